@@ -1,0 +1,214 @@
+#include "app/PathHelpers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/framework/Ui.h"
+
+namespace {
+
+bool isSeparator(char c, char separator) {
+    if (separator == '/' || separator == '\\') return c == '/' || c == '\\';
+    return c == separator;
+}
+
+std::string::size_type lastSeparator(const std::string& s, char separator) {
+    for (std::string::size_type i = s.size(); i > 0; --i)
+        if (isSeparator(s[i - 1], separator)) return i - 1;
+    return std::string::npos;
+}
+
+bool hasDrive(const std::string& p) {
+    return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+bool isDirectory(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Reads the whole file; false when it cannot be opened or read to its end.
+bool readAll(const std::string& path, std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+bool GetNameAfterLast(const std::string& s, std::string& out, char separator) {
+    auto pos = lastSeparator(s, separator);
+    out = pos == std::string::npos ? s : s.substr(pos + 1);
+    return true;
+}
+
+bool GetFileExtension(const std::string& s, std::string& out) {
+    auto pos = s.rfind('.');
+    out = pos == std::string::npos ? std::string() : s.substr(pos + 1);
+    return true;
+}
+
+bool StripExtension(const std::string& s, std::string& out) {
+    auto pos = s.rfind('.');
+    out = pos == std::string::npos ? s : s.substr(0, pos);
+    return true;
+}
+
+bool GetStemAfterLast(const std::string& s, std::string& out, char separator) {
+    std::string name;
+    GetNameAfterLast(s, name, separator);
+    return StripExtension(name, out);
+}
+
+bool GetDirectoryPart(const std::string& s, std::string& out, char separator) {
+    auto pos = lastSeparator(s, separator);
+    out = pos == std::string::npos ? std::string() : s.substr(0, pos + 1);
+    return true;
+}
+
+bool StripExtensionSz(const char* path, char* out) {
+    if (!out) return true;
+    if (!path) {
+        *out = '\0';
+        return true;
+    }
+    const char* dot = std::strrchr(path, '.');
+    std::size_t n = dot ? std::size_t(dot - path) : std::strlen(path);
+    std::memmove(out, path, n);
+    out[n] = '\0';
+    return true;
+}
+
+bool GetDirectoryPartSz(const char* path, char* out) {
+    if (!out) return true;
+    std::size_t n = 0;
+    if (path)
+        for (std::size_t i = 0; path[i]; ++i)
+            if (path[i] == '/' || path[i] == '\\') n = i + 1;
+    std::memmove(out, path ? path : "", n);
+    out[n] = '\0';
+    return true;
+}
+
+bool CopyFileBytes(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src {}, dst {};
+    // Truncating the destination would erase the source when both are one file.
+    if (::fstat(in, &src) == 0 && ::stat(to.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
+        src.st_ino == dst.st_ino) {
+        ::close(in);
+        return false;
+    }
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (!writeAll(out, buf, std::size_t(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    struct stat written {};
+    const bool regular = ::fstat(out, &written) == 0 && S_ISREG(written.st_mode);
+    if (::close(out) != 0) ok = false;
+    // A half copy must not pass for the file; devices and pipes are not ours to remove.
+    if (!ok && regular) ::unlink(to.c_str());
+    return ok;
+}
+
+bool ReadFileToString(const std::string& path, std::string* out) {
+    std::string bytes;
+    if (!out || !readAll(path, bytes)) return false;
+    // Text mode as the files' Windows writers meant it: CR LF is one line end.
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += bytes[i];
+    }
+    out->append(text);
+    return true;
+}
+
+void ReplaceChar(char from, char to, std::string* s) {
+    if (!s) return;
+    for (char& c : *s)
+        if (c == from) c = to;
+}
+
+std::string LocalPathFrom(const std::string& path) {
+    std::string p = hasDrive(path) ? path.substr(2) : path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+int MakeDirectoryPath(const char* path) {
+    if (!path || !*path) return 0;
+    const std::string p = LocalPathFrom(path);
+    if (p.empty()) return 0;
+    // The prefix is built component by component, so repeated separators collapse.
+    std::string prefix = p.front() == '/' ? "/" : "";
+    std::size_t pos = 0;
+    while (pos < p.size()) {
+        while (pos < p.size() && p[pos] == '/') ++pos;
+        if (pos >= p.size()) break;
+        std::size_t end = p.find('/', pos);
+        if (end == std::string::npos) end = p.size();
+        if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+        prefix.append(p, pos, end - pos);
+        if (!isDirectory(prefix) && ::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && isDirectory(prefix)))
+            return 0;
+        pos = end;
+    }
+    return 1;
+}
+
+bool BrowseForFolder(const char* title, std::string* path) {
+    if (!path) return false;
+    std::cout << "path: " << *path << std::endl;
+    std::optional<std::string> chosen =
+        ui().BrowseFolder(std::string(title ? title : "") + "\ncurrently " + *path, *path);
+    if (!chosen || chosen->empty()) return false;
+    std::string folder = *chosen;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    *path = folder;
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Command targets and their handler tables. A command id travels the MFC route
+// (active view, its document, child frame, main frame, application) and stops
+// at the first class whose table names it; update handlers give enable/check
+// state from the same place.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/framework/Object.h"
+
+class CCmdUI {
+public:
+    explicit CCmdUI(unsigned id = 0) : m_nID(id) {}
+    unsigned m_nID;
+    bool m_bEnabled = true;
+    int m_nCheck = 0;          // 0 off, 1 checked, 2 indeterminate
+    bool m_bEnableChanged = false;
+    bool m_bCheckChanged = false;
+    bool m_bTextChanged = false;
+    std::string m_strText;
+    bool m_bContinueRouting = false;
+    // Set by the router when it only asks whether any target has a command
+    // handler for the id (an update handler that sets no enable state leaves
+    // the answer to that question).
+    bool m_bProbe = false;
+
+    void Enable(bool on = true) { m_bEnabled = on; m_bEnableChanged = true; }
+    void SetCheck(int check = 1) { m_nCheck = check; m_bCheckChanged = true; }
+    void SetText(const std::string& text) { m_strText = text; m_bTextChanged = true; }
+    void ContinueRouting() { m_bContinueRouting = true; }
+};
+
+class CCmdTarget : public CObject {
+public:
+    // Runs the command (update == nullptr) or asks for its state. True when a
+    // handler in this target's tables took it.
+    virtual bool OnCmdMsg(unsigned id, CCmdUI* update);
+
+    struct MsgEntry {
+        unsigned first, last;
+        void (*run)(CCmdTarget*, unsigned id);        // null for update-only entries
+        void (*update)(CCmdTarget*, CCmdUI*);         // null for command entries
+    };
+    struct MsgMap {
+        const MsgMap* base;
+        std::span<const MsgEntry> entries;
+    };
+    static const MsgMap messageMap;
+
+    static const CRuntimeClass classCCmdTarget;
+    const CRuntimeClass* GetRuntimeClass() const override { return &classCCmdTarget; }
+
+protected:
+    virtual const MsgMap* GetMessageMap() const { return &messageMap; }
+    // Only this target's own tables (its class's, then its bases'), no routing
+    // to others. For an update: an update entry answers; a command entry
+    // without one enables the item; an update handler that calls
+    // ContinueRouting() leaves the item to the next target.
+    bool DispatchOwn(unsigned id, CCmdUI* update);
+};
+
+#define DECLARE_MESSAGE_MAP()                                                                             \
+protected:                                                                                                \
+    static const CCmdTarget::MsgMap messageMap;                                                           \
+    const CCmdTarget::MsgMap* GetMessageMap() const override { return &messageMap; }                      \
+                                                                                                          \
+public:
+
+#define BEGIN_MESSAGE_MAP(cls, base)                                                                      \
+    const CCmdTarget::MsgMap cls::messageMap = {&base::messageMap, [] {                                   \
+        using ThisClass = cls;                                                                            \
+        static const CCmdTarget::MsgEntry entries[] = {
+
+#define ON_COMMAND(id, fn)                                                                                \
+    {unsigned(id), unsigned(id), [](CCmdTarget* t, unsigned) { static_cast<ThisClass*>(t)->fn(); }, nullptr},
+
+#define ON_COMMAND_RANGE(first, last, fn)                                                                 \
+    {unsigned(first), unsigned(last), [](CCmdTarget* t, unsigned i) { static_cast<ThisClass*>(t)->fn(i); },  \
+     nullptr},
+
+#define ON_UPDATE_COMMAND_UI(id, fn)                                                                      \
+    {unsigned(id), unsigned(id), nullptr,                                                                 \
+     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
+
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                       \
+    {unsigned(first), unsigned(last), nullptr,                                                            \
+     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
+
+#define END_MESSAGE_MAP()                                                                                 \
+    {0, 0, nullptr, nullptr}                                                                              \
+    }                                                                                                     \
+    ;                                                                                                     \
+    return std::span<const CCmdTarget::MsgEntry>(entries, std::size(entries) - 1);                        \
+    }()                                                                                                   \
+    }                                                                                                     \
+    ;

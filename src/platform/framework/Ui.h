@@ -1,0 +1,120 @@
+#pragma once
+// The UI-service seam: everything model code needs from a screen. The program
+// installs the Qt implementation; tests install a scripted double.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// Message box flags and results, with the Windows values.
+enum : unsigned {
+    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
+    MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40, MB_ICONASTERISK = 0x40,
+    MB_ICONMASK = 0xF0,
+    MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// A modal dialog's data: its fields, ranges and settings keys. The Qt dialog
+// registered for the concrete type edits it; the scripted double fills it.
+class DialogData {
+public:
+    virtual ~DialogData() = default;
+    // Checks the fields as the dialog's OK button would; a text for the user when they do not pass.
+    virtual std::optional<std::string> validate() const { return std::nullopt; }
+};
+
+struct FileDialogSpec {
+    std::string title;
+    // MFC-style filter: "Images (*.bmp;*.zzg)|*.bmp;*.zzg|All files (*.*)|*.*||"
+    std::string filter;
+    std::string defaultExt;     // without the dot
+    std::string initialPath;    // folder or file
+    bool multiSelect = false;
+    bool overwritePrompt = true;
+};
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void SetRange(int lo, int hi) = 0;
+    virtual void SetPos(int pos) = 0;
+    virtual void SetText(const std::string& text) = 0;
+    // True once the user pressed Stop; lets events through while it asks.
+    virtual bool Stopped() = 0;
+};
+
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    virtual int MessageBox(const std::string& text, unsigned flags = MB_OK, const std::string& caption = {}) = 0;
+    // Text from the string table; "%s"-style arguments are not expanded here.
+    int MessageBox(unsigned stringId, unsigned flags = MB_OK);
+
+    // Runs the dialog registered for the data's type; IDOK or IDCANCEL.
+    virtual int DoModal(DialogData& data) = 0;
+
+    virtual std::optional<std::string> OpenFile(const FileDialogSpec& spec) = 0;
+    // Several files when spec.multiSelect; empty when cancelled.
+    virtual std::vector<std::string> OpenFiles(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> SaveFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<std::string> BrowseFolder(const std::string& title, const std::string& start) = 0;
+
+    virtual void Beep() = 0;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+    virtual std::unique_ptr<Progress> OpenProgress(const std::string& caption) = 0;
+
+    virtual void SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) = 0;
+    virtual std::optional<std::vector<uint8_t>> GetClipboard(const std::string& mime) = 0;
+    void SetClipboardText(const std::string& text);
+
+    // Opens a file or address with the desktop's default handler.
+    virtual bool OpenWithDesktop(const std::string& path) = 0;
+    // Lets pending events run during long work.
+    virtual void ProcessEvents() {}
+};
+
+// The installed implementation. Until one is installed (or after setUi(nullptr))
+// a null object answers IDCANCEL, nothing or false to everything and writes
+// each message text to stderr, so no message is lost silently.
+Ui& ui();
+void setUi(Ui* impl);
+
+// Wait cursor for a scope.
+class CWaitCursor {
+public:
+    CWaitCursor() { ui().BeginWaitCursor(); }
+    ~CWaitCursor() { ui().EndWaitCursor(); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+};
+
+int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);
+int AfxMessageBox(unsigned stringId, unsigned flags = MB_OK);
+
+// The framework's own prompts. The string table supplies the text when it has
+// the id; otherwise the built-in text below is used.
+enum : unsigned {
+    IDS_FW_APP_TITLE = 57344,          // "Vantrel"
+    IDS_FW_UNTITLED = 57345,           // "Untitled"
+    IDS_FW_OPENFILE = 61440,           // "Open"
+    IDS_FW_SAVEFILE = 61441,           // "Save As"
+    IDS_FW_SAVEFILECOPY = 61442,       // "Save As"
+    IDS_FW_ALLFILTER = 61443,          // "All Files (*.*)"
+    IDP_FW_INVALID_FILENAME = 61696,   // "Invalid filename."
+    IDP_FW_FAILED_TO_OPEN_DOC = 61697, // "Failed to open document."
+    IDP_FW_FAILED_TO_SAVE_DOC = 61698, // "Failed to save document."
+    IDP_FW_ASK_TO_SAVE = 61699,        // "Save changes to %1?"
+    IDP_FW_FAILED_TO_CREATE_DOC = 61700, // "Failed to create empty document."
+};
+// The text of one of the ids above.
+std::string FrameworkString(unsigned id);
+// Replaces every "%1" in text with arg.
+std::string FormatString1(const std::string& text, const std::string& arg);

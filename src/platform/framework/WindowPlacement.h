@@ -1,0 +1,29 @@
+#pragma once
+// A window's placement as Windows' WINDOWPLACEMENT holds it, kept in the
+// settings file in a section named after the view's class.
+
+#include <optional>
+#include <string>
+
+#include "platform/framework/Geometry.h"
+
+struct WindowPlacement {
+    enum : int { SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3 };
+
+    int showcmd = SW_SHOWNORMAL;
+    int minx = 0, miny = 0;   // position when minimised
+    int maxx = 0, maxy = 0;   // position when maximised
+    // The normal (restored) rectangle in the parent's client coordinates; right and bottom exclusive.
+    int left = 0, top = 0, right = 0, bottom = 0;
+
+    CRect normalRect() const { return {left, top, right, bottom}; }
+    void setNormalRect(const CRect& r) { left = r.left; top = r.top; right = r.right; bottom = r.bottom; }
+    bool operator==(const WindowPlacement&) const = default;
+
+    // From theProfile; nullopt when the section holds none of the keys. Keys
+    // missing beside others take their values from defaults.
+    static std::optional<WindowPlacement> load(const std::string& section, const WindowPlacement& defaults);
+    static std::optional<WindowPlacement> load(const std::string& section);
+    // Writes all nine keys; false when the settings file could not be written.
+    bool save(const std::string& section) const;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// An MDI child window: a QMdiSubWindow holding one view, and the framework's
+// CMDIChildWnd in the command route. Closing it asks the document; the last
+// window of a document closes the document. The view's placement is restored
+// when the window first shows and saved when it goes.
+
+#include <QMdiSubWindow>
+#include <QRect>
+
+#include "platform/framework/Frame.h"
+#include "platform/framework/WindowPlacement.h"
+
+class CViewQt;
+class CDocument;
+
+class CChildFrameQt : public QMdiSubWindow, public CMDIChildWnd {
+    Q_OBJECT
+public:
+    explicit CChildFrameQt(QWidget* parent = nullptr);
+    ~CChildFrameQt() override;
+
+    // Takes the view as this window's widget (the window owns it from now on).
+    void SetView(CViewQt* view);
+    CViewQt* view() const { return m_view; }
+    CView* GetActiveView() const override;
+
+    // Shows the window (the first time with the view's saved placement, else as
+    // showCmd says) and makes it the active child.
+    void ActivateFrame(int showCmd = -1) override;
+    // Closes the window without asking anyone; the view leaves its document at once.
+    void DestroyWindow() override;
+    // The document sets the title (with ":n" when it has several windows).
+    void SetWindowText(const std::string& title) override;
+
+    WindowPlacement GetWindowPlacement() const;
+    void SetWindowPlacement(const WindowPlacement& wp);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rememberGeometry();
+    // Saves the placement and takes the view out of its document; runs once.
+    void releaseView();
+    bool isLastFrameOf(CDocument* doc) const;
+
+    CViewQt* m_view = nullptr;
+    bool m_placed = false;
+    bool m_released = false;
+    bool m_inClose = false;
+    QRect m_normalGeometry;
+    WindowPlacement m_placement;   // min and max positions kept across a load and save
+};

@@ -1,0 +1,149 @@
+#pragma once
+// The MDI main window: a QMainWindow whose central widget is the MDI area, and
+// the framework's CMDIFrameWnd in the command route. Menus, accelerators and
+// toolbars come from the tables in res/; every command id has one QAction,
+// shared by the menus, the keys and the toolbar buttons, whose trigger sends
+// the id down the route. Menus ask the route for their state when they open,
+// toolbars and keys on the idle pass.
+
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include "platform/framework/Frame.h"
+#include "platform/framework/Resources.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class CChildFrameQt;
+
+class CMDIFrameWndQt : public QMainWindow, public CMDIFrameWnd {
+    Q_OBJECT
+public:
+    explicit CMDIFrameWndQt(QWidget* parent = nullptr);
+    ~CMDIFrameWndQt() override;
+
+    QMdiArea* mdiArea() const { return m_mdiArea; }
+
+    // The current MDI child, also while another window (a dialog, a tool
+    // window) has the focus.
+    CMDIChildWnd* MDIGetActive() const override;
+    void MDIActivate(CMDIChildWnd* child);
+    std::vector<CChildFrameQt*> childFrames() const;
+    void MDICascade();
+    // Horizontal: the children stacked top to bottom; vertical: side by side.
+    void MDITile(bool vertical);
+
+    void ActivateFrame(int showCmd = -1) override;
+    // Closes the window without asking (the documents are not saved).
+    void DestroyWindow() override;
+    void SetWindowText(const std::string& title) override;
+    // Asks to save modified documents and closes them; false keeps the window open.
+    // The program's frame writes its settings first, then calls this.
+    virtual bool OnClose();
+    // A close request that waits its turn behind the posted commands.
+    void PostClose();
+
+    // --- Menus
+    // The menu bar while no child is active, or while the active child's template
+    // (its resource id) has no menu table of its own. False when no such table.
+    bool LoadFrameMenu(unsigned menuId);
+    // The table shown in the menu bar now (0: none).
+    unsigned currentMenuId() const { return m_shownMenuId; }
+    // The pop-up container of a menu table, built on first use; null without a table.
+    // Its actions are the menu bar's entries.
+    QMenu* menuFor(unsigned menuId);
+    // Shows pop-up subIndex of a menu table at a screen position; false when absent.
+    bool TrackPopupMenu(unsigned menuId, int subIndex, const QPoint& globalPos);
+
+    // The one action of a command id, created on first use.
+    QAction* commandAction(unsigned id);
+    QAction* findCommandAction(unsigned id) const;
+
+    // The keys of an accelerator table become the shortcuts of the commands'
+    // actions, active anywhere in this window. False when no such table.
+    bool LoadAccelTable(unsigned tableId);
+
+    // --- Toolbars
+    QToolBar* CreateToolBar(unsigned barId, Qt::ToolBarArea area, const QString& title = QString());
+    // Appends the buttons of a registered group; false (and nothing added) when
+    // the group is not registered.
+    bool AddToolbarGroup(QToolBar* bar, unsigned groupId);
+    // Shows or hides a command's button on every toolbar that holds it; the
+    // command's menu items are not touched.
+    void ShowButton(unsigned id, bool show);
+    bool IsButtonShown(unsigned id) const;
+    bool IsButtonChecked(unsigned id) const;
+    // Asks the route for the state of every toolbar button and accelerator.
+    void updateToolbars();
+    // The idle pass of the window: toolbars, window titles, the menu of the
+    // active child.
+    void OnIdleUpdateCmdUI();
+
+    // --- Status bar
+    // A status bar with the message pane and one pane per text, each as wide as
+    // its text (the texts only size the panes).
+    QStatusBar* CreateStatusBar(const std::vector<std::string>& paneSizeTexts);
+    void SetPaneText(int pane, const std::string& text);   // pane 1 and up; 0 is the message
+    void SetMessageText(const std::string& text);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+    // Framework commands of the main window.
+    void OnAppExit() { close(); }
+    void OnWindowCascade() { MDICascade(); }
+    void OnWindowTileHorz() { MDITile(false); }
+    void OnWindowTileVert() { MDITile(true); }
+    void OnWindowNew();
+    void OnUpdateWindowNew(CCmdUI* cmdUI);
+    void OnViewStatusBar();
+    void OnUpdateViewStatusBar(CCmdUI* cmdUI);
+
+private:
+    struct BarButton {
+        unsigned id;
+        QAction* action;
+        bool shown;
+    };
+    struct Bar {
+        QPointer<QToolBar> bar;
+        std::vector<BarButton> buttons;
+    };
+
+    void OnCommandPosted() override;
+    void schedulePosted();
+    void refresh(QAction* action);
+    void refreshMenu(QMenu* menu);
+    void buildMenu(std::span<const MenuEntry> entries, QMenu* root);
+    QAction* itemAction(unsigned id, const QString& text, QMenu* into);
+    void rebuildDynamicItems(QMenu* menu);
+    void showMenu(unsigned menuId);
+    unsigned menuIdForActiveChild() const;
+    void syncActiveChild();
+
+    QMdiArea* m_mdiArea;
+    std::map<unsigned, QAction*> m_actions;
+    std::vector<QAction*> m_keyActions;                     // actions with shortcuts
+    std::map<unsigned, QMenu*> m_menus;                     // built menu tables
+    std::map<QMenu*, std::vector<QAction*>> m_dynamicItems; // recent files and the window list
+    std::vector<Bar> m_bars;
+    QPointer<QStatusBar> m_statusBar;
+    std::vector<QLabel*> m_panes;
+    QPointer<QMdiSubWindow> m_lastActive;
+    unsigned m_defaultMenuId = 0;
+    unsigned m_shownMenuId = 0;
+    bool m_postScheduled = false;
+    bool m_forceClose = false;
+};

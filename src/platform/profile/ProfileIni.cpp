@@ -1,0 +1,377 @@
+#include "platform/profile/ProfileIni.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <locale.h>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CProfileIni theProfile;
+CProfileIni theHardwareProfile;
+
+namespace {
+
+// Value texts come back cut to this length, as the Windows callers' 250-byte buffers did.
+constexpr std::size_t kMaxValueText = 249;
+// A settings file is a few kilobytes; anything far larger is not one, and reading it on
+// every get would stall the program.
+constexpr off_t kMaxFileSize = off_t(16) * 1024 * 1024;
+
+enum class FileState { ok, missing, unreadable };
+
+FileState readWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    if (path.empty()) return FileState::missing;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? FileState::missing : FileState::unreadable;
+    struct stat st {};
+    // Only regular files: a FIFO or device named as the settings file must not block or flood us.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return FileState::unreadable;
+    }
+    bytes.reserve(std::size_t(st.st_size));
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            bytes.clear();
+            return FileState::unreadable;
+        }
+        if (n == 0) break;
+        bytes.append(buf, std::size_t(n));
+        if (bytes.size() > std::size_t(kMaxFileSize)) {
+            ::close(fd);
+            bytes.clear();
+            return FileState::unreadable;
+        }
+    }
+    ::close(fd);
+    return FileState::ok;
+}
+
+// Lines without their line end; a CR before the LF (files from Windows) is dropped too.
+std::vector<std::string> splitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t nl = bytes.find('\n', pos);
+        std::size_t end = nl == std::string::npos ? bytes.size() : nl;
+        std::size_t cut = end;
+        if (cut > pos && bytes[cut - 1] == '\r') --cut;
+        lines.emplace_back(bytes, pos, cut - pos);
+        pos = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    // A byte-order mark from a Windows editor is not part of the first line's text.
+    if (!lines.empty() && lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
+    return lines;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// "[name]" -> name; a header without its closing bracket takes the rest of the line.
+bool parseSection(std::string_view line, std::string_view& name) {
+    line = trim(line);
+    if (line.empty() || line.front() != '[') return false;
+    line.remove_prefix(1);
+    std::size_t close = line.find(']');
+    name = trim(close == std::string_view::npos ? line : line.substr(0, close));
+    return true;
+}
+
+bool parseKey(std::string_view line, std::string_view& key, std::string_view& value) {
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '#' || t.front() == '[') return false;
+    std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    return !key.empty();
+}
+
+// Index of the first header naming the section, or -1.
+long findSection(const std::vector<std::string>& lines, std::string_view section) {
+    std::string_view name;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (parseSection(lines[i], name) && equalNoCase(name, section)) return long(i);
+    return -1;
+}
+
+// One past the last line of the section whose header is at index head.
+std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t head) {
+    std::string_view name;
+    std::size_t i = head + 1;
+    while (i < lines.size() && !parseSection(lines[i], name)) ++i;
+    return i;
+}
+
+long findKey(const std::vector<std::string>& lines, std::size_t head, std::size_t end, std::string_view key) {
+    std::string_view k, v;
+    for (std::size_t i = head + 1; i < end; ++i)
+        if (parseKey(lines[i], k, v) && equalNoCase(k, key)) return long(i);
+    return -1;
+}
+
+bool lookup(const std::string& path, const char* section, const char* key, std::string& value) {
+    if (!section || !key) return false;
+    std::string bytes;
+    if (readWholeFile(path, bytes) != FileState::ok) return false;
+    std::vector<std::string> lines = splitLines(bytes);
+    long head = findSection(lines, section);
+    if (head < 0) return false;
+    long at = findKey(lines, std::size_t(head), sectionEnd(lines, std::size_t(head)), key);
+    if (at < 0) return false;
+    std::string_view k, v;
+    parseKey(lines[std::size_t(at)], k, v);
+    value.assign(v);
+    return true;
+}
+
+// Cut to the length limit without leaving half of a UTF-8 sequence behind.
+std::string cutText(std::string_view s) {
+    if (s.size() <= kMaxValueText) return std::string(s);
+    std::size_t n = kMaxValueText;
+    std::size_t back = n;
+    while (back > 0 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) --back;
+    if (back < n && back + 4 > n) n = back;
+    return std::string(s.substr(0, n));
+}
+
+locale_t cLocale() {
+    static locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return loc;
+}
+
+// strtod as in the C locale: the leading numeric part, 0.0 when there is none.
+double parseDouble(const std::string& text) {
+    if (locale_t loc = cLocale()) return ::strtod_l(text.c_str(), nullptr, loc);
+    // Only without a C locale object, which glibc always has; from_chars is locale-free too.
+    std::string_view s = trim(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double v = 0.0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+// printf "%f": to_chars in fixed form with six decimals gives the same text whatever the locale.
+std::string formatFixed(double value) {
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    return std::string(buf, res.ptr);
+}
+
+// Windows GetPrivateProfileInt: optional sign and leading decimal digits; text that does not
+// start with a number is 0. Values beyond int are held at its limits instead of wrapping.
+int parseProfileInt(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+        if (v > 1LL + INT_MAX) v = 1LL + INT_MAX;
+    }
+    if (negative) return v > INT_MAX ? INT_MIN : int(-v);
+    return v > INT_MAX ? INT_MAX : int(v);
+}
+
+// Writes go to the file a symbolic link names, so the link itself survives the rename.
+std::string resolveTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string r(real);
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The new text goes to a temporary file in the same folder, reaches the disk, and is then
+// renamed over the old file, so a crash leaves either the old or the new settings.
+bool replaceFile(const std::string& path, const std::string& bytes) {
+    const std::string target = resolveTarget(path);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (ok && existed) {
+        // Keep the old file's permissions and owner; failing to is not worth losing the write.
+        int rc = ::fchmod(fd, old.st_mode & 07777);
+        rc = ::fchown(fd, old.st_uid, old.st_gid);
+        (void)rc;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+
+    // The rename itself is durable only once the folder is synced.
+    std::string::size_type slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// A value is one line: a line break inside it would start a new key.
+std::string oneLine(const char* value) {
+    std::string v(value);
+    for (char& c : v)
+        if (c == '\n' || c == '\r') c = ' ';
+    return v;
+}
+
+// WritePrivateProfileString: a null key deletes the section, a null value deletes the key.
+bool writeEntry(const std::string& path, const char* section, const char* key, const char* value) {
+    if (path.empty() || !section) return false;
+    std::string bytes;
+    FileState state = readWholeFile(path, bytes);
+    // Never replace a file we could not read: its settings would be lost.
+    if (state == FileState::unreadable) return false;
+    std::vector<std::string> lines = splitLines(bytes);
+
+    long head = findSection(lines, section);
+    if (head < 0) {
+        if (!key || !value) return true;  // nothing to delete
+        lines.push_back("[" + std::string(section) + "]");
+        lines.push_back(std::string(key) + "=" + oneLine(value));
+    } else {
+        const std::size_t h = std::size_t(head);
+        const std::size_t end = sectionEnd(lines, h);
+        if (!key) {
+            lines.erase(lines.begin() + long(h), lines.begin() + long(end));
+        } else {
+            long at = findKey(lines, h, end, key);
+            if (!value) {
+                if (at < 0) return true;
+                lines.erase(lines.begin() + at);
+            } else if (at >= 0) {
+                std::string_view k, v;
+                parseKey(lines[std::size_t(at)], k, v);
+                lines[std::size_t(at)] = std::string(k) + "=" + oneLine(value);
+            } else {
+                // After the section's last non-blank line, so blank lines between sections stay.
+                std::size_t insert = end;
+                while (insert > h + 1 && trim(lines[insert - 1]).empty()) --insert;
+                lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
+            }
+        }
+    }
+
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += '\n';
+    }
+    return replaceFile(path, out);
+}
+
+}  // namespace
+
+bool CProfileIni::SetPath(const std::string& path) {
+    m_path = path;
+    return true;
+}
+
+int CProfileIni::GetInt(const char* section, const char* key, int def) const {
+    std::string value;
+    if (!lookup(m_path, section, key, value) || value.empty()) return def;
+    return parseProfileInt(value);
+}
+
+double CProfileIni::GetDouble(const char* section, const char* key, double def) const {
+    std::string value;
+    if (!lookup(m_path, section, key, value)) return parseDouble(formatFixed(def));
+    return parseDouble(cutText(value));
+}
+
+std::string CProfileIni::GetString(const char* section, const char* key, const char* def) const {
+    std::string value;
+    if (!lookup(m_path, section, key, value)) return cutText(def ? std::string_view(def) : std::string_view());
+    return cutText(value);
+}
+
+std::string CProfileIni::GetStringStd(const char* section, const char* key, const std::string& def) const {
+    return GetString(section, key, def.c_str());
+}
+
+bool CProfileIni::WriteInt(const char* section, const char* key, int value) const {
+    return WriteStringStd(section, key, std::to_string(value));
+}
+
+bool CProfileIni::WriteUInt(const char* section, const char* key, unsigned value) const {
+    return WriteStringStd(section, key, std::to_string(value));
+}
+
+bool CProfileIni::WriteDouble(const char* section, const char* key, double value) const {
+    std::string text = formatFixed(value);
+    if (text.size() > kMaxValueText) {
+        // "%f" of a magnitude beyond ~1e243 would not survive the read cut; the shortest
+        // exponent form reads back as the same value.
+        char buf[64];
+        auto res = std::to_chars(buf, buf + sizeof buf, value);
+        text.assign(buf, res.ptr);
+    }
+    return WriteStringStd(section, key, text);
+}
+
+bool CProfileIni::WriteString(const char* section, const char* key, const char* value) const {
+    return writeEntry(m_path, section, key, value);
+}
+
+bool CProfileIni::WriteStringStd(const char* section, const char* key, const std::string& value) const {
+    return writeEntry(m_path, section, key, value.c_str());
+}

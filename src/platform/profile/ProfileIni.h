@@ -1,0 +1,46 @@
+#pragma once
+// The one door to an INI settings file, with the private-profile rules the
+// program relies on: names compared without regard to case, defaults for
+// anything missing, values replaced in place, every write on disk at once.
+//
+// Files written on Windows (CR LF line ends, a byte-order mark, mixed-case names)
+// read as they should. A write keeps every other line, comment and their order,
+// writes LF line ends, and replaces the file through a temporary file in the same
+// folder, so a crash never leaves half a settings file. Numbers are written and
+// read as in the C locale whatever the user's locale.
+
+#include <string>
+
+class CProfileIni {
+public:
+    CProfileIni() = default;
+    explicit CProfileIni(std::string path) : m_path(std::move(path)) {}
+
+    bool SetPath(const std::string& path);
+    const std::string& GetPath() const { return m_path; }
+
+    // Leading sign and decimal digits; text that is not a number reads as 0, an empty value
+    // as def, and values beyond int are held at its limits.
+    int GetInt(const char* section, const char* key, int def) const;
+    // strtod of the value text; a missing key gives def as its "%f" text reads back.
+    double GetDouble(const char* section, const char* key, double def) const;
+    // At most 249 characters.
+    std::string GetString(const char* section, const char* key, const char* def) const;
+    std::string GetStringStd(const char* section, const char* key, const std::string& def) const;
+
+    bool WriteInt(const char* section, const char* key, int value) const;
+    bool WriteUInt(const char* section, const char* key, unsigned value) const;
+    // "%f"; a magnitude whose "%f" text would not fit a value (above ~1e243) is written
+    // in exponent form so that it reads back.
+    bool WriteDouble(const char* section, const char* key, double value) const;
+    // As WritePrivateProfileString: a null key removes the section, a null value the key.
+    // A file that exists but cannot be read is left alone (false).
+    bool WriteString(const char* section, const char* key, const char* value) const;
+    bool WriteStringStd(const char* section, const char* key, const std::string& value) const;
+
+private:
+    std::string m_path;
+};
+
+extern CProfileIni theProfile;           // the settings file (or the chosen profile)
+extern CProfileIni theHardwareProfile;   // the ".HW" file beside the program

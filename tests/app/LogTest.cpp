@@ -1,0 +1,158 @@
+// The program log and its memory report.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "app/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "vantrel-log-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        m_path = tmpl;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedName = theLogFileName;
+        savedEnabled = theLogEnabled;
+        theLogFileName = dir.file("vantrel.log");
+        theLogEnabled = false;
+    }
+    void TearDown() override {
+        theLogFileName = savedName;
+        theLogEnabled = savedEnabled;
+    }
+    TempFolder dir;
+    std::string savedName;
+    bool savedEnabled = false;
+};
+
+TEST_F(LogTest, NothingBeforeTheSwitchIsOn) {
+    const char* format = "early %d\n";
+    EXPECT_EQ(LogPrintf(format, 1), format);
+    EXPECT_FALSE(fs::exists(theLogFileName));
+}
+
+TEST_F(LogTest, AppendsExactlyTheFormattedText) {
+    theLogEnabled = true;
+    const char* format = "no line end %s %i";
+    EXPECT_EQ(LogPrintf(format, "here", 7), format);
+    LogPrintf("; same line\n");
+    LogPrintf("%s", "100% text, not a format\n");
+    EXPECT_EQ(readFile(theLogFileName), "no line end here 7; same line\n100% text, not a format\n");
+}
+
+TEST_F(LogTest, KeepsWhatIsAlreadyInTheFile) {
+    {
+        std::ofstream out(theLogFileName);
+        out << "old run\n";
+    }
+    theLogEnabled = true;
+    LogPrintf("new run\n");
+    EXPECT_EQ(readFile(theLogFileName), "old run\nnew run\n");
+}
+
+TEST_F(LogTest, UnwritableLogIsSilent) {
+    theLogEnabled = true;
+    theLogFileName = dir.file("no/such/folder/x.log");
+    const char* format = "lost %d\n";
+    EXPECT_EQ(LogPrintf(format, 1), format);
+    EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST_F(LogTest, NumbersAsInTheCLocale) {
+    TempFolder locales;
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
+    if (std::system(cmd.c_str()) != 0 || !std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no German locale can be built here";
+    }
+    theLogEnabled = true;
+    LogPrintf("%f\n", 0.5);
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_EQ(readFile(theLogFileName), "0.500000\n");
+}
+
+TEST_F(LogTest, MemoryStatusFiveLines) {
+    theLogEnabled = true;
+    LogMemoryStatus();
+    const std::string text = readFile(theLogFileName);
+    const std::regex lines("physical \\d+KB\navailable \\d+KB\nload \\d+ %\nvirtual \\d+KB %\nused virtual \\d+KB %\n");
+    EXPECT_TRUE(std::regex_match(text, lines)) << text;
+}
+
+TEST(MemoryStatus, OfThisProcess) {
+    MemoryStatus m = GetMemoryStatus();
+    EXPECT_GT(m.totalPhys, 0u);
+    EXPECT_LE(m.availPhys, m.totalPhys);
+    EXPECT_LE(m.memoryLoad, 100u);
+    EXPECT_GT(m.totalVirtual - m.availVirtual, 0u);  // this process maps something
+}
+
+TEST(MemoryStatus, FromProcTexts) {
+    const uint64_t KB = 1024;
+    const uint64_t unlimited = RLIM_INFINITY;
+    struct Case {
+        const char* name;
+        std::string meminfo, status;
+        uint64_t limit;
+        MemoryStatus expected;
+    };
+    const Case cases[] = {
+        {"available figure", "MemTotal:  1000 kB\nMemFree:  100 kB\nMemAvailable:  250 kB\n", "VmSize:\t  400 kB\n",
+         unlimited, {1000 * KB, 250 * KB, 75, uint64_t(128) << 40, (uint64_t(128) << 40) - 400 * KB}},
+        {"older kernel without MemAvailable", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 50 kB\n",
+         "VmSize: 10 kB\n", 1000 * KB, {1000 * KB, 200 * KB, 80, 1000 * KB, 990 * KB}},
+        {"mapped beyond the limit", "MemTotal: 4 kB\nMemAvailable: 4 kB\n", "VmPeak: 1 kB\nVmSize: 9 kB\n", 8 * KB,
+         {4 * KB, 4 * KB, 0, 8 * KB, 0}},
+        {"unreadable texts", "", "", unlimited, {0, 0, 0, uint64_t(128) << 40, uint64_t(128) << 40}},
+    };
+    for (const Case& c : cases) {
+        MemoryStatus m = ParseMemoryStatus(c.meminfo, c.status, c.limit);
+        EXPECT_EQ(m.totalPhys, c.expected.totalPhys) << c.name;
+        EXPECT_EQ(m.availPhys, c.expected.availPhys) << c.name;
+        EXPECT_EQ(m.memoryLoad, c.expected.memoryLoad) << c.name;
+        EXPECT_EQ(m.totalVirtual, c.expected.totalVirtual) << c.name;
+        EXPECT_EQ(m.availVirtual, c.expected.availVirtual) << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// Documents: opening damaged files, saving through a temporary file, the
+// save-changes question, closing, and what a document tells its views.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestDocuments.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/WinApp.h"
+#include "res/commands.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class Documents : public ::testing::Test {
+protected:
+    Documents() { doc.m_bAutoDelete = false; }
+
+    TempDir dir;
+    ScriptedUi user;
+    ScopedUi installed{user};
+    NoteDoc doc;
+};
+
+TEST_F(Documents, OpenReadsWhatSaveWrote) {
+    doc.text = "nailfold, left ring finger";
+    const std::string path = dir.file("a.vt1");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(dir.read("a.vt1"), noteFileBytes(doc.text));
+
+    NoteDoc again;
+    again.m_bAutoDelete = false;
+    ASSERT_TRUE(again.OnOpenDocument(path));
+    EXPECT_EQ(again.text, doc.text);
+    EXPECT_FALSE(again.IsModified());
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(Documents, AFileThatCannotBeReadGivesAMessageNamingItAndAnEmptyDocument) {
+    struct Case {
+        const char* what;
+        std::string bytes;   // written as the file unless missing
+        bool missing;
+    };
+    const std::string good = noteFileBytes("text");
+    const Case cases[] = {
+        {"missing file", "", true},
+        {"cut after the tag", good.substr(0, 4), false},
+        {"cut inside the text", good.substr(0, 7), false},
+        {"cut before the end tag", good.substr(0, good.size() - 2), false},
+        {"another kind of file", "GIF89a........", false},
+        {"text length beyond the file", std::string("NOTE\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 11), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user.messages.clear();
+        const std::string path = c.missing ? dir.file("nothing-here.vt1") : dir.write("damaged.vt1", c.bytes);
+        doc.text = "left over";
+        const int cleared = doc.deleteContentsCalls;
+
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_NE(user.messages[0].text.find(path), std::string::npos) << user.messages[0].text;
+        EXPECT_NE(user.messages[0].text.find("Failed to open document."), std::string::npos);
+        if (!c.missing) {
+            EXPECT_TRUE(doc.text.empty());   // nothing half-read is left
+            EXPECT_GT(doc.deleteContentsCalls, cleared);
+        }
+    }
+}
+
+TEST_F(Documents, AFolderIsNotOpenedAsADocument) {
+    std::filesystem::create_directory(dir.file("folder.vt1"));
+    EXPECT_FALSE(doc.OnOpenDocument(dir.file("folder.vt1")));
+    EXPECT_EQ(user.messages.size(), 1u);
+}
+
+TEST_F(Documents, AnEmptyFileOpensAsAnEmptyDocument) {
+    doc.text = "before";
+    EXPECT_TRUE(doc.OnOpenDocument(dir.write("empty.vt1", std::string())));
+    EXPECT_TRUE(doc.text.empty());
+    EXPECT_TRUE(user.messages.empty());
+}
+
+TEST_F(Documents, ASaveThatFailsMidwayLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string old = noteFileBytes("the saved version");
+    const std::string path = dir.write("keep.vt1", old);
+    doc.text = std::string(200, 'x');
+    doc.throwWhileStoring = true;
+    doc.SetModifiedFlag();
+
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(dir.read("keep.vt1"), old);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"keep.vt1"});
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].text.find("Failed to save document."), std::string::npos);
+    EXPECT_NE(user.messages[0].text.find(path), std::string::npos);
+}
+
+TEST_F(Documents, ASaveThatCannotRenameLeavesNoTemporaryFile) {
+    // A non-empty folder in the way: everything is written, the rename fails.
+    dir.write("busy.vt1/inside", std::string("x"));
+    doc.text = "new";
+    EXPECT_FALSE(doc.OnSaveDocument(dir.file("busy.vt1")));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"busy.vt1"});
+    EXPECT_EQ(dir.read("busy.vt1/inside"), "x");
+    EXPECT_EQ(user.messages.size(), 1u);
+}
+
+TEST_F(Documents, ASaveIntoAMissingFolderFailsWithAMessage) {
+    doc.text = "new";
+    EXPECT_FALSE(doc.OnSaveDocument(dir.file("no/such/folder/a.vt1")));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].text.find("no/such/folder/a.vt1"), std::string::npos);
+}
+
+TEST_F(Documents, ASuccessfulSaveReplacesTheFileKeepsItsModeAndClearsModified) {
+    const std::string path = dir.write("replace.vt1", noteFileBytes("old"));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    doc.text = "new text";
+    doc.SetModifiedFlag();
+
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    EXPECT_EQ(dir.read("replace.vt1"), noteFileBytes("new text"));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"replace.vt1"});
+    EXPECT_FALSE(doc.IsModified());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(Documents, SavingThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    const std::string real = dir.write("real.vt1", noteFileBytes("old"));
+    std::filesystem::create_symlink(real, dir.file("link.vt1"));
+    doc.text = "through the link";
+    EXPECT_TRUE(doc.OnSaveDocument(dir.file("link.vt1")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.vt1")));
+    EXPECT_EQ(dir.read("real.vt1"), noteFileBytes("through the link"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"link.vt1", "real.vt1"}));
+}
+
+TEST_F(Documents, SaveModifiedAsksAndDoesWhatTheUserAnswers) {
+    struct Case {
+        const char* what;
+        bool modified;
+        bool hasPath;
+        std::vector<int> answers;
+        bool asksForName;
+        std::optional<std::string> saveAs;   // the Save As dialog's answer (relative to the folder)
+        bool result;
+        bool written;                        // the document's content reached a file
+        int questions;
+    };
+    const Case cases[] = {
+        {"unmodified", false, true, {}, false, std::nullopt, true, false, 0},
+        {"yes", true, true, {IDYES}, false, std::nullopt, true, true, 1},
+        {"no", true, true, {IDNO}, false, std::nullopt, true, false, 1},
+        {"cancel", true, true, {IDCANCEL}, false, std::nullopt, false, false, 1},
+        {"yes, no name yet, named", true, false, {IDYES}, true, "named.vt1", true, true, 1},
+        {"yes, no name yet, dialog cancelled", true, false, {IDYES}, true, std::nullopt, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        NoteDoc d;
+        d.m_bAutoDelete = false;
+        user.messages.clear();
+        user.saveFileSpecs.clear();
+        const std::string path = here.write("doc.vt1", noteFileBytes("on disk"));
+        if (c.hasPath) d.SetPathName(path, false);
+        else d.SetTitle("Image3");
+        d.text = "in memory";
+        d.SetModifiedFlag(c.modified);
+        user.answers.assign(c.answers.begin(), c.answers.end());
+        if (c.asksForName)
+            user.saveFileAnswers.push_back(c.saveAs ? std::optional(here.file(*c.saveAs)) : std::nullopt);
+
+        EXPECT_EQ(d.SaveModified(), c.result);
+        EXPECT_EQ(int(user.messages.size()), c.questions);
+        EXPECT_EQ(user.saveFileSpecs.size(), c.asksForName ? 1u : 0u);
+        if (c.questions > 0) {
+            EXPECT_EQ(user.messages[0].flags & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
+            EXPECT_NE(
+                user.messages[0].text.find("Save changes to " + (c.hasPath ? path : std::string("Image3"))),
+                std::string::npos)
+                << user.messages[0].text;
+        }
+        const std::string target = c.hasPath ? "doc.vt1" : c.saveAs.value_or("doc.vt1");
+        EXPECT_EQ(here.read(target) == noteFileBytes("in memory"), c.written);
+        if (c.hasPath) {
+            EXPECT_EQ(here.read("doc.vt1") == noteFileBytes("on disk"), !c.written);
+        }
+        if (c.written && !c.hasPath) {
+            EXPECT_EQ(d.GetPathName(), here.file(*c.saveAs));
+        }
+    }
+}
+
+TEST_F(Documents, SaveAsProposesTheTitleWithTheTemplateExtension) {
+    CDocTemplate tmpl(10002, "\nImage\nImage\nImages (*.vt1)\n.vt1;.zzg\nVantrel.Image\nVantrel Document",
+                      RUNTIME_CLASS(NoteDoc));
+    auto* d = static_cast<NoteDoc*>(tmpl.OpenDocumentFile(""));
+    ASSERT_NE(d, nullptr);
+    d->text = "x";
+    d->SetTitle("scan: left/2");
+    user.saveFileAnswers.push_back(dir.file("chosen.vt1"));
+
+    EXPECT_TRUE(d->DoSave(""));
+    ASSERT_EQ(user.saveFileSpecs.size(), 1u);
+    const FileDialogSpec& spec = user.saveFileSpecs[0];
+    EXPECT_EQ(spec.initialPath, "scan.vt1");
+    EXPECT_EQ(spec.defaultExt, "vt1");
+    EXPECT_EQ(spec.filter, "Images (*.vt1)|*.vt1;*.zzg|All Files (*.*)|*.*||");
+    EXPECT_EQ(d->GetPathName(), dir.file("chosen.vt1"));
+    EXPECT_EQ(d->GetTitle(), "chosen.vt1");
+    EXPECT_EQ(dir.read("chosen.vt1"), noteFileBytes("x"));
+}
+
+TEST_F(Documents, SaveACopyKeepsTheDocumentsOwnName) {
+    const std::string own = dir.write("own.vt1", noteFileBytes("own"));
+    doc.SetPathName(own, false);
+    doc.text = "copy";
+    user.saveFileAnswers.push_back(dir.file("copy.vt1"));
+    EXPECT_TRUE(doc.DoSave("", false));
+    EXPECT_EQ(doc.GetPathName(), own);
+    EXPECT_EQ(dir.read("copy.vt1"), noteFileBytes("copy"));
+    EXPECT_EQ(dir.read("own.vt1"), noteFileBytes("own"));
+}
+
+TEST_F(Documents, FileSaveWritesToTheDocumentsPathWithoutAsking) {
+    const std::string path = dir.write("mine.vt1", noteFileBytes("old"));
+    doc.SetPathName(path, false);
+    doc.text = "saved by command";
+    doc.SetModifiedFlag();
+    EXPECT_TRUE(doc.OnCmdMsg(ID_FILE_SAVE, nullptr));
+    EXPECT_EQ(dir.read("mine.vt1"), noteFileBytes("saved by command"));
+    EXPECT_TRUE(user.saveFileSpecs.empty());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(Documents, SetPathNameTitlesTheDocumentAndRetitlesItsFrames) {
+    OwningFrame* frameA = new OwningFrame;
+    OwningFrame* frameB = new OwningFrame;
+    frameA->addView(doc);
+    doc.SetPathName(dir.file("sub/../img 1.vt1"), false);
+    EXPECT_EQ(doc.GetPathName(), dir.file("img 1.vt1"));
+    EXPECT_EQ(doc.GetTitle(), "img 1.vt1");
+    EXPECT_EQ(frameA->GetWindowText(), "img 1.vt1");
+
+    frameB->addView(doc);   // a second window on the same document
+    EXPECT_EQ(frameA->GetWindowText(), "img 1.vt1:1");
+    EXPECT_EQ(frameB->GetWindowText(), "img 1.vt1:2");
+    frameA->DestroyWindow();
+    frameB->DestroyWindow();
+    EXPECT_TRUE(doc.views().empty());
+}
+
+TEST_F(Documents, UpdateAllViewsSkipsTheSender) {
+    RecordingView a, b;
+    doc.AddView(&a);
+    doc.AddView(&b);
+    doc.UpdateAllViews(&a, 7);
+    EXPECT_EQ(a.updates, 0);
+    EXPECT_EQ(b.updates, 1);
+    EXPECT_EQ(b.lastSender, &a);
+    EXPECT_EQ(b.lastHint, 7);
+}
+
+TEST_F(Documents, ClosingDestroysTheFramesOfItsViewsAndDeletesTheDocument) {
+    CDocTemplate tmpl(10002, "\nNote\nNote\nNotes (*.vt1)\n.vt1", RUNTIME_CLASS(NoteDoc));
+    CDocument* d = tmpl.OpenDocumentFile("");
+    ASSERT_NE(d, nullptr);
+    bool frameGone = false;
+    auto* frame = new OwningFrame;
+    frame->destroyedFlag = &frameGone;
+    frame->addView(*d);
+    RecordingView frameless;
+    d->AddView(&frameless);
+
+    d->OnCloseDocument();
+    EXPECT_TRUE(frameGone);
+    EXPECT_EQ(frameless.GetDocument(), nullptr);
+    EXPECT_TRUE(tmpl.documents().empty());
+}
+
+TEST_F(Documents, TheLastViewGoingClosesAnAutoDeleteDocument) {
+    CDocTemplate tmpl(10002, "\nNote\nNote\nNotes (*.vt1)\n.vt1", RUNTIME_CLASS(NoteDoc));
+    CDocument* d = tmpl.OpenDocumentFile("");
+    ASSERT_NE(d, nullptr);
+    auto* first = new RecordingView;
+    auto* second = new RecordingView;
+    d->AddView(first);
+    d->AddView(second);
+    delete first;
+    EXPECT_EQ(tmpl.documents().size(), 1u);
+    delete second;
+    EXPECT_TRUE(tmpl.documents().empty());
+}
+
+TEST_F(Documents, FileCloseThroughTheRouteAsksAndClosesTheDocument) {
+    CWinApp app;
+    CDocTemplate tmpl(10002, "\nNote\nNote\nNotes (*.vt1)\n.vt1", RUNTIME_CLASS(NoteDoc));
+    CDocument* d = tmpl.OpenDocumentFile("");
+    ASSERT_NE(d, nullptr);
+    d->SetModifiedFlag();
+    auto* frame = new OwningFrame;
+    frame->addView(*d);
+
+    struct Main : CMDIFrameWnd {
+        CMDIChildWnd* child = nullptr;
+        CMDIChildWnd* MDIGetActive() const override { return child; }
+    } main;
+    main.child = frame;
+
+    user.answers = {IDCANCEL};
+    EXPECT_TRUE(main.SendCommand(ID_FILE_CLOSE));
+    EXPECT_EQ(tmpl.documents().size(), 1u);
+
+    user.answers = {IDNO};
+    const int framesBefore = OwningFrame::liveFrames;
+    EXPECT_TRUE(main.SendCommand(ID_FILE_CLOSE));   // deletes the document, its view and frame mid-route
+    EXPECT_TRUE(tmpl.documents().empty());
+    EXPECT_EQ(OwningFrame::liveFrames, framesBefore - 1);
+    EXPECT_EQ(user.messages.size(), 2u);
+}
+
+}  // namespace

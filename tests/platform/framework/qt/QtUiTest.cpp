@@ -1,0 +1,193 @@
+// The Qt Ui: file filters, message boxes, dialog dispatch, clipboard, wait
+// cursor and progress window.
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "QtTestDoubles.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/qt/QtUi.h"
+
+namespace {
+
+struct FilterCase {
+    const char* mfc;
+    QStringList qt;
+};
+
+class FilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilterTest, MfcFilterBecomesQtNameFilters) {
+    EXPECT_EQ(QtUi::qtNameFilters(GetParam().mfc), GetParam().qt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FilterTest,
+    ::testing::Values(
+        FilterCase{"Images (*.bmp)|*.bmp|All (*.*)|*.*||", {"Images (*.bmp)", "All (*)"}},
+        // the name's own list is replaced by the patterns that really apply
+        FilterCase{"Images (*.bmp;*.zzg)|*.bmp;*.zzg||", {"Images (*.bmp *.zzg)"}},
+        FilterCase{"ZZ files|*.vt1;*.dvt;*.zz1||", {"ZZ files (*.vt1 *.dvt *.zz1)"}},
+        FilterCase{"Charts (*.zz1)|*.zz1|", {"Charts (*.zz1)"}},
+        FilterCase{"Spaced | *.a ; *.b ||", {"Spaced (*.a *.b)"}},
+        FilterCase{"|*.csv||", {"*.csv (*.csv)"}},
+        // a name without patterns is left out; the pairs after it still count
+        FilterCase{"No patterns||All|*.*||", {"All (*)"}},
+        FilterCase{"", {}}));
+
+struct BoxCase {
+    unsigned flags;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+    QMessageBox::Icon icon;
+};
+
+class MessageBoxShapeTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxShapeTest, FlagsGiveButtonsDefaultAndIcon) {
+    const BoxCase& c = GetParam();
+    std::unique_ptr<QMessageBox> box(QtUi::createMessageBox("text", c.flags, "", nullptr));
+    EXPECT_EQ(box->standardButtons(), c.buttons);
+    EXPECT_EQ(box->standardButton(box->defaultButton()), c.defaultButton);
+    EXPECT_EQ(box->icon(), c.icon);
+    EXPECT_EQ(box->text(), "text");
+}
+
+using B = QMessageBox;
+INSTANTIATE_TEST_SUITE_P(
+    Flags, MessageBoxShapeTest,
+    ::testing::Values(BoxCase{MB_OK, B::Ok, B::Ok, B::NoIcon},
+                      BoxCase{MB_OKCANCEL | MB_ICONQUESTION, B::Ok | B::Cancel, B::Ok, B::Question},
+                      BoxCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON3 | MB_ICONSTOP, B::Abort | B::Retry | B::Ignore,
+                              B::Ignore, B::Critical},
+                      BoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, B::Yes | B::No | B::Cancel, B::No,
+                              B::Warning},
+                      BoxCase{MB_YESNO | MB_ICONINFORMATION, B::Yes | B::No, B::Yes, B::Information},
+                      BoxCase{MB_RETRYCANCEL | MB_DEFBUTTON3, B::Retry | B::Cancel, B::Retry, B::NoIcon}));
+
+// Presses a button of the next modal message box once it shows.
+void pressWhenShown(QMessageBox::StandardButton which) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, which] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        poll->deleteLater();
+        if (QAbstractButton* b = box->button(which)) b->click();
+        else box->reject();
+    });
+    poll->start(1);
+}
+
+struct AnswerCase {
+    unsigned flags;
+    QMessageBox::StandardButton pressed;
+    int result;
+};
+
+class MessageBoxAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(MessageBoxAnswerTest, PressedButtonGivesTheWindowsResult) {
+    QtUi qtUi;
+    pressWhenShown(GetParam().pressed);
+    EXPECT_EQ(qtUi.MessageBox("question", GetParam().flags), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxAnswerTest,
+                         ::testing::Values(AnswerCase{MB_OK, B::Ok, IDOK}, AnswerCase{MB_OKCANCEL, B::Cancel, IDCANCEL},
+                                           AnswerCase{MB_ABORTRETRYIGNORE, B::Abort, IDABORT},
+                                           AnswerCase{MB_ABORTRETRYIGNORE, B::Ignore, IDIGNORE},
+                                           AnswerCase{MB_YESNOCANCEL, B::No, IDNO},
+                                           AnswerCase{MB_YESNO, B::Yes, IDYES},
+                                           AnswerCase{MB_RETRYCANCEL, B::Retry, IDRETRY}));
+
+struct ColourData : DialogData {
+    int red = 0;
+};
+struct SizeData : DialogData {
+    int width = 0;
+};
+struct LargeColourData : ColourData {};
+
+TEST(QtUiDialogs, DoModalRunsTheDialogRegisteredForTheDataType) {
+    QWidget* parentSeen = reinterpret_cast<QWidget*>(1);
+    registerDialog<ColourData>([&](ColourData& d, QWidget* parent) {
+        parentSeen = parent;
+        d.red = 200;
+        return int(IDOK);
+    });
+    QtUi qtUi;
+    ColourData colour;
+    EXPECT_EQ(qtUi.DoModal(colour), IDOK);
+    EXPECT_EQ(colour.red, 200);
+    EXPECT_EQ(parentSeen, nullptr);   // no window open
+
+    // Unregistered types, derived ones included, are cancelled untouched.
+    SizeData size;
+    EXPECT_EQ(qtUi.DoModal(size), IDCANCEL);
+    LargeColourData large;
+    EXPECT_EQ(qtUi.DoModal(large), IDCANCEL);
+    EXPECT_EQ(large.red, 0);
+    EXPECT_TRUE(QtUi::hasRunner(typeid(CNewTypeDlgData)));
+}
+
+TEST(QtUiClipboard, BytesComeBackUnderTheirMimeType) {
+    QtUi qtUi;
+    qtUi.SetClipboardText("trace\t1.5\n");
+    auto text = qtUi.GetClipboard("text/plain");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::string(text->begin(), text->end()), "trace\t1.5\n");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "trace\t1.5\n");
+    EXPECT_FALSE(qtUi.GetClipboard("application/x-zztrace"));
+
+    const std::vector<uint8_t> raw{0, 1, 2, 255};
+    qtUi.SetClipboard("application/x-zztrace", raw);
+    EXPECT_EQ(qtUi.GetClipboard("application/x-zztrace"), raw);
+    EXPECT_FALSE(qtUi.GetClipboard("text/plain"));
+}
+
+TEST(QtUiWaitCursor, NestedWaitsRestoreOnlyWhatTheySet) {
+    QtUi qtUi;
+    QApplication::setOverrideCursor(Qt::CrossCursor);   // someone else's
+    qtUi.EndWaitCursor();                               // unmatched: harmless
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    qtUi.BeginWaitCursor();
+    qtUi.BeginWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    qtUi.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    qtUi.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+QProgressDialog* openProgressDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* p = qobject_cast<QProgressDialog*>(w); p != nullptr && p->isVisible()) return p;
+    }
+    return nullptr;
+}
+
+TEST(QtUiProgress, StopButtonIsReportedAndTheWindowGoesWithTheObject) {
+    QtUi qtUi;
+    auto progress = qtUi.OpenProgress("Correcting movement");
+    QProgressDialog* dialog = openProgressDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Correcting movement");
+    progress->SetRange(0, 10);
+    progress->SetPos(4);
+    progress->SetText("frame 4");
+    EXPECT_EQ(dialog->value(), 4);
+    EXPECT_EQ(dialog->labelText(), "frame 4");
+    EXPECT_FALSE(progress->Stopped());
+    dialog->cancel();
+    EXPECT_TRUE(progress->Stopped());
+    progress.reset();
+    EXPECT_EQ(openProgressDialog(), nullptr);
+}
+
+}  // namespace

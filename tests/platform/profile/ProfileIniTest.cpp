@@ -1,0 +1,311 @@
+// The settings store against the private-profile rules the program relies on.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/profile/ProfileIni.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "vantrel-profile-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        m_path = tmpl;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string file(const std::string& name) const { return (m_path / name).string(); }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string testName(const char* text) {
+    std::string n;
+    for (const char* p = text; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+}
+
+enum class Get { Int, Double, String };
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: no file at all
+    Get get;
+    const char* section;
+    const char* key;
+    std::string def;
+    std::string expected;
+};
+
+const std::string kSettings = "[Settings]\nalpha=12\nname= some text \nratio=70.9\n\n[TAVcalcs]\nped1=10\n";
+
+// clang-format off
+const std::vector<ReadCase> kReadCases = {
+    {"missing file gives int default", std::nullopt, Get::Int, "Settings", "alpha", "5", "5"},
+    {"missing file gives string default", std::nullopt, Get::String, "Settings", "name", "dflt", "dflt"},
+    {"missing section", kSettings, Get::Int, "Nowhere", "alpha", "5", "5"},
+    {"missing key", kSettings, Get::Int, "Settings", "beta", "5", "5"},
+    {"key of another section is not found", kSettings, Get::Int, "TAVcalcs", "alpha", "-1", "-1"},
+    {"section read in lower case", kSettings, Get::Int, "settings", "alpha", "0", "12"},
+    {"section written in lower case read as Settings", "[settings]\nalpha=3\n", Get::Int, "Settings", "alpha", "0", "3"},
+    {"key case does not matter", kSettings, Get::Int, "SETTINGS", "ALPHA", "0", "12"},
+    {"value trimmed of blanks", kSettings, Get::String, "Settings", "name", "", "some text"},
+    {"blanks around key and equals sign", "[S]\n  key   =   7  \n", Get::Int, "S", "key", "0", "7"},
+    {"CR LF file from Windows", "[Settings]\r\nalpha=4\r\nname=x y\r\n", Get::String, "settings", "name", "", "x y"},
+    {"CR LF int", "[Dynamic Settings]\r\ndirect2disc=0\r\n", Get::Int, "dynamic settings", "direct2disc", "1", "0"},
+    {"byte-order mark before the first section", "\xEF\xBB\xBF[S]\nk=9\n", Get::Int, "S", "k", "0", "9"},
+    {"no line end at the end of the file", "[S]\nk=8", Get::Int, "S", "k", "0", "8"},
+    {"first of two equal keys wins", "[S]\nk=1\nk=2\n", Get::Int, "S", "k", "0", "1"},
+    {"first of two equal sections wins", "[S]\nk=1\n[s]\nk=2\nj=3\n", Get::Int, "S", "j", "-1", "-1"},
+    {"commented key is not a key", "[S]\n;k=1\n#k=2\n", Get::Int, "S", "k", "6", "6"},
+    {"key before any section is not found", "k=1\n[S]\n", Get::Int, "S", "k", "6", "6"},
+    {"line without equals sign is no key", "[S]\nk\n", Get::Int, "S", "k", "6", "6"},
+    {"int: negative", "[S]\nk=-7\n", Get::Int, "S", "k", "0", "-7"},
+    {"int: plus sign", "[S]\nk=+5\n", Get::Int, "S", "k", "0", "5"},
+    {"int: leading digits only", "[S]\nk=12abc\n", Get::Int, "S", "k", "0", "12"},
+    {"int: text is zero, not the default", "[S]\nk=abc\n", Get::Int, "S", "k", "9", "0"},
+    {"int: decimal point ends the number", "[S]\nk=70.9\n", Get::Int, "S", "k", "0", "70"},
+    {"int: hex is not read", "[S]\nk=0x10\n", Get::Int, "S", "k", "9", "0"},
+    {"int: empty value gives the default", "[S]\nk=\n", Get::Int, "S", "k", "9", "9"},
+    {"int: too large is held at the limit", "[S]\nk=99999999999999999999\n", Get::Int, "S", "k", "0", std::to_string(INT_MAX)},
+    {"int: too small is held at the limit", "[S]\nk=-99999999999999999999\n", Get::Int, "S", "k", "0", std::to_string(INT_MIN)},
+    {"double: plain", "[S]\nk=0.5\n", Get::Double, "S", "k", "9", "0.5"},
+    {"double: exponent", "[S]\nk=1.5e3\n", Get::Double, "S", "k", "9", "1500"},
+    {"double: leading numeric part", "[S]\nk=2.25abc\n", Get::Double, "S", "k", "9", "2.25"},
+    {"double: comma is no decimal point", "[S]\nk=3,5\n", Get::Double, "S", "k", "9", "3"},
+    {"double: text is zero, not the default", "[S]\nk=abc\n", Get::Double, "S", "k", "9", "0"},
+    {"double: missing key gives default through %f", "[S]\n", Get::Double, "S", "k", "0.1234567", "0.123457"},
+    {"double: tiny default reads back as zero", "[S]\n", Get::Double, "S", "k", "0.0000004", "0"},
+    {"string: exactly 249 characters", "[S]\nk=" + std::string(249, 'a') + "\n", Get::String, "S", "k", "", std::string(249, 'a')},
+    {"string: longer value cut to 249", "[S]\nk=" + std::string(300, 'b') + "\n", Get::String, "S", "k", "", std::string(249, 'b')},
+    {"string: cut never splits a UTF-8 character", "[S]\nk=" + std::string(248, 'c') + "\xC3\xA9" + "\n", Get::String, "S", "k", "", std::string(248, 'c')},
+    {"string: long default cut to 249", "[S]\n", Get::String, "S", "k", std::string(260, 'd'), std::string(249, 'd')},
+    {"junk bytes give defaults", std::string("\x00\xFF\x1A[\n=\n]]]==\r\r\n", 15), Get::Int, "S", "k", "4", "4"},
+};
+// clang-format on
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ProfileRead, GivesValueOrDefault) {
+    const ReadCase& c = GetParam();
+    TempFolder dir;
+    const std::string path = dir.file("test.ini");
+    if (c.file) writeFile(path, *c.file);
+    CProfileIni ini(path);
+    switch (c.get) {
+    case Get::Int:
+        EXPECT_EQ(std::to_string(ini.GetInt(c.section, c.key, std::stoi(c.def))), c.expected);
+        break;
+    case Get::Double:
+        EXPECT_DOUBLE_EQ(ini.GetDouble(c.section, c.key, std::stod(c.def)), std::stod(c.expected));
+        break;
+    case Get::String:
+        EXPECT_EQ(ini.GetString(c.section, c.key, c.def.c_str()), c.expected);
+        EXPECT_EQ(ini.GetStringStd(c.section, c.key, c.def), c.expected);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return testName(info.param.name); });
+
+struct Write {
+    const char* section;
+    const char* key;
+    const char* value;  // null deletes
+};
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> file;
+    std::vector<Write> writes;
+    std::string expected;
+};
+
+// clang-format off
+const std::vector<WriteCase> kWriteCases = {
+    {"creates the file, section and key", std::nullopt, {{"Settings", "tavEN", "1"}}, "[Settings]\ntavEN=1\n"},
+    {"replaces in place, keeping comments, order and the key's spelling",
+     "; comment\n[Settings]\nOne=1\n; note\nTwo=2\n\n[Other]\nx=y\n", {{"settings", "ONE", "11"}},
+     "; comment\n[Settings]\nOne=11\n; note\nTwo=2\n\n[Other]\nx=y\n"},
+    {"new key goes after the section's last line, before the blank line",
+     "[A]\na=1\n\n[B]\nb=2\n", {{"a", "c", "3"}}, "[A]\na=1\nc=3\n\n[B]\nb=2\n"},
+    {"new section is appended", "[A]\na=1\n", {{"B", "b", "2"}}, "[A]\na=1\n[B]\nb=2\n"},
+    {"Windows file is written with LF line ends", "[Settings]\r\nx=1\r\ny=2\r\n", {{"SETTINGS", "y", "3"}},
+     "[Settings]\nx=1\ny=3\n"},
+    {"second write to a new file adds to the first", std::nullopt, {{"S", "a", "1"}, {"s", "b", "2"}, {"S", "A", "3"}},
+     "[S]\na=3\nb=2\n"},
+    {"a null value removes the key", "[S]\na=1\nb=2\n", {{"S", "a", nullptr}}, "[S]\nb=2\n"},
+    {"a null key removes the section", "[S]\na=1\n[T]\nb=2\n", {{"s", nullptr, nullptr}}, "[T]\nb=2\n"},
+    {"a line break in a value cannot start a new key", std::nullopt, {{"S", "a", "x\ny=1"}}, "[S]\na=x y=1\n"},
+    {"empty value", "[S]\na=1\n", {{"S", "a", ""}}, "[S]\na=\n"},
+};
+// clang-format on
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ProfileWrite, GivesFile) {
+    const WriteCase& c = GetParam();
+    TempFolder dir;
+    const std::string path = dir.file("test.ini");
+    if (c.file) writeFile(path, *c.file);
+    CProfileIni ini(path);
+    for (const Write& w : c.writes) EXPECT_TRUE(ini.WriteString(w.section, w.key, w.value));
+    EXPECT_EQ(readFile(path), c.expected);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& info) { return testName(info.param.name); });
+
+TEST(ProfileNumbers, WrittenAndReadBack) {
+    TempFolder dir;
+    const std::string path = dir.file("n.ini");
+    CProfileIni ini(path);
+    ini.WriteDouble("S", "half", 0.5);
+    ini.WriteDouble("S", "tiny", 0.0000004);
+    ini.WriteDouble("S", "negtiny", -0.0000004);
+    ini.WriteDouble("S", "huge", 1e300);
+    ini.WriteInt("S", "neg", -42);
+    ini.WriteUInt("S", "umax", 4294967295u);
+    ini.WriteStringStd("S", "text", std::string("a b"));
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("half=0.500000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("neg=-42\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("umax=4294967295\n"), std::string::npos) << text;
+    EXPECT_DOUBLE_EQ(ini.GetDouble("S", "half", 9), 0.5);
+    EXPECT_EQ(ini.GetDouble("S", "tiny", 9), 0.0);
+    EXPECT_EQ(ini.GetDouble("S", "negtiny", 9), 0.0);
+    EXPECT_EQ(ini.GetDouble("S", "huge", 9), 1e300);
+    EXPECT_EQ(ini.GetInt("S", "neg", 0), -42);
+    EXPECT_EQ(ini.GetString("S", "text", ""), "a b");
+}
+
+// Builds a German locale (decimal comma) in a temporary folder; nullopt when this system
+// cannot, in which case the test is skipped.
+std::optional<std::string> commaLocale(const TempFolder& dir) {
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return std::nullopt;
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    return std::string("de_DE.UTF-8");
+}
+
+TEST(ProfileNumbers, CLocaleWhateverTheUsersLocale) {
+    TempFolder dir;
+    std::optional<std::string> name = commaLocale(dir);
+    if (!name || !std::setlocale(LC_ALL, name->c_str())) {
+        ::unsetenv("LOCPATH");
+        GTEST_SKIP() << "no German locale can be built here";
+    }
+    const std::string path = dir.file("n.ini");
+    writeFile(path, "[S]\nread=2.75\n");
+    CProfileIni ini(path);
+    ini.WriteDouble("S", "half", 0.5);
+    const double readBack = ini.GetDouble("S", "read", 0);
+    const double missing = ini.GetDouble("S", "missing", 1.25);
+    const std::string text = readFile(path);
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    EXPECT_NE(text.find("half=0.500000\n"), std::string::npos) << text;
+    EXPECT_DOUBLE_EQ(readBack, 2.75);
+    EXPECT_DOUBLE_EQ(missing, 1.25);
+}
+
+TEST(ProfileFile, EmptyPathGivesDefaultsAndNoWrite) {
+    CProfileIni ini;
+    EXPECT_EQ(ini.GetInt("S", "k", 3), 3);
+    EXPECT_FALSE(ini.WriteInt("S", "k", 4));
+}
+
+TEST(ProfileFile, PathThatIsAFolderGivesDefaultsAndIsNotReplaced) {
+    TempFolder dir;
+    const std::string path = dir.file("sub.ini");
+    fs::create_directory(path);
+    CProfileIni ini(path);
+    EXPECT_EQ(ini.GetInt("S", "k", 3), 3);
+    EXPECT_FALSE(ini.WriteInt("S", "k", 4));
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+TEST(ProfileFile, WriteIntoMissingFolderFails) {
+    TempFolder dir;
+    CProfileIni ini(dir.file("no/such/folder/x.ini"));
+    EXPECT_FALSE(ini.WriteInt("S", "k", 4));
+    EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST(ProfileFile, WriteKeepsPermissionsAndSymbolicLink) {
+    TempFolder dir;
+    const std::string real = dir.file("real.ini");
+    const std::string link = dir.file("link.ini");
+    writeFile(real, "[S]\na=1\n");
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    fs::create_symlink(real, link);
+
+    CProfileIni ini(link);
+    EXPECT_TRUE(ini.WriteInt("S", "a", 2));
+
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), "[S]\na=2\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ProfileFile, EveryWriteIsSeenByAnotherStoreAtOnce) {
+    TempFolder dir;
+    CProfileIni writer(dir.file("shared.ini"));
+    CProfileIni reader(dir.file("shared.ini"));
+    for (int i = 0; i < 3; ++i) {
+        writer.WriteInt("S", "k", i);
+        EXPECT_EQ(reader.GetInt("s", "K", -1), i);
+    }
+}
+
+TEST(ProfileGlobals, StartWithEmptyPaths) {
+    EXPECT_EQ(theProfile.GetPath(), "");
+    EXPECT_EQ(theHardwareProfile.GetPath(), "");
+    EXPECT_TRUE(theHardwareProfile.SetPath("/x/vantrel.HW"));
+    EXPECT_EQ(theHardwareProfile.GetPath(), "/x/vantrel.HW");
+    theHardwareProfile.SetPath("");
+}
+
+}  // namespace
