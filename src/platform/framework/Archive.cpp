@@ -709,7 +709,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
         obj->Serialize(*this);
     } catch (...) {
         m_schema = saved;
-        m_loadArray[slot].obj = nullptr; // dead: later references are badIndex
+        // Dead: later references to it, or to anything created inside it (its
+        // destructor took what it owned), are badIndex. Classes stay known.
+        for (size_t i = slot; i < m_loadArray.size(); ++i)
+            m_loadArray[i].obj = nullptr;
         delete obj;
         throw;
     }
@@ -731,13 +734,6 @@ bool CArchive::createdByLoad(const CObject* obj) const {
         if (m_loadArray[i].obj == obj) return m_loadArray[i].created;
     }
     return false;
-}
-
-void CArchive::forgetObjects(const std::unordered_set<CObject*>& objs) {
-    if (objs.empty()) return;
-    for (LoadEntry& e : m_loadArray) {
-        if (e.obj && objs.count(e.obj)) e.obj = nullptr;
-    }
 }
 
 unsigned CArchive::GetObjectSchema() {

@@ -11,9 +11,10 @@
 //   the Parts, not by the archive).
 // - When a new object's Serialize throws, ReadObject deletes that object and
 //   rethrows; what the object had already read is its own and goes with its
-//   destructor (destructors must cope with a half-loaded object). Its index is
-//   marked dead, so a later back reference to it is badIndex, not a dangling
-//   pointer.
+//   destructor (destructors must cope with a half-loaded object). Its index
+//   and those of the objects created inside it are marked dead, so a caller
+//   that catches and reads on gets badIndex for a reference to them, never a
+//   dangling pointer.
 // - Collections never own their elements; after a failed load a collection
 //   that someone holds (a member) keeps the elements read before the failure,
 //   for its holder to delete (MFC leaves them there too). A collection that
@@ -202,8 +203,6 @@ public:
     std::unordered_set<CObject*> objectsLoadedSince(uint32_t mark) const;
     // Whether ReadObject of this archive created obj (and has not discarded it).
     bool createdByLoad(const CObject* obj) const;
-    // The archive forgets deleted objects: later references to them are badIndex.
-    void forgetObjects(const std::unordered_set<CObject*>& objs);
 
     // Stored schema of the object being loaded, inside its Serialize, as MFC gives
     // it: once; later calls (and calls outside ReadObject) give 0xFFFF.

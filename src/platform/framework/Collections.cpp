@@ -48,7 +48,8 @@ template <class T> void serializePlain(CArchive& ar, std::vector<T>& data) {
 // A collection the archive created as an object failed to load: nothing but
 // itself will ever see the objects created inside it, so they go (and what
 // collections among them hold that was created inside it too). Objects read
-// before the collection began (back references) stay.
+// before the collection began (back references) stay. The archive then marks
+// them dead with the collection itself.
 template <class Elements> void discardCreatedElements(CArchive& ar, uint32_t mark, const Elements& elements) {
     const std::unordered_set<CObject*> fresh = ar.objectsLoadedSince(mark);
     std::vector<CObject*> todo(elements.begin(), elements.end());
@@ -62,7 +63,6 @@ template <class Elements> void discardCreatedElements(CArchive& ar, uint32_t mar
         else if (auto* list = dynamic_cast<CObList*>(obj))
             todo.insert(todo.end(), list->begin(), list->end());
     }
-    ar.forgetObjects(doomed);
     for (CObject* obj : doomed)
         delete obj;
 }

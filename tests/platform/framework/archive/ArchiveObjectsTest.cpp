@@ -21,7 +21,7 @@ template <class F> CArchiveException::Cause causeOf(const std::vector<uint8_t>& 
     return CArchiveException::none;
 }
 
-class archiveObjects : public ::testing::Test {
+class ArchiveObjects : public ::testing::Test {
 protected:
     void SetUp() override { LiveCount::live = 0; }
     void TearDown() override { EXPECT_EQ(LiveCount::live, 0) << "test objects leaked or deleted twice"; }
@@ -35,7 +35,7 @@ void deleteAll(const CObArray& arr) {
 
 } // namespace
 
-TEST_F(archiveObjects, RegistryKnowsTheClasses) {
+TEST_F(ArchiveObjects, RegistryKnowsTheClasses) {
     EXPECT_EQ(CRuntimeClass::find("CObject"), RUNTIME_CLASS(CObject));
     EXPECT_EQ(CRuntimeClass::find("TArcItem"), RUNTIME_CLASS(TArcItem));
     EXPECT_EQ(CRuntimeClass::find("CObArray"), RUNTIME_CLASS(CObArray));
@@ -61,7 +61,7 @@ TEST_F(archiveObjects, RegistryKnowsTheClasses) {
     EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(TArcItem)));
 }
 
-TEST_F(archiveObjects, ThreeObjectsOfOneClassInACollection) {
+TEST_F(ArchiveObjects, ThreeObjectsOfOneClassInACollection) {
     TArcItem a(10), b(20), c(30);
     CObArray arr;
     arr.Add(&a);
@@ -83,7 +83,7 @@ TEST_F(archiveObjects, ThreeObjectsOfOneClassInACollection) {
     deleteAll(back);
 }
 
-TEST_F(archiveObjects, RepeatedPointerIsABackReference) {
+TEST_F(ArchiveObjects, RepeatedPointerIsABackReference) {
     TArcItem a(1), b(2);
     TArcDerived d;
     d.value = 3;
@@ -118,7 +118,7 @@ TEST_F(archiveObjects, RepeatedPointerIsABackReference) {
     });
 }
 
-TEST_F(archiveObjects, NullObjects) {
+TEST_F(ArchiveObjects, NullObjects) {
     TArcItem a(7);
     CObArray arr;
     arr.Add(nullptr);
@@ -144,7 +144,7 @@ TEST_F(archiveObjects, NullObjects) {
     loadBytes(Bytes().u16(0x7FFF).u32(0), [](CArchive& ar) { EXPECT_EQ(ar.ReadObject(nullptr), nullptr); });
 }
 
-TEST_F(archiveObjects, BigIndexForms) {
+TEST_F(ArchiveObjects, BigIndexForms) {
     // 0x7FFF items: class index 1, items 2 ... 0x8000. Item k has index k + 2.
     const int n = 0x7FFF;
     std::vector<std::unique_ptr<TArcItem>> items;
@@ -198,7 +198,7 @@ TEST_F(archiveObjects, BigIndexForms) {
     });
 }
 
-TEST_F(archiveObjects, UnknownClassIsBadClass) {
+TEST_F(ArchiveObjects, UnknownClassIsBadClass) {
     EXPECT_EQ(causeOf(Bytes().newClass(1, "Nope!").i32(0), [](CArchive& ar) { ar.ReadObject(nullptr); }),
               CArchiveException::badClass);
     // Known only by a different case.
@@ -211,7 +211,7 @@ TEST_F(archiveObjects, UnknownClassIsBadClass) {
               CArchiveException::badClass);
 }
 
-TEST_F(archiveObjects, WrongExpectedClassIsBadClass) {
+TEST_F(ArchiveObjects, WrongExpectedClassIsBadClass) {
     TArcItem a(5);
     const auto bytes = storeBytes([&](CArchive& ar) { ar << &a << &a; });
     EXPECT_EQ(causeOf(bytes, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(TArcHolder)); }),
@@ -244,7 +244,7 @@ TEST_F(archiveObjects, WrongExpectedClassIsBadClass) {
               CArchiveException::badClass);
 }
 
-TEST_F(archiveObjects, SchemaMustBeAccepted) {
+TEST_F(ArchiveObjects, SchemaMustBeAccepted) {
     auto readOne = [](const std::vector<uint8_t>& bytes) {
         return causeOf(bytes, [](CArchive& ar) { delete ar.ReadObject(nullptr); });
     };
@@ -255,7 +255,7 @@ TEST_F(archiveObjects, SchemaMustBeAccepted) {
     EXPECT_EQ(hexOf(storeBytes([&](CArchive& ar) { ar << &s; })), hexOf(Bytes().newClass(2, "TArcStrict")));
 }
 
-TEST_F(archiveObjects, VersionableSchemaReadsOlderVersions) {
+TEST_F(ArchiveObjects, VersionableSchemaReadsOlderVersions) {
     // The file holds the schema without the flag.
     TArcVersioned v;
     EXPECT_EQ(hexOf(storeBytes([&](CArchive& ar) { ar << &v; })),
@@ -278,7 +278,7 @@ TEST_F(archiveObjects, VersionableSchemaReadsOlderVersions) {
         CArchiveException::badClass);
 }
 
-TEST_F(archiveObjects, BadIndexes) {
+TEST_F(ArchiveObjects, BadIndexes) {
     auto readOne = [](const std::vector<uint8_t>& bytes) {
         return causeOf(bytes, [](CArchive& ar) {
             std::unique_ptr<CObject> first(ar.ReadObject(nullptr));
@@ -304,7 +304,7 @@ TEST_F(archiveObjects, BadIndexes) {
               CArchiveException::none);
 }
 
-TEST_F(archiveObjects, SelfReference) {
+TEST_F(ArchiveObjects, SelfReference) {
     TArcSelf s;
     s.self = &s;
     const auto bytes = storeBytes([&](CArchive& ar) { ar << &s; });
@@ -316,7 +316,7 @@ TEST_F(archiveObjects, SelfReference) {
     });
 }
 
-TEST_F(archiveObjects, WritingANonSerialClassFails) {
+TEST_F(ArchiveObjects, WritingANonSerialClassFails) {
     TArcAbstract a;
     CMemStream s;
     CArchive ar(s, CArchive::store);
@@ -328,7 +328,7 @@ TEST_F(archiveObjects, WritingANonSerialClassFails) {
     }
 }
 
-TEST_F(archiveObjects, ClassRecordsAlone) {
+TEST_F(ArchiveObjects, ClassRecordsAlone) {
     const auto bytes = storeBytes([](CArchive& ar) {
         ar.WriteClass(RUNTIME_CLASS(TArcItem));
         ar.WriteClass(RUNTIME_CLASS(TArcItem));
@@ -343,7 +343,7 @@ TEST_F(archiveObjects, ClassRecordsAlone) {
     EXPECT_EQ(causeOf(Bytes().u16(3), [](CArchive& ar) { ar.ReadClass(); }), CArchiveException::badIndex);
 }
 
-TEST_F(archiveObjects, MapObjectMakesLaterWritesReferences) {
+TEST_F(ArchiveObjects, MapObjectMakesLaterWritesReferences) {
     TArcItem doc(1);
     const auto bytes = storeBytes([&](CArchive& ar) {
         ar.MapObject(&doc);
@@ -358,7 +358,7 @@ TEST_F(archiveObjects, MapObjectMakesLaterWritesReferences) {
 
 // --- What a failed load leaves behind -------------------------------------
 
-TEST_F(archiveObjects, FailedObjectIsDeletedWithWhatItRead) {
+TEST_F(ArchiveObjects, FailedObjectIsDeletedWithWhatItRead) {
     TArcHolder h;
     h.item = new TArcItem(4);
     h.tail = 99;
@@ -369,7 +369,7 @@ TEST_F(archiveObjects, FailedObjectIsDeletedWithWhatItRead) {
     EXPECT_EQ(LiveCount::live, 2); // only h and its item
 }
 
-TEST_F(archiveObjects, ReferenceToAFailedObjectIsBadIndex) {
+TEST_F(ArchiveObjects, ReferenceToAFailedObjectIsBadIndex) {
     // A TArcFailing object (index 2) that fails, then a reference to it.
     const Bytes bytes = Bytes().newClass(1, "TArcFailing").i32(-1).u16(2);
     loadBytes(bytes, [](CArchive& ar) {
@@ -388,7 +388,26 @@ TEST_F(archiveObjects, ReferenceToAFailedObjectIsBadIndex) {
     });
 }
 
-TEST_F(archiveObjects, CollectionKeepsElementsReadBeforeAFailure) {
+TEST_F(ArchiveObjects, ReferenceToAChildOfAFailedObjectIsBadIndex) {
+    // Holder 2 reads its item 4, then fails; its destructor deleted the item.
+    const Bytes bytes =
+        Bytes().newClass(1, "TArcHolder").newClass(1, "TArcItem").i32(8).i32(-1).u16(4).u16(0x8003).i32(9);
+    loadBytes(bytes, [](CArchive& ar) {
+        EXPECT_THROW(ar.ReadObject(nullptr), CArchiveException);
+        EXPECT_EQ(LiveCount::live, 0);
+        try {
+            ar.ReadObject(nullptr);
+            FAIL();
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+        }
+        // The class read inside it is still known.
+        std::unique_ptr<CObject> next(ar.ReadObject(RUNTIME_CLASS(TArcItem)));
+        EXPECT_EQ(static_cast<TArcItem*>(next.get())->value, 9);
+    });
+}
+
+TEST_F(ArchiveObjects, CollectionKeepsElementsReadBeforeAFailure) {
     const Bytes bytes = Bytes().u16(4).newClass(1, "TArcItem").i32(1).u16(0x8001).i32(2).u16(0x8001).u8(3);
     CObArray arr;
     EXPECT_EQ(causeOf(bytes, [&](CArchive& ar) { arr.Serialize(ar); }), CArchiveException::endOfFile);
@@ -403,7 +422,7 @@ TEST_F(archiveObjects, CollectionKeepsElementsReadBeforeAFailure) {
         delete o;
 }
 
-TEST_F(archiveObjects, HugeCountsFailBeforeAllocating) {
+TEST_F(ArchiveObjects, HugeCountsFailBeforeAllocating) {
     const Bytes huge = Bytes().u16(0xFFFF).u32(0x7FFFFFFF).u16(0).u16(0);
     CObArray oa;
     EXPECT_EQ(causeOf(huge, [&](CArchive& ar) { oa.Serialize(ar); }), CArchiveException::endOfFile);
@@ -468,7 +487,7 @@ struct Doc {
 
 } // namespace
 
-TEST_F(archiveObjects, TruncatedAtEveryByteThrowsAndLeaksNothing) {
+TEST_F(ArchiveObjects, TruncatedAtEveryByteThrowsAndLeaksNothing) {
     std::vector<uint8_t> bytes;
     {
         Doc doc;
@@ -510,7 +529,7 @@ TEST_F(archiveObjects, TruncatedAtEveryByteThrowsAndLeaksNothing) {
     }
 }
 
-TEST_F(archiveObjects, FailedCollectionObjectTakesWhatItCreated) {
+TEST_F(ArchiveObjects, FailedCollectionObjectTakesWhatItCreated) {
     // Object 0: a TArcItem read first (stays: it was read before the collection).
     // Then a CObArray object holding: a back reference to it, a new item, a
     // CObArray object with one new item, and a truncated item.
@@ -552,7 +571,7 @@ TEST_F(archiveObjects, FailedCollectionObjectTakesWhatItCreated) {
     });
 }
 
-TEST_F(archiveObjects, ReferenceIntoADiscardedCollectionIsBadIndex) {
+TEST_F(ArchiveObjects, ReferenceIntoADiscardedCollectionIsBadIndex) {
     Bytes bytes;
     bytes.newClass(0, "CObList").u16(2);      // class 1, list 2
     bytes.newClass(1, "TArcItem").i32(1);     // class 3, item 4

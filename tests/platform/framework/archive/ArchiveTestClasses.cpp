@@ -32,6 +32,7 @@ void TArcHolder::Serialize(CArchive& ar) {
         ar << item << tail;
     } else {
         ar >> item >> tail;
+        if (tail < 0) throw CArchiveException(CArchiveException::generic, "negative tail");
     }
 }
 

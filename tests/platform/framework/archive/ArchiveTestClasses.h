@@ -37,7 +37,7 @@ public:
     std::string text;
 };
 
-// Owns one item (typed extraction), then an int32 tail.
+// Owns one item (typed extraction), then an int32 tail (negative: fails, as a Part's check would).
 class TArcHolder : public CObject {
     DECLARE_SERIAL(TArcHolder)
 public:

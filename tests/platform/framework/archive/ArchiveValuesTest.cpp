@@ -36,7 +36,7 @@ std::vector<uint8_t> writeOneString(const std::string& s) {
 
 } // namespace
 
-TEST(archiveValues, PlainValuesAreLittleEndian) {
+TEST(ArchiveValues, PlainValuesAreLittleEndian) {
     const auto bytes = storeBytes([](CArchive& ar) {
         ar << uint8_t(0x12) << int8_t(-2) << 'A' << uint16_t(0x1234) << int16_t(-2) << uint32_t(0x12345678)
            << int32_t(-2) << uint64_t(0x0102030405060708ull) << int64_t(-2) << 1.5f << -2.25;
@@ -79,7 +79,7 @@ TEST(archiveValues, PlainValuesAreLittleEndian) {
     });
 }
 
-TEST(archiveValues, ExtremeValuesRoundTrip) {
+TEST(ArchiveValues, ExtremeValuesRoundTrip) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto bytes = storeBytes([&](CArchive& ar) {
         ar << std::numeric_limits<int32_t>::min() << std::numeric_limits<int64_t>::min()
@@ -108,7 +108,7 @@ TEST(archiveValues, ExtremeValuesRoundTrip) {
     });
 }
 
-TEST(archiveValues, GeometryUsesWindowsLayouts) {
+TEST(ArchiveValues, GeometryUsesWindowsLayouts) {
     const auto bytes = storeBytes([](CArchive& ar) {
         ar << CPoint(1, -1) << CSize(2, 3) << CRect(4, 5, 6, 7) << COLORREF(RGB(0x11, 0x22, 0x33));
     });
@@ -128,7 +128,7 @@ TEST(archiveValues, GeometryUsesWindowsLayouts) {
     });
 }
 
-TEST(archiveValues, CountBoundaries) {
+TEST(ArchiveValues, CountBoundaries) {
     struct Case {
         uint32_t n;
         B bytes;
@@ -152,7 +152,7 @@ TEST(archiveValues, CountBoundaries) {
     EXPECT_EQ(causeOf(B{0x01}, [](CArchive& ar) { ar.ReadCount(); }), CArchiveException::endOfFile);
 }
 
-TEST(archiveValues, StringLengthPrefixBoundaries) {
+TEST(ArchiveValues, StringLengthPrefixBoundaries) {
     struct Case {
         size_t len;
         B prefix;
@@ -180,14 +180,14 @@ TEST(archiveValues, StringLengthPrefixBoundaries) {
     }
 }
 
-TEST(archiveValues, ReadsNonCanonicalLongLengthForms) {
+TEST(ArchiveValues, ReadsNonCanonicalLongLengthForms) {
     // A 3-character string in the DWORD form, and in the 8-byte form of 64-bit MFC.
     EXPECT_EQ(readOneString(Bytes().u8(0xFF).u16(0xFFFF).u32(3).raw("abc")), "abc");
     EXPECT_EQ(readOneString(Bytes().u8(0xFF).u16(0xFFFF).u32(0xFFFFFFFF).u32(3).u32(0).raw("abc")), "abc");
     EXPECT_EQ(readOneString(Bytes().u8(0xFF).u16(3).raw("abc")), "abc");
 }
 
-TEST(archiveValues, ReadsWideStrings) {
+TEST(ArchiveValues, ReadsWideStrings) {
     // FF FEFF marks UTF-16 units; the length counts units.
     EXPECT_EQ(readOneString(Bytes().u8(0xFF).u16(0xFFFE).u8(3).u16('a').u16('b').u16('c')), "abc");
     EXPECT_EQ(readOneString(Bytes().u8(0xFF).u16(0xFFFE).u8(0)), "");
@@ -218,7 +218,7 @@ TEST(archiveValues, ReadsWideStrings) {
               "hi");
 }
 
-TEST(archiveValues, ReadsCodePage1252) {
+TEST(ArchiveValues, ReadsCodePage1252) {
     EXPECT_EQ(readOneString(Bytes().u8(5).raw("caf\xE9!")), "caf\xC3\xA9!");
     EXPECT_EQ(readOneString(Bytes().u8(1).u8(0x80)), "\xE2\x82\xAC"); // €
     EXPECT_EQ(readOneString(Bytes().u8(3).u8(0x93).u8('x').u8(0x94)), "\xE2\x80\x9Cx\xE2\x80\x9D");
@@ -240,7 +240,7 @@ TEST(archiveValues, ReadsCodePage1252) {
     EXPECT_EQ(readOneString(Bytes().u8(2).raw("\xC3\xA9")), "\xC3\xA9");
 }
 
-TEST(archiveValues, WritesCp1252WhenExactlyRepresentable) {
+TEST(ArchiveValues, WritesCp1252WhenExactlyRepresentable) {
     EXPECT_EQ(hexOf(writeOneString("caf\xC3\xA9")), "04 63 61 66 E9");
     EXPECT_EQ(hexOf(writeOneString("\xE2\x82\xAC"
                                    "5")),
@@ -255,7 +255,7 @@ TEST(archiveValues, WritesCp1252WhenExactlyRepresentable) {
     EXPECT_EQ(hexOf(writeOneString("\xC3\x83\xC2\xA9")), "FF FE FF 02 C3 00 A9 00");
 }
 
-TEST(archiveValues, WideLengthBoundaries) {
+TEST(ArchiveValues, WideLengthBoundaries) {
     // 255 and 0xFFFE units of Ω: the prefix after the marker follows the 8-bit rules.
     std::string s255, s65534;
     for (int i = 0; i < 255; ++i)
@@ -271,7 +271,7 @@ TEST(archiveValues, WideLengthBoundaries) {
     EXPECT_EQ(readOneString(b), s65534);
 }
 
-TEST(archiveValues, EveryTextSurvivesSaveAndLoad) {
+TEST(ArchiveValues, EveryTextSurvivesSaveAndLoad) {
     std::vector<std::string> texts = {
         "",
         "ASCII only",
@@ -306,12 +306,12 @@ TEST(archiveValues, EveryTextSurvivesSaveAndLoad) {
     });
 }
 
-TEST(archiveValues, InvalidUtf8IsWrittenAsIsAndReadAsCp1252) {
+TEST(ArchiveValues, InvalidUtf8IsWrittenAsIsAndReadAsCp1252) {
     EXPECT_EQ(hexOf(writeOneString("a\xE9")), "02 61 E9");
     EXPECT_EQ(readOneString(writeOneString("a\xE9")), "a\xC3\xA9");
 }
 
-TEST(archiveValues, HugeLengthsFailWithoutAllocating) {
+TEST(ArchiveValues, HugeLengthsFailWithoutAllocating) {
     auto readString = [](CArchive& ar) {
         std::string s;
         ar >> s;
@@ -335,7 +335,7 @@ TEST(archiveValues, HugeLengthsFailWithoutAllocating) {
     EXPECT_EQ(causeOf(Bytes().u8(4).raw("abc"), readString), CArchiveException::endOfFile);
 }
 
-TEST(archiveValues, RawReadAndWrite) {
+TEST(ArchiveValues, RawReadAndWrite) {
     const auto bytes = storeBytes([](CArchive& ar) { ar.Write("\x01\x02\x03", 3); });
     EXPECT_EQ(hexOf(bytes), "01 02 03");
     loadBytes(bytes, [](CArchive& ar) {
@@ -347,7 +347,7 @@ TEST(archiveValues, RawReadAndWrite) {
     });
 }
 
-TEST(archiveValues, DirectionIsEnforced) {
+TEST(ArchiveValues, DirectionIsEnforced) {
     CMemStream s;
     CArchive store(s, CArchive::store);
     uint8_t b;

@@ -8,7 +8,7 @@
 
 namespace {
 
-class archiveCollections : public ::testing::Test {
+class ArchiveCollections : public ::testing::Test {
 protected:
     void SetUp() override { LiveCount::live = 0; }
     void TearDown() override { EXPECT_EQ(LiveCount::live, 0); }
@@ -23,7 +23,7 @@ std::vector<int32_t> valuesOf(const CObList& list) {
 
 } // namespace
 
-TEST_F(archiveCollections, ObArrayOperations) {
+TEST_F(ArchiveCollections, ObArrayOperations) {
     TArcItem a(1), b(2), c(3), d(4);
     CObArray arr;
     EXPECT_TRUE(arr.IsEmpty());
@@ -74,7 +74,7 @@ TEST_F(archiveCollections, ObArrayOperations) {
     // The array never deleted a (stack) element: nothing owned.
 }
 
-TEST_F(archiveCollections, ObListOperations) {
+TEST_F(ArchiveCollections, ObListOperations) {
     TArcItem a(1), b(2), c(3), d(4);
     CObList list;
     EXPECT_TRUE(list.IsEmpty());
@@ -125,7 +125,7 @@ TEST_F(archiveCollections, ObListOperations) {
     EXPECT_THROW(list.RemoveTail(), std::out_of_range);
 }
 
-TEST_F(archiveCollections, ListSerializesAndLoadingAppends) {
+TEST_F(ArchiveCollections, ListSerializesAndLoadingAppends) {
     TArcItem a(1), b(2);
     CObList list;
     list.AddTail(&a);
@@ -147,7 +147,7 @@ TEST_F(archiveCollections, ListSerializesAndLoadingAppends) {
     EXPECT_EQ(hexOf(storeBytes([&](CArchive& ar) { empty.Serialize(ar); })), "00 00");
 }
 
-TEST_F(archiveCollections, StringArrayForm) {
+TEST_F(ArchiveCollections, StringArrayForm) {
     CStringArray sa;
     sa.Add("a");
     sa.Add(std::string("bc"));
@@ -163,7 +163,7 @@ TEST_F(archiveCollections, StringArrayForm) {
         EXPECT_EQ(back[i], sa[i]);
 }
 
-TEST_F(archiveCollections, StringArrayAsAnObject) {
+TEST_F(ArchiveCollections, StringArrayAsAnObject) {
     // The rows of a results file are objects of class "CStringArray", schema 0.
     CStringArray r1, r2;
     r1.Add("x");
@@ -193,7 +193,7 @@ TEST_F(archiveCollections, StringArrayAsAnObject) {
     });
 }
 
-TEST_F(archiveCollections, PlainArrayForms) {
+TEST_F(ArchiveCollections, PlainArrayForms) {
     CDWordArray dw;
     dw.Add(1);
     dw.Add(0x01020304);
@@ -228,7 +228,7 @@ TEST_F(archiveCollections, PlainArrayForms) {
     EXPECT_EQ(ui2[0], 0xCAFEBABEu);
 }
 
-TEST_F(archiveCollections, LargeCountsUseTheLongForm) {
+TEST_F(ArchiveCollections, LargeCountsUseTheLongForm) {
     CByteArray big;
     big.SetSize(0x10000);
     big[0xFFFF] = 9;
@@ -251,7 +251,7 @@ TEST_F(archiveCollections, LargeCountsUseTheLongForm) {
     EXPECT_EQ(hexOf(std::vector<uint8_t>(wb2.begin(), wb2.begin() + 6)), "FF FF FF FF 00 00");
 }
 
-TEST_F(archiveCollections, DerivedObjectArrayClass) {
+TEST_F(ArchiveCollections, DerivedObjectArrayClass) {
     // Like CTraceArray: its own class record, CObArray's form inside.
     TArcArray arr;
     TArcItem a(3);

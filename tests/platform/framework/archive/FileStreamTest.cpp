@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class archiveFileStream : public ::testing::Test {
+class ArchiveFileStream : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("vantrel_archive_" + std::to_string(getpid()) + "_" +
@@ -26,7 +26,7 @@ protected:
 
 } // namespace
 
-TEST_F(archiveFileStream, MissingFileOrFolderDoesNotOpen) {
+TEST_F(ArchiveFileStream, MissingFileOrFolderDoesNotOpen) {
     CFileStream f;
     EXPECT_FALSE(f.open((dir / "missing.zz1").string(), CFileStream::modeRead));
     EXPECT_FALSE(f.isOpen());
@@ -35,7 +35,7 @@ TEST_F(archiveFileStream, MissingFileOrFolderDoesNotOpen) {
     EXPECT_FALSE(f.open((dir / "no" / "such" / "dir.zz1").string(), CFileStream::modeWrite));
 }
 
-TEST_F(archiveFileStream, WriteFlushReadBack) {
+TEST_F(ArchiveFileStream, WriteFlushReadBack) {
     const std::string path = (dir / "doc.zz1").string();
     {
         CFileStream f;
@@ -65,7 +65,7 @@ TEST_F(archiveFileStream, WriteFlushReadBack) {
     EXPECT_THROW(ar >> extra, CArchiveException);
 }
 
-TEST_F(archiveFileStream, SeekBackAfterReadingAHeader) {
+TEST_F(ArchiveFileStream, SeekBackAfterReadingAHeader) {
     // An old chart file starts with its trace array, not with the magic number:
     // read a u32, find it is not 0x5A5A, move back 4 bytes and start again.
     const std::string path = (dir / "old.zz1").string();
@@ -97,7 +97,7 @@ TEST_F(archiveFileStream, SeekBackAfterReadingAHeader) {
     EXPECT_FALSE(ar.GetFile()->seek(-1, CArchiveStream::begin));
 }
 
-TEST_F(archiveFileStream, MemoryStreamSeeksAndOverwrites) {
+TEST_F(ArchiveFileStream, MemoryStreamSeeksAndOverwrites) {
     CMemStream m;
     {
         CArchive ar(m, CArchive::store);
