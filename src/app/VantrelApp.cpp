@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/Log.h"
-#include "app/PathHelpers.h"
+#include "app/base/Log.h"
+#include "app/base/PathHelpers.h"
 #include "app/SelectProfileData.h"
-#include "app/Settings.h"
+#include "app/base/Settings.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "app/PathHelpers.h"
+#include "app/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
 
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
-#include "app/Log.h"
+#include "app/base/Log.h"
 #include "app/SelectProfileData.h"
-#include "app/Settings.h"
+#include "app/base/Settings.h"
 #include "app/VantrelApp.h"
 #include "platform/profile/ProfileIni.h"
 

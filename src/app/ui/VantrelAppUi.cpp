@@ -1,7 +1,7 @@
 #include "app/ui/VantrelAppUi.h"
 
-#include "app/Log.h"
-#include "app/PathHelpers.h"
+#include "app/base/Log.h"
+#include "app/base/PathHelpers.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 
 bool CVantrelAppUi::InitInstance() {

@@ -1,4 +1,4 @@
-#include "app/PathHelpers.h"
+#include "app/base/PathHelpers.h"
 
 #include <cerrno>
 #include <cstring>

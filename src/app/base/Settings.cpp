@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "app/base/Settings.h"
 
 std::string theProgramFolder;
 

@@ -1,4 +1,4 @@
-#include "app/Log.h"
+#include "app/base/Log.h"
 
 #include <charconv>
 #include <cstdarg>
