@@ -2,13 +2,23 @@
 
 #include <QApplication>
 
-#include "app/VantrelApp.h"
+#include "app/DbStatement.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/ProcessingDlg.h"
+#include "app/ui/SharedDialogs.h"
+#include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "platform/framework/qt/QtApplication.h"
+#include "platform/framework/qt/QtUi.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("vantrel");
+    QApplication::setWindowIcon(programIcon());
+    registerSharedDialogs();
+    QtUi::setProgressFactory(&CProcessingDlg::Open);
+    InstallDatabase();
+    registerAboutDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -5,46 +5,19 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "app/base/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-log-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class LogTest : public ::testing::Test {
 protected:
@@ -58,7 +31,7 @@ protected:
         theLogFileName = savedName;
         theLogEnabled = savedEnabled;
     }
-    TempFolder dir;
+    TempDir dir;
     std::string savedName;
     bool savedEnabled = false;
 };
@@ -75,17 +48,14 @@ TEST_F(LogTest, AppendsExactlyTheFormattedText) {
     EXPECT_EQ(LogPrintf(format, "here", 7), format);
     LogPrintf("; same line\n");
     LogPrintf("%s", "100% text, not a format\n");
-    EXPECT_EQ(readFile(theLogFileName), "no line end here 7; same line\n100% text, not a format\n");
+    EXPECT_EQ(dir.read("vantrel.log"), "no line end here 7; same line\n100% text, not a format\n");
 }
 
 TEST_F(LogTest, KeepsWhatIsAlreadyInTheFile) {
-    {
-        std::ofstream out(theLogFileName);
-        out << "old run\n";
-    }
+    dir.write("vantrel.log", "old run\n");
     theLogEnabled = true;
     LogPrintf("new run\n");
-    EXPECT_EQ(readFile(theLogFileName), "old run\nnew run\n");
+    EXPECT_EQ(dir.read("vantrel.log"), "old run\nnew run\n");
 }
 
 TEST_F(LogTest, UnwritableLogIsSilent) {
@@ -97,7 +67,7 @@ TEST_F(LogTest, UnwritableLogIsSilent) {
 }
 
 TEST_F(LogTest, NumbersAsInTheCLocale) {
-    TempFolder locales;
+    TempDir locales;
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
     ::setenv("LOCPATH", locales.path().c_str(), 1);
     if (std::system(cmd.c_str()) != 0 || !std::setlocale(LC_ALL, "de_DE.UTF-8")) {
@@ -108,13 +78,13 @@ TEST_F(LogTest, NumbersAsInTheCLocale) {
     LogPrintf("%f\n", 0.5);
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
-    EXPECT_EQ(readFile(theLogFileName), "0.500000\n");
+    EXPECT_EQ(dir.read("vantrel.log"), "0.500000\n");
 }
 
 TEST_F(LogTest, MemoryStatusFiveLines) {
     theLogEnabled = true;
     LogMemoryStatus();
-    const std::string text = readFile(theLogFileName);
+    const std::string text = dir.read("vantrel.log").value_or("");
     const std::regex lines("physical \\d+KB\navailable \\d+KB\nload \\d+ %\nvirtual \\d+KB %\nused virtual \\d+KB %\n");
     EXPECT_TRUE(std::regex_match(text, lines)) << text;
 }

@@ -6,49 +6,16 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-paths-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 enum class Fn { NameAfterLast, Extension, StripExt, StemAfterLast, DirectoryPart };
 
@@ -194,38 +161,38 @@ TEST(LocalPath, BackslashesAndDrive) {
 const std::string kAwkwardBytes = std::string("a\nb\rc\r\nd\0e\x1A" "f\xFFg\r", 15);
 
 TEST(CopyFileBytes, CopiesEveryByteUnchanged) {
-    TempFolder dir;
-    writeFile(dir.file("from"), kAwkwardBytes);
-    writeFile(dir.file("to"), std::string(100, 'z'));  // longer: must be truncated
+    TempDir dir;
+    dir.write("from", kAwkwardBytes);
+    dir.write("to", std::string(100, 'z'));  // longer: must be truncated
     EXPECT_TRUE(CopyFileBytes(dir.file("from"), dir.file("to")));
-    EXPECT_EQ(readFile(dir.file("to")), kAwkwardBytes);
+    EXPECT_EQ(dir.read("to"), kAwkwardBytes);
 }
 
 TEST(CopyFileBytes, LargerThanOneBuffer) {
-    TempFolder dir;
+    TempDir dir;
     std::string big;
     for (int i = 0; i < 300000; ++i) big += char(i * 7);
-    writeFile(dir.file("from"), big);
+    dir.write("from", big);
     EXPECT_TRUE(CopyFileBytes(dir.file("from"), dir.file("to")));
-    EXPECT_EQ(readFile(dir.file("to")), big);
+    EXPECT_EQ(dir.read("to"), big);
 }
 
 TEST(CopyFileBytes, MissingSourceCreatesNothing) {
-    TempFolder dir;
+    TempDir dir;
     EXPECT_FALSE(CopyFileBytes(dir.file("missing"), dir.file("to")));
     EXPECT_FALSE(fs::exists(dir.file("to")));
 }
 
 TEST(CopyFileBytes, DestinationThatCannotBeOpened) {
-    TempFolder dir;
-    writeFile(dir.file("from"), "x");
+    TempDir dir;
+    dir.write("from", "x");
     EXPECT_FALSE(CopyFileBytes(dir.file("from"), dir.file("no/such/to")));
 }
 
 TEST(CopyFileBytes, ReadErrorLeavesNoPartialCopy) {
-    TempFolder dir;
+    TempDir dir;
     // A folder opens but cannot be read; /proc/self/mem reads fail at address 0.
-    for (const std::string& from : {dir.path().string(), std::string("/proc/self/mem")}) {
+    for (const std::string& from : {dir.path(), std::string("/proc/self/mem")}) {
         EXPECT_FALSE(CopyFileBytes(from, dir.file("to"))) << from;
         EXPECT_FALSE(fs::exists(dir.file("to"))) << from;
     }
@@ -233,24 +200,24 @@ TEST(CopyFileBytes, ReadErrorLeavesNoPartialCopy) {
 
 TEST(CopyFileBytes, WriteErrorIsFailure) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    TempFolder dir;
-    writeFile(dir.file("from"), kAwkwardBytes);
+    TempDir dir;
+    dir.write("from", kAwkwardBytes);
     EXPECT_FALSE(CopyFileBytes(dir.file("from"), "/dev/full"));
     EXPECT_TRUE(fs::exists("/dev/full"));  // a device is never removed
 }
 
 TEST(CopyFileBytes, OntoItselfKeepsTheFile) {
-    TempFolder dir;
-    writeFile(dir.file("same"), "content");
+    TempDir dir;
+    dir.write("same", "content");
     fs::create_symlink(dir.file("same"), dir.file("alias"));
     EXPECT_FALSE(CopyFileBytes(dir.file("same"), dir.file("same")));
     EXPECT_FALSE(CopyFileBytes(dir.file("same"), dir.file("alias")));
-    EXPECT_EQ(readFile(dir.file("same")), "content");
+    EXPECT_EQ(dir.read("same"), "content");
 }
 
 TEST(ReadFileToString, AppendsWithCrLfAsLf) {
-    TempFolder dir;
-    writeFile(dir.file("f"), kAwkwardBytes);
+    TempDir dir;
+    dir.write("f", kAwkwardBytes);
     std::string out = "kept:";
     EXPECT_TRUE(ReadFileToString(dir.file("f"), &out));
     // Only the CR LF pair shrinks; 0xFF, 0x1A, zero bytes and lone CRs come through.
@@ -258,10 +225,10 @@ TEST(ReadFileToString, AppendsWithCrLfAsLf) {
 }
 
 TEST(ReadFileToString, Failures) {
-    TempFolder dir;
+    TempDir dir;
     std::string out = "unchanged";
     EXPECT_FALSE(ReadFileToString(dir.file("missing"), &out));
-    EXPECT_FALSE(ReadFileToString(dir.path().string(), &out));
+    EXPECT_FALSE(ReadFileToString(dir.path(), &out));
     EXPECT_EQ(out, "unchanged");
 }
 
@@ -275,8 +242,8 @@ private:
 };
 
 TEST(MakeDirectoryPath, CreatesEveryMissingFolder) {
-    TempFolder dir;
-    const std::string root = dir.path().string();
+    TempDir dir;
+    const std::string root = dir.path();
     std::string windows = "c:" + root + "\\w1\\\\w2\\w3\\";
     std::replace(windows.begin(), windows.end(), '/', '\\');
     struct Case {
@@ -297,17 +264,17 @@ TEST(MakeDirectoryPath, CreatesEveryMissingFolder) {
 }
 
 TEST(MakeDirectoryPath, RelativeToTheCurrentFolderWhichStays) {
-    TempFolder dir;
+    TempDir dir;
     CurrentFolderGuard guard;
     fs::current_path(dir.path());
     EXPECT_EQ(MakeDirectoryPath("rel\\one/two"), 1);
-    EXPECT_TRUE(fs::is_directory(dir.path() / "rel" / "one" / "two"));
-    EXPECT_EQ(fs::current_path(), dir.path());
+    EXPECT_TRUE(fs::is_directory(fs::path(dir.path()) / "rel" / "one" / "two"));
+    EXPECT_EQ(fs::current_path(), fs::path(dir.path()));
 }
 
 TEST(MakeDirectoryPath, FailsWhereAFolderCannotBe) {
-    TempFolder dir;
-    writeFile(dir.file("file"), "x");
+    TempDir dir;
+    dir.write("file", "x");
     EXPECT_EQ(MakeDirectoryPath((dir.file("file") + "/sub").c_str()), 0);
     EXPECT_EQ(MakeDirectoryPath(dir.file("file").c_str()), 0);
     EXPECT_EQ(MakeDirectoryPath(""), 0);

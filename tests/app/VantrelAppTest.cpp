@@ -3,53 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/base/Log.h"
 #include "app/SelectProfileData.h"
 #include "app/base/Settings.h"
 #include "app/VantrelApp.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-app-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Answers the Select Profile dialog from the test's script and keeps what it was given.
 class ProfileUi : public Ui {
@@ -114,12 +81,12 @@ protected:
     }
     // Start-up on an ini file of this text.
     void startWith(const std::string& ini) {
-        writeFile(dir.file("vantrel.ini"), ini);
+        dir.write("vantrel.ini", ini);
         ASSERT_TRUE(app.SetupPaths(false));
         app.LoadSettings();
     }
 
-    TempFolder dir;
+    TempDir dir;
     ProfileUi fakeUi;
     TestApp app;
     fs::path savedFolder;
@@ -127,7 +94,7 @@ protected:
 
 TEST_F(AppTest, ProgramFilesBesideTheProgram) {
     ASSERT_TRUE(app.SetupPaths(false));
-    const std::string folder = dir.path().string() + "/";
+    const std::string folder = dir.path() + "/";
     EXPECT_EQ(theProgramFolder, folder);
     EXPECT_EQ(app.m_settingsPath, folder + "vantrel.ini");
     EXPECT_EQ(app.m_defaultSettingsPath, folder + "vantrel.def");
@@ -140,7 +107,7 @@ TEST_F(AppTest, ExtensionIsCutFromTheFileNameOnly) {
     struct Case {
         std::string program, stem;
     };
-    const std::string base = dir.path().string();
+    const std::string base = dir.path();
     const Case cases[] = {
         {base + "/vantrel-4.6/bin/vantrel", base + "/vantrel-4.6/bin/vantrel"},
         {base + "/bin/vantrel.exe", base + "/bin/vantrel"},
@@ -170,10 +137,10 @@ TEST_F(AppTest, RealProgramPathIsThisExecutable) {
 TEST_F(AppTest, DefaultsCopiedWhenTheFolderHasNoIniFile) {
     static const char bytes[] = "; defaults\r\n[Settings]\r\nfgmode=0\r\n\0\x1A";
     const std::string def(bytes, sizeof bytes - 1);
-    writeFile(dir.file("vantrel.def"), def);
+    dir.write("vantrel.def", def);
     ASSERT_TRUE(app.SetupPaths(true));  // nothing to choose from: no dialog
     EXPECT_EQ(fakeUi.calls, 0);
-    EXPECT_EQ(readFile(dir.file("vantrel.ini")), def);
+    EXPECT_EQ(dir.read("vantrel.ini"), def);
     app.LoadSettings();
     EXPECT_EQ(app.fgmode, 0);
 }
@@ -188,19 +155,19 @@ TEST_F(AppTest, NoDefaultsFileLeavesNoSettingsFile) {
 }
 
 TEST_F(AppTest, AnyIniFileStopsTheCopy) {
-    writeFile(dir.file("vantrel.def"), "[Settings]\nfgmode=0\n");
-    writeFile(dir.file("CLINIC.INI"), "[Settings]\nfgmode=5\n");
+    dir.write("vantrel.def", "[Settings]\nfgmode=0\n");
+    dir.write("CLINIC.INI", "[Settings]\nfgmode=5\n");
     ASSERT_TRUE(app.SetupPaths(false));
     EXPECT_FALSE(fs::exists(dir.file("vantrel.ini")));
     app.LoadSettings();
     EXPECT_EQ(app.fgmode, 1);
     theProfile.WriteInt("Settings", "fgmode", 2);
-    EXPECT_EQ(readFile(dir.file("vantrel.ini")), "[Settings]\nfgmode=2\n");
+    EXPECT_EQ(dir.read("vantrel.ini"), "[Settings]\nfgmode=2\n");
 }
 
 TEST_F(AppTest, ProfileChoice) {
-    writeFile(dir.file("vantrel.ini"), "");
-    const std::string folder = dir.path().string() + "/";
+    dir.write("vantrel.ini", "");
+    const std::string folder = dir.path() + "/";
     struct Case {
         int result;
         std::string answer;
@@ -356,7 +323,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     theColourWeights.red = 0.5;
     app.SaveSettings();
 
-    EXPECT_EQ(readFile(dir.file("vantrel.ini")),
+    EXPECT_EQ(dir.read("vantrel.ini"),
               "[TAVcalcs]\ncbvMethod=1\nminThreshold=51\nthreshOfAv2=31\nnOverThresh=5\nLoCutOff=11\n"
               "noisefloorRC=2\nautonoise=1\nped1=11\nped2=61\nped3=91\nkeepDop=0\ncutDopTop=3\n"
               "FFTwindow=2\nFSlinkthreshold=0\nFSthreshold=0.750000\n"
@@ -388,7 +355,7 @@ TEST_F(AppTest, ColourWeights) {
 
     theColourWeights = {0.25, 0.5, 0.25};
     app.SaveColourWeights();
-    EXPECT_EQ(readFile(dir.file("vantrel.ini")), "[Settings]\ngreen=0.500000\nred=0.250000\nblue=0.250000\n");
+    EXPECT_EQ(dir.read("vantrel.ini"), "[Settings]\ngreen=0.500000\nred=0.250000\nblue=0.250000\n");
     theColourWeights = {};
     app.LoadColourWeights();
     EXPECT_EQ(theColourWeights.red, 0.25);

@@ -1,30 +1,33 @@
 #include "app/ui/VantrelAppUi.h"
 
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
-#include "platform/framework/qt/MDIFrameWndQt.h"
+#include "app/ui/BasicMainFrame.h"
+#include "app/ui/SubjectExamDialogs.h"
+#include "platform/framework/qt/QtUi.h"
+#include "res/MainFrameResources.h"
 
-bool CVantrelAppUi::InitInstance() {
-    if (!SetupPaths(false)) return false;
-    LoadSettings();
-    RestoreWorkingDirectory();
-    // The recent files have a file of their own beside the settings.
-    if (!m_defaultSettingsPath.empty()) {
-        std::string stem;
-        StripExtension(m_defaultSettingsPath, stem);
-        docManager().LoadRecentFileList(stem + ".recent");
+bool CVantrelAppUi::CreateMainFrame() {
+    // The subject dialogs open from the frame's first posted command, so they are
+    // registered with the Ui that start-up installed before the frame exists.
+    if (auto* qtUi = dynamic_cast<QtUi*>(&ui())) registerSubjectExamDialogs(*qtUi);
+    RegisterMainFrameResources();
+    auto* frame = new CBasicMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME)) {
+        delete frame;
+        return false;
     }
-
-    auto* frame = new CMDIFrameWndQt;
-    frame->setWindowTitle("Vantrel");
-    frame->setObjectName("VANTREL");
     m_pMainWnd = frame;
-    frame->showMaximized();
-    LogPrintf("initinst ok\n");
     return true;
 }
 
-int CVantrelAppUi::ExitInstance() {
-    SaveSettings();
-    return CVantrelApp::ExitInstance();
+void CVantrelAppUi::EnableShellOpen() {
+    if (auto* frame = dynamic_cast<CBasicMainFrame*>(m_pMainWnd)) frame->DragAcceptFiles(true);
+}
+
+void CVantrelAppUi::ShowMainWindow() {
+    auto* frame = dynamic_cast<CBasicMainFrame*>(m_pMainWnd);
+    if (frame == nullptr) return;
+    // Normal whatever state the program was started in; the placement is the frame's own.
+    frame->showNormal();
+    frame->raise();
+    frame->activateWindow();
 }

@@ -58,6 +58,12 @@ public:
     // (and again after a run that left commands for the next pass).
     virtual void OnCommandPosted() {}
 
+    // Arranges the MDI children in a cascade; a frame without windows has none.
+    virtual void MDICascade() {}
+    // A close request that waits its turn behind the posted commands; nothing
+    // to close without a window.
+    virtual void PostClose() {}
+
     // Asks the route for a command's state (update handlers first; without an
     // enable state from them, enabled exactly when some target has a command handler).
     CCmdUI QueryCommand(unsigned id);

@@ -77,6 +77,9 @@ public:
 
     // Opens a file or address with the desktop's default handler.
     virtual bool OpenWithDesktop(const std::string& path) = 0;
+    // The printer set-up dialog (printer, paper, orientation) for later printing;
+    // false when cancelled or when there is no printer to set up.
+    virtual bool PrintSetup() { return false; }
     // Lets pending events run during long work.
     virtual void ProcessEvents() {}
 };

@@ -7,50 +7,18 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/profile/ProfileIni.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-profile-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        m_path = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string testName(const char* text) {
     std::string n;
@@ -123,9 +91,9 @@ class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, GivesValueOrDefault) {
     const ReadCase& c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.file("test.ini");
-    if (c.file) writeFile(path, *c.file);
+    if (c.file) dir.write("test.ini", *c.file);
     CProfileIni ini(path);
     switch (c.get) {
     case Get::Int:
@@ -183,12 +151,12 @@ class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileWrite, GivesFile) {
     const WriteCase& c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.file("test.ini");
-    if (c.file) writeFile(path, *c.file);
+    if (c.file) dir.write("test.ini", *c.file);
     CProfileIni ini(path);
     for (const Write& w : c.writes) EXPECT_TRUE(ini.WriteString(w.section, w.key, w.value));
-    EXPECT_EQ(readFile(path), c.expected);
+    EXPECT_EQ(dir.read("test.ini"), c.expected);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -197,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return testName(info.param.name); });
 
 TEST(ProfileNumbers, WrittenAndReadBack) {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.file("n.ini");
     CProfileIni ini(path);
     ini.WriteDouble("S", "half", 0.5);
@@ -207,7 +175,7 @@ TEST(ProfileNumbers, WrittenAndReadBack) {
     ini.WriteInt("S", "neg", -42);
     ini.WriteUInt("S", "umax", 4294967295u);
     ini.WriteStringStd("S", "text", std::string("a b"));
-    const std::string text = readFile(path);
+    const std::string text = dir.read("n.ini").value_or("");
     EXPECT_NE(text.find("half=0.500000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("neg=-42\n"), std::string::npos) << text;
     EXPECT_NE(text.find("umax=4294967295\n"), std::string::npos) << text;
@@ -221,7 +189,7 @@ TEST(ProfileNumbers, WrittenAndReadBack) {
 
 // Builds a German locale (decimal comma) in a temporary folder; nullopt when this system
 // cannot, in which case the test is skipped.
-std::optional<std::string> commaLocale(const TempFolder& dir) {
+std::optional<std::string> commaLocale(const TempDir& dir) {
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return std::nullopt;
     ::setenv("LOCPATH", dir.path().c_str(), 1);
@@ -229,19 +197,19 @@ std::optional<std::string> commaLocale(const TempFolder& dir) {
 }
 
 TEST(ProfileNumbers, CLocaleWhateverTheUsersLocale) {
-    TempFolder dir;
+    TempDir dir;
     std::optional<std::string> name = commaLocale(dir);
     if (!name || !std::setlocale(LC_ALL, name->c_str())) {
         ::unsetenv("LOCPATH");
         GTEST_SKIP() << "no German locale can be built here";
     }
     const std::string path = dir.file("n.ini");
-    writeFile(path, "[S]\nread=2.75\n");
+    dir.write("n.ini", "[S]\nread=2.75\n");
     CProfileIni ini(path);
     ini.WriteDouble("S", "half", 0.5);
     const double readBack = ini.GetDouble("S", "read", 0);
     const double missing = ini.GetDouble("S", "missing", 1.25);
-    const std::string text = readFile(path);
+    const std::string text = dir.read("n.ini").value_or("");
     std::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
     EXPECT_NE(text.find("half=0.500000\n"), std::string::npos) << text;
@@ -256,7 +224,7 @@ TEST(ProfileFile, EmptyPathGivesDefaultsAndNoWrite) {
 }
 
 TEST(ProfileFile, PathThatIsAFolderGivesDefaultsAndIsNotReplaced) {
-    TempFolder dir;
+    TempDir dir;
     const std::string path = dir.file("sub.ini");
     fs::create_directory(path);
     CProfileIni ini(path);
@@ -266,17 +234,17 @@ TEST(ProfileFile, PathThatIsAFolderGivesDefaultsAndIsNotReplaced) {
 }
 
 TEST(ProfileFile, WriteIntoMissingFolderFails) {
-    TempFolder dir;
+    TempDir dir;
     CProfileIni ini(dir.file("no/such/folder/x.ini"));
     EXPECT_FALSE(ini.WriteInt("S", "k", 4));
     EXPECT_FALSE(fs::exists(dir.file("no")));
 }
 
 TEST(ProfileFile, WriteKeepsPermissionsAndSymbolicLink) {
-    TempFolder dir;
+    TempDir dir;
     const std::string real = dir.file("real.ini");
     const std::string link = dir.file("link.ini");
-    writeFile(real, "[S]\na=1\n");
+    dir.write("real.ini", "[S]\na=1\n");
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     fs::create_symlink(real, link);
 
@@ -284,14 +252,14 @@ TEST(ProfileFile, WriteKeepsPermissionsAndSymbolicLink) {
     EXPECT_TRUE(ini.WriteInt("S", "a", 2));
 
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(readFile(real), "[S]\na=2\n");
+    EXPECT_EQ(dir.read("real.ini"), "[S]\na=2\n");
     struct stat st {};
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST(ProfileFile, EveryWriteIsSeenByAnotherStoreAtOnce) {
-    TempFolder dir;
+    TempDir dir;
     CProfileIni writer(dir.file("shared.ini"));
     CProfileIni reader(dir.file("shared.ini"));
     for (int i = 0; i < 3; ++i) {

@@ -39,7 +39,7 @@ public:
     CMDIChildWnd* MDIGetActive() const override;
     void MDIActivate(CMDIChildWnd* child);
     std::vector<CChildFrameQt*> childFrames() const;
-    void MDICascade();
+    void MDICascade() override;
     // Horizontal: the children stacked top to bottom; vertical: side by side.
     void MDITile(bool vertical);
 
@@ -51,7 +51,7 @@ public:
     // The program's frame writes its settings first, then calls this.
     virtual bool OnClose();
     // A close request that waits its turn behind the posted commands.
-    void PostClose();
+    void PostClose() override;
 
     // --- Menus
     // The menu bar while no child is active, or while the active child's template

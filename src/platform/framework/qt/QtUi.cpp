@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QUrl>
@@ -273,7 +275,17 @@ void QtUi::EndWaitCursor() {
     if (--m_waitDepth == 0) QApplication::restoreOverrideCursor();
 }
 
+namespace {
+QtUi::ProgressFactory& progressFactory() {
+    static QtUi::ProgressFactory factory;
+    return factory;
+}
+}  // namespace
+
+void QtUi::setProgressFactory(ProgressFactory factory) { progressFactory() = std::move(factory); }
+
 std::unique_ptr<Progress> QtUi::OpenProgress(const std::string& caption) {
+    if (progressFactory()) return progressFactory()(caption);
     return std::make_unique<QtProgress>(caption, dialogParent());
 }
 
@@ -306,3 +318,15 @@ bool QtUi::OpenWithDesktop(const std::string& path) {
 }
 
 void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+
+QtUi::~QtUi() = default;
+
+QPrinter& QtUi::printer() {
+    if (!m_printer) m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+bool QtUi::PrintSetup() {
+    QPageSetupDialog dialog(&printer(), dialogParent());
+    return dialog.exec() == QDialog::Accepted;
+}

@@ -4,6 +4,7 @@
 // clipboard and the desktop's default handler.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeindex>
 
@@ -11,6 +12,7 @@
 
 #include "platform/framework/Ui.h"
 
+class QPrinter;
 class QWidget;
 
 class QtUi : public Ui {
@@ -19,6 +21,7 @@ public:
 
     // Registers the framework's own dialogs (File/New's choice of document type).
     QtUi();
+    ~QtUi() override;
 
     int MessageBox(const std::string& text, unsigned flags = MB_OK, const std::string& caption = {}) override;
     using Ui::MessageBox;
@@ -31,9 +34,15 @@ public:
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     std::unique_ptr<Progress> OpenProgress(const std::string& caption) override;
+    // The program's own progress window, when it has one; the built-in one otherwise.
+    using ProgressFactory = std::function<std::unique_ptr<Progress>(const std::string& caption)>;
+    static void setProgressFactory(ProgressFactory factory);
     void SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) override;
     std::optional<std::vector<uint8_t>> GetClipboard(const std::string& mime) override;
     bool OpenWithDesktop(const std::string& path) override;
+    bool PrintSetup() override;
+    // The printer that Print Setup configures; printing starts from its settings.
+    QPrinter& printer();
     void ProcessEvents() override;
 
     // The dialog runner of a data type; one per type, a later one replaces it.
@@ -54,6 +63,7 @@ public:
 
 private:
     int m_waitDepth = 0;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 // Registers the Qt dialog that edits a data type:

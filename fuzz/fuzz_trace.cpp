@@ -1,0 +1,96 @@
+// Loads a data vector and a trace from the fuzzer's bytes, each through its
+// class record as documents hold them. Every failure must be a
+// CArchiveException; whatever loads is stored again, must load back to the
+// same bytes, and is deleted without leaks (LeakSanitizer) or double deletes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/framework/Archive.h"
+#include "platform/framework/Ui.h"
+#include "signal/CTrace.h"
+#include "signal/CdataVect.h"
+#include "signal/SignalClasses.h"
+#include "signal/ZZTrace.h"
+
+namespace {
+
+// Low-memory messages go to a null user interface (which writes them to
+// stderr); quiet that here, the fuzzer runs millions of loads.
+class SilentUi : public Ui {
+public:
+    int MessageBox(const std::string&, unsigned, const std::string&) override { return IDOK; }
+    int DoModal(DialogData&) override { return IDCANCEL; }
+    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
+    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
+    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    void Beep() override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    std::unique_ptr<Progress> OpenProgress(const std::string&) override { return nullptr; }
+    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
+    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
+    bool OpenWithDesktop(const std::string&) override { return false; }
+};
+
+std::vector<uint8_t> store(const CObject* obj) {
+    CMemStream out;
+    CArchive ar(out, CArchive::store);
+    ar.WriteObject(obj);
+    ar.Close();
+    return out.bytes();
+}
+
+// Reads one object of the expected class; null when the bytes are no such object.
+std::unique_ptr<CObject> load(const std::vector<uint8_t>& bytes, const CRuntimeClass* expected) {
+    CMemStream in(bytes);
+    CArchive ar(in, CArchive::load);
+    try {
+        return std::unique_ptr<CObject>(ar.ReadObject(expected));
+    } catch (const CArchiveException&) {
+        return nullptr;
+    }
+}
+
+// What loads must store and load back to the same bytes.
+void roundTrip(const CObject* obj, const CRuntimeClass* expected) {
+    if (!obj) return;
+    const std::vector<uint8_t> first = store(obj);
+    std::unique_ptr<CObject> again = load(first, expected);
+    if (!again || store(again.get()) != first) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static SilentUi silent;
+    static const bool ready = [] {
+        setUi(&silent);
+        RegisterSignalClasses();
+        return true;
+    }();
+    (void)ready;
+
+    const std::vector<uint8_t> bytes(data, data + size);
+    std::unique_ptr<CObject> vect = load(bytes, RUNTIME_CLASS(CdataVect));
+    roundTrip(vect.get(), RUNTIME_CLASS(CdataVect));
+    std::unique_ptr<CObject> trace = load(bytes, RUNTIME_CLASS(ZZTrace));
+    roundTrip(trace.get(), RUNTIME_CLASS(ZZTrace));
+
+    // A vector followed by a trace in one archive: the trace may refer back to
+    // the vector, which it must not take.
+    CMemStream in(bytes);
+    CArchive ar(in, CArchive::load);
+    std::unique_ptr<CObject> first, second;
+    try {
+        first.reset(ar.ReadObject(RUNTIME_CLASS(CdataVect)));
+        CObject* next = ar.ReadObject(RUNTIME_CLASS(ZZTrace));
+        if (next != first.get()) second.reset(next);
+    } catch (const CArchiveException&) {
+    }
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/InputDlg.h"
+
+int CInputDlg::DoModal() { return ui().DoModal(*this); }

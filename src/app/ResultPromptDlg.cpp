@@ -1,0 +1,3 @@
+#include "app/ResultPromptDlg.h"
+
+int CResultPromptDlg::DoModal() { return ui().DoModal(*this); }

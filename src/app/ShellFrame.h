@@ -1,0 +1,29 @@
+#pragma once
+// What the subject and examination commands need from the main frame, and from
+// the image documents that Process Results opens. The main frame implements
+// IShellFrame and calls the commands of SubjectExam.h from its handlers; the
+// image document implements IImageDocProcessing.
+
+class IShellFrame {
+public:
+    virtual ~IShellFrame() = default;
+    // Shows or hides the toolbars as "Settings"/"expertmode" says.
+    virtual void ApplyExpertMode() = 0;
+    // Closes every MDI child window.
+    virtual void OnCloseAll() = 0;
+    // Opens the live-video and instrument windows the modules provide.
+    virtual void OpenAcquisitionWindows() = 0;
+    // true: fills the record bar from the recording settings; false: reads it back.
+    virtual void SyncRecordBar(bool toBar) = 0;
+    // Queues a command for the main window; it runs after the current handler.
+    virtual void PostCommand(unsigned id) = 0;
+};
+
+// An image document as Process Results drives it; found by dynamic_cast on the
+// document that the image template opened.
+class IImageDocProcessing {
+public:
+    virtual ~IImageDocProcessing() = default;
+    virtual void RunFindCapillaries() = 0;
+    virtual void OnFileSave() = 0;
+};

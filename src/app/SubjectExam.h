@@ -1,0 +1,174 @@
+#pragma once
+// Subjects and examinations: the data and rules of the Select Subject, New Exam
+// and Select Exam dialogs, and the Select Subject, View Exams and Process
+// Results commands. The Qt dialogs in ui/ only show and edit this data; the
+// main frame calls the commands from its handlers.
+//
+// Everything filed here lands under the subject that was actually loaded from
+// the database: an id that was only typed is never current, loading another
+// subject ends the current examination, and an examination exists only once
+// its folder and its row both do.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/framework/Ui.h"
+
+class CVantrelApp;
+class IShellFrame;
+
+// Why text cannot be part of an examination folder name (it is empty, or holds
+// "/", "\", ".." or a control character); nothing when it can. what names the
+// field in the message ("The subject ID").
+std::optional<std::string> FolderNameProblem(const std::string& text, const std::string& what);
+
+// Modal; its end codes are IDCANCEL, kStartNewExam and kViewExams.
+class CSelectSubjectDlg : public DialogData {
+public:
+    static constexpr int kStartNewExam = 4255;
+    static constexpr int kViewExams = 4407;
+    static constexpr size_t kMaxTypedId = 19;   // characters of the id field
+
+    explicit CSelectSubjectDlg(CVantrelApp& app);
+
+    std::string m_id;         // id field (combo 4076)
+    std::string m_comments;   // 4078
+    std::string m_name;       // 4254
+    std::string m_surname;    // 4364
+    std::string m_loadedId;   // 4093, read-only: the subject shown below
+    std::string m_dbLine;     // 4104, read-only: the database file and its info row
+    std::vector<std::string> m_idList;   // the combo's list, in the order found
+    int m_listSelection = -1;
+
+    // Before the dialog shows: the database line, the current subject and the list.
+    void OnInitDialog();
+    // The ids that begin with the id text (the 30 last used when it is empty);
+    // a single match completes the id text and is loaded.
+    void FillIdList();
+    // Shows the subject of the id text; when it exists it becomes current.
+    void LoadSubject();
+    // The user typed in the id field. While characters are only being deleted
+    // a single match is listed but not completed (unless it is the text itself).
+    void OnIdEdited(const std::string& typed);
+    // The user chose an entry of the list.
+    void OnIdChosen(int index);
+    // Buttons. The Qt dialog copies its edits into the fields first.
+    void OnAddNewId();
+    void OnSaveDetails();
+    // The dialog's end code, or 0 when it must stay open (the user was told why).
+    int OnStartNewExam();
+    int OnViewExams();
+
+private:
+    void FillIdList(bool completeSingle);
+
+    CVantrelApp& m_app;
+};
+
+// Modal; Start is IDOK.
+class CNewExamDlg : public DialogData {
+public:
+    explicit CNewExamDlg(const CVantrelApp& app);
+
+    std::string m_site;          // 4341
+    std::string m_comment;       // 4078
+    std::string m_subjectLine;   // 4094: "Subject " id ": " name
+
+    std::optional<std::string> validate() const override;
+};
+
+// The Qt side of the Select Exam window, as the model sees it.
+class ISelectExamWindow {
+public:
+    virtual ~ISelectExamWindow() = default;
+    // Both lists, their selection and the subject line changed.
+    virtual void ExamsChanged() = 0;
+    // The file list changed.
+    virtual void FilesChanged() = 0;
+    // The dialog is going: the window closes and must not call back.
+    virtual void Detach() = 0;
+};
+
+// Modeless, at most one at a time (theSelectExamDlg). Without a window factory
+// (model tests) it lives without a window.
+class CSelectExamDlg {
+public:
+    struct ExamLine {
+        std::string examid, site, date, comments, folder;
+    };
+    struct FileLine {
+        std::string id, date, filename, result;
+    };
+    static const char* const kExamColumns[5];
+    static const char* const kFileColumns[4];
+
+    using WindowFactory = std::function<ISelectExamWindow*(CSelectExamDlg&)>;
+    // Creates and shows the window of a new dialog; the Qt glue sets it.
+    static WindowFactory& windowFactory();
+
+    // Registers itself in theSelectExamDlg, creates its window and fills the lists.
+    CSelectExamDlg(CVantrelApp& app, IShellFrame& frame);
+    ~CSelectExamDlg();
+    CSelectExamDlg(const CSelectExamDlg&) = delete;
+    CSelectExamDlg& operator=(const CSelectExamDlg&) = delete;
+
+    // The current subject's examinations; the current one is selected again.
+    void FillExams();
+    // Makes that examination current and lists its files.
+    void SelectExam(int index);
+    // Opens that file and tiles the windows.
+    void SelectFile(int index);
+    // Escape or the close box: back to Select Subject.
+    void OnCancel();
+    // The two buttons run the main frame's commands.
+    void OnSelectSubjectButton();
+    void OnCloseAllButton();
+    // Closes the window and deletes this.
+    void DestroyWindow();
+    // The window was destroyed first: deletes this.
+    void OnWindowDestroyed();
+
+    const std::string& subjectLine() const { return m_subjectLine; }
+    const std::vector<ExamLine>& exams() const { return m_exams; }
+    const std::vector<FileLine>& files() const { return m_files; }
+    int selectedExam() const { return m_selectedExam; }
+    int selectedFile() const { return m_selectedFile; }
+    ISelectExamWindow* window() const { return m_window; }
+
+private:
+    void FillFiles();
+
+    CVantrelApp& m_app;
+    IShellFrame& m_frame;
+    ISelectExamWindow* m_window = nullptr;
+    std::string m_subjectLine;
+    std::vector<ExamLine> m_exams;
+    std::vector<FileLine> m_files;
+    int m_selectedExam = -1;
+    int m_selectedFile = -1;
+};
+
+extern CSelectExamDlg* theSelectExamDlg;
+
+// View Exams: opens the Select Exam window, or refills the one that is open.
+void ViewExams(CVantrelApp& app, IShellFrame& frame);
+// Closes the Select Exam window when one is open.
+void DestroySelectExamDlg();
+
+// Files a new examination under the current subject: its folder under the data
+// folder, then its row; only then does it become current, the recording folder
+// point to it and the acquisition windows open. False (with a message, and
+// nothing changed) when there is no loaded subject, the site cannot name a
+// folder, the folder cannot be made or the row cannot be inserted.
+bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string& site,
+                         const std::string& comment);
+
+// Select Subject (command 32982). Closes the live-video documents first.
+void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
+
+// Process Results (command 32956): opens every file of the current examination
+// with theImageTemplate, and with "settings"/"postprocess" finds its capillaries
+// and saves it; then tiles the windows and shows the Select Exam window.
+void OnProcessResults(CVantrelApp& app, IShellFrame& frame);

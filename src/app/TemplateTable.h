@@ -1,0 +1,80 @@
+#pragma once
+// The document types the program registers at start-up, one row each, in the order
+// that decides which type opens a file whose extension several share (the first match
+// wins: ".zz1" opens as a chart, ".vt1" as an image).
+//
+// A row is registered when its module switches allow it and its document class is
+// linked into the program (found by runtime-class name). A subsystem that builds a
+// document class therefore only links it and, in its ui library, attaches its view
+// with registerViewFactory; nothing here changes.
+
+#include <functional>
+#include <span>
+#include <string>
+
+class CDocTemplate;
+class CMDIFrameWnd;
+class CWinApp;
+
+// The templates other code opens documents from; null when not registered.
+extern CDocTemplate* theImageTemplate;
+extern CDocTemplate* theFrozenVideoTemplate;
+extern CDocTemplate* theVideoTemplate;
+extern CDocTemplate* theCytoTemplate;
+extern CDocTemplate* theChartTemplate;
+extern CDocTemplate* theProfileTemplate;
+extern CDocTemplate* theResultsTemplate;
+extern CDocTemplate* theXYChartTemplate;
+extern CDocTemplate* theDimListTemplate;
+extern CDocTemplate* theTav1Template;
+// Kept outside the template list (line-scan documents are opened only explicitly);
+// owned here and deleted at exit.
+extern CDocTemplate* theLinescanTemplate;
+extern CDocTemplate* theFcfTemplate;
+
+// What decides whether a row is registered.
+struct TemplateSwitches {
+    int tavEN = 0;
+    int vantrelEN = 0;
+    int dynacapEN = 0;
+    int fgmode = 0;
+    bool tav1Opened = false;   // the instrument input opened at start-up
+};
+
+struct DocTemplateRow {
+    bool (*condition)(const TemplateSwitches&);
+    unsigned resourceId;         // document string (string table) and menu
+    const char* documentClass;   // runtime-class names
+    const char* frameClass;
+    const char* viewClass;
+    CDocTemplate** holder;       // null: no global pointer
+    bool inTemplateList;         // false: kept out of the manager's list, deleted at exit
+};
+
+// The program's rows, in registration order.
+std::span<const DocTemplateRow> DocTemplateRows();
+
+// Registers the rows whose condition holds and whose document class is known, in
+// order, and sets their holders; a holder whose row is not registered is null. The
+// list's templates are owned by the application's document manager. Returns how many
+// were registered.
+int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches,
+                         std::span<const DocTemplateRow> rows = DocTemplateRows());
+
+// Nulls the holders of the rows, deleting the templates kept outside the list.
+void ReleaseTemplateHolders(std::span<const DocTemplateRow> rows = DocTemplateRows());
+
+// The ui library of a document class gives its templates their windows here (for
+// Qt: setViewFactory with the class's view and the row's frame). Called for each
+// registered template of that class once the main frame exists. A later
+// registration for the same class replaces the earlier one.
+using ViewFactoryAttacher =
+    std::function<void(CDocTemplate& tmpl, const DocTemplateRow& row, CMDIFrameWnd& mainFrame)>;
+void registerViewFactory(const std::string& documentClass, ViewFactoryAttacher attach);
+void unregisterViewFactory(const std::string& documentClass);
+
+// Runs the attachers for every registered template (those in the application's list
+// and those held outside it). Templates without an attacher keep their documents
+// without windows. Returns how many were attached.
+int AttachViewFactories(CWinApp& app, CMDIFrameWnd& mainFrame,
+                        std::span<const DocTemplateRow> rows = DocTemplateRows());

@@ -1,0 +1,52 @@
+#pragma once
+// The status box: a small floating tool window of nine text lines in which the
+// active view shows its live readouts (cursor, pixel value, focus, frame, time...).
+// One instance, owned by the main frame, reachable through theStatusBox.
+
+#include <array>
+#include <string>
+
+#include <QDialog>
+
+class CView;
+class QLabel;
+
+class CStatusDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kLines = 9;
+
+    explicit CStatusDlg(QWidget* parent = nullptr);
+    // Clears theStatusBox when it points here.
+    ~CStatusDlg() override;
+
+    // Builds the box as a tool window of parent (not shown yet) and makes it
+    // theStatusBox; false when it exists already.
+    bool Create(QWidget* parent);
+
+    // A line outside 0 to 8 changes nothing.
+    void SetLine(int line, const std::string& text);
+    std::string GetLine(int line) const;
+    void ClearLines();
+
+    // The view whose readouts the box shows: a view makes itself the owner when
+    // it is activated and writes lines only while IsOwner says so.
+    void SetOwner(CView* view) { m_owner = view; }
+    CView* Owner() const { return m_owner; }
+    bool IsOwner(const CView* view) const { return view != nullptr && view == m_owner; }
+    // For a view that goes away: the box forgets it when it was the owner.
+    void ReleaseOwner(const CView* view) {
+        if (IsOwner(view)) m_owner = nullptr;
+    }
+
+    // The label of a line (control id 4350 + line); null outside 0 to 8.
+    QLabel* lineLabel(int line) const;
+
+private:
+    std::array<QLabel*, kLines> m_lines{};
+    CView* m_owner = nullptr;
+    bool m_created = false;
+};
+
+// The one status box; null before the main frame creates it and after it is gone.
+extern CStatusDlg* theStatusBox;

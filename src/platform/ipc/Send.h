@@ -1,0 +1,55 @@
+#pragma once
+// The sending side of the window messages: connect to a window class's
+// socket, write one message, close. Nothing here waits for long: a missing
+// socket or a stale socket file (its program gone) fails at once, and a
+// listener that does not take the connection or the bytes fails after
+// kSendTimeoutMs.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ipc/Message.h"
+
+namespace ipc {
+
+inline constexpr int kSendTimeoutMs = 1000;
+
+enum class SendResult {
+    Delivered,  // every byte written; the listener may still refuse the message
+    NoListener, // no socket, a stale socket, or no socket folder: nobody listens (not logged)
+    Failed,     // bad input, an unsafe folder, a time-out or another error (logged)
+};
+
+// One connection to a window's socket, for one message.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Connects to the socket of a window class; the socket folder is checked, never made.
+    SendResult open(std::string_view windowClass, int timeoutMs = kSendTimeoutMs);
+    // Connects to the socket at a path (no folder check): the server's test for a running instance.
+    SendResult openPath(const std::string& socketPath, int timeoutMs = kSendTimeoutMs);
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Writes the message within what remains of the time-out, then closes.
+    SendResult send(const Message& message);
+    void close();
+
+private:
+    int m_fd = -1;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// Sends a message to the window class's socket; path null stands for atom 0.
+SendResult deliverMessage(std::string_view windowClass, const Message& message);
+
+// True when the message was written to a listener of that window class.
+bool sendMessage(const std::string& windowClass, const std::string& messageName, const std::string* path,
+                 intptr_t lParam);
+
+} // namespace ipc

@@ -1,0 +1,3 @@
+#include "signal/CTrace.h"
+
+IMPLEMENT_SERIAL(CTrace, ZZTrace, 1)

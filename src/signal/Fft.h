@@ -1,0 +1,94 @@
+#pragma once
+// In-place radix-4 complex FFT on separate real and imaginary arrays of
+// doubles, for n = 4, 16, 64, 256, 1024 and 4096 points, and the steps around
+// it that turn it into the power spectrum of 2n real samples. The forward
+// direction carries the 1/n; the inverse is the unscaled sum.
+
+#include <cstdint>
+
+// Complex transform of n points in place; inverse when the flag is set.
+int Fft4Transform(int32_t n, int32_t log4n, double* re, double* im, const double* sine, const double* cosine,
+                  bool inverse);
+// Base-4 digit-reversal permutation of both arrays.
+int Fft4DigitReverse(int32_t n, int32_t log4n, double* re, double* im);
+// re[i] = src[2i], im[i] = src[2i + 1] for i < n.
+int Fft4FromBytePairs(int32_t n, double* re, double* im, const uint8_t* src);
+int Fft4FromShortPairs(int32_t n, double* re, double* im, const int16_t* src);
+int Fft4FromDoublePairs(int32_t n, double* re, double* im, const double* src);
+// The transform of 2n packed real samples into their 2n-bin spectrum (re and im
+// need 2n entries). The odd-bin twiddles cos/sin(pi k / n) come from oddCos and
+// oddSin (entry m for k = 2m + 1) when given, else are evaluated directly.
+int Fft4RealSplit(int32_t n, double* re, double* im, const double* sine, const double* cosine, double* tmpRe,
+                  double* tmpIm, const double* oddCos = nullptr, const double* oddSin = nullptr);
+// out[k] = re[k]^2 + im[k]^2 for k < n.
+int Fft4Power(int32_t n, const double* re, const double* im, double* out);
+// Splits the transform of x + i y into the spectra of x (re, im) and y (re2, im2).
+void Fft4SeparateTwoReal(int32_t n, double* re, double* im, double* re2, double* im2);
+// In place: bin k times bin (n - k) mod n of the second spectrum.
+void Fft4CrossSpectrum(int32_t n, double* re, double* im, const double* re2, const double* im2);
+// re[k] = |re[k] + i im[k]|.
+void Fft4Magnitude(int32_t n, double* re, const double* im);
+
+// One transform size with its work buffers and twiddle tables, set up once.
+class CFft {
+public:
+    CFft() = default;
+    ~CFft();
+    CFft(const CFft&) = delete;
+    CFft& operator=(const CFft&) = delete;
+
+    // 1 ... 6 for n = 4 ... 4096; -1 below 4, -3 above 4096, -2 for other sizes.
+    static int32_t SizeToLog4(int32_t size);
+    // False when the size is refused or the object is already set up.
+    bool Init(int32_t size);
+    int MakeTables(int32_t size);
+
+    // Power spectrum of 2n real samples into n bins; in and out may be one array.
+    bool RealPowerSpectrum(const double* in, double* out);
+    bool RealPowerSpectrum(const uint8_t* in, double* out);
+    bool RealPowerSpectrum(const int16_t* in, double* out);
+    // Forward transform of the caller's n-point arrays in place, power into out
+    // (out may be im).
+    bool ComplexPowerSpectrum(double* re, double* im, double* out);
+
+    int32_t n = 0;
+    int32_t log4n = 0;
+    double* workRe = nullptr;
+    double* workIm = nullptr;
+    double* sine = nullptr;
+    double* cosine = nullptr;
+    double* tempRe = nullptr;
+    double* tempIm = nullptr;
+
+private:
+    // Twiddles of the odd bins of the real-signal step, n/2 entries each.
+    double* oddCos = nullptr;
+    double* oddSin = nullptr;
+    bool realPowerFromWork(double* out);
+};
+
+// A tapering window of one of five types, applied in place.
+class CWindowFunc {
+public:
+    enum Type : int32_t { Rectangular = 0, Triangular = 1, Hann = 2, Hamming = 3, Blackman = 4 };
+
+    CWindowFunc() = default;
+    ~CWindowFunc();
+    CWindowFunc(const CWindowFunc&) = delete;
+    CWindowFunc& operator=(const CWindowFunc&) = delete;
+
+    // False only when size < 1; an unknown type builds the rectangular window.
+    bool Set(int32_t windowType, int32_t size);
+    // data[i] *= w[i]; nothing without a table or for the rectangular window.
+    double* Apply(double* data) const;
+
+    void MakeRectangular();
+    void MakeTriangular();
+    void MakeHann();
+    void MakeHamming();
+    void MakeBlackman();
+
+    int32_t n = 0;
+    int32_t type = 0;
+    double* table = nullptr;
+};

@@ -1,0 +1,95 @@
+#pragma once
+// Small hand-made images and byte fixtures for the image tests, and the program log
+// captured in a temporary folder.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/base/Log.h"
+#include "image/ZZimage.h"
+#include "support/TempDir.h"
+
+// An image of the given mode whose rows hold the bytes given (row bytes each).
+inline void fillRows(CZZimage& image, const std::vector<std::vector<uint8_t>>& rows) {
+    for (size_t y = 0; y < rows.size() && int32_t(y) < image.height(); ++y)
+        for (size_t i = 0; i < rows[y].size() && int32_t(i) < image.rowBytes(); ++i)
+            image.row(int32_t(y))[i] = rows[y][i];
+}
+
+inline void makeImage(CZZimage& image, int32_t colourmode, const std::vector<std::vector<uint8_t>>& rows) {
+    const int32_t bpp = colourmode == ZZ_RGB ? 3 : 1;
+    const int32_t width = rows.empty() ? 0 : int32_t(rows[0].size()) / bpp;
+    image.colourset(colourmode);
+    image.resize(width, int32_t(rows.size()), bpp);
+    fillRows(image, rows);
+}
+
+// Every row's data bytes, without the stride's padding.
+inline std::vector<std::vector<uint8_t>> rowsOf(const CZZimage& image) {
+    std::vector<std::vector<uint8_t>> rows;
+    for (int32_t y = 0; y < image.height(); ++y)
+        rows.emplace_back(image.row(y), image.row(y) + image.rowBytes());
+    return rows;
+}
+
+// A grey image whose pixel (x, y) is f(x, y).
+template <class F> void fillGrey(CZZimage& image, int32_t width, int32_t height, F f) {
+    image.colourset(ZZ_GREY);
+    image.resize(width, height, 1);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.row(y)[x] = uint8_t(f(x, y));
+}
+
+// Little-endian byte builders for file fixtures.
+class Bytes {
+public:
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
+    Bytes& raw(std::initializer_list<uint8_t> v) {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
+    Bytes& raw(const std::vector<uint8_t>& v) {
+        b.insert(b.end(), v.begin(), v.end());
+        return *this;
+    }
+    Bytes& text(const std::string& s) {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Bytes& zeros(size_t n) {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    std::vector<uint8_t> b;
+};
+
+// The program log in a temporary folder for the life of the object.
+class LogCapture {
+public:
+    LogCapture() : m_name(theLogFileName), m_enabled(theLogEnabled) {
+        theLogFileName = m_dir.file("test.log");
+        theLogEnabled = true;
+    }
+    ~LogCapture() {
+        theLogFileName = m_name;
+        theLogEnabled = m_enabled;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::string text() const { return m_dir.read("test.log").value_or(""); }
+    bool contains(const std::string& fragment) const { return text().find(fragment) != std::string::npos; }
+
+private:
+    TempDir m_dir;
+    std::string m_name;
+    bool m_enabled;
+};

@@ -1,0 +1,307 @@
+// The message server over its real socket, with the event loop running as in the program.
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/ipc/IpcTestSupport.h"
+#include "platform/ipc/Send.h"
+#include "platform/ipc/qt/MessageServer.h"
+
+using namespace ipctest;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "ipc_qt_tests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> m_app;
+};
+
+const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs the event loop until done() or the time is up; done()'s last answer.
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+struct Received {
+    std::string message;
+    std::optional<std::string> path;
+    intptr_t lParam;
+    bool operator==(const Received&) const = default;
+};
+
+void PrintTo(const Received& r, std::ostream* os) {
+    *os << r.message << " " << r.path.value_or("(no path)") << " " << r.lParam;
+}
+
+// The reasons a server gave for refusing connections.
+struct Refusals {
+    explicit Refusals(ipc::MessageServer& server) {
+        QObject::connect(&server, &ipc::MessageServer::refused, &context,
+                         [this](const QString& why) { reasons.push_back(why); });
+    }
+    int count() const { return int(reasons.size()); }
+    std::vector<QString> reasons;
+    QObject context; // ends the connection with this object
+};
+
+class MessageServerTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ipc::MessageServer> makeServer() {
+        return std::make_unique<ipc::MessageServer>(
+            [this](const std::string& m, const std::optional<std::string>& p, intptr_t l) {
+                received.push_back({m, p, l});
+            });
+    }
+    bool waitForMessages(std::size_t n) {
+        return pumpUntil([&] { return received.size() >= n; });
+    }
+
+    RuntimeDir runtime;
+    ScopedLog log;
+    std::vector<Received> received;
+};
+
+TEST_F(MessageServerTest, ListensOnAPrivateSocketAndDeliversMessages) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL")) << log.text();
+    EXPECT_TRUE(server->isListening());
+    EXPECT_EQ(server->socketPath(), runtime.socket("VANTREL"));
+    EXPECT_EQ(modeOf(runtime.folder()), mode_t(0700));
+    EXPECT_EQ(modeOf(runtime.socket("VANTREL")), mode_t(0600));
+
+    const std::string first = "/data/s 1/img 1.zzi", second = "/data/s 1/img 2.zzi";
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &first, 0));
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &second, 4));
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, -2));
+    ASSERT_TRUE(waitForMessages(3));
+    pumpFor(50);
+    EXPECT_EQ(received, (std::vector<Received>{{"WM_AUTO_LOAD", first, 0},
+                                               {"WM_AUTO_LOAD", second, 4},
+                                               {"WM_FREEZE_SAVE", std::nullopt, -2}}));
+
+    server.reset();
+    EXPECT_FALSE(exists(runtime.socket("VANTREL")));
+    EXPECT_FALSE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
+}
+
+TEST_F(MessageServerTest, ReceivesWhatTheSendToolSends) {
+    const std::string tool = toolPath();
+    if (tool.empty()) GTEST_SKIP() << "vantrel-send is not built beside this test";
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    TempDir work;
+
+    // The tool connects and writes without waiting for the server, so it can run to its end first.
+    const RunResult r = runProgram(tool, {"WM_AUTO_LOAD", "images/img 7.zzi", "--lparam", "3"}, work.path());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", work.path() + "/images/img 7.zzi", 3}));
+}
+
+TEST_F(MessageServerTest, MalformedMessagesAreRefusedAndServingGoesOn) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+
+    const std::string cases[] = {
+        "WM_AUTO_LOAD 0 /data/img.zzi\n",
+        "WM_AUTO_LOAD\t0\t/data/img.zzi",
+        "WM_AUTO_LOAD\tzero\t/data/img.zzi\n",
+        "WM_AUTO_LOAD\t0\t/a.zzi\nWM_FREEZE_SAVE\t0\n",
+        std::string("WM_AUTO_LOAD\t0\t/a\0.zzi\n", 22),
+        "\n",
+        "WM_AUTO_LOAD\t0\t/" + std::string(8200, 'p') + "\n", // past 8 KiB
+        std::string(100000, 'x'),                             // far past it
+    };
+    int expected = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 60)));
+        ASSERT_TRUE(sendRaw(runtime.socket("VANTREL"), bytes));
+        ++expected;
+        EXPECT_TRUE(pumpUntil([&] { return refused.count() >= expected; }));
+    }
+    EXPECT_EQ(refused.count(), expected);
+    EXPECT_TRUE(received.empty());
+    EXPECT_TRUE(log.contains("refused: malformed")) << log.text();
+    EXPECT_TRUE(log.contains("refused: longer than 8 KiB")) << log.text();
+
+    const std::string path = "/data/img.zzi";
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 0));
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", path, 0}));
+}
+
+TEST_F(MessageServerTest, SenderThatNeverFinishesIsCutOff) {
+    auto server = makeServer();
+    server->setReadTimeout(200);
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+
+    const int slow = connectRaw(runtime.socket("VANTREL"));
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(writeAll(slow, "WM_AUTO_LOAD\t0\t/data/a"));
+    // Others are served meanwhile.
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(refused.count(), 0);
+
+    ASSERT_TRUE(pumpUntil([&] { return refused.count() == 1; }));
+    EXPECT_TRUE(log.contains("unfinished after 200 ms")) << log.text();
+    // What it sends after the cut is not taken.
+    writeAll(slow, ".zzi\n");
+    ::close(slow);
+    pumpFor(100);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(MessageServerTest, AnEmptyConnectionIsQuietlyIgnored) {
+    // Another instance or a poster looking for the window connects and leaves without a byte.
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+    ASSERT_TRUE(sendRaw(runtime.socket("VANTREL"), ""));
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
+    ASSERT_TRUE(waitForMessages(1));
+    pumpFor(50);
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(MessageServerTest, SecondServerOfAClassStaysOutWhileTheFirstRuns) {
+    auto first = makeServer();
+    ASSERT_TRUE(first->listen("VANTREL"));
+    {
+        auto second = makeServer();
+        EXPECT_FALSE(second->listen("VANTREL"));
+        EXPECT_FALSE(second->isListening());
+        EXPECT_TRUE(log.contains("another program listens on " + runtime.socket("VANTREL"))) << log.text();
+    }
+    // The second one's going took nothing from the first.
+    EXPECT_TRUE(exists(runtime.socket("VANTREL")));
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 1));
+    ASSERT_TRUE(waitForMessages(1));
+
+    // Another class is another socket.
+    auto homepage = makeServer();
+    EXPECT_TRUE(homepage->listen("VOLBhomepage"));
+
+    first.reset();
+    auto third = makeServer();
+    EXPECT_TRUE(third->listen("VANTREL"));
+}
+
+TEST_F(MessageServerTest, StaleSocketIsReplacedButOtherFilesAreNot) {
+    runtime.makeFolder();
+    makeStaleSocket(runtime.socket("VANTREL"));
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL")) << log.text();
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
+    EXPECT_TRUE(waitForMessages(1));
+
+    std::ofstream(runtime.socket("VOLBhomepage")) << "not a socket";
+    auto other = makeServer();
+    EXPECT_FALSE(other->listen("VOLBhomepage"));
+    EXPECT_TRUE(log.contains("is not a socket")) << log.text();
+    other.reset();
+    std::ifstream in(runtime.socket("VOLBhomepage"));
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not a socket");
+}
+
+TEST_F(MessageServerTest, DoesNotListenInAnUnsafeFolderOrForABadClass) {
+    runtime.makeFolder();
+    {
+        ScopedMode open(runtime.folder(), 0755);
+        auto server = makeServer();
+        EXPECT_FALSE(server->listen("VANTREL"));
+        EXPECT_FALSE(exists(runtime.socket("VANTREL")));
+        EXPECT_TRUE(log.contains("mode 0755")) << log.text();
+    }
+    auto server = makeServer();
+    EXPECT_FALSE(server->listen("../VANTREL"));
+    EXPECT_FALSE(server->listen(""));
+    EXPECT_TRUE(log.contains("invalid window class")) << log.text();
+}
+
+// Another user: the private folder keeps them out, and behind it the peer's credentials do.
+class OtherUserTest : public MessageServerTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+        server = makeServer();
+        ASSERT_TRUE(server->listen("VANTREL"));
+        socketPath = runtime.socket("VANTREL");
+        wire = "WM_AUTO_LOAD\t0\t/data/img.zzi\n";
+    }
+    // In the child as user nobody: 0 when connected and written, else the errno of the failure.
+    int sendAsNobody() {
+        const sockaddr_un addr = addressOf(socketPath);
+        const char* data = wire.data();
+        const std::size_t size = wire.size();
+        return runAsNobody([&addr, data, size] {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0) return 99;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return errno;
+            return ::send(fd, data, size, MSG_NOSIGNAL) == ssize_t(size) ? 0 : 98;
+        });
+    }
+
+    std::unique_ptr<ipc::MessageServer> server;
+    std::string socketPath, wire;
+};
+
+TEST_F(OtherUserTest, PrivateFolderKeepsThemOut) {
+    // Only our own folder stands in the way: its parent and the socket are opened to all.
+    ScopedMode parent(runtime.path(), 0711);
+    ScopedMode socket(socketPath, 0666);
+    EXPECT_EQ(sendAsNobody(), EACCES);
+    pumpFor(100);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(OtherUserTest, PeerCredentialsRefuseThemWhenTheFolderIsOpen) {
+    Refusals refused(*server);
+    ScopedMode parent(runtime.path(), 0711);
+    ScopedMode folder(runtime.folder(), 0711);
+    ScopedMode socket(socketPath, 0666);
+    ASSERT_EQ(sendAsNobody(), 0) << "the opened folder should have let the connection through";
+    ASSERT_TRUE(pumpUntil([&] { return refused.count() == 1; }));
+    EXPECT_TRUE(refused.reasons.at(0).contains("user 65534"));
+    EXPECT_TRUE(log.contains("refused: sent by user 65534")) << log.text();
+    pumpFor(50);
+    EXPECT_TRUE(received.empty());
+
+    // The same message from this user still goes through.
+    EXPECT_TRUE(sendRaw(socketPath, wire));
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", "/data/img.zzi", 0}));
+}
+
+} // namespace

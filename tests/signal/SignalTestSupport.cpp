@@ -1,0 +1,90 @@
+#include "SignalTestSupport.h"
+
+#include <cstdio>
+
+#include "app/base/Log.h"
+#include "signal/SignalClasses.h"
+
+// Allocation failures are part of what these tests check: under
+// AddressSanitizer a request beyond its limit must return null as malloc does.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+
+namespace {
+
+// The classes that only loading creates must be linked and registered; after
+// static initialisation, when every runtime class exists.
+class SignalClassesEnvironment : public testing::Environment {
+public:
+    void SetUp() override { RegisterSignalClasses(); }
+};
+testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new SignalClassesEnvironment);
+
+} // namespace
+
+const ElementClass kElementClasses[8] = {
+    {1, "Cbyte1Vect", 1}, {2, "Cubyte1Vect", 1}, {3, "Cbyte2Vect", 2}, {4, "Cubyte2Vect", 2},
+    {5, "Cbyte4Vect", 4}, {6, "Cubyte4Vect", 4}, {7, "CfloatVect", 4}, {8, "CdoubleVect", 8},
+};
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+    std::string out;
+    char buf[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X ", b);
+        out += buf;
+    }
+    return out;
+}
+
+CArchiveException::Cause loadFailure(const std::vector<uint8_t>& bytes, const CRuntimeClass* expected) {
+    CMemStream stream(bytes);
+    CArchive ar(stream, CArchive::load);
+    try {
+        delete ar.ReadObject(expected);
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return CArchiveException::none;
+}
+
+std::unique_ptr<CdataVect> makeVect(int32_t code, uint32_t n) {
+    return std::unique_ptr<CdataVect>(CdataVect::createByType(code, n));
+}
+
+std::vector<double> valuesOf(const CdataVect& v) {
+    std::vector<double> out(size_t(v.count) * v.width);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = v.getValue(uint32_t(i));
+    return out;
+}
+
+std::unique_ptr<CdataVect> doubles(const std::vector<double>& values) {
+    auto v = makeVect(SAMPLE_DOUBLE, uint32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v->set(uint32_t(i), values[i]);
+    return v;
+}
+
+TextCatcher::TextCatcher() : m_savedLogName(theLogFileName), m_savedLogEnabled(theLogEnabled) {
+    (void)kEnvironment;
+    theLogFileName = m_dir.file("vantrel.log");
+    theLogEnabled = true;
+    testing::internal::CaptureStderr();
+}
+
+TextCatcher::~TextCatcher() {
+    if (m_capturing) testing::internal::GetCapturedStderr();
+    theLogFileName = m_savedLogName;
+    theLogEnabled = m_savedLogEnabled;
+}
+
+std::string TextCatcher::stderrText() {
+    m_capturing = false;
+    return testing::internal::GetCapturedStderr();
+}
+
+std::string TextCatcher::logText() const {
+    return m_dir.read("vantrel.log").value_or("");
+}
