@@ -5,6 +5,8 @@
 #include "app/DbStatement.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ProcessingDlg.h"
+#include "app/ui/ResultsViews.h"
+#include "app/ui/SelectProfileDlgQt.h"
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     QtUi::setProgressFactory(&CProcessingDlg::Open);
     InstallDatabase();
     registerAboutDialog();
+    registerResultsViews();
+    registerSelectProfileDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

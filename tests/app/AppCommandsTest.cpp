@@ -91,12 +91,12 @@ TEST_F(CommandsTest, FileNewOffersTheNamedTypes) {
 
 TEST_F(CommandsTest, DroppedFilesOpenInOrderWithoutCascade) {
     startAllModules();
-    const std::string a = dir.write("a.rst", goodDocumentBytes());
+    const std::string a = dir.write("a.zz1", goodDocumentBytes());
     const std::string b = dir.write("b.zzxy", goodDocumentBytes());
     app->OnDropFiles({a, b});
     std::vector<std::string> classes;
     for (CDocument* d : app->docManager().allDocuments()) classes.push_back(d->GetRuntimeClass()->m_lpszClassName);
-    EXPECT_EQ(classes, (std::vector<std::string>{"CResultDoc", "xychartdoc"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"CReviewDoc", "xychartdoc"}));
     EXPECT_EQ(app->frame.cascades, 0);
 }
 

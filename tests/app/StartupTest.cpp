@@ -219,7 +219,7 @@ TEST_F(StartupTest, SharedExtensionsOpenWithTheFirstType) {
         const char* docClass;
     };
     const Case cases[] = {{"a.zz1", "CReviewDoc"}, {"b.vt1", "ZBasicDoc"}, {"c.dvt", "CDynaCapDoc"},
-                          {"d.avi", "CDynaCapDoc"}, {"e.zzl", "ZlineScanBaseDoc"}, {"f.RST", "CResultDoc"}};
+                          {"d.avi", "CDynaCapDoc"}, {"e.zzl", "ZlineScanBaseDoc"}, {"f.ZZXY", "xychartdoc"}};
     for (const Case& c : cases) {
         CDocument* doc = app->OpenDocumentFile(dir.write(c.file, goodDocumentBytes()));
         ASSERT_NE(doc, nullptr) << c.file;
