@@ -115,6 +115,29 @@ public:
     void rescale(double lo, double hi) override;
     double max() const override;
 
+    void correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out, int32_t n,
+                     bool backward) const override;
+    void correlogramStep(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out, int32_t n,
+                         int32_t step, bool backward) const override;
+
+    void findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
+                 double threshold) const override;
+    void findPeak(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
+                  double threshold) const override;
+    bool isValley(int32_t from, int32_t to) const override;
+    int32_t measureWidthEdges(double factor, int32_t* left, int32_t* right) const override;
+    int32_t measureWidthMean(double factor, int32_t* left, int32_t* right) const override;
+    int32_t measureWidthValley(double factor, int32_t* left, int32_t* right) const override;
+    void addAt(int32_t index, int32_t component, double value) override;
+    void projectSlopes(CdataVect* dst, int32_t centre, const double* slopes, int32_t n,
+                       int32_t limit) const override;
+    // Support of measureWidthMean: the first index from `from` rightward (leftward) with
+    // x >= level, `from` when none; the smallest element of [from, to); the mean of n from `from`.
+    int32_t seekLevelRight(int32_t from, double level) const;
+    int32_t seekLevelLeft(int32_t from, double level) const;
+    E rangeMin(int32_t from, int32_t to) const;
+    double rangeMean(int32_t from, int32_t n) const;
+
     E* elements = nullptr; // first element seen: data in an owner, another vector's storage in a view
 
 protected:

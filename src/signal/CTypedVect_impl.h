@@ -5,3 +5,5 @@
 #include "signal/CTypedVect_access.h"
 #include "signal/CTypedVect_stats.h"
 #include "signal/CTypedVect_views.h"
+#include "signal/CTypedVect_correlogram.h"
+#include "signal/CTypedVect_peaks.h"

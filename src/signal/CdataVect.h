@@ -156,6 +156,76 @@ public:
     virtual void rescale(double lo, double hi) = 0;
     virtual double max() const = 0;
 
+    // ---- row operations: only the two-dimensional classes do something
+    // One cosine correlation at `frequency` cycles per row for each row fromRow..toRow
+    // (ring order; equal ends: every row once) into out from element 0.
+    virtual void dftCos(CdataVect* out, int32_t fromRow, int32_t toRow, double frequency) {
+        (void)out, (void)fromRow, (void)toRow, (void)frequency;
+    }
+    virtual void dftCosSin(CdataVect* outCos, CdataVect* outSin, int32_t fromRow, int32_t toRow, double frequency) {
+        (void)outCos, (void)outSin, (void)fromRow, (void)toRow, (void)frequency;
+    }
+    // Power spectra of windows of src (real) or src + i second (complex) into rows.
+    virtual void fftRows(int32_t from, int32_t to, const CdataVect* src, const CdataVect* second) {
+        (void)from, (void)to, (void)src, (void)second;
+    }
+    // Intensity centroid of each row fromRow..toRow through out's putNext.
+    virtual void centroidRows(int32_t fromRow, int32_t toRow, CdataVect* out, bool centred) {
+        (void)fromRow, (void)toRow, (void)out, (void)centred;
+    }
+
+    // ---- correlograms: 1000 x the squared correlation coefficient of a fixed
+    // window of this vector (x) and a window of other (y) slid lag by lag, written
+    // through out's putNext. Positions wrap at each vector's count. A window
+    // without variance gives 0.
+    virtual void correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out, int32_t n,
+                             bool backward) const = 0;
+    // Lags 0, step, 2 step, ... below n, every sum from scratch.
+    virtual void correlogramStep(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out,
+                                 int32_t n, int32_t step, bool backward) const = 0;
+    // count / 2 lags from out's element 0 (twice as many, negative lags first, when twoSided).
+    virtual void autoCorrelogram(const CdataVect* other, CdataVect* out, bool twoSided) const;
+    virtual void autoCorrelogramStep(const CdataVect* other, CdataVect* out, int32_t step, bool twoSided) const;
+    // Row forms (two-dimensional classes only): row - lag against row into row dstRow of dst.
+    virtual void correlateRows(int32_t row, int32_t lag, CdataVect* dst, int32_t dstRow, bool twoSided) {
+        (void)row, (void)lag, (void)dst, (void)dstRow, (void)twoSided;
+    }
+    virtual void correlateRowsStep(int32_t row, int32_t lag, CdataVect* dst, int32_t dstRow, int32_t step,
+                                   bool twoSided) {
+        (void)row, (void)lag, (void)dst, (void)dstRow, (void)step, (void)twoSided;
+    }
+    // Pairs of rows lag apart from `from` until the second reaches `to`, into rows of dst.
+    virtual void correlateRowRange(CdataVect* dst, int32_t from, int32_t to, int32_t lag) {
+        (void)dst, (void)from, (void)to, (void)lag;
+    }
+
+    // ---- maxima, peaks, band widths and slope projection
+    // The largest element from start on (the first of equals) into valOut[valIndex] and
+    // its index into posOut[posIndex], or -1.0 there when it is not above threshold.
+    // Two-dimensional classes: start is a row, searched from its first element.
+    virtual void findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
+                         double threshold) const = 0;
+    // The same for the largest local maximum after start (reached by a rise, not
+    // followed by a larger element; never the first or last element).
+    virtual void findPeak(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
+                          double threshold) const = 0;
+    // Mean of [from, to) below the means of [2, from) and [to, count - 2) (ring ranges).
+    virtual bool isValley(int32_t from, int32_t to) const = 0;
+    // Widths of a dark band in a profile: > 0 a width in samples, else no width.
+    virtual int32_t measureWidthEdges(double factor, int32_t* left, int32_t* right) const = 0;
+    virtual int32_t measureWidthMean(double factor, int32_t* left, int32_t* right) const = 0;
+    virtual int32_t measureWidthValley(double factor, int32_t* left, int32_t* right) const = 0;
+    // Element index x width + component += value, stored by the rule.
+    virtual void addAt(int32_t index, int32_t component, double value) = 0;
+    // Each element i added into dst at row centre - trunc(slopes[j] i), column j, for j = 1 ... n - 1.
+    virtual void projectSlopes(CdataVect* dst, int32_t centre, const double* slopes, int32_t n,
+                               int32_t limit) const = 0;
+    // Two-dimensional classes: clears row centre of dst, then projects row `row`.
+    virtual void projectRow(int32_t row, CdataVect* dst, int32_t centre, const double* slopes, int32_t n,
+                            int32_t limit) const {
+        (void)row, (void)dst, (void)centre, (void)slopes, (void)n, (void)limit;
+    }
+
     // A new zero-filled vector of `count` items (width 1) for element codes 1 to 8;
     // null for any other code. Check count: allocation failure leaves it 0.
     static CdataVect* createByType(int32_t typeCode, uint32_t count);

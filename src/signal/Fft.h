@@ -4,6 +4,7 @@
 // it that turn it into the power spectrum of 2n real samples. The forward
 // direction carries the 1/n; the inverse is the unscaled sum.
 
+#include <cstddef>
 #include <cstdint>
 
 // Complex transform of n points in place; inverse when the flag is set.
@@ -50,6 +51,8 @@ public:
     // Forward transform of the caller's n-point arrays in place, power into out
     // (out may be im).
     bool ComplexPowerSpectrum(double* re, double* im, double* out);
+    // Fft4Transform over this object's tables, with the digit reversal precomputed.
+    void Transform(double* re, double* im, bool inverse);
 
     int32_t n = 0;
     int32_t log4n = 0;
@@ -64,31 +67,15 @@ private:
     // Twiddles of the odd bins of the real-signal step, n/2 entries each.
     double* oddCos = nullptr;
     double* oddSin = nullptr;
+    // The digit reversal as pairs to swap (fewer than n/2 pairs).
+    int32_t* swaps = nullptr;
+    int32_t swapCount = 0;
+    // The twiddles of each stage in the order the butterflies take them (under 2n doubles).
+    double* packed = nullptr;
+    // Owner of workRe and workIm; digitRev[i] is i with its base-4 digits reversed.
+    static constexpr size_t kWorkPad = 8;
+    double* workBlock = nullptr;
+    int32_t* digitRev = nullptr;
+    void transformVia(double* re, double* im, bool inverse);
     bool realPowerFromWork(double* out);
-};
-
-// A tapering window of one of five types, applied in place.
-class CWindowFunc {
-public:
-    enum Type : int32_t { Rectangular = 0, Triangular = 1, Hann = 2, Hamming = 3, Blackman = 4 };
-
-    CWindowFunc() = default;
-    ~CWindowFunc();
-    CWindowFunc(const CWindowFunc&) = delete;
-    CWindowFunc& operator=(const CWindowFunc&) = delete;
-
-    // False only when size < 1; an unknown type builds the rectangular window.
-    bool Set(int32_t windowType, int32_t size);
-    // data[i] *= w[i]; nothing without a table or for the rectangular window.
-    double* Apply(double* data) const;
-
-    void MakeRectangular();
-    void MakeTriangular();
-    void MakeHann();
-    void MakeHamming();
-    void MakeBlackman();
-
-    int32_t n = 0;
-    int32_t type = 0;
-    double* table = nullptr;
 };
