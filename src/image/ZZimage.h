@@ -29,6 +29,9 @@
 
 class CRandomPointTable;
 class CZZchildimage;
+struct CPixelOffsetList;
+class CdataVect;
+class CPointSink;
 
 // Colour modes.
 enum : int32_t { ZZ_GREY = 0, ZZ_RGB = 1, ZZ_BAYER = 2 };
@@ -242,6 +245,35 @@ public:
     void lulul3();
     void luluu3();
     void mlulu();
+
+    // ---- brightness and sharpness measures (one byte per pixel; Kernels_FocusMeasures.cpp)
+    int32_t meanbrightness(int32_t n) const;
+    double meanROI(CRect rect) const;
+    double meanvalue() const;
+    double laplacianfocus(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t d, int32_t threshold) const;
+    double laplacianfocusall(int32_t d, int32_t threshold) const;
+    double secondderivfocus(CRect rect, int32_t d, int32_t threshold) const;
+    double gradientfocus(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+
+    // ---- sampling along measuring lines (Kernels_PixelOffsetList.cpp)
+    void rebaseoffsets(const CPixelOffsetList* source, CPixelOffsetList* target) const;
+    void sampleinto(const CPixelOffsetList* list, CdataVect* vector) const;
+    void samplepointsinto(const CPixelOffsetList* list, CdataVect* vector) const;
+    void setpixels(const CPixelOffsetList* list, uint8_t value);
+
+    // ---- minima and region labelling (Kernels_Minima.cpp)
+    int32_t find8regions(const CZZimage* source);
+    void findminima(CPointSink* list, int32_t width, int32_t height, int32_t threshold, CZZimage* copy1,
+                    CZZimage* copy2) const;
+    void findminima8(CPointSink* list, int32_t threshold, int32_t tolerance, CZZimage* copy1, CZZimage* copy2) const;
+    int32_t walk2minima8(int32_t x, int32_t y, CZZimage* out) const;
+
+    // ---- capillary finding and tracing (Kernels_CapillaryFind.cpp)
+    void capillarypreprocess(CRect rect);
+    int32_t findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount);
+    void tracecapillary(int32_t threshold, int32_t x, int32_t y, int32_t window);
+    bool intermeans(uint8_t* level) const;
+    void walkfill(uint8_t label, int32_t x, int32_t y);
 
 protected:
     // Origins come from files and may be anything; sums of them saturate instead of wrapping.

@@ -1,0 +1,199 @@
+// Image kernels on camera-sized frames (2048 x 1536 and 1024 x 768).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/Kernels_CapillaryFind.h"
+#include "image/Kernels_Minima.h"
+#include "image/Kernels_PixelOffsetList.h"
+#include "image/Kernels_PolylineSampler.h"
+#include "image/ZZimage.h"
+#include "signal/Cubyte1Vect.h"
+
+namespace {
+
+void fillFrame(CZZimage& image, int32_t w, int32_t h) {
+    image.colourset(ZZ_GREY);
+    image.resize(w, h, 1);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = image.row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            p[x] = uint8_t(128 + 60 * std::sin(x * 0.01) * std::cos(y * 0.013) + (seed >> 28));
+        }
+    }
+}
+
+// Textured background with 500 dark blobs of 18-24 pixels across (a few overlap).
+void fillBlobs(CZZimage& image, int32_t w, int32_t h) {
+    fillFrame(image, w, h);
+    uint32_t seed = 777;
+    for (int32_t i = 0; i < 500; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t cx = int32_t(seed % uint32_t(w)), cy = int32_t((seed >> 12) % uint32_t(h));
+        const int32_t r = 9 + int32_t((seed >> 24) % 4);
+        for (int32_t y = std::max(0, cy - r); y < std::min(h, cy + r); ++y)
+            for (int32_t x = std::max(0, cx - r); x < std::min(w, cx + r); ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) image.row(y)[x] = 20;
+    }
+}
+
+void setFrameArgs(benchmark::internal::Benchmark* b) { b->Args({2048, 1536})->Args({1024, 768}); }
+
+struct LoadedDefaults {
+    LoadedDefaults() : saved(capillaryFindArgs) {
+        capillaryFindArgs.uw1 = -7, capillaryFindArgs.uw2 = 101, capillaryFindArgs.umin = 200,
+        capillaryFindArgs.umax = 5000;
+    }
+    ~LoadedDefaults() { capillaryFindArgs = saved; }
+    CapillaryFindArgs saved;
+};
+
+void BM_WindowFilter(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.windowfilter(true, &dst, CRect(), int32_t(state.range(2)));
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_WindowFilter)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+
+void BM_CapillaryPreprocess(benchmark::State& state) {
+    LoadedDefaults defaults;
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.capillarypreprocess(CRect());
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_CapillaryPreprocess)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+std::vector<int32_t> apexKernel(int32_t n) {
+    const int32_t half = n / 2;
+    std::vector<int32_t> k(size_t(n * n));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j) {
+            const double d2 = double((i - half) * (i - half) + (j - half) * (j - half));
+            k[size_t(i * n + j)] = d2 == 0 ? -1000 : int32_t(1000.0 - 2000.0 * std::exp(-d2 / (2 * std::pow(0.7079664 * half, 2))));
+        }
+    return k;
+}
+
+void BM_ApexFilter29(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    const auto k = apexKernel(29);
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.apexfilter(29, k.data(), 0.5, 128);
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_ApexFilter29)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+void BM_Blur(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.blur(float(state.range(2)));
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_Blur)->Args({2048, 1536, 1})->Args({2048, 1536, 3})->Args({1024, 768, 1})->Args({1024, 768, 3})->Unit(benchmark::kMillisecond);
+
+void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
+    LoadedDefaults defaults;
+    CZZimage src, dst;
+    fillBlobs(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    std::vector<uint32_t> areas(1000);
+    std::vector<double> xs(1000), ys(1000);
+    int32_t found = 0;
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.capillarypreprocess(CRect());
+        uint8_t level = 0;
+        found = dst.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 1000);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["blobs"] = found;
+}
+BENCHMARK(BM_PreprocessAndFindCapillaries)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+struct CountingSink : CPointSink {
+    int32_t AddNew(CPoint, int32_t) override { return n++; }
+    void SetLabel(int32_t, const std::string&) override {}
+    int32_t n = 0;
+};
+
+void BM_FindMinima50(benchmark::State& state) {
+    CZZimage src;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        CountingSink sink;
+        src.findminima(&sink, 50, 50, 128, nullptr, nullptr);
+        benchmark::DoNotOptimize(sink.n);
+    }
+}
+BENCHMARK(BM_FindMinima50)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+void BM_FindMinima8(benchmark::State& state) {
+    CZZimage src;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        CountingSink sink;
+        src.findminima8(&sink, 128, 50, nullptr, nullptr);
+        benchmark::DoNotOptimize(sink.n);
+    }
+}
+BENCHMARK(BM_FindMinima8)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+void BM_Focus(benchmark::State& state) {
+    CZZimage src;
+    fillFrame(src, 2048, 1536);
+    const CRect r(512, 384, 1536, 1152);
+    const int32_t method = int32_t(state.range(0));
+    for (auto _ : state) {
+        double v = method == 1   ? src.gradientfocus(r.left, r.top, r.right, r.bottom)
+                   : method == 2 ? src.secondderivfocus(r, 3, 0)
+                                 : src.laplacianfocus(r.left, r.top, r.right, r.bottom, 3, 0);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_Focus)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+class BenchLine : public CSampledPolyline {
+public:
+    CSampledPolyline* Clone() const override { return new BenchLine; }
+    double GetLength(double xs, double ys) const override { return std::hypot(800.0 * xs, 600.0 * ys); }
+    void GetPoint(int32_t i, CPoint* out) const override { *out = i == 0 ? CPoint(100, 100) : CPoint(900, 700); }
+    int32_t pointCount() const override { return 2; }
+    int32_t lineWidth() const override { return 9; }
+};
+
+void BM_SampleLine500Frames(benchmark::State& state) {
+    CZZimage frame;
+    fillFrame(frame, 2048, 1536);
+    BenchLine line;
+    CPixelOffsetList list;
+    CPolylineSampler sampler;
+    sampler.build(&line, 0, &frame, &list, 1.0);
+    Cubyte1Vect v(uint32_t(list.count), 1);
+    for (auto _ : state) {
+        for (int32_t f = 0; f < 500; ++f) frame.sampleinto(&list, &v);
+        benchmark::ClobberMemory();
+    }
+    state.counters["points"] = list.count;
+}
+BENCHMARK(BM_SampleLine500Frames)->Unit(benchmark::kMillisecond);
+
+} // namespace
