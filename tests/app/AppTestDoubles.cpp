@@ -161,7 +161,7 @@ void ShellFixture::SetUp() {
     resetShellGlobals();
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) != nullptr) savedFolder = cwd;
-    std::filesystem::copy_file(std::filesystem::path(VANTREL_TEST_DATA) / ".." / ".." / "res" / "vantrel.def",
+    std::filesystem::copy_file(std::filesystem::path(VANTREL_RES_DIR) / "vantrel.def",
                                dir.file("vantrel.def"));
     scopedUi = std::make_unique<ScopedUi>(user);
     app = std::make_unique<StartupApp>(calls);

@@ -238,7 +238,7 @@ TEST_F(AppTest, JunkSettingsFileGivesDefaults) {
 // Globals after ResetSettingsGlobals(), and after loading an empty file, are the same
 // values as the default settings file's: a fresh install starts as a missing file does.
 TEST_F(AppTest, DefaultsFileMatchesCompiledDefaults) {
-    fs::copy_file(fs::path(VANTREL_TEST_DATA) / ".." / ".." / "res" / "vantrel.def", dir.file("vantrel.def"));
+    fs::copy_file(fs::path(VANTREL_RES_DIR) / "vantrel.def", dir.file("vantrel.def"));
     ASSERT_TRUE(app.SetupPaths(false));
     // Move away from the compiled defaults so that loading must set every value.
     tavEN = vantrelEN = dynacapEN = 7;
