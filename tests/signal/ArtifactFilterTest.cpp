@@ -1,0 +1,116 @@
+#include "signal/ArtifactFilter.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/ScriptedUi.h"
+
+namespace {
+
+// The program-wide record and counter start from their defaults in every test.
+class ArtifactFilter : public ::testing::Test {
+protected:
+    void SetUp() override { ResetArtifactFilterState(); }
+    void TearDown() override { ResetArtifactFilterState(); }
+};
+
+struct Step {
+    double in;
+    int result;
+    double out;
+    double lastAfter;
+};
+
+void run(const ArtifactFilterSettings* s, double last, const std::vector<Step>& steps, const char* what) {
+    for (size_t k = 0; k < steps.size(); ++k) {
+        double value = steps[k].in;
+        EXPECT_EQ(ArtifactFilterSample(s, &last, &value), steps[k].result) << what << " step " << k;
+        EXPECT_EQ(value, steps[k].out) << what << " step " << k;
+        EXPECT_EQ(last, steps[k].lastAfter) << what << " step " << k;
+    }
+}
+
+} // namespace
+
+TEST_F(ArtifactFilter, DefaultsUseEverySampleButTheInvalidMarker) {
+    run(&theArtifactFilter, 0.0, {{5, 1, 5, 5}, {-1, 0, -1, 5}, {1e6, 1, 1e6, 1e6}, {-1, 0, -1, 1e6}, {-1, 0, -1, 1e6}},
+        "defaults");
+    run(nullptr, 3.0, {{-1, 1, -1, 3}}, "no settings");
+}
+
+TEST_F(ArtifactFilter, PercentLowLimitRepeatsTheLastValidValueUntilTheThirdInARow) {
+    ArtifactFilterSettings s;
+    s.lowAction = 1, s.lowLimit = 50, s.lowPercent = 1, s.invalidAction = 2;
+    run(&s, 10.0, {{4, 1, 10, 10}, {4, 1, 10, 10}, {4, 1, 4, 4}, {3, 1, 3, 3}}, "percent low");
+}
+
+TEST_F(ArtifactFilter, TheCountSpansCallsOnlyInPercentMode) {
+    ArtifactFilterSettings s;
+    s.highAction = 0, s.highLimit = 100, s.highPercent = 0, s.invalidAction = 2;
+    // absolute: the count is cleared on entry, so every sample above is skipped
+    run(&s, 50.0, {{200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}}, "absolute high");
+    EXPECT_EQ(theArtifactRejectCount, 1);
+}
+
+TEST_F(ArtifactFilter, HighPercentOfTheLastValidValue) {
+    ArtifactFilterSettings s;
+    s.lowAction = 2, s.highAction = 1, s.highLimit = 300, s.highPercent = 1, s.lowPercent = 1, s.invalidAction = 2;
+    run(&s, 10.0, {{31, 1, 10, 10}, {30, 1, 30, 30}, {89, 1, 89, 89}}, "high percent");
+}
+
+TEST_F(ArtifactFilter, InvalidMarkerRepeatedThenTakenAsValidAtTheThird) {
+    ArtifactFilterSettings s;
+    s.lowPercent = 1, s.invalidAction = 1;
+    run(&s, 7.0, {{-1, 1, 7, 7}, {-1, 1, 7, 7}, {-1, 1, -1, -1}, {2, 1, 2, 2}}, "invalid repeat");
+}
+
+TEST_F(ArtifactFilter, ResetRestoresTheChartDefaults) {
+    theArtifactFilter.lowAction = 0;
+    theArtifactFilter.invalidValue = 5;
+    theArtifactRejectCount = 2;
+    ResetArtifactFilterState();
+    EXPECT_EQ(theArtifactFilter.lowAction, 2);
+    EXPECT_EQ(theArtifactFilter.lowLimit, 1e-5f);
+    EXPECT_EQ(theArtifactFilter.highLimit, 300.0f);
+    EXPECT_EQ(theArtifactFilter.highPercent, 1);
+    EXPECT_EQ(theArtifactFilter.invalidValue, -1.0);
+    EXPECT_EQ(theArtifactRejectCount, 0);
+}
+
+TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {
+    ScriptedUi user;
+    setUi(&user);
+    user.cancelDialog<CArtifactFilterDlgData>();
+    user.answerDialog<CArtifactFilterDlgData>([](CArtifactFilterDlgData& d) {
+        EXPECT_EQ(d.settings.highLimit, 300.0f);
+        d.settings.lowAction = 0;
+        d.settings.lowLimit = 20;
+    });
+    EXPECT_FALSE(EditArtifactFilter());
+    EXPECT_EQ(theArtifactFilter.lowAction, 2);
+    EXPECT_TRUE(EditArtifactFilter());
+    EXPECT_EQ(theArtifactFilter.lowAction, 0);
+    EXPECT_EQ(theArtifactFilter.lowLimit, 20.0f);
+    setUi(nullptr);
+}
+
+TEST_F(ArtifactFilter, TheDialogRefusesUnknownActionsAndCrossedLimits) {
+    struct Case {
+        int32_t low, high;
+        float lowLimit, highLimit;
+        int32_t lowPercent, highPercent;
+        bool ok;
+    };
+    const Case cases[] = {
+        {2, 2, 1e-5f, 300, 0, 1, true}, {3, 2, 0, 300, 0, 1, false}, {0, 0, 50, 10, 0, 0, false},
+        {0, 0, 50, 10, 1, 0, true},     {2, 0, 50, 10, 0, 0, true},  {1, -1, 0, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        CArtifactFilterDlgData d;
+        d.settings.lowAction = c.low, d.settings.highAction = c.high;
+        d.settings.lowLimit = c.lowLimit, d.settings.highLimit = c.highLimit;
+        d.settings.lowPercent = c.lowPercent, d.settings.highPercent = c.highPercent;
+        EXPECT_EQ(!d.validate().has_value(), c.ok) << c.low << " " << c.high << " " << c.lowLimit;
+    }
+}
