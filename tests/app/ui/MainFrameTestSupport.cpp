@@ -4,34 +4,13 @@
 #include <QElapsedTimer>
 #include <QToolBar>
 
+#include "support/QtTestEnvironment.h"
 #include "app/TemplateTable.h"
 #include "app/base/Settings.h"
 #include "app/ui/StatusDlg.h"
 #include "platform/profile/ProfileIni.h"
 #include "res/MainFrameResources.h"
 #include "res/commands.h"
-
-namespace {
-
-// A QApplication for the whole run; offscreen unless the caller chose a platform.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "app_ui_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-}  // namespace
 
 std::vector<std::string>& neighbourLog() {
     static std::vector<std::string> log;

@@ -4,30 +4,13 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 
+#include "support/QtTestEnvironment.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
 #include "res/commands.h"
 
 namespace {
-
-// A QApplication for the whole run; offscreen unless the caller chose a platform.
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "framework_qt_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 const MenuEntry kMainMenu[] = {
     menu::popup("&Test"),
