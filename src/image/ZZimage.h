@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/Geometry.h"
 
+class CAmcState;
 class CRandomPointTable;
 class CZZchildimage;
 struct CPixelOffsetList;
@@ -274,6 +276,29 @@ public:
     void tracecapillary(int32_t threshold, int32_t x, int32_t y, int32_t window);
     bool intermeans(uint8_t* level) const;
     void walkfill(uint8_t label, int32_t x, int32_t y);
+
+    // ---- movement correction (Amc_Match.cpp). log may be null; rectangles are local.
+    bool matchpyramid(CAmcState* state, std::ostream* log);
+    double descentsearch(const CZZimage* image, int32_t count, const CRect* regions, int32_t* x, int32_t* y,
+                         int32_t* flags, std::ostream* log) const;
+    double regionscore(const CZZimage* image, int32_t count, const CRect* regions, int32_t x, int32_t y,
+                       int32_t* flags, std::ostream* log) const;
+    void searchbase(CAmcState* state, const CZZimage* eighth, int32_t* x, int32_t* y);
+    void matchtobase(CAmcState* state, const CZZimage* image, int32_t* x, int32_t* y);
+    void blockmatch(const CZZimage* base, double window, double range, int32_t resolution, int32_t step,
+                    int32_t method);
+    double ssdROI(const CZZimage* image, CRect rect, int32_t x, int32_t y, int32_t* count) const;
+    void correlationmap(const CZZimage* a, const CZZimage* b);
+
+    // ---- differences and mean profiles (ZZimage_profiles.cpp)
+    // this = min((a - b)^2, 255) over the overlap of a and b at their origins; the mean
+    // unclamped square over the overlap, 0 without one.
+    double squareddifference(const CZZimage* a, const CZZimage* b);
+    // this = min((this - other)^2, 255) when the sizes agree.
+    void squareddifference(const CZZimage* other);
+    // Rectangle in frame coordinates; selector 0 every row, 1 or 2 one field of a full frame.
+    void columnprofile(CRect rect, CdataVect* vector, int32_t selector) const;
+    void rowprofile(CRect rect, CdataVect* vector, int32_t selector) const;
 
 protected:
     // Origins come from files and may be anything; sums of them saturate instead of wrapping.

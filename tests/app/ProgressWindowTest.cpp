@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ProgressWindow.h"
+#include "app/base/ProgressWindow.h"
 #include "support/ScriptedUi.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ProgressWindow.h"
+#include "app/base/ProgressWindow.h"
 
 #include <cstdarg>
 #include <cstdio>

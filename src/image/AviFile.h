@@ -1,0 +1,92 @@
+#pragma once
+// AVI files through FFmpeg: the reader behind movies opened from AVI files (random
+// access to any frame), and the writer behind export and H.264 recording.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CZZimage;
+
+class CAviReader {
+public:
+    // A damaged header must not make us allocate for absurd frames.
+    static constexpr int kMaxSide = 16384;
+
+    CAviReader();
+    ~CAviReader();
+    CAviReader(const CAviReader&) = delete;
+    CAviReader& operator=(const CAviReader&) = delete;
+
+    // Opens the first video stream of the file, logging each step; false (with the
+    // log line saying why) when there is none or the file cannot be read.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const;
+    int width() const;
+    int height() const;
+    // Frames in the video stream.
+    int frameCount() const;
+    // Frames per second = rate / scale.
+    int rate() const;
+    int scale() const;
+    // Frame i as grey, top row first, into image (sized to the frame); false when the
+    // frame cannot be decoded (image unchanged).
+    bool readFrame(int i, CZZimage* image);
+    // Seeks made so far; reading frames in order decodes on without one.
+    int seekCount() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// An encoder the export dialog offers.
+struct AviEncoderInfo {
+    std::string name;        // FFmpeg's encoder name; "rawvideo" writes uncompressed frames
+    std::string description; // for the dialog
+};
+// Encoders usable here for AVI video, uncompressed first.
+std::vector<AviEncoderInfo> AviEncoders();
+constexpr const char* kAviUncompressed = "rawvideo";
+
+class CAviWriter {
+public:
+    struct Settings {
+        std::string encoder = kAviUncompressed;
+        int quality = -1;  // 0 (smallest) .. 100 (best); -1: the encoder's default
+        int keyframe = 0;  // key frame every n frames; 0: the encoder's default
+        int datarate = 0;  // kilobits per second; 0: the encoder's default
+    };
+    // The step of open() that failed.
+    enum Failure { kNone, kFileOpen, kCompressStart, kCreateStream, kSetFormat };
+
+    CAviWriter();
+    ~CAviWriter();
+    CAviWriter(const CAviWriter&) = delete;
+    CAviWriter& operator=(const CAviWriter&) = delete;
+
+    // Frames of width x height in colourMode (0 grey, written with the grey palette; 1
+    // blue-green-red) at rate / scale frames per second. The file is written beside the
+    // path and put in its place by close(), so a failed export leaves an older file alone.
+    bool open(const std::string& path, int width, int height, int colourMode, int rate, int scale,
+              const Settings& settings);
+    Failure failure() const;
+    // Appends the image as the next frame; false when it could not be written. Grey
+    // or blue-green-red images of the open size; the uncompressed writer takes only
+    // the colour mode it was opened with.
+    bool writeFrame(const CZZimage* image);
+    // Finishes the file (its length is the frames written) and puts it in place;
+    // false when that failed (nothing is put in place then).
+    bool close();
+    // Drops the file being written.
+    void discard();
+    bool isOpen() const;
+    int framesWritten() const;
+    const std::string& error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
