@@ -2,10 +2,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#ifdef VANTREL_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include "image/Kernels_CapillaryFind.h"
 #include "image/Kernels_Minima.h"
@@ -110,6 +117,100 @@ void BM_Blur(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Blur)->Args({2048, 1536, 1})->Args({2048, 1536, 3})->Args({1024, 768, 1})->Args({1024, 768, 3})->Unit(benchmark::kMillisecond);
+
+void BM_WindowMean(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    dst.copy(&src);
+    for (auto _ : state) {
+        dst.windowfilter(false, &src, CRect(), int32_t(state.range(2)));
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_WindowMean)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+
+void BM_Min3x3(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    for (auto _ : state) {
+        dst.copy(&src);
+        dst.min3x3();
+        benchmark::DoNotOptimize(dst.pixels());
+    }
+}
+BENCHMARK(BM_Min3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+
+#ifdef VANTREL_BENCH_OPENCV
+// The same operation through OpenCV on the same frames. Besides its own time each
+// benchmark reports ours/cv: the best of a few runs of our kernel over the best of
+// as many runs of OpenCV's, taken alternately after the timed loop. OpenCV runs on one
+// thread, as the program does.
+cv::Mat matOf(CZZimage& image) {
+    cv::setNumThreads(1);
+    return cv::Mat(image.height(), image.width(), CV_8UC1, image.pixels(), size_t(image.stride()));
+}
+
+template <class Ours, class Theirs> void reportRatio(benchmark::State& state, Ours ours, Theirs theirs) {
+    using clock = std::chrono::steady_clock;
+    double bestOurs = 1e30, bestCv = 1e30;
+    for (int32_t r = 0; r < 5; ++r) {
+        auto t0 = clock::now();
+        ours();
+        auto t1 = clock::now();
+        theirs();
+        auto t2 = clock::now();
+        bestOurs = std::min(bestOurs, std::chrono::duration<double>(t1 - t0).count());
+        bestCv = std::min(bestCv, std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["ours/cv"] = bestOurs / bestCv;
+}
+
+void BM_CvBoxFilter(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    dst.copy(&src);
+    const int32_t n = int32_t(state.range(2));
+    cv::Mat in = matOf(src), out;
+    auto theirs = [&] { cv::blur(in, out, cv::Size(n, n)); };
+    for (auto _ : state) {
+        theirs();
+        benchmark::DoNotOptimize(out.data);
+    }
+    reportRatio(state, [&] { dst.windowfilter(false, &src, CRect(), n); }, theirs);
+}
+BENCHMARK(BM_CvBoxFilter)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+
+// Our blur reaches ceil(3 sigma) pixels to each side with replicated edges.
+void BM_CvGaussianBlur(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    const double sigma = double(state.range(2));
+    const int32_t ksize = 2 * int32_t(std::ceil(3.0 * sigma)) + 1;
+    cv::Mat in = matOf(src), out;
+    auto theirs = [&] { cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE); };
+    for (auto _ : state) {
+        theirs();
+        benchmark::DoNotOptimize(out.data);
+    }
+    reportRatio(state, [&] { dst.copy(&src), dst.blur(float(sigma)); }, theirs);
+}
+BENCHMARK(BM_CvGaussianBlur)->Args({2048, 1536, 1})->Args({2048, 1536, 3})->Args({1024, 768, 1})->Args({1024, 768, 3})->Unit(benchmark::kMillisecond);
+
+// Erosion's default border ignores pixels outside the image, as min3x3 does.
+void BM_CvErode3x3(benchmark::State& state) {
+    CZZimage src, dst;
+    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    cv::Mat in = matOf(src), out;
+    auto theirs = [&] { cv::erode(in, out, square); };
+    for (auto _ : state) {
+        theirs();
+        benchmark::DoNotOptimize(out.data);
+    }
+    reportRatio(state, [&] { dst.copy(&src), dst.min3x3(); }, theirs);
+}
+BENCHMARK(BM_CvErode3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
     LoadedDefaults defaults;

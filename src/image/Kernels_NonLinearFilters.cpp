@@ -10,27 +10,34 @@ namespace {
 bool greyUsable(const CZZimage& im) { return im.hasPixels() && im.width() >= 1 && im.height() >= 1; }
 } // namespace
 
-// Separable: the minimum of three along each row, then of three such along each column.
+namespace {
+// Vectorised even when the build does not vectorise elsewhere.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void minOfThree(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) d[x] = std::min(std::min(a[x], b[x]), c[x]);
+}
+} // namespace
+
+// Separable, one row at a time: the minimum of three rows, then of three along that
+// row. Only the row above is kept from before it was overwritten.
 void CZZimage::min3x3() {
     if (!greyUsable(*this)) return;
     const int32_t w = m_width, h = m_height;
-    std::vector<uint8_t> rowmin(size_t(w) * size_t(h));
+    std::vector<uint8_t> above(static_cast<size_t>(w)), colmin(static_cast<size_t>(w));
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = row(y);
-        uint8_t* d = rowmin.data() + size_t(y) * size_t(w);
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t m = s[x];
-            if (x > 0) m = std::min(m, s[x - 1]);
-            if (x + 1 < w) m = std::min(m, s[x + 1]);
-            d[x] = m;
-        }
-    }
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* c = rowmin.data() + size_t(y) * size_t(w);
-        const uint8_t* u = y > 0 ? c - w : c;
-        const uint8_t* b = y + 1 < h ? c + w : c;
         uint8_t* d = row(y);
-        for (int32_t x = 0; x < w; ++x) d[x] = std::min({u[x], c[x], b[x]});
+        minOfThree(colmin.data(), y > 0 ? above.data() : d, d, y + 1 < h ? row(y + 1) : d, w);
+        std::copy(d, d + w, above.begin());
+        const uint8_t* c = colmin.data();
+        if (w == 1) {
+            d[0] = c[0];
+            continue;
+        }
+        d[0] = std::min(c[0], c[1]);
+        minOfThree(d + 1, c, c + 1, c + 2, w - 2);
+        d[w - 1] = std::min(c[w - 2], c[w - 1]);
     }
 }
 

@@ -8,6 +8,18 @@
 
 #include "image/ZZchildimage.h"
 
+// With GCC, hot loops get the vectoriser even in builds that do not use it elsewhere,
+// and on x86-64 a second copy for AVX2 chosen at load time (clang vectorises at -O2 and
+// cannot clone templates). Neither changes a result: the integer loops are exact and the
+// float loops keep their order of operations (no FMA in either copy).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VANTREL_KERNEL_LOOP __attribute__((optimize("tree-vectorize"), target_clones("avx2", "default")))
+#elif defined(__GNUC__) && !defined(__clang__)
+#define VANTREL_KERNEL_LOOP __attribute__((optimize("tree-vectorize")))
+#else
+#define VANTREL_KERNEL_LOOP
+#endif
+
 namespace {
 uint8_t clampByte(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 // Truncates toward zero after clamping in double, so huge products cannot overflow the cast.
@@ -66,8 +78,56 @@ void CBoxSum::advance(int32_t x) {
 
 // ---------------------------------------------------------------- window filter
 
+namespace {
+// floor(x / d) as (x * m) >> k, exact for every x up to 255 * d: with m = ceil(2^k / d)
+// the error x * (m * d - 2^k) stays below 2^k once 2^k >= 255 * d * d.
+struct Divider {
+    uint32_t m = 0;
+    int32_t k = 0;
+    bool usable = false;
+};
+
+Divider divider(uint32_t d) {
+    Divider r;
+    if (d == 0 || d >= (1u << 22)) return r; // m would not fit 32 bits
+    const uint64_t bound = uint64_t(255) * d * d;
+    while ((uint64_t(1) << r.k) < bound) ++r.k;
+    r.m = uint32_t(((uint64_t(1) << r.k) + d - 1) / d);
+    r.usable = true;
+    return r;
+}
+
+VANTREL_KERNEL_LOOP void addBytes(uint32_t* __restrict sum, const uint8_t* __restrict p, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) sum[x] += p[x];
+}
+VANTREL_KERNEL_LOOP void subtractBytes(uint32_t* __restrict sum, const uint8_t* __restrict p, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) sum[x] -= p[x];
+}
+
+// Window sums s[x] from prefix sums of the column sums, and the filtered pixel for a
+// count that is the same along the run; unsigned differences stay exact even when the
+// prefix wraps.
+VANTREL_KERNEL_LOOP void meanRun(uint8_t* __restrict dst, const uint32_t* hi, const uint32_t* lo, Divider div, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) {
+        const uint32_t q = uint32_t((uint64_t(hi[x] - lo[x]) * div.m) >> div.k);
+        dst[x] = uint8_t(q); // a mean of bytes is a byte
+    }
+}
+VANTREL_KERNEL_LOOP void highpassRun(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint32_t* hi,
+                                     const uint32_t* lo, Divider div, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) {
+        const uint32_t p = src[x];
+        const int32_t q = int32_t((uint64_t(hi[x] - lo[x] - p) * div.m) >> div.k);
+        const int32_t v = int32_t(p) - q + 128;
+        dst[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+}
+} // namespace
+
 // Separable running sums: one column sum per x kept across rows, so a pixel costs
-// two additions and two subtractions whatever the window size.
+// a few additions whatever the window size. Along a row the window sum is the
+// difference of two prefix sums; where the window is not clipped the division by its
+// constant count becomes a multiply.
 void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t size) {
     if (source == nullptr || m_pixels == nullptr) return;
     CZZimage copyholder;
@@ -88,38 +148,38 @@ void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t
     // A 1x1 high-pass has no other pixel to compare with: the image is left as it is.
     if (highpass && n == 1) return;
 
-    std::vector<uint32_t> colsum(size_t(w), 0);
-    for (int32_t r = 0; r <= std::min(h - 1, half); ++r) {
-        const uint8_t* s = from->row(r);
-        for (int32_t x = 0; x < w; ++x) colsum[size_t(x)] += s[x];
-    }
+    std::vector<uint32_t> colsum(static_cast<size_t>(w), 0), prefix(static_cast<size_t>(w) + 1, 0);
+    for (int32_t r = 0; r <= std::min(h - 1, half); ++r) addBytes(colsum.data(), from->row(r), w);
     for (int32_t y = 0; y < h; ++y) {
         if (y > 0) {
             const int32_t in = y + half, out = y - half - 1;
-            if (in < h) {
-                const uint8_t* s = from->row(in);
-                for (int32_t x = 0; x < w; ++x) colsum[size_t(x)] += s[x];
-            }
-            if (out >= 0) {
-                const uint8_t* s = from->row(out);
-                for (int32_t x = 0; x < w; ++x) colsum[size_t(x)] -= s[x];
-            }
+            if (in < h) addBytes(colsum.data(), from->row(in), w);
+            if (out >= 0) subtractBytes(colsum.data(), from->row(out), w);
         }
+        uint32_t run = 0;
+        for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = run += colsum[size_t(x)];
         const int32_t rows = std::min(h - 1, y + half) - std::max(0, y - half) + 1;
         const uint8_t* src = from->row(y);
         uint8_t* dst = target->row(y);
-        uint32_t sum = 0;
-        for (int32_t x = 0; x <= std::min(w - 1, half); ++x) sum += colsum[size_t(x)];
+        // Columns whose window lies inside the region, all with n columns.
+        const int32_t x0 = half, x1 = w - half; // exclusive
+        const Divider div = divider(uint32_t(n * rows - (highpass ? 1 : 0)));
+        const bool fast = div.usable && x1 > x0;
+        if (fast) {
+            const uint32_t* hi = prefix.data() + x0 + half + 1;
+            const uint32_t* lo = prefix.data() + x0 - half;
+            if (highpass) highpassRun(dst + x0, src + x0, hi, lo, div, x1 - x0);
+            else meanRun(dst + x0, hi, lo, div, x1 - x0);
+        }
         for (int32_t x = 0; x < w; ++x) {
-            if (x > 0) {
-                if (x + half < w) sum += colsum[size_t(x + half)];
-                if (x - half - 1 >= 0) sum -= colsum[size_t(x - half - 1)];
-            }
-            const int32_t cols = std::min(w - 1, x + half) - std::max(0, x - half) + 1;
-            const int32_t count = cols * rows;
+            if (fast && x == x0) x = x1;
+            if (x >= w) break;
+            const int32_t left = std::max(0, x - half), right = std::min(w - 1, x + half);
+            const uint32_t sum = prefix[size_t(right) + 1] - prefix[size_t(left)];
+            const int32_t count = (right - left + 1) * rows;
             const int32_t p = src[x];
             int32_t v;
-            if (highpass) v = p - (int32_t(sum) - p) / (count - 1) + 128;
+            if (highpass) v = p - int32_t((sum - uint32_t(p)) / uint32_t(count - 1)) + 128;
             else v = int32_t(sum / uint32_t(count));
             dst[x] = clampByte(int64_t(v));
         }
@@ -155,12 +215,139 @@ void CZZimage::laplacian() {
 // ---------------------------------------------------------------- apex filter
 
 namespace {
-// The apex filter's inner loop; vectorised even when the build does not vectorise elsewhere.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("tree-vectorize")))
-#endif
-void addScaledRow(int32_t* __restrict acc, const uint8_t* __restrict p, int32_t k, int32_t len) {
-    for (int32_t t = 0; t < len; ++t) acc[t] += k * int32_t(p[t]);
+// Kernel rows with the same weights share one pass over their summed image rows, and
+// the cells of one row with the same weight share one multiply. Integer sums do not
+// depend on the order of the terms, so this gives the plain sum exactly.
+struct ApexTap {
+    int32_t weight;
+    std::vector<int32_t> cols;
+};
+
+struct ApexPlan {
+    std::vector<int32_t> rowClass;            // kernel row -> index of its first equal row
+    std::vector<std::vector<ApexTap>> taps;   // per kernel row that starts a class
+};
+
+ApexPlan planApex(int32_t n, const int32_t* kernel) {
+    ApexPlan plan;
+    plan.rowClass.resize(size_t(n));
+    plan.taps.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t* k = kernel + size_t(i) * size_t(n);
+        int32_t c = 0;
+        while (c < i && !std::equal(k, k + n, kernel + size_t(c) * size_t(n))) ++c;
+        plan.rowClass[size_t(i)] = c;
+        if (c != i) continue;
+        auto& taps = plan.taps[size_t(i)];
+        for (int32_t j = 0; j < n; ++j) {
+            if (k[j] == 0) continue;
+            auto t = std::find_if(taps.begin(), taps.end(), [&](const ApexTap& a) { return a.weight == k[j]; });
+            if (t == taps.end()) taps.push_back({k[j], {j}});
+            else t->cols.push_back(j);
+        }
+    }
+    return plan;
+}
+
+// acc[t] += weight * (sum of q[c + t] over the tap's columns); tmp is scratch of len.
+template <class Acc>
+VANTREL_KERNEL_LOOP void addTapRow(Acc* __restrict acc, const int32_t* q, const ApexTap& tap, Acc* __restrict tmp, int32_t len) {
+    const Acc v = tap.weight;
+    const int32_t* a = q + tap.cols[0];
+    if (tap.cols.size() == 1) {
+        for (int32_t t = 0; t < len; ++t) acc[t] += v * Acc(a[t]);
+        return;
+    }
+    const int32_t* b = q + tap.cols[1];
+    if (tap.cols.size() == 2) {
+        for (int32_t t = 0; t < len; ++t) acc[t] += v * (Acc(a[t]) + Acc(b[t]));
+        return;
+    }
+    for (int32_t t = 0; t < len; ++t) tmp[t] = Acc(a[t]) + Acc(b[t]);
+    for (size_t c = 2; c < tap.cols.size(); ++c) {
+        const int32_t* e = q + tap.cols[c];
+        for (int32_t t = 0; t < len; ++t) tmp[t] += Acc(e[t]);
+    }
+    for (int32_t t = 0; t < len; ++t) acc[t] += v * tmp[t];
+}
+
+VANTREL_KERNEL_LOOP void sumIntoRow(int32_t* __restrict q, const uint8_t* __restrict p, bool first, int32_t len) {
+    if (first)
+        for (int32_t t = 0; t < len; ++t) q[t] = p[t];
+    else
+        for (int32_t t = 0; t < len; ++t) q[t] += p[t];
+}
+
+// dst = acc * scale + offset, truncated and held to 0..255 as clampByte does.
+VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __restrict acc, double scale, double offset,
+                                      int32_t len) {
+    for (int32_t x = 0; x < len; ++x)
+        dst[x] = uint8_t(int32_t(std::min(std::max(double(acc[x]) * scale + offset, 0.0), 255.0)));
+}
+
+// Every output row in one pass: the image copy carries half columns of zeros on each
+// side, so cells off the left or right edge add nothing to the sum, and the kernel rows
+// off the top or bottom are left out; the weights inside come from column prefix sums.
+template <class Acc>
+void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan& plan, const std::vector<uint8_t>& padded,
+              double factor, int32_t offset) {
+    const int32_t w = image.width(), h = image.height(), half = n / 2, pw = w + n - 1;
+    std::vector<int32_t> q(size_t(n) * size_t(pw));
+    std::vector<Acc> acc(static_cast<size_t>(w)), tmp(static_cast<size_t>(w));
+    std::vector<int64_t> colw(static_cast<size_t>(n)), prefix(static_cast<size_t>(n) + 1);
+    std::vector<char> used(static_cast<size_t>(n));
+    int32_t lastI0 = -1, lastI1 = -1;
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t i0 = std::max(0, half - y), i1 = std::min(n, h - y + half);
+        if (i0 != lastI0 || i1 != lastI1) {
+            std::fill(colw.begin(), colw.end(), 0);
+            for (int32_t i = i0; i < i1; ++i)
+                for (int32_t j = 0; j < n; ++j) colw[size_t(j)] += kernel[size_t(i) * size_t(n) + size_t(j)];
+            for (int32_t j = 0; j < n; ++j) prefix[size_t(j) + 1] = prefix[size_t(j)] + colw[size_t(j)];
+            lastI0 = i0, lastI1 = i1;
+        }
+        std::fill(used.begin(), used.end(), 0);
+        for (int32_t i = i0; i < i1; ++i) {
+            const int32_t c = plan.rowClass[size_t(i)];
+            sumIntoRow(q.data() + size_t(c) * size_t(pw), padded.data() + size_t(y - half + i) * size_t(pw), !used[size_t(c)], pw);
+            used[size_t(c)] = 1;
+        }
+        std::fill(acc.begin(), acc.end(), 0);
+        // In blocks of columns, so that the rows summed stay in the first-level cache.
+        constexpr int32_t block = 512;
+        for (int32_t x0 = 0; x0 < w; x0 += block) {
+            const int32_t len = std::min(block, w - x0);
+            for (int32_t c = 0; c < n; ++c) {
+                if (!used[size_t(c)]) continue;
+                const int32_t* qc = q.data() + size_t(c) * size_t(pw) + x0;
+                for (const ApexTap& tap : plan.taps[size_t(c)]) addTapRow(acc.data() + x0, qc, tap, tmp.data(), len);
+            }
+        }
+        uint8_t* dst = image.row(y);
+        int64_t lastW = 0;
+        double scale = 0.0;
+        // Columns whose kernel lies inside share one weight sum.
+        int32_t in0 = half, in1 = w - n + half + 1;
+        if constexpr (sizeof(Acc) == 4) {
+            const double inner = prefix[size_t(n)] == 0 ? 0.0 : factor / double(prefix[size_t(n)]);
+            // A scale that is not finite can make a NaN, which only clampByte handles.
+            if (in1 > in0 && prefix[size_t(n)] != 0 && std::isfinite(inner))
+                scaleToBytes(dst + in0, acc.data() + in0, inner, offset, in1 - in0);
+            else in0 = in1 = w;
+        } else in0 = in1 = w;
+        for (int32_t x = 0; x < w; ++x) {
+            if (x == in0) x = in1;
+            if (x >= w) break;
+            const int32_t j0 = std::max(0, half - x), j1 = std::min(n, w - x + half);
+            const int64_t wsum = prefix[size_t(j1)] - prefix[size_t(j0)];
+            if (wsum == 0) {
+                dst[x] = 0;
+                continue;
+            }
+            if (wsum != lastW) lastW = wsum, scale = factor / double(wsum);
+            dst[x] = clampByte(double(acc[size_t(x)]) * scale + offset);
+        }
+    }
 }
 } // namespace
 
@@ -168,83 +355,105 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
     if (m_pixels == nullptr || kernel == nullptr || n < 1) return;
     const int32_t w = m_width, h = m_height, half = n / 2;
     if (w < n || h < n) return;
-    CZZimage copyimage;
-    if (!copyimage.copy(this)) return;
-    int64_t wall = 0, wabs = 0;
-    for (int32_t i = 0; i < n * n; ++i) wall += kernel[i], wabs += std::abs(int64_t(kernel[i]));
-    // Interior pixels by whole shifted rows, which vectorises; only when 32-bit sums cannot overflow.
-    const bool rowsum = wabs * 255 < int64_t(INT32_MAX) && wall != 0;
-    const int32_t x0 = half, x1 = w - n + half; // interior columns, inclusive
-    std::vector<int32_t> acc(rowsum ? size_t(std::max(0, x1 - x0 + 1)) : 0);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* dst = row(y);
-        const bool yinside = y >= half && y + n - half <= h;
-        const bool fast = rowsum && yinside && x1 >= x0;
-        if (fast) {
-            std::fill(acc.begin(), acc.end(), 0);
-            const int32_t len = x1 - x0 + 1;
-            for (int32_t i = 0; i < n; ++i) {
-                const uint8_t* src = copyimage.row(y - half + i);
-                for (int32_t j = 0; j < n; ++j) {
-                    const int32_t k = kernel[size_t(i) * size_t(n) + size_t(j)];
-                    addScaledRow(acc.data(), src + j, k, len); // column x0 - half + j for acc[0]
-                }
-            }
-            const double scale = factor / double(wall);
-            for (int32_t t = 0; t < len; ++t) dst[x0 + t] = clampByte(double(acc[size_t(t)]) * scale + offset);
-        }
-        for (int32_t x = 0; x < w; ++x) {
-            const bool inside = yinside && x >= half && x + n - half <= w;
-            if (fast && inside) continue;
-            // Only the kernel cells over the image take part, and only their weights normalise.
-            const int32_t i0 = std::max(0, half - y), i1 = std::min(n, h - y + half);
-            const int32_t j0 = std::max(0, half - x), j1 = std::min(n, w - x + half);
-            int64_t s = 0, wsum = 0;
-            for (int32_t i = i0; i < i1; ++i) {
-                const int32_t* k = kernel + size_t(i) * size_t(n);
-                const uint8_t* p = copyimage.row(y - half + i) + (x - half);
-                int64_t rs = 0, rw = 0;
-                for (int32_t j = j0; j < j1; ++j) {
-                    rs += int64_t(k[j]) * p[j];
-                    rw += k[j];
-                }
-                s += rs;
-                wsum += rw;
-            }
-            if (inside) wsum = wall;
-            if (wsum == 0) {
-                dst[x] = 0;
-                continue;
-            }
-            dst[x] = clampByte(double(s) * (factor / double(wsum)) + offset);
-        }
-    }
+    // The one copy of the image, with zero margins left and right.
+    const int32_t pw = w + n - 1;
+    std::vector<uint8_t> padded(size_t(pw) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y) std::copy(row(y), row(y) + w, padded.begin() + ptrdiff_t(y) * pw + half);
+    int64_t wabs = 0;
+    for (int32_t i = 0; i < n * n; ++i) wabs += std::abs(int64_t(kernel[i]));
+    const ApexPlan plan = planApex(n, kernel);
+    // No partial sum exceeds the weights' absolute sum times 255, so 32 bits hold it when that does.
+    if (wabs * 255 < int64_t(INT32_MAX)) apexRows<int32_t>(*this, n, kernel, plan, padded, factor, offset);
+    else apexRows<int64_t>(*this, n, kernel, plan, padded, factor, offset);
 }
 
 // ---------------------------------------------------------------- Gaussian blur
 
 namespace {
-// f and out hold the line at the given element step, so a strip of columns can be
-// filtered in place of one gathered column at a time.
-void blurLine(const float* f, int32_t L, int32_t step, const std::vector<float>& k, const std::vector<float>& t,
-              float* out) {
-    const int32_t n = int32_t(k.size());
-    auto F = [&](int32_t i) { return f[int64_t(i) * step]; };
-    for (int32_t i = 0; i < L; ++i) {
-        float acc = k[0] * F(i);
-        if (i < n) {
-            acc += t[size_t(i)] * F(0);
-            for (int32_t j = 1; j < n; ++j) acc += k[size_t(j)] * (F(i + j) + (i - j >= 0 ? F(i - j) : 0.0f));
-        } else if (i < L - n) {
-            for (int32_t j = 1; j < n; ++j) acc += k[size_t(j)] * (F(i + j) + F(i - j));
-        } else {
-            acc += t[size_t(L - 1 - i)] * F(L - 1);
-            for (int32_t j = 1; j < n; ++j) acc += k[size_t(j)] * ((i + j < L ? F(i + j) : 0.0f) + F(i - j));
-        }
-        out[int64_t(i) * step] = acc;
+// Held to 0..255 before truncating, which vectorises; the same for every finite value.
+inline uint8_t truncByte(float v) { return uint8_t(int32_t(std::min(std::max(v, 0.0f), 255.0f))); }
+
+// The blur sums run over whole rows, one tap at a time, so that they vectorise; every
+// output still sees k[0]*f[i], then the tail term, then k[j]*(f[i+j] + f[i-j]) for
+// j = 1, 2, ... in that order, which keeps the float result of the tap-by-tap rule.
+VANTREL_KERNEL_LOOP void scaleRow(float* __restrict acc, const float* a, float k, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) acc[x] = k * a[x];
+}
+VANTREL_KERNEL_LOOP void addScaledRow(float* __restrict acc, const float* a, float k, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) acc[x] += k * a[x];
+}
+VANTREL_KERNEL_LOOP void addPairRow(float* __restrict acc, const float* a, const float* b, float k, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) acc[x] += k * (a[x] + b[x]);
+}
+VANTREL_KERNEL_LOOP void bytesToFloats(float* __restrict f, const uint8_t* __restrict p, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) f[x] = p[x];
+}
+VANTREL_KERNEL_LOOP void floatsToBytes(uint8_t* __restrict p, const float* __restrict f, int32_t len) {
+    for (int32_t x = 0; x < len; ++x) {
+        p[x] = truncByte(f[x]);
     }
 }
-uint8_t truncByte(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : uint8_t(int32_t(v)); }
+
+// One output of a line near its ends, by the same rule and order as blurOutput.
+uint8_t blurSample(const float* f, int32_t i, int32_t L, const std::vector<float>& k, const std::vector<float>& t) {
+    const int32_t n = int32_t(k.size());
+    float acc = k[0] * f[i];
+    if (i < n) acc += t[size_t(i)] * f[0];
+    else if (i >= L - n) acc += t[size_t(L - 1 - i)] * f[L - 1];
+    for (int32_t j = 1; j < n; ++j) {
+        if (i - j < 0) acc += k[size_t(j)] * f[i + j];
+        else if (i + j >= L) acc += k[size_t(j)] * f[i - j];
+        else acc += k[size_t(j)] * (f[i + j] + f[i - j]);
+    }
+    return truncByte(acc);
+}
+
+// The same sum for outputs with every tap inside, all taps in one pass and straight to
+// bytes; centre[x], plus[j][x] and minus[j][x] are the samples at offsets 0, +j and -j.
+template <int N>
+VANTREL_KERNEL_LOOP void blurInterior(uint8_t* __restrict dst, const float* centre, const float* const* plus,
+                                      const float* const* minus, const float* k, int32_t len) {
+    const float* a[N];
+    const float* b[N];
+    float kk[N];
+    for (int32_t j = 0; j < N; ++j) a[j] = plus[j], b[j] = minus[j], kk[j] = k[j];
+    for (int32_t x = 0; x < len; ++x) {
+        float acc = kk[0] * centre[x];
+#pragma GCC unroll 16
+        for (int32_t j = 1; j < N; ++j) acc += kk[j] * (a[j][x] + b[j][x]);
+        dst[x] = truncByte(acc);
+    }
+}
+
+// False when n has no one-pass version; the caller then sums tap by tap.
+template <int N = 2>
+bool blurInteriorFor(int32_t n, uint8_t* dst, const float* centre, const float* const* plus, const float* const* minus,
+                     const float* k, int32_t len) {
+    if constexpr (N > 16) return false;
+    else {
+        if (n != N) return blurInteriorFor<N + 1>(n, dst, centre, plus, minus, k, len);
+        blurInterior<N>(dst, centre, plus, minus, k, len);
+        return true;
+    }
+}
+
+// Output i of a line of length L (n <= i < L - n is the caller's) from the rows or
+// samples that row(r) gives; taps beyond an end take the end's value through the tail
+// weight t, which the terms missing on that side would otherwise carry.
+template <class Row>
+void blurOutput(float* acc, int32_t i, int32_t L, const std::vector<float>& k, const std::vector<float>& t, Row row,
+                int32_t len) {
+    const int32_t n = int32_t(k.size());
+    scaleRow(acc, row(i), k[0], len);
+    if (i < n) addScaledRow(acc, row(0), t[size_t(i)], len);
+    else if (i >= L - n) addScaledRow(acc, row(L - 1), t[size_t(L - 1 - i)], len);
+    for (int32_t j = 1; j < n; ++j) {
+        // A missing term adds 0.0f to a non-negative sample, which leaves it as it is.
+        if (i - j < 0) addScaledRow(acc, row(i + j), k[size_t(j)], len);
+        else if (i + j >= L) addScaledRow(acc, row(i - j), k[size_t(j)], len);
+        else addPairRow(acc, row(i + j), row(i - j), k[size_t(j)], len);
+    }
+}
 } // namespace
 
 void CZZimage::blur(float sigma) {
@@ -278,30 +487,38 @@ void CZZimage::blur(float sigma) {
         t[size_t(i)] = (k[0] + 1.0f) / 2.0f - cum;
     }
     const int32_t w = m_width, h = m_height;
-    std::vector<float> f(size_t(std::max(w, h))), out(size_t(std::max(w, h)));
+    std::vector<const float*> plus(static_cast<size_t>(n)), minus(static_cast<size_t>(n));
     if (n < w / 2) {
+        std::vector<float> f(static_cast<size_t>(w)), out(static_cast<size_t>(w));
         for (int32_t y = 0; y < h; ++y) {
             uint8_t* p = row(y);
-            for (int32_t x = 0; x < w; ++x) f[size_t(x)] = p[x];
-            blurLine(f.data(), w, 1, k, t, out.data());
-            for (int32_t x = 0; x < w; ++x) p[x] = truncByte(out[size_t(x)]);
+            bytesToFloats(f.data(), p, w);
+            for (int32_t i = 0; i < n; ++i) p[i] = blurSample(f.data(), i, w, k, t);
+            for (int32_t i = w - n; i < w; ++i) p[i] = blurSample(f.data(), i, w, k, t);
+            // Interior samples all at once, as shifted copies of the line.
+            for (int32_t j = 0; j < n; ++j) plus[size_t(j)] = f.data() + n + j, minus[size_t(j)] = f.data() + n - j;
+            if (blurInteriorFor(n, p + n, f.data() + n, plus.data(), minus.data(), k.data(), w - 2 * n)) continue;
+            scaleRow(out.data() + n, f.data() + n, k[0], w - 2 * n);
+            for (int32_t j = 1; j < n; ++j)
+                addPairRow(out.data() + n, f.data() + n + j, f.data() + n - j, k[size_t(j)], w - 2 * n);
+            floatsToBytes(p + n, out.data() + n, w - 2 * n);
         }
     }
     if (n < h / 2) {
-        // Columns in strips: gathering a strip row by row reads the image along its rows.
-        constexpr int32_t strip = 16;
-        std::vector<float> fs(size_t(h) * strip), os(size_t(h) * strip);
-        for (int32_t x0 = 0; x0 < w; x0 += strip) {
-            const int32_t cols = std::min(strip, w - x0);
-            for (int32_t y = 0; y < h; ++y) {
-                const uint8_t* p = row(y) + x0;
-                for (int32_t c = 0; c < cols; ++c) fs[size_t(y) * strip + size_t(c)] = p[c];
+        // Whole rows at a time; a ring keeps the 2n-1 rows around the output row as they
+        // were before it is overwritten.
+        const int32_t ringRows = 2 * n - 1;
+        std::vector<float> ring(size_t(ringRows) * size_t(w)), out(static_cast<size_t>(w));
+        auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * size_t(w); };
+        for (int32_t r = 0; r < n - 1; ++r) bytesToFloats(line(r), row(r), w);
+        for (int32_t i = 0; i < h; ++i) {
+            if (i + n - 1 < h) bytesToFloats(line(i + n - 1), row(i + n - 1), w);
+            if (i >= n && i < h - n) {
+                for (int32_t j = 0; j < n; ++j) plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
+                if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) continue;
             }
-            for (int32_t c = 0; c < cols; ++c) blurLine(fs.data() + c, h, strip, k, t, os.data() + c);
-            for (int32_t y = 0; y < h; ++y) {
-                uint8_t* p = row(y) + x0;
-                for (int32_t c = 0; c < cols; ++c) p[c] = truncByte(os[size_t(y) * strip + size_t(c)]);
-            }
+            blurOutput(out.data(), i, h, k, t, line, w);
+            floatsToBytes(row(i), out.data(), w);
         }
     }
 }

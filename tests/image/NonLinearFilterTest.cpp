@@ -91,6 +91,19 @@ TEST(NonLinearFilterTest, RandomImagesMatchReferences) {
         }
 }
 
+TEST(NonLinearFilterTest, Min3x3ThinAndWideImagesMatchReference) {
+    struct Size { int32_t w, h; };
+    const Size sizes[] = {{1, 1}, {1, 6}, {6, 1}, {3, 3}, {131, 7}, {300, 4}};
+    uint32_t seed = 60;
+    for (const Size& s : sizes) {
+        CZZimage im;
+        randomGrey(im, s.w, s.h, seed++);
+        const auto expected = refMin3x3(im);
+        im.min3x3();
+        EXPECT_EQ(pixelsOf(im), expected) << s.w << "x" << s.h;
+    }
+}
+
 TEST(NonLinearFilterTest, Min3x3DarkPixelAndCorner) {
     CZZimage im;
     fillGrey(im, 8, 8, [](int32_t x, int32_t y) { return x == 4 && y == 4 ? 7 : 200; });

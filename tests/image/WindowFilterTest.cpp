@@ -82,6 +82,24 @@ TEST(WindowFilterTest, MatchesDirectWindowSumsOnRandomImages) {
     }
 }
 
+// Sums next to multiples of the window count, up to the largest (all 255), where a
+// division done by multiplying would first go wrong.
+TEST(WindowFilterTest, SumsAtDivisionEdgesMatchReference) {
+    struct Pattern { const char* what; uint8_t lo, hi; };
+    const Pattern patterns[] = {{"254/255", 254, 255}, {"0/1", 0, 1}, {"all 255", 255, 255}, {"0/255", 0, 255}};
+    const int32_t sizes[] = {3, 5, 8, 15, 31, 63, 101, -3, -15, -101};
+    uint32_t seed = 300;
+    for (const Pattern& pat : patterns)
+        for (int32_t size : sizes) {
+            std::mt19937 rng(seed++);
+            CZZimage image;
+            fillGrey(image, 211, 150, [&](int32_t, int32_t) { return (rng() & 7) == 0 ? pat.lo : pat.hi; });
+            const auto expected = referenceWindowIntegral(image, size > 0, std::abs(size));
+            image.windowfilter(true, &image, CRect(), size);
+            EXPECT_EQ(pixelsOf(image), expected) << pat.what << " size " << size;
+        }
+}
+
 TEST(WindowFilterTest, Size101OnFullFrameAndCornerWindow) {
     CZZimage image;
     randomGrey(image, 640, 480, 99);
@@ -287,6 +305,63 @@ TEST(ApexFilterTest, LargeWeightsStayExact) {
     EXPECT_EQ(pixelsOf(image), expected);
 }
 
+// Random kernels of every kind the row-wise sum groups differently: symmetric ones
+// (equal rows and equal weights within a row), few distinct values (groups of more than
+// two cells), zeros, all-distinct weights, even sides, and weights too large for 32 bits.
+TEST(ApexFilterTest, RandomKernelsMatchDirectSum) {
+    enum Kind { Symmetric, FewValues, Distinct, Huge };
+    struct Case { int32_t w, h, n; Kind kind; double factor; int32_t offset; };
+    const Case cases[] = {
+        {29, 29, 29, Symmetric, 0.5, 128}, {30, 31, 29, Symmetric, 0.5, 128}, {33, 29, 29, FewValues, 1.0, 0},
+        {11, 12, 11, Distinct, 0.7, 100},  {64, 40, 9, FewValues, -0.3, 90},  {50, 37, 7, Distinct, 2.0, 10},
+        {6, 5, 4, Distinct, 1.0, 50},       {17, 9, 1, Distinct, 1.0, 0},     {20, 18, 15, Huge, 0.001, 100},
+        {70, 45, 13, Symmetric, 3.0, -20},
+    };
+    std::mt19937 rng(2024);
+    auto uniform = [&](int64_t lo, int64_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1))); };
+    for (const Case& c : cases) {
+        const int32_t n = c.n, half = n / 2;
+        std::vector<int32_t> k(size_t(n * n));
+        std::vector<int32_t> values(4);
+        for (auto& v : values) v = uniform(-9, 9);
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                int32_t& cell = k[size_t(i * n + j)];
+                if (c.kind == Symmetric) {
+                    const int32_t di = std::abs(i - half), dj = std::abs(j - half);
+                    cell = 1000 - 37 * (std::min(di, dj) * 3 + std::max(di, dj)) - (di + dj == 0 ? 2000 : 0);
+                } else if (c.kind == FewValues) cell = values[rng() % values.size()];
+                else if (c.kind == Distinct) cell = uniform(-5000, 5000);
+                else cell = uniform(-2000000000, 2000000000);
+            }
+        for (uint32_t seed = 0; seed < 2; ++seed) {
+            CZZimage image;
+            randomGrey(image, c.w, c.h, 500 + seed);
+            const auto expected = referenceApex(image, n, k, c.factor, c.offset);
+            image.apexfilter(n, k.data(), c.factor, c.offset);
+            EXPECT_EQ(pixelsOf(image), expected) << c.w << "x" << c.h << " n=" << n << " kind " << c.kind;
+        }
+    }
+}
+
+TEST(ApexFilterTest, ViewOfRegionFiltersOnlyTheRegion) {
+    CZZimage image, region;
+    randomGrey(image, 60, 50, 91);
+    const CRect r(7, 5, 47, 41);
+    fillGrey(region, r.Width(), r.Height(), [&](int32_t x, int32_t y) { return px(image, r.left + x, r.top + y); });
+    const auto k = apexKernel(13);
+    const auto expected = referenceApex(region, 13, k, 0.5, 128);
+    CZZimage before;
+    before.copy(&image);
+    image.childROI(r)->apexfilter(13, k.data(), 0.5, 128);
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x) {
+            const bool inside = r.PtInRect(CPoint(x, y));
+            const int32_t want = inside ? expected[size_t((y - r.top) * r.Width() + x - r.left)] : px(before, x, y);
+            ASSERT_EQ(px(image, x, y), want) << x << "," << y;
+        }
+}
+
 TEST(ApexFilterTest, UniformBecomesHalfPlus128EverywhereIncludingCorners) {
     const auto k = apexKernel(29);
     int64_t sum = 0;
@@ -349,7 +424,7 @@ void referenceBlurLine(std::vector<float>& f, const std::vector<float>& k, const
 
 TEST(BlurTest, MatchesLineByLineReferenceOnRandomImages) {
     struct Case { int32_t w, h; float sigma; };
-    const Case cases[] = {{40, 30, 1.0f}, {64, 50, 3.0f}, {23, 70, 2.5f}, {100, 9, 1.0f}, {33, 33, 0.5f}};
+    const Case cases[] = {{40, 30, 1.0f}, {64, 50, 3.0f}, {23, 70, 2.5f}, {100, 9, 1.0f}, {33, 33, 0.5f}, {301, 77, 3.0f}, {97, 211, 1.0f}, {130, 90, 6.0f}};
     uint32_t seed = 60;
     for (const Case& c : cases) {
         CZZimage image;
