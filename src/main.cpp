@@ -10,6 +10,7 @@
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
+#include "image/ui/AviCompressorDlg.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/framework/qt/QtUi.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     registerAboutDialog();
     registerResultsViews();
     registerSelectProfileDialog();
+    registerAviCompressorDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -50,6 +50,10 @@ struct AviEncoderInfo {
 // Encoders usable here for AVI video, uncompressed first.
 std::vector<AviEncoderInfo> AviEncoders();
 constexpr const char* kAviUncompressed = "rawvideo";
+// Recordings: H.264 with a key frame a second at camera rates, so that any frame
+// decodes after at most 24 others.
+constexpr const char* kAviRecordingEncoder = "libx264";
+constexpr int kAviRecordingKeyframes = 25;
 
 class CAviWriter {
 public:

@@ -538,7 +538,9 @@ int CZZMovie::elapsedFields() const {
     if (m_framecount <= 0 || m_records.empty()) return 0;
     const int now = frameSlot(m_currentframe), first = frameSlot(0);
     if (size_t(now) >= m_records.size() || size_t(first) >= m_records.size()) return 0;
-    return m_records[size_t(now)].fieldnumber - m_records[size_t(first)].fieldnumber;
+    // Field numbers come from files and may be anything.
+    const int64_t fields = int64_t(m_records[size_t(now)].fieldnumber) - m_records[size_t(first)].fieldnumber;
+    return int(std::clamp<int64_t>(fields, INT32_MIN, INT32_MAX));
 }
 
 // ---------------------------------------------------------------------------

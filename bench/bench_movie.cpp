@@ -1,0 +1,103 @@
+// The movie store: recording camera-sized frames into memory and into a movie file
+// (the camera delivers up to 60 frames a second), and moving through a 500-frame file.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "app/base/Log.h"
+#include "image/Movie.h"
+
+namespace {
+
+void fillFrame(CZZimage& image, int w, int h, uint32_t seed) {
+    image.colourset(ZZ_GREY);
+    image.resize(w, h, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.row(y)[x] = uint8_t(((x + y) / 8) + (seed >> 28));
+        }
+}
+
+std::string tempFolder() {
+    static const std::string dir = [] {
+        char name[] = "/tmp/bench_movie.XXXXXX";
+        return std::string(mkdtemp(name));
+    }();
+    return dir;
+}
+
+// Frames appended per second while recording n-slot rings (continuous, so the
+// benchmark can run as long as it likes).
+void appendFrames(benchmark::State& state, const std::string& path) {
+    theLogEnabled = false;
+    const int w = int(state.range(0)), h = int(state.range(1));
+    CZZimage frame;
+    fillFrame(frame, w, h, 7);
+    CZZMovie movie;
+    movie.setContinuous(true);
+    movie.Record(64, path.c_str(), 0, 0, 0, w, h, false);
+    for (auto _ : state) {
+        frame.setFieldNumber(frame.fieldNumber() + 2);
+        benchmark::DoNotOptimize(movie.appendFrame(&frame, 0, true));
+    }
+    movie.stopRecording();
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * w * h);
+    if (!path.empty()) unlink(path.c_str());
+}
+
+void BM_AppendToMemory(benchmark::State& state) {
+    appendFrames(state, "");
+}
+BENCHMARK(BM_AppendToMemory)->Args({2048, 1536})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AppendToFile(benchmark::State& state) {
+    appendFrames(state, tempFolder() + "/append.mve");
+}
+BENCHMARK(BM_AppendToFile)->Args({2048, 1536})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 500-frame 1024 x 768 movie file, written once.
+const std::string& fiveHundredFrames() {
+    static const std::string path = [] {
+        theLogEnabled = false;
+        std::string p = tempFolder() + "/500.mve";
+        CZZimage frame;
+        CZZMovie movie;
+        movie.Record(500, p.c_str(), 0, 0, 0, 1024, 768, false);
+        for (int k = 0; k < 500; ++k) {
+            fillFrame(frame, 1024, 768, uint32_t(k));
+            movie.appendFrame(&frame, 0, true);
+        }
+        movie.stopRecording();
+        return p;
+    }();
+    return path;
+}
+
+void BM_NavigateSequential(benchmark::State& state) {
+    CZZMovie movie;
+    movie.open(fiveHundredFrames().c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(movie.nextFrame(-1));
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NavigateSequential)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_NavigateRandom(benchmark::State& state) {
+    CZZMovie movie;
+    movie.open(fiveHundredFrames().c_str());
+    std::mt19937 random(3);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(movie.goToFrame(int(random() % 500)));
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NavigateRandom)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

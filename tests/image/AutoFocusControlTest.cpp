@@ -1,0 +1,133 @@
+// The focus controller's rectangle, measures and settings.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ImageTestSupport.h"
+#include "image/AutoFocusControl.h"
+#include "support/ScopedProfile.h"
+
+namespace {
+
+class AutoFocusControlTest : public ::testing::Test {
+protected:
+    ScopedProfile profile;
+};
+
+} // namespace
+
+TEST_F(AutoFocusControlTest, CentredRectangleIsMadeOnceAndKept) {
+    CZZimage frame;
+    fillGrey(frame, 2048, 1536, [](int32_t, int32_t) { return 0; });
+    CAutoFocusControl control;
+    control.Measure(&frame);
+    EXPECT_EQ(control.rect, CRect(512, 384, 1536, 1152));
+    CZZimage small;
+    fillGrey(small, 100, 100, [](int32_t, int32_t) { return 0; });
+    control.Measure(&small);
+    EXPECT_EQ(control.rect, CRect(512, 384, 1536, 1152));
+    control.Measure(nullptr);
+    // A field image is measured by its frame height.
+    CZZimage field(640, 480, 0, 1, ZZ_GREY);
+    CAutoFocusControl other;
+    other.fraction = 0.25;
+    other.Measure(&field);
+    EXPECT_EQ(other.rect, CRect(240, 180, 400, 300));
+    // A damaged fraction gives a rectangle no measure can read, not a wrapped one.
+    CAutoFocusControl damaged;
+    damaged.fraction = 1e300;
+    damaged.Measure(&small);
+    EXPECT_EQ(damaged.focus, 0.0);
+}
+
+TEST_F(AutoFocusControlTest, MethodBitsChooseTheMeasureTheLastOneWins) {
+    std::mt19937 rng(3);
+    CZZimage im;
+    fillGrey(im, 200, 160, [&](int32_t, int32_t) { return rng() & 255; });
+    const CRect r(50, 40, 150, 120);
+    const double gradient = im.gradientfocus(r.left, r.top, r.right, r.bottom);
+    const double second = im.secondderivfocus(r, 30, 1);
+    const double laplacian = im.laplacianfocus(r.left, r.top, r.right, r.bottom, 30, 1);
+    ASSERT_NE(gradient, second);
+    ASSERT_NE(second, laplacian);
+    struct Case {
+        int32_t method;
+        int32_t on;
+        double expected;
+    };
+    const Case cases[] = {{1, 1, gradient}, {2, 1, second}, {4, 1, laplacian}, {3, 1, second},
+                          {7, 1, laplacian}, {5, 1, laplacian}, {0, 1, -1.0}, {7, 0, -1.0}};
+    for (const Case& c : cases) {
+        CAutoFocusControl control;
+        control.method = c.method;
+        control.on = c.on;
+        control.focus = -1.0;
+        control.Measure(&im);
+        EXPECT_EQ(control.rect, r);
+        EXPECT_DOUBLE_EQ(control.focus, c.expected) << c.method << " on " << c.on;
+    }
+}
+
+TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
+    CAutoFocusControl loaded;
+    loaded.fraction = 9;
+    loaded.gap = 9;
+    loaded.LoadSettings(); // empty file: the defaults
+    EXPECT_EQ(loaded.fraction, 0.5);
+    EXPECT_EQ(loaded.on, 1);
+    EXPECT_EQ(loaded.refocusStep, 8000);
+    EXPECT_EQ(loaded.minStep, 0);
+    EXPECT_EQ(loaded.maxStep, 4096);
+    EXPECT_EQ(loaded.focusGain, 1.0);
+    EXPECT_EQ(loaded.gap, 30);
+    EXPECT_EQ(loaded.threshold, 1);
+    EXPECT_EQ(loaded.method, 2);
+    EXPECT_EQ(loaded.hysteresis, 0.9);
+    EXPECT_EQ(loaded.focusnessThreshold, 4.0);
+    EXPECT_EQ(loaded.refocusCount, 30);
+    EXPECT_EQ(loaded.searchMinRange, 500);
+
+    CAutoFocusControl c;
+    c.fraction = 0.75;
+    c.on = 0;
+    c.refocusStep = 1;
+    c.minStep = 2;
+    c.maxStep = 3;
+    c.focusGain = 4.0;
+    c.gap = 5;
+    c.threshold = 6;
+    c.method = 7;
+    c.hysteresis = 0.5;
+    c.focusnessThreshold = 8.25;
+    c.refocusCount = 9;
+    c.searchMinRange = 10;
+    c.SaveSettings();
+    const std::string text = profile.text();
+    EXPECT_NE(text.find("[autofocuscontrol]"), std::string::npos);
+    EXPECT_NE(text.find("focusgain=4.000000"), std::string::npos);
+    EXPECT_NE(text.find("ROI=0.750000"), std::string::npos);
+    EXPECT_EQ(text.find("fminrange"), std::string::npos); // read, never written
+
+    CAutoFocusControl back;
+    back.LoadSettings();
+    EXPECT_EQ(back.fraction, 0.75);
+    EXPECT_EQ(back.on, 0);
+    EXPECT_EQ(back.refocusStep, 1);
+    EXPECT_EQ(back.minStep, 2);
+    EXPECT_EQ(back.maxStep, 3);
+    EXPECT_EQ(back.focusGain, 4.0);
+    EXPECT_EQ(back.gap, 5);
+    EXPECT_EQ(back.threshold, 6);
+    EXPECT_EQ(back.method, 7);
+    EXPECT_EQ(back.hysteresis, 0.5);
+    EXPECT_EQ(back.focusnessThreshold, 8.25);
+    EXPECT_EQ(back.refocusCount, 9);
+    EXPECT_EQ(back.searchMinRange, 500);
+    // focusgain is read as an integer.
+    theProfile.WriteString("autofocuscontrol", "focusgain", "2.75");
+    theProfile.WriteString("autofocuscontrol", "fminrange", "250");
+    back.LoadSettings();
+    EXPECT_EQ(back.focusGain, 2.0);
+    EXPECT_EQ(back.searchMinRange, 250);
+}
