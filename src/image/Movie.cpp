@@ -260,6 +260,7 @@ int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
             }
         } else if (m_mode == MOVIE_RECORD_AVI && m_aviwriter && m_aviwriter->isOpen()) {
             aviwriteframe();
+            if (m_writefailed) return -1;
         }
         m_current.setOrigin(image->originX(), 0);
         m_current.setframeoriginy(image->frameoriginy());

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "ImageTestSupport.h"
 #include "image/ByteOrder.h"
@@ -463,4 +466,26 @@ TEST(Movie, ElapsedFieldsOfExtremeFieldNumbersSaturate) {
     ASSERT_TRUE(movie.open(dir.write("f.mve", b.b).c_str()));
     movie.goToFrame(1);
     EXPECT_EQ(movie.elapsedFields(), INT32_MAX);
+}
+
+TEST(Movie, AFailedFrameWriteStopsTheRecording) {
+    // A file-size limit stands in for a full disk.
+    LogCapture log;
+    TempDir dir;
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 3 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    CZZMovie movie;
+    movie.setContinuous(true);
+    ASSERT_TRUE(movie.Record(8, dir.file("full.mve").c_str(), 0, 0, 0, 2048, 1024, false));
+    CZZimage frame;
+    makeFrame(frame, 2048, 1024, 50);
+    EXPECT_EQ(movie.appendFrame(&frame, 0, true), 1);
+    EXPECT_EQ(movie.appendFrame(&frame, 0, true), -1);
+    EXPECT_TRUE(movie.writeFailed());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(log.contains("movie frame write failed"));
 }
