@@ -94,7 +94,7 @@ void CZZMovie::pointCurrentAtSlot(int slot) {
         m_current.pointTo(nullptr, 0, m_work.stride());
         return;
     }
-    m_current.pointTo(m_memory.data() + start, m_memory.size() - start, m_work.stride());
+    // The work image describes every frame; the view takes that and the slot's memory.
     m_current.usedataof(&m_work);
     m_current.pointTo(m_memory.data() + start, m_memory.size() - start, m_work.stride());
 }
@@ -105,22 +105,20 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode) {
     const int oldWidth = m_work.width(), oldHeight = m_work.height(), oldBpp = m_work.bytesPerPixel();
     const int oldColour = m_work.colourMode();
     const int bpp = colourMode == ZZ_RGB ? 3 : 1;
+    // Nothing the caller can see changes until the memory is there.
     auto fail = [&] {
         LogPrintf("failed to realloc\n");
         LogMemoryStatus();
         m_work.resize(oldWidth, oldHeight, oldBpp);
         m_work.colourset(oldColour);
+        if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(frameSlot(m_currentframe));
         LogPrintf("\nCZZMovie::createImages:created %i\n", 0);
         return 0;
     };
     if (n < 0 || width < 0 || height < 0) return fail();
     m_work.colourset(colourMode);
     if (!m_work.resize(width, height, bpp)) return fail();
-    m_current.usedataof(&m_work);
-    createhdrs(n);
-    if (m_mode != MOVIE_MEMORY) {
-        freeMemory();
-    } else {
+    if (m_mode == MOVIE_MEMORY) {
         const uint64_t need = uint64_t(n) * uint64_t(frameBytes());
         LogPrintf("realloc from %lli to %lli mve memory\n", (long long)m_memory.size(), (long long)need);
         if (need > m_memory.size()) {
@@ -132,10 +130,13 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode) {
                 return fail();
             }
         }
-        m_slotcount = n;
-        pointCurrentAtSlot(0);
+    } else {
+        freeMemory();
     }
+    m_current.usedataof(&m_work);
+    createhdrs(n);
     m_slotcount = n;
+    if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(0);
     LogPrintf("\nCZZMovie::createImages:created %i\n", n - old);
     return n - old;
 }
@@ -192,11 +193,22 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     m_framecount = m_currentframe = m_oldest = 0;
     m_writefailed = 0;
     const int colour = cameraColourMode();
-    if (fromCamera && theMovieCamera && !theMovieCamera->fgIsNonInterlaced()) {
+    const int requestedSlots = slots;
+    const bool fields = fromCamera && theMovieCamera && !theMovieCamera->fgIsNonInterlaced();
+    if (fields) {
         slots *= 2;
         height /= 2;
     }
+    // The file header describes every frame: nothing of a movie held before may linger.
+    m_work.setInterlace(fields ? 1 : 0);
+    m_work.setFieldNumber(-1);
+    m_work.setOrigin(0, 0);
     createImages(slots, width, height, colour);
+    if (m_slotcount != slots) {
+        LogPrintf("CZZMovie::Record: no room for %i frames\n", slots);
+        m_mode = MOVIE_CLOSED;
+        return false;
+    }
     m_ratenum = int32_t(cameraFps() * 1000.0);
     m_rateden = 1000;
 
@@ -221,7 +233,7 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
         m_framesize = int64_t(m_current.rowBytes()) * m_current.height();
     }
     if (fromCamera && m_slotcount > 0 && theMovieCamera) {
-        theMovieCamera->fgAllocbufs(slots, width, requestedHeight);
+        theMovieCamera->fgAllocbufs(requestedSlots, width, requestedHeight);
         theMovieCamera->fgRecordMovie(this, skip, x, y, width, requestedHeight);
     }
     LogPrintf("CZZMovie::Record: noimages=%i\n", m_slotcount);
@@ -250,7 +262,10 @@ int CZZMovie::advanceSlot() {
 
 int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
     if (image) {
-        m_current.extractfrom(image, fieldSelector);
+        if (!m_current.extractfrom(image, fieldSelector)) {
+            LogPrintf("movie frame does not fit the recording\n");
+            return -1;
+        }
         if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen()) {
             if (!m_current.writepixels(&m_file)) {
                 // A full disk must stop the recording, not leave a file of holes.
@@ -487,17 +502,21 @@ int CZZMovie::getFrame(int i, CZZimage* image) {
 
 void CZZMovie::emitLeftFrame() {
     if (!m_passopen) return;
+    bool written = false;
     if (m_output) {
-        bool ok = true;
-        if (m_output == &m_file) ok = m_file.seek(slotOffset(m_currentframe), CArchiveStream::begin);
-        ok = ok && m_current.writepixels(m_output);
-        if (!ok && !m_writefailed) {
-            LogPrintf("movie::processing write failed %s\n", m_output->path().c_str());
-            m_writefailed = 1;
-        }
+        written = m_output != &m_file || m_file.seek(slotOffset(m_currentframe), CArchiveStream::begin);
+        written = written && m_current.writepixels(m_output);
+        if (!written && !m_writefailed) LogPrintf("movie::processing write failed %s\n", m_output->path().c_str());
     } else if (m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
+        const int before = m_aviframeswritten;
         aviwriteframe();
+        written = m_aviframeswritten > before;
     } else {
+        return;
+    }
+    // A record without its frame would move every later offset onto the wrong frame.
+    if (!written) {
+        m_writefailed = 1;
         return;
     }
     const MovieFrameRecord* r = frameRecord(m_currentframe);
@@ -566,6 +585,11 @@ void CZZMovie::dropOutput() {
         if (!m_outputtemp.empty()) ::unlink(m_outputtemp.c_str());
         m_ownoutput.reset();
     }
+    // An abandoned pass through the H.264 writer must not become a later pass's output.
+    if (m_aviwriter && m_mode != MOVIE_RECORD_AVI) {
+        m_aviwriter->discard();
+        aviwriteclose();
+    }
     m_output = nullptr;
     m_outputtemp.clear();
     m_outputpath.clear();
@@ -576,18 +600,24 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
     m_edited.clear();
     m_editedcount = 0;
     m_writefailed = 0;
+    m_passok = 0;
     dropOutput();
+    if (!CompressVideoOutput && m_derived && inPlace) {
+        if (m_mode == MOVIE_FILE) m_output = &m_file;
+        m_passopen = 1;
+        return true;
+    }
+    // A new file never takes the movie's own name, nor overwrites the file the movie
+    // came from (a raw import, a recording): without another name it gets a letter.
     const std::string given = name ? name : "";
-    std::string outName = given.empty() ? m_path : given;
-    if (m_mode == MOVIE_FILE || m_mode == MOVIE_AVI || !inPlace) {
-        if (given.empty() || given == m_path) {
-            outName = freeOutputName(m_path);
-            if (outName.empty()) {
-                // Every lettered name is taken: never write over one of them.
-                LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
-                ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
-                return false;
-            }
+    std::string outName = given;
+    if (given.empty() || given == m_path) {
+        outName = freeOutputName(m_path);
+        if (outName.empty()) {
+            // Every lettered name is taken: never write over one of them.
+            LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
+            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+            return false;
         }
     }
     if (CompressVideoOutput) {
@@ -597,11 +627,6 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
             return false;
         }
-        m_passopen = 1;
-        return true;
-    }
-    if (m_derived && inPlace) {
-        if (m_mode == MOVIE_FILE) m_output = &m_file;
         m_passopen = 1;
         return true;
     }
@@ -643,42 +668,48 @@ bool CZZMovie::finishOutput() {
 void CZZMovie::closeprocessing() {
     const bool passWasOpen = m_passopen;
     m_passopen = 0;
+    m_passok = 0;
     auto copyEdited = [this] {
         for (size_t k = 0; k < m_edited.size() && k < m_records.size(); ++k)
             m_records[k] = m_edited[k];
     };
-    if (m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
+    auto failed = [this] {
+        // The movie stays what it was; the failed output is gone.
+        ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+        m_edited.clear();
+    };
+    if (passWasOpen && m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
         const std::string written = m_aviwritepath;
+        if (m_writefailed) m_aviwriter->discard();
+        const bool ok = !m_writefailed && m_aviwriter->close();
         aviwriteclose();
+        if (!ok) return failed();
+        if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
         close();
-        open(written.c_str());
+        m_passok = open(written.c_str());
         copyEdited();
     } else if (m_output == nullptr) {
-        if (m_mode == MOVIE_MEMORY && passWasOpen) m_modified = 1;
+        m_passok = passWasOpen;
     } else {
         const int32_t num = m_ratenum, den = m_rateden;
         const bool separate = m_output != &m_file;
         std::string reopen = m_path;
         bool ok = true;
+        m_output = nullptr;
         if (separate) {
-            m_output = nullptr;
             ok = finishOutput();
             if (ok) reopen = m_outputpath;
-        } else {
-            m_output = nullptr;
-            if (m_writefailed) ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+        } else if (m_writefailed || !m_file.flush()) {
+            // Part of the file may be rewritten already; what is on disk is reopened.
+            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+            m_writefailed = 1;
         }
         m_outputpath.clear();
-        if (!ok) {
-            // The movie stays what it was; the failed output is gone.
-            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
-            m_edited.clear();
-            return;
-        }
+        if (!ok) return failed();
         if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED; // the output file replaces the memory
         close();
         m_path = reopen;
-        doOpen();
+        m_passok = doOpen() && !m_writefailed;
         m_derived = 1;
         m_ratenum = num;
         m_rateden = den;
@@ -697,9 +728,8 @@ bool CZZMovie::dosave(const char* path, int from, int to) {
     for (int i = from + 1; i < to; ++i)
         goToFrame(i);
     emitLeftFrame();
-    const bool failed = m_writefailed;
     closeprocessing();
-    return !failed;
+    return m_passok != 0;
 }
 
 bool CZZMovie::save(const char* path, int from, int to) {

@@ -175,6 +175,8 @@ public:
     int rateDenominator() const { return m_rateden; }
     double rate() const { return m_rateden != 0 ? double(m_ratenum) / m_rateden : 0.0; }
     int editedCount() const { return m_editedcount; }
+    // The last closeprocessing made its output the movie (or edited the memory).
+    bool passSucceeded() const { return m_passok != 0; }
     // Bytes of one frame in storage (stride x stored rows of the current image).
     int64_t frameBytes() const;
     // The last frame written to a recording file or pass output failed.
@@ -211,6 +213,7 @@ private:
     std::string m_outputpath;     // where a separate output goes once complete
     std::string m_outputtemp;     // where it is written until then
     uint8_t m_passopen = 0;
+    uint8_t m_passok = 0; // the last pass's output became the movie
     uint8_t m_writefailed = 0;
     int32_t m_oldest = 0;
     int64_t m_framesize = 0;

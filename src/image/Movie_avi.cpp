@@ -22,6 +22,7 @@ int roundUp(int v, int multiple) {
 bool CZZMovie::openAVI(const char* path) {
     LogPrintf("openAVI: %s", path);
     m_continuous = 0;
+    m_wrapped = 0;
     m_avireader = std::make_unique<CAviReader>();
     bool ok = m_avireader->open(path);
     if (ok) {
@@ -42,6 +43,7 @@ bool CZZMovie::openAVI(const char* path) {
         // A file that did not open leaves the movie closed, as a movie file does.
         m_avireader.reset();
         m_mode = MOVIE_CLOSED;
+        m_ratenum = m_rateden = 1;
     }
     LogPrintf("openAVI done\n");
     return ok;
@@ -127,15 +129,14 @@ bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step
             complete = false;
         }
     }
-    if (!complete) {
-        writer.discard();
-        return false;
-    }
+    // A frame that failed does not stop the export, but the export is not a success:
+    // the file keeps the frames written, and its length says how many.
     if (!writer.close()) {
         LogPrintf("saveAVI %s: %s\n", path, writer.error().c_str());
         out += "failed AVI file close";
         return false;
     }
+    if (!complete) return false;
     out += "ok";
     return true;
 }
@@ -186,7 +187,7 @@ void CZZMovie::aviwriteframe() {
 }
 
 void CZZMovie::aviwriteclose() {
-    if (m_aviwriter && !m_aviwriter->close())
+    if (m_aviwriter && m_aviwriter->isOpen() && !m_aviwriter->close())
         LogPrintf("aviwriteclose %s failed: %s\n", m_aviwritepath.c_str(), m_aviwriter->error().c_str());
     m_aviwriter.reset();
     m_aviwritepath.clear();

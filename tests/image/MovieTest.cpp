@@ -489,3 +489,126 @@ TEST(Movie, AFailedFrameWriteStopsTheRecording) {
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(log.contains("movie frame write failed"));
 }
+
+TEST(Movie, ASaveThatCannotReachItsPathFailsAndKeepsTheMovie) {
+    LogCapture log;
+    ScriptedUi script;
+    ScopedUi scoped(script);
+    TempDir dir;
+    CZZMovie movie;
+    record(movie, "", 3, 3, false);
+    movie.stopRecording();
+    dir.write("taken.mve/x", "");
+    // The target is a folder: the output is written but cannot be moved there.
+    EXPECT_FALSE(movie.save(dir.file("taken.mve").c_str(), 0, -1));
+    EXPECT_EQ(movie.mode(), MOVIE_MEMORY);
+    EXPECT_TRUE(movie.modified());
+    EXPECT_EQ(frameValues(movie), (std::vector<int>{10, 20, 30}));
+    EXPECT_EQ(script.lastMessage(), "Could not open processing output file.");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"taken.mve"}));
+}
+
+TEST(Movie, APassNeverWritesOverTheFileAMemoryMovieCameFrom) {
+    TempDir dir;
+    Bytes raw;
+    for (int k = 0; k < 8; ++k)
+        raw.u16(uint16_t(4 * k));
+    const std::string path = dir.write("cam.raw", raw.b);
+    dir.write("cam.mve", "precious");
+    CZZMovie movie;
+    ASSERT_TRUE(movie.importRaw(path.c_str(), 2, 2, 0));
+    movie.firstFrame();
+    ASSERT_TRUE(movie.openprocessing(true, nullptr));
+    movie.nextFrame(-1);
+    movie.firstFrame();
+    movie.closeprocessing();
+    EXPECT_EQ(*dir.read("cam.mve"), "precious");
+    EXPECT_EQ(raw.b, *dir.readBytes("cam.raw"));
+    EXPECT_EQ(movie.path(), dir.file("camA.mve"));
+    EXPECT_EQ(movie.frameCount(), 2);
+}
+
+TEST(Movie, AnAbandonedCompressedPassDoesNotBecomeALaterOutput) {
+    LogCapture log;
+    TempDir dir;
+    const std::string path = dir.file("m.mve");
+    {
+        CZZMovie source;
+        record(source, path, 2, 2, false);
+        source.stopRecording();
+    }
+    CZZMovie movie;
+    ASSERT_TRUE(movie.open(path.c_str()));
+    CompressVideoOutput = 1;
+    const bool opened = movie.openprocessing(false, nullptr);
+    CompressVideoOutput = 0;
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(movie.open(path.c_str())); // the pass is abandoned
+    movie.firstFrame();
+    ASSERT_TRUE(movie.openprocessing(false, nullptr));
+    movie.nextFrame(-1);
+    movie.firstFrame();
+    movie.closeprocessing();
+    EXPECT_TRUE(movie.passSucceeded());
+    EXPECT_EQ(movie.path(), dir.file("mA.mve"));
+    EXPECT_FALSE(dir.exists("mA.avi"));
+    EXPECT_EQ(movie.frameCount(), 2);
+}
+
+TEST(Movie, ADerivedFileIsRewrittenInPlaceEvenWhenEveryLetterIsTaken) {
+    TempDir dir;
+    CZZMovie movie;
+    record(movie, "", 2, 2, false);
+    movie.stopRecording();
+    ASSERT_TRUE(movie.dosave(dir.file("d.mve").c_str(), 0, 2));
+    for (char c = 'A'; c <= 'Z'; ++c)
+        dir.write(std::string("d") + c + ".mve", "x");
+    for (char c = 'a'; c <= 'z'; ++c)
+        dir.write(std::string("d") + c + ".mve", "x");
+    movie.firstFrame();
+    EXPECT_TRUE(movie.openprocessing(true, nullptr));
+    movie.closeprocessing();
+    EXPECT_EQ(movie.path(), dir.file("d.mve"));
+}
+
+TEST(Movie, ANewRecordingForgetsTheFieldsOfTheMovieBefore) {
+    TempDir dir;
+    Bytes field;
+    field.i32(kMovieMarker).i32(-2).i32(36).i32(2).i32(1).i32(4).i32(1).i32(0).i32(0).i32(0);
+    field.raw({1, 2, 3, 4}).i32(1).i32(0);
+    CZZMovie movie;
+    ASSERT_TRUE(movie.open(dir.write("field.mve", field.b).c_str()));
+    ASSERT_EQ(movie.currentImage()->interlace(), 1);
+    record(movie, dir.file("full.mve"), 2, 2, false, 4, 2);
+    movie.stopRecording();
+    const std::vector<uint8_t> bytes = *dir.readBytes("full.mve");
+    EXPECT_EQ(getLEi32(&bytes[16]), 0); // interlace
+    EXPECT_EQ(movie.setCurrentFrame(1)->frameheight(), 2);
+}
+
+TEST(Movie, AFrameOfAnotherColourModeStopsTheRecording) {
+    LogCapture log;
+    CZZMovie movie;
+    ASSERT_TRUE(movie.Record(3, "", 0, 0, 0, 4, 2, false));
+    CZZimage colour(4, 2, 0, 0, ZZ_RGB);
+    EXPECT_EQ(movie.appendFrame(&colour, 0, true), -1);
+    EXPECT_TRUE(log.contains("movie frame does not fit the recording"));
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Movie, MemoryThatCannotBeHadLeavesTheStoreAsItWas) {
+    LogCapture log;
+    CZZMovie movie;
+    record(movie, "", 3, 3, false);
+    movie.stopRecording();
+    movie.goToFrame(1);
+    EXPECT_EQ(movie.createImages(1 << 30, 4096, 4096, ZZ_GREY), 0);
+    EXPECT_TRUE(log.contains("failed to realloc"));
+    EXPECT_EQ(movie.slotCount(), 3);
+    EXPECT_EQ(valueOf(movie.currentImage()), 20);
+    EXPECT_EQ(movie.currentImage()->width(), 8);
+    EXPECT_EQ(frameValues(movie), (std::vector<int>{10, 20, 30}));
+    // A recording that cannot have its ring says so.
+    EXPECT_FALSE(movie.Record(1 << 30, "", 0, 0, 0, 4096, 4096, false));
+}
+#endif
