@@ -70,6 +70,13 @@ std::vector<uint8_t> movieBytes(int32_t marker, int count, bool perFrameHeaders,
     return b.b;
 }
 
+// Files for every lettered output name of stem.
+void takeEveryLetter(const TempDir& dir, const std::string& stem) {
+    for (const char* letters : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"})
+        for (const char* c = letters; *c; ++c)
+            dir.write(stem + *c + ".mve", "x");
+}
+
 } // namespace
 
 TEST(Movie, NonContinuousRecordingEndsWhenTheRingIsFull) {
@@ -285,10 +292,7 @@ TEST(Movie, NoFreeLetterFailsInsteadOfOverwriting) {
         record(source, path, 2, 2, false);
         source.stopRecording();
     }
-    for (char c = 'A'; c <= 'Z'; ++c)
-        dir.write(std::string("a") + c + ".mve", "x");
-    for (char c = 'a'; c <= 'z'; ++c)
-        dir.write(std::string("a") + c + ".mve", "x");
+    takeEveryLetter(dir, "a");
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
     EXPECT_FALSE(movie.openprocessing(false, nullptr));
@@ -561,10 +565,7 @@ TEST(Movie, ADerivedFileIsRewrittenInPlaceEvenWhenEveryLetterIsTaken) {
     record(movie, "", 2, 2, false);
     movie.stopRecording();
     ASSERT_TRUE(movie.dosave(dir.file("d.mve").c_str(), 0, 2));
-    for (char c = 'A'; c <= 'Z'; ++c)
-        dir.write(std::string("d") + c + ".mve", "x");
-    for (char c = 'a'; c <= 'z'; ++c)
-        dir.write(std::string("d") + c + ".mve", "x");
+    takeEveryLetter(dir, "d");
     movie.firstFrame();
     EXPECT_TRUE(movie.openprocessing(true, nullptr));
     movie.closeprocessing();
