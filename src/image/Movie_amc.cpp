@@ -12,6 +12,12 @@
 
 namespace {
 
+// Offset limits come from settings and may be anything; trunc held to int, NaN as 0.
+int32_t limitFrom(double v) {
+    if (!(v == v)) return 0;
+    return v >= INT32_MAX ? INT32_MAX : v <= INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
 void binPyramid(CAmcState* state) {
     if (!state->baseHalf) state->baseHalf = std::make_unique<CZZimage>();
     if (!state->baseQuarter) state->baseQuarter = std::make_unique<CZZimage>();
@@ -84,14 +90,13 @@ void CZZMovie::startAMC(CAmcState* state) {
             base->windowfilter(false, base, CRect(), state->lowpass);
             state->spare->copy(base);
         }
-        state->limitX = int32_t(base->width() * state->range * state->limit * 0.0001);
-        state->limitY = int32_t(base->frameheight() * state->range * state->limit * 0.0001);
+        state->limitX = limitFrom(base->width() * state->range * state->limit * 0.0001);
+        state->limitY = limitFrom(base->frameheight() * state->range * state->limit * 0.0001);
     } else {
         const CZZimage* frame = currentImage();
-        state->limitX =
-            int32_t(std::trunc((frame->width() - state->defaultRegion.Width()) * 0.5) * state->limit * 0.01);
-        state->limitY = int32_t(std::trunc((frame->frameheight() - state->defaultRegion.Height()) * 0.5) *
-                                state->limit * 0.01);
+        state->limitX = limitFrom(std::trunc((frame->width() - state->defaultRegion.Width()) * 0.5) * state->limit * 0.01);
+        state->limitY =
+            limitFrom(std::trunc((frame->frameheight() - state->defaultRegion.Height()) * 0.5) * state->limit * 0.01);
         binPyramid(state);
         if (state->rmsLimit < 0) {
             CZZimage a, b, map;
@@ -153,14 +158,10 @@ bool CZZMovie::stepAMC(CAmcState* state) {
         CZZimage* image = currentImage();
         state->currentImage = image;
         const double window = state->window * 0.01, range = state->range * 0.01;
-        AmcBlockSearch search;
         if (state->regionMode == 2 && state->lowpass >= 1) {
             CZZimage* spare = state->spare.get();
             spare->copy(image);
             spare->windowfilter(false, spare, CRect(), state->lowpass);
-            if (!amcBlockSearch(spare, state->base.get(), window, range, state->resolution, state->step,
-                                state->method, &search))
-                state->resultFlags = AMC_FAILED;
             spare->blockmatch(state->base.get(), window, range, state->resolution, state->step,
                               state->method);
             image->setOrigin(spare->originX(), image->originY());
@@ -175,9 +176,8 @@ bool CZZMovie::stepAMC(CAmcState* state) {
         } else {
             bool matched = true;
             if (state->regionMode == 2) {
-                matched = amcBlockSearch(image, state->base.get(), window, range, state->resolution,
-                                         state->step, state->method, &search);
-                if (!matched) state->resultFlags = AMC_FAILED;
+                // Block matching always counts as a match; a block that cannot be placed
+                // keeps the base's origin and says so in the program log.
                 image->blockmatch(state->base.get(), window, range, state->resolution, state->step,
                                   state->method);
             } else {

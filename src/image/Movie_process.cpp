@@ -386,8 +386,8 @@ void CZZMovie::speedByRms(CZZimage* out, double threshold, double gain, CProgres
         for (int32_t x = 0; x < w; ++x) {
             double valueSD = 0, differenceSD = 0;
             const bool covered = acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
-            // A flat pixel (deviation 0) has no speed even below a negative threshold.
-            d[x] = covered && valueSD > threshold && valueSD > 0.0 ? truncByte(differenceSD * gain / valueSD) : 0;
+            // No spread and no change is 0/0: no speed; change without spread is the most.
+            d[x] = covered && valueSD > threshold ? truncByte(differenceSD * gain / valueSD) : 0;
         }
     }
     setCurrentFrame(before);

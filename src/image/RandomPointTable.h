@@ -7,9 +7,8 @@
 
 #include "platform/framework/Geometry.h"
 
-// The Windows C runtime's rand(): one sequence for the whole process, starting as if
-// seeded with 1. Block matches drawn on Windows used these samples, so the same frames
-// match the same way here; glibc's rand would not.
+// A 15-bit C-library generator (0..32767): one unseeded sequence for the whole process,
+// the same on every platform, which glibc's rand is not.
 int32_t crtRand();
 void crtSrand(uint32_t seed);
 

@@ -300,3 +300,21 @@ TEST(AmcRun, NothingBreaksWithoutFramesStateOrStart) {
         EXPECT_LE(run(tiny, s).size(), 10u) << mode;
     }
 }
+
+TEST(AmcRun, BlockMatchingWithNothingToSearchStillCountsAsAMatch) {
+    // A range of 0 tries no displacement: every frame keeps the base's origin, no frame
+    // fails, and the base is never renewed.
+    const std::vector<AmcFrame> frames = {{0, 0}, {3, 1}, {6, 2}, {9, 3}, {12, 4}};
+    CZZMovie movie;
+    amcMovie(movie, texture(), kW, kH, frames);
+    movie.setOffsets(0, 0, 0, -1);
+    CAmcState state;
+    prepare(state, 2, 0);
+    state.range = 0;
+    state.lowpass = 0;
+    const Visits visits = run(movie, state);
+    EXPECT_EQ(visits, (Visits{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    EXPECT_EQ(state.resultFlags, 0);
+    for (const CPoint& p : origins(movie))
+        EXPECT_EQ(p, CPoint(0, 0));
+}

@@ -487,6 +487,8 @@ TEST_F(AmcSettings, DefaultsComeFromAnEmptyFile) {
     state.window = state.range = state.limit = state.threshold = 0;
     state.method = state.step = state.resolution = state.lowpass = state.restart = 0;
     state.autothreshold = state.showProgress = 0;
+    state.amclimit2 = state.factor = state.ref = 0;
+    state.regionMode = state.basemethod = 7;
     state.loadSettings();
     EXPECT_EQ(state.window, 50.0);
     EXPECT_EQ(state.range, 10.0);
@@ -521,7 +523,7 @@ TEST_F(AmcSettings, SaveWritesEveryKeyButFactorAndTheLimitReadsBackWhole) {
     for (const char* key :
          {"window", "range", "limit", "amclimit2", "resolution", "step", "method", "lowpass", "newRgnOld",
           "threshold", "basemethod", "ref", "restart", "autothreshold", "showProgress"})
-        EXPECT_NE(text.find(std::string(key) + "="), std::string::npos) << key;
+        EXPECT_NE(text.find("\n" + std::string(key) + "="), std::string::npos) << key; // whole keys
     EXPECT_EQ(text.find("factor"), std::string::npos);
     EXPECT_NE(text.find("limit=37.600000"), std::string::npos);
     CAmcState loaded;

@@ -308,6 +308,17 @@ TEST_F(MovieProcessTest, SpeedByRmsFollowsTheDefinition) {
         for (int x = 0; x < fw; ++x) EXPECT_EQ(out.row(y)[x], 0);
 }
 
+TEST_F(MovieProcessTest, SpeedByRmsOfChangeWithoutSpreadIsTheMost) {
+    // Column 0 is flat (0/0: no speed); column 1 steps once and then stays, so its later
+    // values have no spread but its differences do.
+    CZZMovie movie;
+    makeMovie(movie, "", 3, 4, 1, [](int k, int x, int) { return x == 1 && k > 0 ? 100 : 0; });
+    CZZimage out;
+    movie.speedByRms(&out, -1.0, 1.0, nullptr, 0, -1);
+    EXPECT_EQ(out.row(0)[0], 0);
+    EXPECT_EQ(out.row(0)[1], 255);
+}
+
 TEST_F(MovieProcessTest, SpeedByRmsReportsProgressAndStops) {
     const int n = 5, fw = 4, fh = 2;
     const Pixels px = [](int k, int x, int y) { return randomPixel(5, k, x, y); };
