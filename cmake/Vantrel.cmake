@@ -41,8 +41,15 @@ function(vantrel_tests name dir)
     set(label model)
     set(env "")
   endif()
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+  if(VANTREL_SANITIZE)
+    # Under the sanitizers each process start costs most of a test's time, so the
+    # program runs once; its output names any failing test.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+  endif()
 endfunction()
