@@ -99,7 +99,8 @@ template <class Base> CdataVect* C2DVect<Base>::getArray(uint32_t row) {
 }
 
 template <class Base> void C2DVect<Base>::decimateTo(uint32_t column, CdataVect* dst) const {
-    if (!dst) return;
+    // Rows of a damaged record may have no columns at all.
+    if (!dst || !elements || column >= width) return;
     const uint32_t m = std::min(count, dst->count);
     for (uint32_t r = 0; r < m; ++r)
         dst->set(r, elements[size_t(r) * width + column]);

@@ -218,6 +218,11 @@ TEST(ArrayVectTest, RowViewWritesThroughAndDecimateTakesAColumn) {
     CdoubleVect col(2, 1);
     v.decimateTo(3, &col);
     EXPECT_EQ(valuesOf(col), (std::vector<double>{3, 7}));
+    // A column the rows do not have (a damaged record may have none) takes nothing.
+    v.decimateTo(4, &col);
+    CArrayVect empty(2, 0);
+    empty.decimateTo(0, &col);
+    EXPECT_EQ(valuesOf(col), (std::vector<double>{3, 7}));
 }
 
 TEST(ArrayVectTest, DftCosWalksRowsInRingOrder) {
