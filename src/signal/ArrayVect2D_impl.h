@@ -26,13 +26,15 @@ template <class Base> void C2DVect<Base>::Serialize(CArchive& ar) {
         if (count) ar.Write(elements, size_t(count) * width * sizeof(E));
         return;
     }
-    const uint32_t rows = count;
+    uint32_t rows = count;
     this->freeData();
     elements = nullptr;
     count = 0;
     uint16_t w = 0;
     ar >> w;
     width = w;
+    // Rows without columns hold nothing; a damaged count of them must not size anything.
+    if (w == 0) rows = 0;
     // Damage that claims more bytes than the stream holds is found before allocating.
     ar.require(uint64_t(rows) * w * sizeof(E));
     elements = static_cast<E*>(this->allocData(rows, uint32_t(w) * sizeof(E)));

@@ -82,6 +82,17 @@ TEST(ArrayVectTest, TruncatedRecordIsRefusedBeforeAllocating) {
     EXPECT_NE(loadFailure(bytes, RUNTIME_CLASS(CdataVect)), CArchiveException::none);
 }
 
+TEST(ArrayVectTest, RowsWithoutColumnsLoadAsAnEmptyArray) {
+    // Four billion rows of no columns need no bytes, so no length check stops them.
+    RegisterSignalClasses();
+    const auto bytes = Bytes().newClass(1, "CArrayVect").u32(0xFFFFFFF0u).u16(1).u32(0).u16(0).b;
+    CdataVect* loaded = nullptr;
+    loadWith(bytes, [&](CArchive& ar) { ar >> loaded; });
+    std::unique_ptr<CdataVect> owner(loaded);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->count, 0u);
+}
+
 TEST(ArrayVectTest, ValueAccessByRowAndColumn) {
     CArrayVect v(3, 4);
     fillRamp(v);
