@@ -4,23 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "image/Dib.h"
+#include "FuzzImageSupport.h"
 #include "image/ZZimage.h"
-
-namespace {
-
-bool sameRows(const CZZimage& a, const CZZimage& b) {
-    if (a.width() != b.width() || a.height() != b.height() || a.rowBytes() != b.rowBytes()) return false;
-    if (a.rowBytes() == 0) return true;
-    for (int32_t y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), size_t(a.rowBytes())) != 0) return false;
-    return true;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

@@ -4,20 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "FuzzImageSupport.h"
 #include "image/ZZimage.h"
 
 namespace {
-
-bool sameRows(const CZZimage& a, const CZZimage& b) {
-    if (a.width() != b.width() || a.height() != b.height() || a.rowBytes() != b.rowBytes()) return false;
-    if (a.rowBytes() == 0) return true;
-    for (int32_t y = 0; y < a.height(); ++y)
-        if (std::memcmp(a.row(y), b.row(y), size_t(a.rowBytes())) != 0) return false;
-    return true;
-}
 
 void exercise(CZZimage& image) {
     double mean = 0;

@@ -1,7 +1,6 @@
 #include "app/SubjectExam.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,11 +32,6 @@ std::string firstChars(const std::string& text, size_t n) {
         ++count;
     }
     return text;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 void refuse(const std::string& text) {
@@ -232,7 +226,7 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
 
     const std::string folderPath = app.dataFolder + examFolder;
     LogPrintf("create new exams folder %s", folderPath.c_str());
-    const bool existed = isFolder(folderPath);
+    const bool existed = IsDirectory(folderPath);
     const bool created = !existed && MakeDirectoryPath(folderPath.c_str()) == 1;
     const int mkdirError = errno;
     LogPrintf(created ? "ok\n" : "failed!\n");

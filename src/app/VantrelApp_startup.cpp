@@ -43,11 +43,6 @@ std::string localTimeText() {
     return buf;
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // "/" and one character, the whole argument.
 bool isSwitchArg(const std::string& s) { return s.size() == 2 && s[0] == '/' && s[1] != '/' && s[1] != ' '; }
 
@@ -79,7 +74,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args) {
     info.text = joined(args, 0);
     if (args.empty()) return info;
     const std::string& first = args.front();
-    const bool wholeIsFile = args.size() == 1 && isRegularFile(unquoted(first));
+    const bool wholeIsFile = args.size() == 1 && IsRegularFile(unquoted(first));
     if (!wholeIsFile && isSwitchArg(first)) {
         info.switchLetter = first[1];
         info.path = unquoted(joined(args, 1));

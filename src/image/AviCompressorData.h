@@ -21,8 +21,10 @@ public:
     int datarate = 0;  // kilobits per second; 0: the encoder's default
 
     bool uncompressed() const { return encoder() == kAviUncompressed; }
-    std::string encoder() const {
-        return chosen >= 0 && size_t(chosen) < encoders.size() ? encoders[size_t(chosen)].name : kAviUncompressed;
+    std::string encoder() const { return encoderAt(chosen); }
+    // The name of encoder i; uncompressed when there is no such encoder.
+    std::string encoderAt(int i) const {
+        return i >= 0 && size_t(i) < encoders.size() ? encoders[size_t(i)].name : kAviUncompressed;
     }
     CAviWriter::Settings settings() const { return {encoder(), quality, keyframe, datarate}; }
 

@@ -452,8 +452,6 @@ struct CAviWriter::Impl {
     FramePtr frame;
     PacketPtr packet;
     SwsPtr sws;
-    AVPixelFormat swsSource = AV_PIX_FMT_NONE;
-    std::vector<uint8_t> rows;
     std::string path, temp;
     int width = 0, height = 0, colourMode = 0, frames = 0;
     bool headerWritten = false;
@@ -491,7 +489,6 @@ void CAviWriter::Impl::release() {
     frame.reset();
     packet.reset();
     sws.reset();
-    swsSource = AV_PIX_FMT_NONE;
     headerWritten = false;
 }
 
@@ -600,8 +597,7 @@ bool CAviWriter::Impl::drainEncoder() {
 
 bool CAviWriter::Impl::encode(const CZZimage* image) {
     const AVPixelFormat source = image->bytesPerPixel() == 1 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
-    if (source != swsSource) sws.reset();
-    swsSource = source;
+    // The cached context is made anew when the source format changes.
     sws.reset(sws_getCachedContext(sws.release(), width, height, source, width, height, encoder->pix_fmt,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!sws) return fail(kNone, "no conversion to the encoder's pixel format");

@@ -1,6 +1,6 @@
 #include "image/DisplayPalettes.h"
 
-#include <cmath>
+#include "image/PixelClamp.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ void markbitplane(RGBQUAD* table, int32_t bitvalue) {
 namespace {
 
 RGBQUAD greyEntry(double v) {
-    const double t = std::trunc(v);
-    const uint8_t n = uint8_t(!(t > 0.0) ? 0.0 : t > 255.0 ? 255.0 : t);
+    const uint8_t n = truncClamp(v);
     return RGBQUAD{n, n, n, 0};
 }
 

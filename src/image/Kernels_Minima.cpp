@@ -4,7 +4,7 @@
 #include "image/Kernels_Minima.h"
 
 #include <algorithm>
-#include <deque>
+#include <string>
 #include <vector>
 
 #include "image/ZZimage.h"

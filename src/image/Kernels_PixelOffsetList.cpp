@@ -51,13 +51,35 @@ void CPixelOffsetList::clamp(int32_t max) {
 #include "image/ZZimage.h"
 #include "signal/CdataVect.h"
 
+namespace {
+// What moves a list's frame offsets into the image's buffer. A field list on a full
+// frame keeps the parity of its rows.
+int64_t shiftFor(const CZZimage& image, int32_t listField) {
+    if (listField != 0 && !image.isField())
+        return -int64_t(image.originY() / 2) * 2 * image.stride() -
+               int64_t(image.bytesPerPixel()) * image.originX();
+    return -(int64_t(image.bytesPerPixel()) * image.originX() + int64_t(image.originY()) * image.stride());
+}
+
+// Whether a shifted offset lands on a pixel of the image, not in the padding or beyond.
+class PixelBounds {
+public:
+    explicit PixelBounds(const CZZimage& image)
+        : m_stride(image.stride()), m_rowbytes(image.rowBytes()),
+          m_end(image.height() > 0 ? (image.height() - 1) * m_stride + m_rowbytes : 0) {}
+    bool holds(int32_t entry, int64_t shifted) const {
+        return entry != kOutside && shifted >= 0 && shifted < m_end && m_stride > 0 &&
+               (shifted % m_stride) < m_rowbytes;
+    }
+
+private:
+    int64_t m_stride, m_rowbytes, m_end;
+};
+} // namespace
+
 void CZZimage::rebaseoffsets(const CPixelOffsetList* source, CPixelOffsetList* target) const {
     if (source == nullptr || target == nullptr) return;
-    int64_t add;
-    if (source->field != 0 && !isField())
-        add = -int64_t(m_originy / 2) * 2 * m_stride - int64_t(m_bpp) * m_originx;
-    else
-        add = -(int64_t(m_bpp) * m_originx + int64_t(m_originy) * m_stride);
+    const int64_t add = shiftFor(*this, source->field);
     if (add < INT32_MIN || add > INT32_MAX) {
         // Every offset lands outside this buffer.
         target->copyOffset(source, 0);
@@ -76,13 +98,8 @@ namespace {
 // The entries of a list shifted onto an image whose every offset lies on a pixel of
 // the image: an entry reaching outside is left out rather than read at offset 0.
 void insideEntries(const CZZimage& image, const CPixelOffsetList& source, CPixelOffsetList* out) {
-    int64_t add;
-    if (source.field != 0 && !image.isField())
-        add = -int64_t(image.originY() / 2) * 2 * image.stride() - int64_t(image.bytesPerPixel()) * image.originX();
-    else
-        add = -(int64_t(image.bytesPerPixel()) * image.originX() + int64_t(image.originY()) * image.stride());
-    const int64_t stride = image.stride(), rowbytes = image.rowBytes();
-    const int64_t end = image.height() > 0 ? (image.height() - 1) * stride + rowbytes : 0;
+    const int64_t add = shiftFor(image, source.field);
+    const PixelBounds bounds(image);
     out->perEntry = source.perEntry;
     out->field = source.field;
     if (out->setSize(source.count) == nullptr || source.offsets == nullptr) {
@@ -94,10 +111,7 @@ void insideEntries(const CZZimage& image, const CPixelOffsetList& source, CPixel
     for (int32_t i = 0; i < source.count; ++i) {
         bool inside = true;
         const int32_t* from = source.offsets + int64_t(i) * m;
-        for (int32_t k = 0; k < m && inside; ++k) {
-            const int64_t v = from[k] + add;
-            inside = from[k] != kOutside && v >= 0 && v < end && stride > 0 && (v % stride) < rowbytes;
-        }
+        for (int32_t k = 0; k < m && inside; ++k) inside = bounds.holds(from[k], from[k] + add);
         if (!inside) continue;
         int32_t* to = out->offsets + int64_t(kept) * m;
         for (int32_t k = 0; k < m; ++k) to[k] = int32_t(from[k] + add);
@@ -124,14 +138,11 @@ void CZZimage::samplepointsinto(const CPixelOffsetList* list, CdataVect* vector)
 void CZZimage::setpixels(const CPixelOffsetList* list, uint8_t value) {
     if (list == nullptr || !hasPixels() || list->offsets == nullptr) return;
     // Each offset on its own: the inside part of a wide run is painted, nothing else.
-    const int64_t add = list->field != 0 && !isField()
-                            ? -int64_t(m_originy / 2) * 2 * m_stride - int64_t(m_bpp) * m_originx
-                            : -(int64_t(m_bpp) * m_originx + int64_t(m_originy) * m_stride);
-    const int64_t stride = m_stride, rowbytes = m_rowbytes;
-    const int64_t end = m_height > 0 ? (m_height - 1) * stride + rowbytes : 0;
+    const int64_t add = shiftFor(*this, list->field);
+    const PixelBounds bounds(*this);
     const int64_t ints = int64_t(list->count) * list->perEntry;
     for (int64_t i = 0; i < ints; ++i) {
         const int64_t v = list->offsets[i] + add;
-        if (list->offsets[i] != kOutside && v >= 0 && v < end && stride > 0 && (v % stride) < rowbytes) m_pixels[v] = value;
+        if (bounds.holds(list->offsets[i], v)) m_pixels[v] = value;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "image/PixelClamp.h"
 #include "image/ZZchildimage.h"
 
 // With GCC, hot loops get the vectoriser even in builds that do not use it elsewhere,
@@ -19,16 +20,6 @@
 #else
 #define VANTREL_KERNEL_LOOP
 #endif
-
-namespace {
-uint8_t clampByte(int64_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
-// Truncates toward zero after clamping in double, so huge products cannot overflow the cast.
-uint8_t clampByte(double v) {
-    if (!(v > 0.0)) return 0;
-    if (v >= 255.0) return 255;
-    return uint8_t(int32_t(v));
-}
-} // namespace
 
 // ---------------------------------------------------------------- CBoxSum
 
@@ -202,7 +193,7 @@ void CZZimage::customfilter(const int32_t weights[9], double factor, int32_t off
             int64_t sum = 0;
             for (int32_t i = 0; i < 3; ++i)
                 for (int32_t j = 0; j < 3; ++j) sum += int64_t(weights[3 * i + j]) * rows[i][xs[j]];
-            dst[x] = clampByte(double(sum) * factor + offset);
+            dst[x] = truncClamp(double(sum) * factor + offset);
         }
     }
 }
@@ -278,7 +269,7 @@ VANTREL_KERNEL_LOOP void sumIntoRow(int32_t* __restrict q, const uint8_t* __rest
         for (int32_t t = 0; t < len; ++t) q[t] += p[t];
 }
 
-// dst = acc * scale + offset, truncated and held to 0..255 as clampByte does.
+// dst = acc * scale + offset, truncated and held to 0..255 as truncClamp does.
 VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __restrict acc, double scale, double offset,
                                       int32_t len) {
     for (int32_t x = 0; x < len; ++x)
@@ -330,7 +321,7 @@ void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan&
         int32_t in0 = half, in1 = w - n + half + 1;
         if constexpr (sizeof(Acc) == 4) {
             const double inner = prefix[size_t(n)] == 0 ? 0.0 : factor / double(prefix[size_t(n)]);
-            // A scale that is not finite can make a NaN, which only clampByte handles.
+            // A scale that is not finite can make a NaN, which only truncClamp handles.
             if (in1 > in0 && prefix[size_t(n)] != 0 && std::isfinite(inner))
                 scaleToBytes(dst + in0, acc.data() + in0, inner, offset, in1 - in0);
             else in0 = in1 = w;
@@ -345,7 +336,7 @@ void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan&
                 continue;
             }
             if (wsum != lastW) lastW = wsum, scale = factor / double(wsum);
-            dst[x] = clampByte(double(acc[size_t(x)]) * scale + offset);
+            dst[x] = truncClamp(double(acc[size_t(x)]) * scale + offset);
         }
     }
 }

@@ -188,6 +188,9 @@ public:
 
 private:
     friend class CAmcState;
+    enum class PassOutput { newFile, inPlace, greyHeader };
+    // Writes the listed frames, each edited by edit(frame, image) (Movie_process.cpp).
+    template <class Edit> void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit);
     // The name a pass writes to when it may not write the movie's own file: stem plus the
     // first free letter A..Z, a..z. Empty when all 52 exist.
     std::string freeOutputName(const std::string& base) const;

@@ -16,6 +16,11 @@ int32_t saturate(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+void shiftRecord(MovieFrameRecord* r, int dx, int dy) {
+    r->originx = saturate(int64_t(r->originx) + dx);
+    r->originy = saturate(int64_t(r->originy) + dy);
+}
+
 } // namespace
 
 // A memory store made empty has records nobody filled; such a record takes the frame as it
@@ -53,10 +58,7 @@ void CZZMovie::moveCurrent(int dx, int dy) {
 
 void CZZMovie::offsetAll(int dx, int dy) {
     for (int i = 0; i < m_framecount; ++i)
-        if (MovieFrameRecord* r = knownFrameRecord(this, i)) {
-            r->originx = saturate(int64_t(r->originx) + dx);
-            r->originy = saturate(int64_t(r->originy) + dy);
-        }
+        if (MovieFrameRecord* r = knownFrameRecord(this, i)) shiftRecord(r, dx, dy);
     // The current image was read before its record moved; an edit of it written back
     // later must not undo the shift.
     if (const MovieFrameRecord* r = frameRecord(m_currentframe); r && r->fieldnumber != -1) {
@@ -69,10 +71,7 @@ void CZZMovie::offsetFollowing(int dx, int dy, int to) {
     int from = m_currentframe + 1;
     clampRange(&from, &to);
     for (int i = from; i < to; ++i)
-        if (MovieFrameRecord* r = frameRecord(i)) {
-            r->originx = saturate(int64_t(r->originx) + dx);
-            r->originy = saturate(int64_t(r->originy) + dy);
-        }
+        if (MovieFrameRecord* r = frameRecord(i)) shiftRecord(r, dx, dy);
 }
 
 void CZZMovie::exportOffsets(const char* path, int from, int to, double scaleX, double scaleY) {

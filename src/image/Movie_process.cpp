@@ -476,49 +476,6 @@ void CZZMovie::fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* rati
 
 namespace {
 
-// Writes the frames listed, in order: each is made current, edited, and written by moving
-// on, to the next listed frame or, after the last, to the frame after it. With flush (or
-// when there is no frame after it) the last one is written by going to frame 0, or by
-// emitHeld when it is frame 0 itself.
-//
-// A pass that would write no frame is not run: its output would be a movie that cannot
-// be opened, and a movie in memory would lose its frames to it.
-enum class PassOutput { newFile, inPlace, greyHeader };
-
-template <class Edit, class EmitHeld>
-void runPass(CZZMovie& movie, const std::vector<int>& frames, PassOutput output, bool flush, Edit edit,
-             EmitHeld emitHeld) {
-    if (frames.empty() || movie.frameCount() < 1) {
-        LogPrintf("movie pass: no frame to write, the movie is left as it was\n");
-        return;
-    }
-    movie.goToFrame(frames.front());
-    // The output's header is made from the frame in hand before it is edited; frames
-    // converted to grey must not read back as a mosaic.
-    CZZimage* first = movie.currentImage();
-    const bool mosaic = output == PassOutput::greyHeader && first->colourMode() == ZZ_BAYER;
-    if (mosaic) first->colourset(ZZ_GREY);
-    const bool opened = movie.openprocessing(output == PassOutput::inPlace, nullptr);
-    if (mosaic) first->colourset(ZZ_BAYER);
-    if (!opened) {
-        movie.closeprocessing();
-        return;
-    }
-    for (size_t k = 0; k < frames.size(); ++k) {
-        edit(frames[k], movie.currentImage());
-        if (k + 1 < frames.size())
-            movie.setCurrentFrame(frames[k + 1]);
-        else if (!flush && frames[k] + 1 < movie.frameCount())
-            movie.setCurrentFrame(frames[k] + 1);
-        else if (movie.currentFrame() != 0)
-            movie.setCurrentFrame(0);
-        else
-            emitHeld();
-    }
-    movie.closeprocessing();
-    movie.goToFrame(0);
-}
-
 std::vector<int> frameRange(int from, int to) {
     std::vector<int> v;
     for (int i = from; i < to; ++i) v.push_back(i);
@@ -529,12 +486,51 @@ void noEdit(int, CZZimage*) {}
 
 } // namespace
 
+// Writes the frames listed, in order: each is made current, edited, and written by moving
+// on, to the next listed frame or, after the last, to the frame after it. With flush (or
+// when there is no frame after it) the last one is written by going to frame 0, or
+// directly when it is frame 0 itself.
+//
+// A pass that would write no frame is not run: its output would be a movie that cannot
+// be opened, and a movie in memory would lose its frames to it.
+template <class Edit>
+void CZZMovie::runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit) {
+    if (frames.empty() || m_framecount < 1) {
+        LogPrintf("movie pass: no frame to write, the movie is left as it was\n");
+        return;
+    }
+    goToFrame(frames.front());
+    // The output's header is made from the frame in hand before it is edited; frames
+    // converted to grey must not read back as a mosaic.
+    const bool mosaic = output == PassOutput::greyHeader && m_current.colourMode() == ZZ_BAYER;
+    if (mosaic) m_current.colourset(ZZ_GREY);
+    const bool opened = openprocessing(output == PassOutput::inPlace, nullptr);
+    if (mosaic) m_current.colourset(ZZ_BAYER);
+    if (!opened) {
+        closeprocessing();
+        return;
+    }
+    for (size_t k = 0; k < frames.size(); ++k) {
+        edit(frames[k], currentImage());
+        if (k + 1 < frames.size())
+            setCurrentFrame(frames[k + 1]);
+        else if (!flush && frames[k] + 1 < m_framecount)
+            setCurrentFrame(frames[k] + 1);
+        else if (m_currentframe != 0)
+            setCurrentFrame(0);
+        else
+            emitLeftFrame();
+    }
+    closeprocessing();
+    goToFrame(0);
+}
+
 void CZZMovie::subtractNext(const char* /*name*/) {
     CZZimage next;
-    runPass(*this, frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+    runPass(frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
         getFrame(i + 1, &next);
         current->subtract(&next, 128);
-    }, [this] { emitLeftFrame(); });
+    });
 }
 
 void CZZMovie::subtractImage(const char* /*name*/, CZZimage* image, int offset) {
@@ -542,8 +538,8 @@ void CZZMovie::subtractImage(const char* /*name*/, CZZimage* image, int offset) 
         LogPrintf("subtractImage: no image\n");
         return;
     }
-    runPass(*this, frameRange(0, m_framecount), PassOutput::inPlace, true,
-            [&](int, CZZimage* current) { current->subtract(image, offset); }, [this] { emitLeftFrame(); });
+    runPass(frameRange(0, m_framecount), PassOutput::inPlace, true,
+            [&](int, CZZimage* current) { current->subtract(image, offset); });
 }
 
 void CZZMovie::squareDifferences(const char* /*name*/, int reference, int from, int to) {
@@ -552,18 +548,18 @@ void CZZMovie::squareDifferences(const char* /*name*/, int reference, int from, 
     CZZimage a, b;
     if (reference >= 0) {
         getFrame(reference, &a);
-        runPass(*this, frameRange(from, to), PassOutput::newFile, to == m_framecount, [&](int i, CZZimage* current) {
+        runPass(frameRange(from, to), PassOutput::newFile, to == m_framecount, [&](int i, CZZimage* current) {
             getFrame(i, &b);
             clearImage(current);
             current->squareddifference(&a, &b);
-        }, [this] { emitLeftFrame(); });
+        });
         return;
     }
     // Frame i against frame i + 1; each frame is read once, the pair moving on by one.
     CZZimage* older = &a;
     CZZimage* newer = &b;
     int held = -1;
-    runPass(*this, frameRange(from, to - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+    runPass(frameRange(from, to - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
         if (held == i)
             std::swap(older, newer);
         else
@@ -572,15 +568,15 @@ void CZZMovie::squareDifferences(const char* /*name*/, int reference, int from, 
         held = i + 1;
         clearImage(current);
         current->squareddifference(older, newer);
-    }, [this] { emitLeftFrame(); });
+    });
 }
 
 void CZZMovie::squareDifferencesSameSize(const char* /*name*/) {
     CZZimage next;
-    runPass(*this, frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+    runPass(frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
         getFrame(i + 1, &next);
         current->squareddifference(&next);
-    }, [this] { emitLeftFrame(); });
+    });
 }
 
 void CZZMovie::deleteFrames(const char* /*name*/, int from, int to) {
@@ -588,13 +584,13 @@ void CZZMovie::deleteFrames(const char* /*name*/, int from, int to) {
     from = std::min(from, to);
     std::vector<int> kept = frameRange(0, from);
     for (int i = to; i < m_framecount; ++i) kept.push_back(i);
-    runPass(*this, kept, PassOutput::newFile, true, noEdit, [this] { emitLeftFrame(); });
+    runPass(kept, PassOutput::newFile, true, noEdit);
 }
 
 void CZZMovie::keepFrames(const char* /*name*/, int from, int to) {
     clampRange(&from, &to);
     from = std::min(from, to);
-    runPass(*this, frameRange(from, to), PassOutput::newFile, true, noEdit, [this] { emitLeftFrame(); });
+    runPass(frameRange(from, to), PassOutput::newFile, true, noEdit);
 }
 
 void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
@@ -610,14 +606,14 @@ void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
     } else {
         LogPrintf("fftPerPixel: %i points is no transform size\n", n);
     }
-    runPass(*this, frameRange(0, 2 * n - 1), PassOutput::newFile, false, [&](int k, CZZimage* current) {
+    runPass(frameRange(0, 2 * n - 1), PassOutput::newFile, false, [&](int k, CZZimage* current) {
         const int32_t rows = std::min(stack.rows(), current->height());
         const size_t bytes = size_t(std::min(stack.rowBytes(), current->rowBytes()));
         for (int32_t y = 0; y < rows; ++y) std::memcpy(current->row(y), stack.frameRow(k, y), bytes);
-    }, [this] { emitLeftFrame(); });
+    });
 }
 
 void CZZMovie::convertToGrey() {
-    runPass(*this, frameRange(0, m_framecount), PassOutput::greyHeader, true,
-            [](int, CZZimage* current) { current->bayertogrey(); }, [this] { emitLeftFrame(); });
+    runPass(frameRange(0, m_framecount), PassOutput::greyHeader, true,
+            [](int, CZZimage* current) { current->bayertogrey(); });
 }

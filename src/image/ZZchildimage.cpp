@@ -14,7 +14,7 @@ CZZchildimage::CZZchildimage(int32_t width, int32_t height, uint8_t* pixels, int
     m_fieldnumber = fieldnumber;
     setInterlace(interlace);
     m_colourmode = colourmode >= ZZ_GREY && colourmode <= ZZ_BAYER ? colourmode : ZZ_GREY;
-    m_bpp = m_colourmode == ZZ_RGB ? 3 : 1;
+    m_bpp = bppFor(m_colourmode);
     const int64_t rowbytes = int64_t(width) * m_bpp;
     const int64_t pitch = stride < 1 ? rowbytes : stride;
     m_pixels = pixels;

@@ -102,7 +102,7 @@ void CZZimage::colourset(int32_t mode) {
     const int32_t oldMode = m_colourmode;
     const int32_t oldBpp = m_bpp;
     m_colourmode = mode;
-    m_bpp = mode == ZZ_RGB ? 3 : 1;
+    m_bpp = bppFor(mode);
     // A view too narrow for three bytes a pixel stays as it was.
     if (!resize(m_width, m_height, m_bpp)) {
         m_colourmode = oldMode;

@@ -83,6 +83,7 @@ public:
     int32_t stride() const { return m_stride; }
     int32_t rowBytes() const { return m_rowbytes; }
     int32_t bytesPerPixel() const { return m_bpp; }
+    static constexpr int32_t bppFor(int32_t colourmode) { return colourmode == ZZ_RGB ? 3 : 1; }
     int32_t colourMode() const { return m_colourmode; }
     int32_t interlace() const { return m_interlace; }
     bool isField() const { return m_interlace == 1 || m_interlace == 2; }
@@ -313,7 +314,6 @@ protected:
     bool takeFrom(CZZimage& decoded);
     void takeTagFrom(const CZZimage* source) { m_tag[1] = source->m_tag[0]; }
     bool failFile(const std::string& why) const;
-    bool readzzg(CArchiveStream* file);
     bool readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown);
 
     std::unique_ptr<BITMAPINFO> m_bitmapinfo;

@@ -9,23 +9,17 @@
 
 #include "app/base/Settings.h"
 #include "image/ByteOrder.h"
+#include "image/PixelClamp.h"
 #include "image/ZZimage.h"
 
 namespace {
 
-// One step of the grey sum: truncated and kept as a byte.
-uint8_t step(double v) {
-    if (!(v >= 0.0)) return 0;
-    const double t = std::trunc(v);
-    return t >= 255.0 ? uint8_t(255) : uint8_t(t);
-}
-
 // Blue first, then green, then red, each step truncated: white gives 254 with the
 // default weights, as it always has.
 uint8_t greyOf(uint8_t b, uint8_t g, uint8_t r, const ColourWeights& w) {
-    uint8_t v = step(b * w.blue);
-    v = step(g * w.green + v);
-    return step(r * w.red + v);
+    uint8_t v = truncClamp(b * w.blue);
+    v = truncClamp(g * w.green + v);
+    return truncClamp(r * w.red + v);
 }
 
 // A masked channel brought to 0..255.
@@ -52,7 +46,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
     const int32_t mode = colourwanted && d.bitCount > 8 ? ZZ_RGB : ZZ_GREY;
     const int32_t oldMode = m_colourmode;
     m_colourmode = mode;
-    if (!resize(d.width, d.height, mode == ZZ_RGB ? 3 : 1)) {
+    if (!resize(d.width, d.height, bppFor(mode))) {
         m_colourmode = oldMode;
         return failFile("no memory for a bitmap of " + std::to_string(d.width) + " x " +
                         std::to_string(d.height));

@@ -8,15 +8,10 @@
 
 #include "app/base/Log.h"
 #include "app/base/Settings.h"
+#include "image/PixelClamp.h"
 #include "image/ZZimage.h"
 
 namespace {
-
-uint8_t truncClamp(double v) {
-    if (!(v >= 0.0)) return 0;
-    const double t = std::trunc(v);
-    return t >= 256.0 ? uint8_t(255) : uint8_t(t);
-}
 
 // Elements an array of rows needs: the last row only up to the image width.
 uint64_t elementsFor(int32_t rows, int32_t rowlength, int32_t width) {

@@ -84,7 +84,7 @@ void copyRows(uint8_t* to, int32_t toStride, const uint8_t* from, int32_t fromSt
 bool CZZimage::copy(const CZZimage* source) {
     if (source == nullptr) return false;
     if (source == this) return true;
-    if (!resize(source->m_width, source->m_height, source->m_colourmode == ZZ_RGB ? 3 : 1)) return false;
+    if (!resize(source->m_width, source->m_height, bppFor(source->m_colourmode))) return false;
     m_fieldnumber = source->m_fieldnumber;
     m_interlace = source->m_interlace;
     m_originx = source->m_originx;

@@ -51,14 +51,12 @@ int32_t CZZimage::setpalette(int32_t index) {
         if (index == m_palette) return m_palette;
         m_palette = index;
     }
-    m_bitmapinfo.reset();
     m_bitmapinfo = makebitmapinfo();
     return m_palette;
 }
 
 uint8_t CZZimage::setzeroblack(uint8_t flag) {
     m_zeroblack = flag;
-    m_bitmapinfo.reset();
     m_bitmapinfo = makebitmapinfo();
     return flag;
 }

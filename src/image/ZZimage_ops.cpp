@@ -4,23 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/PixelClamp.h"
 #include "image/ZZimage.h"
-
-namespace {
-
-uint8_t clampByte(int64_t v) {
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// trunc(v), 255 from 256 on, 0 below 0 (and for not-a-number), without converting an
-// out-of-range double to an integer.
-uint8_t truncClamp(double v) {
-    if (!(v >= 0.0)) return 0;
-    const double t = std::trunc(v);
-    return t >= 256.0 ? uint8_t(255) : uint8_t(t);
-}
-
-} // namespace
 
 void CZZimage::applytable(CRect rect, const std::array<uint8_t, 256>& table) {
     if (!m_pixels) return;

@@ -12,6 +12,7 @@
 
 #include "app/base/Log.h"
 #include "app/base/Settings.h"
+#include "image/PixelClamp.h"
 #include "image/TiffTags.h"
 #include "image/ZZimage.h"
 #include "platform/framework/Ui.h"
@@ -146,12 +147,6 @@ public:
     TiffMessages messages;
 };
 
-uint8_t step(double v) {
-    if (!(v >= 0.0)) return 0;
-    const double t = std::trunc(v);
-    return t >= 255.0 ? uint8_t(255) : uint8_t(t);
-}
-
 } // namespace
 
 std::string TiffDateTime(const std::tm& t) {
@@ -204,7 +199,7 @@ bool CZZimage::loadtiff(CArchiveStream* file) {
     if (samples == 3 && mode == ZZ_BAYER) mode = ZZ_GREY;
     CZZimage decoded;
     decoded.m_colourmode = mode;
-    if (!decoded.resize(int32_t(width), int32_t(height), mode == ZZ_RGB ? 3 : 1))
+    if (!decoded.resize(int32_t(width), int32_t(height), bppFor(mode)))
         return failFile("no memory for a TIFF of " + std::to_string(width) + " x " + std::to_string(height));
     std::vector<uint8_t> buf(static_cast<size_t>(line));
     const ColourWeights w = theColourWeights;
@@ -233,9 +228,9 @@ bool CZZimage::loadtiff(CArchiveStream* file) {
                     o[3 * x + 1] = s[1];
                     o[3 * x + 2] = s[0];
                 } else {
-                    uint8_t v = step(s[0] * w.red);
-                    v = step(s[1] * w.green + v);
-                    o[x] = step(s[2] * w.blue + v);
+                    uint8_t v = truncClamp(s[0] * w.red);
+                    v = truncClamp(s[1] * w.green + v);
+                    o[x] = truncClamp(s[2] * w.blue + v);
                 }
             }
         }
@@ -251,7 +246,7 @@ bool CZZimage::loadtiff(CArchiveStream* file) {
                     if (mode == ZZ_RGB)
                         o[3 * x + 2 - sample] = buf[x];
                     else
-                        o[x] = step(buf[x] * weight[sample] + (sample ? o[x] : 0));
+                        o[x] = truncClamp(buf[x] * weight[sample] + (sample ? o[x] : 0));
                 }
             }
         }

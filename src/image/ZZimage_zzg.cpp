@@ -13,6 +13,11 @@
 
 namespace {
 
+bool headerValid(const ImageFileHeader& h) {
+    return h.width >= 0 && h.height >= 0 && h.interlace >= 0 && h.interlace <= 2 && h.colourmode >= ZZ_GREY &&
+           h.colourmode <= ZZ_BAYER;
+}
+
 // Header in any form; its bytes on disk in *headerBytes. 0 for a short or impossible header.
 int32_t readHeaderForm(CArchiveStream* file, ImageFileHeader* out, int32_t* headerBytes) {
     if (file == nullptr) return 0;
@@ -38,21 +43,15 @@ int32_t readHeaderForm(CArchiveStream* file, ImageFileHeader* out, int32_t* head
         h.originy = getLEi32(b + 28);
         h.colourmode = first == -1 ? ZZ_GREY : getLEi32(b + 32);
     }
-    if (h.width < 0 || h.height < 0 || h.interlace < 0 || h.interlace > 2 || h.colourmode < ZZ_GREY ||
-        h.colourmode > ZZ_BAYER)
-        return 0;
+    if (!headerValid(h)) return 0;
     // Unsigned: two 31-bit sizes and three bytes a pixel still fit in 64 bits.
-    const uint64_t pixels = uint64_t(h.width) * uint64_t(h.height) * uint64_t(h.colourmode == ZZ_RGB ? 3 : 1);
+    const uint64_t pixels = uint64_t(h.width) * uint64_t(h.height) * uint64_t(CZZimage::bppFor(h.colourmode));
     if (pixels > CZZimage::kMaxBytes || pixels + uint64_t(bytes) > uint64_t(INT32_MAX)) return 0;
     h.marker = -2;
     h.headerlength = kZzgHeaderSize;
     if (out) *out = h;
     if (headerBytes) *headerBytes = bytes;
     return int32_t(pixels + bytes);
-}
-
-int32_t bppOf(int32_t colourmode) {
-    return colourmode == ZZ_RGB ? 3 : 1;
 }
 
 std::string sizeText(uint64_t got, uint64_t need) {
@@ -77,10 +76,8 @@ void CZZimage::makeheader(ImageFileHeader* header) const {
 bool CZZimage::applyheader(const ImageFileHeader* header) {
     if (header == nullptr) return false;
     const ImageFileHeader& h = *header;
-    if (h.width < 0 || h.height < 0 || h.interlace < 0 || h.interlace > 2 || h.colourmode < ZZ_GREY ||
-        h.colourmode > ZZ_BAYER)
-        return false;
-    const int32_t bpp = bppOf(h.colourmode);
+    if (!headerValid(h)) return false;
+    const int32_t bpp = bppFor(h.colourmode);
     // The pixels are not read here, but the buffer must hold the size it now claims.
     if ((h.width != m_width || h.height != m_height || bpp != m_bpp) && !resize(h.width, h.height, bpp))
         return false;
@@ -139,11 +136,11 @@ bool CZZimage::readpixels(CArchiveStream* file) {
     return true;
 }
 
-bool CZZimage::readzzg(CArchiveStream* file) {
+bool CZZimage::readfile(CArchiveStream* file) {
     ImageFileHeader h;
     const uint64_t before = file ? file->remaining() : 0;
     if (readheader(file, &h) <= 0) return failFile("not an image file, or its header is damaged");
-    const uint64_t need = uint64_t(h.width) * uint64_t(h.height) * uint64_t(bppOf(h.colourmode));
+    const uint64_t need = uint64_t(h.width) * uint64_t(h.height) * uint64_t(bppFor(h.colourmode));
     if (file->remaining() < need)
         return failFile("image file cut short: " + sizeText(file->remaining(), need) +
                         " of pixels (file of " + std::to_string(before) + " bytes)");
@@ -151,7 +148,7 @@ bool CZZimage::readzzg(CArchiveStream* file) {
     // Reading in place lets a frame of the same size reuse the buffer.
     const int32_t oldMode = m_colourmode;
     m_colourmode = h.colourmode;
-    if (!resize(h.width, h.height, bppOf(h.colourmode))) {
+    if (!resize(h.width, h.height, bppFor(h.colourmode))) {
         m_colourmode = oldMode;
         return failFile("no memory for an image of " + std::to_string(h.width) + " x " +
                         std::to_string(h.height));
@@ -161,10 +158,6 @@ bool CZZimage::readzzg(CArchiveStream* file) {
     m_originx = h.originx;
     m_originy = h.originy;
     return readpixels(file);
-}
-
-bool CZZimage::readfile(CArchiveStream* file) {
-    return readzzg(file);
 }
 
 bool CZZimage::writepixels(CArchiveStream* file) const {

@@ -209,56 +209,50 @@ void C2DTrace::centroids(int32_t from, int32_t to, ZZTrace* dst, bool centred) {
     data->centroidRows(from, to, dst->data, centred);
 }
 
-void C2DTrace::correlateRows(int32_t row, int32_t lag, ZZTrace* dst, int32_t dstRow) {
+C2DTrace* C2DTrace::correlationTarget(int32_t row, int32_t lag, ZZTrace* dst, int32_t dstRow) {
     auto* d = dynamic_cast<C2DTrace*>(dst);
-    if (!d || !data || !d->data || !rowValues || lag == 0) return;
+    if (!d || !data || !d->data || !rowValues || lag == 0) return nullptr;
     ensureRowValues(*d);
     const double v = rowValues->getValue(uint32_t(row));
     if (v == 0.0) {
         d->rowValues->set(uint32_t(dstRow), 0.0);
-        return;
+        return nullptr;
     }
     d->rowValues->set(uint32_t(dstRow), v / lag * 0.5 / sampleInterval);
-    data->correlateRows(row, lag, d->data, dstRow, false);
+    return d;
+}
+
+void C2DTrace::correlateRows(int32_t row, int32_t lag, ZZTrace* dst, int32_t dstRow) {
+    if (C2DTrace* d = correlationTarget(row, lag, dst, dstRow))
+        data->correlateRows(row, lag, d->data, dstRow, false);
 }
 
 void C2DTrace::correlateRowsStep(int32_t row, int32_t lag, ZZTrace* dst, int32_t dstRow, int32_t step) {
-    auto* d = dynamic_cast<C2DTrace*>(dst);
-    if (!d || !data || !d->data || !rowValues || lag == 0) return;
-    ensureRowValues(*d);
-    const double v = rowValues->getValue(uint32_t(row));
-    if (v == 0.0) {
-        d->rowValues->set(uint32_t(dstRow), 0.0);
+    if (C2DTrace* d = correlationTarget(row, lag, dst, dstRow))
+        data->correlateRowsStep(row, lag, d->data, dstRow, step, false);
+}
+
+void C2DTrace::searchRow(RowSearch search, int32_t row, ZZTrace* valOut, int32_t valIdx, ZZTrace* posOut,
+                         int32_t posIdx, double threshold) {
+    if (!data || !rowValues) return;
+    CdataVect* vo = valOut ? valOut->data : nullptr;
+    CdataVect* po = posOut ? posOut->data : nullptr;
+    if (rowEmpty(row)) {
+        if (vo) vo->set(uint32_t(valIdx), -1.0);
+        if (po) po->set(uint32_t(posIdx), -1.0);
         return;
     }
-    d->rowValues->set(uint32_t(dstRow), v / lag * 0.5 / sampleInterval);
-    data->correlateRowsStep(row, lag, d->data, dstRow, step, false);
+    (data->*search)(row, vo, valIdx, po, posIdx, threshold);
 }
 
 void C2DTrace::findRowMax(int32_t row, ZZTrace* valOut, int32_t valIdx, ZZTrace* posOut, int32_t posIdx,
                           double threshold) {
-    if (!data || !rowValues) return;
-    CdataVect* vo = valOut ? valOut->data : nullptr;
-    CdataVect* po = posOut ? posOut->data : nullptr;
-    if (rowEmpty(row)) {
-        if (vo) vo->set(uint32_t(valIdx), -1.0);
-        if (po) po->set(uint32_t(posIdx), -1.0);
-        return;
-    }
-    data->findMax(row, vo, valIdx, po, posIdx, threshold);
+    searchRow(&CdataVect::findMax, row, valOut, valIdx, posOut, posIdx, threshold);
 }
 
 void C2DTrace::findRowPeak(int32_t row, ZZTrace* valOut, int32_t valIdx, ZZTrace* posOut, int32_t posIdx,
                            double threshold) {
-    if (!data || !rowValues) return;
-    CdataVect* vo = valOut ? valOut->data : nullptr;
-    CdataVect* po = posOut ? posOut->data : nullptr;
-    if (rowEmpty(row)) {
-        if (vo) vo->set(uint32_t(valIdx), -1.0);
-        if (po) po->set(uint32_t(posIdx), -1.0);
-        return;
-    }
-    data->findPeak(row, vo, valIdx, po, posIdx, threshold);
+    searchRow(&CdataVect::findPeak, row, valOut, valIdx, posOut, posIdx, threshold);
 }
 
 void C2DTrace::binRow(int32_t row, ZZTrace* dst, int32_t n) {

@@ -66,6 +66,13 @@ public:
 private:
     bool rowEmpty(int32_t row) const { return rowValues->getValue(uint32_t(row)) == 0.0; }
     void setSpectrumDisplay();
+    // dst as a two-dimensional trace with row dstRow's value set from row, or null
+    // when there is nothing to correlate (an empty row is marked empty in dst).
+    C2DTrace* correlationTarget(int32_t row, int32_t lag, ZZTrace* dst, int32_t dstRow);
+    using RowSearch = void (CdataVect::*)(int32_t, CdataVect*, int32_t, CdataVect*, int32_t, double) const;
+    // The search over one row; an empty row gives -1.0 at both outputs.
+    void searchRow(RowSearch search, int32_t row, ZZTrace* valOut, int32_t valIdx, ZZTrace* posOut,
+                   int32_t posIdx, double threshold);
     // dst's row values := a fresh vector of its data's rows, when it has none.
     static void ensureRowValues(C2DTrace& t);
 };

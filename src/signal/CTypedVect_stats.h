@@ -233,35 +233,35 @@ template <SampleType E> void CTypedVect<E>::square() {
     }
 }
 
-template <SampleType E> void CTypedVect<E>::difference(const CdataVect* a, const CdataVect* b) {
+namespace vectstats {
+
+// out[i] := a[i] - b[i] or a[i] + b[i] for i < n.
+template <class E>
+void subtractOrAdd(E* out, uint32_t n, const CdataVect* a, const CdataVect* b, bool subtract) {
     if (!a || !b) return;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         E va, vb;
         a->get(i, va);
         b->get(i, vb);
         if constexpr (std::is_integral_v<E>) {
             // Unsigned classes keep a difference of zero in the middle of their range.
             const int64_t offset = std::is_unsigned_v<E> ? 128 : 0;
-            elements[i] = vectstats::wrapInt<E>(int64_t(va) - int64_t(vb) + offset);
+            out[i] = subtract ? wrapInt<E>(int64_t(va) - int64_t(vb) + offset)
+                              : wrapInt<E>(int64_t(va) + int64_t(vb) - offset);
         } else {
-            elements[i] = va - vb;
+            out[i] = subtract ? va - vb : va + vb;
         }
     }
 }
 
+} // namespace vectstats
+
+template <SampleType E> void CTypedVect<E>::difference(const CdataVect* a, const CdataVect* b) {
+    vectstats::subtractOrAdd(elements, count, a, b, true);
+}
+
 template <SampleType E> void CTypedVect<E>::sum(const CdataVect* a, const CdataVect* b) {
-    if (!a || !b) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        E va, vb;
-        a->get(i, va);
-        b->get(i, vb);
-        if constexpr (std::is_integral_v<E>) {
-            const int64_t offset = std::is_unsigned_v<E> ? 128 : 0;
-            elements[i] = vectstats::wrapInt<E>(int64_t(va) + int64_t(vb) - offset);
-        } else {
-            elements[i] = va + vb;
-        }
-    }
+    vectstats::subtractOrAdd(elements, count, a, b, false);
 }
 
 template <SampleType E> void CTypedVect<E>::smoothElement(int32_t index, double factor) {

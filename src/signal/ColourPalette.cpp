@@ -12,6 +12,16 @@ PaletteEntry entry(double r, double g, double b) {
     return PaletteEntry{uint8_t(int32_t(r)), uint8_t(int32_t(g)), uint8_t(int32_t(b)), PC_NOCOLLAPSE};
 }
 
+// A builder's table of n entries, each fill; false when there is no memory for it.
+bool scratchTable(int32_t n, std::vector<PaletteEntry>& t, PaletteEntry fill = {}) {
+    try {
+        t.assign(size_t(n), fill);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 uint32_t readU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -100,11 +110,7 @@ void CColourPalette::SetWindowColourEntry() {
 bool CColourPalette::BuildSpectrum() {
     const int32_t n = entries;
     std::vector<PaletteEntry> t;
-    try {
-        t.resize(size_t(n));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!scratchTable(n, t)) return false;
     const double s = n * 0.125;
     const double d1 = 64.0 / s, d3 = 192.0 / s;
     double r = 0.0, a = 0.0, b = 255.0;
@@ -151,11 +157,7 @@ bool CColourPalette::BuildSpectrum() {
 bool CColourPalette::BuildGreyRamp() {
     const int32_t n = entries;
     std::vector<PaletteEntry> t;
-    try {
-        t.resize(size_t(n));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!scratchTable(n, t)) return false;
     if (n < 1) return finish(t);
     const int32_t step = 256 / n;
     t[0] = entry(0, 0, 0);
@@ -172,11 +174,7 @@ bool CColourPalette::BuildGreyRamp2() {
 bool CColourPalette::BuildBlackAndWhite() {
     const int32_t n = entries;
     std::vector<PaletteEntry> t;
-    try {
-        t.assign(size_t(n), entry(255, 255, 255));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!scratchTable(n, t, entry(255, 255, 255))) return false;
     if (n > 0) t[0] = entry(0, 0, 0);
     return finish(t);
 }

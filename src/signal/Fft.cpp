@@ -111,6 +111,14 @@ void transform(int32_t n, int32_t log4n, double* re, double* im, const double* s
     }
 }
 
+template <class T> int fromPairs(int32_t n, double* re, double* im, const T* src) {
+    for (int32_t i = 0; i < n; ++i) {
+        re[i] = src[2 * i];
+        im[i] = src[2 * i + 1];
+    }
+    return 1;
+}
+
 inline int32_t reverseDigits(int32_t i, int32_t log4n) {
     int32_t j = 0;
     for (int32_t d = 0; d < log4n; ++d, i >>= 2)
@@ -139,27 +147,15 @@ int Fft4Transform(int32_t n, int32_t log4n, double* re, double* im, const double
 }
 
 int Fft4FromBytePairs(int32_t n, double* re, double* im, const uint8_t* src) {
-    for (int32_t i = 0; i < n; ++i) {
-        re[i] = src[2 * i];
-        im[i] = src[2 * i + 1];
-    }
-    return 1;
+    return fromPairs(n, re, im, src);
 }
 
 int Fft4FromShortPairs(int32_t n, double* re, double* im, const int16_t* src) {
-    for (int32_t i = 0; i < n; ++i) {
-        re[i] = src[2 * i];
-        im[i] = src[2 * i + 1];
-    }
-    return 1;
+    return fromPairs(n, re, im, src);
 }
 
 int Fft4FromDoublePairs(int32_t n, double* re, double* im, const double* src) {
-    for (int32_t i = 0; i < n; ++i) {
-        re[i] = src[2 * i];
-        im[i] = src[2 * i + 1];
-    }
-    return 1;
+    return fromPairs(n, re, im, src);
 }
 
 namespace {
@@ -305,7 +301,7 @@ bool CFft::Init(int32_t size) {
     swaps = new int32_t[size_t(size)];
     swapCount = 0;
     for (int32_t i = 1; i < size; ++i) {
-        const int32_t j = reverseDigits(i, log4n);
+        const int32_t j = digitRev[i];
         if (j > i) {
             swaps[2 * swapCount] = i;
             swaps[2 * swapCount + 1] = j;

@@ -175,6 +175,13 @@ void ShellFixture::TearDown() {
     resetShellGlobals();
 }
 
+void ShellFixture::restartApp() {
+    app.reset();
+    resetShellGlobals();
+    app = std::make_unique<StartupApp>(calls);
+    app->path = dir.file("vantrel");
+}
+
 bool ShellFixture::start(std::vector<std::string> args) {
     app->m_args = std::move(args);
     return app->InitInstance();

@@ -220,6 +220,8 @@ protected:
     std::string log() const { return dir.read("vantrel.log").value_or(""); }
     // Start-up with these command-line arguments; its result.
     bool start(std::vector<std::string> args = {});
+    // A new application object over cleared globals, for the next case of a table.
+    void restartApp();
 
     TempDir dir;
     ScriptedUi user;

@@ -86,10 +86,7 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        resetShellGlobals();
-        app = std::make_unique<StartupApp>(calls);
-        app->path = dir.file("vantrel");
+        restartApp();
         startWith(c.tav, c.vantrel, 0);
         theCameraLayer = &camera;
         theTav1Doc = c.doc ? &tav1Doc : nullptr;

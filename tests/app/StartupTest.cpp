@@ -148,10 +148,7 @@ TEST_F(StartupTest, TemplateMatrix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tavEN " << c.tav << " vantrelEN " << c.vantrel << " dynacapEN "
                                         << c.dynacap << " fgmode " << c.fg << " input opens " << c.inputOpens);
-        app.reset();
-        resetShellGlobals();
-        app = std::make_unique<StartupApp>(calls);
-        app->path = dir.file("vantrel");
+        restartApp();
         tav1.openOnInit = c.inputOpens;
         theTav1 = &tav1;
         writeSettings("[Settings]\ntavEN=" + std::to_string(c.tav) + "\nvantrelEN=" + std::to_string(c.vantrel) +
@@ -290,10 +287,7 @@ TEST_F(StartupTest, CommandLineTable) {
         std::string text;
         for (const std::string& a : c.args) text += (text.empty() ? "" : " ") + a;
         SCOPED_TRACE(text);
-        app.reset();
-        resetShellGlobals();
-        app = std::make_unique<StartupApp>(calls);
-        app->path = dir.file("vantrel");
+        restartApp();
         dir.write("vantrel.log", "");
         ASSERT_TRUE(start(c.args));
 
@@ -333,10 +327,7 @@ TEST_F(StartupTest, SelectSubjectNeedsAnOpenDatabase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.args.size() << " args, showdb " << c.showdb << ", database "
                                         << c.database);
-        app.reset();
-        resetShellGlobals();
-        app = std::make_unique<StartupApp>(calls);
-        app->path = dir.file("vantrel");
+        restartApp();
         if (c.database) {
             theDatabaseOpener = [](CVantrelApp& a) {
                 a.db = fakeConnection();
@@ -380,11 +371,8 @@ TEST_F(StartupTest, CommandLineFileThatCannotOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.reset();
-        resetShellGlobals();
+        restartApp();
         user.messages.clear();
-        app = std::make_unique<StartupApp>(calls);
-        app->path = dir.file("vantrel");
         const std::string path = c.bytes.empty() ? dir.file(c.name) : dir.write(c.name, c.bytes);
         ASSERT_TRUE(start({"/a", path}));
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 #include "app/base/Settings.h"
 #include "image/Dib.h"
 #include "image/ZZimage.h"
@@ -29,19 +30,7 @@ std::vector<uint8_t> bmpFile(const std::vector<uint8_t>& dib, uint32_t offBits) 
     return b.b;
 }
 
-class Bmp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetSettingsGlobals();
-        saved = AutoContrastOn;
-        AutoContrastOn = 0;
-    }
-    void TearDown() override {
-        AutoContrastOn = saved;
-        ResetSettingsGlobals();
-    }
-    uint8_t saved = 1;
-};
+class Bmp : public PlainDisplayTest {};
 
 TEST_F(Bmp, Width3RgbRowsArePaddedToTwelveBytes) {
     CZZimage image;

@@ -7,16 +7,11 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 #include "image/Kernels_CapillaryFind.h"
 #include "image/ZZchildimage.h"
 
 namespace {
-int32_t px(const CZZimage& im, int32_t x, int32_t y) { return im.row(y)[x]; }
-std::vector<uint8_t> pixelsOf(const CZZimage& im) {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < im.height(); ++y) v.insert(v.end(), im.row(y), im.row(y) + im.width());
-    return v;
-}
 
 // Settings for one test, restored afterwards.
 struct ArgsScope {

@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 #include "app/base/Settings.h"
 #include "image/DisplayPalettes.h"
 #include "image/ZZimage.h"
 
 namespace {
 
-class Display : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ResetSettingsGlobals();
-        saved = AutoContrastOn;
-        AutoContrastOn = 0;
-    }
-    void TearDown() override {
-        AutoContrastOn = saved;
-        ResetSettingsGlobals();
-    }
-    uint8_t saved = 1;
-};
+class Display : public PlainDisplayTest {};
 
 struct PaletteCase {
     int32_t palette;

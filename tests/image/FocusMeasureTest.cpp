@@ -5,14 +5,7 @@
 #include <random>
 
 #include "ImageTestSupport.h"
-
-namespace {
-void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    fillGrey(image, w, h, [&](int32_t, int32_t) { return rng() & 255; });
-}
-int32_t px(const CZZimage& im, int32_t x, int32_t y) { return im.row(y)[x]; }
-} // namespace
+#include "KernelTestSupport.h"
 
 TEST(FocusMeasureTest, MeanBrightnessRows) {
     CZZimage im;

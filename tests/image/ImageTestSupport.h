@@ -9,6 +9,7 @@
 
 #include "app/base/Log.h"
 #include "image/ZZimage.h"
+#include "support/Bytes.h"
 #include "support/TempDir.h"
 
 // An image of the given mode whose rows hold the bytes given (row bytes each).
@@ -42,35 +43,6 @@ template <class F> void fillGrey(CZZimage& image, int32_t width, int32_t height,
         for (int32_t x = 0; x < width; ++x)
             image.row(y)[x] = uint8_t(f(x, y));
 }
-
-// Little-endian byte builders for file fixtures.
-class Bytes {
-public:
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
-    Bytes& raw(std::initializer_list<uint8_t> v) {
-        b.insert(b.end(), v.begin(), v.end());
-        return *this;
-    }
-    Bytes& raw(const std::vector<uint8_t>& v) {
-        b.insert(b.end(), v.begin(), v.end());
-        return *this;
-    }
-    Bytes& text(const std::string& s) {
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    Bytes& zeros(size_t n) {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    std::vector<uint8_t> b;
-};
 
 // The program log in a temporary folder for the life of the object.
 class LogCapture {

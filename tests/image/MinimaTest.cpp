@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 #include "image/Kernels_Minima.h"
 
 namespace {
@@ -23,8 +24,6 @@ struct Sink : CPointSink {
     std::vector<int32_t> types;
     std::vector<std::string> labels;
 };
-
-int32_t px(const CZZimage& im, int32_t x, int32_t y) { return im.row(y)[x]; }
 
 void randomLevels(CZZimage& im, int32_t w, int32_t h, uint32_t seed, int32_t levels, int32_t step) {
     std::mt19937 rng(seed);
@@ -64,12 +63,6 @@ std::vector<uint8_t> refRegions(const CZZimage& src, int32_t* count) {
         if (i == r && interior[size_t(r)] && size[size_t(r)] > 1) ++*count;
     }
     return out;
-}
-
-std::vector<uint8_t> pixelsOf(const CZZimage& im) {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < im.height(); ++y) v.insert(v.end(), im.row(y), im.row(y) + im.width());
-    return v;
 }
 } // namespace
 

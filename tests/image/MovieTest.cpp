@@ -41,6 +41,13 @@ std::vector<int> record(CZZMovie& movie, const std::string& path, int slots, int
     return results;
 }
 
+// A movie file at path of n frames recorded as record does, closed again.
+void recordFile(const std::string& path, int slots, int n) {
+    CZZMovie source;
+    record(source, path, slots, n, false);
+    source.stopRecording();
+}
+
 std::vector<int> frameValues(CZZMovie& movie) {
     std::vector<int> values;
     for (int i = 0; i < movie.frameCount(); ++i)
@@ -262,11 +269,7 @@ TEST(Movie, AShorterMovieOverALongerOneLeavesNoOldTail) {
 TEST(Movie, PassOutputsTakeTheFirstFreeLetter) {
     TempDir dir;
     const std::string path = dir.file("a.mve");
-    {
-        CZZMovie source;
-        record(source, path, 3, 2, false);
-        source.stopRecording();
-    }
+    recordFile(path, 3, 2);
     dir.write("aA.mve", "taken");
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
@@ -287,11 +290,7 @@ TEST(Movie, NoFreeLetterFailsInsteadOfOverwriting) {
     ScopedUi scoped(script);
     TempDir dir;
     const std::string path = dir.file("a.mve");
-    {
-        CZZMovie source;
-        record(source, path, 2, 2, false);
-        source.stopRecording();
-    }
+    recordFile(path, 2, 2);
     takeEveryLetter(dir, "a");
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
@@ -305,11 +304,7 @@ TEST(Movie, SaveCopiesRenamesOrRefuses) {
     LogCapture log;
     TempDir dir;
     const std::string path = dir.file("m.mve");
-    {
-        CZZMovie source;
-        record(source, path, 3, 3, false);
-        source.stopRecording();
-    }
+    recordFile(path, 3, 3);
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
     movie.goToFrame(1);
@@ -536,11 +531,7 @@ TEST(Movie, AnAbandonedCompressedPassDoesNotBecomeALaterOutput) {
     LogCapture log;
     TempDir dir;
     const std::string path = dir.file("m.mve");
-    {
-        CZZMovie source;
-        record(source, path, 2, 2, false);
-        source.stopRecording();
-    }
+    recordFile(path, 2, 2);
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
     CompressVideoOutput = 1;

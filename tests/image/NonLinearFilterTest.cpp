@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 
 namespace {
-void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed, int32_t levels = 256) {
-    std::mt19937 rng(seed);
-    fillGrey(image, w, h, [&](int32_t, int32_t) { return int32_t(rng() % uint32_t(levels)) * (256 / levels); });
-}
-int32_t px(const CZZimage& im, int32_t x, int32_t y) { return im.row(y)[x]; }
-std::vector<uint8_t> pixelsOf(const CZZimage& im) {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < im.height(); ++y) v.insert(v.end(), im.row(y), im.row(y) + im.width());
-    return v;
-}
 bool inside(const CZZimage& im, int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < im.width() && y < im.height(); }
 
 std::vector<uint8_t> refMin3x3(const CZZimage& im) {

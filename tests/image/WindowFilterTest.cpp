@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "KernelTestSupport.h"
 #include "image/Kernels_WindowFilters.h"
 #include "image/ZZchildimage.h"
 
 namespace {
-
-void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 rng(seed);
-    fillGrey(image, w, h, [&](int32_t, int32_t) { return rng() & 255; });
-}
-
-int32_t px(const CZZimage& im, int32_t x, int32_t y) { return im.row(y)[x]; }
 
 // Re-sums the clipped window at every pixel.
 std::vector<uint8_t> referenceWindow(const CZZimage& src, bool highpass, int32_t size) {
@@ -57,12 +51,6 @@ std::vector<uint8_t> referenceWindowIntegral(const CZZimage& src, bool highpass,
             out[size_t(y * w + x)] = uint8_t(std::clamp<int64_t>(v, 0, 255));
         }
     return out;
-}
-
-std::vector<uint8_t> pixelsOf(const CZZimage& im) {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < im.height(); ++y) v.insert(v.end(), im.row(y), im.row(y) + im.width());
-    return v;
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include "signal/CdoubleVect.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/Fft.h"
-#include "signal/SignalClasses.h"
 
 namespace {
 
@@ -41,7 +40,6 @@ std::vector<double> rowOf(const CdataVect& v, uint32_t row) {
 } // namespace
 
 TEST(ArrayVectTest, RecordIsBaseRecordWidthAndRows) {
-    RegisterSignalClasses();
     CArrayVect v(3, 4);
     fillRamp(v);
     v.cursor = 2;
@@ -63,7 +61,6 @@ TEST(ArrayVectTest, RecordIsBaseRecordWidthAndRows) {
 }
 
 TEST(ArrayVectTest, RecordsOfTheByteAndDoubleClasses) {
-    RegisterSignalClasses();
     CArrayVect1 b(2, 3);
     b.set(1, uint32_t(0x1FF)); // low bits kept
     Bytes eb;
@@ -77,14 +74,12 @@ TEST(ArrayVectTest, RecordsOfTheByteAndDoubleClasses) {
 }
 
 TEST(ArrayVectTest, TruncatedRecordIsRefusedBeforeAllocating) {
-    RegisterSignalClasses();
     const auto bytes = Bytes().newClass(1, "CArrayVect").u32(1000).u16(1).u32(0).u16(512).u16(7).b;
     EXPECT_NE(loadFailure(bytes, RUNTIME_CLASS(CdataVect)), CArchiveException::none);
 }
 
 TEST(ArrayVectTest, RowsWithoutColumnsLoadAsAnEmptyArray) {
     // Four billion rows of no columns need no bytes, so no length check stops them.
-    RegisterSignalClasses();
     const auto bytes = Bytes().newClass(1, "CArrayVect").u32(0xFFFFFFF0u).u16(1).u32(0).u16(0).b;
     CdataVect* loaded = nullptr;
     loadWith(bytes, [&](CArchive& ar) { ar >> loaded; });
@@ -190,7 +185,6 @@ TEST(ArrayVectTest, SetWidthReshapesAndZeroesWhatItAdds) {
 }
 
 TEST(ArrayVectTest, ClonesKeepTheClassAndFlatCloneIsOneDimensional) {
-    RegisterSignalClasses();
     Cdouble2DVect v(3, 2);
     v.set(1, 1, 5.0);
     v.cursor = 2;

@@ -4,6 +4,7 @@
 
 #include "app/base/Log.h"
 #include "signal/SignalClasses.h"
+#include "signal/ZZTrace.h"
 
 // Allocation failures are part of what these tests check: under
 // AddressSanitizer a request beyond its limit must return null as malloc does.
@@ -36,6 +37,16 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
         out += buf;
     }
     return out;
+}
+
+std::unique_ptr<ZZTrace> loadTrace(const std::vector<uint8_t>& bytes) {
+    std::unique_ptr<ZZTrace> t;
+    loadWith(bytes, [&](CArchive& ar) {
+        ZZTrace* p = nullptr;
+        ar >> p;
+        t.reset(p);
+    });
+    return t;
 }
 
 CArchiveException::Cause loadFailure(const std::vector<uint8_t>& bytes, const CRuntimeClass* expected) {

@@ -11,50 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Bytes.h"
 #include "support/TempDir.h"
 #include "platform/framework/Archive.h"
 #include "signal/CdataVect.h"
-
-// Archive bytes written by hand from the record layouts (little-endian).
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
-    Bytes& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
-    Bytes& f32(float v) {
-        uint32_t u;
-        std::memcpy(&u, &v, 4);
-        return u32(u);
-    }
-    Bytes& f64(double v) {
-        uint64_t u;
-        std::memcpy(&u, &v, 8);
-        return u64(u);
-    }
-    // A short 8-bit archive string.
-    Bytes& str(const std::string& s) {
-        u8(uint8_t(s.size()));
-        return raw(s);
-    }
-    Bytes& raw(const std::string& s) {
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    Bytes& raw(const std::vector<uint8_t>& v) {
-        b.insert(b.end(), v.begin(), v.end());
-        return *this;
-    }
-    // A new class record: FFFF, schema, name length, name.
-    Bytes& newClass(uint16_t schema, const std::string& name) {
-        u16(0xFFFF).u16(schema).u16(uint16_t(name.size()));
-        return raw(name);
-    }
-};
 
 std::string hexOf(const std::vector<uint8_t>& bytes);
 
@@ -77,6 +37,10 @@ template <class F> void loadWith(const std::vector<uint8_t>& bytes, F&& read, bo
         EXPECT_EQ(ar.remaining(), 0u) << "bytes left unread";
     }
 }
+
+class ZZTrace;
+// One trace read through its class record; fails the test when bytes are left unread.
+std::unique_ptr<ZZTrace> loadTrace(const std::vector<uint8_t>& bytes);
 
 // The cause of the archive error that loading the bytes as one object raises
 // (none when it loads); whatever loads is deleted.

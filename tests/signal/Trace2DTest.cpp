@@ -12,7 +12,6 @@
 #include "signal/CDopTrace.h"
 #include "signal/Cdouble2DVect.h"
 #include "signal/CdoubleVect.h"
-#include "signal/SignalClasses.h"
 #include "signal/ZZTrace.h"
 #include "support/ScriptedUi.h"
 
@@ -20,19 +19,9 @@ namespace {
 
 class Trace2D : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterSignalClasses(); }
     ScriptedUi user;
     ScopedUi installed{user};
 
-    static std::unique_ptr<ZZTrace> load(const std::vector<uint8_t>& bytes) {
-        std::unique_ptr<ZZTrace> t;
-        loadWith(bytes, [&](CArchive& ar) {
-            ZZTrace* p = nullptr;
-            ar >> p;
-            t.reset(p);
-        });
-        return t;
-    }
     // The trace record of a default trace named "sp" around a 2 x 2 u16 array holding 1, 2, 3, 4.
     static Bytes traceHead(const char* cls) {
         Bytes b;
@@ -104,7 +93,7 @@ TEST_F(Trace2D, GoldenBytesOfVersion4) {
     expected.f64(-3);
     EXPECT_EQ(hexOf(bytes), hexOf(expected.b));
 
-    auto back = load(bytes);
+    auto back = loadTrace(bytes);
     auto* b = dynamic_cast<C2DTrace*>(back.get());
     ASSERT_TRUE(b);
     EXPECT_EQ(valuesOf(*b->rowValues), (std::vector<double>{0.5, 0}));
@@ -136,7 +125,7 @@ TEST_F(Trace2D, OlderVersionsLoadWithTheirDefaults) {
         else
             b.f64(c.fullScale).f64(c.zoom).f64(c.max).f64(c.min);
         if (c.version >= 3) b.newClass(1, "CdoubleVect").u32(2).u16(1).u32(0).f64(9).f64(8);
-        auto t = load(b.b);
+        auto t = loadTrace(b.b);
         auto* d = dynamic_cast<C2DTrace*>(t.get());
         ASSERT_TRUE(d) << c.version;
         EXPECT_EQ(d->intensityFullScale, c.fullScale) << c.version;
@@ -157,7 +146,7 @@ TEST_F(Trace2D, OlderClassNameLoadsAsTheSameTrace) {
     Bytes b = traceHead("CDopTrace");
     b.u32(4).u16(0).u16(220).u16(1).f64(500).f64(2).f64(1000).f64(1);
     b.u16(0).f64(2.5); // no row values object
-    auto t = load(b.b);
+    auto t = loadTrace(b.b);
     ASSERT_TRUE(t);
     EXPECT_STREQ(t->GetRuntimeClass()->m_lpszClassName, "CDopTrace");
     auto* d = dynamic_cast<C2DTrace*>(t.get());

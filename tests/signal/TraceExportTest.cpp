@@ -56,7 +56,7 @@ TEST(TraceExport, HeaderBytes) {
     EXPECT_TRUE(ok);
     Bytes expected;
     expected.i32(2).i32(1).u16(2).u16(63).f64(0.001).f64(2.5).f64(0.5).f64(-1.25).f64(0).f64(0);
-    expected.raw("flux").raw(std::string(64, '\0'));
+    expected.text("flux").text(std::string(64, '\0'));
     ASSERT_EQ(expected.b.size(), 128u);
     expected.raw(samples({0x100, 0x101}));
     EXPECT_EQ(hexOf(bytes), hexOf(expected.b));

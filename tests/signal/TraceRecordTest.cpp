@@ -18,15 +18,6 @@ protected:
     ScriptedUi user;
     ScopedUi installed{user};
 
-    static std::unique_ptr<ZZTrace> load(const std::vector<uint8_t>& bytes) {
-        std::unique_ptr<ZZTrace> t;
-        loadWith(bytes, [&](CArchive& ar) {
-            ZZTrace* p = nullptr;
-            ar >> p;
-            t.reset(p);
-        });
-        return t;
-    }
     // A u16 vector record of two samples, 1 and 2, as the first class of an archive after the trace's.
     static Bytes& twoSamples(Bytes& b) {
         return b.newClass(1, "Cubyte2Vect").u32(2).u16(1).u32(0).u16(1).u16(2);
@@ -66,7 +57,7 @@ TEST_F(TraceRecord, GoldenBytesOfVersion8) {
     expected.i32(1).f64(0.25).i32(2).u32(1).u32(1).i32(7);
     EXPECT_EQ(hexOf(bytes), hexOf(expected.b));
 
-    auto back = load(bytes);
+    auto back = loadTrace(bytes);
     ASSERT_TRUE(back);
     ASSERT_TRUE(back->data);
     EXPECT_EQ(valuesOf(*back->data), (std::vector<double>{1, 2}));
@@ -123,7 +114,7 @@ TEST_F(TraceRecord, OlderRecordsLoadWithTheirDefaults) {
         {"version 7", v7, 0.5, 0.25, 0.5, 1234, 0, -3.5, 4, true},
     };
     for (const Case& c : cases) {
-        auto t = load(c.bytes.b);
+        auto t = loadTrace(c.bytes.b);
         ASSERT_TRUE(t) << c.what;
         ASSERT_TRUE(t->data) << c.what;
         EXPECT_EQ(valuesOf(*t->data), (std::vector<double>{1, 2})) << c.what;
@@ -154,7 +145,7 @@ TEST_F(TraceRecord, TheOlderClassNameLoadsTheSameRecord) {
     auto bytes = storeWith([&](CArchive& ar) { t.Serialize(ar); });
     Bytes old;
     old.newClass(1, "CTrace").raw(bytes);
-    auto back = load(old.b);
+    auto back = loadTrace(old.b);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetRuntimeClass(), RUNTIME_CLASS(CTrace));
     EXPECT_EQ(back->name, "x");
@@ -165,14 +156,14 @@ TEST_F(TraceRecord, TheOlderClassNameLoadsTheSameRecord) {
 TEST_F(TraceRecord, MissingOrEmptyDataIsLowMemory) {
     ZZTrace noData;
     auto bytes = storeWith([&](CArchive& ar) { ar << &noData; });
-    auto back = load(bytes);
+    auto back = loadTrace(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->data, nullptr);
 
     ZZTrace emptyData(SAMPLE_DOUBLE, 1);
     emptyData.data->setCount(0);
     bytes = storeWith([&](CArchive& ar) { ar << &emptyData; });
-    back = load(bytes);
+    back = loadTrace(bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->data, nullptr);
     EXPECT_EQ(back->pointSize, 5);

@@ -45,6 +45,10 @@ bool ReadFileToString(const std::string& path, std::string* out);
 
 void ReplaceChar(char from, char to, std::string* s);
 
+// Whether path names a folder, or a regular file, following links.
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
 // The path with "\" turned into "/" and a leading drive ("C:") dropped: this system has no
 // drives, so "C:\exams\x" names /exams/x, and "C:exams" is relative like "exams".
 std::string LocalPathFrom(const std::string& path);

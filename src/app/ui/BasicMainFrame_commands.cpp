@@ -314,10 +314,7 @@ void CBasicMainFrame::OnTrigger() {
 
 void CBasicMainFrame::OnImageSequenceSettings() {
     LiveWindowStep();
-    if (theCytoTemplate != nullptr && theRecordingDoc != nullptr) {
-        theRecordingDoc->OnImageSequenceSettings();
-        return;
-    }
+    // A new recording document registers itself as theRecordingDoc.
     if (theCytoTemplate != nullptr && theRecordingDoc == nullptr) theCytoTemplate->OpenDocumentFile(std::string());
     if (theRecordingDoc != nullptr) theRecordingDoc->OnImageSequenceSettings();
 }

@@ -50,8 +50,7 @@ CAviCompressorDlg::CAviCompressorDlg(AviCompressorData& data, QWidget* parent) :
 
 // Uncompressed frames have nothing to set.
 void CAviCompressorDlg::updateEnabled() {
-    const int i = m_encoder->currentIndex();
-    const bool raw = i < 0 || size_t(i) >= m_data.encoders.size() || m_data.encoders[size_t(i)].name == kAviUncompressed;
+    const bool raw = m_data.encoderAt(m_encoder->currentIndex()) == kAviUncompressed;
     m_quality->setEnabled(!raw);
     m_keyframe->setEnabled(!raw);
     m_datarate->setEnabled(!raw);
