@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/Movie.h"
 
 namespace {

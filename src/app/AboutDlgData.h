@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 
 struct DiskSpace {

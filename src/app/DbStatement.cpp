@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 
 DbStatement::DbStatement(sqlite3* db, std::string_view sql) : m_db(db) {
     if (m_db == nullptr) return;

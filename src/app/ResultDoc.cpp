@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <new>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 IMPLEMENT_SERIAL(Ccolformat, CObject, 0)
 IMPLEMENT_DYNCREATE(CResultDoc, CdbDocument)

@@ -4,7 +4,7 @@
 
 #include "app/ResultDoc.h"
 #include "app/TemplateTable.h"
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 

@@ -6,8 +6,8 @@
 #include <strings.h>
 
 #include "app/InputDlg.h"
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "app/dbDocument.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include "app/ShellFrame.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "app/Settings.h"
 #include "app/dbDocument.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 CSelectExamDlg* theSelectExamDlg = nullptr;
 

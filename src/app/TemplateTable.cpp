@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/StringTable.h"

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "app/SelectProfileData.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
+#include "image/ImageSettings.h"
+#include "signal/DopplerSettings.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {

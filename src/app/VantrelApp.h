@@ -43,7 +43,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
 class CVantrelApp : public CWinApp {
 public:
-    CVantrelApp() = default;
+    CVantrelApp();
     // Logs the end of the run.
     ~CVantrelApp() override;
 

@@ -4,10 +4,10 @@
 
 #include "app/AboutDlgData.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "app/Settings.h"
 #include "platform/framework/Frame.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "app/DbStatement.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 

@@ -8,12 +8,12 @@
 #include "app/Neighbours.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "app/Settings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include "app/Neighbours.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "app/Settings.h"
 #include "platform/framework/Frame.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/ProgramStrings.h"
+#include "app/res/commands.h"
 
 int theBatchMode = 0;
 int theBatchAutoSave = 0;
@@ -95,6 +96,9 @@ CVantrelApp& theApp() {
     }
     return *app;
 }
+
+// The program's texts are in the table before anything can show one.
+CVantrelApp::CVantrelApp() { RegisterProgramStrings(); }
 
 CVantrelApp::~CVantrelApp() {
     LogPrintf("end:%s", localTimeText().c_str());

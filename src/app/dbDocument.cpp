@@ -4,12 +4,12 @@
 
 #include "app/DbStatement.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

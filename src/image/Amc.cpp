@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/Movie.h"
 #include "platform/profile/ProfileIni.h"
 

@@ -14,7 +14,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/RandomPointTable.h"
 #include "image/ZZimage.h"

@@ -23,7 +23,7 @@ extern "C" {
 #include <limits>
 #include <span>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ByteOrder.h"
 #include "image/Dib.h"
 #include "image/ZZimage.h"

@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "image/AviFile.h"
 #include "platform/framework/Ui.h"
 

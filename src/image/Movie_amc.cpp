@@ -6,7 +6,7 @@
 #include <locale>
 #include <ostream>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/Movie.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/AviCompressorData.h"
 #include "image/AviFile.h"
 #include "image/Movie.h"

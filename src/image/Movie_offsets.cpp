@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 
-#include "app/base/Log.h"
+#include "platform/base/CLocale.h"
+#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/Movie.h"
 
@@ -81,15 +81,13 @@ void CZZMovie::exportOffsets(const char* path, int from, int to, double scaleX, 
         LogPrintf("exportOffsets: cannot open %s\n", path);
         return;
     }
-    static locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    const locale_t previous = cLocale ? ::uselocale(cLocale) : locale_t(nullptr);
+    const CLocaleScope cLocaleNumbers;
     clampRange(&from, &to);
     std::fprintf(f, "file=%s\n", m_path.c_str());
     std::fprintf(f, "image, offsetx, offsety\n");
     for (int i = from + 1; i < to; ++i)
         if (const MovieFrameRecord* r = knownFrameRecord(this, i))
             std::fprintf(f, "%05i, %12.3g, %12.3g\n", i, r->originx * scaleX, r->originy * scaleY);
-    if (previous) ::uselocale(previous);
     if (std::fclose(f) != 0) LogPrintf("exportOffsets: writing %s failed\n", path);
 }
 

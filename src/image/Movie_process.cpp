@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/base/Log.h"
-#include "app/base/ProgressWindow.h"
+#include "platform/base/Log.h"
+#include "platform/framework/ProgressWindow.h"
 #include "image/AutoFocusControl.h"
 #include "image/Movie.h"
 #include "image/TemporalStats.h"

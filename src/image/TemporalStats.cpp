@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ZZimage.h"
 
 bool CTemporalStats::create(const CZZimage* image) {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <locale.h>
 
-#include "app/base/Log.h"
+#include "platform/base/CLocale.h"
+#include "platform/base/Log.h"
 
 // The walk works on views of the one input string: taking an element only moves the
 // front of the view, so a level costs its own length and the listing stays linear in
@@ -107,11 +107,6 @@ size_t findValue(const std::string& flat, const std::string& key) {
         line = nl + 1;
     }
     return std::string::npos;
-}
-
-locale_t cLocale() {
-    static locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
 }
 
 } // namespace

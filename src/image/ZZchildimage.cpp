@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 
 CZZchildimage::CZZchildimage() {
     std::memcpy(m_tag, "c0", 3);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/RandomPointTable.h"
 
 CZZimage::CZZimage() {

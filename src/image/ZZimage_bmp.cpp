@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/ByteOrder.h"
 #include "image/PixelClamp.h"
 #include "image/ZZimage.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "image/ImageSettings.h"
 #include "image/PixelClamp.h"
 #include "image/ZZimage.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ZZchildimage.h"
 #include "image/ZZimage.h"
 

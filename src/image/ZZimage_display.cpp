@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/DisplayPalettes.h"
 #include "image/ZZimage.h"
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/base/Log.h"
-#include "app/base/PathHelpers.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "image/ZZimage.h"
 
 namespace {

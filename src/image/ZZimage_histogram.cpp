@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ZZimage.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "image/ImageSettings.h"
 #include "image/PixelClamp.h"
 #include "image/TiffTags.h"
 #include "image/ZZimage.h"

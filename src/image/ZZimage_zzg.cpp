@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ByteOrder.h"
 #include "image/ZZimage.h"
 

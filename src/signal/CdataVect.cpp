@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "signal/Cbyte1Vect.h"
 #include "signal/Cbyte2Vect.h"
 #include "signal/Cbyte4Vect.h"

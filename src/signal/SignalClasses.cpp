@@ -1,6 +1,6 @@
 #include "signal/SignalClasses.h"
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Object.h"
 #include "signal/ArrayVect.h"
 #include "signal/ArrayVect1.h"

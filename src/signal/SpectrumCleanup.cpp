@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/base/Settings.h"
+#include "signal/DopplerSettings.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceSpectra.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "signal/Cbyte1Vect.h"
 #include "signal/Cbyte2Vect.h"

@@ -9,10 +9,10 @@
 #include "AppTestDoubles.h"
 #include "app/AboutDlgData.h"
 #include "app/TemplateTable.h"
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "app/Settings.h"
 #include "platform/framework/DocTemplate.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 
 #include "app/TemplateTable.h"
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "app/Settings.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 std::string goodDocumentBytes() {
     const uint32_t tag = kTestDocTag;

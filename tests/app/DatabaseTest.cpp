@@ -11,7 +11,7 @@
 
 #include "app/DbStatement.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"

@@ -6,9 +6,9 @@
 
 #include "AppTestDoubles.h"
 #include "app/TemplateTable.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
 #include "platform/framework/DocTemplate.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

@@ -7,11 +7,11 @@
 
 #include "AppTestDoubles.h"
 #include "app/TemplateTable.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "app/SelectProfileData.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
+#include "image/ImageSettings.h"
+#include "signal/DopplerSettings.h"
 #include "app/VantrelApp.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/TempDir.h"

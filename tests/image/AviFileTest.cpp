@@ -16,7 +16,7 @@ extern "C" {
 #include <vector>
 
 #include "AviTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/AviFile.h"
 #include "image/ZZimage.h"
 
@@ -40,8 +40,8 @@ std::string writeGreyFrames(const TempDir& dir, const std::string& name, int wid
 
 class AviFile : public ::testing::Test {
 protected:
-    void SetUp() override { ResetSettingsGlobals(); }
-    void TearDown() override { ResetSettingsGlobals(); }
+    void SetUp() override { ResetImageSettings(); }
+    void TearDown() override { ResetImageSettings(); }
     TempDir dir;
 };
 

@@ -8,7 +8,7 @@
 
 #include "ImageTestSupport.h"
 #include "KernelTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/Dib.h"
 #include "image/ZZimage.h"
 

@@ -7,7 +7,7 @@
 
 #include "ImageTestSupport.h"
 #include "KernelTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/DisplayPalettes.h"
 #include "image/ZZimage.h"
 

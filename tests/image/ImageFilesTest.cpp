@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -21,7 +21,7 @@ using Rows = std::vector<std::vector<uint8_t>>;
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsGlobals();
+        ResetImageSettings();
         fillGrey(image, 6, 4, [](int x, int y) { return 10 * y + x + 1; });
     }
     TempDir dir;

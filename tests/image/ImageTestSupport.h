@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "image/ZZimage.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"

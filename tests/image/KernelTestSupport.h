@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 inline int32_t px(const CZZimage& im, int32_t x, int32_t y) {
@@ -34,13 +34,13 @@ inline void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed, int
 class PlainDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsGlobals();
+        ResetImageSettings();
         saved = AutoContrastOn;
         AutoContrastOn = 0;
     }
     void TearDown() override {
         AutoContrastOn = saved;
-        ResetSettingsGlobals();
+        ResetImageSettings();
     }
     uint8_t saved = 1;
 };

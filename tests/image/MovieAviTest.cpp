@@ -14,7 +14,7 @@ extern "C" {
 #include <vector>
 
 #include "AviTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/AviCompressorData.h"
 #include "image/Movie.h"
 #include "support/ScriptedUi.h"
@@ -78,7 +78,7 @@ void writeAudioOnlyAvi(const std::string& path) {
 
 class MovieAvi : public ::testing::Test {
 protected:
-    void SetUp() override { ResetSettingsGlobals(); }
+    void SetUp() override { ResetImageSettings(); }
     void TearDown() override { CompressVideoOutput = 0; }
 
     // A memory movie of count bar frames.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "app/base/ProgressWindow.h"
+#include "platform/framework/ProgressWindow.h"
 #include "image/AutoFocusControl.h"
 #include "image/Movie.h"
 #include "signal/Fft.h"

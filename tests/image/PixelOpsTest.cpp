@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 namespace {
@@ -233,7 +233,7 @@ TEST(ImageConvert, CopyRgb32ByColourMode) {
     CZZimage rgb(2, 2, -1, 0, ZZ_RGB);
     ASSERT_TRUE(rgb.copyrgb32(data, 2));
     EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0}, {255, 0, 0, 3, 2, 1}}));
-    ResetSettingsGlobals();
+    ResetImageSettings();
     CZZimage grey(2, 2, -1, 0, ZZ_GREY);
     ASSERT_TRUE(grey.copyrgb32(data, 2));
     EXPECT_EQ(rowsOf(grey), (Rows{{76, 149}, {29, 1}})); // one sum, truncated once

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "app/base/Settings.h"
+#include "image/ImageSettings.h"
 #include "image/TiffTags.h"
 #include "image/ZZimage.h"
 #include "support/ScriptedUi.h"
@@ -98,8 +98,8 @@ std::map<uint16_t, Entry> readDirectory(const std::vector<uint8_t>& b) {
 
 class Tiff : public ::testing::Test {
 protected:
-    void SetUp() override { ResetSettingsGlobals(); }
-    void TearDown() override { ResetSettingsGlobals(); }
+    void SetUp() override { ResetImageSettings(); }
+    void TearDown() override { ResetImageSettings(); }
     ScriptedUi scripted;
     ScopedUi installed{scripted};
 };

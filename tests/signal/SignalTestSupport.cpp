@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "signal/SignalClasses.h"
 #include "signal/ZZTrace.h"
 

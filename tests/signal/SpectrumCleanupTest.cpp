@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/Settings.h"
+#include "signal/DopplerSettings.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"

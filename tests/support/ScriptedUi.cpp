@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "app/res/ProgramStrings.h"
+
 namespace {
+
+// Message boxes in tests show the program's own texts, as they do after start-up.
+const bool kProgramStrings = (RegisterProgramStrings(), true);
 
 // The buttons a message box of these flags offers.
 std::vector<int> buttonsOf(unsigned flags) {

@@ -21,8 +21,8 @@
 #include "app/Neighbours.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "app/base/Log.h"
-#include "app/base/Settings.h"
+#include "platform/base/Log.h"
+#include "app/Settings.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/zzDialogBar.h"
@@ -108,7 +108,7 @@ bool CBasicMainFrame::LoadFrame(unsigned resourceId) {
     if (!PreCreateWindow()) return false;
     if (!LoadFrameMenu(resourceId)) LogPrintf("main frame: no menu %u\n", resourceId);
     if (!LoadAccelTable(resourceId)) LogPrintf("main frame: no accelerator table %u\n", resourceId);
-    SetWindowText(LoadStringText(AFX_IDS_APP_TITLE));
+    SetWindowText(LoadStringText(IDS_FW_APP_TITLE));
     if (!OnCreate()) {
         LogPrintf("main frame: creation failed\n");
         return false;

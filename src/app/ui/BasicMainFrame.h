@@ -18,7 +18,7 @@
 
 #include "app/ShellFrame.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 class QStatusBar;
 class QTimer;

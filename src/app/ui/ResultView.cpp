@@ -20,7 +20,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/qt/QtUi.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 IMPLEMENT_DYNAMIC(CResultView, CView)
 

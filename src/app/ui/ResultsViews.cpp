@@ -3,7 +3,7 @@
 #include "app/ResultDoc.h"
 #include "app/ResultOpeners.h"
 #include "app/TemplateTable.h"
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "app/ui/ResultView.h"
 #include "app/ui/ResultsChildWnd.h"
 #include "platform/framework/DocTemplate.h"

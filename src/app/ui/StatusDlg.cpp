@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 CStatusDlg* theStatusBox = nullptr;
 

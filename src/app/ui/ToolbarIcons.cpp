@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -33,7 +33,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/base/TextCodec.h"
 #include "platform/framework/Geometry.h"
+#include "platform/framework/ArchiveStream.h"
 #include "platform/framework/Object.h"
 
 class CArchiveException : public std::runtime_error {
@@ -41,75 +43,6 @@ public:
     enum Cause { none, generic, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
     CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause m_cause;
-};
-
-// A byte stream the archive reads or writes. Files and memory implement it.
-class CArchiveStream {
-public:
-    enum SeekFrom { begin, current, end }; // as CFile::begin, current, end
-
-    virtual ~CArchiveStream() = default;
-    virtual size_t read(void* buf, size_t n) = 0;      // bytes read, fewer only at the end
-    virtual bool write(const void* buf, size_t n) = 0; // false on a write error
-    virtual uint64_t remaining() const = 0;            // bytes left to read
-    virtual bool flush() { return true; }
-    // Moves the read/write position; false (position unchanged) when it would leave the stream.
-    virtual bool seek(int64_t offset, SeekFrom from) {
-        (void)offset;
-        (void)from;
-        return false;
-    }
-    virtual uint64_t position() const { return 0; }
-};
-
-// Bytes in memory (clipboard records, copies of documents). Reads and writes
-// happen at one position, as in a file: writing past the end grows the bytes.
-class CMemStream : public CArchiveStream {
-public:
-    CMemStream() = default;
-    explicit CMemStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    size_t read(void* buf, size_t n) override;
-    bool write(const void* buf, size_t n) override;
-    uint64_t remaining() const override { return m_bytes.size() - m_pos; }
-    bool seek(int64_t offset, SeekFrom from) override;
-    uint64_t position() const override { return m_pos; }
-    const std::vector<uint8_t>& bytes() const { return m_bytes; }
-    std::vector<uint8_t> takeBytes() {
-        m_pos = 0;
-        return std::move(m_bytes);
-    }
-    void rewind() { m_pos = 0; }
-
-private:
-    std::vector<uint8_t> m_bytes;
-    size_t m_pos = 0;
-};
-
-// A binary file. open() refuses missing files, folders and anything that is
-// not a regular file when reading; writing creates or truncates.
-class CFileStream : public CArchiveStream {
-public:
-    enum Mode { modeRead, modeWrite };
-    CFileStream() = default;
-    ~CFileStream() override;
-    CFileStream(const CFileStream&) = delete;
-    CFileStream& operator=(const CFileStream&) = delete;
-    bool open(const std::string& path, Mode mode);
-    void close();
-    bool isOpen() const { return m_fp != nullptr; }
-    size_t read(void* buf, size_t n) override;
-    bool write(const void* buf, size_t n) override;
-    uint64_t remaining() const override;
-    bool flush() override; // fflush and fsync: a save is complete only once on disk
-    bool seek(int64_t offset, SeekFrom from) override;
-    uint64_t position() const override { return m_pos; }
-    uint64_t size() const { return m_size; }
-    FILE* handle() const { return m_fp; }
-
-private:
-    FILE* m_fp = nullptr;
-    uint64_t m_size = 0; // file size (at open for reading; grows while writing)
-    uint64_t m_pos = 0;
 };
 
 class CArchive {
@@ -273,13 +206,3 @@ CArchive& operator>>(CArchive& ar, CPoint& p);
 CArchive& operator>>(CArchive& ar, CSize& s);
 CArchive& operator>>(CArchive& ar, CRect& r);
 
-// Text conversions the archive uses, open to tests and to readers of other
-// Windows files (in-memory text is UTF-8).
-namespace textcodec {
-bool isValidUtf8(std::string_view s);
-std::string cp1252ToUtf8(std::string_view bytes);
-// cp1252 bytes of a valid UTF-8 text; false when some character has none.
-bool utf8ToCp1252(std::string_view utf8, std::string& out);
-std::string utf16ToUtf8(const std::u16string& units); // lone surrogates become U+FFFD
-std::u16string utf8ToUtf16(std::string_view utf8);    // input must be valid UTF-8
-} // namespace textcodec

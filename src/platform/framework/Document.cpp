@@ -18,7 +18,7 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
-#include "res/commands.h"
+#include "platform/framework/StandardIds.h"
 
 // ---------------------------------------------------------------------------
 // Path helpers

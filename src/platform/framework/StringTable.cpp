@@ -4,16 +4,16 @@
 
 namespace {
 
-const std::unordered_map<unsigned, std::string>& table() {
-    static const std::unordered_map<unsigned, std::string> t = {
-#define VANTREL_STRING(id, text) {unsigned(id), text},
-#include "res/strings.inc"
-#undef VANTREL_STRING
-    };
+std::unordered_map<unsigned, std::string>& table() {
+    static std::unordered_map<unsigned, std::string> t;
     return t;
 }
 
 }  // namespace
+
+void RegisterStringTable(std::span<const StringEntry> entries) {
+    for (const StringEntry& e : entries) table()[e.id] = e.text != nullptr ? e.text : "";
+}
 
 const std::string& LoadStringText(unsigned id) {
     static const std::string empty;

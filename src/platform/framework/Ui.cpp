@@ -1,6 +1,7 @@
 #include "platform/framework/Ui.h"
 
 #include <cstdio>
+#include <iostream>
 
 #include "platform/framework/StringTable.h"
 
@@ -105,4 +106,16 @@ std::string FormatString1(const std::string& text, const std::string& arg) {
         }
     }
     return out;
+}
+
+bool BrowseForFolder(const char* title, std::string* path) {
+    if (!path) return false;
+    std::cout << "path: " << *path << std::endl;
+    std::optional<std::string> chosen =
+        ui().BrowseFolder(std::string(title ? title : "") + "\ncurrently " + *path, *path);
+    if (!chosen || chosen->empty()) return false;
+    std::string folder = *chosen;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    *path = folder;
+    return true;
 }

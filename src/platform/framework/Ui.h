@@ -9,6 +9,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/framework/StandardIds.h"
+
 // Message box flags and results, with the Windows values.
 enum : unsigned {
     MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
@@ -99,25 +101,16 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
+// Asks the user for a folder: the instruction is title + "\ncurrently " + *path, starting at
+// *path. The chosen folder, without a trailing separator, replaces *path and the result is
+// true; cancel leaves *path unchanged and gives false.
+bool BrowseForFolder(const char* title, std::string* path);
+
 int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);
 int AfxMessageBox(unsigned stringId, unsigned flags = MB_OK);
 
-// The framework's own prompts. The string table supplies the text when it has
-// the id; otherwise the built-in text below is used.
-enum : unsigned {
-    IDS_FW_APP_TITLE = 57344,          // "Vantrel"
-    IDS_FW_UNTITLED = 57345,           // "Untitled"
-    IDS_FW_OPENFILE = 61440,           // "Open"
-    IDS_FW_SAVEFILE = 61441,           // "Save As"
-    IDS_FW_SAVEFILECOPY = 61442,       // "Save As"
-    IDS_FW_ALLFILTER = 61443,          // "All Files (*.*)"
-    IDP_FW_INVALID_FILENAME = 61696,   // "Invalid filename."
-    IDP_FW_FAILED_TO_OPEN_DOC = 61697, // "Failed to open document."
-    IDP_FW_FAILED_TO_SAVE_DOC = 61698, // "Failed to save document."
-    IDP_FW_ASK_TO_SAVE = 61699,        // "Save changes to %1?"
-    IDP_FW_FAILED_TO_CREATE_DOC = 61700, // "Failed to create empty document."
-};
-// The text of one of the ids above.
+// The text of one of the framework's own string ids (StandardIds.h): the string
+// table's when it has the id, otherwise the built-in text.
 std::string FrameworkString(unsigned id);
 // Replaces every "%1" in text with arg.
 std::string FormatString1(const std::string& text, const std::string& arg);

@@ -2,7 +2,7 @@
 
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
-#include "res/commands.h"
+#include "platform/framework/StandardIds.h"
 
 namespace {
 CWinApp* g_app = nullptr;

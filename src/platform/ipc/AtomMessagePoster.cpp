@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ipc/Message.h"
 #include "platform/ipc/Send.h"
 

@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ipc/SocketFolder.h"
 
 namespace ipc {

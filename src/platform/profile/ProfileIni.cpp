@@ -1,10 +1,11 @@
 #include "platform/profile/ProfileIni.h"
 
+#include "platform/base/CLocale.h"
+
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <locale.h>
 #include <string_view>
 #include <vector>
 
@@ -158,11 +159,6 @@ std::string cutText(std::string_view s) {
     while (back > 0 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) --back;
     if (back < n && back + 4 > n) n = back;
     return std::string(s.substr(0, n));
-}
-
-locale_t cLocale() {
-    static locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
 }
 
 // strtod as in the C locale: the leading numeric part, 0.0 when there is none.

@@ -21,7 +21,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/zzDialogBar.h"
 #include "platform/framework/Resources.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "support/QtTestEnvironment.h"
 #include "app/TemplateTable.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
 #include "app/ui/StatusDlg.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/MainFrameResources.h"
-#include "res/commands.h"
+#include "app/res/MainFrameResources.h"
+#include "app/res/commands.h"
 
 std::vector<std::string>& neighbourLog() {
     static std::vector<std::string> log;

@@ -14,7 +14,7 @@
 #include <QPushButton>
 
 #include "SharedDialogsQtApp.h"
-#include "app/base/ProgressWindow.h"
+#include "platform/framework/ProgressWindow.h"
 #include "app/ui/ProcessingDlg.h"
 #include "platform/framework/qt/QtUi.h"
 #include "support/ScriptedUi.h"

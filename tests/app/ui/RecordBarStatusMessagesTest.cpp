@@ -18,13 +18,13 @@
 
 #include "MainFrameTestSupport.h"
 #include "app/TemplateTable.h"
-#include "app/base/Settings.h"
+#include "app/Settings.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/zzDialogBar.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/ipc/Send.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

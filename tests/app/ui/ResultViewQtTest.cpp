@@ -27,7 +27,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "support/TempDir.h"
 
 namespace ipctest {

@@ -23,7 +23,7 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/framework/qt/ViewQt.h"
-#include "res/commands.h"
+#include "platform/framework/StandardIds.h"
 
 namespace {
 

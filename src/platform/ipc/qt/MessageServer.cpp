@@ -14,7 +14,7 @@
 #include <QLocalSocket>
 #include <QTimer>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "platform/ipc/Message.h"
 #include "platform/ipc/Send.h"
 #include "platform/ipc/SocketFolder.h"

@@ -9,7 +9,7 @@
 #include "TestDocuments.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

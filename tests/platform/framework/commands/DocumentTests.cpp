@@ -13,7 +13,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -41,10 +41,12 @@ TEST(UiSeam, WithNothingInstalledEveryQuestionIsCancelled) {
 TEST(UiSeam, AStringIdShowsItsTableText) {
     ScriptedUi user;
     ScopedUi installed(user);
-    ASSERT_TRUE(HasString(57344));
-    AfxMessageBox(57344u, MB_OKCANCEL);
+    const StringEntry entries[] = {{9001, "First text"}, {9002, "Second text"}, {9001, "Replaced text"}};
+    RegisterStringTable(entries);
+    ASSERT_TRUE(HasString(9002));
+    AfxMessageBox(9001u, MB_OKCANCEL);
     ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_EQ(user.messages[0].text, LoadStringText(57344));
+    EXPECT_EQ(user.messages[0].text, "Replaced text");
     EXPECT_EQ(user.messages[0].flags, unsigned(MB_OKCANCEL));
 
     // A missing id still shows something that names it.

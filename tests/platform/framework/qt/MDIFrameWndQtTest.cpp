@@ -11,7 +11,7 @@
 #include "QtTestDoubles.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/WinApp.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -1,14 +1,12 @@
-#include "app/base/PathHelpers.h"
+#include "platform/base/PathHelpers.h"
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/framework/Ui.h"
 
 namespace {
 
@@ -194,18 +192,6 @@ int MakeDirectoryPath(const char* path) {
         pos = end;
     }
     return 1;
-}
-
-bool BrowseForFolder(const char* title, std::string* path) {
-    if (!path) return false;
-    std::cout << "path: " << *path << std::endl;
-    std::optional<std::string> chosen =
-        ui().BrowseFolder(std::string(title ? title : "") + "\ncurrently " + *path, *path);
-    if (!chosen || chosen->empty()) return false;
-    std::string folder = *chosen;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    *path = folder;
-    return true;
 }
 
 bool IsDirectory(const std::string& path) {

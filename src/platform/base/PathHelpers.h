@@ -59,8 +59,3 @@ std::string LocalPathFrom(const std::string& path);
 // 1 when every folder exists afterwards; 0 as soon as one cannot be created, or for an
 // empty path.
 int MakeDirectoryPath(const char* path);
-
-// Asks the user for a folder: the instruction is title + "\ncurrently " + *path, starting at
-// *path. The chosen folder, without a trailing separator, replaces *path and the result is
-// true; cancel leaves *path unchanged and gives false.
-bool BrowseForFolder(const char* title, std::string* path);

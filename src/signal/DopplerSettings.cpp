@@ -1,10 +1,4 @@
-#include "app/base/Settings.h"
-
-std::string theProgramFolder;
-
-int tavEN = 0;
-int vantrelEN = 1;
-int dynacapEN = 1;
+#include "signal/DopplerSettings.h"
 
 int cbvMethod = 0;
 int minThreshold = 50;
@@ -22,17 +16,7 @@ int FFTwindow = 0;
 bool FSlinkthreshold = true;
 double FSthreshold = 0.5;
 
-RecordSettings theRecordSettings;
-ColourWeights theColourWeights;
-
-int adjustpaldark = 70;
-int adjustpallight = 230;
-
-void ResetSettingsGlobals() {
-    theProgramFolder.clear();
-    tavEN = 0;
-    vantrelEN = 1;
-    dynacapEN = 1;
+void ResetDopplerSettings() {
     cbvMethod = 0;
     minThreshold = 50;
     threshOfAv2 = 30;
@@ -48,8 +32,4 @@ void ResetSettingsGlobals() {
     FFTwindow = 0;
     FSlinkthreshold = true;
     FSthreshold = 0.5;
-    theRecordSettings = RecordSettings();
-    theColourWeights = ColourWeights();
-    adjustpaldark = 70;
-    adjustpallight = 230;
 }

@@ -1,11 +1,12 @@
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
+
+#include "platform/base/CLocale.h"
 
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
 #include <inttypes.h>
-#include <locale.h>
 #include <sstream>
 #include <string_view>
 
@@ -15,11 +16,6 @@ std::string theLogFileName = "zz.log";
 bool theLogEnabled = false;
 
 namespace {
-
-locale_t cLocale() {
-    static locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
-}
 
 // The number after "name:" in a /proc text ("MemTotal:  16318496 kB"); false when absent.
 bool procField(const std::string& text, std::string_view name, uint64_t& value) {
@@ -53,13 +49,13 @@ const char* LogPrintf(const char* format, ...) {
     FILE* f = std::fopen(theLogFileName.c_str(), "ae");
     if (!f) return format;
     // Qt sets the user's locale; the log keeps the C locale's decimal point.
-    locale_t loc = cLocale();
-    locale_t previous = loc ? ::uselocale(loc) : locale_t(nullptr);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(f, format, args);
-    va_end(args);
-    if (loc) ::uselocale(previous);
+    {
+        CLocaleScope cLocaleNumbers;
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(f, format, args);
+        va_end(args);
+    }
     std::fclose(f);
     return format;
 }

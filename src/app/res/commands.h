@@ -2,7 +2,9 @@
 // Command ids, resource ids, control ids, timer ids and private window messages.
 // Comments give the menu text (without '&'), key or toolbar tooltip of each id.
 
-// Commands: the program's own, then the framework's standard ids.
+#include "platform/framework/StandardIds.h"
+
+// The program's own commands; the framework's standard ids come from its header.
 enum : unsigned {
     ID_CALC_ADD_TRACE = 32768,                 // Calculations/add trace (calculations pop-up)
     ID_VIEW_AUTO_ADJUST = 32769,               // View/Auto adjust display (A); toolbar "Auto Contrast"
@@ -294,31 +296,6 @@ enum : unsigned {
     ID_DISPLAY_DARKNESS_DOWN = 33116,          // View/display darkness down ([)
     ID_AUTO_CALIBRATION = 33117,               // F8: auto-calibration check
     ID_VIGNETTE_CHECK = 33118,                 // Shift+F8: vignette check
-
-    ID_FILE_NEW = 57600,           // File/New (Ctrl+N)
-    ID_FILE_OPEN = 57601,          // File/Open... (Ctrl+O); toolbar "Open"
-    ID_FILE_CLOSE = 57602,         // File/Close
-    ID_FILE_SAVE = 57603,          // File/Save (Ctrl+S); toolbar "Save"
-    ID_FILE_SAVE_AS = 57604,       // File/Save As...
-    ID_FILE_PRINT_SETUP = 57606,   // File/Print Setup...
-    ID_FILE_PRINT = 57607,         // File/Print... (Ctrl+P)
-    ID_FILE_PRINT_DIRECT = 57608,  // print without the dialog
-    ID_FILE_PRINT_PREVIEW = 57609, // File/Print Preview
-    ID_FILE_MRU_FILE1 = 57616,     // File/Recent File
-    ID_EDIT_COPY = 57634,          // Edit/Copy (Ctrl+C); toolbar "Copy"
-    ID_EDIT_CUT = 57635,           // Edit/Cut (Ctrl+X); toolbar "Cut"
-    ID_EDIT_PASTE = 57637,         // Edit/Paste (Ctrl+V); toolbar "Paste"
-    ID_EDIT_UNDO = 57643,          // Edit/Undo (Ctrl+Z)
-    ID_EDIT_REDO = 57644,          // Edit/Redo (Ctrl+Y)
-    ID_WINDOW_NEW = 57648,         // Window/Duplicate Window
-    ID_WINDOW_CASCADE = 57650,     // Window/Cascade
-    ID_WINDOW_TILE_HORZ = 57651,   // Window/Tile
-    ID_WINDOW_TILE_VERT = 57652,   // Window/Tile Vertically
-    ID_APP_ABOUT = 57664,          // Help/About Vantrel...
-    ID_APP_EXIT = 57665,           // File/Exit
-    ID_HELP = 57670,               // no menu: help for the current task
-    ID_VIEW_TOOLBAR = 59392,       // View/Toolbar
-    ID_VIEW_STATUS_BAR = 59393,    // View/Status Bar
 };
 
 // Resources: templates (menu and document string share the id), toolbars, menus.
@@ -347,12 +324,6 @@ enum : unsigned {
     IDR_CHART = 10024,              // chart template
     IDR_POPUP_TEST = 10026,         // pop-up menu of Ctrl+W
     IDB_TOOLBAR_CAMERA = 10027,     // toolbar bitmap: camera start/pause, record
-};
-
-// Framework string ids.
-enum : unsigned {
-    AFX_IDS_APP_TITLE = 57344,   // string: application title
-    AFX_IDP_ASK_TO_SAVE = 61699, // string: the framework's save-changes question
 };
 
 // Dialogs, with their captions.

@@ -1,7 +1,7 @@
-#include "res/MainFrameResources.h"
+#include "app/res/MainFrameResources.h"
 
 #include "platform/framework/Resources.h"
-#include "res/commands.h"
+#include "app/res/commands.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <sys/resource.h>
 
-#include "app/base/Log.h"
+#include "platform/base/Log.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

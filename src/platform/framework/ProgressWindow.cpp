@@ -1,20 +1,10 @@
-#include "app/base/ProgressWindow.h"
+#include "platform/framework/ProgressWindow.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <locale.h>
 
+#include "platform/base/CLocale.h"
 #include "platform/framework/Ui.h"
-
-namespace {
-
-// Numbers in messages read as everywhere else in the program, whatever locale Qt set.
-locale_t cLocale() {
-    static locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
-}
-
-}  // namespace
 
 CProgressWindow::CProgressWindow() = default;
 
@@ -29,13 +19,14 @@ bool CProgressWindow::Message(const char* format, ...) {
     // After Stop the window is gone: nothing more is shown.
     if (m_window && !m_window->Stopped() && format != nullptr) {
         char text[1024];
-        locale_t loc = cLocale();
-        locale_t previous = loc ? ::uselocale(loc) : locale_t(nullptr);
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        if (previous) ::uselocale(previous);
+        {
+            // Numbers in messages read as everywhere else in the program.
+            CLocaleScope cLocaleNumbers;
+            va_list args;
+            va_start(args, format);
+            std::vsnprintf(text, sizeof text, format, args);
+            va_end(args);
+        }
         m_window->SetText(text);
     }
     // Asking again lets the new text paint and a press of Stop arrive.

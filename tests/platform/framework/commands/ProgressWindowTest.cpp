@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/ProgressWindow.h"
+#include "platform/framework/ProgressWindow.h"
 #include "support/ScriptedUi.h"
 
 namespace {

@@ -1,0 +1,15 @@
+#include "app/res/ProgramStrings.h"
+
+#include "platform/framework/StringTable.h"
+
+namespace {
+
+constexpr StringEntry kProgramStrings[] = {
+#define VANTREL_STRING(id, text) {unsigned(id), text},
+#include "app/res/strings.inc"
+#undef VANTREL_STRING
+};
+
+}  // namespace
+
+void RegisterProgramStrings() { RegisterStringTable(kProgramStrings); }
