@@ -86,10 +86,14 @@ void exportFrames(benchmark::State& state, const std::string& encoder) {
     if (encoder == "libx264") x264FramesPerSecond = fps;
 }
 
-void BM_ExportUncompressed(benchmark::State& state) { exportFrames(state, kAviUncompressed); }
+void BM_ExportUncompressed(benchmark::State& state) {
+    exportFrames(state, kAviUncompressed);
+}
 BENCHMARK(BM_ExportUncompressed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ExportX264(benchmark::State& state) { exportFrames(state, "libx264"); }
+void BM_ExportX264(benchmark::State& state) {
+    exportFrames(state, "libx264");
+}
 BENCHMARK(BM_ExportX264)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 500-frame file written once (H.264: key frames as a recording places them), opened.
@@ -117,13 +121,18 @@ void readRandom(benchmark::State& state, const std::string& encoder) {
         if (!reader.readFrame(frame(pick), &image)) state.SkipWithError("frame not read");
         benchmark::DoNotOptimize(image.pixels());
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ReadRandomUncompressed(benchmark::State& state) { readRandom(state, kAviUncompressed); }
+void BM_ReadRandomUncompressed(benchmark::State& state) {
+    readRandom(state, kAviUncompressed);
+}
 BENCHMARK(BM_ReadRandomUncompressed)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_ReadRandomX264(benchmark::State& state) { readRandom(state, "libx264"); }
+void BM_ReadRandomX264(benchmark::State& state) {
+    readRandom(state, "libx264");
+}
 BENCHMARK(BM_ReadRandomX264)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Frames in order: each read decodes one more frame.
@@ -136,7 +145,8 @@ void BM_ReadSequentialX264(benchmark::State& state) {
         if (!reader.readFrame(i, &image)) state.SkipWithError("frame not read");
         i = (i + 1) % reader.frameCount();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadSequentialX264)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -151,7 +161,8 @@ void BM_FfmpegProgramX264(benchmark::State& state) {
     if (access(raw.c_str(), F_OK) != 0) {
         FILE* f = std::fopen(raw.c_str(), "wb");
         for (int i = 0; f && i < kFrames; ++i)
-            for (int y = 0; y < kHeight; ++y) std::fwrite(patterns()[size_t(i % kPatterns)].row(y), 1, kWidth, f);
+            for (int y = 0; y < kHeight; ++y)
+                std::fwrite(patterns()[size_t(i % kPatterns)].row(y), 1, kWidth, f);
         if (f) std::fclose(f);
     }
     const std::string command = "ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt gray -s " +

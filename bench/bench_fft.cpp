@@ -45,8 +45,8 @@ void BM_ComplexFft(benchmark::State& state) {
         benchmark::DoNotOptimize(re.data());
         benchmark::DoNotOptimize(im.data());
     }
-    state.counters["ns_per_transform"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_transform"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RealPowerSpectrum(benchmark::State& state) {
@@ -59,8 +59,8 @@ void BM_RealPowerSpectrum(benchmark::State& state) {
         fft.RealPowerSpectrum(in.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["ns_per_transform"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_transform"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 #if VANTREL_BENCH_FFTW

@@ -50,7 +50,9 @@ void fillBlobs(CZZimage& image, int32_t w, int32_t h) {
     }
 }
 
-void setFrameArgs(benchmark::internal::Benchmark* b) { b->Args({2048, 1536})->Args({1024, 768}); }
+void setFrameArgs(benchmark::internal::Benchmark* b) {
+    b->Args({2048, 1536})->Args({1024, 768});
+}
 
 struct LoadedDefaults {
     LoadedDefaults() : saved(capillaryFindArgs) {
@@ -70,7 +72,12 @@ void BM_WindowFilter(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.pixels());
     }
 }
-BENCHMARK(BM_WindowFilter)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFilter)
+    ->Args({2048, 1536, 7})
+    ->Args({2048, 1536, 101})
+    ->Args({1024, 768, 7})
+    ->Args({1024, 768, 101})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CapillaryPreprocess(benchmark::State& state) {
     LoadedDefaults defaults;
@@ -90,7 +97,9 @@ std::vector<int32_t> apexKernel(int32_t n) {
     for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
             const double d2 = double((i - half) * (i - half) + (j - half) * (j - half));
-            k[size_t(i * n + j)] = d2 == 0 ? -1000 : int32_t(1000.0 - 2000.0 * std::exp(-d2 / (2 * std::pow(0.7079664 * half, 2))));
+            k[size_t(i * n + j)] =
+                d2 == 0 ? -1000
+                        : int32_t(1000.0 - 2000.0 * std::exp(-d2 / (2 * std::pow(0.7079664 * half, 2))));
         }
     return k;
 }
@@ -116,7 +125,12 @@ void BM_Blur(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.pixels());
     }
 }
-BENCHMARK(BM_Blur)->Args({2048, 1536, 1})->Args({2048, 1536, 3})->Args({1024, 768, 1})->Args({1024, 768, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Blur)
+    ->Args({2048, 1536, 1})
+    ->Args({2048, 1536, 3})
+    ->Args({1024, 768, 1})
+    ->Args({1024, 768, 3})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WindowMean(benchmark::State& state) {
     CZZimage src, dst;
@@ -127,7 +141,12 @@ void BM_WindowMean(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.pixels());
     }
 }
-BENCHMARK(BM_WindowMean)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowMean)
+    ->Args({2048, 1536, 7})
+    ->Args({2048, 1536, 101})
+    ->Args({1024, 768, 7})
+    ->Args({1024, 768, 101})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Min3x3(benchmark::State& state) {
     CZZimage src, dst;
@@ -176,9 +195,15 @@ void BM_CvBoxFilter(benchmark::State& state) {
         theirs();
         benchmark::DoNotOptimize(out.data);
     }
-    reportRatio(state, [&] { dst.windowfilter(false, &src, CRect(), n); }, theirs);
+    reportRatio(
+        state, [&] { dst.windowfilter(false, &src, CRect(), n); }, theirs);
 }
-BENCHMARK(BM_CvBoxFilter)->Args({2048, 1536, 7})->Args({2048, 1536, 101})->Args({1024, 768, 7})->Args({1024, 768, 101})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvBoxFilter)
+    ->Args({2048, 1536, 7})
+    ->Args({2048, 1536, 101})
+    ->Args({1024, 768, 7})
+    ->Args({1024, 768, 101})
+    ->Unit(benchmark::kMillisecond);
 
 // Our blur reaches ceil(3 sigma) pixels to each side with replicated edges.
 void BM_CvGaussianBlur(benchmark::State& state) {
@@ -187,14 +212,22 @@ void BM_CvGaussianBlur(benchmark::State& state) {
     const double sigma = double(state.range(2));
     const int32_t ksize = 2 * int32_t(std::ceil(3.0 * sigma)) + 1;
     cv::Mat in = matOf(src), out;
-    auto theirs = [&] { cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE); };
+    auto theirs = [&] {
+        cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE);
+    };
     for (auto _ : state) {
         theirs();
         benchmark::DoNotOptimize(out.data);
     }
-    reportRatio(state, [&] { dst.copy(&src), dst.blur(float(sigma)); }, theirs);
+    reportRatio(
+        state, [&] { dst.copy(&src), dst.blur(float(sigma)); }, theirs);
 }
-BENCHMARK(BM_CvGaussianBlur)->Args({2048, 1536, 1})->Args({2048, 1536, 3})->Args({1024, 768, 1})->Args({1024, 768, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvGaussianBlur)
+    ->Args({2048, 1536, 1})
+    ->Args({2048, 1536, 3})
+    ->Args({1024, 768, 1})
+    ->Args({1024, 768, 3})
+    ->Unit(benchmark::kMillisecond);
 
 // Erosion's default border ignores pixels outside the image, as min3x3 does.
 void BM_CvErode3x3(benchmark::State& state) {
@@ -207,7 +240,8 @@ void BM_CvErode3x3(benchmark::State& state) {
         theirs();
         benchmark::DoNotOptimize(out.data);
     }
-    reportRatio(state, [&] { dst.copy(&src), dst.min3x3(); }, theirs);
+    reportRatio(
+        state, [&] { dst.copy(&src), dst.min3x3(); }, theirs);
 }
 BENCHMARK(BM_CvErode3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 #endif
@@ -276,7 +310,9 @@ class BenchLine : public CSampledPolyline {
 public:
     CSampledPolyline* Clone() const override { return new BenchLine; }
     double GetLength(double xs, double ys) const override { return std::hypot(800.0 * xs, 600.0 * ys); }
-    void GetPoint(int32_t i, CPoint* out) const override { *out = i == 0 ? CPoint(100, 100) : CPoint(900, 700); }
+    void GetPoint(int32_t i, CPoint* out) const override {
+        *out = i == 0 ? CPoint(100, 100) : CPoint(900, 700);
+    }
     int32_t pointCount() const override { return 2; }
     int32_t lineWidth() const override { return 9; }
 };
@@ -290,7 +326,8 @@ void BM_SampleLine500Frames(benchmark::State& state) {
     sampler.build(&line, 0, &frame, &list, 1.0);
     Cubyte1Vect v(uint32_t(list.count), 1);
     for (auto _ : state) {
-        for (int32_t f = 0; f < 500; ++f) frame.sampleinto(&list, &v);
+        for (int32_t f = 0; f < 500; ++f)
+            frame.sampleinto(&list, &v);
         benchmark::ClobberMemory();
     }
     state.counters["points"] = list.count;

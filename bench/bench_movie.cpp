@@ -10,8 +10,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/base/Log.h"
 #include "image/Movie.h"
+#include "platform/base/Log.h"
 
 namespace {
 

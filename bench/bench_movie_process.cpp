@@ -35,7 +35,8 @@ CZZMovie& movie() {
         }
         mv->stopRecording();
         // Movement-corrected frames wander by a few pixels.
-        for (int k = 0; k < kFrames; ++k) mv->setOffsets(k % 7 - 3, k % 5 - 2, k, k + 1);
+        for (int k = 0; k < kFrames; ++k)
+            mv->setOffsets(k % 7 - 3, k % 5 - 2, k, k + 1);
         return mv;
     }();
     return *m;
@@ -59,7 +60,8 @@ void BM_FluxMaps(benchmark::State& state) {
     CZZMovie& m = movie();
     const int n = int(state.range(0));
     CZZimage moment, power, ratio;
-    for (CZZimage* im : {&moment, &power, &ratio}) im->resize(kWidth, kHeight, 1);
+    for (CZZimage* im : {&moment, &power, &ratio})
+        im->resize(kWidth, kHeight, 1);
     for (auto _ : state) {
         m.fluxMaps(n, &moment, &power, &ratio, 1.0, 1, n);
         benchmark::DoNotOptimize(ratio.pixels());

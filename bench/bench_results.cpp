@@ -11,9 +11,9 @@
 namespace {
 
 const ResultColumnDesc kCols[] = {
-    {9, 1, "filename", 12, 0, 0}, {10, 1, "units", 5, 0, 0}, {0, 1, "line", 5, 5, 0},
+    {9, 1, "filename", 12, 0, 0}, {10, 1, "units", 5, 0, 0},   {0, 1, "line", 5, 5, 0},
     {6, 1, "length", 8, 8, 1},    {1, 1, "diameter", 8, 8, 1}, {2, 1, "velocity", 8, 8, 2},
-    {3, 1, "flow", 8, 8, 3},      {4, 1, "x", 5, 5, 0},       {5, 1, "y", 5, 5, 0},
+    {3, 1, "flow", 8, 8, 3},      {4, 1, "x", 5, 5, 0},        {5, 1, "y", 5, 5, 0},
     {7, 1, "av r", 6, 6, 1},      {8, 1, "%good", 6, 6, 0},
 };
 
@@ -45,7 +45,8 @@ void fill(CResultDoc& doc, int rows) {
     r.m_text2 = "um";
     r.m_values.assign(9, 0.0);
     for (int i = 0; i < rows; ++i) {
-        for (size_t v = 0; v < r.m_values.size(); ++v) r.m_values[v] = i * 0.37 + double(v);
+        for (size_t v = 0; v < r.m_values.size(); ++v)
+            r.m_values[v] = i * 0.37 + double(v);
         doc.AddRow(r);
     }
 }
@@ -80,4 +81,4 @@ void BM_ExportRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportRows)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN);
 
-}  // namespace
+} // namespace

@@ -1,22 +1,65 @@
+# ctest stops a test that runs longer: one test of the optimised build, and a
+# whole test program under the sanitizers on a two-core machine.
+set(VANTREL_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run")
+set(VANTREL_TEST_PROGRAM_TIMEOUT 900 CACHE STRING "Seconds one test program may run under the sanitizers")
+# Precompiled headers: the heavy system headers most files of a kind include,
+# compiled once per build by a target of their own and reused by every target
+# of that kind (test programs, UI test programs, ui libraries). Only system
+# headers, so the precompiled header is the same in every clone and ccache
+# hits across folders.
+option(VANTREL_PCH "Precompile the GoogleTest, Qt and standard headers" ON)
+set(VANTREL_PCH_STD <algorithm> <cmath> <cstdint> <cstring> <filesystem> <functional> <map> <memory>
+  <optional> <string> <string_view> <vector>)
+set(VANTREL_PCH_QT <QAction> <QApplication> <QDialog> <QDialogButtonBox> <QHBoxLayout> <QImage>
+  <QKeyEvent> <QLabel> <QLineEdit> <QMdiArea> <QMdiSubWindow> <QMenu> <QMenuBar> <QPainter>
+  <QPointer> <QPushButton> <QStatusBar> <QTimer> <QToolBar> <QVBoxLayout> <QWidget>)
+set(VANTREL_PCH_GTEST <gtest/gtest.h>)
+
+# vantrel_pch(<target> <kind>)
+# <target> reuses the precompiled header of <kind>: qt, test or qttest.
+function(vantrel_pch target kind)
+  if(NOT VANTREL_PCH)
+    return()
+  endif()
+  set(owner vantrel_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(empty ${CMAKE_BINARY_DIR}/vantrel_pch.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "")
+    endif()
+    # The owner links what its users link, so the compiler flags match and the
+    # precompiled header is valid for them.
+    add_library(${owner} OBJECT ${empty})
+    set(headers ${VANTREL_PCH_STD})
+    if(kind MATCHES "qt")
+      target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+      list(APPEND headers ${VANTREL_PCH_QT})
+    endif()
+    if(kind MATCHES "test")
+      target_link_libraries(${owner} PRIVATE GTest::gtest)
+      list(APPEND headers ${VANTREL_PCH_GTEST})
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
 # vantrel_library(<name> <dir> [QT] [DEPS ...])
 # One static library from the sources of one folder (not its subfolders).
 # Model libraries never link Qt; QT marks a ui library.
 function(vantrel_library name dir)
   cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
-  if(NOT srcs)
-    # A library whose first file has not come yet.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
-  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Network)
+    vantrel_pch(${name} qt)
+  elseif(VANTREL_FUZZ)
+    # Coverage of the model code guides the fuzzers, not only of the targets.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
@@ -31,25 +74,38 @@ function(vantrel_tests name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE VANTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    VANTREL_RES_DIR="${PROJECT_SOURCE_DIR}/res")
+  # The folders differ from clone to clone: only the files that name them get
+  # them, so ccache hits the others in a clone elsewhere.
+  foreach(src ${srcs})
+    file(STRINGS ${src} uses REGEX "VANTREL_(TEST_DATA|RES_DIR)")
+    if(uses)
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS
+        VANTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data" VANTREL_RES_DIR="${PROJECT_SOURCE_DIR}/res")
+    endif()
+  endforeach()
   if(ARG_UI)
     set(label ui)
     set(env QT_QPA_PLATFORM=offscreen)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    vantrel_pch(${name} qttest)
   else()
     set(label model)
     set(env "")
+    vantrel_pch(${name} test)
   endif()
   if(VANTREL_SANITIZE)
     # Under the sanitizers each process start costs most of a test's time, so the
-    # program runs once; its output names any failing test.
+    # program runs once; its output names any failing test. What Qt and the
+    # libraries under it keep until exit is not a leak of ours.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1")
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
+      TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
   else()
     gtest_discover_tests(${name}
       TEST_PREFIX "${name}."
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}")
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${VANTREL_TEST_TIMEOUT})
   endif()
 endfunction()

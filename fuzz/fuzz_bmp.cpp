@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/Dib.h"
 #include "FuzzImageSupport.h"
+#include "image/Dib.h"
 #include "image/ZZimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

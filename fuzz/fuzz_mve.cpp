@@ -8,14 +8,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "FuzzTempFolder.h"
 #include "image/Movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char name[] = "/tmp/fuzz_mve.XXXXXX";
-        return std::string(mkdtemp(name));
-    }();
-    const std::string path = dir + "/in.mve";
+    const FuzzTempFolder& dir = fuzzTempFolder("fuzz_mve");
+    const std::string path = dir.file("in.mve"), out = dir.file("out.mve");
     FILE* f = fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     fwrite(data, 1, size, f);
@@ -29,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 movie.getFrame(movie.frameCount() - 1 - i, &copy);
             }
             movie.elapsedFields();
-            if (movie.frameCount() <= 64) movie.dosave((dir + "/out.mve").c_str(), 0, -1);
+            if (movie.frameCount() <= 64) movie.dosave(out.c_str(), 0, -1);
         }
     }
-    unlink((dir + "/out.mve").c_str());
+    unlink(out.c_str());
     unlink(path.c_str());
     return 0;
 }

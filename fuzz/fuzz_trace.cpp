@@ -18,25 +18,6 @@
 
 namespace {
 
-// Low-memory messages go to a null user interface (which writes them to
-// stderr); quiet that here, the fuzzer runs millions of loads.
-class SilentUi : public Ui {
-public:
-    int MessageBox(const std::string&, unsigned, const std::string&) override { return IDOK; }
-    int DoModal(DialogData&) override { return IDCANCEL; }
-    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override { return std::nullopt; }
-    void Beep() override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::unique_ptr<Progress> OpenProgress(const std::string&) override { return nullptr; }
-    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
-    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
-    bool OpenWithDesktop(const std::string&) override { return false; }
-};
-
 std::vector<uint8_t> store(const CObject* obj) {
     CMemStream out;
     CArchive ar(out, CArchive::store);
@@ -67,7 +48,9 @@ void roundTrip(const CObject* obj, const CRuntimeClass* expected) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SilentUi silent;
+    // Low-memory messages would go to stderr without an installed Ui; the
+    // fuzzer runs millions of loads.
+    static NullUi silent;
     static const bool ready = [] {
         setUi(&silent);
         RegisterSignalClasses();

@@ -24,7 +24,7 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-}  // namespace
+} // namespace
 
 uint64_t FreeKilobytes(uint64_t blocks, uint64_t blockSize) {
     const unsigned __int128 kb = static_cast<unsigned __int128>(blocks) * blockSize / 1024;
@@ -61,14 +61,18 @@ std::optional<DiskSpace> GetDiskSpace(const std::string& folder) {
 
 void CAboutDlgData::Fill(int tavEN, int vantrelEN, const MemoryStatus& memory,
                          const std::optional<DiskSpace>& disk) {
-    if (vantrelEN && !tavEN) product = LoadStringText(10019);
-    else if (tavEN && !vantrelEN) product = LoadStringText(10018);
-    else product = LoadStringText(10000);
+    if (vantrelEN && !tavEN)
+        product = LoadStringText(10019);
+    else if (tavEN && !vantrelEN)
+        product = LoadStringText(10018);
+    else
+        product = LoadStringText(10000);
 
     totalPhysical = formatCount(2002, memory.totalPhys / 1024);
     availablePhysical = formatCount(11003, memory.availPhys / 1024);
     memoryLoad = formatCount(11056, memory.memoryLoad);
-    const uint64_t usedVirtual = memory.totalVirtual > memory.availVirtual ? memory.totalVirtual - memory.availVirtual : 0;
+    const uint64_t usedVirtual =
+        memory.totalVirtual > memory.availVirtual ? memory.totalVirtual - memory.availVirtual : 0;
     virtualUsed = formatCount(11111, usedVirtual / 1024);
 
     if (!disk) {
@@ -79,6 +83,7 @@ void CAboutDlgData::Fill(int tavEN, int vantrelEN, const MemoryStatus& memory,
     std::string format = LoadStringText(2000);
     if (const std::size_t c = format.find("%c"); c != std::string::npos) format.replace(c, 2, "%s");
     char buf[512];
-    std::snprintf(buf, sizeof buf, format.c_str(), static_cast<unsigned long>(disk->freeKB), disk->mountPoint.c_str());
+    std::snprintf(buf, sizeof buf, format.c_str(), static_cast<unsigned long>(disk->freeKB),
+                  disk->mountPoint.c_str());
     diskFree = buf;
 }

@@ -10,8 +10,8 @@
 #include "platform/framework/Ui.h"
 
 struct DiskSpace {
-    uint64_t freeKB = 0;      // available to an ordinary user
-    std::string mountPoint;   // the file system's mount point, "/" at the least
+    uint64_t freeKB = 0;    // available to an ordinary user
+    std::string mountPoint; // the file system's mount point, "/" at the least
 };
 
 // The free space of the file system that holds folder; nothing when it cannot be read.
@@ -24,12 +24,12 @@ std::string MountPointOf(const std::string& path);
 class CAboutDlgData : public DialogData {
 public:
     // Each named after what it shows; the dialog's control ids in the comments.
-    std::string product;             // 4002
-    std::string totalPhysical;       // 4282
-    std::string availablePhysical;   // 4029
-    std::string memoryLoad;          // 4244
-    std::string virtualUsed;         // 4399
-    std::string diskFree;            // 4111
+    std::string product;           // 4002
+    std::string totalPhysical;     // 4282
+    std::string availablePhysical; // 4029
+    std::string memoryLoad;        // 4244
+    std::string virtualUsed;       // 4399
+    std::string diskFree;          // 4111
 
     // The texts as the dialog shows them when it opens. There are no drive letters
     // here: the disk line names the mount point of the current folder instead.

@@ -12,7 +12,9 @@ DbStatement::DbStatement(sqlite3* db, std::string_view sql) : m_db(db) {
     }
 }
 
-DbStatement::~DbStatement() { sqlite3_finalize(m_stmt); }
+DbStatement::~DbStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 bool DbStatement::bindText(int index, const std::string& text) {
     if (m_stmt == nullptr) return false;
@@ -32,9 +34,13 @@ int DbStatement::step() {
     return rc;
 }
 
-bool DbStatement::stepRow() { return step() == SQLITE_ROW; }
+bool DbStatement::stepRow() {
+    return step() == SQLITE_ROW;
+}
 
-bool DbStatement::execute() { return step() == SQLITE_DONE; }
+bool DbStatement::execute() {
+    return step() == SQLITE_DONE;
+}
 
 std::string DbStatement::columnText(int column) const {
     if (!m_hasRow) return {};
@@ -43,7 +49,9 @@ std::string DbStatement::columnText(int column) const {
     return std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(m_stmt, column)));
 }
 
-int DbStatement::columnInt(int column) const { return m_hasRow ? sqlite3_column_int(m_stmt, column) : 0; }
+int DbStatement::columnInt(int column) const {
+    return m_hasRow ? sqlite3_column_int(m_stmt, column) : 0;
+}
 
 std::string DbStatement::errorText() const {
     if (m_db == nullptr) return "no database";

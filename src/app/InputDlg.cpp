@@ -1,3 +1,5 @@
 #include "app/InputDlg.h"
 
-int CInputDlg::DoModal() { return ui().DoModal(*this); }
+int CInputDlg::DoModal() {
+    return ui().DoModal(*this);
+}

@@ -10,8 +10,8 @@ class CInputDlg : public DialogData {
 public:
     CInputDlg() = default;
 
-    std::string m_value;    // the edit line
-    std::string m_prompt;   // the text above it
+    std::string m_value;  // the edit line
+    std::string m_prompt; // the text above it
 
     // IDOK or IDCANCEL.
     int DoModal();

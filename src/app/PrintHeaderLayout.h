@@ -8,10 +8,10 @@
 #include "platform/framework/Geometry.h"
 
 struct PrintHeaderLayout {
-    CRect header;              // the frame; its bottom is where the page's own drawing starts
+    CRect header; // the frame; its bottom is where the page's own drawing starts
     int32_t lines = 0;
     int32_t lineHeight = 0;
-    int32_t fieldLeft = 0;     // left edge of column 0
+    int32_t fieldLeft = 0; // left edge of column 0
     int32_t columnWidth = 0;
 
     // The header at the top of page for a font of this height and widest character.

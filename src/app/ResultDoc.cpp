@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <new>
 
+#include "app/res/commands.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
-#include "app/res/commands.h"
 
 IMPLEMENT_SERIAL(Ccolformat, CObject, 0)
 IMPLEMENT_DYNCREATE(CResultDoc, CdbDocument)
 
 BEGIN_MESSAGE_MAP(CResultDoc, CdbDocument)
-    ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
+ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
 END_MESSAGE_MAP()
 
 Ccolformat::Ccolformat(const ResultColumnDesc& d)
@@ -35,7 +35,9 @@ void CResultRecord::Clear() {
     ZeroValues();
 }
 
-void CResultRecord::ZeroValues() { std::fill(m_values.begin(), m_values.end(), 0.0); }
+void CResultRecord::ZeroValues() {
+    std::fill(m_values.begin(), m_values.end(), 0.0);
+}
 
 std::string FormatResultValue(double v, int fieldWidth, int precision) {
     char buf[512];
@@ -53,8 +55,10 @@ CResultDoc::~CResultDoc() {
 }
 
 void CResultDoc::FreeContents() {
-    for (intptr_t i = 0; i < m_columns.GetSize(); ++i) delete m_columns[i];
-    for (intptr_t i = 0; i < m_rows.GetSize(); ++i) delete m_rows[i];
+    for (intptr_t i = 0; i < m_columns.GetSize(); ++i)
+        delete m_columns[i];
+    for (intptr_t i = 0; i < m_rows.GetSize(); ++i)
+        delete m_rows[i];
     m_columns.RemoveAll();
     m_rows.RemoveAll();
     m_bySlot.clear();
@@ -63,11 +67,17 @@ void CResultDoc::FreeContents() {
     m_selection.SetRectEmpty();
 }
 
-void CResultDoc::DeleteContents() { FreeContents(); }
+void CResultDoc::DeleteContents() {
+    FreeContents();
+}
 
-bool CResultDoc::OnNewDocument() { return CdbDocument::OnNewDocument(); }
+bool CResultDoc::OnNewDocument() {
+    return CdbDocument::OnNewDocument();
+}
 
-bool CResultDoc::SaveModified() { return CdbDocument::SaveModified(); }
+bool CResultDoc::SaveModified() {
+    return CdbDocument::SaveModified();
+}
 
 void CResultDoc::RebuildDisplayOrder() {
     const int n = ColumnCount();
@@ -79,7 +89,8 @@ void CResultDoc::RebuildDisplayOrder() {
 }
 
 void CResultDoc::AddColumns(int n, const ResultColumnDesc* table) {
-    for (int i = 0; i < n; ++i) m_columns.Add(new Ccolformat(table[i]));
+    for (int i = 0; i < n; ++i)
+        m_columns.Add(new Ccolformat(table[i]));
     m_nColumns = uint16_t(m_columns.GetSize());
     RebuildDisplayOrder();
 }
@@ -148,7 +159,7 @@ void CResultDoc::Serialize(CArchive& ar) {
             CdbDocument::Serialize(ar);
             ar >> m_nColumns;
         } else {
-            m_nColumns = uint16_t(marker & 0xFFFF);   // older form: no link block
+            m_nColumns = uint16_t(marker & 0xFFFF); // older form: no link block
         }
         ar >> m_nRows;
         m_rows.Serialize(ar);
@@ -226,7 +237,8 @@ const Ccolformat* CResultDoc::ColumnBySlot(int p) const {
 
 CSize CResultDoc::GetExtent() const {
     int width = 0;
-    for (int i = 0; i < ColumnCount(); ++i) width += Column(i)->m_width;
+    for (int i = 0; i < ColumnCount(); ++i)
+        width += Column(i)->m_width;
     return {width, RowCount()};
 }
 
@@ -243,7 +255,9 @@ void CResultDoc::UpdateTextMetrics(int charWidth, int lineHeight) {
     m_lineHeight = std::max(1, lineHeight);
 }
 
-int CResultDoc::RowsPerPage(int pageHeight) const { return std::max(1, pageHeight / m_lineHeight - 1); }
+int CResultDoc::RowsPerPage(int pageHeight) const {
+    return std::max(1, pageHeight / m_lineHeight - 1);
+}
 
 int CResultDoc::PageCount(int pageHeight) const {
     const int per = RowsPerPage(pageHeight);
@@ -330,4 +344,6 @@ std::string CResultDoc::SelectionText() const {
     return out;
 }
 
-void CResultDoc::CopySelection() const { ui().SetClipboardText(SelectionText()); }
+void CResultDoc::CopySelection() const {
+    ui().SetClipboardText(SelectionText());
+}

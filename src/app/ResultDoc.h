@@ -14,12 +14,12 @@ class ResultCanvas;
 
 // One column as the measuring code describes it in its static tables.
 struct ResultColumnDesc {
-    uint16_t slot;         // display position: index of the column's text in every row
-    uint16_t kind;         // 1 in every table; stored, not interpreted
+    uint16_t slot; // display position: index of the column's text in every row
+    uint16_t kind; // 1 in every table; stored, not interpreted
     const char* title;
-    uint16_t width;        // display width in average characters
-    uint16_t fieldWidth;   // printf field width of the number
-    uint16_t precision;    // printf precision of the number
+    uint16_t width;      // display width in average characters
+    uint16_t fieldWidth; // printf field width of the number
+    uint16_t precision;  // printf precision of the number
 };
 
 class Ccolformat : public CObject {
@@ -48,13 +48,13 @@ public:
     std::string m_text1;
     std::string m_text2;
     std::string m_text3;
-    std::vector<double> m_values;   // sized by the caller
+    std::vector<double> m_values; // sized by the caller
 };
 
 // Printing state the table needs: the page being drawn and the drawing rectangle.
 struct ResultPrintPage {
-    int page = 1;      // 1-based
-    CRect drawRect;    // logical; top already below any page header
+    int page = 1;   // 1-based
+    CRect drawRect; // logical; top already below any page header
 };
 
 // Hints the table passes to its views.
@@ -85,10 +85,10 @@ public:
     void UpdateTextMetrics(int charWidth, int lineHeight);
     // Screen: rows intersecting [visibleTop, visibleBottom) in logical y; headingY
     // is the logical y of the window's top edge. Printing: the page's rows.
-    void Draw(ResultCanvas& canvas, const ResultPrintPage* print, int headingY = 0,
-              int visibleTop = 0, int visibleBottom = INT32_MAX) const;
+    void Draw(ResultCanvas& canvas, const ResultPrintPage* print, int headingY = 0, int visibleTop = 0,
+              int visibleBottom = INT32_MAX) const;
     const Ccolformat* ColumnBySlot(int p) const;
-    CSize GetExtent() const;   // (total width in characters, row count)
+    CSize GetExtent() const; // (total width in characters, row count)
     // (column, row) under a logical point; *cell gets its rectangle.
     CPoint HitTest(int x, int y, CRect* cell) const;
     void SetSelection(int c1, int r1, int c2, int r2);
@@ -111,8 +111,8 @@ public:
     // Left edge in pixels of display position p (p == column count: right edge of the table).
     int ColumnLeft(int p) const;
 
-    uint16_t m_nColumns = 0;   // as stored
-    uint16_t m_nRows = 0;      // as stored (wraps past 65535; the rows array is what counts)
+    uint16_t m_nColumns = 0; // as stored
+    uint16_t m_nRows = 0;    // as stored (wraps past 65535; the rows array is what counts)
 
     DECLARE_MESSAGE_MAP()
 
@@ -120,13 +120,13 @@ private:
     void RebuildDisplayOrder();
     void FreeContents();
 
-    CObArray m_columns;   // Ccolformat, owned, in the order added
-    CObArray m_rows;      // CStringArray, owned, indexed by slot
+    CObArray m_columns; // Ccolformat, owned, in the order added
+    CObArray m_rows;    // CStringArray, owned, indexed by slot
     CRect m_selection;
     std::vector<CResultDoc**> m_holders;
     int32_t m_charWidth = 4;
     int32_t m_lineHeight = 8;
-    std::vector<int> m_bySlot;      // column index per display position, -1 when none
+    std::vector<int> m_bySlot; // column index per display position, -1 when none
 };
 
 // Formats a value as "%*.*f" with the given field width and precision.

@@ -36,19 +36,29 @@ void openNamed(CResultDoc*& holder, const std::string& title) {
     table->SetTitle(title);
 }
 
-}  // namespace
+} // namespace
 
-void OpenDiameterResults() { openNamed(theDiameterResults, LoadStringText(11023)); }
-void OpenImageResults() { openNamed(theImageResults, LoadStringText(11038)); }
-void OpenVoronoiResults() { openNamed(theVoronoiResults, "Voronoi-Results"); }
-void OpenLoopResults() { openNamed(theLoopResults, LoadStringText(11066)); }
-void OpenSlopeVelocityResults() { openNamed(theSlopeVelocityResults, LoadStringText(11112)); }
+void OpenDiameterResults() {
+    openNamed(theDiameterResults, LoadStringText(11023));
+}
+void OpenImageResults() {
+    openNamed(theImageResults, LoadStringText(11038));
+}
+void OpenVoronoiResults() {
+    openNamed(theVoronoiResults, "Voronoi-Results");
+}
+void OpenLoopResults() {
+    openNamed(theLoopResults, LoadStringText(11066));
+}
+void OpenSlopeVelocityResults() {
+    openNamed(theSlopeVelocityResults, LoadStringText(11112));
+}
 
 void OpenMeasurementResults(const char* path) {
     if (CResultDoc* old = theMeasurementResults) {
         // Unsaved rows are the user's to keep or drop.
         if (!old->SaveModified()) return;
-        old->OnCloseDocument();   // its destructor nulls the pointer
+        old->OnCloseDocument(); // its destructor nulls the pointer
         theMeasurementResults = nullptr;
     }
     const bool fresh = path == nullptr || *path == '\0';

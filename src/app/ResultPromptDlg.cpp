@@ -1,3 +1,5 @@
 #include "app/ResultPromptDlg.h"
 
-int CResultPromptDlg::DoModal() { return ui().DoModal(*this); }
+int CResultPromptDlg::DoModal() {
+    return ui().DoModal(*this);
+}

@@ -12,7 +12,7 @@ public:
 
     CResultPromptDlg() = default;
 
-    std::string m_result;   // the result text shown
+    std::string m_result; // the result text shown
 
     // IDOK for Accept, IDREJECT for Reject Value, IDCANCEL for Skip Use or closing.
     int DoModal();

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
-int ResultViewLogic::VisibleRows() const { return m_clientHeight / m_doc.LineHeight() - 1; }
+int ResultViewLogic::VisibleRows() const {
+    return m_clientHeight / m_doc.LineHeight() - 1;
+}
 
-int ResultViewLogic::VisibleChars() const { return m_clientWidth / m_doc.CharWidth(); }
+int ResultViewLogic::VisibleChars() const {
+    return m_clientWidth / m_doc.CharWidth();
+}
 
-CPoint ResultViewLogic::Origin() const { return {m_hpos * m_doc.CharWidth(), m_vpos * m_doc.LineHeight()}; }
+CPoint ResultViewLogic::Origin() const {
+    return {m_hpos * m_doc.CharWidth(), m_vpos * m_doc.LineHeight()};
+}
 
 bool ResultViewLogic::Move(int& pos, int target, int total, int visible) {
     const int limited = std::max(0, std::min(target, total - visible));
@@ -20,14 +26,22 @@ bool ResultViewLogic::ScrollVertical(int code, int thumb) {
     const int visible = VisibleRows();
     const int page = std::max(1, visible - 1);
     switch (code) {
-    case SB_LINEUP: return Move(m_vpos, m_vpos - 1, total, visible);
-    case SB_LINEDOWN: return Move(m_vpos, m_vpos + 1, total, visible);
-    case SB_PAGEUP: return Move(m_vpos, m_vpos - page, total, visible);
-    case SB_PAGEDOWN: return Move(m_vpos, m_vpos + page, total, visible);
-    case SB_THUMBTRACK: return Move(m_vpos, thumb, total, visible);
-    case SB_TOP: return Move(m_vpos, 0, total, visible);
-    case SB_BOTTOM: return Move(m_vpos, total - visible, total, visible);
-    default: return false;
+    case SB_LINEUP:
+        return Move(m_vpos, m_vpos - 1, total, visible);
+    case SB_LINEDOWN:
+        return Move(m_vpos, m_vpos + 1, total, visible);
+    case SB_PAGEUP:
+        return Move(m_vpos, m_vpos - page, total, visible);
+    case SB_PAGEDOWN:
+        return Move(m_vpos, m_vpos + page, total, visible);
+    case SB_THUMBTRACK:
+        return Move(m_vpos, thumb, total, visible);
+    case SB_TOP:
+        return Move(m_vpos, 0, total, visible);
+    case SB_BOTTOM:
+        return Move(m_vpos, total - visible, total, visible);
+    default:
+        return false;
     }
 }
 
@@ -35,14 +49,22 @@ bool ResultViewLogic::ScrollHorizontal(int code, int thumb) {
     const int total = m_doc.GetExtent().cx;
     const int visible = VisibleChars();
     switch (code) {
-    case SB_LINEUP: return Move(m_hpos, m_hpos - 1, total, visible);
-    case SB_LINEDOWN: return Move(m_hpos, m_hpos + 1, total, visible);
-    case SB_PAGEUP: return Move(m_hpos, m_hpos - 10, total, visible);
-    case SB_PAGEDOWN: return Move(m_hpos, m_hpos + 10, total, visible);
-    case SB_THUMBTRACK: return Move(m_hpos, thumb, total, visible);
-    case SB_TOP: return Move(m_hpos, 0, total, visible);
-    case SB_BOTTOM: return Move(m_hpos, total - visible, total, visible);
-    default: return false;
+    case SB_LINEUP:
+        return Move(m_hpos, m_hpos - 1, total, visible);
+    case SB_LINEDOWN:
+        return Move(m_hpos, m_hpos + 1, total, visible);
+    case SB_PAGEUP:
+        return Move(m_hpos, m_hpos - 10, total, visible);
+    case SB_PAGEDOWN:
+        return Move(m_hpos, m_hpos + 10, total, visible);
+    case SB_THUMBTRACK:
+        return Move(m_hpos, thumb, total, visible);
+    case SB_TOP:
+        return Move(m_hpos, 0, total, visible);
+    case SB_BOTTOM:
+        return Move(m_hpos, total - visible, total, visible);
+    default:
+        return false;
     }
 }
 
@@ -102,7 +124,9 @@ void ResultViewLogic::ClearSelection() {
     m_capturing = false;
 }
 
-std::string ResultViewLogic::CopyText() const { return CanCopy() ? m_doc.SelectionText() : std::string(); }
+std::string ResultViewLogic::CopyText() const {
+    return CanCopy() ? m_doc.SelectionText() : std::string();
+}
 
 CRect ResultViewLogic::SelectionOnScreen() const {
     CRect r = m_selRect;
@@ -124,7 +148,8 @@ bool ResultViewLogic::MoveCurrent(int dc, int dr, bool extend) {
     }
     const int lh = m_doc.LineHeight();
     m_current = next;
-    m_currentRect = CRect(m_doc.ColumnLeft(next.x), (next.y + 1) * lh, m_doc.ColumnLeft(next.x + 1), (next.y + 2) * lh);
+    m_currentRect =
+        CRect(m_doc.ColumnLeft(next.x), (next.y + 1) * lh, m_doc.ColumnLeft(next.x + 1), (next.y + 2) * lh);
     if (fresh || !extend) {
         m_anchor = m_current;
         m_anchorRect = m_currentRect;

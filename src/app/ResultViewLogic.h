@@ -7,7 +7,13 @@
 #include "platform/framework/Geometry.h"
 
 enum ResultScrollCode : int {
-    SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7,
+    SB_LINEUP = 0,
+    SB_LINEDOWN = 1,
+    SB_PAGEUP = 2,
+    SB_PAGEDOWN = 3,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_BOTTOM = 7,
 };
 
 class ResultViewLogic {
@@ -17,7 +23,10 @@ public:
     CResultDoc& doc() const { return m_doc; }
 
     // The drawing area in device pixels (without scroll bars).
-    void SetClientSize(int width, int height) { m_clientWidth = width; m_clientHeight = height; }
+    void SetClientSize(int width, int height) {
+        m_clientWidth = width;
+        m_clientHeight = height;
+    }
     int VisibleRows() const;
     int VisibleChars() const;
     // Logical coordinates of the window's top-left corner.
@@ -58,13 +67,13 @@ public:
     // Printing: pages for a drawing rectangle of that height.
     int PageCount(int pageHeight) const { return m_doc.PageCount(pageHeight); }
 
-    CRect m_selRect;       // logical
+    CRect m_selRect; // logical
     CRect m_anchorRect;
     CRect m_currentRect;
     CPoint m_anchor{0, 0};
     CPoint m_current{0, 0};
-    int m_vpos = 0;        // first row shown
-    int m_hpos = 0;        // first character column shown
+    int m_vpos = 0; // first row shown
+    int m_hpos = 0; // first character column shown
 
 private:
     bool Move(int& pos, int target, int total, int visible);

@@ -7,10 +7,10 @@
 #include "platform/framework/Ui.h"
 
 struct SelectProfileData : DialogData {
-    std::string folder;                  // program folder, with its trailing "/"
-    std::string programName;             // the program's name without folder or extension
-    std::string extension = ".ini";      // of the profile files
-    std::string defaultSettingsPath;     // the ".def" file new profiles start from
+    std::string folder;              // program folder, with its trailing "/"
+    std::string programName;         // the program's name without folder or extension
+    std::string extension = ".ini";  // of the profile files
+    std::string defaultSettingsPath; // the ".def" file new profiles start from
     std::string defaultProfileName = "normal";
 
     // The chosen profile, without folder or extension; empty or "normal" keeps the

@@ -6,19 +6,21 @@
 #include <strings.h>
 
 #include "app/InputDlg.h"
+#include "app/dbDocument.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
-#include "app/dbDocument.h"
 
 namespace {
 
-bool sameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool sameText(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 bool endsWithNoCase(const std::string& s, const std::string& suffix) {
     return s.size() > suffix.size() && sameText(s.substr(s.size() - suffix.size()), suffix);
 }
 
-}  // namespace
+} // namespace
 
 std::string CSelectProfileDlg::FileStem(const std::string& name) const {
     return name == m_data.defaultProfileName ? m_data.programName : name;
@@ -33,8 +35,9 @@ std::string CSelectProfileDlg::BackupPath(const std::string& name) const {
 }
 
 void CSelectProfileDlg::Sort() {
-    std::sort(m_names.begin(), m_names.end(),
-              [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    std::sort(m_names.begin(), m_names.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
 }
 
 bool CSelectProfileDlg::OnInitDialog() {

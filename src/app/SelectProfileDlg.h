@@ -33,7 +33,7 @@ public:
     std::string ProfilePath(const std::string& name) const;
     std::string BackupPath(const std::string& name) const;
 
-    std::string m_selected;   // the list's selected entry; empty when none
+    std::string m_selected; // the list's selected entry; empty when none
 
 private:
     std::string FileStem(const std::string& name) const;

@@ -8,16 +8,16 @@
 #include <cstring>
 
 #include "app/DbStatement.h"
+#include "app/Settings.h"
 #include "app/ShellFrame.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
+#include "app/dbDocument.h"
+#include "app/res/commands.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
-#include "app/Settings.h"
-#include "app/dbDocument.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 
 CSelectExamDlg* theSelectExamDlg = nullptr;
 
@@ -50,7 +50,7 @@ void setRecordFolder(const std::string& folder) {
     theProfile.WriteStringStd("directories", "recorddir", folder);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> FolderNameProblem(const std::string& text, const std::string& what) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return what + " is empty.";
@@ -83,7 +83,9 @@ void CSelectSubjectDlg::OnInitDialog() {
     LoadSubject();
 }
 
-void CSelectSubjectDlg::FillIdList() { FillIdList(true); }
+void CSelectSubjectDlg::FillIdList() {
+    FillIdList(true);
+}
 
 void CSelectSubjectDlg::FillIdList(bool completeSingle) {
     m_idList.clear();
@@ -91,13 +93,15 @@ void CSelectSubjectDlg::FillIdList(bool completeSingle) {
     if (m_app.db == nullptr) return;
     if (m_id.empty()) {
         DbStatement ids(m_app.db, "SELECT id FROM patients ORDER BY lastused DESC limit 30;");
-        while (ids.stepRow()) m_idList.push_back(ids.columnText(0));
+        while (ids.stepRow())
+            m_idList.push_back(ids.columnText(0));
         return;
     }
     {
         DbStatement ids(m_app.db, "SELECT id FROM patients WHERE id LIKE ? ORDER BY lastused DESC limit 30;");
         ids.bindText(1, m_id + "%");
-        while (ids.stepRow()) m_idList.push_back(ids.columnText(0));
+        while (ids.stepRow())
+            m_idList.push_back(ids.columnText(0));
     }
     if (m_idList.size() == 1 && (completeSingle || m_idList.front() == m_id)) {
         m_id = m_idList.front();
@@ -152,7 +156,8 @@ void CSelectSubjectDlg::OnAddNewId() {
     }
     ReplaceChar(' ', '_', &m_id);
     if (m_app.db != nullptr) {
-        DbStatement insert(m_app.db, "INSERT INTO patients ( id, lastused ) VALUES ( ?444, datetime('now') );");
+        DbStatement insert(m_app.db,
+                           "INSERT INTO patients ( id, lastused ) VALUES ( ?444, datetime('now') );");
         insert.bindText(444, m_id);
         const int rc = insert.step();
         // An id that exists already is simply loaded.
@@ -166,9 +171,9 @@ void CSelectSubjectDlg::OnAddNewId() {
 
 void CSelectSubjectDlg::OnSaveDetails() {
     if (m_app.db != nullptr) {
-        DbStatement update(m_app.db,
-                           "UPDATE patients SET name=?111, surname=?222, comments=?333, lastused=datetime('now') "
-                           "WHERE id=?444;");
+        DbStatement update(
+            m_app.db, "UPDATE patients SET name=?111, surname=?222, comments=?333, lastused=datetime('now') "
+                      "WHERE id=?444;");
         const bool ok = update.bindText(111, m_name) && update.bindText(222, m_surname) &&
                         update.bindText(333, m_comments) && update.bindText(444, m_id) && update.execute();
         if (!ok) {
@@ -184,7 +189,8 @@ int CSelectSubjectDlg::OnStartNewExam() {
     if (m_app.db != nullptr && (m_loadedId.empty() || m_loadedId != m_id || m_app.subjectId != m_loadedId)) {
         const std::string id = m_id.empty() ? std::string("(none)") : m_id;
         refuse("No subject with the ID " + id +
-               " is loaded.\nChoose an ID from the list, or add it as a new ID, before starting an examination.");
+               " is loaded.\nChoose an ID from the list, or add it as a new ID, before starting an "
+               "examination.");
         return 0;
     }
     touchSubject(m_app.db, m_id);
@@ -232,8 +238,8 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
     LogPrintf(created ? "ok\n" : "failed!\n");
     // An existing folder is reused: two examinations at one site share it.
     if (!existed && !created) {
-        refuse("The examination folder\n" + folderPath + "\ncould not be created: " + std::strerror(mkdirError) +
-               "\nNo examination was started.");
+        refuse("The examination folder\n" + folderPath +
+               "\ncould not be created: " + std::strerror(mkdirError) + "\nNo examination was started.");
         return false;
     }
 
@@ -245,7 +251,7 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
                         insert.bindText(555, comment) && insert.bindText(666, examFolder) && insert.execute();
         if (!ok) {
             const std::string error = insert.errorText();
-            if (created) ::rmdir(folderPath.c_str());   // only while still empty
+            if (created) ::rmdir(folderPath.c_str()); // only while still empty
             refuse("The examination could not be added to the database:\n" + error +
                    "\nNo examination was started.");
             return false;
@@ -310,8 +316,8 @@ void CSelectExamDlg::FillExams() {
         DbStatement exams(m_app.db, "SELECT * FROM exams WHERE patientid=?111;");
         exams.bindText(111, m_app.subjectId);
         while (exams.stepRow()) {
-            m_exams.push_back({exams.columnText(0), exams.columnText(3), exams.columnText(2), exams.columnText(4),
-                               exams.columnText(5)});
+            m_exams.push_back({exams.columnText(0), exams.columnText(3), exams.columnText(2),
+                               exams.columnText(4), exams.columnText(5)});
         }
     }
     if (m_app.examId >= 0) {
@@ -348,8 +354,8 @@ void CSelectExamDlg::FillFiles() {
         DbStatement results(m_app.db, "SELECT * FROM results WHERE examid=?111;");
         results.bindInt(111, m_app.examId);
         while (results.stepRow())
-            m_files.push_back({results.columnText(0), results.columnText(2), results.columnText(3),
-                               results.columnText(4)});
+            m_files.push_back(
+                {results.columnText(0), results.columnText(2), results.columnText(3), results.columnText(4)});
     }
     if (m_window != nullptr) m_window->FilesChanged();
 }
@@ -371,11 +377,17 @@ void CSelectExamDlg::OnCancel() {
     DestroyWindow();
 }
 
-void CSelectExamDlg::OnSelectSubjectButton() { m_frame.PostCommand(ID_SELECT_SUBJECT); }
+void CSelectExamDlg::OnSelectSubjectButton() {
+    m_frame.PostCommand(ID_SELECT_SUBJECT);
+}
 
-void CSelectExamDlg::OnCloseAllButton() { m_frame.PostCommand(ID_CLOSE_ALL); }
+void CSelectExamDlg::OnCloseAllButton() {
+    m_frame.PostCommand(ID_CLOSE_ALL);
+}
 
-void CSelectExamDlg::DestroyWindow() { delete this; }
+void CSelectExamDlg::DestroyWindow() {
+    delete this;
+}
 
 void CSelectExamDlg::OnWindowDestroyed() {
     m_window = nullptr;
@@ -384,7 +396,7 @@ void CSelectExamDlg::OnWindowDestroyed() {
 
 void ViewExams(CVantrelApp& app, IShellFrame& frame) {
     if (theSelectExamDlg == nullptr)
-        new CSelectExamDlg(app, frame);   // held in theSelectExamDlg until its window goes
+        new CSelectExamDlg(app, frame); // held in theSelectExamDlg until its window goes
     else
         theSelectExamDlg->FillExams();
 }
@@ -429,7 +441,8 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
         {
             DbStatement results(app.db, "SELECT * FROM results WHERE examid=?111;");
             results.bindInt(111, app.examId);
-            while (results.stepRow()) names.push_back(results.columnText(3));
+            while (results.stepRow())
+                names.push_back(results.columnText(3));
         }
         for (const std::string& name : names) {
             if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {

@@ -29,17 +29,17 @@ class CSelectSubjectDlg : public DialogData {
 public:
     static constexpr int kStartNewExam = 4255;
     static constexpr int kViewExams = 4407;
-    static constexpr size_t kMaxTypedId = 19;   // characters of the id field
+    static constexpr size_t kMaxTypedId = 19; // characters of the id field
 
     explicit CSelectSubjectDlg(CVantrelApp& app);
 
-    std::string m_id;         // id field (combo 4076)
-    std::string m_comments;   // 4078
-    std::string m_name;       // 4254
-    std::string m_surname;    // 4364
-    std::string m_loadedId;   // 4093, read-only: the subject shown below
-    std::string m_dbLine;     // 4104, read-only: the database file and its info row
-    std::vector<std::string> m_idList;   // the combo's list, in the order found
+    std::string m_id;                  // id field (combo 4076)
+    std::string m_comments;            // 4078
+    std::string m_name;                // 4254
+    std::string m_surname;             // 4364
+    std::string m_loadedId;            // 4093, read-only: the subject shown below
+    std::string m_dbLine;              // 4104, read-only: the database file and its info row
+    std::vector<std::string> m_idList; // the combo's list, in the order found
     int m_listSelection = -1;
 
     // Before the dialog shows: the database line, the current subject and the list.
@@ -72,9 +72,9 @@ class CNewExamDlg : public DialogData {
 public:
     explicit CNewExamDlg(const CVantrelApp& app);
 
-    std::string m_site;          // 4341
-    std::string m_comment;       // 4078
-    std::string m_subjectLine;   // 4094: "Subject " id ": " name
+    std::string m_site;        // 4341
+    std::string m_comment;     // 4078
+    std::string m_subjectLine; // 4094: "Subject " id ": " name
 
     std::optional<std::string> validate() const override;
 };

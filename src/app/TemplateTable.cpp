@@ -26,11 +26,21 @@ CDocTemplate* theFcfTemplate = nullptr;
 
 namespace {
 
-bool imaging(const TemplateSwitches& s) { return s.vantrelEN != 0; }
-bool liveVideo(const TemplateSwitches& s) { return s.vantrelEN != 0 && s.fgmode != 0; }
-bool imagingOrTav(const TemplateSwitches& s) { return s.vantrelEN != 0 || s.tavEN != 0; }
-bool tavInput(const TemplateSwitches& s) { return s.tavEN != 0 && s.tav1Opened; }
-bool dynamic(const TemplateSwitches& s) { return s.vantrelEN != 0 && s.dynacapEN != 0; }
+bool imaging(const TemplateSwitches& s) {
+    return s.vantrelEN != 0;
+}
+bool liveVideo(const TemplateSwitches& s) {
+    return s.vantrelEN != 0 && s.fgmode != 0;
+}
+bool imagingOrTav(const TemplateSwitches& s) {
+    return s.vantrelEN != 0 || s.tavEN != 0;
+}
+bool tavInput(const TemplateSwitches& s) {
+    return s.tavEN != 0 && s.tav1Opened;
+}
+bool dynamic(const TemplateSwitches& s) {
+    return s.vantrelEN != 0 && s.dynacapEN != 0;
+}
 
 constexpr const char* kChild = "CMDIChildWnd";
 
@@ -61,15 +71,18 @@ const DocTemplateRow* rowOf(const CDocTemplate& tmpl, std::span<const DocTemplat
     const CRuntimeClass* cls = tmpl.documentClass();
     if (cls == nullptr) return nullptr;
     for (const DocTemplateRow& row : rows) {
-        if (row.resourceId == tmpl.GetResourceId() && std::string_view(row.documentClass) == cls->m_lpszClassName)
+        if (row.resourceId == tmpl.GetResourceId() &&
+            std::string_view(row.documentClass) == cls->m_lpszClassName)
             return &row;
     }
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-std::span<const DocTemplateRow> DocTemplateRows() { return kRows; }
+std::span<const DocTemplateRow> DocTemplateRows() {
+    return kRows;
+}
 
 void ReleaseTemplateHolders(std::span<const DocTemplateRow> rows) {
     for (const DocTemplateRow& row : rows) {
@@ -79,7 +92,8 @@ void ReleaseTemplateHolders(std::span<const DocTemplateRow> rows) {
     }
 }
 
-int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches, std::span<const DocTemplateRow> rows) {
+int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches,
+                         std::span<const DocTemplateRow> rows) {
     ReleaseTemplateHolders(rows);
     int registered = 0;
     for (const DocTemplateRow& row : rows) {
@@ -88,7 +102,8 @@ int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches, std::sp
         const CRuntimeClass* cls = CRuntimeClass::find(row.documentClass);
         if (cls == nullptr) continue;
         if (!cls->IsDerivedFrom(RUNTIME_CLASS(CDocument)) || cls->m_pfnCreateObject == nullptr) {
-            LogPrintf("template %u: %s is not a creatable document class\n", row.resourceId, row.documentClass);
+            LogPrintf("template %u: %s is not a creatable document class\n", row.resourceId,
+                      row.documentClass);
             continue;
         }
         auto* tmpl = new CDocTemplate(row.resourceId, LoadStringText(row.resourceId), cls);
@@ -103,7 +118,9 @@ void registerViewFactory(const std::string& documentClass, ViewFactoryAttacher a
     attachers()[documentClass] = std::move(attach);
 }
 
-void unregisterViewFactory(const std::string& documentClass) { attachers().erase(documentClass); }
+void unregisterViewFactory(const std::string& documentClass) {
+    attachers().erase(documentClass);
+}
 
 int AttachViewFactories(CWinApp& app, CMDIFrameWnd& mainFrame, std::span<const DocTemplateRow> rows) {
     std::vector<CDocTemplate*> templates = app.docManager().templates();
@@ -115,7 +132,7 @@ int AttachViewFactories(CWinApp& app, CMDIFrameWnd& mainFrame, std::span<const D
     int attached = 0;
     for (CDocTemplate* tmpl : templates) {
         const DocTemplateRow* row = rowOf(*tmpl, rows);
-        if (row == nullptr) continue;   // a template the program did not make from its table
+        if (row == nullptr) continue; // a template the program did not make from its table
         auto it = attachers().find(std::string_view(row->documentClass));
         if (it == attachers().end() || !it->second) continue;
         it->second(*tmpl, *row, mainFrame);

@@ -38,17 +38,17 @@ struct TemplateSwitches {
     int vantrelEN = 0;
     int dynacapEN = 0;
     int fgmode = 0;
-    bool tav1Opened = false;   // the instrument input opened at start-up
+    bool tav1Opened = false; // the instrument input opened at start-up
 };
 
 struct DocTemplateRow {
     bool (*condition)(const TemplateSwitches&);
-    unsigned resourceId;         // document string (string table) and menu
-    const char* documentClass;   // runtime-class names
+    unsigned resourceId;       // document string (string table) and menu
+    const char* documentClass; // runtime-class names
     const char* frameClass;
     const char* viewClass;
-    CDocTemplate** holder;       // null: no global pointer
-    bool inTemplateList;         // false: kept out of the manager's list, deleted at exit
+    CDocTemplate** holder; // null: no global pointer
+    bool inTemplateList;   // false: kept out of the manager's list, deleted at exit
 };
 
 // The program's rows, in registration order.

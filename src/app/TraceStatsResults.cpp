@@ -6,7 +6,7 @@
 #include "signal/ZZTrace.h"
 
 const ResultColumnDesc kTraceStatsColumns[9] = {
-    {0, 1, "filename", 16, 0, 0}, {1, 1, "trace", 12, 0, 0},   {2, 1, "start", 9, 9, 3},
+    {0, 1, "filename", 16, 0, 0}, {1, 1, "trace", 12, 0, 0},    {2, 1, "start", 9, 9, 3},
     {3, 1, "end", 9, 9, 3},       {4, 1, "average", 10, 10, 4}, {5, 1, "max", 10, 10, 4},
     {6, 1, "min", 10, 10, 4},     {7, 1, "% used", 8, 8, 1},    {8, 1, "Sum", 12, 12, 4},
 };
@@ -24,7 +24,8 @@ void store(const SelectionStats& st, CResultRecord* rec) {
 
 } // namespace
 
-void TraceSelectionStats(const ArtifactFilterSettings* s, ZZTrace* trace, int start, int end, CResultRecord* rec) {
+void TraceSelectionStats(const ArtifactFilterSettings* s, ZZTrace* trace, int start, int end,
+                         CResultRecord* rec) {
     if (!trace || !rec) return;
     try {
         store(TraceSelectionStatsOf(s, *trace, start, end), rec);

@@ -13,7 +13,8 @@ class ZZTrace;
 extern const ResultColumnDesc kTraceStatsColumns[9];
 
 // A two-dimensional trace is measured by rows, without the filter.
-void TraceSelectionStats(const ArtifactFilterSettings* s, ZZTrace* trace, int start, int end, CResultRecord* rec);
+void TraceSelectionStats(const ArtifactFilterSettings* s, ZZTrace* trace, int start, int end,
+                         CResultRecord* rec);
 void TraceSelectionStats2D(ZZTrace* trace, int start, int end, CResultRecord* rec);
 // Adds the columns to an empty table, then the row; false when the row was refused.
 bool AddTraceStatsRow(CResultDoc& doc, const CResultRecord& rec);

@@ -2,20 +2,19 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <string_view>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/base/Log.h"
-#include "platform/base/PathHelpers.h"
 #include "app/SelectProfileData.h"
 #include "app/Settings.h"
 #include "image/ImageSettings.h"
-#include "signal/DopplerSettings.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/profile/ProfileIni.h"
+#include "signal/DopplerSettings.h"
 
 namespace {
 
@@ -49,15 +48,7 @@ bool folderHasIniFile(const std::string& folder) {
     return found;
 }
 
-// A damaged value must not reach an undefined double-to-int conversion.
-int truncateToInt(double v, int def) {
-    if (std::isnan(v)) return def;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    return int(v);
-}
-
-}  // namespace
+} // namespace
 
 std::optional<std::string> CVantrelApp::programPath() const {
     std::string buf(PATH_MAX, '\0');
@@ -112,78 +103,31 @@ bool CVantrelApp::SetupPaths(bool ask, const std::string& programPath) {
 }
 
 void CVantrelApp::LoadSettings() {
-    tavEN = theProfile.GetInt("Settings", "tavEN", 0);
-    vantrelEN = theProfile.GetInt("Settings", "vantrelEN", 1);
-    dynacapEN = theProfile.GetInt("Settings", "dynacapEN", 1);
-
-    cbvMethod = theProfile.GetInt("TAVcalcs", "cbvMethod", 0);
-    minThreshold = theProfile.GetInt("TAVcalcs", "minThreshold", 50);
-    threshOfAv2 = theProfile.GetInt("TAVcalcs", "threshOfAv2", 30);
-    nOverThresh = theProfile.GetInt("TAVcalcs", "nOverThresh", 4);
-    LoCutOff = theProfile.GetInt("TAVcalcs", "LoCutOff", 10);
-    noisefloorRC = theProfile.GetInt("TAVcalcs", "noisefloorRC", 1);
-    autonoise = theProfile.GetInt("TAVcalcs", "autonoise", 0) != 0;
-    ped1 = theProfile.GetInt("TAVcalcs", "ped1", 10);
-    ped2 = theProfile.GetInt("TAVcalcs", "ped2", 60);
-    ped3 = theProfile.GetInt("TAVcalcs", "ped3", 90);
-    keepDop = theProfile.GetInt("TAVcalcs", "keepDop", 1);
-    cutDopTop = theProfile.GetInt("TAVcalcs", "cutDopTop", 0);
-    FFTwindow = theProfile.GetInt("TAVcalcs", "FFTwindow", 0);
-    FSlinkthreshold = theProfile.GetInt("TAVcalcs", "FSlinkthreshold", 1) != 0;
-    FSthreshold = theProfile.GetDouble("TAVcalcs", "FSthreshold", 0.5);
-
+    loadSettings(moduleSettingsTable(), theModuleSettings);
+    loadSettings(dopplerSettingsTable(), theDopplerSettings);
     theLogEnabled = true;
-
     LoadColourWeights();
-    theRecordSettings.direct2disc = theProfile.GetInt("Dynamic settings", "direct2disc", 1);
-    theRecordSettings.recorddir = theProfile.GetString("directories", "recorddir", "");
-    theRecordSettings.basename = theProfile.GetString("directories", "basename", "");
-    theRecordSettings.triggermovie = theProfile.GetInt("Dynamic settings", "triggermovie", 0);
-    expertmode = theProfile.GetInt("Settings", "expertmode", 1);
-    showdb = theProfile.GetInt("Settings", "showdb", 1);
-    fgmode = theProfile.GetInt("Settings", "fgmode", 1);
-    adjustpaldark = truncateToInt(theProfile.GetDouble("Settings", "adjustpaldark", 70), 70);
-    adjustpallight = truncateToInt(theProfile.GetDouble("Settings", "adjustpallight", 230), 230);
+    loadSettings(recordSettingsTable(), theRecordSettings);
+    loadSettings(appSettingsTable(), static_cast<AppSettings&>(*this));
+    loadSettings(paletteLimitsTable(), thePaletteLimits);
 }
 
+// The order of the tables is the order new keys take in the file.
 void CVantrelApp::SaveSettings() {
-    theProfile.WriteInt("TAVcalcs", "cbvMethod", cbvMethod);
-    theProfile.WriteInt("TAVcalcs", "minThreshold", minThreshold);
-    theProfile.WriteInt("TAVcalcs", "threshOfAv2", threshOfAv2);
-    theProfile.WriteInt("TAVcalcs", "nOverThresh", nOverThresh);
-    theProfile.WriteInt("TAVcalcs", "LoCutOff", LoCutOff);
-    theProfile.WriteInt("TAVcalcs", "noisefloorRC", noisefloorRC);
-    theProfile.WriteInt("TAVcalcs", "autonoise", autonoise ? 1 : 0);
-    theProfile.WriteInt("TAVcalcs", "ped1", ped1);
-    theProfile.WriteInt("TAVcalcs", "ped2", ped2);
-    theProfile.WriteInt("TAVcalcs", "ped3", ped3);
-    theProfile.WriteInt("TAVcalcs", "keepDop", keepDop);
-    theProfile.WriteInt("TAVcalcs", "cutDopTop", cutDopTop);
-    theProfile.WriteInt("TAVcalcs", "FFTwindow", FFTwindow);
-    theProfile.WriteInt("TAVcalcs", "FSlinkthreshold", FSlinkthreshold ? 1 : 0);
-    theProfile.WriteDouble("TAVcalcs", "FSthreshold", FSthreshold);
-
-    theProfile.WriteInt("Dynamic settings", "direct2disc", theRecordSettings.direct2disc);
-    theProfile.WriteStringStd("directories", "recorddir", theRecordSettings.recorddir);
-    theProfile.WriteStringStd("directories", "basename", theRecordSettings.basename);
-    theProfile.WriteInt("Dynamic settings", "triggermovie", theRecordSettings.triggermovie);
-
-    theProfile.WriteInt("Settings", "expertmode", expertmode);
-    theProfile.WriteInt("Settings", "fgmode", fgmode);
-    theProfile.WriteInt("Settings", "adjustpaldark", adjustpaldark);
-    theProfile.WriteInt("Settings", "adjustpallight", adjustpallight);
+    saveSettings(dopplerSettingsTable(), theDopplerSettings);
+    saveSettings(recordSettingsTable(), theRecordSettings);
+    saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));
+    saveSettings(paletteLimitsTable(), thePaletteLimits);
 }
 
+// A missing weight keeps its current value.
 void CVantrelApp::LoadColourWeights() {
-    theColourWeights.red = theProfile.GetDouble("Settings", "red", theColourWeights.red);
-    theColourWeights.green = theProfile.GetDouble("Settings", "green", theColourWeights.green);
-    theColourWeights.blue = theProfile.GetDouble("Settings", "blue", theColourWeights.blue);
+    const ColourWeights current = theColourWeights;
+    loadSettings(colourWeightsTable(), theColourWeights, current);
 }
 
 void CVantrelApp::SaveColourWeights() {
-    theProfile.WriteDouble("Settings", "red", theColourWeights.red);
-    theProfile.WriteDouble("Settings", "green", theColourWeights.green);
-    theProfile.WriteDouble("Settings", "blue", theColourWeights.blue);
+    saveSettings(colourWeightsTable(), theColourWeights);
 }
 
 void SaveWorkingDirectory(const char* path) {
@@ -199,7 +143,9 @@ void SaveWorkingDirectory(const char* path) {
     theProfile.WriteStringStd("settings", "directory", folder);
 }
 
-std::string LoadWorkingDirectory() { return theProfile.GetString("settings", "directory", "./"); }
+std::string LoadWorkingDirectory() {
+    return theProfile.GetString("settings", "directory", "./");
+}
 
 void RestoreWorkingDirectory() {
     // A folder that is gone (or was on another machine) leaves the current folder as it is.

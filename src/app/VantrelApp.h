@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Settings.h"
 #include "platform/framework/WinApp.h"
 
 struct sqlite3;
@@ -27,9 +28,9 @@ extern void (*theDatabaseCloser)(CVantrelApp& app);
 
 // The command line as start-up reads it.
 struct CommandLineInfo {
-    std::string text;        // as logged: the arguments joined by blanks
-    char switchLetter = 0;   // the letter after "/", 0 without a switch
-    std::string path;        // the file to open; empty for none
+    std::string text;      // as logged: the arguments joined by blanks
+    char switchLetter = 0; // the letter after "/", 0 without a switch
+    std::string path;      // the file to open; empty for none
     bool empty() const { return text.empty(); }
 };
 
@@ -41,7 +42,8 @@ struct CommandLineInfo {
 // path such as "/x" is not mistaken for a switch.
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
 
-class CVantrelApp : public CWinApp {
+// Its own settings (expertmode, showdb, fgmode) come from AppSettings.
+class CVantrelApp : public CWinApp, public AppSettings {
 public:
     CVantrelApp();
     // Logs the end of the run.
@@ -88,8 +90,8 @@ public:
     // Files dropped on the main window (or handed over by the desktop), opened in order.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // One block of instrument samples, sized at start-up to the input's block size.
-    // (A plain vector until the signal library's data vectors exist.)
+    // One block of instrument samples, sized at start-up to the input's block size: the
+    // input copies each block into it and the instrument document reads it from there.
     std::vector<int16_t> tavBlock;
     // Auxiliary input values that come with every block.
     std::array<double, 7> tavAux{};
@@ -100,9 +102,6 @@ public:
     std::string dataFolder;
     std::string examFolder;
     sqlite3* db = nullptr;
-    int expertmode = 1;
-    int showdb = 1;
-    int fgmode = 1;
 
     // The block length the instrument input document sets at monitor start; handed to
     // the input, which ignores it.

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include "app/AboutDlgData.h"
-#include "app/VantrelApp.h"
-#include "platform/base/Log.h"
 #include "app/Settings.h"
-#include "platform/framework/Frame.h"
+#include "app/VantrelApp.h"
 #include "app/res/commands.h"
+#include "platform/base/Log.h"
+#include "platform/framework/Frame.h"
 
 namespace {
 
@@ -16,15 +16,15 @@ constexpr const char* kOpenFilter =
     "AVI Videos (*.avi)|*.avi|Charts (*.zz1)|*.zz1|Results (*.rst)|*.rst|Linescans (*.zzl)|*.zzl|"
     "FCF (*.zzfcf)|*.zzfcf|XY charts (*.zzxy)|*.zzxy|All files (*.*)|*.*||";
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CVantrelApp, CWinApp)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-    ON_COMMAND(ID_HELP_USER_MANUAL, OnHelp)
-    ON_COMMAND(ID_HELP, OnHelp)
-    ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND(ID_HELP_USER_MANUAL, OnHelp)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 void CVantrelApp::OnAppAbout() {
@@ -68,7 +68,9 @@ void CVantrelApp::OnHelp() {
     }
 }
 
-void CVantrelApp::OnFilePrintSetup() { ui().PrintSetup(); }
+void CVantrelApp::OnFilePrintSetup() {
+    ui().PrintSetup();
+}
 
 void CVantrelApp::OnDropFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)

@@ -18,16 +18,17 @@ namespace {
 
 constexpr int kDbVersion = 2;
 
-const char* const kCreateInfo = "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );";
-const char* const kInsertInfo =
-    "INSERT INTO info ( dbversion, vantversion, created, folder ) VALUES ( ?111, ?222, datetime('now'), ?444 );";
+const char* const kCreateInfo =
+    "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );";
+const char* const kInsertInfo = "INSERT INTO info ( dbversion, vantversion, created, folder ) VALUES ( ?111, "
+                                "?222, datetime('now'), ?444 );";
 const char* const kCreatePatients =
     "create table patients ( id TEXT PRIMARY KEY, name TEXT, surname TEXT, comments TEXT, lastused TEXT );";
-const char* const kCreateExams =
-    "create table exams ( id integer primary key, patientid TEXT, created TEXT, site TEXT, comment TEXT, folder "
-    "TEXT );";
-const char* const kCreateResults =
-    "create table results ( id integer primary key, examid integer, created TEXT, filename TEXT, result TEXT );";
+const char* const kCreateExams = "create table exams ( id integer primary key, patientid TEXT, created TEXT, "
+                                 "site TEXT, comment TEXT, folder "
+                                 "TEXT );";
+const char* const kCreateResults = "create table results ( id integer primary key, examid integer, created "
+                                   "TEXT, filename TEXT, result TEXT );";
 
 std::string programVersionText() {
     char text[32];
@@ -85,7 +86,7 @@ bool upgradeFromVersion1(sqlite3* db, std::string& error) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 bool OpenVantrelDatabase(CVantrelApp& app) {
     std::string& databasePath = app.databasePath;

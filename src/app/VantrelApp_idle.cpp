@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "app/Neighbours.h"
+#include "app/Settings.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
+#include "app/res/commands.h"
 #include "platform/base/Log.h"
-#include "app/Settings.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
-#include "app/res/commands.h"
 
 namespace {
 
@@ -38,15 +38,14 @@ bool viewStillOpen(CWinApp& app, CView* view) {
 }
 
 // As a window's WM_COMMAND: a command its target disables does not run.
-template <class Target, class Send>
-void sendIfEnabled(Target* target, unsigned id, Send send) {
+template <class Target, class Send> void sendIfEnabled(Target* target, unsigned id, Send send) {
     CCmdUI state(id);
     send(target, &state);
     if (state.m_bEnableChanged && !state.m_bEnabled) return;
     send(target, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 void SendCommandToAllWindows(unsigned id) {
     CWinApp* app = AfxGetApp();
@@ -63,7 +62,8 @@ void SendCommandToAllWindows(unsigned id) {
         for (CView* view : doc->views()) {
             views.push_back(view);
             CFrameWnd* frame = view->GetParentFrame();
-            if (frame != nullptr && frame != main && std::find(frames.begin(), frames.end(), frame) == frames.end())
+            if (frame != nullptr && frame != main &&
+                std::find(frames.begin(), frames.end(), frame) == frames.end())
                 frames.push_back(frame);
         }
     }
@@ -74,7 +74,8 @@ void SendCommandToAllWindows(unsigned id) {
     for (CFrameWnd* frame : frames) {
         bool open = false;
         for (CDocument* doc : openDocuments(*app))
-            for (CView* view : doc->views()) open = open || view->GetParentFrame() == frame;
+            for (CView* view : doc->views())
+                open = open || view->GetParentFrame() == frame;
         if (!open) continue;
         sendIfEnabled(frame, id, [id](CFrameWnd* f, CCmdUI* u) { return f->OnCmdMsgOwn(id, u); });
     }

@@ -7,15 +7,15 @@
 #include <sys/stat.h>
 
 #include "app/Neighbours.h"
+#include "app/Settings.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "platform/base/Log.h"
-#include "platform/base/PathHelpers.h"
-#include "app/Settings.h"
-#include "platform/framework/Frame.h"
-#include "platform/profile/ProfileIni.h"
 #include "app/res/ProgramStrings.h"
 #include "app/res/commands.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/Frame.h"
+#include "platform/profile/ProfileIni.h"
 
 int theBatchMode = 0;
 int theBatchAutoSave = 0;
@@ -35,7 +35,7 @@ std::string localTimeText() {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::time_t now = std::time(nullptr);
-    std::tm t {};
+    std::tm t{};
     if (::localtime_r(&now, &t) == nullptr || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11)
         return "?\n";
     char buf[64];
@@ -45,7 +45,9 @@ std::string localTimeText() {
 }
 
 // "/" and one character, the whole argument.
-bool isSwitchArg(const std::string& s) { return s.size() == 2 && s[0] == '/' && s[1] != '/' && s[1] != ' '; }
+bool isSwitchArg(const std::string& s) {
+    return s.size() == 2 && s[0] == '/' && s[1] != '/' && s[1] != ' ';
+}
 
 // "/x rest": a switch and its path in one argument, as Windows hands them over.
 bool startsWithSwitch(const std::string& s) {
@@ -53,8 +55,10 @@ bool startsWithSwitch(const std::string& s) {
 }
 
 std::string unquoted(std::string s) {
-    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ')
+        s.erase(0, 1);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
     return s;
 }
@@ -68,7 +72,7 @@ std::string joined(const std::vector<std::string>& args, std::size_t from) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args) {
     CommandLineInfo info;
@@ -98,7 +102,9 @@ CVantrelApp& theApp() {
 }
 
 // The program's texts are in the table before anything can show one.
-CVantrelApp::CVantrelApp() { RegisterProgramStrings(); }
+CVantrelApp::CVantrelApp() {
+    RegisterProgramStrings();
+}
 
 CVantrelApp::~CVantrelApp() {
     LogPrintf("end:%s", localTimeText().c_str());
@@ -120,7 +126,8 @@ bool CVantrelApp::InitInstance() {
     LoadSettings();
     RestoreWorkingDirectory();
     LogPrintf("\n\n\n****  start:%s", localTimeText().c_str());
-    LogPrintf("%i-%i-%i-%i build:%s %s\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3], __DATE__, __TIME__);
+    LogPrintf("%i-%i-%i-%i build:%s %s\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3], __DATE__,
+              __TIME__);
     LogPrintf("%s\n", m_settingsPath.c_str());
     LogMemoryStatus();
     // No control-container support to switch on: Qt hosts no ActiveX controls.
@@ -149,7 +156,7 @@ bool CVantrelApp::InitInstance() {
         docManager().LoadRecentFileList(stem + ".recent", kRecentFiles);
     }
 
-    OpenDatabase();   // a failure leaves db null; the program runs without it
+    OpenDatabase(); // a failure leaves db null; the program runs without it
 
     if (vantrelEN && theCameraLayer != nullptr) theCameraLayer->LoadCameraControllers();
 
@@ -182,9 +189,14 @@ bool CVantrelApp::InitInstance() {
             m_pMainWnd->PostCommand(ID_EXPORT_UNCOMPRESSED_AVI);
             m_pMainWnd->PostClose();
             break;
-        case 'm': m_pMainWnd->PostCommand(ID_AMC_WITHOUT_DISPLAY); break;
-        case 'P': m_pMainWnd->PostCommand(ID_PANORAMIC); break;
-        default: break;
+        case 'm':
+            m_pMainWnd->PostCommand(ID_AMC_WITHOUT_DISPLAY);
+            break;
+        case 'P':
+            m_pMainWnd->PostCommand(ID_PANORAMIC);
+            break;
+        default:
+            break;
         }
     }
 

@@ -4,20 +4,22 @@
 
 #include "app/DbStatement.h"
 #include "app/VantrelApp.h"
+#include "app/res/commands.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
-#include "app/res/commands.h"
 
 namespace {
 
 constexpr uint32_t kLinkBlockVersion = 2;
 
-}  // namespace
+} // namespace
 
-CVantrelApp* vantrelApp() { return dynamic_cast<CVantrelApp*>(AfxGetApp()); }
+CVantrelApp* vantrelApp() {
+    return dynamic_cast<CVantrelApp*>(AfxGetApp());
+}
 
 bool IsPlainName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -29,8 +31,8 @@ bool IsPlainName(const std::string& name) {
 IMPLEMENT_DYNCREATE(CdbDocument, CDocument)
 
 BEGIN_MESSAGE_MAP(CdbDocument, CDocument)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CdbDocument::CdbDocument() = default;
@@ -104,9 +106,9 @@ bool CdbDocument::StoreResult(const std::string& path) {
         find.bindText(222, fileName);
         if (find.stepRow()) return UpdateResult(fileName);
     }
-    DbStatement insert(app->db,
-                       "INSERT INTO results ( examid, created, filename, result ) VALUES ( ?111, datetime('now'), "
-                       "?333, ?444 );");
+    DbStatement insert(
+        app->db, "INSERT INTO results ( examid, created, filename, result ) VALUES ( ?111, datetime('now'), "
+                 "?333, ?444 );");
     const bool ok = insert.bindInt(111, m_examId) && insert.bindText(333, fileName) &&
                     insert.bindText(444, m_result) && insert.execute();
     if (!ok) {
@@ -122,8 +124,9 @@ bool CdbDocument::StoreResult(const std::string& path) {
 bool CdbDocument::UpdateResult(const std::string& fileName) {
     CVantrelApp* app = vantrelApp();
     if (app == nullptr || app->db == nullptr || m_result.empty()) return true;
-    DbStatement update(app->db,
-                       "UPDATE results SET result=?111,created=datetime('now') WHERE examid=?222 AND filename=?333;");
+    DbStatement update(
+        app->db,
+        "UPDATE results SET result=?111,created=datetime('now') WHERE examid=?222 AND filename=?333;");
     const bool ok = update.bindText(111, m_result) && update.bindInt(222, m_examId) &&
                     update.bindText(333, fileName) && update.execute();
     if (!ok) LogPrintf("result of %s not updated: %s\n", fileName.c_str(), update.errorText().c_str());

@@ -19,14 +19,14 @@ public:
     // The link data, in archive order. Derived documents read these for their
     // print headers and copies; the live-video document clears the save
     // counter and the link so that its next save makes a new row.
-    int32_t m_saveCount = 0;          // archive writes so far ("Copy")
-    std::string m_subjectId;          // empty while unlinked
-    int32_t m_examId = -1;            // -1 while unlinked
-    std::string m_reserved1;          // always written empty
-    std::string m_result;             // short result summary, also in the results row
-    bool m_linked = false;            // link settled; not stored
-    std::string m_reserved2;          // always written empty
-    std::string m_captureSource;      // "Captured by ..." in print headers
+    int32_t m_saveCount = 0;     // archive writes so far ("Copy")
+    std::string m_subjectId;     // empty while unlinked
+    int32_t m_examId = -1;       // -1 while unlinked
+    std::string m_reserved1;     // always written empty
+    std::string m_result;        // short result summary, also in the results row
+    bool m_linked = false;       // link settled; not stored
+    std::string m_reserved2;     // always written empty
+    std::string m_captureSource; // "Captured by ..." in print headers
 
     // Unlinks and empties the link data (reserved text 2 and the capture source stay).
     bool OnNewDocument() override;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
-#include "platform/base/Log.h"
 #include "image/Movie.h"
-#include "platform/profile/ProfileIni.h"
+#include "platform/base/Log.h"
 
 namespace {
 constexpr const char* kSection = "movement";
@@ -29,41 +28,34 @@ void CAmcState::release() {
     ready = 0;
 }
 
+SettingsTable<CAmcState> CAmcState::settingsTable() {
+    static constexpr SettingEntry<CAmcState> kTable[] = {
+        {kSection, "window", &CAmcState::window},
+        {kSection, "range", &CAmcState::range},
+        {kSection, "limit", &CAmcState::limit, SettingRule::readAsInt},
+        {kSection, "amclimit2", &CAmcState::amclimit2},
+        {kSection, "resolution", &CAmcState::resolution},
+        {kSection, "step", &CAmcState::step},
+        {kSection, "method", &CAmcState::method},
+        {kSection, "lowpass", &CAmcState::lowpass},
+        {kSection, "newRgnOld", &CAmcState::regionMode},
+        {kSection, "threshold", &CAmcState::threshold},
+        {kSection, "factor", &CAmcState::factor, SettingRule::readOnly},
+        {kSection, "basemethod", &CAmcState::basemethod},
+        {kSection, "ref", &CAmcState::ref},
+        {kSection, "restart", &CAmcState::restart},
+        {kSection, "autothreshold", &CAmcState::autothreshold},
+        {kSection, "showProgress", &CAmcState::showProgress},
+    };
+    return kTable;
+}
+
 void CAmcState::loadSettings() {
-    window = theProfile.GetDouble(kSection, "window", 50.0);
-    range = theProfile.GetDouble(kSection, "range", 10.0);
-    limit = theProfile.GetInt(kSection, "limit", 50);
-    amclimit2 = theProfile.GetDouble(kSection, "amclimit2", 50.0);
-    resolution = theProfile.GetInt(kSection, "resolution", 1);
-    step = theProfile.GetInt(kSection, "step", 8);
-    method = theProfile.GetInt(kSection, "method", 1);
-    lowpass = theProfile.GetInt(kSection, "lowpass", 5);
-    regionMode = theProfile.GetInt(kSection, "newRgnOld", 0);
-    threshold = theProfile.GetDouble(kSection, "threshold", 15.0);
-    factor = theProfile.GetDouble(kSection, "factor", 0.5);
-    basemethod = theProfile.GetInt(kSection, "basemethod", 0);
-    ref = theProfile.GetDouble(kSection, "ref", 50.0);
-    restart = theProfile.GetInt(kSection, "restart", 1);
-    autothreshold = uint8_t(theProfile.GetInt(kSection, "autothreshold", 1));
-    showProgress = uint8_t(theProfile.GetInt(kSection, "showProgress", 1));
+    ::loadSettings(settingsTable(), *this);
 }
 
 void CAmcState::saveSettings() const {
-    theProfile.WriteDouble(kSection, "window", window);
-    theProfile.WriteDouble(kSection, "range", range);
-    theProfile.WriteDouble(kSection, "limit", limit);
-    theProfile.WriteDouble(kSection, "amclimit2", amclimit2);
-    theProfile.WriteInt(kSection, "resolution", resolution);
-    theProfile.WriteInt(kSection, "step", step);
-    theProfile.WriteInt(kSection, "method", method);
-    theProfile.WriteInt(kSection, "lowpass", lowpass);
-    theProfile.WriteInt(kSection, "newRgnOld", regionMode);
-    theProfile.WriteDouble(kSection, "threshold", threshold);
-    theProfile.WriteInt(kSection, "basemethod", basemethod);
-    theProfile.WriteDouble(kSection, "ref", ref);
-    theProfile.WriteInt(kSection, "restart", restart);
-    theProfile.WriteInt(kSection, "autothreshold", autothreshold);
-    theProfile.WriteInt(kSection, "showProgress", showProgress);
+    ::saveSettings(settingsTable(), *this);
 }
 
 void CAmcState::offsetRegions(int32_t dx, int32_t dy) {

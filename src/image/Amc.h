@@ -10,6 +10,7 @@
 
 #include "image/ZZimage.h"
 #include "platform/framework/Geometry.h"
+#include "platform/profile/SettingsTable.h"
 
 class CZZMovie;
 struct MovieFrameRecord;
@@ -47,7 +48,9 @@ public:
 
     // Frees the base, its binned copies, the spare and the regions; idle again.
     void release();
-    // Section "movement" of theProfile.
+    // Section "movement" of theProfile; factor is read but never written, and limit
+    // reads as a whole number.
+    static SettingsTable<CAmcState> settingsTable();
     void loadSettings();
     void saveSettings() const;
     // Region mode 1: a base covering every region, each region copied from its own frame.

@@ -14,10 +14,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/RandomPointTable.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 namespace {
 

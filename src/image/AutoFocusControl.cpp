@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "image/ZZimage.h"
-#include "platform/profile/ProfileIni.h"
 
 namespace {
 constexpr const char* kSection = "autofocuscontrol";
@@ -17,35 +16,31 @@ int32_t scaledHalf(int32_t half, double fraction) {
 }
 } // namespace
 
+SettingsTable<CAutoFocusControl> CAutoFocusControl::settingsTable() {
+    static constexpr SettingEntry<CAutoFocusControl> kTable[] = {
+        {kSection, "ROI", &CAutoFocusControl::fraction},
+        {kSection, "focuson", &CAutoFocusControl::on},
+        {kSection, "refocusstep", &CAutoFocusControl::refocusStep},
+        {kSection, "minstep", &CAutoFocusControl::minStep},
+        {kSection, "maxstep", &CAutoFocusControl::maxStep},
+        {kSection, "focusgain", &CAutoFocusControl::focusGain, SettingRule::readAsInt},
+        {kSection, "focusgap", &CAutoFocusControl::gap},
+        {kSection, "focusthreshold", &CAutoFocusControl::threshold},
+        {kSection, "fmethod", &CAutoFocusControl::method},
+        {kSection, "fhyst", &CAutoFocusControl::hysteresis},
+        {kSection, "focusnessthreshold", &CAutoFocusControl::focusnessThreshold},
+        {kSection, "refocusn", &CAutoFocusControl::refocusCount},
+        {kSection, "fminrange", &CAutoFocusControl::searchMinRange, SettingRule::readOnly},
+    };
+    return kTable;
+}
+
 void CAutoFocusControl::LoadSettings() {
-    fraction = theProfile.GetDouble(kSection, "ROI", 0.5);
-    on = theProfile.GetInt(kSection, "focuson", 1);
-    refocusStep = theProfile.GetInt(kSection, "refocusstep", 8000);
-    minStep = theProfile.GetInt(kSection, "minstep", 0);
-    maxStep = theProfile.GetInt(kSection, "maxstep", 4096);
-    focusGain = theProfile.GetInt(kSection, "focusgain", 1);
-    gap = theProfile.GetInt(kSection, "focusgap", 30);
-    threshold = theProfile.GetInt(kSection, "focusthreshold", 1);
-    method = theProfile.GetInt(kSection, "fmethod", kSecondDerivative);
-    hysteresis = theProfile.GetDouble(kSection, "fhyst", 0.9);
-    focusnessThreshold = theProfile.GetDouble(kSection, "focusnessthreshold", 4.0);
-    refocusCount = theProfile.GetInt(kSection, "refocusn", 30);
-    searchMinRange = theProfile.GetInt(kSection, "fminrange", 500);
+    loadSettings(settingsTable(), *this);
 }
 
 void CAutoFocusControl::SaveSettings() const {
-    theProfile.WriteDouble(kSection, "ROI", fraction);
-    theProfile.WriteInt(kSection, "focuson", on);
-    theProfile.WriteInt(kSection, "refocusstep", refocusStep);
-    theProfile.WriteInt(kSection, "minstep", minStep);
-    theProfile.WriteInt(kSection, "maxstep", maxStep);
-    theProfile.WriteDouble(kSection, "focusgain", focusGain);
-    theProfile.WriteInt(kSection, "focusgap", gap);
-    theProfile.WriteInt(kSection, "focusthreshold", threshold);
-    theProfile.WriteInt(kSection, "fmethod", method);
-    theProfile.WriteDouble(kSection, "fhyst", hysteresis);
-    theProfile.WriteDouble(kSection, "focusnessthreshold", focusnessThreshold);
-    theProfile.WriteInt(kSection, "refocusn", refocusCount);
+    saveSettings(settingsTable(), *this);
 }
 
 void CAutoFocusControl::Measure(const CZZimage* image) {
@@ -58,5 +53,6 @@ void CAutoFocusControl::Measure(const CZZimage* image) {
     if (!on) return;
     if (method & kGradient) focus = image->gradientfocus(rect.left, rect.top, rect.right, rect.bottom);
     if (method & kSecondDerivative) focus = image->secondderivfocus(rect, gap, threshold);
-    if (method & kLaplacian) focus = image->laplacianfocus(rect.left, rect.top, rect.right, rect.bottom, gap, threshold);
+    if (method & kLaplacian)
+        focus = image->laplacianfocus(rect.left, rect.top, rect.right, rect.bottom, gap, threshold);
 }

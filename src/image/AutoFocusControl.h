@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/framework/Geometry.h"
+#include "platform/profile/SettingsTable.h"
 
 class CZZimage;
 
@@ -18,31 +19,32 @@ public:
 
     CAutoFocusControl() = default;
 
+    // focusgain reads as a whole number; fminrange is read but never written.
+    static SettingsTable<CAutoFocusControl> settingsTable();
     void LoadSettings();
-    // Every key but fminrange, which is only read.
     void SaveSettings() const;
     // Nothing for a null image. Makes the centred rectangle when it is empty, then, when
     // on, measures it by the method bits.
     void Measure(const CZZimage* image);
 
-    CRect rect;                   // measured; empty: made centred on the next Measure
-    double fraction = 0.5;        // ROI: the centred rectangle's share of the image
-    int32_t on = 1;               // focuson
-    double focus = 0.0;           // the last value measured
+    CRect rect;            // measured; empty: made centred on the next Measure
+    double fraction = 0.5; // ROI: the centred rectangle's share of the image
+    int32_t on = 1;        // focuson
+    double focus = 0.0;    // the last value measured
     double startValue = 0.0;
     double lastValue = 0.0;
     int32_t position = 0;
     int32_t step = 0;
-    int32_t refocusStep = 8000;   // refocusstep, kept
-    int32_t minStep = 0;          // minstep, kept
-    int32_t maxStep = 4096;       // maxstep, kept
-    double focusGain = 1.0;       // focusgain, kept; read as an integer
-    int32_t gap = 30;             // focusgap: pixel spacing of the measures
-    int32_t threshold = 1;        // focusthreshold: smallest difference counted
+    int32_t refocusStep = 8000;         // refocusstep, kept
+    int32_t minStep = 0;                // minstep, kept
+    int32_t maxStep = 4096;             // maxstep, kept
+    double focusGain = 1.0;             // focusgain, kept; read as an integer
+    int32_t gap = 30;                   // focusgap: pixel spacing of the measures
+    int32_t threshold = 1;              // focusthreshold: smallest difference counted
     int32_t method = kSecondDerivative; // fmethod
-    double hysteresis = 0.9;      // fhyst, kept
-    double focusnessThreshold = 4.0; // focusnessthreshold, kept
-    int32_t refocusCount = 30;    // refocusn, kept
+    double hysteresis = 0.9;            // fhyst, kept
+    double focusnessThreshold = 4.0;    // focusnessthreshold, kept
+    int32_t refocusCount = 30;          // refocusn, kept
     int32_t misses = 0;
     int32_t searchMinRange = 500; // fminrange: the focus search's smallest range
 };

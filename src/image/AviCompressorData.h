@@ -15,10 +15,10 @@ public:
     AviCompressorData() : encoders(AviEncoders()) {}
 
     std::vector<AviEncoderInfo> encoders;
-    int chosen = 0;    // index into encoders
-    int quality = -1;  // 0..100; -1: the encoder's default
-    int keyframe = 0;  // a key frame every n frames; 0: the encoder's default
-    int datarate = 0;  // kilobits per second; 0: the encoder's default
+    int chosen = 0;   // index into encoders
+    int quality = -1; // 0..100; -1: the encoder's default
+    int keyframe = 0; // a key frame every n frames; 0: the encoder's default
+    int datarate = 0; // kilobits per second; 0: the encoder's default
 
     bool uncompressed() const { return encoder() == kAviUncompressed; }
     std::string encoder() const { return encoderAt(chosen); }

@@ -1,9 +1,12 @@
 #pragma once
 // AVI files through FFmpeg: the reader behind movies opened from AVI files (random
-// access to any frame), and the writer behind export and H.264 recording.
+// access to any frame), and the writer behind export and H.264 recording. The reader is
+// AviFile_reader.cpp, the writer AviFile_writer.cpp, what they share of FFmpeg
+// AviFile_ffmpeg.h.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,12 @@ public:
     // Opens the first video stream of the file, logging each step; false (with the
     // log line saying why) when there is none or the file cannot be read.
     bool open(const std::string& path);
+    // The same for a file's bytes held in memory; they are copied, so the caller's may go.
+    bool open(std::span<const uint8_t> bytes);
+    // Decoder threads from the next open() on: 0 (the default) as many as the machine has,
+    // which reading a recording at camera rates needs; 1 decodes on the calling thread,
+    // which starts much faster.
+    void setDecoderThreads(int threads) { m_threads = threads; }
     void close();
     bool isOpen() const;
     int width() const;
@@ -40,6 +49,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> m;
+    int m_threads = 0;
 };
 
 // An encoder the export dialog offers.
@@ -59,9 +69,9 @@ class CAviWriter {
 public:
     struct Settings {
         std::string encoder = kAviUncompressed;
-        int quality = -1;  // 0 (smallest) .. 100 (best); -1: the encoder's default
-        int keyframe = 0;  // key frame every n frames; 0: the encoder's default
-        int datarate = 0;  // kilobits per second; 0: the encoder's default
+        int quality = -1; // 0 (smallest) .. 100 (best); -1: the encoder's default
+        int keyframe = 0; // key frame every n frames; 0: the encoder's default
+        int datarate = 0; // kilobits per second; 0: the encoder's default
     };
     // The step of open() that failed.
     enum Failure { kNone, kFileOpen, kCompressStart, kCreateStream, kSetFormat };

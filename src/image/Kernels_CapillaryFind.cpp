@@ -36,15 +36,18 @@ bool intermeansRect(const CZZimage& im, CRect r, uint8_t* level) {
     int64_t sum = 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const uint8_t* p = im.row(y);
-        for (int32_t x = r.left; x < r.right; ++x) ++intermeansHistogram[p[x]], sum += p[x];
+        for (int32_t x = r.left; x < r.right; ++x)
+            ++intermeansHistogram[p[x]], sum += p[x];
     }
     const int64_t n = int64_t(r.Width()) * r.Height();
     const int32_t m = int32_t(sum / n);
     int32_t T = m;
     for (int32_t it = 0; it < 40; ++it) {
         int64_t c1 = 0, s1 = 0, c2 = 0, s2 = 0;
-        for (int32_t v = 0; v <= T; ++v) c1 += intermeansHistogram[v], s1 += int64_t(v) * intermeansHistogram[v];
-        for (int32_t v = T + 1; v < 256; ++v) c2 += intermeansHistogram[v], s2 += int64_t(v) * intermeansHistogram[v];
+        for (int32_t v = 0; v <= T; ++v)
+            c1 += intermeansHistogram[v], s1 += int64_t(v) * intermeansHistogram[v];
+        for (int32_t v = T + 1; v < 256; ++v)
+            c2 += intermeansHistogram[v], s2 += int64_t(v) * intermeansHistogram[v];
         // One class empty (a uniform area): nothing left to split, so the level stands.
         if (c1 == 0 || c2 == 0) {
             *level = uint8_t(T);
@@ -89,10 +92,18 @@ void walkfillImpl(CZZimage& im, uint8_t label, int32_t x, int32_t y, FillStats* 
             im.row(y)[x] = label;
             if (stats) stats->add(x, y);
             switch (mark - b) {
-            case 0: ++y; break;
-            case 1: --x; break;
-            case 2: --y; break;
-            default: ++x; break;
+            case 0:
+                ++y;
+                break;
+            case 1:
+                --x;
+                break;
+            case 2:
+                --y;
+                break;
+            default:
+                ++x;
+                break;
             }
         }
     }
@@ -116,11 +127,14 @@ bool CZZimage::intermeans(uint8_t* level) const {
     return intermeansRect(*this, CRect(0, 0, m_width, m_height), level);
 }
 
-void CZZimage::walkfill(uint8_t label, int32_t x, int32_t y) { walkfillImpl(*this, label, x, y, nullptr); }
+void CZZimage::walkfill(uint8_t label, int32_t x, int32_t y) {
+    walkfillImpl(*this, label, x, y, nullptr);
+}
 
 void CZZimage::capillarypreprocess(CRect rect) {
     const CapillaryFindArgs& a = capillaryFindArgs;
-    for (int32_t size : {a.uw1, a.uw2, a.w3, a.w4}) windowfilter(true, this, rect, size);
+    for (int32_t size : {a.uw1, a.uw2, a.w3, a.w4})
+        windowfilter(true, this, rect, size);
 }
 
 int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount) {
@@ -130,7 +144,8 @@ int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8
     const int32_t w = m_width, h = m_height;
     for (int32_t y = 0; y < h; ++y) {
         uint8_t* p = row(y);
-        for (int32_t x = 0; x < w; ++x) p[x] = p[x] >= *level ? 255 : 0;
+        for (int32_t x = 0; x < w; ++x)
+            p[x] = p[x] >= *level ? 255 : 0;
     }
     const int64_t scale = isField() ? 2 : 1;
     int32_t count = 0;
@@ -160,7 +175,8 @@ int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8
         const int32_t tw = blob.maxx - blob.minx + 3, th = blob.maxy - blob.miny + 3;
         CZZimage temp;
         if (temp.resize(tw, th, 1)) {
-            for (int32_t y = 0; y < th; ++y) std::memset(temp.row(y), 255, size_t(tw));
+            for (int32_t y = 0; y < th; ++y)
+                std::memset(temp.row(y), 255, size_t(tw));
             for (int32_t y = blob.miny; y <= blob.maxy; ++y)
                 for (int32_t x = blob.minx; x <= blob.maxx; ++x)
                     if (row(y)[x] == 1) temp.row(y - blob.miny + 1)[x - blob.minx + 1] = 1;
@@ -194,11 +210,13 @@ void CZZimage::tracecapillary(int32_t /*threshold: the growing rule uses local l
     if (!hasPixels() || x < 0 || y < 0 || x >= w || y >= h) return;
     CZZimage source;
     if (!source.copy(this)) return;
-    for (int32_t r = 0; r < h; ++r) std::memset(row(r), 255, size_t(w));
+    for (int32_t r = 0; r < h; ++r)
+        std::memset(row(r), 255, size_t(w));
     row(y)[x] = 0;
     std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[size_t(w) * size_t(h)]());
     if (table) {
-        static const int32_t dirs[9][2] = {{0, 0}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+        static const int32_t dirs[9][2] = {{0, 0}, {0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                           {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
         const int32_t half = window / 2;
         for (;;) {
             uint8_t& cached = table[size_t(y) * size_t(w) + size_t(x)];
@@ -206,7 +224,8 @@ void CZZimage::tracecapillary(int32_t /*threshold: the growing rule uses local l
             if (t == 0) {
                 CRect r(0, 0, w, h);
                 if (window >= 2) {
-                    r = CRect(std::max(0, x - half), std::max(0, y - half), std::min(w, x + half), std::min(h, y + half));
+                    r = CRect(std::max(0, x - half), std::max(0, y - half), std::min(w, x + half),
+                              std::min(h, y + half));
                     if (r.IsRectEmpty()) r = CRect(0, 0, w, h);
                 }
                 intermeansRect(source, r, &t);

@@ -12,7 +12,8 @@ int32_t CZZimage::meanbrightness(int32_t n) const {
     int64_t sum = 0;
     for (int32_t y = s; y < m_height; y += s) {
         const uint8_t* p = row(y);
-        for (int32_t x = 0; x < m_width; ++x) sum += p[x];
+        for (int32_t x = 0; x < m_width; ++x)
+            sum += p[x];
     }
     return int32_t(sum / (int64_t(m_width) * n));
 }
@@ -24,7 +25,8 @@ double CZZimage::meanROI(CRect rect) const {
     int64_t sum = 0;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
         const uint8_t* p = row(y);
-        for (int32_t x = rect.left; x < rect.right; ++x) sum += p[x];
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            sum += p[x];
     }
     return double(sum) / (double(rect.Width()) * double(rect.Height()));
 }
@@ -34,13 +36,14 @@ double CZZimage::meanvalue() const {
     int64_t sum = 0;
     for (int32_t y = 0; y < m_height; ++y) {
         const uint8_t* p = row(y);
-        for (int32_t x = 0; x < m_width; ++x) sum += p[x];
+        for (int32_t x = 0; x < m_width; ++x)
+            sum += p[x];
     }
     return double(sum) / (double(m_width) * double(m_height));
 }
 
 double CZZimage::laplacianfocus(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t d,
-                               int32_t threshold) const {
+                                int32_t threshold) const {
     if (!hasPixels() || d < 0) return 0.0;
     if (!(left > d && right < m_width - d && top > d && bottom < m_height - d)) return 0.0;
     if (top >= bottom || left >= right) return 0.0;

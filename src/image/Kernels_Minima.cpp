@@ -32,32 +32,39 @@ void slidingMin(const uint8_t* in, int32_t step, int32_t n, int32_t half, uint8_
         const int32_t hi = std::min(n - 1, i + half);
         while (next <= hi) {
             const uint8_t v = in[int64_t(next) * step];
-            while (tail > head && in[int64_t(dq[size_t(tail - 1)]) * step] >= v) --tail;
+            while (tail > head && in[int64_t(dq[size_t(tail - 1)]) * step] >= v)
+                --tail;
             dq[size_t(tail++)] = next++;
         }
-        while (dq[size_t(head)] < i - half) ++head;
+        while (dq[size_t(head)] < i - half)
+            ++head;
         out[int64_t(i) * outstep] = in[int64_t(dq[size_t(head)]) * step];
     }
 }
 
 // Minimum over the clipped vertical window [y - half, y + half] for whole rows at a
 // time (block prefix and suffix minima), so the image is read along its rows.
-void verticalMin(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t half, std::vector<uint8_t>& out) {
+void verticalMin(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t half,
+                 std::vector<uint8_t>& out) {
     const int32_t b = 2 * half + 1;
     std::vector<uint8_t> pre(in.size()), suf(in.size());
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = in.data() + size_t(y) * size_t(w);
         uint8_t* g = pre.data() + size_t(y) * size_t(w);
-        if (y % b == 0) std::copy(s, s + w, g);
+        if (y % b == 0)
+            std::copy(s, s + w, g);
         else
-            for (int32_t x = 0; x < w; ++x) g[x] = std::min(g[x - w], s[x]);
+            for (int32_t x = 0; x < w; ++x)
+                g[x] = std::min(g[x - w], s[x]);
     }
     for (int32_t y = h - 1; y >= 0; --y) {
         const uint8_t* s = in.data() + size_t(y) * size_t(w);
         uint8_t* g = suf.data() + size_t(y) * size_t(w);
-        if (y % b == b - 1 || y == h - 1) std::copy(s, s + w, g);
+        if (y % b == b - 1 || y == h - 1)
+            std::copy(s, s + w, g);
         else
-            for (int32_t x = 0; x < w; ++x) g[x] = std::min(g[x + w], s[x]);
+            for (int32_t x = 0; x < w; ++x)
+                g[x] = std::min(g[x + w], s[x]);
     }
     for (int32_t y = 0; y < h; ++y) {
         const int32_t a = std::max(0, y - half), c = std::min(h - 1, y + half);
@@ -65,7 +72,8 @@ void verticalMin(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t h
         const uint8_t* H = suf.data() + size_t(a) * size_t(w);
         uint8_t* o = out.data() + size_t(y) * size_t(w);
         if (a / b != c / b) {
-            for (int32_t x = 0; x < w; ++x) o[x] = std::min(H[x], G[x]);
+            for (int32_t x = 0; x < w; ++x)
+                o[x] = std::min(H[x], G[x]);
         } else if (a % b == 0) {
             std::copy(G, G + w, o); // the window starts its block
         } else {
@@ -80,7 +88,8 @@ int32_t CZZimage::find8regions(const CZZimage* source) {
     const int32_t w = source->width(), h = source->height();
     if (!resize(w, h, 1)) return 0;
     setOrigin(0, 0);
-    for (int32_t y = 0; y < h; ++y) std::fill(row(y), row(y) + w, uint8_t(0));
+    for (int32_t y = 0; y < h; ++y)
+        std::fill(row(y), row(y) + w, uint8_t(0));
     if (h < 3 || !source->hasPixels()) return 0;
     static const int32_t order[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     std::vector<CPoint> queue;
@@ -102,8 +111,10 @@ int32_t CZZimage::find8regions(const CZZimage* source) {
                     queue.emplace_back(nx, ny);
                 }
             }
-            if (queue.size() == 1) row(y)[x] = 255;
-            else ++count;
+            if (queue.size() == 1)
+                row(y)[x] = 255;
+            else
+                ++count;
         }
     return count;
 }
@@ -116,7 +127,8 @@ void CZZimage::findminima(CPointSink* list, int32_t width, int32_t height, int32
     // Window minimum separably: along rows, then along columns of the row minima.
     std::vector<uint8_t> rowmin(size_t(w) * size_t(h)), winmin(size_t(w) * size_t(h));
     std::vector<int32_t> dq;
-    for (int32_t y = 0; y < h; ++y) slidingMin(row(y), 1, w, hx, rowmin.data() + size_t(y) * size_t(w), 1, dq);
+    for (int32_t y = 0; y < h; ++y)
+        slidingMin(row(y), 1, w, hx, rowmin.data() + size_t(y) * size_t(w), 1, dq);
     verticalMin(rowmin, w, h, hy, winmin);
 
     CZZimage work(w, h, -1, 0, ZZ_GREY);
@@ -193,7 +205,8 @@ void CZZimage::findminima8(CPointSink* list, int32_t threshold, int32_t toleranc
             if (p >= threshold) continue;
             const auto& nb = (y & 1) ? oddRow : evenRow;
             bool lowest = true;
-            for (const auto& d : nb) lowest = lowest && p <= value(x + d[0], y + d[1]);
+            for (const auto& d : nb)
+                lowest = lowest && p <= value(x + d[0], y + d[1]);
             if (!lowest) continue;
             flags[y * fs + x] |= 1;
             candidates.push_back({y * fs + x, uint8_t(p)});
@@ -246,8 +259,10 @@ void CZZimage::findminima8(CPointSink* list, int32_t threshold, int32_t toleranc
                 if (chosen < 0 || dist < best) chosen = idx, best = dist;
             }
             f = uint8_t((f & ~2) | 4);
-            if (!minimum) f = uint8_t(f & ~16);
-            else f |= 8;
+            if (!minimum)
+                f = uint8_t(f & ~16);
+            else
+                f |= 8;
         }
         if (minimum && chosen >= 0) {
             flags[chosen] |= 32;

@@ -7,7 +7,9 @@
 #include "image/ZZimage.h"
 
 namespace {
-bool greyUsable(const CZZimage& im) { return im.hasPixels() && im.width() >= 1 && im.height() >= 1; }
+bool greyUsable(const CZZimage& im) {
+    return im.hasPixels() && im.width() >= 1 && im.height() >= 1;
+}
 } // namespace
 
 namespace {
@@ -16,7 +18,8 @@ namespace {
 __attribute__((optimize("tree-vectorize")))
 #endif
 void minOfThree(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) d[x] = std::min(std::min(a[x], b[x]), c[x]);
+    for (int32_t x = 0; x < len; ++x)
+        d[x] = std::min(std::min(a[x], b[x]), c[x]);
 }
 } // namespace
 
@@ -52,12 +55,18 @@ void CZZimage::modifiedlaplacian() {
         for (int32_t x = 0; x < w; ++x) {
             const int32_t c = p(x, y);
             int32_t H, V;
-            if (x == 0) H = std::abs(c - p(1, y));
-            else if (x == w - 1) H = std::abs(c - p(x - 1, y));
-            else H = std::abs(2 * c - p(x - 1, y) - p(x + 1, y));
-            if (y == 0) V = std::abs(c - p(x, 1));
-            else if (y == h - 1) V = std::abs(c - p(x, y - 1));
-            else V = std::abs(2 * c - p(x, y - 1) - p(x, y + 1));
+            if (x == 0)
+                H = std::abs(c - p(1, y));
+            else if (x == w - 1)
+                H = std::abs(c - p(x - 1, y));
+            else
+                H = std::abs(2 * c - p(x - 1, y) - p(x + 1, y));
+            if (y == 0)
+                V = std::abs(c - p(x, 1));
+            else if (y == h - 1)
+                V = std::abs(c - p(x, y - 1));
+            else
+                V = std::abs(2 * c - p(x, y - 1) - p(x, y + 1));
             d[x] = uint8_t(std::min(H + V, 255));
         }
     }

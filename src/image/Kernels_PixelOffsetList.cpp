@@ -83,7 +83,8 @@ void CZZimage::rebaseoffsets(const CPixelOffsetList* source, CPixelOffsetList* t
     if (add < INT32_MIN || add > INT32_MAX) {
         // Every offset lands outside this buffer.
         target->copyOffset(source, 0);
-        for (int64_t i = 0; i < int64_t(target->count) * target->perEntry; ++i) target->offsets[i] = 0;
+        for (int64_t i = 0; i < int64_t(target->count) * target->perEntry; ++i)
+            target->offsets[i] = 0;
         return;
     }
     target->copyOffset(source, int32_t(add));
@@ -111,10 +112,12 @@ void insideEntries(const CZZimage& image, const CPixelOffsetList& source, CPixel
     for (int32_t i = 0; i < source.count; ++i) {
         bool inside = true;
         const int32_t* from = source.offsets + int64_t(i) * m;
-        for (int32_t k = 0; k < m && inside; ++k) inside = bounds.holds(from[k], from[k] + add);
+        for (int32_t k = 0; k < m && inside; ++k)
+            inside = bounds.holds(from[k], from[k] + add);
         if (!inside) continue;
         int32_t* to = out->offsets + int64_t(kept) * m;
-        for (int32_t k = 0; k < m; ++k) to[k] = int32_t(from[k] + add);
+        for (int32_t k = 0; k < m; ++k)
+            to[k] = int32_t(from[k] + add);
         ++kept;
     }
     out->count = kept;

@@ -11,11 +11,11 @@ inline constexpr int32_t kOutside = -1;
 
 struct CPixelOffsetList {
     int32_t count = 0;
-    int32_t field = 0;           // 0 whole frame; 1 frame rows 0, 2, ...; 2 rows 1, 3, ...
-    int32_t* offsets = nullptr;  // owned: count * perEntry offsets, entry after entry
+    int32_t field = 0;          // 0 whole frame; 1 frame rows 0, 2, ...; 2 rows 1, 3, ...
+    int32_t* offsets = nullptr; // owned: count * perEntry offsets, entry after entry
     int32_t perEntry = 1;
-    int32_t capacity = 0;        // entries the array was last sized for
-    int64_t allocated = 0;       // ints the array holds: perEntry may change between sizes
+    int32_t capacity = 0;  // entries the array was last sized for
+    int64_t allocated = 0; // ints the array holds: perEntry may change between sizes
 
     CPixelOffsetList() = default;
     ~CPixelOffsetList() { setSize(0); }

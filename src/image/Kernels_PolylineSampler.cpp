@@ -6,7 +6,9 @@
 
 #include "image/ZZimage.h"
 
-CPolylineSampler::~CPolylineSampler() { delete m_polyline; }
+CPolylineSampler::~CPolylineSampler() {
+    delete m_polyline;
+}
 
 void CPolylineSampler::build(const CSampledPolyline* polyline, int32_t selector, const CZZimage* image,
                              CPixelOffsetList* list, double aspect) {
@@ -46,7 +48,8 @@ void CPolylineSampler::update() {
     m_cursor = m_list->offsets;
     m_end = m_list->offsets + m_list->allocated;
     m_walked = m_carry = m_segmentend = 0.0;
-    for (int32_t i = 0; i + 1 < m_polyline->pointCount(); ++i) walksegment(i);
+    for (int32_t i = 0; i + 1 < m_polyline->pointCount(); ++i)
+        walksegment(i);
     // Points off the image are marked kOutside rather than clamped to the first pixel,
     // so that sampling and painting skip them.
     const int64_t ints = int64_t(m_list->count) * m_list->perEntry;
@@ -77,8 +80,10 @@ int32_t CPolylineSampler::walksegment(int32_t index) {
     m_segmentend = std::min(m_segmentend + L, m_total);
     int32_t written = 0;
     while (m_walked < m_segmentend) {
-        if (m_list->perEntry < 2) put(offsetAt(x, y));
-        else acrosssamples(x, y, ux, uy);
+        if (m_list->perEntry < 2)
+            put(offsetAt(x, y));
+        else
+            acrosssamples(x, y, ux, uy);
         x += ux;
         y += uy;
         m_walked += 1.0;
@@ -90,5 +95,6 @@ int32_t CPolylineSampler::walksegment(int32_t index) {
 
 void CPolylineSampler::acrosssamples(double x, double y, double ux, double uy) {
     const int32_t n = m_list->perEntry, half = n / 2;
-    for (int32_t k = 0; k < n; ++k) put(offsetAt(x - half * uy + k * uy, y + half * ux - k * ux));
+    for (int32_t k = 0; k < n; ++k)
+        put(offsetAt(x - half * uy + k * uy, y + half * ux - k * ux));
 }

@@ -27,8 +27,8 @@ public:
     CPolylineSampler(const CPolylineSampler&) = delete;
     CPolylineSampler& operator=(const CPolylineSampler&) = delete;
 
-    void build(const CSampledPolyline* polyline, int32_t selector, const CZZimage* image, CPixelOffsetList* list,
-               double aspect);
+    void build(const CSampledPolyline* polyline, int32_t selector, const CZZimage* image,
+               CPixelOffsetList* list, double aspect);
     void update();
     int32_t walksegment(int32_t index);
     void acrosssamples(double x, double y, double ux, double uy);

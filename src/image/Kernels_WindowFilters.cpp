@@ -29,7 +29,9 @@ CBoxSum::CBoxSum(CZZimage* image, int32_t size)
     if (m_n < 1) m_n = 1, m_half = 0;
 }
 
-void CBoxSum::allocring() { m_ring = std::make_unique<uint32_t[]>(size_t(m_n)); }
+void CBoxSum::allocring() {
+    m_ring = std::make_unique<uint32_t[]>(size_t(m_n));
+}
 
 void CBoxSum::clip() {
     m_clipped = CRect(std::max(m_window.left, m_bounds.left), std::max(m_window.top, m_bounds.top),
@@ -44,7 +46,8 @@ void CBoxSum::startrow(int32_t y) {
     m_sum = 0;
     m_position = 0;
     std::fill(m_ring.get(), m_ring.get() + m_n, 0u);
-    for (int32_t x = m_clipped.left; x < m_clipped.right; ++x) addcolumn(x);
+    for (int32_t x = m_clipped.left; x < m_clipped.right; ++x)
+        addcolumn(x);
 }
 
 void CBoxSum::addcolumn(int32_t x) {
@@ -52,7 +55,8 @@ void CBoxSum::addcolumn(int32_t x) {
     if (x + m_half < m_image->width()) {
         const int32_t stride = m_image->stride();
         const uint8_t* p = m_column;
-        for (int32_t r = m_clipped.top; r < m_clipped.bottom; ++r, p += stride) entering += *p;
+        for (int32_t r = m_clipped.top; r < m_clipped.bottom; ++r, p += stride)
+            entering += *p;
         ++m_column;
     }
     m_sum += entering - m_ring[size_t(m_position)];
@@ -82,30 +86,34 @@ Divider divider(uint32_t d) {
     Divider r;
     if (d == 0 || d >= (1u << 22)) return r; // m would not fit 32 bits
     const uint64_t bound = uint64_t(255) * d * d;
-    while ((uint64_t(1) << r.k) < bound) ++r.k;
+    while ((uint64_t(1) << r.k) < bound)
+        ++r.k;
     r.m = uint32_t(((uint64_t(1) << r.k) + d - 1) / d);
     r.usable = true;
     return r;
 }
 
 VANTREL_KERNEL_LOOP void addBytes(uint32_t* __restrict sum, const uint8_t* __restrict p, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) sum[x] += p[x];
+    for (int32_t x = 0; x < len; ++x)
+        sum[x] += p[x];
 }
 VANTREL_KERNEL_LOOP void subtractBytes(uint32_t* __restrict sum, const uint8_t* __restrict p, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) sum[x] -= p[x];
+    for (int32_t x = 0; x < len; ++x)
+        sum[x] -= p[x];
 }
 
 // Window sums s[x] from prefix sums of the column sums, and the filtered pixel for a
 // count that is the same along the run; unsigned differences stay exact even when the
 // prefix wraps.
-VANTREL_KERNEL_LOOP void meanRun(uint8_t* __restrict dst, const uint32_t* hi, const uint32_t* lo, Divider div, int32_t len) {
+VANTREL_KERNEL_LOOP void meanRun(uint8_t* __restrict dst, const uint32_t* hi, const uint32_t* lo, Divider div,
+                                 int32_t len) {
     for (int32_t x = 0; x < len; ++x) {
         const uint32_t q = uint32_t((uint64_t(hi[x] - lo[x]) * div.m) >> div.k);
         dst[x] = uint8_t(q); // a mean of bytes is a byte
     }
 }
-VANTREL_KERNEL_LOOP void highpassRun(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint32_t* hi,
-                                     const uint32_t* lo, Divider div, int32_t len) {
+VANTREL_KERNEL_LOOP void highpassRun(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                     const uint32_t* hi, const uint32_t* lo, Divider div, int32_t len) {
     for (int32_t x = 0; x < len; ++x) {
         const uint32_t p = src[x];
         const int32_t q = int32_t((uint64_t(hi[x] - lo[x] - p) * div.m) >> div.k);
@@ -140,7 +148,8 @@ void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t
     if (highpass && n == 1) return;
 
     std::vector<uint32_t> colsum(static_cast<size_t>(w), 0), prefix(static_cast<size_t>(w) + 1, 0);
-    for (int32_t r = 0; r <= std::min(h - 1, half); ++r) addBytes(colsum.data(), from->row(r), w);
+    for (int32_t r = 0; r <= std::min(h - 1, half); ++r)
+        addBytes(colsum.data(), from->row(r), w);
     for (int32_t y = 0; y < h; ++y) {
         if (y > 0) {
             const int32_t in = y + half, out = y - half - 1;
@@ -148,7 +157,8 @@ void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t
             if (out >= 0) subtractBytes(colsum.data(), from->row(out), w);
         }
         uint32_t run = 0;
-        for (int32_t x = 0; x < w; ++x) prefix[size_t(x) + 1] = run += colsum[size_t(x)];
+        for (int32_t x = 0; x < w; ++x)
+            prefix[size_t(x) + 1] = run += colsum[size_t(x)];
         const int32_t rows = std::min(h - 1, y + half) - std::max(0, y - half) + 1;
         const uint8_t* src = from->row(y);
         uint8_t* dst = target->row(y);
@@ -159,8 +169,10 @@ void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t
         if (fast) {
             const uint32_t* hi = prefix.data() + x0 + half + 1;
             const uint32_t* lo = prefix.data() + x0 - half;
-            if (highpass) highpassRun(dst + x0, src + x0, hi, lo, div, x1 - x0);
-            else meanRun(dst + x0, hi, lo, div, x1 - x0);
+            if (highpass)
+                highpassRun(dst + x0, src + x0, hi, lo, div, x1 - x0);
+            else
+                meanRun(dst + x0, hi, lo, div, x1 - x0);
         }
         for (int32_t x = 0; x < w; ++x) {
             if (fast && x == x0) x = x1;
@@ -170,8 +182,10 @@ void CZZimage::windowfilter(bool highpass, CZZimage* source, CRect rect, int32_t
             const int32_t count = (right - left + 1) * rows;
             const int32_t p = src[x];
             int32_t v;
-            if (highpass) v = p - int32_t((sum - uint32_t(p)) / uint32_t(count - 1)) + 128;
-            else v = int32_t(sum / uint32_t(count));
+            if (highpass)
+                v = p - int32_t((sum - uint32_t(p)) / uint32_t(count - 1)) + 128;
+            else
+                v = int32_t(sum / uint32_t(count));
             dst[x] = clampByte(int64_t(v));
         }
     }
@@ -192,7 +206,8 @@ void CZZimage::customfilter(const int32_t weights[9], double factor, int32_t off
             const int32_t xs[3] = {std::max(0, x - 1), x, std::min(w - 1, x + 1)};
             int64_t sum = 0;
             for (int32_t i = 0; i < 3; ++i)
-                for (int32_t j = 0; j < 3; ++j) sum += int64_t(weights[3 * i + j]) * rows[i][xs[j]];
+                for (int32_t j = 0; j < 3; ++j)
+                    sum += int64_t(weights[3 * i + j]) * rows[i][xs[j]];
             dst[x] = truncClamp(double(sum) * factor + offset);
         }
     }
@@ -215,8 +230,8 @@ struct ApexTap {
 };
 
 struct ApexPlan {
-    std::vector<int32_t> rowClass;            // kernel row -> index of its first equal row
-    std::vector<std::vector<ApexTap>> taps;   // per kernel row that starts a class
+    std::vector<int32_t> rowClass;          // kernel row -> index of its first equal row
+    std::vector<std::vector<ApexTap>> taps; // per kernel row that starts a class
 };
 
 ApexPlan planApex(int32_t n, const int32_t* kernel) {
@@ -226,15 +241,19 @@ ApexPlan planApex(int32_t n, const int32_t* kernel) {
     for (int32_t i = 0; i < n; ++i) {
         const int32_t* k = kernel + size_t(i) * size_t(n);
         int32_t c = 0;
-        while (c < i && !std::equal(k, k + n, kernel + size_t(c) * size_t(n))) ++c;
+        while (c < i && !std::equal(k, k + n, kernel + size_t(c) * size_t(n)))
+            ++c;
         plan.rowClass[size_t(i)] = c;
         if (c != i) continue;
         auto& taps = plan.taps[size_t(i)];
         for (int32_t j = 0; j < n; ++j) {
             if (k[j] == 0) continue;
-            auto t = std::find_if(taps.begin(), taps.end(), [&](const ApexTap& a) { return a.weight == k[j]; });
-            if (t == taps.end()) taps.push_back({k[j], {j}});
-            else t->cols.push_back(j);
+            auto t =
+                std::find_if(taps.begin(), taps.end(), [&](const ApexTap& a) { return a.weight == k[j]; });
+            if (t == taps.end())
+                taps.push_back({k[j], {j}});
+            else
+                t->cols.push_back(j);
         }
     }
     return plan;
@@ -242,36 +261,45 @@ ApexPlan planApex(int32_t n, const int32_t* kernel) {
 
 // acc[t] += weight * (sum of q[c + t] over the tap's columns); tmp is scratch of len.
 template <class Acc>
-VANTREL_KERNEL_LOOP void addTapRow(Acc* __restrict acc, const int32_t* q, const ApexTap& tap, Acc* __restrict tmp, int32_t len) {
+VANTREL_KERNEL_LOOP void addTapRow(Acc* __restrict acc, const int32_t* q, const ApexTap& tap,
+                                   Acc* __restrict tmp, int32_t len) {
     const Acc v = tap.weight;
     const int32_t* a = q + tap.cols[0];
     if (tap.cols.size() == 1) {
-        for (int32_t t = 0; t < len; ++t) acc[t] += v * Acc(a[t]);
+        for (int32_t t = 0; t < len; ++t)
+            acc[t] += v * Acc(a[t]);
         return;
     }
     const int32_t* b = q + tap.cols[1];
     if (tap.cols.size() == 2) {
-        for (int32_t t = 0; t < len; ++t) acc[t] += v * (Acc(a[t]) + Acc(b[t]));
+        for (int32_t t = 0; t < len; ++t)
+            acc[t] += v * (Acc(a[t]) + Acc(b[t]));
         return;
     }
-    for (int32_t t = 0; t < len; ++t) tmp[t] = Acc(a[t]) + Acc(b[t]);
+    for (int32_t t = 0; t < len; ++t)
+        tmp[t] = Acc(a[t]) + Acc(b[t]);
     for (size_t c = 2; c < tap.cols.size(); ++c) {
         const int32_t* e = q + tap.cols[c];
-        for (int32_t t = 0; t < len; ++t) tmp[t] += Acc(e[t]);
+        for (int32_t t = 0; t < len; ++t)
+            tmp[t] += Acc(e[t]);
     }
-    for (int32_t t = 0; t < len; ++t) acc[t] += v * tmp[t];
+    for (int32_t t = 0; t < len; ++t)
+        acc[t] += v * tmp[t];
 }
 
-VANTREL_KERNEL_LOOP void sumIntoRow(int32_t* __restrict q, const uint8_t* __restrict p, bool first, int32_t len) {
+VANTREL_KERNEL_LOOP void sumIntoRow(int32_t* __restrict q, const uint8_t* __restrict p, bool first,
+                                    int32_t len) {
     if (first)
-        for (int32_t t = 0; t < len; ++t) q[t] = p[t];
+        for (int32_t t = 0; t < len; ++t)
+            q[t] = p[t];
     else
-        for (int32_t t = 0; t < len; ++t) q[t] += p[t];
+        for (int32_t t = 0; t < len; ++t)
+            q[t] += p[t];
 }
 
 // dst = acc * scale + offset, truncated and held to 0..255 as truncClamp does.
-VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __restrict acc, double scale, double offset,
-                                      int32_t len) {
+VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __restrict acc, double scale,
+                                      double offset, int32_t len) {
     for (int32_t x = 0; x < len; ++x)
         dst[x] = uint8_t(int32_t(std::min(std::max(double(acc[x]) * scale + offset, 0.0), 255.0)));
 }
@@ -280,8 +308,8 @@ VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __
 // side, so cells off the left or right edge add nothing to the sum, and the kernel rows
 // off the top or bottom are left out; the weights inside come from column prefix sums.
 template <class Acc>
-void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan& plan, const std::vector<uint8_t>& padded,
-              double factor, int32_t offset) {
+void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan& plan,
+              const std::vector<uint8_t>& padded, double factor, int32_t offset) {
     const int32_t w = image.width(), h = image.height(), half = n / 2, pw = w + n - 1;
     std::vector<int32_t> q(size_t(n) * size_t(pw));
     std::vector<Acc> acc(static_cast<size_t>(w)), tmp(static_cast<size_t>(w));
@@ -293,14 +321,17 @@ void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan&
         if (i0 != lastI0 || i1 != lastI1) {
             std::fill(colw.begin(), colw.end(), 0);
             for (int32_t i = i0; i < i1; ++i)
-                for (int32_t j = 0; j < n; ++j) colw[size_t(j)] += kernel[size_t(i) * size_t(n) + size_t(j)];
-            for (int32_t j = 0; j < n; ++j) prefix[size_t(j) + 1] = prefix[size_t(j)] + colw[size_t(j)];
+                for (int32_t j = 0; j < n; ++j)
+                    colw[size_t(j)] += kernel[size_t(i) * size_t(n) + size_t(j)];
+            for (int32_t j = 0; j < n; ++j)
+                prefix[size_t(j) + 1] = prefix[size_t(j)] + colw[size_t(j)];
             lastI0 = i0, lastI1 = i1;
         }
         std::fill(used.begin(), used.end(), 0);
         for (int32_t i = i0; i < i1; ++i) {
             const int32_t c = plan.rowClass[size_t(i)];
-            sumIntoRow(q.data() + size_t(c) * size_t(pw), padded.data() + size_t(y - half + i) * size_t(pw), !used[size_t(c)], pw);
+            sumIntoRow(q.data() + size_t(c) * size_t(pw), padded.data() + size_t(y - half + i) * size_t(pw),
+                       !used[size_t(c)], pw);
             used[size_t(c)] = 1;
         }
         std::fill(acc.begin(), acc.end(), 0);
@@ -311,7 +342,8 @@ void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan&
             for (int32_t c = 0; c < n; ++c) {
                 if (!used[size_t(c)]) continue;
                 const int32_t* qc = q.data() + size_t(c) * size_t(pw) + x0;
-                for (const ApexTap& tap : plan.taps[size_t(c)]) addTapRow(acc.data() + x0, qc, tap, tmp.data(), len);
+                for (const ApexTap& tap : plan.taps[size_t(c)])
+                    addTapRow(acc.data() + x0, qc, tap, tmp.data(), len);
             }
         }
         uint8_t* dst = image.row(y);
@@ -324,8 +356,10 @@ void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan&
             // A scale that is not finite can make a NaN, which only truncClamp handles.
             if (in1 > in0 && prefix[size_t(n)] != 0 && std::isfinite(inner))
                 scaleToBytes(dst + in0, acc.data() + in0, inner, offset, in1 - in0);
-            else in0 = in1 = w;
-        } else in0 = in1 = w;
+            else
+                in0 = in1 = w;
+        } else
+            in0 = in1 = w;
         for (int32_t x = 0; x < w; ++x) {
             if (x == in0) x = in1;
             if (x >= w) break;
@@ -349,35 +383,46 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
     // The one copy of the image, with zero margins left and right.
     const int32_t pw = w + n - 1;
     std::vector<uint8_t> padded(size_t(pw) * size_t(h), 0);
-    for (int32_t y = 0; y < h; ++y) std::copy(row(y), row(y) + w, padded.begin() + ptrdiff_t(y) * pw + half);
+    for (int32_t y = 0; y < h; ++y)
+        std::copy(row(y), row(y) + w, padded.begin() + ptrdiff_t(y) * pw + half);
     int64_t wabs = 0;
-    for (int32_t i = 0; i < n * n; ++i) wabs += std::abs(int64_t(kernel[i]));
+    for (int32_t i = 0; i < n * n; ++i)
+        wabs += std::abs(int64_t(kernel[i]));
     const ApexPlan plan = planApex(n, kernel);
     // No partial sum exceeds the weights' absolute sum times 255, so 32 bits hold it when that does.
-    if (wabs * 255 < int64_t(INT32_MAX)) apexRows<int32_t>(*this, n, kernel, plan, padded, factor, offset);
-    else apexRows<int64_t>(*this, n, kernel, plan, padded, factor, offset);
+    if (wabs * 255 < int64_t(INT32_MAX))
+        apexRows<int32_t>(*this, n, kernel, plan, padded, factor, offset);
+    else
+        apexRows<int64_t>(*this, n, kernel, plan, padded, factor, offset);
 }
 
 // ---------------------------------------------------------------- Gaussian blur
 
 namespace {
 // Held to 0..255 before truncating, which vectorises; the same for every finite value.
-inline uint8_t truncByte(float v) { return uint8_t(int32_t(std::min(std::max(v, 0.0f), 255.0f))); }
+inline uint8_t truncByte(float v) {
+    return uint8_t(int32_t(std::min(std::max(v, 0.0f), 255.0f)));
+}
 
 // The blur sums run over whole rows, one tap at a time, so that they vectorise; every
 // output still sees k[0]*f[i], then the tail term, then k[j]*(f[i+j] + f[i-j]) for
 // j = 1, 2, ... in that order, which keeps the float result of the tap-by-tap rule.
 VANTREL_KERNEL_LOOP void scaleRow(float* __restrict acc, const float* a, float k, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) acc[x] = k * a[x];
+    for (int32_t x = 0; x < len; ++x)
+        acc[x] = k * a[x];
 }
 VANTREL_KERNEL_LOOP void addScaledRow(float* __restrict acc, const float* a, float k, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) acc[x] += k * a[x];
+    for (int32_t x = 0; x < len; ++x)
+        acc[x] += k * a[x];
 }
-VANTREL_KERNEL_LOOP void addPairRow(float* __restrict acc, const float* a, const float* b, float k, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) acc[x] += k * (a[x] + b[x]);
+VANTREL_KERNEL_LOOP void addPairRow(float* __restrict acc, const float* a, const float* b, float k,
+                                    int32_t len) {
+    for (int32_t x = 0; x < len; ++x)
+        acc[x] += k * (a[x] + b[x]);
 }
 VANTREL_KERNEL_LOOP void bytesToFloats(float* __restrict f, const uint8_t* __restrict p, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) f[x] = p[x];
+    for (int32_t x = 0; x < len; ++x)
+        f[x] = p[x];
 }
 VANTREL_KERNEL_LOOP void floatsToBytes(uint8_t* __restrict p, const float* __restrict f, int32_t len) {
     for (int32_t x = 0; x < len; ++x) {
@@ -386,15 +431,21 @@ VANTREL_KERNEL_LOOP void floatsToBytes(uint8_t* __restrict p, const float* __res
 }
 
 // One output of a line near its ends, by the same rule and order as blurOutput.
-uint8_t blurSample(const float* f, int32_t i, int32_t L, const std::vector<float>& k, const std::vector<float>& t) {
+uint8_t blurSample(const float* f, int32_t i, int32_t L, const std::vector<float>& k,
+                   const std::vector<float>& t) {
     const int32_t n = int32_t(k.size());
     float acc = k[0] * f[i];
-    if (i < n) acc += t[size_t(i)] * f[0];
-    else if (i >= L - n) acc += t[size_t(L - 1 - i)] * f[L - 1];
+    if (i < n)
+        acc += t[size_t(i)] * f[0];
+    else if (i >= L - n)
+        acc += t[size_t(L - 1 - i)] * f[L - 1];
     for (int32_t j = 1; j < n; ++j) {
-        if (i - j < 0) acc += k[size_t(j)] * f[i + j];
-        else if (i + j >= L) acc += k[size_t(j)] * f[i - j];
-        else acc += k[size_t(j)] * (f[i + j] + f[i - j]);
+        if (i - j < 0)
+            acc += k[size_t(j)] * f[i + j];
+        else if (i + j >= L)
+            acc += k[size_t(j)] * f[i - j];
+        else
+            acc += k[size_t(j)] * (f[i + j] + f[i - j]);
     }
     return truncByte(acc);
 }
@@ -407,20 +458,23 @@ VANTREL_KERNEL_LOOP void blurInterior(uint8_t* __restrict dst, const float* cent
     const float* a[N];
     const float* b[N];
     float kk[N];
-    for (int32_t j = 0; j < N; ++j) a[j] = plus[j], b[j] = minus[j], kk[j] = k[j];
+    for (int32_t j = 0; j < N; ++j)
+        a[j] = plus[j], b[j] = minus[j], kk[j] = k[j];
     for (int32_t x = 0; x < len; ++x) {
         float acc = kk[0] * centre[x];
 #pragma GCC unroll 16
-        for (int32_t j = 1; j < N; ++j) acc += kk[j] * (a[j][x] + b[j][x]);
+        for (int32_t j = 1; j < N; ++j)
+            acc += kk[j] * (a[j][x] + b[j][x]);
         dst[x] = truncByte(acc);
     }
 }
 
 // False when n has no one-pass version; the caller then sums tap by tap.
 template <int N = 2>
-bool blurInteriorFor(int32_t n, uint8_t* dst, const float* centre, const float* const* plus, const float* const* minus,
-                     const float* k, int32_t len) {
-    if constexpr (N > 16) return false;
+bool blurInteriorFor(int32_t n, uint8_t* dst, const float* centre, const float* const* plus,
+                     const float* const* minus, const float* k, int32_t len) {
+    if constexpr (N > 16)
+        return false;
     else {
         if (n != N) return blurInteriorFor<N + 1>(n, dst, centre, plus, minus, k, len);
         blurInterior<N>(dst, centre, plus, minus, k, len);
@@ -432,17 +486,22 @@ bool blurInteriorFor(int32_t n, uint8_t* dst, const float* centre, const float* 
 // samples that row(r) gives; taps beyond an end take the end's value through the tail
 // weight t, which the terms missing on that side would otherwise carry.
 template <class Row>
-void blurOutput(float* acc, int32_t i, int32_t L, const std::vector<float>& k, const std::vector<float>& t, Row row,
-                int32_t len) {
+void blurOutput(float* acc, int32_t i, int32_t L, const std::vector<float>& k, const std::vector<float>& t,
+                Row row, int32_t len) {
     const int32_t n = int32_t(k.size());
     scaleRow(acc, row(i), k[0], len);
-    if (i < n) addScaledRow(acc, row(0), t[size_t(i)], len);
-    else if (i >= L - n) addScaledRow(acc, row(L - 1), t[size_t(L - 1 - i)], len);
+    if (i < n)
+        addScaledRow(acc, row(0), t[size_t(i)], len);
+    else if (i >= L - n)
+        addScaledRow(acc, row(L - 1), t[size_t(L - 1 - i)], len);
     for (int32_t j = 1; j < n; ++j) {
         // A missing term adds 0.0f to a non-negative sample, which leaves it as it is.
-        if (i - j < 0) addScaledRow(acc, row(i + j), k[size_t(j)], len);
-        else if (i + j >= L) addScaledRow(acc, row(i - j), k[size_t(j)], len);
-        else addPairRow(acc, row(i + j), row(i - j), k[size_t(j)], len);
+        if (i - j < 0)
+            addScaledRow(acc, row(i + j), k[size_t(j)], len);
+        else if (i + j >= L)
+            addScaledRow(acc, row(i - j), k[size_t(j)], len);
+        else
+            addPairRow(acc, row(i + j), row(i - j), k[size_t(j)], len);
     }
 }
 } // namespace
@@ -451,7 +510,8 @@ void CZZimage::blur(float sigma) {
     if (m_pixels == nullptr || !(sigma > 0.0f)) return;
     const int32_t n = int32_t(std::ceil(3.0 * double(sigma)) + 1.0);
     std::vector<float> k(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) k[size_t(i)] = float(std::exp(-0.5 * i * i / (double(sigma) * sigma)));
+    for (int32_t i = 0; i < n; ++i)
+        k[size_t(i)] = float(std::exp(-0.5 * i * i / (double(sigma) * sigma)));
     if (n > 3) {
         float kept = 0.0f;
         int32_t stop = n / 2;
@@ -466,11 +526,14 @@ void CZZimage::blur(float sigma) {
                 break;
             }
         }
-        for (int32_t j = stop + 2; j < n; ++j) k[size_t(j)] = float((n - j) * (n - j)) * kept * kept;
+        for (int32_t j = stop + 2; j < n; ++j)
+            k[size_t(j)] = float((n - j) * (n - j)) * kept * kept;
     }
     float total = k[0];
-    for (int32_t i = 1; i < n; ++i) total += 2.0f * k[size_t(i)];
-    for (auto& v : k) v /= total;
+    for (int32_t i = 1; i < n; ++i)
+        total += 2.0f * k[size_t(i)];
+    for (auto& v : k)
+        v /= total;
     std::vector<float> t(static_cast<size_t>(n));
     float cum = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
@@ -484,11 +547,15 @@ void CZZimage::blur(float sigma) {
         for (int32_t y = 0; y < h; ++y) {
             uint8_t* p = row(y);
             bytesToFloats(f.data(), p, w);
-            for (int32_t i = 0; i < n; ++i) p[i] = blurSample(f.data(), i, w, k, t);
-            for (int32_t i = w - n; i < w; ++i) p[i] = blurSample(f.data(), i, w, k, t);
+            for (int32_t i = 0; i < n; ++i)
+                p[i] = blurSample(f.data(), i, w, k, t);
+            for (int32_t i = w - n; i < w; ++i)
+                p[i] = blurSample(f.data(), i, w, k, t);
             // Interior samples all at once, as shifted copies of the line.
-            for (int32_t j = 0; j < n; ++j) plus[size_t(j)] = f.data() + n + j, minus[size_t(j)] = f.data() + n - j;
-            if (blurInteriorFor(n, p + n, f.data() + n, plus.data(), minus.data(), k.data(), w - 2 * n)) continue;
+            for (int32_t j = 0; j < n; ++j)
+                plus[size_t(j)] = f.data() + n + j, minus[size_t(j)] = f.data() + n - j;
+            if (blurInteriorFor(n, p + n, f.data() + n, plus.data(), minus.data(), k.data(), w - 2 * n))
+                continue;
             scaleRow(out.data() + n, f.data() + n, k[0], w - 2 * n);
             for (int32_t j = 1; j < n; ++j)
                 addPairRow(out.data() + n, f.data() + n + j, f.data() + n - j, k[size_t(j)], w - 2 * n);
@@ -501,11 +568,13 @@ void CZZimage::blur(float sigma) {
         const int32_t ringRows = 2 * n - 1;
         std::vector<float> ring(size_t(ringRows) * size_t(w)), out(static_cast<size_t>(w));
         auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * size_t(w); };
-        for (int32_t r = 0; r < n - 1; ++r) bytesToFloats(line(r), row(r), w);
+        for (int32_t r = 0; r < n - 1; ++r)
+            bytesToFloats(line(r), row(r), w);
         for (int32_t i = 0; i < h; ++i) {
             if (i + n - 1 < h) bytesToFloats(line(i + n - 1), row(i + n - 1), w);
             if (i >= n && i < h - n) {
-                for (int32_t j = 0; j < n; ++j) plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
+                for (int32_t j = 0; j < n; ++j)
+                    plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
                 if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) continue;
             }
             blurOutput(out.data(), i, h, k, t, line, w);
@@ -524,7 +593,8 @@ void CZZimage::binfrom(const CZZimage* source) {
         const uint8_t* a = source->row(2 * y);
         const uint8_t* b = source->row(2 * y + 1);
         uint8_t* d = row(y);
-        for (int32_t x = 0; x < m_width; ++x) d[x] = uint8_t((a[2 * x] + b[2 * x]) / 2);
+        for (int32_t x = 0; x < m_width; ++x)
+            d[x] = uint8_t((a[2 * x] + b[2 * x]) / 2);
     }
 }
 
@@ -542,7 +612,8 @@ void CZZimage::bin() {
         const uint8_t* a = row(2 * y);
         const uint8_t* b = row(2 * y + 1);
         uint8_t* d = buffer.get() + size_t(y) * size_t(stride);
-        for (int32_t x = 0; x < w2; ++x) d[x] = uint8_t(((a[2 * x] + b[2 * x]) * 2) / 4);
+        for (int32_t x = 0; x < w2; ++x)
+            d[x] = uint8_t(((a[2 * x] + b[2 * x]) * 2) / 4);
     }
     m_buffer = std::move(buffer);
     m_pixels = m_buffer.get();

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "image/AviFile.h"
+#include "image/PassOutput.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
-#include "image/AviFile.h"
 #include "platform/framework/Ui.h"
 
 uint8_t CompressVideoOutput = 0;
@@ -19,11 +18,6 @@ IMovieCamera* theMovieCamera = nullptr;
 namespace {
 
 constexpr unsigned IDS_PROCESSING_OUTPUT_FAILED = 11076;
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
 
 bool sameTextIgnoringCase(const std::string& a, const char* b) {
     return strcasecmp(a.c_str(), b) == 0;
@@ -39,14 +33,6 @@ double cameraFps() {
 
 MovieFrameRecord recordOf(const CZZimage& image) {
     return {image.fieldNumber(), image.interlace(), image.originX(), image.frameoriginy()};
-}
-
-// Moves a finished file into place; a rename cannot cross file systems, a copy can.
-bool moveFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != EXDEV || !CopyFileBytes(from, to)) return false;
-    ::unlink(from.c_str());
-    return true;
 }
 
 } // namespace
@@ -184,7 +170,9 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     const int requestedHeight = height;
     width &= ~3;
     const std::string target = path ? path : "";
-    const int mode = target.empty() ? MOVIE_MEMORY : CompressVideoOutput ? MOVIE_RECORD_AVI : MOVIE_RECORD_FILE;
+    const int mode = target.empty()        ? MOVIE_MEMORY
+                     : CompressVideoOutput ? MOVIE_RECORD_AVI
+                                           : MOVIE_RECORD_FILE;
     if (mode != m_mode) closeAll();
     m_path = target;
     m_mode = mode;
@@ -248,7 +236,8 @@ int CZZMovie::advanceSlot() {
         if (m_mode == MOVIE_RECORD_AVI) {
             full = true;
         } else {
-            if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen()) m_file.seek(m_firstoffset, CArchiveStream::begin);
+            if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen())
+                m_file.seek(m_firstoffset, CArchiveStream::begin);
             full = !m_continuous;
         }
         m_wrapped = 1;
@@ -280,7 +269,8 @@ int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
         m_current.setOrigin(image->originX(), 0);
         m_current.setframeoriginy(image->frameoriginy());
         m_current.setFieldNumber(image->fieldNumber());
-        if (size_t(m_currentframe) < m_records.size()) m_records[size_t(m_currentframe)] = recordOf(m_current);
+        if (size_t(m_currentframe) < m_records.size())
+            m_records[size_t(m_currentframe)] = recordOf(m_current);
     }
     return advance ? advanceSlot() : m_framecount;
 }
@@ -297,7 +287,8 @@ void CZZMovie::stopRecording() {
     m_ratenum = int32_t(cameraFps() * 1000.0);
     m_rateden = 1000;
     firstFrame();
-    LogPrintf("....CZZMovie::stopRecording: %s filled imagecount=%i\n", m_wrapped ? "was" : "not", m_framecount);
+    LogPrintf("....CZZMovie::stopRecording: %s filled imagecount=%i\n", m_wrapped ? "was" : "not",
+              m_framecount);
 }
 
 void CZZMovie::stopCapture() {
@@ -463,10 +454,12 @@ void CZZMovie::applyRecord(int slot, CZZimage* image) {
 
 void CZZMovie::readFrame(int slot, CZZimage* image) {
     if (image == nullptr) return;
-    MovieFrameRecord* record = slot >= 0 && size_t(slot) < m_records.size() ? &m_records[size_t(slot)] : nullptr;
+    MovieFrameRecord* record =
+        slot >= 0 && size_t(slot) < m_records.size() ? &m_records[size_t(slot)] : nullptr;
     if (m_mode == MOVIE_FILE) m_file.seek(slotOffset(slot), CArchiveStream::begin);
     if (m_perframeheaders && m_mode == MOVIE_FILE) {
-        if (!image->readfile(&m_file)) LogPrintf("movie frame %i unreadable: %s\n", slot, image->fileError().c_str());
+        if (!image->readfile(&m_file))
+            LogPrintf("movie frame %i unreadable: %s\n", slot, image->fileError().c_str());
         if (record && record->fieldnumber == -1) *record = recordOf(*image);
     } else {
         if (m_mode == MOVIE_AVI) {
@@ -506,7 +499,8 @@ void CZZMovie::emitLeftFrame() {
     if (m_output) {
         written = m_output != &m_file || m_file.seek(slotOffset(m_currentframe), CArchiveStream::begin);
         written = written && m_current.writepixels(m_output);
-        if (!written && !m_writefailed) LogPrintf("movie::processing write failed %s\n", m_output->path().c_str());
+        if (!written && !m_writefailed)
+            LogPrintf("movie::processing write failed %s\n", m_output->path().c_str());
     } else if (m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
         const int before = m_aviframeswritten;
         aviwriteframe();
@@ -566,23 +560,10 @@ int CZZMovie::elapsedFields() const {
 // ---------------------------------------------------------------------------
 // Processing passes
 
-std::string CZZMovie::freeOutputName(const std::string& base) const {
-    std::string stem = base;
-    if (base.find('.') != std::string::npos) StripExtension(base, stem);
-    const char* ext = CompressVideoOutput ? ".avi" : ".mve";
-    for (const char* letters : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"}) {
-        for (const char* c = letters; *c; ++c) {
-            std::string name = stem + *c + ext;
-            if (!fileExists(name)) return name;
-        }
-    }
-    return {};
-}
-
 void CZZMovie::dropOutput() {
     if (m_ownoutput) {
         m_ownoutput->close();
-        if (!m_outputtemp.empty()) ::unlink(m_outputtemp.c_str());
+        m_passoutput.discard();
         m_ownoutput.reset();
     }
     // An abandoned pass through the H.264 writer must not become a later pass's output.
@@ -591,8 +572,6 @@ void CZZMovie::dropOutput() {
         aviwriteclose();
     }
     m_output = nullptr;
-    m_outputtemp.clear();
-    m_outputpath.clear();
     m_passopen = 0;
 }
 
@@ -612,7 +591,7 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
     const std::string given = name ? name : "";
     std::string outName = given;
     if (given.empty() || given == m_path) {
-        outName = freeOutputName(m_path);
+        outName = CPassOutput::freeName(m_path, CompressVideoOutput ? ".avi" : ".mve");
         if (outName.empty()) {
             // Every lettered name is taken: never write over one of them.
             LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
@@ -630,18 +609,16 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
         m_passopen = 1;
         return true;
     }
-    std::string stem = outName;
-    if (outName.find('.') != std::string::npos) StripExtension(outName, stem);
-    m_outputpath = stem + ".mve";
-    LogPrintf("movie::openprocessing %s\n", m_outputpath.c_str());
+    const std::string outputPath = CPassOutput::withExtension(outName, ".mve");
+    LogPrintf("movie::openprocessing %s\n", outputPath.c_str());
     // Written beside the target and moved over it only once complete, so a failed
     // pass never damages a file that was there.
-    m_outputtemp = m_outputpath + ".part";
     m_ownoutput = std::make_unique<CMovieFile>();
     ImageFileHeader header;
     m_current.makeheader(&header);
-    if (!m_ownoutput->open(m_outputtemp, CMovieFile::createTruncate) || !m_ownoutput->writeInt(kMovieMarker) ||
-        !CZZimage::writeheader(m_ownoutput.get(), &header)) {
+    if (!m_passoutput.begin(outputPath) ||
+        !m_ownoutput->open(m_passoutput.temp(), CMovieFile::createTruncate) ||
+        !m_ownoutput->writeInt(kMovieMarker) || !CZZimage::writeheader(m_ownoutput.get(), &header)) {
         LogPrintf("movie::openprocessing failed\n");
         dropOutput();
         ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
@@ -655,13 +632,12 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
 bool CZZMovie::finishOutput() {
     bool ok = !m_writefailed && m_ownoutput->writeInt(m_editedcount) && m_ownoutput->writeInt(0);
     ok = m_ownoutput->close() && ok;
-    ok = ok && moveFile(m_outputtemp, m_outputpath);
+    ok = ok && m_passoutput.commit();
     if (!ok) {
-        LogPrintf("movie::closeprocessing: could not write %s\n", m_outputpath.c_str());
-        ::unlink(m_outputtemp.c_str());
+        LogPrintf("movie::closeprocessing: could not write %s\n", m_passoutput.target().c_str());
+        m_passoutput.discard();
     }
     m_ownoutput.reset();
-    m_outputtemp.clear();
     return ok;
 }
 
@@ -698,13 +674,12 @@ void CZZMovie::closeprocessing() {
         m_output = nullptr;
         if (separate) {
             ok = finishOutput();
-            if (ok) reopen = m_outputpath;
+            if (ok) reopen = m_passoutput.target();
         } else if (m_writefailed || !m_file.flush()) {
             // Part of the file may be rewritten already; what is on disk is reopened.
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
             m_writefailed = 1;
         }
-        m_outputpath.clear();
         if (!ok) return failed();
         if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED; // the output file replaces the memory
         close();
@@ -753,7 +728,7 @@ bool CZZMovie::save(const char* path, int from, int to) {
         bool moved;
         if (derived) {
             LogPrintf("czzmovie::save rename %s to %s\n", old.c_str(), target.c_str());
-            moved = moveFile(old, target);
+            moved = moveFileOver(old, target);
         } else {
             LogPrintf("czzmovie::save copy %s to %s\n", old.c_str(), target.c_str());
             moved = CopyFileBytes(old, target);

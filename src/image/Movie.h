@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "image/MovieFile.h"
+#include "image/PassOutput.h"
 #include "image/ZZchildimage.h"
 #include "image/ZZimage.h"
 
@@ -91,6 +92,9 @@ public:
 
     // ---- opening, closing, reading
     bool open(const char* path);
+    // An AVI reader the caller opened (on bytes in memory, say) becomes the movie as an
+    // AVI file does in open(path); the movie has no path then.
+    bool openReader(std::unique_ptr<CAviReader> reader);
     bool doOpen();
     bool readHeader();
     void close();
@@ -141,7 +145,8 @@ public:
     void average(CZZimage* out, int from, int to);
     void averageInFocus(CZZimage* out, CAutoFocusControl* control, bool flag, int from, int to);
     void rms(CZZimage* out, int from, int to);
-    void speedByRms(CZZimage* out, double threshold, double gain, CProgressWindow* progress, int from, int to);
+    void speedByRms(CZZimage* out, double threshold, double gain, CProgressWindow* progress, int from,
+                    int to);
     void differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to);
     void fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold, int lowBin,
                   int highBin);
@@ -190,17 +195,19 @@ private:
     friend class CAmcState;
     enum class PassOutput { newFile, inPlace, greyHeader };
     // Writes the listed frames, each edited by edit(frame, image) (Movie_process.cpp).
-    template <class Edit> void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit);
-    // The name a pass writes to when it may not write the movie's own file: stem plus the
-    // first free letter A..Z, a..z. Empty when all 52 exist.
-    std::string freeOutputName(const std::string& base) const;
+    template <class Edit>
+    void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit);
+    // Takes an opened reader (one that failed to open leaves the movie closed).
+    bool adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path);
     void emitLeftFrame();
     void pointCurrentAtSlot(int slot);
     void applyRecord(int slot, CZZimage* image);
     void freeMemory();
     void dropOutput();
     bool finishOutput();
-    int64_t slotOffset(int slot) const { return int64_t(m_firstoffset) + int64_t(slot) * int64_t(m_framesize); }
+    int64_t slotOffset(int slot) const {
+        return int64_t(m_firstoffset) + int64_t(slot) * int64_t(m_framesize);
+    }
 
     uint8_t m_continuous = 0;
     int32_t m_ratenum = 1;
@@ -213,8 +220,7 @@ private:
     // Null, &m_file (an in-place pass) or m_ownoutput.get().
     CMovieFile* m_output = nullptr;
     std::unique_ptr<CMovieFile> m_ownoutput;
-    std::string m_outputpath;     // where a separate output goes once complete
-    std::string m_outputtemp;     // where it is written until then
+    CPassOutput m_passoutput; // where a separate output is written and where it goes once complete
     uint8_t m_passopen = 0;
     uint8_t m_passok = 0; // the last pass's output became the movie
     uint8_t m_writefailed = 0;

@@ -6,9 +6,9 @@
 #include <locale>
 #include <ostream>
 
-#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/Movie.h"
+#include "platform/base/Log.h"
 
 namespace {
 
@@ -94,9 +94,10 @@ void CZZMovie::startAMC(CAmcState* state) {
         state->limitY = limitFrom(base->frameheight() * state->range * state->limit * 0.0001);
     } else {
         const CZZimage* frame = currentImage();
-        state->limitX = limitFrom(std::trunc((frame->width() - state->defaultRegion.Width()) * 0.5) * state->limit * 0.01);
-        state->limitY =
-            limitFrom(std::trunc((frame->frameheight() - state->defaultRegion.Height()) * 0.5) * state->limit * 0.01);
+        state->limitX = limitFrom(std::trunc((frame->width() - state->defaultRegion.Width()) * 0.5) *
+                                  state->limit * 0.01);
+        state->limitY = limitFrom(std::trunc((frame->frameheight() - state->defaultRegion.Height()) * 0.5) *
+                                  state->limit * 0.01);
         binPyramid(state);
         if (state->rmsLimit < 0) {
             CZZimage a, b, map;

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/base/Log.h"
 #include "image/AviCompressorData.h"
 #include "image/AviFile.h"
 #include "image/Movie.h"
+#include "platform/base/Log.h"
 
 namespace {
 
@@ -21,10 +21,26 @@ int roundUp(int v, int multiple) {
 
 bool CZZMovie::openAVI(const char* path) {
     LogPrintf("openAVI: %s", path);
+    auto reader = std::make_unique<CAviReader>();
+    reader->open(path);
+    return adoptAVI(std::move(reader), path);
+}
+
+bool CZZMovie::openReader(std::unique_ptr<CAviReader> reader) {
+    closeAll();
+    m_path.clear();
+    LogPrintf("openAVI: (memory)");
+    const bool ok = adoptAVI(std::move(reader), "");
+    m_derived = 0;
+    m_modified = 0;
+    return ok;
+}
+
+bool CZZMovie::adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path) {
     m_continuous = 0;
     m_wrapped = 0;
-    m_avireader = std::make_unique<CAviReader>();
-    bool ok = m_avireader->open(path);
+    m_avireader = std::move(reader);
+    bool ok = m_avireader && m_avireader->isOpen();
     if (ok) {
         m_path = path;
         m_mode = MOVIE_AVI;
@@ -108,10 +124,18 @@ bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step
                      settings)) {
         LogPrintf("saveAVI %s: %s\n", path, writer.error().c_str());
         switch (writer.failure()) {
-        case CAviWriter::kFileOpen: out += "failed AVI file open"; break;
-        case CAviWriter::kCompressStart: out += "compress start failed."; break;
-        case CAviWriter::kCreateStream: out += "failed AVI create stream"; break;
-        default: out += "failed AVI set format"; break;
+        case CAviWriter::kFileOpen:
+            out += "failed AVI file open";
+            break;
+        case CAviWriter::kCompressStart:
+            out += "compress start failed.";
+            break;
+        case CAviWriter::kCreateStream:
+            out += "failed AVI create stream";
+            break;
+        default:
+            out += "failed AVI set format";
+            break;
         }
         return false;
     }
@@ -121,7 +145,8 @@ bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step
         getFrame(int(f), &work);
         const int x = work.originX() - minX;
         const int y = work.frameoriginy() - minY;
-        std::unique_ptr<CZZchildimage> place = canvas.childROI(CRect(x, y, x + work.width(), y + work.frameheight()));
+        std::unique_ptr<CZZchildimage> place =
+            canvas.childROI(CRect(x, y, x + work.width(), y + work.frameheight()));
         place->copyconverted(&work);
         if (!writer.writeFrame(&canvas)) {
             LogPrintf("saveAVI frame %i: %s\n", int(f), writer.error().c_str());
@@ -149,8 +174,8 @@ void CZZMovie::aviwriteopen(const char* path) {
     const int colour = m_current.colourMode();
     // The encoder takes grey and colour frames as they are; a Bayer mosaic is made colour first.
     if (colour == ZZ_BAYER)
-        m_aviconvert = std::make_unique<CZZimage>(m_current.width(), m_current.frameheight(), 0, m_current.interlace(),
-                                                  ZZ_RGB);
+        m_aviconvert = std::make_unique<CZZimage>(m_current.width(), m_current.frameheight(), 0,
+                                                  m_current.interlace(), ZZ_RGB);
     CAviWriter::Settings settings;
     settings.encoder = kAviRecordingEncoder;
     settings.keyframe = kAviRecordingKeyframes;
@@ -158,10 +183,18 @@ void CZZMovie::aviwriteopen(const char* path) {
     if (!writer->open(path, m_current.width(), m_current.height(), colour == ZZ_GREY ? 0 : 1, m_ratenum,
                       m_rateden, settings)) {
         switch (writer->failure()) {
-        case CAviWriter::kFileOpen: LogPrintf("failed AVI file %s open ", path); break;
-        case CAviWriter::kCompressStart: LogPrintf("failed to open AVI compressor\n"); break;
-        case CAviWriter::kCreateStream: LogPrintf(" failed AVI create stream"); break;
-        default: LogPrintf("failed AVI set format"); break;
+        case CAviWriter::kFileOpen:
+            LogPrintf("failed AVI file %s open ", path);
+            break;
+        case CAviWriter::kCompressStart:
+            LogPrintf("failed to open AVI compressor\n");
+            break;
+        case CAviWriter::kCreateStream:
+            LogPrintf(" failed AVI create stream");
+            break;
+        default:
+            LogPrintf("failed AVI set format");
+            break;
         }
         LogPrintf("(%s)\n", writer->error().c_str());
         m_aviconvert.reset();

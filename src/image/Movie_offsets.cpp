@@ -5,10 +5,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "platform/base/CLocale.h"
-#include "platform/base/Log.h"
 #include "image/Amc.h"
 #include "image/Movie.h"
+#include "platform/base/CLocale.h"
+#include "platform/base/Log.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/Log.h"
-#include "platform/framework/ProgressWindow.h"
 #include "image/AutoFocusControl.h"
 #include "image/Movie.h"
 #include "image/TemporalStats.h"
+#include "platform/base/Log.h"
+#include "platform/framework/ProgressWindow.h"
 #include "signal/Fft.h"
 
 namespace {
@@ -150,11 +150,13 @@ struct DifferenceAccumulator {
     void first(const CZZimage& frame) {
         forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t, int32_t) {
             std::memcpy(previous.data() + q, p, n);
-            for (size_t x = 0; x < n; ++x) counts[q + x] += 1;
+            for (size_t x = 0; x < n; ++x)
+                counts[q + x] += 1;
         });
     }
     void add(const CZZimage& frame) {
-        const bool keepLatest = !latest.empty() && frame.width() == latestWidth && frame.height() == latestHeight;
+        const bool keepLatest =
+            !latest.empty() && frame.width() == latestWidth && frame.height() == latestHeight;
         if (keepLatest) std::fill(latest.begin(), latest.end(), 0u);
         forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t y, int32_t x0) {
             uint32_t* last = keepLatest ? latest.data() + size_t(y) * size_t(latestWidth) + x0 : nullptr;
@@ -203,9 +205,11 @@ void addNeighbourhoodMinima(const DifferenceAccumulator& acc, const CZZimage& fr
         for (int32_t r : {y - 1, y + 1}) {
             if (r < 0 || r >= h) continue;
             rowMinima(r, other.data());
-            for (int32_t x = 0; x < w; ++x) mins[size_t(x)] = std::min(mins[size_t(x)], other[size_t(x)]);
+            for (int32_t x = 0; x < w; ++x)
+                mins[size_t(x)] = std::min(mins[size_t(x)], other[size_t(x)]);
         }
-        for (size_t x = 0; x < n; ++x) minimumRms[q + x] += double(mins[size_t(x0) + x]);
+        for (size_t x = 0; x < n; ++x)
+            minimumRms[q + x] += double(mins[size_t(x0) + x]);
     });
 }
 
@@ -254,7 +258,8 @@ public:
                 for (size_t k = 0; k < n2; ++k)
                     std::memcpy(run.data() + k * kRun, frameRow(int(k), y) + x0, size_t(len));
                 for (int32_t j = 0; j < len; ++j) {
-                    for (size_t k = 0; k < n2; ++k) samples[k] = run[k * kRun + size_t(j)];
+                    for (size_t k = 0; k < n2; ++k)
+                        samples[k] = run[k * kRun + size_t(j)];
                     fft.RealPowerSpectrum(samples.data(), bins.data());
                     fn(y, x0 + j, bins.data());
                 }
@@ -284,7 +289,8 @@ uint8_t truncByte(double v) {
 }
 
 void clearImage(CZZimage* image) {
-    for (int32_t y = 0; y < image->height(); ++y) std::memset(image->row(y), 0, size_t(image->rowBytes()));
+    for (int32_t y = 0; y < image->height(); ++y)
+        std::memset(image->row(y), 0, size_t(image->rowBytes()));
 }
 
 } // namespace
@@ -299,7 +305,8 @@ void CZZMovie::average(CZZimage* out, int from, int to) {
     Canvas canvas;
     MeanAccumulator acc;
     if (canvasFor(*this, from, to, &canvas) && prepareCanvasImage(out, canvas) && acc.allocate(canvas)) {
-        for (int i = from; i < to; ++i) acc.add(*setCurrentFrame(i));
+        for (int i = from; i < to; ++i)
+            acc.add(*setCurrentFrame(i));
         acc.writeTo(out);
     }
     setCurrentFrame(before);
@@ -332,7 +339,8 @@ void CZZMovie::averageInFocus(CZZimage* out, CAutoFocusControl* control, bool /*
             control->Measure(frame);
             focus = control->focus;
         }
-        const int64_t ox = int64_t(frame->originX()) - canvas.minX, oy = int64_t(frame->frameoriginy()) - canvas.minY;
+        const int64_t ox = int64_t(frame->originX()) - canvas.minX,
+                      oy = int64_t(frame->frameoriginy()) - canvas.minY;
         // Strictly inside: on a tile's edge a frame belongs to no tile.
         if (ox <= 0 || oy <= 0 || ox % tw == 0 || oy % th == 0) continue;
         const int64_t kx = ox / tw, ky = oy / th;
@@ -342,7 +350,8 @@ void CZZMovie::averageInFocus(CZZimage* out, CAutoFocusControl* control, bool /*
         Best& b = tiles[{ky, kx}];
         if (b.frame < 0 || focus > b.focus) b = {i, focus};
     }
-    for (const auto& [tile, best] : tiles) acc.add(*setCurrentFrame(best.frame));
+    for (const auto& [tile, best] : tiles)
+        acc.add(*setCurrentFrame(best.frame));
     acc.writeTo(out);
     setCurrentFrame(before);
 }
@@ -356,7 +365,8 @@ void CZZMovie::rms(CZZimage* out, int from, int to) {
     CTemporalStats stats;
     if (!out->hasPixels()) LogPrintf("rms: the output image has no pixels\n");
     if (stats.create(out)) {
-        for (int i = from; i < to; ++i) stats.add(setCurrentFrame(i));
+        for (int i = from; i < to; ++i)
+            stats.add(setCurrentFrame(i));
         stats.finish(out);
     }
     setCurrentFrame(0);
@@ -369,8 +379,8 @@ void CZZMovie::speedByRms(CZZimage* out, double threshold, double gain, CProgres
     clampRange(&from, &to);
     Canvas canvas;
     DifferenceAccumulator acc;
-    if (!canvasFor(*this, from, to, &canvas) || !out->setsize(canvas.width, canvas.height) || !out->hasPixels() ||
-        !acc.allocate(canvas, nullptr)) {
+    if (!canvasFor(*this, from, to, &canvas) || !out->setsize(canvas.width, canvas.height) ||
+        !out->hasPixels() || !acc.allocate(canvas, nullptr)) {
         setCurrentFrame(before);
         return;
     }
@@ -385,7 +395,8 @@ void CZZMovie::speedByRms(CZZimage* out, double threshold, double gain, CProgres
         uint8_t* d = out->row(y);
         for (int32_t x = 0; x < w; ++x) {
             double valueSD = 0, differenceSD = 0;
-            const bool covered = acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
+            const bool covered =
+                acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
             // No spread and no change is 0/0: no speed; change without spread is the most.
             d[x] = covered && valueSD > threshold ? truncByte(differenceSD * gain / valueSD) : 0;
         }
@@ -429,8 +440,8 @@ void CZZMovie::differenceMaps(double* differenceSD, double* valueSD, double* min
 // ---------------------------------------------------------------------------
 // Per-pixel spectra
 
-void CZZMovie::fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold, int lowBin,
-                        int highBin) {
+void CZZMovie::fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold,
+                        int lowBin, int highBin) {
     if (n < 1 || int64_t(m_framecount) < 2 * int64_t(n)) return;
     CFft fft;
     if (!fft.Init(n)) {
@@ -446,9 +457,9 @@ void CZZMovie::fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* rati
         if (bytes == 0 || start + bytes > m_memory.size()) break;
         inMemory.push_back(m_memory.data() + start);
     }
-    const bool ready = int(inMemory.size()) == 2 * n
-                           ? stack.view(std::move(inMemory), m_work.height(), m_work.rowBytes(), m_work.stride())
-                           : stack.load(*this, 0, 2 * n);
+    const bool ready = int(inMemory.size()) == 2 * n ? stack.view(std::move(inMemory), m_work.height(),
+                                                                  m_work.rowBytes(), m_work.stride())
+                                                     : stack.load(*this, 0, 2 * n);
     if (!ready) return;
     const int low = std::max(lowBin, 1), high = std::min(highBin, n);
     CZZimage* outputs[3] = {moment, power, ratio};
@@ -478,7 +489,8 @@ namespace {
 
 std::vector<int> frameRange(int from, int to) {
     std::vector<int> v;
-    for (int i = from; i < to; ++i) v.push_back(i);
+    for (int i = from; i < to; ++i)
+        v.push_back(i);
     return v;
 }
 
@@ -583,7 +595,8 @@ void CZZMovie::deleteFrames(const char* /*name*/, int from, int to) {
     clampRange(&from, &to);
     from = std::min(from, to);
     std::vector<int> kept = frameRange(0, from);
-    for (int i = to; i < m_framecount; ++i) kept.push_back(i);
+    for (int i = to; i < m_framecount; ++i)
+        kept.push_back(i);
     runPass(kept, PassOutput::newFile, true, noEdit);
 }
 
@@ -601,7 +614,8 @@ void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
     // A size the transform refuses leaves the frames as they are.
     if (fft.Init(n)) {
         stack.spectra(fft, [&](int32_t y, int32_t x, const double* bins) {
-            for (int k = 0; k < n; ++k) stack.frameRow(k, y)[x] = truncByte(bins[k]);
+            for (int k = 0; k < n; ++k)
+                stack.frameRow(k, y)[x] = truncByte(bins[k]);
         });
     } else {
         LogPrintf("fftPerPixel: %i points is no transform size\n", n);
@@ -609,7 +623,8 @@ void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
     runPass(frameRange(0, 2 * n - 1), PassOutput::newFile, false, [&](int k, CZZimage* current) {
         const int32_t rows = std::min(stack.rows(), current->height());
         const size_t bytes = size_t(std::min(stack.rowBytes(), current->rowBytes()));
-        for (int32_t y = 0; y < rows; ++y) std::memcpy(current->row(y), stack.frameRow(k, y), bytes);
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(current->row(y), stack.frameRow(k, y), bytes);
     });
 }
 

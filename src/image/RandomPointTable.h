@@ -7,8 +7,9 @@
 
 #include "platform/framework/Geometry.h"
 
-// A 15-bit C-library generator (0..32767): one unseeded sequence for the whole process,
-// the same on every platform, which glibc's rand is not.
+// The C runtime's 15-bit linear congruential generator (0..32767), our own so that the
+// points are the same on every platform, which the system's rand would not give. One
+// sequence for the whole process, from seed 1 until crtSrand sets another.
 int32_t crtRand();
 void crtSrand(uint32_t seed);
 

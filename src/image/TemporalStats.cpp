@@ -4,8 +4,8 @@
 #include <cmath>
 #include <new>
 
-#include "platform/base/Log.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 bool CTemporalStats::create(const CZZimage* image) {
     m_frames = 0;

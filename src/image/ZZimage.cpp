@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/Log.h"
 #include "image/RandomPointTable.h"
+#include "platform/base/Log.h"
 
 CZZimage::CZZimage() {
     reset();

@@ -253,7 +253,8 @@ public:
     int32_t meanbrightness(int32_t n) const;
     double meanROI(CRect rect) const;
     double meanvalue() const;
-    double laplacianfocus(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t d, int32_t threshold) const;
+    double laplacianfocus(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t d,
+                          int32_t threshold) const;
     double laplacianfocusall(int32_t d, int32_t threshold) const;
     double secondderivfocus(CRect rect, int32_t d, int32_t threshold) const;
     double gradientfocus(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
@@ -268,7 +269,8 @@ public:
     int32_t find8regions(const CZZimage* source);
     void findminima(CPointSink* list, int32_t width, int32_t height, int32_t threshold, CZZimage* copy1,
                     CZZimage* copy2) const;
-    void findminima8(CPointSink* list, int32_t threshold, int32_t tolerance, CZZimage* copy1, CZZimage* copy2) const;
+    void findminima8(CPointSink* list, int32_t threshold, int32_t tolerance, CZZimage* copy1,
+                     CZZimage* copy2) const;
     int32_t walk2minima8(int32_t x, int32_t y, CZZimage* out) const;
 
     // ---- capillary finding and tracing (Kernels_CapillaryFind.cpp)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/ImageSettings.h"
 #include "image/ByteOrder.h"
+#include "image/ImageSettings.h"
 #include "image/PixelClamp.h"
 #include "image/ZZimage.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/base/Log.h"
 #include "image/ImageSettings.h"
 #include "image/PixelClamp.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 namespace {
 

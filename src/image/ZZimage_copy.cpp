@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/base/Log.h"
 #include "image/ZZchildimage.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 // ---------------------------------------------------------------------------
 // Rectangle normalisers.

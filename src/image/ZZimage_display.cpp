@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "image/ImageSettings.h"
 #include "image/DisplayPalettes.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 uint8_t AutoContrastOn = 1;

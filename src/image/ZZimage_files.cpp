@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "image/ZZimage.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
-#include "image/ZZimage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/base/Log.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 namespace {
 

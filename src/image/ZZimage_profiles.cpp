@@ -7,8 +7,8 @@
 
 double CZZimage::squareddifference(const CZZimage* a, const CZZimage* b) {
     if (a == nullptr || b == nullptr || !hasPixels() || !a->hasPixels() || !b->hasPixels()) return 0.0;
-    if (a->m_width != m_width || b->m_width != m_width || a->m_height != m_height || b->m_height != m_height ||
-        a->m_bpp != m_bpp || b->m_bpp != m_bpp)
+    if (a->m_width != m_width || b->m_width != m_width || a->m_height != m_height ||
+        b->m_height != m_height || a->m_bpp != m_bpp || b->m_bpp != m_bpp)
         return 0.0;
     // b lies at (dx, dy) in a's pixels; this is indexed like a.
     const int64_t dx = int64_t(b->m_originx) - a->m_originx;
@@ -88,7 +88,8 @@ void CZZimage::columnprofile(CRect rect, CdataVect* vector, int32_t selector) co
     const int64_t columns = std::min<int64_t>(r.Width(), int64_t(elementCount(vector)));
     for (int64_t c = 0; c < columns; ++c) {
         int64_t sum = 0;
-        for (int32_t y = r.top; y < r.bottom; ++y) sum += row(rows.imageRow(y))[r.left + c];
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            sum += row(rows.imageRow(y))[r.left + c];
         vector->set(uint32_t(c), int32_t(sum / n));
     }
 }
@@ -102,7 +103,8 @@ void CZZimage::rowprofile(CRect rect, CdataVect* vector, int32_t selector) const
     for (int64_t k = 0; k < count; ++k) {
         const uint8_t* p = row(rows.imageRow(r.top + int32_t(k)));
         int64_t sum = 0;
-        for (int32_t x = r.left; x < r.right; ++x) sum += p[x];
+        for (int32_t x = r.left; x < r.right; ++x)
+            sum += p[x];
         vector->set(uint32_t(k), int32_t(sum / n));
     }
 }

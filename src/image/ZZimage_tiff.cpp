@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/Log.h"
 #include "image/ImageSettings.h"
 #include "image/PixelClamp.h"
 #include "image/TiffTags.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 
 namespace {

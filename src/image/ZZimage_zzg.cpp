@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "platform/base/Log.h"
 #include "image/ByteOrder.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 
 namespace {
 

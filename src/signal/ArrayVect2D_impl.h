@@ -79,9 +79,9 @@ void C2DVect<Base>::copyFrom(uint32_t dstRow, const CdataVect* src, uint32_t n, 
     src->getcopy(elements + size_t(dstRow) * width, srcStart, n, 1);
 }
 
-#define VANTREL_DEFINE(T)                                                                                        \
-    template <class Base> void C2DVect<Base>::set(uint32_t row, T value) {                                      \
-        std::fill_n(elements + size_t(row) * width, width, convertSample<E>(value));                             \
+#define VANTREL_DEFINE(T)                                                                                    \
+    template <class Base> void C2DVect<Base>::set(uint32_t row, T value) {                                   \
+        std::fill_n(elements + size_t(row) * width, width, convertSample<E>(value));                         \
     }
 VANTREL_SAMPLE_TYPES(VANTREL_DEFINE)
 #undef VANTREL_DEFINE
@@ -123,7 +123,8 @@ namespace arrayvect {
 constexpr double kDftTwoPi = 6.283184;
 } // namespace arrayvect
 
-template <class Base> void C2DVect<Base>::dftCos(CdataVect* out, int32_t fromRow, int32_t toRow, double frequency) {
+template <class Base>
+void C2DVect<Base>::dftCos(CdataVect* out, int32_t fromRow, int32_t toRow, double frequency) {
     if (!out || count == 0) return;
     const double w = frequency * arrayvect::kDftTwoPi / width;
     std::vector<double> c(width);
@@ -207,7 +208,8 @@ void C2DVect<Base>::fftRows(int32_t from, int32_t to, const CdataVect* src, cons
     }
 }
 
-template <class Base> void C2DVect<Base>::centroidRows(int32_t fromRow, int32_t toRow, CdataVect* out, bool centred) {
+template <class Base>
+void C2DVect<Base>::centroidRows(int32_t fromRow, int32_t toRow, CdataVect* out, bool centred) {
     if (!out || count == 0) return;
     out->cursor = 0;
     const int32_t half = width / 2;
@@ -290,7 +292,8 @@ void C2DVect<Base>::correlateRowsStep(int32_t row, int32_t lag, CdataVect* dst, 
     a->autoCorrelogramStep(b.get(), d.get(), step, twoSided);
 }
 
-template <class Base> void C2DVect<Base>::correlateRowRange(CdataVect* dst, int32_t from, int32_t to, int32_t lag) {
+template <class Base>
+void C2DVect<Base>::correlateRowRange(CdataVect* dst, int32_t from, int32_t to, int32_t lag) {
     if (!dst || count == 0) return;
     int32_t r2 = from, d = 0;
     do {
@@ -312,15 +315,15 @@ template <class Base> void C2DVect<Base>::correlateRowRange(CdataVect* dst, int3
 }
 
 template <class Base>
-void C2DVect<Base>::findMax(int32_t row, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
-                            double threshold) const {
+void C2DVect<Base>::findMax(int32_t row, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
+                            int32_t posIndex, double threshold) const {
     std::unique_ptr<Base> v(rowView(uint32_t(row)));
     v->findMax(0, valOut, valIndex, posOut, posIndex, threshold);
 }
 
 template <class Base>
-void C2DVect<Base>::findPeak(int32_t row, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
-                             double threshold) const {
+void C2DVect<Base>::findPeak(int32_t row, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
+                             int32_t posIndex, double threshold) const {
     std::unique_ptr<Base> v(rowView(uint32_t(row)));
     v->findPeak(0, valOut, valIndex, posOut, posIndex, threshold);
 }

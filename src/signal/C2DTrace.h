@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "signal/ColourPalette.h"
 #include "signal/CdoubleVect.h"
+#include "signal/ColourPalette.h"
 #include "signal/ZZTrace.h"
 
 class C2DTrace : public ZZTrace {

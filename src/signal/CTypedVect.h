@@ -39,22 +39,26 @@ public:
     // ---- typed access
     using CdataVect::get;
     using CdataVect::getcopy;
-#define VANTREL_DECL(T)                                                                                          \
-    void get(uint32_t index, T& out) const override { out = convertSample<T>(elements[index]); }               \
-    void set(uint32_t index, T value) override { elements[index] = convertSample<E>(value); }                  \
+#define VANTREL_DECL(T)                                                                                      \
+    void get(uint32_t index, T& out) const override {                                                        \
+        out = convertSample<T>(elements[index]);                                                             \
+    }                                                                                                        \
+    void set(uint32_t index, T value) override {                                                             \
+        elements[index] = convertSample<E>(value);                                                           \
+    }                                                                                                        \
     uint32_t getcopy(T* dst, uint32_t start, uint32_t n, uint32_t stride) const override;
     VANTREL_SAMPLE_TYPES(VANTREL_DECL)
 #undef VANTREL_DECL
-#define VANTREL_DECL(T)                                                                                          \
-    uint16_t getNext(T& out) override {                                                                         \
-        out = convertSample<T>(elements[cursor]);                                                               \
-        cursor += cursorStep;                                                                                   \
-        return cursorStep;                                                                                      \
-    }                                                                                                           \
-    uint16_t putNext(T value) override {                                                                        \
-        elements[cursor] = convertSample<E>(value);                                                             \
-        cursor += cursorStep;                                                                                   \
-        return cursorStep;                                                                                      \
+#define VANTREL_DECL(T)                                                                                      \
+    uint16_t getNext(T& out) override {                                                                      \
+        out = convertSample<T>(elements[cursor]);                                                            \
+        cursor += cursorStep;                                                                                \
+        return cursorStep;                                                                                   \
+    }                                                                                                        \
+    uint16_t putNext(T value) override {                                                                     \
+        elements[cursor] = convertSample<E>(value);                                                          \
+        cursor += cursorStep;                                                                                \
+        return cursorStep;                                                                                   \
     }
     VANTREL_CURSOR_TYPES(VANTREL_DECL)
 #undef VANTREL_DECL
@@ -62,13 +66,19 @@ public:
     double getValue(uint32_t index, uint32_t component) const override {
         return convertSample<double>(elements[index + component]);
     }
-    double getValue(uint32_t index) const override { return convertSample<double>(elements[index]); }
-    void* getAddress(uint32_t index) override { return elements + index; }
+    double getValue(uint32_t index) const override {
+        return convertSample<double>(elements[index]);
+    }
+    void* getAddress(uint32_t index) override {
+        return elements + index;
+    }
     using CdataVect::getAddress;
 
     CdataVect* clone(uint32_t start, uint32_t n, uint32_t stride) const override;
     CdataVect* clone() const override;
-    CdataVect* cloneFlat() const override { return clone(); }
+    CdataVect* cloneFlat() const override {
+        return clone();
+    }
     CdataVect* createEmpty() const override;
 
     bool setCount(uint32_t n) override;
@@ -78,16 +88,24 @@ public:
     void reverse() override;
 
     // ---- shape, views, decimation, resampling, image sampling
-    bool setWidth(uint32_t n) override { return setCount(n); }
+    bool setWidth(uint32_t n) override {
+        return setCount(n);
+    }
     uint32_t flatten() override;
     CdataVect* getArray(uint32_t start) override;
-    CdataVect* getArrayAtCursor() override { return getArray(cursor); }
+    CdataVect* getArrayAtCursor() override {
+        return getArray(cursor);
+    }
     int32_t advanceView(int32_t n) override {
         elements += n;
         return n;
     }
-    void setViewAddress(void* p) override { elements = static_cast<E*>(p); }
-    void setViewAddress(E* p) { elements = p; }
+    void setViewAddress(void* p) override {
+        elements = static_cast<E*>(p);
+    }
+    void setViewAddress(E* p) {
+        elements = p;
+    }
     void decimateTo(uint32_t stride, CdataVect* dst) const override;
     void resampleFrom(const CdataVect* src) override;
     void sampleImage(const uint8_t* pixels, const PixelOffsets& list) override;

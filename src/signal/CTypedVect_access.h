@@ -9,7 +9,8 @@
 
 #include "signal/CTypedVect.h"
 
-static_assert(std::endian::native == std::endian::little, "the vector record holds the elements as they lie in memory");
+static_assert(std::endian::native == std::endian::little,
+              "the vector record holds the elements as they lie in memory");
 
 template <SampleType E> CTypedVect<E>::CTypedVect(uint32_t n, uint16_t itemWidth) {
     elemSize = sizeof(E);
@@ -100,10 +101,10 @@ uint32_t CTypedVect<E>::copyOut(T* dst, uint32_t start, uint32_t n, uint32_t str
 }
 
 // Out of line, so that the conversion loops are instantiated once, with the class.
-#define VANTREL_DEFINE(T)                                                                                        \
-    template <SampleType E>                                                                                      \
-    uint32_t CTypedVect<E>::getcopy(T* dst, uint32_t start, uint32_t n, uint32_t stride) const {                \
-        return copyOut(dst, start, n, stride);                                                                  \
+#define VANTREL_DEFINE(T)                                                                                    \
+    template <SampleType E>                                                                                  \
+    uint32_t CTypedVect<E>::getcopy(T* dst, uint32_t start, uint32_t n, uint32_t stride) const {             \
+        return copyOut(dst, start, n, stride);                                                               \
     }
 VANTREL_SAMPLE_TYPES(VANTREL_DEFINE)
 #undef VANTREL_DEFINE

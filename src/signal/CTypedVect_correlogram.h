@@ -3,12 +3,12 @@
 
 #include <vector>
 
-#include "signal/Correlogram.h"
 #include "signal/CTypedVect.h"
+#include "signal/Correlogram.h"
 
 template <SampleType E>
-void CTypedVect<E>::correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out, int32_t n,
-                                bool backward) const {
+void CTypedVect<E>::correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out,
+                                int32_t n, bool backward) const {
     if (!other || !out || n < 1 || count == 0 || other->count == 0) return;
     const CorrelogramWindows w = correlogramWindows(start, count, otherStart, other->count, n, backward);
     std::vector<double> x(static_cast<size_t>(n)), y;

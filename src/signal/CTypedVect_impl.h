@@ -3,7 +3,7 @@
 // (one element class each).
 
 #include "signal/CTypedVect_access.h"
-#include "signal/CTypedVect_stats.h"
-#include "signal/CTypedVect_views.h"
 #include "signal/CTypedVect_correlogram.h"
 #include "signal/CTypedVect_peaks.h"
+#include "signal/CTypedVect_stats.h"
+#include "signal/CTypedVect_views.h"

@@ -24,8 +24,8 @@ void report(E best, int32_t pos, CdataVect* valOut, int32_t valIndex, CdataVect*
 } // namespace vectpeaks
 
 template <SampleType E>
-void CTypedVect<E>::findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
-                            double threshold) const {
+void CTypedVect<E>::findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
+                            int32_t posIndex, double threshold) const {
     E best = std::numeric_limits<E>::lowest();
     int32_t pos = 0;
     for (int32_t i = start < 0 ? 0 : start; i < int32_t(count); ++i)
@@ -65,7 +65,8 @@ template <SampleType E> bool CTypedVect<E>::isValley(int32_t from, int32_t to) c
     return m < a && m < b;
 }
 
-template <SampleType E> int32_t CTypedVect<E>::measureWidthEdges(double, int32_t* left, int32_t* right) const {
+template <SampleType E>
+int32_t CTypedVect<E>::measureWidthEdges(double, int32_t* left, int32_t* right) const {
     const int32_t n = int32_t(count);
     if (n <= 5) return 0;
     CdoubleVect d(static_cast<const CdataVect&>(*this));
@@ -111,7 +112,8 @@ template <SampleType E> double CTypedVect<E>::rangeMean(int32_t from, int32_t n)
     return s / n;
 }
 
-template <SampleType E> int32_t CTypedVect<E>::measureWidthMean(double factor, int32_t* left, int32_t* right) const {
+template <SampleType E>
+int32_t CTypedVect<E>::measureWidthMean(double factor, int32_t* left, int32_t* right) const {
     const int32_t n = int32_t(count);
     if (n <= 10) return 0;
     const double m = mean();

@@ -177,7 +177,8 @@ int32_t CTypedVect<E>::getMeanSD(double* mean, double* min, double* max, double*
         vectstats::report(s, n, &m, min, max);
         double squares = 0.0;
         for (int r = 0; r < runs.parts; ++r)
-            squares += vectstats::squaredDeviations(elements + runs.first[r], runs.last[r] - runs.first[r], m);
+            squares +=
+                vectstats::squaredDeviations(elements + runs.first[r], runs.last[r] - runs.first[r], m);
         if (sd) *sd = std::sqrt(squares / double(n));
         if (mean) *mean = m;
         return int32_t(n);

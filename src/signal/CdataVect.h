@@ -39,7 +39,8 @@ enum SampleTypeCode : int32_t {
 // The eight types every vector reads and writes, in the order of the overload
 // groups (Windows' double, float, unsigned long, long, unsigned short, short,
 // unsigned char, char), and the six the cursor operations take.
-#define VANTREL_SAMPLE_TYPES(X) X(double) X(float) X(uint32_t) X(int32_t) X(uint16_t) X(int16_t) X(uint8_t) X(int8_t)
+#define VANTREL_SAMPLE_TYPES(X)                                                                              \
+    X(double) X(float) X(uint32_t) X(int32_t) X(uint16_t) X(int16_t) X(uint8_t) X(int8_t)
 #define VANTREL_CURSOR_TYPES(X) X(double) X(float) X(uint32_t) X(int32_t) X(uint16_t) X(int16_t)
 
 // Writes one of the vectors' failure texts (a line end is added) to standard
@@ -84,18 +85,25 @@ public:
     VANTREL_CURSOR_TYPES(VANTREL_DECL)
 #undef VANTREL_DECL
     // n items from start, every stride-th, converted into dst; returns the items copied.
-#define VANTREL_DECL(T) virtual uint32_t getcopy(T* dst, uint32_t start, uint32_t n, uint32_t stride) const = 0;
+#define VANTREL_DECL(T)                                                                                      \
+    virtual uint32_t getcopy(T* dst, uint32_t start, uint32_t n, uint32_t stride) const = 0;
     VANTREL_SAMPLE_TYPES(VANTREL_DECL)
 #undef VANTREL_DECL
     // The forms other subsystems also call: get into a pointer, getcopy with stride 1.
-#define VANTREL_DECL(T)                                                                                          \
-    void get(uint32_t index, T* out) const { get(index, *out); }                                                \
-    uint32_t getcopy(T* dst, uint32_t start, uint32_t n) const { return getcopy(dst, start, n, 1); }
+#define VANTREL_DECL(T)                                                                                      \
+    void get(uint32_t index, T* out) const {                                                                 \
+        get(index, *out);                                                                                    \
+    }                                                                                                        \
+    uint32_t getcopy(T* dst, uint32_t start, uint32_t n) const {                                             \
+        return getcopy(dst, start, n, 1);                                                                    \
+    }
     VANTREL_SAMPLE_TYPES(VANTREL_DECL)
 #undef VANTREL_DECL
     // elements + index (typed, not multiplied by width).
     virtual void* getAddress(uint32_t index) = 0;
-    const void* getAddress(uint32_t index) const { return const_cast<CdataVect*>(this)->getAddress(index); }
+    const void* getAddress(uint32_t index) const {
+        return const_cast<CdataVect*>(this)->getAddress(index);
+    }
     // Resizes to n items; new items zero, old ones kept. A view gets storage of its own.
     virtual bool setCount(uint32_t n) = 0;
     virtual bool setWidth(uint32_t n) = 0;
@@ -162,7 +170,8 @@ public:
     virtual void dftCos(CdataVect* out, int32_t fromRow, int32_t toRow, double frequency) {
         (void)out, (void)fromRow, (void)toRow, (void)frequency;
     }
-    virtual void dftCosSin(CdataVect* outCos, CdataVect* outSin, int32_t fromRow, int32_t toRow, double frequency) {
+    virtual void dftCosSin(CdataVect* outCos, CdataVect* outSin, int32_t fromRow, int32_t toRow,
+                           double frequency) {
         (void)outCos, (void)outSin, (void)fromRow, (void)toRow, (void)frequency;
     }
     // Power spectra of windows of src (real) or src + i second (complex) into rows.
@@ -178,14 +187,15 @@ public:
     // window of this vector (x) and a window of other (y) slid lag by lag, written
     // through out's putNext. Positions wrap at each vector's count. A window
     // without variance gives 0.
-    virtual void correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out, int32_t n,
-                             bool backward) const = 0;
+    virtual void correlogram(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out,
+                             int32_t n, bool backward) const = 0;
     // Lags 0, step, 2 step, ... below n, every sum from scratch.
     virtual void correlogramStep(int32_t start, const CdataVect* other, int32_t otherStart, CdataVect* out,
                                  int32_t n, int32_t step, bool backward) const = 0;
     // count / 2 lags from out's element 0 (twice as many, negative lags first, when twoSided).
     virtual void autoCorrelogram(const CdataVect* other, CdataVect* out, bool twoSided) const;
-    virtual void autoCorrelogramStep(const CdataVect* other, CdataVect* out, int32_t step, bool twoSided) const;
+    virtual void autoCorrelogramStep(const CdataVect* other, CdataVect* out, int32_t step,
+                                     bool twoSided) const;
     // Row forms (two-dimensional classes only): row - lag against row into row dstRow of dst.
     virtual void correlateRows(int32_t row, int32_t lag, CdataVect* dst, int32_t dstRow, bool twoSided) {
         (void)row, (void)lag, (void)dst, (void)dstRow, (void)twoSided;
@@ -203,12 +213,12 @@ public:
     // The largest element from start on (the first of equals) into valOut[valIndex] and
     // its index into posOut[posIndex], or -1.0 there when it is not above threshold.
     // Two-dimensional classes: start is a row, searched from its first element.
-    virtual void findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
-                         double threshold) const = 0;
+    virtual void findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
+                         int32_t posIndex, double threshold) const = 0;
     // The same for the largest local maximum after start (reached by a rise, not
     // followed by a larger element; never the first or last element).
-    virtual void findPeak(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut, int32_t posIndex,
-                          double threshold) const = 0;
+    virtual void findPeak(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
+                          int32_t posIndex, double threshold) const = 0;
     // Mean of [from, to) below the means of [2, from) and [to, count - 2) (ring ranges).
     virtual bool isValley(int32_t from, int32_t to) const = 0;
     // Widths of a dark band in a profile: > 0 a width in samples, else no width.

@@ -92,7 +92,8 @@ void CdataVect::autoCorrelogram(const CdataVect* other, CdataVect* out, bool two
     correlogram(0, other, 0, out, half, false);
 }
 
-void CdataVect::autoCorrelogramStep(const CdataVect* other, CdataVect* out, int32_t step, bool twoSided) const {
+void CdataVect::autoCorrelogramStep(const CdataVect* other, CdataVect* out, int32_t step,
+                                    bool twoSided) const {
     if (!out) return;
     out->cursor = 0;
     const int32_t half = int32_t(count / 2);

@@ -1,35 +1,30 @@
 #include "signal/DopplerSettings.h"
 
-int cbvMethod = 0;
-int minThreshold = 50;
-int threshOfAv2 = 30;
-int nOverThresh = 4;
-int LoCutOff = 10;
-int noisefloorRC = 1;
-bool autonoise = false;
-int ped1 = 10;
-int ped2 = 60;
-int ped3 = 90;
-int keepDop = 1;
-int cutDopTop = 0;
-int FFTwindow = 0;
-bool FSlinkthreshold = true;
-double FSthreshold = 0.5;
+DopplerSettings theDopplerSettings;
 
-void ResetDopplerSettings() {
-    cbvMethod = 0;
-    minThreshold = 50;
-    threshOfAv2 = 30;
-    nOverThresh = 4;
-    LoCutOff = 10;
-    noisefloorRC = 1;
-    autonoise = false;
-    ped1 = 10;
-    ped2 = 60;
-    ped3 = 90;
-    keepDop = 1;
-    cutDopTop = 0;
-    FFTwindow = 0;
-    FSlinkthreshold = true;
-    FSthreshold = 0.5;
+namespace {
+
+constexpr const char* kSection = "TAVcalcs";
+constexpr SettingEntry<DopplerSettings> kTable[] = {
+    {kSection, "cbvMethod", &DopplerSettings::cbvMethod},
+    {kSection, "minThreshold", &DopplerSettings::minThreshold},
+    {kSection, "threshOfAv2", &DopplerSettings::threshOfAv2},
+    {kSection, "nOverThresh", &DopplerSettings::nOverThresh},
+    {kSection, "LoCutOff", &DopplerSettings::LoCutOff},
+    {kSection, "noisefloorRC", &DopplerSettings::noisefloorRC},
+    {kSection, "autonoise", &DopplerSettings::autonoise},
+    {kSection, "ped1", &DopplerSettings::ped1},
+    {kSection, "ped2", &DopplerSettings::ped2},
+    {kSection, "ped3", &DopplerSettings::ped3},
+    {kSection, "keepDop", &DopplerSettings::keepDop},
+    {kSection, "cutDopTop", &DopplerSettings::cutDopTop},
+    {kSection, "FFTwindow", &DopplerSettings::FFTwindow},
+    {kSection, "FSlinkthreshold", &DopplerSettings::FSlinkthreshold},
+    {kSection, "FSthreshold", &DopplerSettings::FSthreshold},
+};
+
+} // namespace
+
+SettingsTable<DopplerSettings> dopplerSettingsTable() {
+    return kTable;
 }

@@ -3,21 +3,27 @@
 // The application loads them at start-up and the parameter dialog sets them;
 // the calculations read them.
 
-extern int cbvMethod;
-extern int minThreshold;
-extern int threshOfAv2;
-extern int nOverThresh;
-extern int LoCutOff;
-extern int noisefloorRC;
-extern bool autonoise;
-extern int ped1;
-extern int ped2;
-extern int ped3;
-extern int keepDop;
-extern int cutDopTop;
-extern int FFTwindow;
-extern bool FSlinkthreshold;
-extern double FSthreshold;
+#include "platform/profile/SettingsTable.h"
 
-// Puts every value above back to its compiled default.
-void ResetDopplerSettings();
+struct DopplerSettings {
+    int cbvMethod = 0;
+    int minThreshold = 50;
+    int threshOfAv2 = 30;
+    int nOverThresh = 4;
+    int LoCutOff = 10;
+    int noisefloorRC = 1;
+    bool autonoise = false;
+    int ped1 = 10;
+    int ped2 = 60;
+    int ped3 = 90;
+    int keepDop = 1;
+    int cutDopTop = 0;
+    int FFTwindow = 0;
+    bool FSlinkthreshold = true;
+    double FSthreshold = 0.5;
+
+    bool operator==(const DopplerSettings&) const = default;
+};
+extern DopplerSettings theDopplerSettings;
+
+SettingsTable<DopplerSettings> dopplerSettingsTable();

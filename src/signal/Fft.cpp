@@ -1,7 +1,7 @@
 #include "signal/Fft.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -14,8 +14,8 @@ constexpr double kRealHalf = 0.3535533811865478;
 // One radix-4 butterfly at x[k], x[k + l], x[k + 2l], x[k + 3l] with the
 // twiddles of legs 1 to 3 (none when Plain) and the outputs times scale (when Scaled).
 template <bool Plain, bool Scaled>
-inline void butterfly(double* re, double* im, int32_t k, int32_t l, double c1, double s1, double c2, double s2,
-                      double c3, double s3, double scale) {
+inline void butterfly(double* re, double* im, int32_t k, int32_t l, double c1, double s1, double c2,
+                      double s2, double c3, double s3, double scale) {
     double* const r0 = re + k;
     double* const i0 = im + k;
     const double a0r = r0[0], a0i = i0[0];
@@ -66,7 +66,8 @@ void stage(int32_t n, int32_t l, double* re, double* im, const double* sine, con
             c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
         } else {
             const int32_t t = j * r;
-            c1 = cosine[t], s1 = sine[t], c2 = cosine[2 * t], s2 = sine[2 * t], c3 = cosine[3 * t], s3 = sine[3 * t];
+            c1 = cosine[t], s1 = sine[t], c2 = cosine[2 * t], s2 = sine[2 * t], c3 = cosine[3 * t],
+            s3 = sine[3 * t];
         }
         for (int32_t k = j; k < n; k += span)
             butterfly<false, Scaled>(re, im, k, l, c1, s1, c2, s2, c3, s3, scale);

@@ -3,7 +3,8 @@
 #include "platform/profile/ProfileIni.h"
 
 std::optional<std::string> CFirFilterDlgData::validate() const {
-    if (fileName.find_first_not_of(" \t") == std::string::npos) return std::string("Enter the name of the coefficient file.");
+    if (fileName.find_first_not_of(" \t") == std::string::npos)
+        return std::string("Enter the name of the coefficient file.");
     return std::nullopt;
 }
 

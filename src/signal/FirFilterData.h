@@ -12,7 +12,8 @@ public:
     static constexpr const char* kSection = "FIR filter";
     static constexpr const char* kKey = "filename";
     static constexpr const char* kDefault = "fir.txt";
-    static constexpr const char* kHint = "Text file with FIR filter coefficients.\nPut each coefficient on a new line.";
+    static constexpr const char* kHint =
+        "Text file with FIR filter coefficients.\nPut each coefficient on a new line.";
 
     std::string fileName;
 

@@ -17,8 +17,8 @@
 
 template <class T>
 concept SampleType = std::is_same_v<T, double> || std::is_same_v<T, float> || std::is_same_v<T, uint32_t> ||
-                     std::is_same_v<T, int32_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t> ||
-                     std::is_same_v<T, uint8_t> || std::is_same_v<T, int8_t>;
+    std::is_same_v<T, int32_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t> ||
+    std::is_same_v<T, uint8_t> || std::is_same_v<T, int8_t>;
 
 namespace sampleconv {
 
@@ -37,8 +37,9 @@ inline float toFloat(double v) {
     if (std::fabs(v) <= kMax || std::isnan(v)) return static_cast<float>(v);
     // Halfway between FLT_MAX and the next power of two rounds to even: infinity.
     constexpr double kOverflow = 0x1.ffffffp127;
-    if (std::fabs(v) >= kOverflow) return std::signbit(v) ? -std::numeric_limits<float>::infinity()
-                                                           : std::numeric_limits<float>::infinity();
+    if (std::fabs(v) >= kOverflow)
+        return std::signbit(v) ? -std::numeric_limits<float>::infinity()
+                               : std::numeric_limits<float>::infinity();
     return std::signbit(v) ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max();
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "signal/DopplerSettings.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/TraceSpectra.h"
 
 namespace {
@@ -37,15 +37,18 @@ bool is2D(const ZZTrace* t) {
 } // namespace
 
 PedestalParams PedestalParamsFromSettings() {
-    return PedestalParams{nOverThresh, ped1, ped2, ped3};
+    const DopplerSettings& d = theDopplerSettings;
+    return PedestalParams{d.nOverThresh, d.ped1, d.ped2, d.ped3};
 }
 
 void CutToAverage(const double* in, double* out, int n) {
     if (n <= 0) return;
     double sum = 0;
-    for (int i = 0; i < n; ++i) sum += in[i];
+    for (int i = 0; i < n; ++i)
+        sum += in[i];
     const double mean = sum / n;
-    for (int i = 0; i < n; ++i) out[i] = in[i] >= mean ? in[i] : 0.0;
+    for (int i = 0; i < n; ++i)
+        out[i] = in[i] >= mean ? in[i] : 0.0;
 }
 
 void TraceCutToAverage(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n) {
@@ -75,9 +78,11 @@ void TraceCutToAverage1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int
     const int64_t len = std::min<int64_t>({int64_t(n), srcLeft, dstLeft});
     if (len <= 0) return;
     std::vector<double> buf(size_t(len), 0.0);
-    for (int64_t i = 0; i < len; ++i) buf[size_t(i)] = src->data->getValue(uint32_t(srcIdx + i));
+    for (int64_t i = 0; i < len; ++i)
+        buf[size_t(i)] = src->data->getValue(uint32_t(srcIdx + i));
     CutToAverage(buf.data(), buf.data(), int(len));
-    for (int64_t i = 0; i < len; ++i) dst->data->set(uint32_t(dstIdx + i), buf[size_t(i)]);
+    for (int64_t i = 0; i < len; ++i)
+        dst->data->set(uint32_t(dstIdx + i), buf[size_t(i)]);
 }
 
 int CutSpectrumPedestal(double* s, int n, double threshold, const PedestalParams& p) {
@@ -99,10 +104,14 @@ int CutSpectrumPedestal(double* s, int n, double threshold, const PedestalParams
     }
     const double t = top;
     const int q1 = top / 4, h = top / 2, q3 = (3 * top) / 4;
-    for (int i = 0; i < q1; ++i) s[i] = (i * s[i]) * (p.ped1 * 0.04 / t);
-    for (int i = q1; i < h; ++i) s[i] = (i * (p.ped2 * 0.04 / t) + (p.ped1 - p.ped2) * 0.01) * s[i];
-    for (int i = h; i < q3; ++i) s[i] = (i * (p.ped3 * 0.04 / t) + (p.ped2 - p.ped3) * 0.01) * s[i];
-    for (int i = top + 1; i < n; ++i) s[i] = 0.0;
+    for (int i = 0; i < q1; ++i)
+        s[i] = (i * s[i]) * (p.ped1 * 0.04 / t);
+    for (int i = q1; i < h; ++i)
+        s[i] = (i * (p.ped2 * 0.04 / t) + (p.ped1 - p.ped2) * 0.01) * s[i];
+    for (int i = h; i < q3; ++i)
+        s[i] = (i * (p.ped3 * 0.04 / t) + (p.ped2 - p.ped3) * 0.01) * s[i];
+    for (int i = top + 1; i < n; ++i)
+        s[i] = 0.0;
     return top + 1;
 }
 
@@ -112,7 +121,7 @@ int CutSpectrumPedestal(double* s, int n, double threshold) {
 
 void TraceCutPedestal(C2DTrace* t, int row, int nRows) {
     const PedestalParams p = PedestalParamsFromSettings();
-    const double threshold = minThreshold;
+    const double threshold = theDopplerSettings.minThreshold;
     walkRows(t, row, nRows, [&](double* s, int n) { CutSpectrumPedestal(s, n, threshold, p); });
 }
 
@@ -133,7 +142,8 @@ void TraceCutPsdArtifacts(C2DTrace* t, int row, int nRows, double factor) {
 void DpsHistogram(const double* in, double* out, int n) {
     if (n <= 0) return;
     double max = 0.0;
-    for (int i = 1; i < n; ++i) max = std::max(max, in[i]);
+    for (int i = 1; i < n; ++i)
+        max = std::max(max, in[i]);
     out[0] = in[0];
     if (!(max > 0.0)) return; // no scale: nothing to count
     for (int i = 1; i < n; ++i) {
@@ -164,7 +174,8 @@ void TraceBinRows(C2DTrace* src, C2DTrace* dst, int nRows, int factor) {
         out[0] = in[0];
         for (uint32_t j = 1; j < dw; ++j) {
             double sum = 0;
-            for (int k = 0; k < factor; ++k) sum += in[j * uint32_t(factor) + uint32_t(k)];
+            for (int k = 0; k < factor; ++k)
+                sum += in[j * uint32_t(factor) + uint32_t(k)];
             out[j] = sum / factor;
         }
         WriteVectRow(*dst->data, r, out.data(), dw);

@@ -48,17 +48,20 @@ int ReadFirCoefficients(const std::string& path, double* out, int max) {
     int count = 0;
     double v;
     // every number counts, the last one too when no line break follows it
-    while (count < max && in >> v) out[count++] = v;
+    while (count < max && in >> v)
+        out[count++] = v;
     return count;
 }
 
 void FirFileOffsets(int* offsets, int n) {
-    for (int i = 0; i < n; ++i) offsets[i] = i - n / 2;
+    for (int i = 0; i < n; ++i)
+        offsets[i] = i - n / 2;
 }
 
 double FirTapSum(const double* x, const int* offsets, const double* coefs, int taps) {
     double sum = 0.0;
-    for (int t = 0; t < taps; ++t) sum += coefs[t] * x[offsets[t]];
+    for (int t = 0; t < taps; ++t)
+        sum += coefs[t] * x[offsets[t]];
     return sum;
 }
 
@@ -114,7 +117,8 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
             wp = wrapStep(wp, dstCount);
         }
         if (lead == n) return;
-        while (rel < L) readNext();
+        while (rel < L)
+            readNext();
         for (int j = k; j < n; ++j) {
             const size_t start = size_t((j - k) % L);
             dst->data->set(wp, FirTapSum(ring.data() + start + size_t(k), offsets, coefs, taps));

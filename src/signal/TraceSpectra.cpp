@@ -11,7 +11,8 @@
 
 std::vector<double> ReadVectRow(const CdataVect& v, uint32_t row) {
     std::vector<double> out(v.width);
-    for (uint32_t j = 0; j < v.width; ++j) out[j] = v.getValue(row, j);
+    for (uint32_t j = 0; j < v.width; ++j)
+        out[j] = v.getValue(row, j);
     return out;
 }
 
@@ -20,17 +21,20 @@ void WriteVectRow(CdataVect& v, uint32_t row, const double* values, uint32_t n) 
     switch (v.elemSize) {
     case 1: {
         auto* p = static_cast<uint8_t*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i) p[i] = convertSample<uint8_t>(values[i]);
+        for (uint32_t i = 0; i < n; ++i)
+            p[i] = convertSample<uint8_t>(values[i]);
         break;
     }
     case 2: {
         auto* p = static_cast<uint16_t*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i) p[i] = convertSample<uint16_t>(values[i]);
+        for (uint32_t i = 0; i < n; ++i)
+            p[i] = convertSample<uint16_t>(values[i]);
         break;
     }
     case 8: {
         auto* p = static_cast<double*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i) p[i] = values[i];
+        for (uint32_t i = 0; i < n; ++i)
+            p[i] = values[i];
         break;
     }
     default:
@@ -92,7 +96,8 @@ void RowCorrelation(const uint16_t* x, const uint16_t* y, uint16_t* out, int n) 
             syy += in * in - gone * gone;
         }
         double sxy = 0;
-        for (int i = 0; i < n; ++i) sxy += double(x[i]) * y[k + i];
+        for (int i = 0; i < n; ++i)
+            sxy += double(x[i]) * y[k + i];
         const double r = (dn * sxy - sx * sy) * 1000.0 / std::sqrt((dn * syy - sy * sy) * dx);
         // NaN and infinities (constant rows) fail this test and give 0
         out[k] = (r > 0 && r <= 65535.0) ? uint16_t(r) : 0;

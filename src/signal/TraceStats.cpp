@@ -20,7 +20,8 @@ bool is2D(const ZZTrace& t) {
 
 } // namespace
 
-SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTrace& trace, int start, int end) {
+SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTrace& trace, int start,
+                                     int end) {
     if (is2D(trace)) return TraceSelectionStats2DOf(trace, start, end);
     SelectionStats out;
     if (!hasData(&trace)) return out;
@@ -129,7 +130,8 @@ void TraceRowSums(ZZTrace* dst, C2DTrace* src) {
     if (!hasData(dst) || !hasData(src) || dst->data->count != src->data->count) return;
     for (uint32_t r = 0; r < src->data->count; ++r) {
         double sum = 0.0;
-        for (uint32_t c = 1; c < src->data->width; ++c) sum += src->data->getValue(r, c);
+        for (uint32_t c = 1; c < src->data->width; ++c)
+            sum += src->data->getValue(r, c);
         dst->data->set(r, sum);
     }
     dst->setHead(src->head);

@@ -21,7 +21,8 @@ struct SelectionStats {
 
 // [start, end) in ring order (start = end: the whole ring), y-scaled; rows
 // for a two-dimensional trace (start = end: none).
-SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTrace& trace, int start, int end);
+SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTrace& trace, int start,
+                                     int end);
 SelectionStats TraceSelectionStats2DOf(const ZZTrace& trace, int start, int end);
 
 void TraceRcSmooth(const ArtifactFilterSettings* s, ZZTrace* trace, int start, int end, float timeConstant);

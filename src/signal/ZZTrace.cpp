@@ -186,7 +186,9 @@ double ZZTrace::timeAt(uint32_t index) const {
 
 bool ZZTrace::orderRange(int32_t& from, int32_t& to) const {
     // head against the bounds as unsigned, the bounds against each other as signed.
-    const auto headIn = [this](int32_t lo, int32_t hi) { return uint32_t(lo) < head && head <= uint32_t(hi); };
+    const auto headIn = [this](int32_t lo, int32_t hi) {
+        return uint32_t(lo) < head && head <= uint32_t(hi);
+    };
     if (to > from) {
         // A forward range through the seam between the newest and the oldest sample.
         if (headIn(from, to)) {

@@ -91,18 +91,18 @@ public:
     void setOffset(double offset) { yOffset = offset; }
 
     // ---- fields, in order
-    CdataVect* data = nullptr;   // the samples; owned
-    double displayYScale = 1.0;  // Y units per pixel for a new screen trace
-    double displayXScale = 1.0;  // X units per pixel for a new screen trace
-    int32_t displayYOffset = 0;  // pixels
-    double smoothedLevel = 0.0;  // the instrument input's running level; not stored
-    bool hidden = false;         // not drawn
-    bool showPoints = false;     // a mark at every sample
+    CdataVect* data = nullptr;  // the samples; owned
+    double displayYScale = 1.0; // Y units per pixel for a new screen trace
+    double displayXScale = 1.0; // X units per pixel for a new screen trace
+    int32_t displayYOffset = 0; // pixels
+    double smoothedLevel = 0.0; // the instrument input's running level; not stored
+    bool hidden = false;        // not drawn
+    bool showPoints = false;    // a mark at every sample
     int32_t pointSize = 5;
-    int32_t wrap = 0;            // data is a ring buffer
-    uint32_t head = 0;           // index of the oldest sample
-    int32_t startMs = 0;         // time of the sample at head
-    double yScale = 1.0;         // Y units per count
+    int32_t wrap = 0;    // data is a ring buffer
+    uint32_t head = 0;   // index of the oldest sample
+    int32_t startMs = 0; // time of the sample at head
+    double yScale = 1.0; // Y units per count
     double yOffset = 0.0;
     double sampleInterval = 1.0; // X units per sample
     COLORREF colour = 0;

@@ -8,11 +8,11 @@
 
 #include "AppTestDoubles.h"
 #include "app/AboutDlgData.h"
-#include "app/TemplateTable.h"
-#include "platform/base/Log.h"
 #include "app/Settings.h"
-#include "platform/framework/DocTemplate.h"
+#include "app/TemplateTable.h"
 #include "app/res/commands.h"
+#include "platform/base/Log.h"
+#include "platform/framework/DocTemplate.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ TEST_F(CommandsTest, FileOpenOpensEveryChosenFileAndCascadesSeveral) {
     const Case cases[] = {
         {{a, b, c}, 3, 1, 0},
         {{a}, 1, 0, 0},
-        {{}, 0, 0, 0},                 // cancel: nothing, not even a message
-        {{damaged, b, c}, 2, 1, 1},    // one that fails does not stop the others
+        {{}, 0, 0, 0},              // cancel: nothing, not even a message
+        {{damaged, b, c}, 2, 1, 1}, // one that fails does not stop the others
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.chosen.size());
@@ -55,10 +55,11 @@ TEST_F(CommandsTest, FileOpenOpensEveryChosenFileAndCascadesSeveral) {
 
         EXPECT_TRUE(send(ID_FILE_OPEN));
         ASSERT_EQ(user.openFileSpecs.size(), 1u);
-        EXPECT_EQ(user.openFileSpecs[0].filter,
-                  "ZZ files|*.vt1;*.dvt;*.zz1;*.rst;*.zzl;*.zzfcf;*.zzxy;*.avi|Images (*.vt1)|*.vt1|"
-                  "Videos (*.dvt)|*.dvt|AVI Videos (*.avi)|*.avi|Charts (*.zz1)|*.zz1|Results (*.rst)|*.rst|"
-                  "Linescans (*.zzl)|*.zzl|FCF (*.zzfcf)|*.zzfcf|XY charts (*.zzxy)|*.zzxy|All files (*.*)|*.*||");
+        EXPECT_EQ(
+            user.openFileSpecs[0].filter,
+            "ZZ files|*.vt1;*.dvt;*.zz1;*.rst;*.zzl;*.zzfcf;*.zzxy;*.avi|Images (*.vt1)|*.vt1|"
+            "Videos (*.dvt)|*.dvt|AVI Videos (*.avi)|*.avi|Charts (*.zz1)|*.zz1|Results (*.rst)|*.rst|"
+            "Linescans (*.zzl)|*.zzl|FCF (*.zzfcf)|*.zzfcf|XY charts (*.zzxy)|*.zzxy|All files (*.*)|*.*||");
         EXPECT_TRUE(user.openFileSpecs[0].multiSelect);
         EXPECT_EQ(openDocumentPaths(*app).size(), k.opened);
         EXPECT_EQ(app->frame.cascades, k.cascades);
@@ -83,7 +84,8 @@ TEST_F(CommandsTest, FileNewOffersTheNamedTypes) {
         d.selection = 5;
     });
     EXPECT_TRUE(send(ID_FILE_NEW));
-    EXPECT_EQ(offered, (std::vector<std::string>{"Image", "Video", "Video", "Chart", "XYChart", "Linescan", "FCF"}));
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"Image", "Video", "Video", "Chart", "XYChart", "Linescan", "FCF"}));
     const std::vector<CDocument*> docs = app->docManager().allDocuments();
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_STREQ(docs[0]->GetRuntimeClass()->m_lpszClassName, "ZlineScanBaseDoc");
@@ -95,7 +97,8 @@ TEST_F(CommandsTest, DroppedFilesOpenInOrderWithoutCascade) {
     const std::string b = dir.write("b.zzxy", goodDocumentBytes());
     app->OnDropFiles({a, b});
     std::vector<std::string> classes;
-    for (CDocument* d : app->docManager().allDocuments()) classes.push_back(d->GetRuntimeClass()->m_lpszClassName);
+    for (CDocument* d : app->docManager().allDocuments())
+        classes.push_back(d->GetRuntimeClass()->m_lpszClassName);
     EXPECT_EQ(classes, (std::vector<std::string>{"CReviewDoc", "xychartdoc"}));
     EXPECT_EQ(app->frame.cascades, 0);
 }
@@ -176,7 +179,7 @@ TEST(AboutTexts, FiguresAsTheDialogShowsThem) {
     m.availPhys = uint64_t(3) << 30;
     m.memoryLoad = 62;
     m.totalVirtual = uint64_t(128) << 40;
-    m.availVirtual = m.totalVirtual - (uint64_t(1) << 20) - 512;   // part of a KB is not shown
+    m.availVirtual = m.totalVirtual - (uint64_t(1) << 20) - 512; // part of a KB is not shown
     CAboutDlgData data;
     data.Fill(0, 1, m, DiskSpace{123456, "/data"});
     EXPECT_EQ(data.product, "Vantrel");
@@ -202,10 +205,11 @@ TEST(AboutTexts, FreeKilobytesDoNotOverflow) {
         {1, 512, 0},
         {3, 512, 1},
         {1000, 4096, 4000},
-        {(uint64_t(1) << 62) - 1, 4096, max - 3},   // the product needs more than 64 bits
-        {max, 4096, max},                           // saturates
+        {(uint64_t(1) << 62) - 1, 4096, max - 3}, // the product needs more than 64 bits
+        {max, 4096, max},                         // saturates
     };
-    for (const Case& c : cases) EXPECT_EQ(FreeKilobytes(c.blocks, c.size), c.kb) << c.blocks << " x " << c.size;
+    for (const Case& c : cases)
+        EXPECT_EQ(FreeKilobytes(c.blocks, c.size), c.kb) << c.blocks << " x " << c.size;
 }
 
 TEST(AboutTexts, MountPointAndDiskSpace) {
@@ -225,16 +229,20 @@ TEST(AboutTexts, MountPointAndDiskSpace) {
 
 // ---- the template table's rules
 
-bool always(const TemplateSwitches&) { return true; }
-bool never(const TemplateSwitches&) { return false; }
+bool always(const TemplateSwitches&) {
+    return true;
+}
+bool never(const TemplateSwitches&) {
+    return false;
+}
 
 TEST_F(CommandsTest, OnlyLinkedCreatableDocumentClassesAreRegistered) {
     CDocTemplate* held = nullptr;
     CDocTemplate* outside = nullptr;
     const DocTemplateRow rows[] = {
         {always, 10002, "NoSuchDoc", "CMDIChildWnd", "NoSuchView", nullptr, true},
-        {always, 10002, "CFrameWnd", "CMDIChildWnd", "View", nullptr, true},   // not a document
-        {always, 10002, "CDocument", "CMDIChildWnd", "View", nullptr, true},   // not creatable
+        {always, 10002, "CFrameWnd", "CMDIChildWnd", "View", nullptr, true}, // not a document
+        {always, 10002, "CDocument", "CMDIChildWnd", "View", nullptr, true}, // not creatable
         {never, 10024, "CReviewDoc", "CMDIChildWnd", "CReView", &held, true},
         {always, 10009, "ZDimDoc", "CMDIChildWnd", "ZDimView", &held, true},
         {always, 10016, "ZlineScanDoc", "CMDIChildWnd", "ZlineScanView", &outside, false},
@@ -250,7 +258,7 @@ TEST_F(CommandsTest, OnlyLinkedCreatableDocumentClassesAreRegistered) {
     EXPECT_STREQ(outside->documentClass()->m_lpszClassName, "ZlineScanDoc");
     EXPECT_NE(log().find("template 10002: CFrameWnd is not a creatable document class\n"), std::string::npos);
     EXPECT_NE(log().find("template 10002: CDocument is not a creatable document class\n"), std::string::npos);
-    EXPECT_EQ(log().find("NoSuchDoc"), std::string::npos);   // not linked yet: no fault
+    EXPECT_EQ(log().find("NoSuchDoc"), std::string::npos); // not linked yet: no fault
 
     // Registering again starts from empty holders; the one kept outside the list goes.
     EXPECT_EQ(RegisterDocTemplates(*app, TemplateSwitches{}, std::span(rows).first(4)), 0);
@@ -270,7 +278,8 @@ TEST_F(CommandsTest, ViewFactoriesAttachAfterTheMainFrame) {
     std::vector<Attached> got;
     attached = &got;
     auto record = [](CDocTemplate& t, const DocTemplateRow& row, CMDIFrameWnd& main) {
-        attached->push_back({t.documentClass()->m_lpszClassName, row.viewClass, row.frameClass, t.GetResourceId(), &main});
+        attached->push_back(
+            {t.documentClass()->m_lpszClassName, row.viewClass, row.frameClass, t.GetResourceId(), &main});
     };
     registerViewFactory("CDynaCapDoc", record);
     registerViewFactory("ZlineScanDoc", record);
@@ -293,4 +302,4 @@ TEST_F(CommandsTest, ViewFactoriesAttachAfterTheMainFrame) {
                                               "10016:ZlineScanDoc:ZlineScanView:CMDIChildWnd"}));
 }
 
-}  // namespace
+} // namespace

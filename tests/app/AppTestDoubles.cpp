@@ -5,13 +5,13 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/TemplateTable.h"
-#include "platform/base/Log.h"
 #include "app/Settings.h"
+#include "app/TemplateTable.h"
+#include "app/res/commands.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 
 std::string goodDocumentBytes() {
     const uint32_t tag = kTestDocTag;
@@ -44,13 +44,13 @@ public:
 };
 IMPLEMENT_DYNAMIC(FakeDocBase, CDocument)
 BEGIN_MESSAGE_MAP(FakeDocBase, CDocument)
-    ON_COMMAND(ID_STOP, onStop)
+ON_COMMAND(ID_STOP, onStop)
 END_MESSAGE_MAP()
 
-#define FAKE_DOCUMENT(name)                                                                              \
-    class name : public FakeDocBase {                                                                    \
-        DECLARE_DYNCREATE(name)                                                                          \
-    };                                                                                                   \
+#define FAKE_DOCUMENT(name)                                                                                  \
+    class name : public FakeDocBase {                                                                        \
+        DECLARE_DYNCREATE(name)                                                                              \
+    };                                                                                                       \
     IMPLEMENT_DYNCREATE(name, FakeDocBase)
 
 FAKE_DOCUMENT(ZBasicDoc)
@@ -66,26 +66,28 @@ FAKE_DOCUMENT(ZlineScanBaseDoc)
 FAKE_DOCUMENT(ZlineScanDoc)
 FAKE_DOCUMENT(fcfdoc)
 
-}  // namespace fake
+} // namespace fake
 
 BEGIN_MESSAGE_MAP(ModelMainFrame, CMDIFrameWnd)
-    ON_COMMAND_RANGE(ID_SELECT_SUBJECT, ID_SELECT_SUBJECT, onCommand)
-    ON_COMMAND_RANGE(ID_EXPORT_UNCOMPRESSED_AVI, ID_EXPORT_UNCOMPRESSED_AVI, onCommand)
-    ON_COMMAND_RANGE(ID_AMC_WITHOUT_DISPLAY, ID_AMC_WITHOUT_DISPLAY, onCommand)
-    ON_COMMAND_RANGE(ID_PANORAMIC, ID_PANORAMIC, onCommand)
-    ON_COMMAND_RANGE(ID_CONTROLS_TRIGGER, ID_CONTROLS_TRIGGER, onCommand)
-    ON_COMMAND_RANGE(kCloseRequest, kCloseRequest, onCommand)
-    ON_COMMAND(ID_STOP, onStop)
+ON_COMMAND_RANGE(ID_SELECT_SUBJECT, ID_SELECT_SUBJECT, onCommand)
+ON_COMMAND_RANGE(ID_EXPORT_UNCOMPRESSED_AVI, ID_EXPORT_UNCOMPRESSED_AVI, onCommand)
+ON_COMMAND_RANGE(ID_AMC_WITHOUT_DISPLAY, ID_AMC_WITHOUT_DISPLAY, onCommand)
+ON_COMMAND_RANGE(ID_PANORAMIC, ID_PANORAMIC, onCommand)
+ON_COMMAND_RANGE(ID_CONTROLS_TRIGGER, ID_CONTROLS_TRIGGER, onCommand)
+ON_COMMAND_RANGE(kCloseRequest, kCloseRequest, onCommand)
+ON_COMMAND(ID_STOP, onStop)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(StopFrame, CMDIChildWnd)
-    ON_COMMAND(ID_STOP, onStop)
+ON_COMMAND(ID_STOP, onStop)
 END_MESSAGE_MAP()
 
 bool StopView::OnCmdMsg(unsigned id, CCmdUI* update) {
     if (id == ID_STOP && handlesStop) {
-        if (update != nullptr) update->Enable(true);
-        else stopLog().push_back("view:" + name);
+        if (update != nullptr)
+            update->Enable(true);
+        else
+            stopLog().push_back("view:" + name);
         return true;
     }
     return CView::OnCmdMsg(id, update);
@@ -93,13 +95,15 @@ bool StopView::OnCmdMsg(unsigned id, CCmdUI* update) {
 
 void FakeTav1::getalldata(int16_t* out, int length) {
     m_log.add("tav1.getalldata(" + std::to_string(length) + ")");
-    for (int i = 0; i < blockSize; ++i) out[i] = int16_t(blocksDelivered * 1000 + i);
+    for (int i = 0; i < blockSize; ++i)
+        out[i] = int16_t(blocksDelivered * 1000 + i);
     ++blocksDelivered;
 }
 
 int FakeTav1::getauxdata(double* aux) {
     m_log.add("tav1.getauxdata");
-    for (int i = 0; i < 7; ++i) aux[i] = 0.5 + i;
+    for (int i = 0; i < 7; ++i)
+        aux[i] = 0.5 + i;
     return 1;
 }
 
@@ -126,13 +130,15 @@ void StartupApp::ShowMainWindow() {
 
 std::vector<std::string> openDocumentPaths(CWinApp& app) {
     std::vector<std::string> paths;
-    for (CDocument* doc : app.docManager().allDocuments()) paths.push_back(doc->GetPathName());
+    for (CDocument* doc : app.docManager().allDocuments())
+        paths.push_back(doc->GetPathName());
     return paths;
 }
 
 std::vector<std::string> templateClasses(CWinApp& app) {
     std::vector<std::string> names;
-    for (CDocTemplate* t : app.docManager().templates()) names.push_back(t->documentClass()->m_lpszClassName);
+    for (CDocTemplate* t : app.docManager().templates())
+        names.push_back(t->documentClass()->m_lpszClassName);
     return names;
 }
 
@@ -171,7 +177,8 @@ void ShellFixture::SetUp() {
 void ShellFixture::TearDown() {
     app.reset();
     scopedUi.reset();
-    if (!savedFolder.empty() && ::chdir(savedFolder.c_str()) != 0) ADD_FAILURE() << "cannot return to " << savedFolder;
+    if (!savedFolder.empty() && ::chdir(savedFolder.c_str()) != 0)
+        ADD_FAILURE() << "cannot return to " << savedFolder;
     resetShellGlobals();
 }
 

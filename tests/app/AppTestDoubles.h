@@ -34,16 +34,17 @@ std::vector<std::string>& stopLog();
 // request that queues behind them as the real frame's does.
 class ModelMainFrame : public CMDIFrameWnd {
 public:
-    static constexpr unsigned kCloseRequest = 0xFFF0;   // no real command has this id
+    static constexpr unsigned kCloseRequest = 0xFFF0; // no real command has this id
 
-    std::vector<unsigned> ran;   // commands that ran, kCloseRequest for the close
+    std::vector<unsigned> ran; // commands that ran, kCloseRequest for the close
     int cascades = 0;
 
     void MDICascade() override { ++cascades; }
     void PostClose() override { PostCommand(kCloseRequest); }
     // The queue as the event loop would run it, to the end.
     void runQueue() {
-        while (HasPostedCommands()) RunPostedCommands();
+        while (HasPostedCommands())
+            RunPostedCommands();
     }
     void onCommand(unsigned id) { ran.push_back(id); }
     void onStop() {
@@ -117,7 +118,8 @@ public:
     std::vector<std::vector<double>> auxes;
 
     bool IsMonitorRunning() const override { return running; }
-    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux, int auxCount) override;
+    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
+                           int auxCount) override;
     void RunMonitorView() override { m_log.add("doc.RunMonitorView"); }
     void StopMonitorView() override { m_log.add("doc.StopMonitorView"); }
     bool ActivateFirstView() override { return false; }
@@ -169,8 +171,8 @@ public:
     void StartLive() override { m_log.add("view.StartLive"); }
     void OnStop() override { m_log.add("view.OnStop"); }
     void SampleLineScan(int newFields, int fieldNumber, int zero) override {
-        m_log.add("view.SampleLineScan(" + std::to_string(newFields) + "," + std::to_string(fieldNumber) + "," +
-                  std::to_string(zero) + ")");
+        m_log.add("view.SampleLineScan(" + std::to_string(newFields) + "," + std::to_string(fieldNumber) +
+                  "," + std::to_string(zero) + ")");
     }
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
     void RedrawNow() override { m_log.add("view.RedrawNow"); }

@@ -35,7 +35,8 @@ public:
         if (!s.prepared()) return std::nullopt;
         std::vector<std::string> out;
         int rc;
-        while ((rc = s.step()) == SQLITE_ROW) out.push_back(s.columnText(0));
+        while ((rc = s.step()) == SQLITE_ROW)
+            out.push_back(s.columnText(0));
         if (rc != SQLITE_DONE) return std::nullopt;
         return out;
     }
@@ -67,9 +68,11 @@ const char* const kVersion1Schema =
     "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );"
     "insert into info values (1, '04.50.00.00', '2019-03-01 10:00:00', 'C:\\data\\');"
     "create table patients ( id TEXT PRIMARY KEY, name TEXT, surname TEXT, comments TEXT );"
-    "create table exams ( id integer primary key, patientid TEXT, created TEXT, site TEXT, comment TEXT, folder "
+    "create table exams ( id integer primary key, patientid TEXT, created TEXT, site TEXT, comment TEXT, "
+    "folder "
     "TEXT );"
-    "create table results ( id integer primary key, examid integer, created TEXT, filename TEXT, result TEXT );"
+    "create table results ( id integer primary key, examid integer, created TEXT, filename TEXT, result TEXT "
+    ");"
     "insert into patients values ('AB_1', 'Ann', 'Best', 'old row');";
 
 class DatabaseTest : public ::testing::Test {
@@ -107,23 +110,22 @@ struct OpenCase {
     // The folder dialog's answer, as a folder inside the temporary one (created first);
     // nullopt: the user cancels. Only used when the dialog is expected.
     std::optional<std::string> chosenFolder;
-    bool asks;              // the folder dialog shows
-    bool opens;             // db is open afterwards
-    const char* message;    // fragment of the message shown; null: no message
-    const char* dbFile;     // the database file afterwards, inside the folder; null: none
-    const char* version;    // info.dbversion afterwards ("<none>" without a row)
-    const char* logged;     // fragment of the log
+    bool asks;           // the folder dialog shows
+    bool opens;          // db is open afterwards
+    const char* message; // fragment of the message shown; null: no message
+    const char* dbFile;  // the database file afterwards, inside the folder; null: none
+    const char* version; // info.dbversion afterwards ("<none>" without a row)
+    const char* logged;  // fragment of the log
     std::function<void(const TempDir&, const Reader&)> more;
 };
 
 TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
     const std::vector<OpenCase> cases = {
-        {"no setting and Cancel",
-         [](const TempDir&) { return std::string(); }, std::nullopt, true, false, nullptr, nullptr, nullptr,
-         "choose db=\n", nullptr},
-        {"no setting, a folder chosen: a new file",
-         [](const TempDir&) { return std::string(); }, "data", true, true, nullptr, "data/vant.db", "2",
-         "opening db=", [](const TempDir& d, const Reader& r) {
+        {"no setting and Cancel", [](const TempDir&) { return std::string(); }, std::nullopt, true, false,
+         nullptr, nullptr, nullptr, "choose db=\n", nullptr},
+        {"no setting, a folder chosen: a new file", [](const TempDir&) { return std::string(); }, "data",
+         true, true, nullptr, "data/vant.db", "2", "opening db=",
+         [](const TempDir& d, const Reader& r) {
              EXPECT_EQ(r.one("SELECT vantversion FROM info;"), "04.60.00.00");
              EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/data/");
              EXPECT_EQ(r.one("SELECT count(*) FROM info;"), "1");
@@ -133,51 +135,59 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
              EXPECT_EQ(r.one("SELECT created = datetime(created) FROM info;"), "1");
          }},
         {"a setting that names a missing file asks again",
-         [](const TempDir& d) { return d.path() + "/gone/vant.db"; }, "data", true, true, nullptr, "data/vant.db",
-         "2", nullptr, nullptr},
+         [](const TempDir& d) { return d.path() + "/gone/vant.db"; }, "data", true, true, nullptr,
+         "data/vant.db", "2", nullptr, nullptr},
         {"a version 1 file is upgraded",
          [](const TempDir& d) {
              makeDatabase(d.file("vant.db"), kVersion1Schema);
              return d.file("vant.db");
          },
-         std::nullopt, false, true, nullptr, "vant.db", "2", "open db version=1\nadd lastused col\nupdate dbversion=2\n",
+         std::nullopt, false, true, nullptr, "vant.db", "2",
+         "open db version=1\nadd lastused col\nupdate dbversion=2\n",
          [](const TempDir&, const Reader& r) {
              EXPECT_TRUE(r.hasColumn("patients", "lastused"));
-             EXPECT_EQ(r.one("SELECT name || '|' || comments || '|' || ifnull(lastused, 'NULL') FROM patients;"),
-                       "Ann|old row|NULL");
+             EXPECT_EQ(
+                 r.one("SELECT name || '|' || comments || '|' || ifnull(lastused, 'NULL') FROM patients;"),
+                 "Ann|old row|NULL");
              EXPECT_EQ(r.one("SELECT vantversion FROM info;"), "04.50.00.00");
          }},
         {"a version 1 file that has the column already",
          [](const TempDir& d) {
-             makeDatabase(d.file("vant.db"), std::string(kVersion1Schema) +
-                                                 "ALTER TABLE patients ADD COLUMN lastused TEXT;");
+             makeDatabase(d.file("vant.db"),
+                          std::string(kVersion1Schema) + "ALTER TABLE patients ADD COLUMN lastused TEXT;");
              return d.file("vant.db");
          },
          std::nullopt, false, true, nullptr, "vant.db", "2", nullptr, nullptr},
         {"a version 1 file that cannot be upgraded is left alone",
          [](const TempDir& d) {
-             makeDatabase(d.file("vant.db"), "create table info ( dbversion INTEGER, vantversion TEXT, created "
-                                             "TEXT, folder TEXT ); insert into info values (1,'','','');");
+             makeDatabase(d.file("vant.db"),
+                          "create table info ( dbversion INTEGER, vantversion TEXT, created "
+                          "TEXT, folder TEXT ); insert into info values (1,'','','');");
              return d.file("vant.db");
          },
-         std::nullopt, false, false, "no such table: patients", "vant.db", "1", "add lastused col\n", nullptr},
+         std::nullopt, false, false, "no such table: patients", "vant.db", "1", "add lastused col\n",
+         nullptr},
         {"a zero-byte file gets the schema",
-         [](const TempDir& d) { return d.write("vant.db", std::string()); }, std::nullopt, false, true, nullptr,
-         "vant.db", "2", nullptr,
-         [](const TempDir& d, const Reader& r) { EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/"); }},
+         [](const TempDir& d) { return d.write("vant.db", std::string()); }, std::nullopt, false, true,
+         nullptr, "vant.db", "2", nullptr,
+         [](const TempDir& d, const Reader& r) {
+             EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/");
+         }},
         {"a version 3 file is used unchanged",
          [](const TempDir& d) {
-             makeDatabase(d.file("vant.db"), "create table info ( dbversion INTEGER, vantversion TEXT, created "
-                                             "TEXT, folder TEXT ); insert into info values (3,'05','','');"
-                                             "create table patients ( id TEXT PRIMARY KEY, x TEXT );");
+             makeDatabase(d.file("vant.db"),
+                          "create table info ( dbversion INTEGER, vantversion TEXT, created "
+                          "TEXT, folder TEXT ); insert into info values (3,'05','','');"
+                          "create table patients ( id TEXT PRIMARY KEY, x TEXT );");
              return d.file("vant.db");
          },
          std::nullopt, false, true, nullptr, "vant.db", "3", "open db version=3\nthisdb version=2\n",
          [](const TempDir&, const Reader& r) { EXPECT_FALSE(r.hasColumn("patients", "lastused")); }},
         {"info without a row is used unchanged",
          [](const TempDir& d) {
-             makeDatabase(d.file("vant.db"),
-                          "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );");
+             makeDatabase(
+                 d.file("vant.db"),
+                 "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );");
              return d.file("vant.db");
          },
          std::nullopt, false, true, nullptr, "vant.db", "<none>", "error getting db version\n",
@@ -185,15 +195,19 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
              EXPECT_EQ(r.one("SELECT count(*) FROM sqlite_master WHERE type='table';"), "1");
          }},
         {"a file that is not a database",
-         [](const TempDir& d) { return d.write("vant.db", std::string("these are notes, not a database\n") +
-                                                              std::string(600, 'x')); },
+         [](const TempDir& d) {
+             return d.write("vant.db",
+                            std::string("these are notes, not a database\n") + std::string(600, 'x'));
+         },
          std::nullopt, false, false, "file is not a database", nullptr, nullptr, nullptr,
          [](const TempDir& d, const Reader&) {
-             EXPECT_EQ(d.read("vant.db"), std::string("these are notes, not a database\n") + std::string(600, 'x'));
+             EXPECT_EQ(d.read("vant.db"),
+                       std::string("these are notes, not a database\n") + std::string(600, 'x'));
          }},
         {"another program's database whose tables clash: nothing is created",
          [](const TempDir& d) {
-             makeDatabase(d.file("vant.db"), "create table patients ( who TEXT ); insert into patients values ('z');");
+             makeDatabase(d.file("vant.db"),
+                          "create table patients ( who TEXT ); insert into patients values ('z');");
              return d.file("vant.db");
          },
          std::nullopt, false, false, "table patients already exists", "vant.db", "<none>", nullptr,
@@ -201,9 +215,9 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
              EXPECT_EQ(r.one("SELECT count(*) FROM sqlite_master WHERE type='table';"), "1");
              EXPECT_EQ(r.one("SELECT who FROM patients;"), "z");
          }},
-        {"a folder name with an apostrophe is recorded exactly",
-         [](const TempDir&) { return std::string(); }, "Dr O'Brien's data", true, true, nullptr,
-         "Dr O'Brien's data/vant.db", "2", nullptr, [](const TempDir& d, const Reader& r) {
+        {"a folder name with an apostrophe is recorded exactly", [](const TempDir&) { return std::string(); },
+         "Dr O'Brien's data", true, true, nullptr, "Dr O'Brien's data/vant.db", "2", nullptr,
+         [](const TempDir& d, const Reader& r) {
              EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/Dr O'Brien's data/");
          }},
     };
@@ -242,7 +256,8 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
         if (c.dbFile) {
             EXPECT_EQ(caseApp.databasePath, data.path() + "/" + c.dbFile);
             EXPECT_EQ(setting, caseApp.databasePath);
-            EXPECT_EQ(caseApp.dataFolder, caseApp.databasePath.substr(0, caseApp.databasePath.rfind('/') + 1));
+            EXPECT_EQ(caseApp.dataFolder,
+                      caseApp.databasePath.substr(0, caseApp.databasePath.rfind('/') + 1));
         } else if (c.asks) {
             EXPECT_EQ(setting, "");
             EXPECT_EQ(caseApp.databasePath, "");
@@ -304,7 +319,7 @@ TEST_F(DatabaseTest, StatementConventions) {
         DbStatement insert(db, "INSERT INTO t ( a, b, c ) VALUES ( ?111, ?222, ?333 );");
         std::string text("nul\0inside", 10);
         ASSERT_TRUE(insert.bindText(111, text));
-        text.assign("changed after binding");   // bound as a copy
+        text.assign("changed after binding"); // bound as a copy
         ASSERT_TRUE(insert.bindInt(222, -7));
         EXPECT_TRUE(insert.execute());
     }
@@ -313,9 +328,9 @@ TEST_F(DatabaseTest, StatementConventions) {
         ASSERT_TRUE(select.stepRow());
         EXPECT_EQ(select.columnText(0), std::string("nul\0inside", 10));
         EXPECT_EQ(select.columnInt(1), -7);
-        EXPECT_EQ(select.columnText(2), "");    // never bound: NULL
+        EXPECT_EQ(select.columnText(2), ""); // never bound: NULL
         EXPECT_FALSE(select.stepRow());
-        EXPECT_EQ(select.columnText(0), "");    // no row, nothing to read
+        EXPECT_EQ(select.columnText(0), ""); // no row, nothing to read
     }
     {
         // Prepared from exactly the bytes given, whatever follows them.
@@ -349,4 +364,4 @@ TEST_F(DatabaseTest, ExecErrorTextGoesToTheLog) {
     EXPECT_NE(log().find("syntax error"), std::string::npos) << log();
 }
 
-}  // namespace
+} // namespace

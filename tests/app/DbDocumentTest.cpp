@@ -13,10 +13,10 @@
 #include "app/DbStatement.h"
 #include "app/VantrelApp.h"
 #include "app/dbDocument.h"
+#include "app/res/commands.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -46,10 +46,13 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-Bytes u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes u32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 Bytes str(const std::string& s) {
     Bytes out{uint8_t(s.size())};
     out.insert(out.end(), s.begin(), s.end());
@@ -105,7 +108,8 @@ protected:
     std::vector<ResultRow> rows() {
         std::vector<ResultRow> out;
         DbStatement s(app.db, "SELECT examid, filename, result, created FROM results ORDER BY id;");
-        while (s.stepRow()) out.push_back({s.columnInt(0), s.columnText(1), s.columnText(2), s.columnText(3)});
+        while (s.stepRow())
+            out.push_back({s.columnInt(0), s.columnText(1), s.columnText(2), s.columnText(3)});
         return out;
     }
     LinkedTestDoc* newDoc(const std::string& title = "Image 1") {
@@ -139,12 +143,13 @@ TEST(DbDocumentArchive, LinkBlockIsVersion2WithTheCounterRaised) {
 
     // An unlinked document writes -1 and empty texts.
     CdbDocument fresh;
-    EXPECT_EQ(store(fresh), bytesOf({u32(2), u32(1), str(""), u32(0xFFFFFFFF), str(""), str(""), str(""), str("")}));
+    EXPECT_EQ(store(fresh),
+              bytesOf({u32(2), u32(1), str(""), u32(0xFFFFFFFF), str(""), str(""), str(""), str("")}));
 }
 
 TEST(DbDocumentArchive, Version1IsReadAndWrittenBackAsVersion2) {
     CdbDocument doc;
-    doc.m_captureSource = "ueye";   // a version 1 block knows nothing of it
+    doc.m_captureSource = "ueye"; // a version 1 block knows nothing of it
     load(doc, bytesOf({u32(1), u32(7), str("AB_1"), u32(12), str("xyz"), str("r=1.5")}));
     EXPECT_EQ(doc.m_saveCount, 7);
     EXPECT_EQ(doc.m_subjectId, "AB_1");
@@ -157,7 +162,8 @@ TEST(DbDocumentArchive, Version1IsReadAndWrittenBackAsVersion2) {
 
     // Version 2 round trip, reserved texts discarded.
     CdbDocument again;
-    load(again, bytesOf({u32(2), u32(3), str("Z"), u32(5), str("r1"), str("ok"), str("r2"), str("imported avi")}));
+    load(again,
+         bytesOf({u32(2), u32(3), str("Z"), u32(5), str("r1"), str("ok"), str("r2"), str("imported avi")}));
     EXPECT_EQ(again.m_captureSource, "imported avi");
     EXPECT_EQ(again.m_reserved1, "");
     EXPECT_EQ(again.m_reserved2, "");
@@ -165,7 +171,8 @@ TEST(DbDocumentArchive, Version1IsReadAndWrittenBackAsVersion2) {
 }
 
 TEST(DbDocumentArchive, ShortBlockIsAnArchiveError) {
-    const Bytes full = bytesOf({u32(2), u32(3), str("AB_1"), u32(5), str(""), str("ok"), str(""), str("ueye")});
+    const Bytes full =
+        bytesOf({u32(2), u32(3), str("AB_1"), u32(5), str(""), str("ok"), str(""), str("ueye")});
     for (size_t cut : {size_t(0), size_t(3), size_t(9), full.size() - 1}) {
         SCOPED_TRACE(cut);
         CdbDocument doc;
@@ -212,12 +219,17 @@ TEST_F(DbDocumentTest, NewDocumentUnlinksButKeepsTheCaptureSource) {
 TEST_F(DbDocumentTest, DefaultPathRule) {
     struct Case {
         const char* title;
-        const char* name;   // in AB_1-left; null: no path proposed
+        const char* name; // in AB_1-left; null: no path proposed
     };
     const Case cases[] = {
-        {"Image 1 #2", "Image_1_.vt1"}, {"scan", "scan.vt1"}, {"a;b", "a.vt1"},
-        {"x%y", "x.vt1"},               {"50/50", "50.vt1"},  {"back\\slash", "back.vt1"},
-        {"#1", nullptr},                {"..", "...vt1"},
+        {"Image 1 #2", "Image_1_.vt1"},
+        {"scan", "scan.vt1"},
+        {"a;b", "a.vt1"},
+        {"x%y", "x.vt1"},
+        {"50/50", "50.vt1"},
+        {"back\\slash", "back.vt1"},
+        {"#1", nullptr},
+        {"..", "...vt1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -236,14 +248,14 @@ TEST_F(DbDocumentTest, DefaultPathNeedsAnExaminationRowWithAFolderInsideTheDataF
     struct Case {
         const char* name;
         std::function<void(LinkedTestDoc&)> arrange;
-        std::string expected;   // relative to the data folder; empty: none
+        std::string expected; // relative to the data folder; empty: none
     };
     const std::vector<Case> cases = {
         {"no examination current", [this](LinkedTestDoc&) { makeCurrent("AB_1", -1, ""); }, ""},
         {"no subject current", [this](LinkedTestDoc&) { makeCurrent("", 12, "AB_1-left"); }, ""},
         {"no database", [this](LinkedTestDoc&) { CloseVantrelDatabase(app); }, ""},
-        {"examination of another subject",
-         [this](LinkedTestDoc&) { makeCurrent("AB_1", 13, "CD_2-right"); }, ""},
+        {"examination of another subject", [this](LinkedTestDoc&) { makeCurrent("AB_1", 13, "CD_2-right"); },
+         ""},
         {"folder leading outside",
          [this](LinkedTestDoc&) { sql("UPDATE exams SET folder='../../etc' WHERE id=12;"); }, ""},
         {"a document linked before keeps its examination",
@@ -254,8 +266,7 @@ TEST_F(DbDocumentTest, DefaultPathNeedsAnExaminationRowWithAFolderInsideTheDataF
          },
          "CD_2-right/Image_1.vt1"},
         {"a document with a path keeps it",
-         [](LinkedTestDoc& d) { d.SetPathName("/somewhere/else.vt1", false); },
-         "/somewhere/else.vt1"},
+         [](LinkedTestDoc& d) { d.SetPathName("/somewhere/else.vt1", false); }, "/somewhere/else.vt1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -401,7 +412,8 @@ TEST_F(DbDocumentTest, AFailedFirstSaveWritesNoRowAndLeavesTheDocumentUnlinked) 
 }
 
 TEST_F(DbDocumentTest, ARowTheDatabaseRefusesIsReportedAndTheFileKept) {
-    sql("CREATE TRIGGER refuse BEFORE INSERT ON results BEGIN SELECT RAISE(ABORT, 'results are read-only'); END;");
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON results BEGIN SELECT RAISE(ABORT, 'results are read-only'); "
+        "END;");
     LinkedTestDoc* doc = newDoc();
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->OnSaveDocument(examPath("AB_1-left", "img.vt1")));
@@ -421,4 +433,4 @@ TEST_F(DbDocumentTest, TheRowNamesTheFileWithoutItsFolder) {
     EXPECT_EQ(rows()[1].filename, "here.vt1");
 }
 
-}  // namespace
+} // namespace

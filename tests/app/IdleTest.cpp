@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "AppTestDoubles.h"
-#include "app/TemplateTable.h"
 #include "app/Settings.h"
-#include "platform/framework/DocTemplate.h"
+#include "app/TemplateTable.h"
 #include "app/res/commands.h"
+#include "platform/framework/DocTemplate.h"
 
 namespace {
 
@@ -77,9 +77,25 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
         {"monitor stopped", 1, 1, true, false, true, false, false, false, {}},
         {"monitor, no block yet", 1, 1, true, true, false, false, false, true, {"tav1.IsDataReady"}},
         {"instrument module off", 0, 1, true, true, true, false, false, false, {}},
-        {"live view, camera idle", 0, 1, false, false, false, true, false, false,
+        {"live view, camera idle",
+         0,
+         1,
+         false,
+         false,
+         false,
+         true,
+         false,
+         false,
          {"cam.fgWaitFrame", "cam.fgTriggerPending", "cam.fgIsGrabbing"}},
-        {"live view, camera grabbing", 0, 1, false, false, false, true, true, true,
+        {"live view, camera grabbing",
+         0,
+         1,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true,
          {"cam.fgWaitFrame", "cam.fgTriggerPending", "cam.fgIsGrabbing"}},
         {"grabbing without a live view", 0, 1, false, false, false, false, true, false, {}},
         {"imaging module off", 1, 0, false, false, false, true, true, false, {}},
@@ -129,15 +145,15 @@ TEST_F(IdleTest, FieldNumberSteps) {
     struct Step {
         std::optional<int> field;
         bool view;
-        std::string sampled;   // empty: no call
+        std::string sampled; // empty: no call
     };
     const Step steps[] = {
-        {std::nullopt, true, ""},              // no camera image yet
-        {4, true, "view.SampleLineScan(5,4,0)"},   // from the initial -1
-        {4, true, ""},                         // no new frame
+        {std::nullopt, true, ""},                // no camera image yet
+        {4, true, "view.SampleLineScan(5,4,0)"}, // from the initial -1
+        {4, true, ""},                           // no new frame
         {10, true, "view.SampleLineScan(6,10,0)"},
-        {2, true, "view.SampleLineScan(1,2,0)"},   // counter went back: one step, never negative
-        {8, false, ""},                        // no live view: only remembered
+        {2, true, "view.SampleLineScan(1,2,0)"}, // counter went back: one step, never negative
+        {8, false, ""},                          // no live view: only remembered
         {9, true, "view.SampleLineScan(1,9,0)"},
     };
     for (const Step& s : steps) {
@@ -170,9 +186,10 @@ TEST_F(IdleTest, ExtremeFieldNumbersGiveAPositiveStep) {
     app->lastFieldNumber = INT_MIN;
     camera.field = INT_MAX;
     app->OnIdle(0);
-    EXPECT_NE(std::find(calls.calls.begin(), calls.calls.end(),
-                        "view.SampleLineScan(" + std::to_string(INT_MAX) + "," + std::to_string(INT_MAX) + ",0)"),
-              calls.calls.end());
+    EXPECT_NE(
+        std::find(calls.calls.begin(), calls.calls.end(),
+                  "view.SampleLineScan(" + std::to_string(INT_MAX) + "," + std::to_string(INT_MAX) + ",0)"),
+        calls.calls.end());
 }
 
 // A recording that failed to write stops every window: each view (or its document when
@@ -211,8 +228,8 @@ TEST_F(IdleTest, RecordingErrorStopsEveryWindow) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "main");
     std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, (std::vector<std::string>{"doc:ZBasicDoc", "frame:a", "frame:b", "frame:c", "main", "view:a",
-                                             "view:c"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"doc:ZBasicDoc", "frame:a", "frame:b", "frame:c", "main",
+                                             "view:a", "view:c"}));
     // Sent at once, not queued.
     EXPECT_FALSE(app->frame.HasPostedCommands());
 }
@@ -226,4 +243,4 @@ TEST_F(IdleTest, RecordingErrorsAreTheImagingModulesConcern) {
     EXPECT_TRUE(stopLog().empty());
 }
 
-}  // namespace
+} // namespace

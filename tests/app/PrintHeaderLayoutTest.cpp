@@ -14,11 +14,13 @@ struct LayoutCase {
     const char* name;
     CRect page;
     int lineHeight, maxCharWidth, lines, columns;
-    CRect header;      // bottom = where the page's drawing continues
+    CRect header; // bottom = where the page's drawing continues
     int fieldLeft, columnWidth;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // clang-format off
 const std::vector<LayoutCase> kLayouts = {
@@ -53,14 +55,14 @@ TEST(PrintHeaderPositions, TitleBandAndFields) {
     // Header (100, 50)-(1100, 118): line height 17, field left 109, columns of 260.
     const PrintHeaderLayout l = PrintHeaderLayout::Make({100, 50, 1100, 1500}, 17, 9, 2, 3);
     EXPECT_EQ(l.titleBand(), CRect(100, 50, 1100, 84));
-    EXPECT_EQ(l.titleAnchor(), CPoint(600, 58));   // half of 17 is 8
+    EXPECT_EQ(l.titleAnchor(), CPoint(600, 58)); // half of 17 is 8
     EXPECT_EQ(l.fieldOrigin(0, 0), CPoint(109, 84));
     EXPECT_EQ(l.fieldOrigin(1, 2), CPoint(629, 101));
 }
 
 struct BoxCase {
     int lineHeight;
-    CRect box, inner;   // for line 1, column 1 of a 3-line, 2-column header on (0, 0, 1000, ...)
+    CRect box, inner; // for line 1, column 1 of a 3-line, 2-column header on (0, 0, 1000, ...)
 };
 
 TEST(PrintHeaderTextBox, RunsToTheBottomAndShrinksByAThirdLineRoundedDown) {
@@ -83,4 +85,4 @@ TEST(PrintHeaderTextBox, RunsToTheBottomAndShrinksByAThirdLineRoundedDown) {
     }
 }
 
-}  // namespace
+} // namespace

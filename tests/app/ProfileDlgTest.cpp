@@ -20,7 +20,9 @@ std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-bool exists(const std::string& path) { return std::filesystem::exists(path); }
+bool exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 class ProfileDlgTest : public ::testing::Test {
 protected:
@@ -47,7 +49,7 @@ protected:
     CSelectProfileDlg dlg{data};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ProfileDlgTest, ListsProfilesWithTheProgramsOwnAsNormal) {
     EXPECT_EQ(dlg.names(), (std::vector<std::string>{"Lab 2", "normal"}));
@@ -76,7 +78,8 @@ TEST_F(ProfileDlgTest, AddCopyWithoutSelectionListsTheNameOnly) {
 }
 
 TEST_F(ProfileDlgTest, AddCopyRefusesNamesThatOverwriteOrEscape) {
-    const char* const refused[] = {"Lab 2", "lab 2", "normal", "vantrel", "", "../elsewhere", "a/b", "a\\b", "c:x"};
+    const char* const refused[] = {"Lab 2",        "lab 2", "normal", "vantrel", "",
+                                   "../elsewhere", "a/b",   "a\\b",   "c:x"};
     for (const char* name : refused) {
         SCOPED_TRACE(name);
         dlg.m_selected = "Lab 2";

@@ -12,10 +12,10 @@
 #include "app/ResultDoc.h"
 #include "app/ResultOpeners.h"
 #include "app/TemplateTable.h"
+#include "app/res/commands.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
-#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -25,17 +25,24 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
-Bytes u16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
-Bytes u32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes u16(uint16_t v) {
+    return {uint8_t(v), uint8_t(v >> 8)};
+}
+Bytes u32(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 Bytes str(const std::string& s) {
     Bytes out{uint8_t(s.size())};
     out.insert(out.end(), s.begin(), s.end());
     return out;
 }
-Bytes newClass(const std::string& name) { return cat({u16(0xFFFF), u16(0), u16(uint16_t(name.size())), Bytes(name.begin(), name.end())}); }
+Bytes newClass(const std::string& name) {
+    return cat({u16(0xFFFF), u16(0), u16(uint16_t(name.size())), Bytes(name.begin(), name.end())});
+}
 
 Bytes store(CResultDoc& doc) {
     CMemStream stream;
@@ -58,11 +65,13 @@ const ResultColumnDesc kTwo[] = {
 };
 
 Bytes twoColumnsBytes() {
-    return cat({u16(2), newClass("Ccolformat"), u16(1), u16(1), str("a"), u16(3), u16(5), u16(1),
-                u16(0x8001), u16(0), u16(1), str("b"), u16(4), u16(6), u16(2)});
+    return cat({u16(2), newClass("Ccolformat"), u16(1), u16(1), str("a"), u16(3), u16(5), u16(1), u16(0x8001),
+                u16(0), u16(1), str("b"), u16(4), u16(6), u16(2)});
 }
 // One row "x", "y" kept by slot: slot 0 (column "b") holds text 2.
-Bytes oneRowBytes() { return cat({u16(1), newClass("CStringArray"), u16(2), str("y"), str("x")}); }
+Bytes oneRowBytes() {
+    return cat({u16(1), newClass("CStringArray"), u16(2), str("y"), str("x")});
+}
 
 CResultRecord record(const std::string& t1, const std::string& t2, std::vector<double> values = {}) {
     CResultRecord r;
@@ -72,7 +81,7 @@ CResultRecord record(const std::string& t1, const std::string& t2, std::vector<d
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ResultArchive, GoldenBytesOfTheCurrentForm) {
     CResultDoc doc;
@@ -86,7 +95,8 @@ TEST(ResultArchive, GoldenBytesOfTheCurrentForm) {
 }
 
 TEST(ResultArchive, RoundTripKeepsEverythingAndCountsTheSave) {
-    const ResultColumnDesc cols[] = {{0, 1, "file", 10, 0, 0}, {1, 1, "units", 4, 0, 0}, {2, 1, "d", 8, 7, 1}};
+    const ResultColumnDesc cols[] = {
+        {0, 1, "file", 10, 0, 0}, {1, 1, "units", 4, 0, 0}, {2, 1, "d", 8, 7, 1}};
     CResultDoc doc;
     doc.AddColumns(3, cols);
     doc.AddRow(record("f1", "um", {12.345}));
@@ -119,7 +129,7 @@ TEST(ResultArchive, RoundTripKeepsEverythingAndCountsTheSave) {
     const Bytes four = u32(4);
     auto at = std::search(expected.begin(), expected.end(), marker.begin(), marker.end());
     ASSERT_NE(at, expected.end());
-    at += 8;   // marker, version
+    at += 8; // marker, version
     std::copy(four.begin(), four.end(), at);
     EXPECT_EQ(again, expected);
 }
@@ -146,8 +156,8 @@ TEST(ResultArchive, DamageIsAnArchiveErrorAndLeavesAnEmptyTable) {
     }
     // A row that is not a string array.
     CResultDoc doc;
-    EXPECT_THROW(load(doc, cat({twoColumnsBytes(), u32(2), u16(1), u16(1), u16(0x8001), u16(0), u16(1), str("c"),
-                                u16(1), u16(1), u16(1)})),
+    EXPECT_THROW(load(doc, cat({twoColumnsBytes(), u32(2), u16(1), u16(1), u16(0x8001), u16(0), u16(1),
+                                str("c"), u16(1), u16(1), u16(1)})),
                  CArchiveException);
 }
 
@@ -158,29 +168,31 @@ TEST(ResultFormat, PrintfFieldWidthAndPrecision) {
         const char* text;
     };
     const Case cases[] = {
-        {12.345, 7, 1, "   12.3"}, {-0.04, 7, 1, "   -0.0"}, {3.0, 0, 0, "3"},
-        {1234567.5, 3, 1, "1234567.5"}, {0.125, 6, 3, " 0.125"}, {-2.5, 1, 2, "-2.50"},
+        {12.345, 7, 1, "   12.3"},      {-0.04, 7, 1, "   -0.0"}, {3.0, 0, 0, "3"},
+        {1234567.5, 3, 1, "1234567.5"}, {0.125, 6, 3, " 0.125"},  {-2.5, 1, 2, "-2.50"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatResultValue(c.v, c.width, c.precision), c.text) << c.v;
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatResultValue(c.v, c.width, c.precision), c.text) << c.v;
 }
 
 namespace {
 // The eleven columns of the capillary measurement, in the order they are added.
 const ResultColumnDesc kEleven[] = {
-    {9, 1, "filename", 12, 0, 0}, {10, 1, "units", 5, 0, 0}, {0, 1, "line", 5, 5, 0},
+    {9, 1, "filename", 12, 0, 0}, {10, 1, "units", 5, 0, 0},   {0, 1, "line", 5, 5, 0},
     {6, 1, "length", 8, 8, 1},    {1, 1, "diameter", 8, 8, 1}, {2, 1, "velocity", 8, 8, 2},
-    {3, 1, "flow", 8, 8, 3},      {4, 1, "x", 5, 5, 0},       {5, 1, "y", 5, 5, 0},
+    {3, 1, "flow", 8, 8, 3},      {4, 1, "x", 5, 5, 0},        {5, 1, "y", 5, 5, 0},
     {7, 1, "av r", 6, 6, 1},      {8, 1, "%good", 6, 6, 0},
 };
-}  // namespace
+} // namespace
 
 TEST(ResultSlots, DisplayAndExportFollowTheSlots) {
     CResultDoc doc;
     doc.AddColumns(11, kEleven);
     std::vector<std::string> shown;
-    for (int p = 0; p < 11; ++p) shown.push_back(doc.ColumnBySlot(p)->m_title);
-    EXPECT_EQ(shown, (std::vector<std::string>{"line", "diameter", "velocity", "flow", "x", "y", "length", "av r",
-                                               "%good", "filename", "units"}));
+    for (int p = 0; p < 11; ++p)
+        shown.push_back(doc.ColumnBySlot(p)->m_title);
+    EXPECT_EQ(shown, (std::vector<std::string>{"line", "diameter", "velocity", "flow", "x", "y", "length",
+                                               "av r", "%good", "filename", "units"}));
     doc.AddRow(record("a.vt1", "um", {1, 2, 3, 4, 5, 6, 7, 8, 9}));
     doc.m_subjectId = "AB_1";
     doc.m_examId = 12;
@@ -212,7 +224,8 @@ TEST(ResultExport, WritesTheChosenFileAndReportsOneItCannotCreate) {
     EXPECT_EQ(script.saveFileSpecs[0].defaultExt, "csv");
     EXPECT_EQ(script.saveFileSpecs[0].initialPath, "Image Results");
     std::ifstream in(dir.file("out.csv"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "b,a,\r\ny,x,\r\nSubject ID,\r\nExam ID,-1\r\n\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "b,a,\r\ny,x,\r\nSubject ID,\r\nExam ID,-1\r\n\r\n");
     EXPECT_TRUE(script.messages.empty());
 
     script.saveFileAnswers.push_back(dir.file("missing/folder/out.csv"));
@@ -226,8 +239,8 @@ TEST(ResultExport, WritesTheChosenFileAndReportsOneItCannotCreate) {
 }
 
 TEST(ResultRows, ShortRecordLeavesMissingValuesEmpty) {
-    const ResultColumnDesc cols[] = {{0, 1, "f", 4, 0, 0}, {1, 1, "u", 4, 0, 0}, {2, 1, "v", 6, 6, 1},
-                                     {3, 1, "w", 6, 6, 1}};
+    const ResultColumnDesc cols[] = {
+        {0, 1, "f", 4, 0, 0}, {1, 1, "u", 4, 0, 0}, {2, 1, "v", 6, 6, 1}, {3, 1, "w", 6, 6, 1}};
     CResultDoc doc;
     doc.AddColumns(4, cols);
     EXPECT_FALSE(doc.IsModified());
@@ -276,7 +289,7 @@ protected:
     CDocTemplate tmpl{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ResultOpenersTest, EachOpenerTitlesItsTableAndLearnsWhenItCloses) {
     struct Case {

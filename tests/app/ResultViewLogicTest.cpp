@@ -29,7 +29,8 @@ void fill(CResultDoc& doc, const std::vector<std::pair<std::string, std::string>
 
 void fillCount(CResultDoc& doc, int n) {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (int i = 0; i < n; ++i) rows.push_back({"r" + std::to_string(i), "v" + std::to_string(i)});
+    for (int i = 0; i < n; ++i)
+        rows.push_back({"r" + std::to_string(i), "v" + std::to_string(i)});
     fill(doc, rows);
 }
 
@@ -46,7 +47,7 @@ public:
     std::vector<Drawn> drawn;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ResultHitTest, CellsRowsAndTheEdges) {
     CResultDoc doc;
@@ -56,13 +57,12 @@ TEST(ResultHitTest, CellsRowsAndTheEdges) {
         CRect cell;
     };
     const Case cases[] = {
-        {0, 20, 0, 0, {0, 20, 30, 40}},      // first cell
-        {29, 39, 0, 0, {0, 20, 30, 40}},
-        {30, 40, 1, 1, {30, 40, 80, 60}},    // next column and row
-        {79, 119, 1, 4, {30, 100, 80, 120}}, // last row
-        {10, 500, 0, 4, {0, 100, 30, 120}},  // below the table: the last row
-        {10, 5, 0, 0, {0, 20, 30, 40}},      // in the heading: the first row
-        {80, 60, 1, 2, {80, 60, 80, 80}},    // beyond the last column: it, with no width
+        {0, 20, 0, 0, {0, 20, 30, 40}},                                        // first cell
+        {29, 39, 0, 0, {0, 20, 30, 40}},     {30, 40, 1, 1, {30, 40, 80, 60}}, // next column and row
+        {79, 119, 1, 4, {30, 100, 80, 120}},                                   // last row
+        {10, 500, 0, 4, {0, 100, 30, 120}}, // below the table: the last row
+        {10, 5, 0, 0, {0, 20, 30, 40}},     // in the heading: the first row
+        {80, 60, 1, 2, {80, 60, 80, 80}},   // beyond the last column: it, with no width
         {900, 60, 1, 2, {80, 60, 80, 80}},
     };
     for (const Case& c : cases) {
@@ -81,9 +81,9 @@ TEST(ResultSelection, DragSelectsTheNormalisedRectangleAndCopiesIt) {
     ResultViewLogic view(doc);
     view.SetClientSize(200, 200);
 
-    ASSERT_TRUE(view.ButtonDown(35, 65));   // cell (1, 2)
+    ASSERT_TRUE(view.ButtonDown(35, 65)); // cell (1, 2)
     EXPECT_TRUE(view.Capturing());
-    view.MouseMove(5, 105);                 // cell (0, 4)
+    view.MouseMove(5, 105); // cell (0, 4)
     view.ButtonUp(5, 105);
     EXPECT_FALSE(view.Capturing());
     EXPECT_EQ(doc.GetSelection(), CRect(0, 2, 1, 4));
@@ -106,7 +106,7 @@ TEST(ResultSelection, HeadingClickStartsNothingAndBeyondTheLastColumnSelectsIt) 
     fillCount(doc, 5);
     ResultViewLogic view(doc);
     view.SetClientSize(200, 200);
-    EXPECT_FALSE(view.ButtonDown(10, 20));   // the heading row's last pixel line
+    EXPECT_FALSE(view.ButtonDown(10, 20)); // the heading row's last pixel line
     EXPECT_FALSE(view.Capturing());
     EXPECT_FALSE(view.CanCopy());
 
@@ -135,12 +135,12 @@ TEST(ResultSelection, HighlightStartsBelowTheHeadingWhenRowsScrollUnderIt) {
     fillCount(doc, 40);
     ResultViewLogic view(doc);
     view.SetClientSize(200, 200);
-    view.m_vpos = 3;                         // window top at logical y 60
-    ASSERT_TRUE(view.ButtonDown(5, 25));     // logical 85: row 3, cell top 80
-    view.MouseMove(5, 150);                  // logical 210: row 9
+    view.m_vpos = 3;                     // window top at logical y 60
+    ASSERT_TRUE(view.ButtonDown(5, 25)); // logical 85: row 3, cell top 80
+    view.MouseMove(5, 150);              // logical 210: row 9
     EXPECT_EQ(view.m_selRect, CRect(0, 80, 30, 220));
     ASSERT_TRUE(view.ScrollVertical(SB_LINEDOWN));
-    ASSERT_TRUE(view.ScrollVertical(SB_LINEDOWN));   // window top at 100, heading to 120
+    ASSERT_TRUE(view.ScrollVertical(SB_LINEDOWN)); // window top at 100, heading to 120
     view.InvalidateSelection();
     EXPECT_EQ(view.m_selRect, CRect(0, 120, 30, 220));
     EXPECT_EQ(view.SelectionOnScreen(), CRect(0, 20, 30, 120));
@@ -151,15 +151,18 @@ TEST(ResultSelection, DraggingOutsideAsksForOneScrollStep) {
     fillCount(doc, 40);
     ResultViewLogic view(doc);
     view.SetClientSize(200, 200);
-    EXPECT_EQ(view.MouseMove(-5, -5).code, -1);   // not captured
+    EXPECT_EQ(view.MouseMove(-5, -5).code, -1); // not captured
     ASSERT_TRUE(view.ButtonDown(5, 45));
     struct Case {
         int x, y;
         bool vertical;
         int code;
     };
-    const Case cases[] = {{-5, -5, true, SB_LINEUP}, {250, 205, true, SB_LINEDOWN}, {-1, 50, false, SB_LINEUP},
-                          {200, 50, false, SB_LINEDOWN}, {10, 50, false, -1}};
+    const Case cases[] = {{-5, -5, true, SB_LINEUP},
+                          {250, 205, true, SB_LINEDOWN},
+                          {-1, 50, false, SB_LINEUP},
+                          {200, 50, false, SB_LINEDOWN},
+                          {10, 50, false, -1}};
     for (const Case& c : cases) {
         const ResultViewLogic::AutoScroll s = view.MouseMove(c.x, c.y);
         EXPECT_EQ(s.code, c.code) << c.x << "," << c.y;
@@ -173,7 +176,7 @@ TEST(ResultScroll, PositionsStayWithinTheTable) {
     CResultDoc doc;
     fillCount(doc, 100);
     ResultViewLogic view(doc);
-    view.SetClientSize(40, 200);   // 9 visible rows, 4 visible characters of 8
+    view.SetClientSize(40, 200); // 9 visible rows, 4 visible characters of 8
     EXPECT_EQ(view.VisibleRows(), 9);
     struct Step {
         bool vertical;
@@ -182,13 +185,13 @@ TEST(ResultScroll, PositionsStayWithinTheTable) {
         int pos;
     };
     const Step steps[] = {
-        {true, SB_LINEUP, 0, false, 0},      {true, SB_THUMBTRACK, 1000, true, 91},
-        {true, SB_LINEDOWN, 0, false, 91},   {true, SB_PAGEUP, 0, true, 83},
-        {true, SB_TOP, 0, true, 0},          {true, SB_PAGEDOWN, 0, true, 8},
-        {true, SB_BOTTOM, 0, true, 91},      {true, 4, 0, false, 91},
-        {false, SB_PAGEDOWN, 0, true, 4},    {false, SB_LINEDOWN, 0, false, 4},
-        {false, SB_LINEUP, 0, true, 3},      {false, SB_THUMBTRACK, -7, true, 0},
-        {false, SB_BOTTOM, 0, true, 4},      {false, SB_TOP, 0, true, 0},
+        {true, SB_LINEUP, 0, false, 0},    {true, SB_THUMBTRACK, 1000, true, 91},
+        {true, SB_LINEDOWN, 0, false, 91}, {true, SB_PAGEUP, 0, true, 83},
+        {true, SB_TOP, 0, true, 0},        {true, SB_PAGEDOWN, 0, true, 8},
+        {true, SB_BOTTOM, 0, true, 91},    {true, 4, 0, false, 91},
+        {false, SB_PAGEDOWN, 0, true, 4},  {false, SB_LINEDOWN, 0, false, 4},
+        {false, SB_LINEUP, 0, true, 3},    {false, SB_THUMBTRACK, -7, true, 0},
+        {false, SB_BOTTOM, 0, true, 4},    {false, SB_TOP, 0, true, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.vertical << " code " << s.code);
@@ -227,7 +230,8 @@ TEST(ResultPrint, RowsPerPageAndPages) {
     doc.Draw(canvas, &page);
     std::vector<std::string> texts;
     for (const Drawn& d : canvas.drawn)
-        if (d.cell.left == 50) texts.push_back(d.text + "@" + std::to_string(d.cell.top) + (d.opaque ? "!" : ""));
+        if (d.cell.left == 50)
+            texts.push_back(d.text + "@" + std::to_string(d.cell.top) + (d.opaque ? "!" : ""));
     EXPECT_EQ(texts, (std::vector<std::string>{"r18@120", "r19@140", "first@100!"}));
 }
 
@@ -235,7 +239,7 @@ TEST(ResultDraw, ScreenDrawsOnlyVisibleRowsAndKeepsTheHeadingOnTop) {
     CResultDoc doc;
     fillCount(doc, 100000);
     RecordingCanvas canvas;
-    doc.Draw(canvas, nullptr, 1000, 1000, 1200);   // window top at row 49's line
+    doc.Draw(canvas, nullptr, 1000, 1000, 1200); // window top at row 49's line
     ASSERT_FALSE(canvas.drawn.empty());
     EXPECT_LE(canvas.drawn.size(), 2u * 14u);
     int headings = 0;
@@ -257,7 +261,7 @@ TEST(ResultSelection, KeysMoveAndGrowTheSelectionAndKeepItInView) {
     CResultDoc doc;
     fill(doc, {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}, {"i", "j"}, {"k", "l"}});
     ResultViewLogic view(doc);
-    view.SetClientSize(200, 80);   // 3 visible rows
+    view.SetClientSize(200, 80); // 3 visible rows
     // Without a selection the first key selects the first visible cell.
     ASSERT_TRUE(view.MoveCurrent(1, 1, true));
     EXPECT_EQ(doc.GetSelection(), CRect(0, 0, 0, 0));
@@ -269,11 +273,10 @@ TEST(ResultSelection, KeysMoveAndGrowTheSelectionAndKeepItInView) {
         int vpos;
     };
     const Step steps[] = {
-        {1, 0, true, true, {0, 0, 1, 0}, 0},
-        {0, 1, true, true, {0, 0, 1, 1}, 0},
-        {1, 0, true, false, {0, 0, 1, 1}, 0},   // already in the last column
-        {0, 3, true, true, {0, 0, 1, 4}, 2},    // the view follows the current row
-        {0, 5, false, true, {1, 5, 1, 5}, 3},   // without extend the anchor follows
+        {1, 0, true, true, {0, 0, 1, 0}, 0},   {0, 1, true, true, {0, 0, 1, 1}, 0},
+        {1, 0, true, false, {0, 0, 1, 1}, 0}, // already in the last column
+        {0, 3, true, true, {0, 0, 1, 4}, 2},  // the view follows the current row
+        {0, 5, false, true, {1, 5, 1, 5}, 3}, // without extend the anchor follows
         {-1, -5, true, true, {0, 0, 1, 5}, 0},
     };
     for (const Step& s : steps) {

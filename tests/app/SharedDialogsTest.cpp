@@ -44,4 +44,4 @@ TEST(ResultPromptDlg, EachAnswerReachesTheCaller) {
     EXPECT_EQ(CResultPromptDlg::IDREJECT, 4316);
 }
 
-}  // namespace
+} // namespace

@@ -6,12 +6,12 @@
 #include <regex>
 
 #include "AppTestDoubles.h"
-#include "app/TemplateTable.h"
 #include "app/Settings.h"
+#include "app/TemplateTable.h"
+#include "app/res/commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 
 namespace {
 
@@ -20,14 +20,17 @@ std::string regexEscaped(const std::string& s) {
     return std::regex_replace(s, special, R"(\$&)");
 }
 
-const std::string kAsctime = R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
-                             R"([ 123]\d \d\d:\d\d:\d\d \d{4}\n)";
+const std::string kAsctime =
+    R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+    R"([ 123]\d \d\d:\d\d:\d\d \d{4}\n)";
 const std::string kMemoryLines =
     "physical \\d+KB\navailable \\d+KB\nload \\d+ %\nvirtual \\d+KB %\nused virtual \\d+KB %\n";
 
 // Stands for an open connection; nothing ever uses it as one.
 char fakeConnectionByte;
-sqlite3* fakeConnection() { return reinterpret_cast<sqlite3*>(&fakeConnectionByte); }
+sqlite3* fakeConnection() {
+    return reinterpret_cast<sqlite3*>(&fakeConnectionByte);
+}
 
 using StartupTest = ShellFixture;
 
@@ -40,8 +43,8 @@ TEST_F(StartupTest, DefaultsBecomeTheSettingsAndTheLogOpensWithTheStartLines) {
                               "4-60-0-0 build:[A-Z][a-z]{2} [ 123]\\d \\d{4} \\d\\d:\\d\\d:\\d\\d\\n" +
                               regexEscaped(dir.file("vantrel.ini")) + "\n" + kMemoryLines + "initinst ok\n");
     EXPECT_TRUE(std::regex_match(log(), expected)) << log();
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame", "app.EnableShellOpen",
-                                                     "app.ShowMainWindow"}));
+    EXPECT_EQ(calls.calls,
+              (std::vector<std::string>{"app.CreateMainFrame", "app.EnableShellOpen", "app.ShowMainWindow"}));
 }
 
 TEST_F(StartupTest, AnExistingSettingsFileIsKept) {
@@ -65,10 +68,9 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     };
     ASSERT_TRUE(start());
 
-    EXPECT_EQ(calls.calls,
-              (std::vector<std::string>{"tav1.setaddress(784)", "tav1.init(2)", "db.open",
-                                        "cam.LoadCameraControllers", "app.CreateMainFrame", "app.EnableShellOpen",
-                                        "app.ShowMainWindow"}));
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"tav1.setaddress(784)", "tav1.init(2)", "db.open",
+                                                     "cam.LoadCameraControllers", "app.CreateMainFrame",
+                                                     "app.EnableShellOpen", "app.ShowMainWindow"}));
     EXPECT_EQ(useDustMask, 1);
     EXPECT_TRUE(app->tav1Opened());
     EXPECT_EQ(app->tavBlock.size(), 512u);
@@ -96,7 +98,7 @@ TEST_F(StartupTest, AnInstrumentInputThatDoesNotOpenLeavesItsTypeOut) {
     EXPECT_FALSE(app->tav1Opened());
     EXPECT_TRUE(app->tavBlock.empty());
     EXPECT_EQ(theTav1Template, nullptr);
-    EXPECT_EQ(calls.calls.at(0), "tav1.setaddress(768)");   // the default address 0x300
+    EXPECT_EQ(calls.calls.at(0), "tav1.setaddress(768)"); // the default address 0x300
     // ".zz1" files still open, as charts.
     const std::string chart = dir.write("trace.zz1", goodDocumentBytes());
     CDocument* doc = app->OpenDocumentFile(chart);
@@ -118,12 +120,13 @@ TEST_F(StartupTest, TemplateMatrix) {
     struct Case {
         int tav, vantrel, dynacap, fg;
         bool inputOpens;
-        std::vector<std::string> list;   // "resource:document class", in registration order
+        std::vector<std::string> list; // "resource:document class", in registration order
         bool linescan;
     };
-    const std::vector<std::string> imagingTypes = {"10002:ZBasicDoc", "10005:ZBasicfgDoc", "10021:CDynaCapDoc",
-                                                   "10021:ZZcytoDoc", "10024:CReviewDoc", "10015:ZliveChartDoc",
-                                                   "10023:CResultDoc", "10020:xychartdoc", "10009:ZDimDoc"};
+    const std::vector<std::string> imagingTypes = {
+        "10002:ZBasicDoc",  "10005:ZBasicfgDoc", "10021:CDynaCapDoc",
+        "10021:ZZcytoDoc",  "10024:CReviewDoc",  "10015:ZliveChartDoc",
+        "10023:CResultDoc", "10020:xychartdoc",  "10009:ZDimDoc"};
     auto with = [](std::vector<std::string> a, const std::vector<std::string>& more) {
         a.insert(a.end(), more.begin(), more.end());
         return a;
@@ -132,9 +135,10 @@ TEST_F(StartupTest, TemplateMatrix) {
         a.erase(std::find(a.begin(), a.end(), gone));
         return a;
     };
-    const std::vector<std::string> dynamicTypes = {"10016:ZlineScanBaseDoc", "10013:fcfdoc", "10001:CDynaCapDoc"};
-    const std::vector<std::string> chartTypes = {"10024:CReviewDoc", "10015:ZliveChartDoc", "10023:CResultDoc",
-                                                 "10020:xychartdoc"};
+    const std::vector<std::string> dynamicTypes = {"10016:ZlineScanBaseDoc", "10013:fcfdoc",
+                                                   "10001:CDynaCapDoc"};
+    const std::vector<std::string> chartTypes = {"10024:CReviewDoc", "10015:ZliveChartDoc",
+                                                 "10023:CResultDoc", "10020:xychartdoc"};
     const Case cases[] = {
         {0, 1, 1, 1, false, with(imagingTypes, dynamicTypes), true},
         {0, 1, 0, 1, false, imagingTypes, false},
@@ -146,12 +150,14 @@ TEST_F(StartupTest, TemplateMatrix) {
         {1, 1, 1, 1, false, with(imagingTypes, dynamicTypes), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "tavEN " << c.tav << " vantrelEN " << c.vantrel << " dynacapEN "
-                                        << c.dynacap << " fgmode " << c.fg << " input opens " << c.inputOpens);
+        SCOPED_TRACE(testing::Message()
+                     << "tavEN " << c.tav << " vantrelEN " << c.vantrel << " dynacapEN " << c.dynacap
+                     << " fgmode " << c.fg << " input opens " << c.inputOpens);
         restartApp();
         tav1.openOnInit = c.inputOpens;
         theTav1 = &tav1;
-        writeSettings("[Settings]\ntavEN=" + std::to_string(c.tav) + "\nvantrelEN=" + std::to_string(c.vantrel) +
+        writeSettings("[Settings]\ntavEN=" + std::to_string(c.tav) +
+                      "\nvantrelEN=" + std::to_string(c.vantrel) +
                       "\ndynacapEN=" + std::to_string(c.dynacap) + "\nfgmode=" + std::to_string(c.fg) + "\n");
         ASSERT_TRUE(start());
 
@@ -215,7 +221,7 @@ TEST_F(StartupTest, SharedExtensionsOpenWithTheFirstType) {
         const char* file;
         const char* docClass;
     };
-    const Case cases[] = {{"a.zz1", "CReviewDoc"}, {"b.vt1", "ZBasicDoc"}, {"c.dvt", "CDynaCapDoc"},
+    const Case cases[] = {{"a.zz1", "CReviewDoc"},  {"b.vt1", "ZBasicDoc"},        {"c.dvt", "CDynaCapDoc"},
                           {"d.avi", "CDynaCapDoc"}, {"e.zzl", "ZlineScanBaseDoc"}, {"f.ZZXY", "xychartdoc"}};
     for (const Case& c : cases) {
         CDocument* doc = app->OpenDocumentFile(dir.write(c.file, goodDocumentBytes()));
@@ -227,7 +233,7 @@ TEST_F(StartupTest, SharedExtensionsOpenWithTheFirstType) {
 
 TEST(CommandLineParse, ArgumentsAsStartUpReadsThem) {
     TempDir dir;
-    const std::string shortRoot = dir.write("x", "");   // an existing file that looks like a switch argument
+    const std::string shortRoot = dir.write("x", ""); // an existing file that looks like a switch argument
     struct Case {
         std::vector<std::string> args;
         std::string text;
@@ -275,7 +281,7 @@ TEST_F(StartupTest, CommandLineTable) {
         {{"/a " + video}, true, 1, {ID_EXPORT_UNCOMPRESSED_AVI, close}},
         {{"/m", video}, true, 1, {ID_AMC_WITHOUT_DISPLAY}},
         {{"/P", video}, true, 1, {ID_PANORAMIC}},
-        {{"/p", video}, true, 1, {}},   // the letter's case matters
+        {{"/p", video}, true, 1, {}}, // the letter's case matters
         {{"/x", video}, true, 1, {}},
         {{"/m"}, false, 1, {ID_AMC_WITHOUT_DISPLAY}},
         {{video}, true, 0, {}},
@@ -285,13 +291,15 @@ TEST_F(StartupTest, CommandLineTable) {
     };
     for (const Case& c : cases) {
         std::string text;
-        for (const std::string& a : c.args) text += (text.empty() ? "" : " ") + a;
+        for (const std::string& a : c.args)
+            text += (text.empty() ? "" : " ") + a;
         SCOPED_TRACE(text);
         restartApp();
         dir.write("vantrel.log", "");
         ASSERT_TRUE(start(c.args));
 
-        EXPECT_EQ(openDocumentPaths(*app), c.opens ? std::vector<std::string>{video} : std::vector<std::string>{});
+        EXPECT_EQ(openDocumentPaths(*app),
+                  c.opens ? std::vector<std::string>{video} : std::vector<std::string>{});
         // Opened before the window shows.
         EXPECT_EQ(app->openAtShow, openDocumentPaths(*app));
         EXPECT_EQ(theBatchMode, c.batch);
@@ -325,8 +333,8 @@ TEST_F(StartupTest, SelectSubjectNeedsAnOpenDatabase) {
         {{"/m", image}, 1, true, {ID_AMC_WITHOUT_DISPLAY}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.args.size() << " args, showdb " << c.showdb << ", database "
-                                        << c.database);
+        SCOPED_TRACE(testing::Message()
+                     << c.args.size() << " args, showdb " << c.showdb << ", database " << c.database);
         restartApp();
         if (c.database) {
             theDatabaseOpener = [](CVantrelApp& a) {
@@ -360,7 +368,7 @@ TEST_F(StartupTest, WithoutTheDatabaseCodeTheDatabaseStaysClosed) {
 TEST_F(StartupTest, CommandLineFileThatCannotOpen) {
     struct Case {
         std::string name;
-        std::string bytes;   // empty: the file does not exist
+        std::string bytes; // empty: the file does not exist
         std::string message;
         std::string logLine;
     };
@@ -451,7 +459,8 @@ TEST_F(StartupTest, Tav1Acquire) {
     };
     ASSERT_TRUE(start());
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "start " << c.start << " installed " << c.installed << " open " << c.open);
+        SCOPED_TRACE(testing::Message()
+                     << "start " << c.start << " installed " << c.installed << " open " << c.open);
         calls.calls.clear();
         user.messages.clear();
         tav1.open = c.open;
@@ -472,4 +481,4 @@ TEST_F(StartupTest, Tav1Acquire) {
     }
 }
 
-}  // namespace
+} // namespace

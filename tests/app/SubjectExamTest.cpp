@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "app/DbStatement.h"
+#include "app/Settings.h"
 #include "app/ShellFrame.h"
 #include "app/SubjectExam.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "platform/base/Log.h"
-#include "app/Settings.h"
 #include "app/dbDocument.h"
+#include "app/res/commands.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -57,7 +57,9 @@ public:
     void ApplyExpertMode() override { calls.push_back("ApplyExpertMode"); }
     void OnCloseAll() override { calls.push_back("OnCloseAll"); }
     void OpenAcquisitionWindows() override { calls.push_back("OpenAcquisitionWindows"); }
-    void SyncRecordBar(bool toBar) override { calls.push_back(toBar ? "SyncRecordBar(true)" : "SyncRecordBar(false)"); }
+    void SyncRecordBar(bool toBar) override {
+        calls.push_back(toBar ? "SyncRecordBar(true)" : "SyncRecordBar(false)");
+    }
     void PostCommand(unsigned id) override {
         calls.push_back("Post " + std::to_string(id));
         posted.push_back(id);
@@ -99,14 +101,16 @@ protected:
     std::vector<std::string> column(const std::string& text) {
         std::vector<std::string> out;
         DbStatement s(app.db, text);
-        while (s.stepRow()) out.push_back(s.columnText(0));
+        while (s.stepRow())
+            out.push_back(s.columnText(0));
         return out;
     }
     std::vector<ExamRow> exams() {
         std::vector<ExamRow> out;
         DbStatement s(app.db, "SELECT id, patientid, site, comment, folder FROM exams ORDER BY id;");
         while (s.stepRow())
-            out.push_back({s.columnInt(0), s.columnText(1), s.columnText(2), s.columnText(3), s.columnText(4)});
+            out.push_back(
+                {s.columnInt(0), s.columnText(1), s.columnText(2), s.columnText(3), s.columnText(4)});
         return out;
     }
     // Adds a subject the way the user does: type the id, Add as new ID, fill the
@@ -157,7 +161,7 @@ protected:
     ScopedUi installed{script};
     CVantrelApp app;
     RecordingFrame frame;
-    std::string data;   // the data folder, with its "/"
+    std::string data; // the data folder, with its "/"
 };
 
 // ---------------------------------------------------------------------------
@@ -171,10 +175,11 @@ TEST_F(SubjectExamTest, AddAsNewIdStoresBlanksAsUnderscoresAndLoadsIt) {
     dlg.m_name = "typed before adding";
     dlg.OnAddNewId();
     EXPECT_EQ(column("SELECT id FROM patients;"), std::vector<std::string>{"J_Smith"});
-    EXPECT_EQ(column("SELECT count(*) FROM patients WHERE lastused IS NOT NULL;"), std::vector<std::string>{"1"});
+    EXPECT_EQ(column("SELECT count(*) FROM patients WHERE lastused IS NOT NULL;"),
+              std::vector<std::string>{"1"});
     EXPECT_EQ(dlg.m_id, "J_Smith");
     EXPECT_EQ(dlg.m_loadedId, "J_Smith");
-    EXPECT_EQ(dlg.m_name, "");   // details are stored only by Save / Update Details
+    EXPECT_EQ(dlg.m_name, ""); // details are stored only by Save / Update Details
     EXPECT_EQ(app.subjectId, "J_Smith");
 
     // Adding it again keeps the row and its details.
@@ -210,7 +215,7 @@ TEST_F(SubjectExamTest, TypingListsMatchesAndLoadsASingleOne) {
 
     CSelectSubjectDlg dlg(app);
     dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_idList, (std::vector<std::string>{"CD_3", "AB_2", "AB_1"}));   // last used first
+    EXPECT_EQ(dlg.m_idList, (std::vector<std::string>{"CD_3", "AB_2", "AB_1"})); // last used first
     EXPECT_EQ(dlg.m_loadedId, "");
 
     dlg.OnIdEdited("AB");
@@ -240,10 +245,10 @@ TEST_F(SubjectExamTest, TypingListsMatchesAndLoadsASingleOne) {
     EXPECT_EQ(dlg.m_idList, std::vector<std::string>{"CD_3"});
     dlg.OnIdEdited("C");
     EXPECT_EQ(dlg.m_id, "C");
-    dlg.OnIdEdited("CD");   // typing again does
+    dlg.OnIdEdited("CD"); // typing again does
     EXPECT_EQ(dlg.m_id, "CD_3");
     dlg.OnIdEdited("AB_2x");
-    dlg.OnIdEdited("AB_2");   // deleting back to an id that exists loads it
+    dlg.OnIdEdited("AB_2"); // deleting back to an id that exists loads it
     EXPECT_EQ(dlg.m_loadedId, "AB_2");
 
     // The id field holds 19 characters, counted as characters, not bytes.
@@ -258,8 +263,8 @@ TEST_F(SubjectExamTest, TheListShowsThe30LastUsed) {
     for (int i = 0; i < 32; ++i) {
         char id[8];
         std::snprintf(id, sizeof id, "S%02d", i);
-        sql(std::string("INSERT INTO patients ( id, lastused ) VALUES ( '") + id + "', '2024-02-01 10:00:" + std::string(id + 1) +
-            "' );");
+        sql(std::string("INSERT INTO patients ( id, lastused ) VALUES ( '") + id +
+            "', '2024-02-01 10:00:" + std::string(id + 1) + "' );");
     }
     CSelectSubjectDlg dlg(app);
     dlg.OnInitDialog();
@@ -272,7 +277,7 @@ TEST_F(SubjectExamTest, ChoosingAnIdLoadsIt) {
     addSubject("AB_1", "Ann", "Best");
     addSubject("AB_2", "Bob", "Cole");
     CSelectSubjectDlg dlg(app);
-    dlg.OnInitDialog();   // the current subject, AB_2, is loaded
+    dlg.OnInitDialog(); // the current subject, AB_2, is loaded
     dlg.OnIdEdited("");
     ASSERT_EQ(dlg.m_idList.size(), 2u);
     const int index = dlg.m_idList[0] == "AB_1" ? 0 : 1;
@@ -282,7 +287,7 @@ TEST_F(SubjectExamTest, ChoosingAnIdLoadsIt) {
     EXPECT_EQ(dlg.m_listSelection, index);
     EXPECT_EQ(app.subjectId, "AB_1");
     EXPECT_EQ(app.subjectName, "Ann Best");
-    dlg.OnIdChosen(7);   // nothing there
+    dlg.OnIdChosen(7); // nothing there
     EXPECT_EQ(app.subjectId, "AB_1");
 }
 
@@ -347,7 +352,8 @@ TEST_F(SubjectExamTest, StartNewExaminationMakesTheFolderAndTheRow) {
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), data + "AB_1-left_hand");
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"ApplyExpertMode", "SyncRecordBar(true)", "OnCloseAll",
                                                      "OpenAcquisitionWindows", "Post 32970"}));
-    EXPECT_NE(log().find("create new exams folder " + data + "AB_1-left_handok\n"), std::string::npos) << log();
+    EXPECT_NE(log().find("create new exams folder " + data + "AB_1-left_handok\n"), std::string::npos)
+        << log();
     EXPECT_NE(log().find("examid=" + std::to_string(rows[0].id)), std::string::npos);
     EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
 
@@ -403,11 +409,12 @@ TEST_F(SubjectExamTest, AnExaminationThatCannotBeFiledChangesNothing) {
         {"site with a backslash", "a\\b", nullptr, "must not contain \"/\""},
         {"site with two dots", "..", nullptr, "must not contain \"..\""},
         {"empty site", "  ", nullptr, "is empty"},
-        {"a file where the folder goes", "left",
-         [this] { dir.write("data/AB_1-left", "not a folder"); }, "could not be created"},
+        {"a file where the folder goes", "left", [this] { dir.write("data/AB_1-left", "not a folder"); },
+         "could not be created"},
         {"the database refuses the row", "left",
          [this] {
-             sql("CREATE TRIGGER refuse BEFORE INSERT ON exams BEGIN SELECT RAISE(ABORT, 'exams locked'); END;");
+             sql("CREATE TRIGGER refuse BEFORE INSERT ON exams BEGIN SELECT RAISE(ABORT, 'exams locked'); "
+                 "END;");
          },
          "exams locked"},
     };
@@ -633,7 +640,8 @@ TEST_F(SubjectExamTest, ChoosingAFileOpensItAndTilesTheWindows) {
 
 TEST_F(SubjectExamTest, ProcessResultsOpensEveryFileOfTheExamination) {
     auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
-    auto* frozen = new CDocTemplate(10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(CdbDocument));
+    auto* frozen =
+        new CDocTemplate(10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(CdbDocument));
     app.AddDocTemplate(image);
     app.AddDocTemplate(frozen);
     theImageTemplate = image;
@@ -646,7 +654,8 @@ TEST_F(SubjectExamTest, ProcessResultsOpensEveryFileOfTheExamination) {
         ASSERT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
         doc->OnCloseDocument();
     }
-    sql("INSERT INTO results ( examid, filename ) VALUES ( " + std::to_string(app.examId) + ", '../escape.vt1' );");
+    sql("INSERT INTO results ( examid, filename ) VALUES ( " + std::to_string(app.examId) +
+        ", '../escape.vt1' );");
     ASSERT_NE(frozen->OpenDocumentFile(std::string()), nullptr);
 
     struct Case {
@@ -683,4 +692,4 @@ TEST_F(SubjectExamTest, ProcessResultsWithoutFilesStillTilesAndShowsTheExaminati
     EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
 }
 
-}  // namespace
+} // namespace

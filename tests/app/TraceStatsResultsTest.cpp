@@ -11,7 +11,8 @@ TEST(TraceStatsResults, ValuesTwoToSixFilledAndTheCallersKept) {
     ResetArtifactFilterState();
     ZZTrace t(SAMPLE_DOUBLE, 4);
     const std::vector<double> v = {1, 2, 3, -1};
-    for (uint32_t i = 0; i < 4; ++i) t.data->set(i, v[i]);
+    for (uint32_t i = 0; i < 4; ++i)
+        t.data->set(i, v[i]);
     t.setScale(2);
     t.setOffset(1);
     CResultRecord rec;

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/Log.h"
+#include "SettingsOwners.h"
 #include "app/SelectProfileData.h"
 #include "app/Settings.h"
-#include "image/ImageSettings.h"
-#include "signal/DopplerSettings.h"
 #include "app/VantrelApp.h"
+#include "image/ImageSettings.h"
+#include "platform/base/Log.h"
 #include "platform/profile/ProfileIni.h"
+#include "signal/DopplerSettings.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Answers the Select Profile dialog from the test's script and keeps what it was given.
-class ProfileUi : public Ui {
+class ProfileUi : public NullUi {
 public:
     int result = IDOK;
     std::string answer;
@@ -36,20 +37,6 @@ public:
         profile->profileName = answer;
         return result;
     }
-    int MessageBox(const std::string&, unsigned, const std::string&) override { return IDOK; }
-    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void Beep() override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::unique_ptr<Progress> OpenProgress(const std::string&) override { return nullptr; }
-    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
-    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
-    bool OpenWithDesktop(const std::string&) override { return false; }
 };
 
 // Runs start-up on a program file in a temporary folder.
@@ -140,7 +127,7 @@ TEST_F(AppTest, DefaultsCopiedWhenTheFolderHasNoIniFile) {
     static const char bytes[] = "; defaults\r\n[Settings]\r\nfgmode=0\r\n\0\x1A";
     const std::string def(bytes, sizeof bytes - 1);
     dir.write("vantrel.def", def);
-    ASSERT_TRUE(app.SetupPaths(true));  // nothing to choose from: no dialog
+    ASSERT_TRUE(app.SetupPaths(true)); // nothing to choose from: no dialog
     EXPECT_EQ(fakeUi.calls, 0);
     EXPECT_EQ(dir.read("vantrel.ini"), def);
     app.LoadSettings();
@@ -217,10 +204,10 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
     EXPECT_EQ(adjustpaldark, 70);
     EXPECT_EQ(adjustpallight, -3);
     EXPECT_EQ(tavEN, 1);
-    EXPECT_TRUE(autonoise);
-    EXPECT_FALSE(FSlinkthreshold);
-    EXPECT_EQ(FSthreshold, 0.25);
-    EXPECT_EQ(ped2, 61);
+    EXPECT_TRUE(theDopplerSettings.autonoise);
+    EXPECT_FALSE(theDopplerSettings.FSlinkthreshold);
+    EXPECT_EQ(theDopplerSettings.FSthreshold, 0.25);
+    EXPECT_EQ(theDopplerSettings.ped2, 61);
     EXPECT_EQ(theRecordSettings.recorddir, "/data/rec");
     EXPECT_EQ(theRecordSettings.basename, "subj");
     // Missing keys
@@ -232,59 +219,25 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
 TEST_F(AppTest, JunkSettingsFileGivesDefaults) {
     static const char junk[] = "\xFF\xFE[\0]=\n=\n[Settings\nadjustpaldark=nan\nfgmode\n";
     startWith(std::string(junk, sizeof junk - 1));
-    EXPECT_EQ(adjustpaldark, 70);  // "nan" must not reach an int conversion
+    EXPECT_EQ(adjustpaldark, 70); // "nan" must not reach an int conversion
     EXPECT_EQ(app.fgmode, 1);
     EXPECT_EQ(vantrelEN, 1);
 }
 
-// Globals after ResetSettingsGlobals(), and after loading an empty file, are the same
-// values as the default settings file's: a fresh install starts as a missing file does.
+// Every setting after loading the default settings file is its compiled default (the
+// struct's initialiser): a fresh install starts as a missing file does.
 TEST_F(AppTest, DefaultsFileMatchesCompiledDefaults) {
     fs::copy_file(fs::path(VANTREL_RES_DIR) / "vantrel.def", dir.file("vantrel.def"));
     ASSERT_TRUE(app.SetupPaths(false));
-    // Move away from the compiled defaults so that loading must set every value.
-    tavEN = vantrelEN = dynacapEN = 7;
-    cbvMethod = minThreshold = threshOfAv2 = nOverThresh = LoCutOff = noisefloorRC = 7;
-    ped1 = ped2 = ped3 = keepDop = cutDopTop = FFTwindow = 7;
-    autonoise = true;
-    FSlinkthreshold = false;
-    FSthreshold = 7;
-    theRecordSettings = {"x", "y", 7, 7};
-    app.expertmode = app.showdb = app.fgmode = 7;
-    adjustpaldark = adjustpallight = 7;
-    theColourWeights = {0.0, 0.0, 0.0};  // the weights load with their current values as default
+    // Move away from the compiled defaults so that loading must set every value (the
+    // colour weights take their current values as default).
+    forEachAppSettingsOwner(app, [](auto table, auto& owner) { changeEveryValue(table, owner); });
     app.LoadSettings();
 
-    EXPECT_EQ(tavEN, 0);
-    EXPECT_EQ(vantrelEN, 1);
-    EXPECT_EQ(dynacapEN, 1);
-    EXPECT_EQ(cbvMethod, 0);
-    EXPECT_EQ(minThreshold, 50);
-    EXPECT_EQ(threshOfAv2, 30);
-    EXPECT_EQ(nOverThresh, 4);
-    EXPECT_EQ(LoCutOff, 10);
-    EXPECT_EQ(noisefloorRC, 1);
-    EXPECT_FALSE(autonoise);
-    EXPECT_EQ(ped1, 10);
-    EXPECT_EQ(ped2, 60);
-    EXPECT_EQ(ped3, 90);
-    EXPECT_EQ(keepDop, 1);
-    EXPECT_EQ(cutDopTop, 0);
-    EXPECT_EQ(FFTwindow, 0);
-    EXPECT_TRUE(FSlinkthreshold);
-    EXPECT_EQ(FSthreshold, 0.5);
-    EXPECT_EQ(theColourWeights.red, 0.299);
-    EXPECT_EQ(theColourWeights.green, 0.587);
-    EXPECT_EQ(theColourWeights.blue, 0.114);
-    EXPECT_EQ(theRecordSettings.direct2disc, 1);
-    EXPECT_EQ(theRecordSettings.recorddir, "");
-    EXPECT_EQ(theRecordSettings.basename, "");
-    EXPECT_EQ(theRecordSettings.triggermovie, 0);
-    EXPECT_EQ(app.expertmode, 1);
-    EXPECT_EQ(app.showdb, 1);
-    EXPECT_EQ(app.fgmode, 1);
-    EXPECT_EQ(adjustpaldark, 70);
-    EXPECT_EQ(adjustpallight, 230);
+    forEachAppSettingsOwner(app, [](auto table, auto& owner) {
+        for (const auto& e : table)
+            EXPECT_TRUE(holdsDefault(e, owner)) << e.section << "/" << e.key;
+    });
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "numberofchannels", 0), 1);
     EXPECT_EQ(theProfile.GetInt("settings", "dustmask", 7), 0);
 }
@@ -293,28 +246,25 @@ TEST_F(AppTest, FreshObjectHasNoSubjectExaminationOrDatabase) {
     EXPECT_EQ(app.examId, -1);
     EXPECT_EQ(app.db, nullptr);
     EXPECT_EQ(app.subjectId, "");
-    EXPECT_EQ(app.expertmode, 1);
-    EXPECT_EQ(app.showdb, 1);
-    EXPECT_EQ(app.fgmode, 1);
 }
 
 TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     startWith("");
-    cbvMethod = 1;
-    minThreshold = 51;
-    threshOfAv2 = 31;
-    nOverThresh = 5;
-    LoCutOff = 11;
-    noisefloorRC = 2;
-    autonoise = true;
-    ped1 = 11;
-    ped2 = 61;
-    ped3 = 91;
-    keepDop = 0;
-    cutDopTop = 3;
-    FFTwindow = 2;
-    FSlinkthreshold = false;
-    FSthreshold = 0.75;
+    theDopplerSettings = {.cbvMethod = 1,
+                          .minThreshold = 51,
+                          .threshOfAv2 = 31,
+                          .nOverThresh = 5,
+                          .LoCutOff = 11,
+                          .noisefloorRC = 2,
+                          .autonoise = true,
+                          .ped1 = 11,
+                          .ped2 = 61,
+                          .ped3 = 91,
+                          .keepDop = 0,
+                          .cutDopTop = 3,
+                          .FFTwindow = 2,
+                          .FSlinkthreshold = false,
+                          .FSthreshold = 0.75};
     theRecordSettings = {"/rec/dir", "subject one", 0, 1};
     app.expertmode = 0;
     app.fgmode = 0;
@@ -336,10 +286,10 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     // And they load back.
     ResetSettingsGlobals();
     app.LoadSettings();
-    EXPECT_EQ(ped3, 91);
-    EXPECT_TRUE(autonoise);
-    EXPECT_FALSE(FSlinkthreshold);
-    EXPECT_EQ(FSthreshold, 0.75);
+    EXPECT_EQ(theDopplerSettings.ped3, 91);
+    EXPECT_TRUE(theDopplerSettings.autonoise);
+    EXPECT_FALSE(theDopplerSettings.FSlinkthreshold);
+    EXPECT_EQ(theDopplerSettings.FSthreshold, 0.75);
     EXPECT_EQ(theRecordSettings.basename, "subject one");
     EXPECT_EQ(theRecordSettings.direct2disc, 0);
     EXPECT_EQ(adjustpallight, 200);
@@ -378,7 +328,7 @@ TEST_F(AppTest, WorkingDirectory) {
     const Case cases[] = {
         {docs + "/image.vt1", docs + "/"},
         {"C:\\exams\\one\\image.vt1", "C:\\exams\\one\\"},
-        {"image.vt1", here + "/"},  // no folder: the current one
+        {"image.vt1", here + "/"}, // no folder: the current one
     };
     for (const Case& c : cases) {
         SaveWorkingDirectory(c.path.c_str());
@@ -402,4 +352,4 @@ TEST_F(AppTest, WorkingDirectory) {
     EXPECT_EQ(fs::current_path(), fs::path(docs));
 }
 
-}  // namespace
+} // namespace

@@ -16,6 +16,7 @@
 #include "image/RandomPointTable.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/ScopedProfile.h"
+#include "support/SettingsTestSupport.h"
 
 namespace {
 
@@ -484,11 +485,7 @@ protected:
 
 TEST_F(AmcSettings, DefaultsComeFromAnEmptyFile) {
     CAmcState state;
-    state.window = state.range = state.limit = state.threshold = 0;
-    state.method = state.step = state.resolution = state.lowpass = state.restart = 0;
-    state.autothreshold = state.showProgress = 0;
-    state.amclimit2 = state.factor = state.ref = 0;
-    state.regionMode = state.basemethod = 7;
+    changeEveryValue(CAmcState::settingsTable(), state); // so that loading must set every value
     state.loadSettings();
     EXPECT_EQ(state.window, 50.0);
     EXPECT_EQ(state.range, 10.0);
@@ -508,6 +505,8 @@ TEST_F(AmcSettings, DefaultsComeFromAnEmptyFile) {
     EXPECT_EQ(state.showProgress, 1);
     EXPECT_EQ(state.startFrame, -1);
     EXPECT_EQ(state.ready, 0);
+    for (const auto& e : CAmcState::settingsTable())
+        EXPECT_TRUE(holdsDefault(e, state)) << e.key;
 }
 
 TEST_F(AmcSettings, SaveWritesEveryKeyButFactorAndTheLimitReadsBackWhole) {
@@ -526,6 +525,10 @@ TEST_F(AmcSettings, SaveWritesEveryKeyButFactorAndTheLimitReadsBackWhole) {
         EXPECT_NE(text.find("\n" + std::string(key) + "="), std::string::npos) << key; // whole keys
     EXPECT_EQ(text.find("factor"), std::string::npos);
     EXPECT_NE(text.find("limit=37.600000"), std::string::npos);
+    // In this order: new keys go to the file in the order they are written.
+    EXPECT_EQ(text, "[movement]\nwindow=33.500000\nrange=10.000000\nlimit=37.600000\namclimit2=50.000000\n"
+                    "resolution=1\nstep=8\nmethod=1\nlowpass=5\nnewRgnOld=2\nthreshold=15.000000\n"
+                    "basemethod=1\nref=50.000000\nrestart=1\nautothreshold=0\nshowProgress=1\n");
     CAmcState loaded;
     loaded.loadSettings();
     EXPECT_EQ(loaded.window, 33.5);

@@ -7,6 +7,7 @@
 #include "ImageTestSupport.h"
 #include "image/AutoFocusControl.h"
 #include "support/ScopedProfile.h"
+#include "support/SettingsTestSupport.h"
 
 namespace {
 
@@ -56,8 +57,8 @@ TEST_F(AutoFocusControlTest, MethodBitsChooseTheMeasureTheLastOneWins) {
         int32_t on;
         double expected;
     };
-    const Case cases[] = {{1, 1, gradient}, {2, 1, second}, {4, 1, laplacian}, {3, 1, second},
-                          {7, 1, laplacian}, {5, 1, laplacian}, {0, 1, -1.0}, {7, 0, -1.0}};
+    const Case cases[] = {{1, 1, gradient},  {2, 1, second},    {4, 1, laplacian}, {3, 1, second},
+                          {7, 1, laplacian}, {5, 1, laplacian}, {0, 1, -1.0},      {7, 0, -1.0}};
     for (const Case& c : cases) {
         CAutoFocusControl control;
         control.method = c.method;
@@ -71,8 +72,7 @@ TEST_F(AutoFocusControlTest, MethodBitsChooseTheMeasureTheLastOneWins) {
 
 TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
     CAutoFocusControl loaded;
-    loaded.fraction = 9;
-    loaded.gap = 9;
+    changeEveryValue(CAutoFocusControl::settingsTable(), loaded);
     loaded.LoadSettings(); // empty file: the defaults
     EXPECT_EQ(loaded.fraction, 0.5);
     EXPECT_EQ(loaded.on, 1);
@@ -87,6 +87,8 @@ TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
     EXPECT_EQ(loaded.focusnessThreshold, 4.0);
     EXPECT_EQ(loaded.refocusCount, 30);
     EXPECT_EQ(loaded.searchMinRange, 500);
+    for (const auto& e : CAutoFocusControl::settingsTable())
+        EXPECT_TRUE(holdsDefault(e, loaded)) << e.key;
 
     CAutoFocusControl c;
     c.fraction = 0.75;
@@ -108,6 +110,10 @@ TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
     EXPECT_NE(text.find("focusgain=4.000000"), std::string::npos);
     EXPECT_NE(text.find("ROI=0.750000"), std::string::npos);
     EXPECT_EQ(text.find("fminrange"), std::string::npos); // read, never written
+    // In this order: new keys go to the file in the order they are written.
+    EXPECT_EQ(text, "[autofocuscontrol]\nROI=0.750000\nfocuson=0\nrefocusstep=1\nminstep=2\nmaxstep=3\n"
+                    "focusgain=4.000000\nfocusgap=5\nfocusthreshold=6\nfmethod=7\nfhyst=0.500000\n"
+                    "focusnessthreshold=8.250000\nrefocusn=9\n");
 
     CAutoFocusControl back;
     back.LoadSettings();

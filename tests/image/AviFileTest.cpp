@@ -1,6 +1,6 @@
 // AVI files: uncompressed grey and colour frames written and read back, random access into
-// an H.264 file, damaged headers refused or bounded, and a failed write that leaves the
-// older file in place.
+// an H.264 file, the same frames read from memory as from the file, damaged headers refused
+// or bounded, and a failed write that leaves the older file in place.
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@ extern "C" {
 #include <vector>
 
 #include "AviTestSupport.h"
-#include "image/ImageSettings.h"
 #include "image/AviFile.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 namespace {
@@ -50,7 +50,8 @@ TEST_F(AviFile, GreyFramesComeBackByteIdenticalWithTheGreyPalette) {
     const std::string path = writeGreyFrames(dir, "grey.avi", 130, 101, 5);
     const std::vector<uint8_t> bytes = *dir.readBytes("grey.avi");
     std::vector<uint8_t> palette;
-    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), palette.begin(), palette.end()), bytes.end());
     // Written beside the target first, the file still gets a new file's rights.
     const mode_t mask = umask(0);
@@ -84,7 +85,8 @@ TEST_F(AviFile, ColourFramesTurnGreyAsTheBitmapReaderMakesThem) {
     CZZimage colour;
     Rows rows(7);
     for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9 * 3; ++x) rows[y].push_back(uint8_t((x * 37 + y * 91) % 256));
+        for (int x = 0; x < 9 * 3; ++x)
+            rows[y].push_back(uint8_t((x * 37 + y * 91) % 256));
     rows[0][0] = rows[0][1] = rows[0][2] = 255; // white: the bitmap reader's 254
     makeImage(colour, ZZ_RGB, rows);
 
@@ -127,13 +129,43 @@ TEST_F(AviFile, H264FramesAreFoundByIndexAndReadOnWithoutSeeking) {
         EXPECT_GE(bar, 4 * i) << "frame " << i;
         EXPECT_LT(bar, 4 * i + 4) << "frame " << i;
     };
-    for (int i : {17, 3, 29, 0, 12}) check(i);
+    for (int i : {17, 3, 29, 0, 12})
+        check(i);
     // 12, 13, ... 21 runs over the key frame at 20 without going back to the index.
     const int seeks = reader.seekCount();
-    for (int i = 13; i <= 21; ++i) check(i);
+    for (int i = 13; i <= 21; ++i)
+        check(i);
     EXPECT_EQ(reader.seekCount(), seeks);
     check(5); // backwards: one seek
     EXPECT_EQ(reader.seekCount(), seeks + 1);
+}
+
+TEST_F(AviFile, BytesInMemoryGiveTheFramesOfTheirFile) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 8;
+    for (const CAviWriter::Settings& settings : {CAviWriter::Settings{}, x264}) {
+        const std::string path = writeGreyFrames(dir, "memory.avi", 64, 48, 20, settings);
+        std::vector<uint8_t> bytes = *dir.readBytes("memory.avi");
+        CAviReader fromFile, fromMemory;
+        fromMemory.setDecoderThreads(1); // as the fuzz target reads
+        ASSERT_TRUE(fromFile.open(path)) << settings.encoder;
+        ASSERT_TRUE(fromMemory.open(bytes)) << settings.encoder;
+        std::fill(bytes.begin(), bytes.end(), 0); // the reader holds its own copy
+        EXPECT_EQ(fromMemory.frameCount(), 20) << settings.encoder;
+        EXPECT_EQ(fromMemory.width(), fromFile.width()) << settings.encoder;
+        EXPECT_EQ(fromMemory.height(), fromFile.height()) << settings.encoder;
+        EXPECT_EQ(fromMemory.rate(), 25) << settings.encoder;
+        EXPECT_EQ(fromMemory.scale(), 1) << settings.encoder;
+        // Out of order: backwards and across key frames, so the memory is sought in too.
+        for (int i : {0, 1, 19, 5, 12, 13, 9, 18}) {
+            CZZimage want, got;
+            ASSERT_TRUE(fromFile.readFrame(i, &want)) << settings.encoder << " frame " << i;
+            ASSERT_TRUE(fromMemory.readFrame(i, &got)) << settings.encoder << " frame " << i;
+            EXPECT_EQ(rowsOf(got), rowsOf(want)) << settings.encoder << " frame " << i;
+        }
+        EXPECT_EQ(fromMemory.seekCount(), fromFile.seekCount()) << settings.encoder;
+    }
 }
 
 TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
@@ -166,7 +198,8 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
     ASSERT_NE(avih, std::string::npos);
     auto patched = [&](size_t at, uint32_t value) {
         std::vector<uint8_t> b = bytes;
-        for (int k = 0; k < 4; ++k) b[at + k] = uint8_t(value >> (8 * k));
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = uint8_t(value >> (8 * k));
         return b;
     };
     struct Case {
@@ -181,6 +214,13 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
         {"huge width", patched(strf + 12, 0x7FFFFFFF), ""},
         {"zero height", patched(strf + 16, 0), ""},
         {"huge height", patched(strf + 16, 100000), "bad stream format.\n"},
+    };
+    // The bytes read from memory are judged as the file is.
+    auto sameFromMemory = [](const std::vector<uint8_t>& file, const CAviReader& fromFile, const char* what) {
+        CAviReader fromMemory;
+        EXPECT_EQ(fromMemory.open(file), fromFile.isOpen()) << what;
+        EXPECT_EQ(fromMemory.frameCount(), fromFile.frameCount()) << what;
+        EXPECT_EQ(fromMemory.width(), fromFile.width()) << what;
     };
     for (const Case& c : refused) {
         LogCapture log;
@@ -197,14 +237,26 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
             }
         }
         EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.text();
+        sameFromMemory(c.file, reader, c.what);
     }
     // A stream length far beyond the frames there are: the count comes from the index.
     for (size_t at : {strh + 8 + 32, avih + 8 + 16}) {
-        const std::string path = dir.write("long.avi", patched(at, 0x7FFFFFF0));
+        const std::vector<uint8_t> file = patched(at, 0x7FFFFFF0);
+        const std::string path = dir.write("long.avi", file);
         CAviReader reader;
         ASSERT_TRUE(reader.open(path));
         EXPECT_EQ(reader.frameCount(), 3);
+        sameFromMemory(file, reader, "long stream");
     }
+    // Without the index, from the file's length: a frame takes at least 8 bytes.
+    const size_t idx1 = chunkAt(bytes, "idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    std::vector<uint8_t> unindexed = patched(strh + 8 + 32, 0x7FFFFFF0);
+    unindexed.resize(idx1);
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(dir.write("unindexed.avi", unindexed)));
+    EXPECT_EQ(reader.frameCount(), int(idx1 / 8));
+    sameFromMemory(unindexed, reader, "without index");
 }
 
 TEST_F(AviFile, AFailedWriteLeavesTheOlderFileAlone) {
@@ -248,7 +300,8 @@ TEST_F(AviFile, EncodersStartWithUncompressedAndIncludeX264) {
     const std::vector<AviEncoderInfo> encoders = AviEncoders();
     ASSERT_FALSE(encoders.empty());
     EXPECT_EQ(encoders.front().name, kAviUncompressed);
-    EXPECT_TRUE(std::any_of(encoders.begin(), encoders.end(), [](const AviEncoderInfo& e) { return e.name == "libx264"; }));
+    EXPECT_TRUE(std::any_of(encoders.begin(), encoders.end(),
+                            [](const AviEncoderInfo& e) { return e.name == "libx264"; }));
     // Every encoder listed writes a file that reads back.
     for (const AviEncoderInfo& e : encoders) {
         CAviWriter::Settings s;

@@ -19,7 +19,8 @@ inline int brightestColumn(const CZZimage& image) {
     long bestSum = -1;
     for (int x = 0; x < image.width(); ++x) {
         long sum = 0;
-        for (int y = 0; y < image.height(); ++y) sum += image.row(y)[x];
+        for (int y = 0; y < image.height(); ++y)
+            sum += image.row(y)[x];
         if (sum > bestSum) {
             bestSum = sum;
             best = x;

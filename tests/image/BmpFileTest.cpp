@@ -8,8 +8,8 @@
 
 #include "ImageTestSupport.h"
 #include "KernelTestSupport.h"
-#include "image/ImageSettings.h"
 #include "image/Dib.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 namespace {

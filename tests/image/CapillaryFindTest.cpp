@@ -54,8 +54,13 @@ void randomBinary(CZZimage& im, int32_t w, int32_t h, uint32_t seed, double dark
 } // namespace
 
 TEST(WalkFillTest, MatchesQueueFloodOnRandomImages) {
-    struct Case { int32_t w, h; double dark; uint8_t label; };
-    const Case cases[] = {{30, 20, 0.55, 1}, {30, 20, 0.45, 254}, {64, 48, 0.6, 200}, {1, 40, 0.8, 1}, {40, 1, 0.8, 1}};
+    struct Case {
+        int32_t w, h;
+        double dark;
+        uint8_t label;
+    };
+    const Case cases[] = {
+        {30, 20, 0.55, 1}, {30, 20, 0.45, 254}, {64, 48, 0.6, 200}, {1, 40, 0.8, 1}, {40, 1, 0.8, 1}};
     uint32_t seed = 1;
     for (const Case& c : cases) {
         CZZimage im;
@@ -84,7 +89,10 @@ TEST(WalkFillTest, ThreeMegapixelSerpentine) {
 }
 
 TEST(IntermeansTest, BimodalAndUniform) {
-    struct Case { int32_t low, high; double lowShare; };
+    struct Case {
+        int32_t low, high;
+        double lowShare;
+    };
     const Case cases[] = {{40, 200, 0.5}, {10, 240, 0.2}, {60, 120, 0.7}};
     for (const Case& c : cases) {
         CZZimage im;
@@ -115,7 +123,8 @@ CZZimage& drawDisc(CZZimage& im, double cx, double cy, double r, int32_t value) 
 }
 void drawSquare(CZZimage& im, int32_t x0, int32_t y0, int32_t side, int32_t value) {
     for (int32_t y = y0; y < y0 + side; ++y)
-        for (int32_t x = x0; x < x0 + side; ++x) im.row(y)[x] = uint8_t(value);
+        for (int32_t x = x0; x < x0 + side; ++x)
+            im.row(y)[x] = uint8_t(value);
 }
 } // namespace
 
@@ -147,7 +156,8 @@ TEST(FindCapillariesTest, FieldImageCountsFramePixels) {
     ArgsScope scope(noPreprocessing(200, 5000));
     CZZimage field(60, 120, 1, 1, ZZ_GREY);
     ASSERT_TRUE(field.isField());
-    for (int32_t y = 0; y < field.height(); ++y) std::fill(field.row(y), field.row(y) + 60, uint8_t(200));
+    for (int32_t y = 0; y < field.height(); ++y)
+        std::fill(field.row(y), field.row(y) + 60, uint8_t(200));
     drawSquare(field, 20, 20, 10, 30);
     uint32_t area = 0;
     double x = 0, y = 0;
@@ -167,12 +177,13 @@ TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
     fillGrey(im, 80, 80, [](int32_t, int32_t) { return 200; });
     drawDisc(im, 40, 50, 12, 30);
     drawDisc(im, 40, 50, 7, 200); // a ring with a bright inside
-    drawSquare(im, 10, 0, 6, 30);  // touches the top row
+    drawSquare(im, 10, 0, 6, 30); // touches the top row
     CZZimage copy;
     copy.copy(&im);
     int32_t discArea = 0;
     for (int32_t y = 0; y < 80; ++y)
-        for (int32_t x = 0; x < 80; ++x) discArea += (x - 40) * (x - 40) + (y - 50) * (y - 50) <= 144;
+        for (int32_t x = 0; x < 80; ++x)
+            discArea += (x - 40) * (x - 40) + (y - 50) * (y - 50) <= 144;
     uint32_t areas[4];
     double xs[4], ys[4];
     uint8_t level = 100;
@@ -206,10 +217,13 @@ TEST(FindCapillariesTest, CentroidInParentFrame) {
 }
 
 namespace {
-struct Blob { uint32_t area; double x, y; };
+struct Blob {
+    uint32_t area;
+    double x, y;
+};
 // The collection rules applied literally: whole-image scans for every step.
-std::vector<Blob> referenceCollect(std::vector<uint8_t>& img, int32_t w, int32_t h, int32_t umin, int32_t umax,
-                                   int32_t maxcount) {
+std::vector<Blob> referenceCollect(std::vector<uint8_t>& img, int32_t w, int32_t h, int32_t umin,
+                                   int32_t umax, int32_t maxcount) {
     std::vector<Blob> out;
     while (int32_t(out.size()) < maxcount) {
         int32_t seed = -1;
@@ -218,9 +232,11 @@ std::vector<Blob> referenceCollect(std::vector<uint8_t>& img, int32_t w, int32_t
         if (seed < 0) break;
         referenceFill(img, w, h, 1, seed % w, seed / w);
         int32_t area = 0;
-        for (uint8_t v : img) area += v == 1;
+        for (uint8_t v : img)
+            area += v == 1;
         if (area < umin || area > umax) {
-            for (uint8_t& v : img) if (v == 1) v = 255;
+            for (uint8_t& v : img)
+                if (v == 1) v = 255;
             continue;
         }
         // Holes: pixels not 1 that cannot reach the border without crossing the blob.
@@ -228,7 +244,8 @@ std::vector<Blob> referenceCollect(std::vector<uint8_t>& img, int32_t w, int32_t
         std::vector<int32_t> q;
         for (int32_t i = 0; i < w * h; ++i) {
             const int32_t x = i % w, y = i / w;
-            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && img[size_t(i)] != 1) outside[size_t(i)] = 1, q.push_back(i);
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && img[size_t(i)] != 1)
+                outside[size_t(i)] = 1, q.push_back(i);
         }
         for (size_t k = 0; k < q.size(); ++k) {
             const int32_t x = q[k] % w, y = q[k] / w;
@@ -239,20 +256,27 @@ std::vector<Blob> referenceCollect(std::vector<uint8_t>& img, int32_t w, int32_t
                 if (!outside[size_t(j)] && img[size_t(j)] != 1) outside[size_t(j)] = 1, q.push_back(j);
             }
         }
-        for (int32_t i = 0; i < w * h; ++i) if (!outside[size_t(i)]) img[size_t(i)] = 1;
+        for (int32_t i = 0; i < w * h; ++i)
+            if (!outside[size_t(i)]) img[size_t(i)] = 1;
         int64_t n = 0, sx = 0, sy = 0;
         for (int32_t i = 0; i < w * h; ++i)
             if (img[size_t(i)] == 1) ++n, sx += i % w, sy += i / w, img[size_t(i)] = 254;
         out.push_back({uint32_t(n), double(sx) / double(n), double(sy) / double(n)});
     }
-    for (uint8_t& v : img) if (v == 254) v = 0;
+    for (uint8_t& v : img)
+        if (v == 254) v = 0;
     return out;
 }
 } // namespace
 
 TEST(FindCapillariesTest, MatchesLiteralCollectionOnRandomImages) {
-    struct Case { int32_t w, h, umin, umax, maxcount; double dark; };
-    const Case cases[] = {{40, 30, 3, 50, 100, 0.45}, {50, 50, 1, 100000, 1000, 0.55}, {33, 17, 5, 20, 4, 0.4},
+    struct Case {
+        int32_t w, h, umin, umax, maxcount;
+        double dark;
+    };
+    const Case cases[] = {{40, 30, 3, 50, 100, 0.45},
+                          {50, 50, 1, 100000, 1000, 0.55},
+                          {33, 17, 5, 20, 4, 0.4},
                           {60, 40, 2, 400, 1000, 0.5}};
     uint32_t seed = 70;
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 
 #include "ImageTestSupport.h"
 #include "KernelTestSupport.h"
-#include "image/ImageSettings.h"
 #include "image/DisplayPalettes.h"
+#include "image/ImageSettings.h"
 #include "image/ZZimage.h"
 
 namespace {

@@ -25,11 +25,13 @@ TEST(FocusMeasureTest, MeansOfRegionAndImage) {
     randomGrey(im, 30, 20, 1);
     double s = 0;
     for (int32_t y = 0; y < 20; ++y)
-        for (int32_t x = 0; x < 30; ++x) s += px(im, x, y);
+        for (int32_t x = 0; x < 30; ++x)
+            s += px(im, x, y);
     EXPECT_DOUBLE_EQ(im.meanvalue(), s / 600);
     double r = 0;
     for (int32_t y = 15; y < 20; ++y)
-        for (int32_t x = 25; x < 30; ++x) r += px(im, x, y);
+        for (int32_t x = 25; x < 30; ++x)
+            r += px(im, x, y);
     EXPECT_DOUBLE_EQ(im.meanROI(CRect(25, 15, 40, 40)), r / 25); // clipped to the image
     EXPECT_EQ(im.meanROI(CRect(40, 40, 50, 50)), 0.0);
     CZZimage empty;
@@ -41,7 +43,8 @@ double refLaplacian(const CZZimage& im, int32_t l, int32_t t, int32_t r, int32_t
     int64_t s = 0;
     for (int32_t y = t; y < b; ++y)
         for (int32_t x = l; x < r; ++x) {
-            const int32_t L = px(im, x, y - d) + px(im, x, y + d) + px(im, x - d, y) + px(im, x + d, y) - 4 * px(im, x, y);
+            const int32_t L =
+                px(im, x, y - d) + px(im, x, y + d) + px(im, x - d, y) + px(im, x + d, y) - 4 * px(im, x, y);
             if (L > th) s += L;
         }
     return double(s) / (double(b - t) * (r - l));
@@ -58,13 +61,18 @@ double refSecond(const CZZimage& im, int32_t l, int32_t t, int32_t r, int32_t b,
 } // namespace
 
 TEST(FocusMeasureTest, RandomRegionsMatchReferences) {
-    struct Case { int32_t l, t, r, b, d, th; };
-    const Case cases[] = {{3, 3, 50, 30, 2, 0}, {2, 2, 58, 38, 1, 10}, {10, 8, 20, 30, 5, -20}, {31, 31, 40, 35, 30, 0}};
+    struct Case {
+        int32_t l, t, r, b, d, th;
+    };
+    const Case cases[] = {
+        {3, 3, 50, 30, 2, 0}, {2, 2, 58, 38, 1, 10}, {10, 8, 20, 30, 5, -20}, {31, 31, 40, 35, 30, 0}};
     CZZimage im;
     randomGrey(im, 80, 70, 2);
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(im.laplacianfocus(c.l, c.t, c.r, c.b, c.d, c.th), refLaplacian(im, c.l, c.t, c.r, c.b, c.d, c.th));
-        EXPECT_DOUBLE_EQ(im.secondderivfocus(CRect(c.l, c.t, c.r, c.b), c.d, c.th), refSecond(im, c.l, c.t, c.r, c.b, c.d, c.th));
+        EXPECT_DOUBLE_EQ(im.laplacianfocus(c.l, c.t, c.r, c.b, c.d, c.th),
+                         refLaplacian(im, c.l, c.t, c.r, c.b, c.d, c.th));
+        EXPECT_DOUBLE_EQ(im.secondderivfocus(CRect(c.l, c.t, c.r, c.b), c.d, c.th),
+                         refSecond(im, c.l, c.t, c.r, c.b, c.d, c.th));
     }
     EXPECT_DOUBLE_EQ(im.laplacianfocusall(3, 0), refLaplacian(im, 4, 4, 76, 66, 3, 0));
 }
@@ -100,7 +108,8 @@ TEST(FocusMeasureTest, SecondDerivativeOnFieldClipsToStoredRows) {
     ASSERT_EQ(field.height(), 10);
     std::mt19937 rng(4);
     for (int32_t y = 0; y < 10; ++y)
-        for (int32_t x = 0; x < 40; ++x) field.row(y)[x] = uint8_t(rng());
+        for (int32_t x = 0; x < 40; ++x)
+            field.row(y)[x] = uint8_t(rng());
     CRect local(5, 0, 30, 20);
     field.clipROI(&local);
     EXPECT_DOUBLE_EQ(field.secondderivfocus(CRect(5, 0, 30, 20), 2, 0),

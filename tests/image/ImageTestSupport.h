@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/Log.h"
 #include "image/ZZimage.h"
+#include "platform/base/Log.h"
 #include "support/Bytes.h"
 #include "support/TempDir.h"
 

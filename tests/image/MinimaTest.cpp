@@ -36,7 +36,8 @@ std::vector<uint8_t> refRegions(const CZZimage& src, int32_t* count) {
     std::vector<int32_t> parent(size_t(w * h));
     std::iota(parent.begin(), parent.end(), 0);
     std::function<int32_t(int32_t)> find = [&](int32_t a) {
-        while (parent[size_t(a)] != a) a = parent[size_t(a)] = parent[size_t(parent[size_t(a)])];
+        while (parent[size_t(a)] != a)
+            a = parent[size_t(a)] = parent[size_t(parent[size_t(a)])];
         return a;
     };
     for (int32_t y = 0; y < h; ++y)
@@ -67,7 +68,9 @@ std::vector<uint8_t> refRegions(const CZZimage& src, int32_t* count) {
 } // namespace
 
 TEST(RegionLabelTest, MatchesUnionFindOnRandomImages) {
-    struct Case { int32_t w, h, levels; };
+    struct Case {
+        int32_t w, h, levels;
+    };
     const Case cases[] = {{20, 15, 2}, {33, 21, 3}, {64, 40, 2}, {5, 3, 2}, {8, 2, 2}};
     uint32_t seed = 1;
     for (const Case& c : cases) {
@@ -108,7 +111,8 @@ TEST(RegionLabelTest, LargeRegionDoesNotOverflowStack) {
 
 namespace {
 // Window minima straight from the definition, then the plateau walk with its marks.
-std::vector<uint8_t> refMinimaWork(const CZZimage& im, int32_t ww, int32_t wh, int32_t threshold, bool collapse) {
+std::vector<uint8_t> refMinimaWork(const CZZimage& im, int32_t ww, int32_t wh, int32_t threshold,
+                                   bool collapse) {
     const int32_t w = im.width(), h = im.height(), hx = ww / 2, hy = wh / 2;
     std::vector<uint8_t> work(size_t(w * h), 255);
     for (int32_t y = 0; y < h; ++y)
@@ -117,7 +121,8 @@ std::vector<uint8_t> refMinimaWork(const CZZimage& im, int32_t ww, int32_t wh, i
             if (p >= threshold) continue;
             bool ok = true;
             for (int32_t yy = std::max(0, y - hy); yy <= std::min(h - 1, y + hy) && ok; ++yy)
-                for (int32_t xx = std::max(0, x - hx); xx <= std::min(w - 1, x + hx) && ok; ++xx) ok = px(im, xx, yy) >= p;
+                for (int32_t xx = std::max(0, x - hx); xx <= std::min(w - 1, x + hx) && ok; ++xx)
+                    ok = px(im, xx, yy) >= p;
             if (ok) work[size_t(y * w + x)] = uint8_t(p);
         }
     if (!collapse) return work;
@@ -156,9 +161,12 @@ std::vector<uint8_t> refMinimaWork(const CZZimage& im, int32_t ww, int32_t wh, i
 } // namespace
 
 TEST(FindMinimaTest, WorkImagesMatchReferenceOnRandomImages) {
-    struct Case { int32_t w, h, ww, wh, threshold, levels, step; };
-    const Case cases[] = {{40, 30, 5, 5, 128, 256, 1}, {40, 30, 0, 0, 100, 4, 40}, {50, 37, 9, 3, 200, 6, 30},
-                          {30, 30, 50, 50, 255, 3, 50}, {64, 20, 1, 7, 90, 5, 20}, {20, 61, 3, 11, 200, 6, 40},
+    struct Case {
+        int32_t w, h, ww, wh, threshold, levels, step;
+    };
+    const Case cases[] = {{40, 30, 5, 5, 128, 256, 1}, {40, 30, 0, 0, 100, 4, 40},
+                          {50, 37, 9, 3, 200, 6, 30},  {30, 30, 50, 50, 255, 3, 50},
+                          {64, 20, 1, 7, 90, 5, 20},   {20, 61, 3, 11, 200, 6, 40},
                           {15, 45, 0, 30, 220, 5, 50}, {25, 52, 4, 14, 256, 256, 1}};
     uint32_t seed = 10;
     for (const Case& c : cases) {
@@ -171,17 +179,20 @@ TEST(FindMinimaTest, WorkImagesMatchReferenceOnRandomImages) {
         EXPECT_EQ(pixelsOf(c1), before);
         EXPECT_EQ(pixelsOf(c2), after);
         size_t n = 0;
-        for (uint8_t v : after) n += v < 255;
+        for (uint8_t v : after)
+            n += v < 255;
         ASSERT_EQ(sink.points.size(), n);
         for (size_t i = 1; i < n; ++i)
-            EXPECT_LE(px(im, sink.points[i - 1].x, sink.points[i - 1].y) * 0 + after[size_t(sink.points[i - 1].y * c.w + sink.points[i - 1].x)],
+            EXPECT_LE(px(im, sink.points[i - 1].x, sink.points[i - 1].y) * 0 +
+                          after[size_t(sink.points[i - 1].y * c.w + sink.points[i - 1].x)],
                       after[size_t(sink.points[i].y * c.w + sink.points[i].x)]);
     }
 }
 
 TEST(FindMinimaTest, DarkSquareGivesOnePointAtCentre) {
     CZZimage im;
-    fillGrey(im, 60, 60, [](int32_t x, int32_t y) { return x >= 20 && x < 23 && y >= 30 && y < 33 ? 50 : 180; });
+    fillGrey(im, 60, 60,
+             [](int32_t x, int32_t y) { return x >= 20 && x < 23 && y >= 30 && y < 33 ? 50 : 180; });
     Sink sink;
     im.findminima(&sink, 50, 50, 128, nullptr, nullptr);
     ASSERT_EQ(sink.points.size(), 1u);
@@ -196,7 +207,10 @@ TEST(FindMinimaTest, DarkSquareGivesOnePointAtCentre) {
 }
 
 TEST(FindMinima8Test, HexagonalMinimaWithTolerance) {
-    struct Case { int32_t pathValue, tolerance; size_t points; };
+    struct Case {
+        int32_t pathValue, tolerance;
+        size_t points;
+    };
     // Pits of 20 and 30 at (10,10) and (20,10), on 200, joined by a row of pathValue.
     // The shallower pit joins the deeper one when the path stays within its value + tolerance.
     const Case cases[] = {{200, 0, 2}, {40, 10, 1}, {41, 10, 2}, {55, 25, 1}, {56, 25, 2}, {25, 0, 1}};
@@ -222,7 +236,9 @@ TEST(FindMinima8Test, HexagonalMinimaWithTolerance) {
 
 TEST(FindMinima8Test, BorderPixelsAreNoCandidatesAndPlateauCentre) {
     CZZimage im;
-    fillGrey(im, 20, 20, [](int32_t x, int32_t y) { return x == 0 && y == 5 ? 0 : (x >= 5 && x <= 9 && y == 8) ? 60 : 150; });
+    fillGrey(im, 20, 20, [](int32_t x, int32_t y) {
+        return x == 0 && y == 5 ? 0 : (x >= 5 && x <= 9 && y == 8) ? 60 : 150;
+    });
     Sink sink;
     CZZimage c1, c2;
     im.findminima8(&sink, 128, 0, &c1, &c2);
@@ -242,7 +258,8 @@ TEST(WalkTest, DownhillAlongValleyStopsAtBottom) {
     EXPECT_EQ(steps, 13);
     int32_t marked = 0;
     for (int32_t y = 0; y < 30; ++y)
-        for (int32_t x = 0; x < 30; ++x) marked += px(out, x, y) != 255;
+        for (int32_t x = 0; x < 30; ++x)
+            marked += px(out, x, y) != 255;
     EXPECT_EQ(marked, steps + 1);
     EXPECT_EQ(px(out, 2, 2), 0);
     EXPECT_EQ(px(out, 15, 15), 13);
@@ -259,6 +276,7 @@ TEST(WalkTest, FlatImageRunsToBorderAndMarksWrap) {
     EXPECT_EQ(im.walk2minima8(1, 1, &out), 597);
     int32_t zeros = 0;
     for (int32_t y = 0; y < 600; ++y)
-        for (int32_t x = 0; x < 600; ++x) zeros += px(out, x, y) == 0;
+        for (int32_t x = 0; x < 600; ++x)
+            zeros += px(out, x, y) == 0;
     EXPECT_EQ(zeros, 3); // the start, step 256 and step 512
 }

@@ -14,8 +14,8 @@ extern "C" {
 #include <vector>
 
 #include "AviTestSupport.h"
-#include "image/ImageSettings.h"
 #include "image/AviCompressorData.h"
+#include "image/ImageSettings.h"
 #include "image/Movie.h"
 #include "support/ScriptedUi.h"
 
@@ -187,9 +187,10 @@ TEST_F(MovieAvi, TheCompressorChoiceDecidesTheCoding) {
         AVCodecID codec;
     };
     const Case cases[] = {
-        {"cancelled", [](ScriptedUi& u) { u.cancelDialog<AviCompressorData>(); }, "saveAVI::not compressing.ok",
-         AV_CODEC_ID_RAWVIDEO},
-        {"uncompressed chosen", [](ScriptedUi& u) { u.answerDialog<AviCompressorData>([](AviCompressorData& d) { d.chosen = 0; }); },
+        {"cancelled", [](ScriptedUi& u) { u.cancelDialog<AviCompressorData>(); },
+         "saveAVI::not compressing.ok", AV_CODEC_ID_RAWVIDEO},
+        {"uncompressed chosen",
+         [](ScriptedUi& u) { u.answerDialog<AviCompressorData>([](AviCompressorData& d) { d.chosen = 0; }); },
          "saveAVI::not compressing.ok", AV_CODEC_ID_RAWVIDEO},
         {"x264 chosen",
          [](ScriptedUi& u) {
@@ -246,7 +247,8 @@ TEST_F(MovieAvi, AFileWithoutVideoDoesNotOpen) {
     EXPECT_EQ(movie.frameCount(), 0);
     const std::string text = log.text();
     EXPECT_NE(text.find("openAVI: " + path), std::string::npos);
-    EXPECT_NE(text.find("skipping non-video stream\nget stream failed.\nopenAVI done\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("skipping non-video stream\nget stream failed.\nopenAVI done\n"), std::string::npos)
+        << text;
 }
 
 TEST_F(MovieAvi, ARecordingGoesThroughH264AndReopensAsTheMovie) {

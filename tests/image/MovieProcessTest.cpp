@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "platform/framework/ProgressWindow.h"
 #include "image/AutoFocusControl.h"
 #include "image/Movie.h"
+#include "platform/framework/ProgressWindow.h"
 #include "signal/Fft.h"
 #include "support/ScriptedUi.h"
 
@@ -45,9 +45,11 @@ std::vector<std::vector<uint8_t>> framePixels(CZZMovie& movie, int i) {
 }
 
 std::vector<std::vector<uint8_t>> expectedRows(int width, int height, const std::function<int(int, int)>& f) {
-    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height), std::vector<uint8_t>(static_cast<size_t>(width)));
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height),
+                                           std::vector<uint8_t>(static_cast<size_t>(width)));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) rows[size_t(y)][size_t(x)] = uint8_t(f(x, y));
+        for (int x = 0; x < width; ++x)
+            rows[size_t(y)][size_t(x)] = uint8_t(f(x, y));
     return rows;
 }
 
@@ -64,7 +66,8 @@ struct Reference {
         : width(w), height(h), minX(mx), minY(my), sum(size_t(w * h)), count(size_t(w * h)) {}
     template <class Fn> void place(int ox, int oy, int fw, int fh, Fn fn) {
         for (int y = 0; y < fh; ++y)
-            for (int x = 0; x < fw; ++x) fn(size_t((oy - minY + y) * width + ox - minX + x), x, y);
+            for (int x = 0; x < fw; ++x)
+                fn(size_t((oy - minY + y) * width + ox - minX + x), x, y);
     }
 };
 
@@ -93,8 +96,8 @@ TEST_F(MovieProcessTest, AverageWidensTheCanvasByTheOffsets) {
     EXPECT_EQ(out.originX(), 0);
     EXPECT_EQ(out.frameoriginy(), 0);
     EXPECT_EQ(rowsOf(out), expectedRows(12, 4, [](int x, int y) {
-                  if (x < 4) return 10 * x + y;           // frame 0 alone
-                  if (x >= 8) return 10 * (x - 4) + y;    // frame 1 alone
+                  if (x < 4) return 10 * x + y;        // frame 0 alone
+                  if (x >= 8) return 10 * (x - 4) + y; // frame 1 alone
                   return (10 * x + y + 10 * (x - 4) + y) / 2;
               }));
     EXPECT_EQ(movie.currentFrame(), 1);
@@ -139,7 +142,8 @@ TEST_F(MovieProcessTest, AverageInFocusTakesTheSharpestFramePerTile) {
     const int n = 24, fw = 8, fh = 8;
     std::mt19937 rng(9);
     std::vector<std::pair<int, int>> offs;
-    for (int k = 0; k < n; ++k) offs.push_back({int(rng() % 13), int(rng() % 13)});
+    for (int k = 0; k < n; ++k)
+        offs.push_back({int(rng() % 13), int(rng() % 13)});
     auto pixel = [](int k, int x, int y) { return 100 + (randomPixel(2, k, x, y) % (1 + 7 * (k % 5))); };
     CZZMovie movie;
     makeMovie(movie, "", n, fw, fh, pixel);
@@ -174,10 +178,11 @@ TEST_F(MovieProcessTest, AverageInFocusTakesTheSharpestFramePerTile) {
             }
             if (best < 0) continue;
             ++tilesUsed;
-            ref.place(offs[size_t(best)].first, offs[size_t(best)].second, fw, fh, [&](size_t q, int x, int y) {
-                ref.sum[q] += pixel(best, x, y);
-                ref.count[q] += 1;
-            });
+            ref.place(offs[size_t(best)].first, offs[size_t(best)].second, fw, fh,
+                      [&](size_t q, int x, int y) {
+                          ref.sum[q] += pixel(best, x, y);
+                          ref.count[q] += 1;
+                      });
         }
     ASSERT_GT(tilesUsed, 1);
     ASSERT_EQ(out.width(), W);
@@ -190,24 +195,33 @@ TEST_F(MovieProcessTest, AverageInFocusTakesTheSharpestFramePerTile) {
 // ---------------------------------------------------------------------------
 // Temporal statistics
 
+// Frames 2 to 6 of nine; the frames outside the range are 255, so taking one of them in
+// shows. Each pixel follows one of these series, its deviation over five frames (divided
+// by n, cut to an integer) worked out by hand.
 TEST_F(MovieProcessTest, RmsIsTheTemporalDeviationAndEndsOnFrameZero) {
-    const int n = 9;
+    struct Series {
+        int frames[5];
+        int deviation;
+    };
+    static const Series series[4] = {
+        // mean 2; 100 / 5 - 2^2 = 16 -> 4
+        {{0, 0, 0, 0, 10}, 4},
+        // mean 102; (3 * 102^2 + 2 * 153^2) / 5 = 78030 / 5 = 15606 -> 124.9 -> 124 (n - 1: 139)
+        {{0, 255, 0, 255, 0}, 124},
+        // mean 30; 2 * (20^2 + 10^2) / 5 = 200 -> 14.1 -> 14 (n - 1: 15)
+        {{10, 20, 30, 40, 50}, 14},
+        {{7, 7, 7, 7, 7}, 0},
+    };
     CZZMovie movie;
-    makeMovie(movie, "", n, 8, 3, [](int k, int x, int y) { return randomPixel(3, k, x, y); });
+    makeMovie(movie, "", 9, 8, 3,
+              [](int k, int x, int y) { return k < 2 || k > 6 ? 255 : series[(x + y) % 4].frames[k - 2]; });
     setOffsets(movie, {{5, 5}}); // offsets play no part
     movie.goToFrame(4);
     CZZimage out;
     fillGrey(out, 8, 3, [](int, int) { return 0; });
     movie.rms(&out, 2, 7);
     EXPECT_EQ(movie.currentFrame(), 0);
-    EXPECT_EQ(rowsOf(out), expectedRows(8, 3, [](int x, int y) {
-                  double s = 0, s2 = 0;
-                  for (int k = 2; k < 7; ++k) {
-                      s += randomPixel(3, k, x, y);
-                      s2 += double(randomPixel(3, k, x, y)) * randomPixel(3, k, x, y);
-                  }
-                  return int(std::sqrt((s2 - s * s / 5) / 5));
-              }));
+    EXPECT_EQ(rowsOf(out), expectedRows(8, 3, [](int x, int y) { return series[(x + y) % 4].deviation; }));
 }
 
 TEST_F(MovieProcessTest, RmsOfManyBrightFramesDoesNotOverflow) {
@@ -240,12 +254,14 @@ DiffReference diffReference(int fw, int fh, const std::vector<std::pair<int, int
     }
     DiffReference r{fw + maxX - minX, fh + maxY - minY, minX, minY, {}, {}, {}, {}, {}, {}, {}};
     const size_t n = size_t(r.W * r.H);
-    for (auto* v : {&r.prev, &r.s, &r.s2, &r.d, &r.d2, &r.c, &r.minSum}) v->assign(n, 0.0);
+    for (auto* v : {&r.prev, &r.s, &r.s2, &r.d, &r.d2, &r.c, &r.minSum})
+        v->assign(n, 0.0);
     for (int k = from; k < to; ++k) {
         std::vector<double> sq(size_t(fw * fh));
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
-                const size_t q = size_t((offs[size_t(k)].second - minY + y) * r.W + offs[size_t(k)].first - minX + x);
+                const size_t q =
+                    size_t((offs[size_t(k)].second - minY + y) * r.W + offs[size_t(k)].first - minX + x);
                 const double v = px(k, x, y);
                 if (k == from) {
                     r.prev[q] = v;
@@ -268,7 +284,8 @@ DiffReference diffReference(int fw, int fh, const std::vector<std::pair<int, int
                 for (int yy = std::max(0, y - 1); yy <= std::min(fh - 1, y + 1); ++yy)
                     for (int xx = std::max(0, x - 1); xx <= std::min(fw - 1, x + 1); ++xx)
                         m = std::min(m, sq[size_t(yy * fw + xx)]);
-                r.minSum[size_t((offs[size_t(k)].second - minY + y) * r.W + offs[size_t(k)].first - minX + x)] += m;
+                r.minSum[size_t((offs[size_t(k)].second - minY + y) * r.W + offs[size_t(k)].first - minX +
+                                x)] += m;
             }
     }
     return r;
@@ -301,11 +318,13 @@ TEST_F(MovieProcessTest, SpeedByRmsFollowsTheDefinition) {
                   if (!(v > threshold)) return 0;
                   return int(std::min(255.0, d * gain / v));
               }));
-    for (int y = 0; y < fh; ++y) EXPECT_EQ(out.row(y)[0], 0);
+    for (int y = 0; y < fh; ++y)
+        EXPECT_EQ(out.row(y)[0], 0);
     // A negative threshold and gain: still 0 for the flat column, no wrapped bytes.
     movie.speedByRms(&out, -1.0, -5.0, nullptr, 0, -1);
     for (int y = 0; y < fh; ++y)
-        for (int x = 0; x < fw; ++x) EXPECT_EQ(out.row(y)[x], 0);
+        for (int x = 0; x < fw; ++x)
+            EXPECT_EQ(out.row(y)[x], 0);
 }
 
 TEST_F(MovieProcessTest, SpeedByRmsOfChangeWithoutSpreadIsTheMost) {
@@ -346,8 +365,8 @@ TEST_F(MovieProcessTest, SpeedByRmsReportsProgressAndStops) {
     movie.speedByRms(&out, 0.0, 100.0, &running, 1, 4);
     ASSERT_EQ(script.progresses.size(), 2u);
     EXPECT_EQ(script.progresses[1]->texts,
-              (std::vector<std::string>{"processing image 2 of range 1 to 4", "processing image 3 of range 1 to 4",
-                                        "final calculation"}));
+              (std::vector<std::string>{"processing image 2 of range 1 to 4",
+                                        "processing image 3 of range 1 to 4", "final calculation"}));
 }
 
 TEST_F(MovieProcessTest, DifferenceMapsFollowTheDefinition) {
@@ -389,13 +408,16 @@ TEST_F(MovieProcessTest, DifferenceMapsFollowTheDefinition) {
 
 TEST_F(MovieProcessTest, FluxMapsSumTheBinsInsideTheCutOffs) {
     const int N = 16, fw = 4, fh = 2;
-    const Pixels px = [](int k, int x, int y) { return int(128 + 100 * std::sin(0.3 * k * (x + 1)) + y * 5); };
+    const Pixels px = [](int k, int x, int y) {
+        return int(128 + 100 * std::sin(0.3 * k * (x + 1)) + y * 5);
+    };
     // Frames in memory are read in place, frames of a file through copies.
     for (const std::string& path : {std::string(), dir.file("flux.mve")}) {
         CZZMovie movie;
         makeMovie(movie, path, 2 * N + 3, fw, fh, px);
         CZZimage moment, power, ratio;
-        for (CZZimage* im : {&moment, &power, &ratio}) fillGrey(*im, fw, fh, [](int, int) { return 7; });
+        for (CZZimage* im : {&moment, &power, &ratio})
+            fillGrey(*im, fw, fh, [](int, int) { return 7; });
         const double threshold = 3.0;
         movie.fluxMaps(N, &moment, &power, &ratio, threshold, 0, 1000);
         EXPECT_EQ(movie.currentFrame(), 2 * N - 1);
@@ -404,7 +426,8 @@ TEST_F(MovieProcessTest, FluxMapsSumTheBinsInsideTheCutOffs) {
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
                 std::vector<double> in(2 * N), bins(N);
-                for (int k = 0; k < 2 * N; ++k) in[size_t(k)] = px(k, x, y);
+                for (int k = 0; k < 2 * N; ++k)
+                    in[size_t(k)] = px(k, x, y);
                 fft.RealPowerSpectrum(in.data(), bins.data());
                 double m0 = 0, m1 = 0;
                 for (int k = 1; k < N; ++k) { // bin 0 never counts
@@ -448,7 +471,8 @@ int plain(int k, int, int) {
 
 std::vector<int> firstPixels(CZZMovie& movie) {
     std::vector<int> v;
-    for (int i = 0; i < movie.frameCount(); ++i) v.push_back(movie.setCurrentFrame(i)->row(0)[0]);
+    for (int i = 0; i < movie.frameCount(); ++i)
+        v.push_back(movie.setCurrentFrame(i)->row(0)[0]);
     return v;
 }
 
@@ -463,9 +487,11 @@ TEST_F(MovieProcessTest, SubtractNextWritesAllButTheLastFrame) {
     ASSERT_EQ(movie.frameCount(), 4);
     EXPECT_EQ(movie.currentFrame(), 0);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(framePixels(movie, i), expectedRows(8, 3, [&](int x, int y) {
-                      return std::clamp(px(i, x, y) - px(i + 1, x, y) + 128, 0, 255);
-                  })) << i;
+        EXPECT_EQ(
+            framePixels(movie, i),
+            expectedRows(
+                8, 3, [&](int x, int y) { return std::clamp(px(i, x, y) - px(i + 1, x, y) + 128, 0, 255); }))
+            << i;
     EXPECT_EQ(movie.frameRecord(3)->fieldnumber, 6);
 }
 
@@ -476,7 +502,8 @@ TEST_F(MovieProcessTest, SubtractImageWritesEveryFrameEvenASingleOne) {
     makeMovie(movie, dir.file("one.mve"), 1, 8, 3, [](int, int x, int y) { return 100 + x + y; });
     movie.subtractImage(nullptr, &image, 20);
     ASSERT_EQ(movie.frameCount(), 1);
-    EXPECT_EQ(framePixels(movie, 0), expectedRows(8, 3, [](int x, int y) { return 100 + x + y - 3 * x + 20; }));
+    EXPECT_EQ(framePixels(movie, 0),
+              expectedRows(8, 3, [](int x, int y) { return 100 + x + y - 3 * x + 20; }));
 
     CZZMovie three;
     makeMovie(three, dir.file("three.mve"), 3, 8, 3, plain);
@@ -494,7 +521,8 @@ TEST_F(MovieProcessTest, SquareDifferencesWithoutReferenceWritesThePairs) {
     movie.squareDifferences(nullptr, -1, 3, 7);
     ASSERT_EQ(movie.frameCount(), 3); // frames 3, 4 and 5
     auto sq = [](int d) { return std::min(d * d, 255); };
-    EXPECT_EQ(framePixels(movie, 0), expectedRows(8, 3, [&](int x, int y) { return sq(px(3, x, y) - px(4, x, y)); }));
+    EXPECT_EQ(framePixels(movie, 0),
+              expectedRows(8, 3, [&](int x, int y) { return sq(px(3, x, y) - px(4, x, y)); }));
     // Frame 5 lies at x + 1: pixel x of frame 4 meets pixel x - 1 of frame 5; column 0 has no partner.
     EXPECT_EQ(framePixels(movie, 1), expectedRows(8, 3, [&](int x, int y) {
                   return x == 0 ? 0 : sq(px(4, x, y) - px(5, x - 1, y));
@@ -518,9 +546,10 @@ TEST_F(MovieProcessTest, SquareDifferencesToAReferenceFrame) {
         movie.squareDifferences(nullptr, 2, c.from, c.to);
         ASSERT_EQ(movie.frameCount(), int(c.written.size())) << c.from;
         for (size_t j = 0; j < c.written.size(); ++j)
-            EXPECT_EQ(framePixels(movie, int(j)), expectedRows(8, 2, [&](int x, int y) {
-                          return sq(px(2, x, y) - px(c.written[j], x, y));
-                      })) << c.from << " " << j;
+            EXPECT_EQ(
+                framePixels(movie, int(j)),
+                expectedRows(8, 2, [&](int x, int y) { return sq(px(2, x, y) - px(c.written[j], x, y)); }))
+                << c.from << " " << j;
     }
 }
 
@@ -606,15 +635,19 @@ TEST_F(MovieProcessTest, FftPerPixelWritesSpectraThenTheRestOfTheInput) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 8; ++x) {
             std::vector<double> in(2 * N);
-            for (int k = 0; k < 2 * N; ++k) in[size_t(k)] = px(2 + k, x, y);
+            for (int k = 0; k < 2 * N; ++k)
+                in[size_t(k)] = px(2 + k, x, y);
             fft.RealPowerSpectrum(in.data(), bins[size_t(y * 8 + x)].data());
         }
     for (int k = 0; k < N; ++k)
-        EXPECT_EQ(framePixels(movie, k), expectedRows(8, 3, [&](int x, int y) {
-                      return int(std::min(bins[size_t(y * 8 + x)][size_t(k)], 255.0));
-                  })) << k;
+        EXPECT_EQ(
+            framePixels(movie, k),
+            expectedRows(
+                8, 3, [&](int x, int y) { return int(std::min(bins[size_t(y * 8 + x)][size_t(k)], 255.0)); }))
+            << k;
     for (int j = 0; j < N - 1; ++j)
-        EXPECT_EQ(framePixels(movie, N + j), expectedRows(8, 3, [&](int x, int y) { return px(6 + j, x, y); }));
+        EXPECT_EQ(framePixels(movie, N + j),
+                  expectedRows(8, 3, [&](int x, int y) { return px(6 + j, x, y); }));
 }
 
 TEST_F(MovieProcessTest, FftPerPixelNeedsTheFrames) {
@@ -648,7 +681,8 @@ TEST_F(MovieProcessTest, ConvertToGreyWritesAGreyMovie) {
     const Pixels px = [](int k, int x, int y) { return randomPixel(11, k, x, y); };
     for (int k = 0; k < n; ++k)
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) file.u8(uint8_t(px(k, x, y)));
+            for (int x = 0; x < w; ++x)
+                file.u8(uint8_t(px(k, x, y)));
     file.i32(n).i32(0);
     const std::string path = dir.write("b.mve", file.b);
 

@@ -64,9 +64,7 @@ std::pair<int32_t, int32_t> trailerOf(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> movieBytes(int32_t marker, int count, bool perFrameHeaders, bool trailer) {
     Bytes b;
     b.i32(marker);
-    auto header = [&](int k) {
-        b.i32(-2).i32(36).i32(2 * k).i32(0).i32(3).i32(2).i32(0).i32(0).i32(0);
-    };
+    auto header = [&](int k) { b.i32(-2).i32(36).i32(2 * k).i32(0).i32(3).i32(2).i32(0).i32(0).i32(0); };
     if (!perFrameHeaders) header(0);
     for (int k = 0; k < count; ++k) {
         if (perFrameHeaders) header(k);
@@ -198,7 +196,8 @@ TEST(Movie, DamagedFilesOpenWhatTheyHoldOrNothing) {
     EXPECT_EQ(movie.frameCount(), 2);
 
     for (const std::vector<uint8_t>& junk :
-         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xE9, 0xFF, 0xFF, 0xFF}, movieBytes(kMovieMarker, 0, false, true)}) {
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0xE9, 0xFF, 0xFF, 0xFF},
+          movieBytes(kMovieMarker, 0, false, true)}) {
         EXPECT_FALSE(movie.open(dir.write("junk.mve", junk).c_str()));
         EXPECT_EQ(movie.mode(), MOVIE_CLOSED);
     }
@@ -245,7 +244,7 @@ TEST(Movie, DosaveWritesExactlyTheRange) {
     EXPECT_EQ(frameValues(movie), (std::vector<int>{30, 40, 50}));
     EXPECT_EQ(movie.frameRecord(0)->fieldnumber, 4);
     EXPECT_EQ(trailerOf(*dir.readBytes("part.mve")), std::make_pair(3, 0));
-    EXPECT_FALSE(dir.exists("part.mve.part"));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"part.mve"}); // no temporary left beside it
 }
 
 TEST(Movie, AShorterMovieOverALongerOneLeavesNoOldTail) {
@@ -380,7 +379,8 @@ TEST(Movie, RawImportRefusesSizesTheFileCannotHold) {
     struct Case {
         int w, h, n;
     };
-    for (const Case c : {Case{0, 2, 0}, Case{2, -1, 0}, Case{2, 2, 4}, Case{100, 100, 0}, Case{2, 2, 1 << 30}}) {
+    for (const Case c :
+         {Case{0, 2, 0}, Case{2, -1, 0}, Case{2, 2, 4}, Case{100, 100, 0}, Case{2, 2, 1 << 30}}) {
         EXPECT_FALSE(movie.importRaw(path.c_str(), c.w, c.h, c.n)) << c.w << "x" << c.h << " n=" << c.n;
         EXPECT_EQ(movie.frameCount(), 0);
     }
@@ -419,10 +419,10 @@ TEST(Movie, RecordedFileHoldsHeaderFramesAndTrailer) {
     const std::vector<uint8_t> bytes = *dir.readBytes("g.mve");
     ASSERT_EQ(bytes.size(), 4 + 36 + 2 * 8 + 8u);
     EXPECT_EQ(getLEi32(&bytes[0]), kMovieMarker);
-    EXPECT_EQ(getLEi32(&bytes[4]), -2);  // the 36-byte header form
-    EXPECT_EQ(getLEi32(&bytes[20]), 4);  // width
-    EXPECT_EQ(getLEi32(&bytes[24]), 2);  // stored rows
-    EXPECT_EQ(getLEi32(&bytes[36]), 0);  // grey
+    EXPECT_EQ(getLEi32(&bytes[4]), -2); // the 36-byte header form
+    EXPECT_EQ(getLEi32(&bytes[20]), 4); // width
+    EXPECT_EQ(getLEi32(&bytes[24]), 2); // stored rows
+    EXPECT_EQ(getLEi32(&bytes[36]), 0); // grey
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(bytes[40 + i], i) << i;
     EXPECT_EQ(trailerOf(bytes), std::make_pair(2, 0));

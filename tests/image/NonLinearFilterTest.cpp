@@ -9,7 +9,9 @@
 #include "KernelTestSupport.h"
 
 namespace {
-bool inside(const CZZimage& im, int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < im.width() && y < im.height(); }
+bool inside(const CZZimage& im, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < im.width() && y < im.height();
+}
 
 std::vector<uint8_t> refMin3x3(const CZZimage& im) {
     std::vector<uint8_t> out;
@@ -31,10 +33,12 @@ std::vector<uint8_t> refML(const CZZimage& im) {
         for (int32_t x = 0; x < w; ++x) {
             const int32_t p = px(im, x, y);
             // One-sided difference towards the image when a neighbour is missing.
-            const int32_t H = x == 0 ? std::abs(p - px(im, 1, y)) : x == w - 1 ? std::abs(p - px(im, x - 1, y))
-                              : std::abs(2 * p - px(im, x - 1, y) - px(im, x + 1, y));
-            const int32_t V = y == 0 ? std::abs(p - px(im, x, 1)) : y == h - 1 ? std::abs(p - px(im, x, y - 1))
-                              : std::abs(2 * p - px(im, x, y - 1) - px(im, x, y + 1));
+            const int32_t H = x == 0       ? std::abs(p - px(im, 1, y))
+                              : x == w - 1 ? std::abs(p - px(im, x - 1, y))
+                                           : std::abs(2 * p - px(im, x - 1, y) - px(im, x + 1, y));
+            const int32_t V = y == 0       ? std::abs(p - px(im, x, 1))
+                              : y == h - 1 ? std::abs(p - px(im, x, y - 1))
+                                           : std::abs(2 * p - px(im, x, y - 1) - px(im, x, y + 1));
             out.push_back(uint8_t(std::min(H + V, 255)));
         }
     return out;
@@ -51,7 +55,8 @@ std::vector<uint8_t> refLulu(const CZZimage& im, bool lower) {
                     int32_t e = lower ? 255 : 0;
                     for (int32_t yy = sy; yy <= sy + 1; ++yy)
                         for (int32_t xx = sx; xx <= sx + 1; ++xx)
-                            if (inside(im, xx, yy)) e = lower ? std::min(e, px(im, xx, yy)) : std::max(e, px(im, xx, yy));
+                            if (inside(im, xx, yy))
+                                e = lower ? std::min(e, px(im, xx, yy)) : std::max(e, px(im, xx, yy));
                     best = lower ? std::max(best, e) : std::min(best, e);
                 }
             out.push_back(uint8_t(best));
@@ -61,7 +66,9 @@ std::vector<uint8_t> refLulu(const CZZimage& im, bool lower) {
 } // namespace
 
 TEST(NonLinearFilterTest, RandomImagesMatchReferences) {
-    struct Size { int32_t w, h; };
+    struct Size {
+        int32_t w, h;
+    };
     const Size sizes[] = {{2, 2}, {2, 9}, {9, 2}, {17, 13}, {64, 33}};
     uint32_t seed = 1;
     for (const Size& s : sizes)
@@ -83,7 +90,9 @@ TEST(NonLinearFilterTest, RandomImagesMatchReferences) {
 }
 
 TEST(NonLinearFilterTest, Min3x3ThinAndWideImagesMatchReference) {
-    struct Size { int32_t w, h; };
+    struct Size {
+        int32_t w, h;
+    };
     const Size sizes[] = {{1, 1}, {1, 6}, {6, 1}, {3, 3}, {131, 7}, {300, 4}};
     uint32_t seed = 60;
     for (const Size& s : sizes) {
@@ -100,8 +109,10 @@ TEST(NonLinearFilterTest, Min3x3DarkPixelAndCorner) {
     fillGrey(im, 8, 8, [](int32_t x, int32_t y) { return x == 4 && y == 4 ? 7 : 200; });
     im.min3x3();
     for (int32_t y = 0; y < 8; ++y)
-        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(px(im, x, y), std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 7 : 200);
-    fillGrey(im, 6, 6, [](int32_t x, int32_t y) { return 100 - (x < 2 && y < 2 ? 10 * (x + 2 * y) : 0) + x + y; });
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(px(im, x, y), std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 7 : 200);
+    fillGrey(im, 6, 6,
+             [](int32_t x, int32_t y) { return 100 - (x < 2 && y < 2 ? 10 * (x + 2 * y) : 0) + x + y; });
     const int32_t expected = std::min({px(im, 0, 0), px(im, 1, 0), px(im, 0, 1), px(im, 1, 1)});
     im.min3x3();
     EXPECT_EQ(px(im, 0, 0), expected);
@@ -149,17 +160,26 @@ TEST(NonLinearFilterTest, SumModifiedLaplacianIsWindowMeanOfMl) {
 }
 
 TEST(NonLinearFilterTest, LuluSpotsBlocksAndCorners) {
-    struct Case { bool lower; int32_t background, spot; bool block; int32_t expectCentre; };
-    const Case cases[] = {{true, 10, 200, false, 10}, {true, 10, 200, true, 200},
-                          {false, 200, 10, false, 200}, {false, 200, 10, true, 10}};
+    struct Case {
+        bool lower;
+        int32_t background, spot;
+        bool block;
+        int32_t expectCentre;
+    };
+    const Case cases[] = {{true, 10, 200, false, 10},
+                          {true, 10, 200, true, 200},
+                          {false, 200, 10, false, 200},
+                          {false, 200, 10, true, 10}};
     for (const Case& c : cases) {
         CZZimage im;
         fillGrey(im, 9, 9, [&](int32_t x, int32_t y) {
             const bool in = c.block ? (x == 4 || x == 5) && (y == 4 || y == 5) : x == 4 && y == 4;
             return in ? c.spot : c.background;
         });
-        if (c.lower) im.lulul3();
-        else im.luluu3();
+        if (c.lower)
+            im.lulul3();
+        else
+            im.luluu3();
         EXPECT_EQ(px(im, 4, 4), c.expectCentre);
     }
     CZZimage im;

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<int32_t> valuesOf(const Cbyte4Vect& v) {
     std::vector<int32_t> out(v.count);
-    for (uint32_t i = 0; i < v.count; ++i) v.get(i, out[i]);
+    for (uint32_t i = 0; i < v.count; ++i)
+        v.get(i, out[i]);
     return out;
 }
 
@@ -67,7 +68,8 @@ TEST(ProfilesTest, SquaredDifferenceInPlaceNeedsTheSameSize) {
     fillGrey(b, 5, 3, [](int32_t x, int32_t) { return 100 + x; });
     a.squareddifference(&b);
     for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(a.row(y)[x], std::min((2 * x + y) * (2 * x + y), 255));
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(a.row(y)[x], std::min((2 * x + y) * (2 * x + y), 255));
     fillGrey(c, 5, 2, [](int32_t, int32_t) { return 0; });
     const auto before = rowsOf(a);
     a.squareddifference(&c);

@@ -41,7 +41,8 @@ TEST(PixelOffsetListTest, SizeCopyAndClamp) {
     EXPECT_EQ(l.perEntry, 1);
     ASSERT_NE(l.setSize(4), nullptr);
     EXPECT_EQ(l.count, 4);
-    for (int32_t i = 0; i < 4; ++i) l.offsets[i] = i * 10 - 5;
+    for (int32_t i = 0; i < 4; ++i)
+        l.offsets[i] = i * 10 - 5;
     CPixelOffsetList c;
     c.copyOffset(&l, 3);
     EXPECT_EQ(offsetsOf(c, 4), (std::vector<int32_t>{-2, 8, 18, 28}));
@@ -57,8 +58,13 @@ TEST(PixelOffsetListTest, SizeCopyAndClamp) {
 
 TEST(PolylineSamplerTest, ThinAndWideHorizontalLine) {
     CZZimage frame(640, 480, -1, 0, ZZ_GREY);
-    struct Case { int32_t width; std::vector<int32_t> first; };
-    const Case cases[] = {{1, {3210}}, {0, {3210}}, {3, {6 * 640 + 10, 5 * 640 + 10, 4 * 640 + 10}},
+    struct Case {
+        int32_t width;
+        std::vector<int32_t> first;
+    };
+    const Case cases[] = {{1, {3210}},
+                          {0, {3210}},
+                          {3, {6 * 640 + 10, 5 * 640 + 10, 4 * 640 + 10}},
                           {2, {6 * 640 + 10, 5 * 640 + 10, 4 * 640 + 10}},
                           {4, {7 * 640 + 10, 6 * 640 + 10, 5 * 640 + 10, 4 * 640 + 10, 3 * 640 + 10}}};
     for (const Case& c : cases) {
@@ -156,7 +162,8 @@ TEST(PolylineSamplerTest, SamplingSkipsPointsOutside) {
     CZZimage frame(64, 48, -1, 0, ZZ_GREY);
     std::mt19937 rng(3);
     for (int32_t y = 0; y < 48; ++y)
-        for (int32_t x = 0; x < 64; ++x) frame.row(y)[x] = uint8_t(1 + rng() % 250);
+        for (int32_t x = 0; x < 64; ++x)
+            frame.row(y)[x] = uint8_t(1 + rng() % 250);
     frame.row(0)[0] = 255;
     TestPolyline line({{20, 30}, {20, 60}}, 1); // leaves the frame at row 48
     CPixelOffsetList list;

@@ -38,7 +38,8 @@ std::vector<uint8_t> referenceWindowIntegral(const CZZimage& src, bool highpass,
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             I[size_t((y + 1) * (w + 1) + x + 1)] = px(src, x, y) + I[size_t(y * (w + 1) + x + 1)] +
-                                                   I[size_t((y + 1) * (w + 1) + x)] - I[size_t(y * (w + 1) + x)];
+                                                   I[size_t((y + 1) * (w + 1) + x)] -
+                                                   I[size_t(y * (w + 1) + x)];
     std::vector<uint8_t> out(size_t(w * h));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -56,8 +57,11 @@ std::vector<uint8_t> referenceWindowIntegral(const CZZimage& src, bool highpass,
 } // namespace
 
 TEST(WindowFilterTest, MatchesDirectWindowSumsOnRandomImages) {
-    struct Case { int32_t w, h, size; bool highpass; };
-    const Case cases[] = {{37, 23, 7, true}, {37, 23, 7, false}, {40, 31, 2, true}, {40, 31, -7, true},
+    struct Case {
+        int32_t w, h, size;
+        bool highpass;
+    };
+    const Case cases[] = {{37, 23, 7, true},  {37, 23, 7, false},  {40, 31, 2, true},  {40, 31, -7, true},
                           {64, 48, 21, true}, {19, 50, 17, false}, {25, 25, 23, true}, {30, 12, 11, true}};
     uint32_t seed = 1;
     for (const Case& c : cases) {
@@ -73,8 +77,12 @@ TEST(WindowFilterTest, MatchesDirectWindowSumsOnRandomImages) {
 // Sums next to multiples of the window count, up to the largest (all 255), where a
 // division done by multiplying would first go wrong.
 TEST(WindowFilterTest, SumsAtDivisionEdgesMatchReference) {
-    struct Pattern { const char* what; uint8_t lo, hi; };
-    const Pattern patterns[] = {{"254/255", 254, 255}, {"0/1", 0, 1}, {"all 255", 255, 255}, {"0/255", 0, 255}};
+    struct Pattern {
+        const char* what;
+        uint8_t lo, hi;
+    };
+    const Pattern patterns[] = {
+        {"254/255", 254, 255}, {"0/1", 0, 1}, {"all 255", 255, 255}, {"0/255", 0, 255}};
     const int32_t sizes[] = {3, 5, 8, 15, 31, 63, 101, -3, -15, -101};
     uint32_t seed = 300;
     for (const Pattern& pat : patterns)
@@ -99,7 +107,8 @@ TEST(WindowFilterTest, Size101OnFullFrameAndCornerWindow) {
     // Near the corner only 51x51 pixels lie inside the window.
     int32_t s = 0;
     for (int32_t y = 0; y < 51; ++y)
-        for (int32_t x = 0; x < 51; ++x) s += px(corner, x, y);
+        for (int32_t x = 0; x < 51; ++x)
+            s += px(corner, x, y);
     const int32_t p = px(corner, 0, 0);
     EXPECT_EQ(px(image, 0, 0), std::clamp(p - (s - p) / (51 * 51 - 1) + 128, 0, 255));
 }
@@ -164,7 +173,8 @@ TEST(WindowFilterTest, BoxSumMatchesClippedWindow) {
                 uint32_t s = 0;
                 int32_t n = 0;
                 for (int32_t yy = std::max(0, y - half); yy <= std::min(19, y + half); ++yy)
-                    for (int32_t xx = std::max(0, x - half); xx <= std::min(29, x + half); ++xx) s += px(image, xx, yy), ++n;
+                    for (int32_t xx = std::max(0, x - half); xx <= std::min(29, x + half); ++xx)
+                        s += px(image, xx, yy), ++n;
                 ASSERT_EQ(box.sum(), s) << size << " " << x << "," << y;
                 ASSERT_EQ(box.count(), n);
             }
@@ -181,7 +191,8 @@ std::vector<uint8_t> referenceCustom(const CZZimage& im, const int32_t w[9], dou
             int32_t s = 0;
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx)
-                    s += w[3 * (dy + 1) + dx + 1] * px(im, std::clamp(x + dx, 0, W - 1), std::clamp(y + dy, 0, H - 1));
+                    s += w[3 * (dy + 1) + dx + 1] *
+                         px(im, std::clamp(x + dx, 0, W - 1), std::clamp(y + dy, 0, H - 1));
             const double v = s * factor + offset;
             out[size_t(y * W + x)] = uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int32_t(v));
         }
@@ -190,9 +201,15 @@ std::vector<uint8_t> referenceCustom(const CZZimage& im, const int32_t w[9], dou
 } // namespace
 
 TEST(CustomFilterTest, CornersAndWeightsTable) {
-    struct Case { int32_t w[9]; double factor; int32_t offset; };
-    const Case cases[] = {{{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1.0, 0},  {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1.0, 10},
-                          {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0.05, -3}, {{-1, 0, 1, -2, 0, 2, -1, 0, 1}, 0.5, 128},
+    struct Case {
+        int32_t w[9];
+        double factor;
+        int32_t offset;
+    };
+    const Case cases[] = {{{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1.0, 0},
+                          {{0, 0, 0, 0, 1, 0, 0, 0, 0}, 1.0, 10},
+                          {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0.05, -3},
+                          {{-1, 0, 1, -2, 0, 2, -1, 0, 1}, 0.5, 128},
                           {{0, 0, 0, 0, 0, 0, 0, 0, 1}, 1.0, 0}};
     uint32_t seed = 20;
     for (const Case& c : cases) {
@@ -241,12 +258,15 @@ std::vector<int32_t> apexKernel(int32_t apexw) {
     for (int32_t i = 0; i < n; ++i)
         for (int32_t j = 0; j < n; ++j) {
             const double dx = j - half, dy = i - half;
-            k[size_t(i * n + j)] = (dx == 0 && dy == 0) ? int32_t(gpeak - ggain)
-                                   : int32_t(gpeak - ggain * std::exp(-(dx * dx + dy * dy) / (2 * std::pow(stddev * half, 2))));
+            k[size_t(i * n + j)] = (dx == 0 && dy == 0)
+                                       ? int32_t(gpeak - ggain)
+                                       : int32_t(gpeak - ggain * std::exp(-(dx * dx + dy * dy) /
+                                                                          (2 * std::pow(stddev * half, 2))));
         }
     return k;
 }
-std::vector<uint8_t> referenceApex(const CZZimage& im, int32_t n, const std::vector<int32_t>& k, double factor, int32_t offset) {
+std::vector<uint8_t> referenceApex(const CZZimage& im, int32_t n, const std::vector<int32_t>& k,
+                                   double factor, int32_t offset) {
     const int32_t W = im.width(), H = im.height(), half = n / 2;
     std::vector<uint8_t> out(size_t(W * H));
     for (int32_t y = 0; y < H; ++y)
@@ -267,7 +287,9 @@ std::vector<uint8_t> referenceApex(const CZZimage& im, int32_t n, const std::vec
 } // namespace
 
 TEST(ApexFilterTest, MatchesDirectOnRandomImages) {
-    struct Case { int32_t w, h, apexw; };
+    struct Case {
+        int32_t w, h, apexw;
+    };
     const Case cases[] = {{40, 35, 29}, {29, 29, 29}, {31, 50, 7}, {20, 16, 5}};
     uint32_t seed = 40;
     for (const Case& c : cases) {
@@ -287,7 +309,8 @@ TEST(ApexFilterTest, LargeWeightsStayExact) {
     randomGrey(image, 30, 26, 77);
     std::vector<int32_t> k(81);
     std::mt19937 rng(9);
-    for (auto& v : k) v = int32_t(rng() % 2000001) - 1000000;
+    for (auto& v : k)
+        v = int32_t(rng() % 2000001) - 1000000;
     const auto expected = referenceApex(image, 9, k, 0.001, 100);
     image.apexfilter(9, k.data(), 0.001, 100);
     EXPECT_EQ(pixelsOf(image), expected);
@@ -298,29 +321,40 @@ TEST(ApexFilterTest, LargeWeightsStayExact) {
 // two cells), zeros, all-distinct weights, even sides, and weights too large for 32 bits.
 TEST(ApexFilterTest, RandomKernelsMatchDirectSum) {
     enum Kind { Symmetric, FewValues, Distinct, Huge };
-    struct Case { int32_t w, h, n; Kind kind; double factor; int32_t offset; };
+    struct Case {
+        int32_t w, h, n;
+        Kind kind;
+        double factor;
+        int32_t offset;
+    };
     const Case cases[] = {
         {29, 29, 29, Symmetric, 0.5, 128}, {30, 31, 29, Symmetric, 0.5, 128}, {33, 29, 29, FewValues, 1.0, 0},
         {11, 12, 11, Distinct, 0.7, 100},  {64, 40, 9, FewValues, -0.3, 90},  {50, 37, 7, Distinct, 2.0, 10},
-        {6, 5, 4, Distinct, 1.0, 50},       {17, 9, 1, Distinct, 1.0, 0},     {20, 18, 15, Huge, 0.001, 100},
+        {6, 5, 4, Distinct, 1.0, 50},      {17, 9, 1, Distinct, 1.0, 0},      {20, 18, 15, Huge, 0.001, 100},
         {70, 45, 13, Symmetric, 3.0, -20},
     };
     std::mt19937 rng(2024);
-    auto uniform = [&](int64_t lo, int64_t hi) { return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1))); };
+    auto uniform = [&](int64_t lo, int64_t hi) {
+        return int32_t(lo + int64_t(rng() % uint64_t(hi - lo + 1)));
+    };
     for (const Case& c : cases) {
         const int32_t n = c.n, half = n / 2;
         std::vector<int32_t> k(size_t(n * n));
         std::vector<int32_t> values(4);
-        for (auto& v : values) v = uniform(-9, 9);
+        for (auto& v : values)
+            v = uniform(-9, 9);
         for (int32_t i = 0; i < n; ++i)
             for (int32_t j = 0; j < n; ++j) {
                 int32_t& cell = k[size_t(i * n + j)];
                 if (c.kind == Symmetric) {
                     const int32_t di = std::abs(i - half), dj = std::abs(j - half);
                     cell = 1000 - 37 * (std::min(di, dj) * 3 + std::max(di, dj)) - (di + dj == 0 ? 2000 : 0);
-                } else if (c.kind == FewValues) cell = values[rng() % values.size()];
-                else if (c.kind == Distinct) cell = uniform(-5000, 5000);
-                else cell = uniform(-2000000000, 2000000000);
+                } else if (c.kind == FewValues)
+                    cell = values[rng() % values.size()];
+                else if (c.kind == Distinct)
+                    cell = uniform(-5000, 5000);
+                else
+                    cell = uniform(-2000000000, 2000000000);
             }
         for (uint32_t seed = 0; seed < 2; ++seed) {
             CZZimage image;
@@ -336,7 +370,8 @@ TEST(ApexFilterTest, ViewOfRegionFiltersOnlyTheRegion) {
     CZZimage image, region;
     randomGrey(image, 60, 50, 91);
     const CRect r(7, 5, 47, 41);
-    fillGrey(region, r.Width(), r.Height(), [&](int32_t x, int32_t y) { return px(image, r.left + x, r.top + y); });
+    fillGrey(region, r.Width(), r.Height(),
+             [&](int32_t x, int32_t y) { return px(image, r.left + x, r.top + y); });
     const auto k = apexKernel(13);
     const auto expected = referenceApex(region, 13, k, 0.5, 128);
     CZZimage before;
@@ -345,7 +380,8 @@ TEST(ApexFilterTest, ViewOfRegionFiltersOnlyTheRegion) {
     for (int32_t y = 0; y < image.height(); ++y)
         for (int32_t x = 0; x < image.width(); ++x) {
             const bool inside = r.PtInRect(CPoint(x, y));
-            const int32_t want = inside ? expected[size_t((y - r.top) * r.Width() + x - r.left)] : px(before, x, y);
+            const int32_t want =
+                inside ? expected[size_t((y - r.top) * r.Width() + x - r.left)] : px(before, x, y);
             ASSERT_EQ(px(image, x, y), want) << x << "," << y;
         }
 }
@@ -353,7 +389,8 @@ TEST(ApexFilterTest, ViewOfRegionFiltersOnlyTheRegion) {
 TEST(ApexFilterTest, UniformBecomesHalfPlus128EverywhereIncludingCorners) {
     const auto k = apexKernel(29);
     int64_t sum = 0;
-    for (int32_t v : k) sum += v;
+    for (int32_t v : k)
+        sum += v;
     EXPECT_LT(sum, 0);
     CZZimage image;
     fillGrey(image, 60, 40, [](int32_t, int32_t) { return 100; });
@@ -368,23 +405,31 @@ namespace {
 std::vector<float> blurKernel(float sigma, std::vector<float>* tails) {
     const int32_t n = int32_t(std::ceil(3.0 * double(sigma)) + 1.0);
     std::vector<float> k(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) k[size_t(i)] = float(std::exp(-0.5 * i * i / (double(sigma) * sigma)));
+    for (int32_t i = 0; i < n; ++i)
+        k[size_t(i)] = float(std::exp(-0.5 * i * i / (double(sigma) * sigma)));
     if (n > 3) {
         int32_t stop = n / 2;
         float kept = std::sqrt(k[size_t(n - 1)]);
         for (int32_t i = n - 2; i >= n / 2; --i) {
             const float r = std::sqrt(k[size_t(i)]) / float(n - i);
-            if (!(r < kept)) { stop = i; break; }
+            if (!(r < kept)) {
+                stop = i;
+                break;
+            }
             kept = r;
         }
-        for (int32_t j = stop + 2; j < n; ++j) k[size_t(j)] = float((n - j) * (n - j)) * kept * kept;
+        for (int32_t j = stop + 2; j < n; ++j)
+            k[size_t(j)] = float((n - j) * (n - j)) * kept * kept;
     }
     float total = k[0];
-    for (int32_t i = 1; i < n; ++i) total += 2.0f * k[size_t(i)];
-    for (auto& v : k) v /= total;
+    for (int32_t i = 1; i < n; ++i)
+        total += 2.0f * k[size_t(i)];
+    for (auto& v : k)
+        v /= total;
     tails->assign(size_t(n), 0.0f);
     float cum = 0;
-    for (int32_t i = 0; i < n; ++i) cum += k[size_t(i)], (*tails)[size_t(i)] = (k[0] + 1.0f) / 2.0f - cum;
+    for (int32_t i = 0; i < n; ++i)
+        cum += k[size_t(i)], (*tails)[size_t(i)] = (k[0] + 1.0f) / 2.0f - cum;
     return k;
 }
 } // namespace
@@ -406,13 +451,18 @@ void referenceBlurLine(std::vector<float>& f, const std::vector<float>& k, const
         }
         out[size_t(i)] = acc;
     }
-    for (int32_t i = 0; i < L; ++i) f[size_t(i)] = std::trunc(out[size_t(i)] < 0 ? 0.0f : out[size_t(i)] > 255 ? 255.0f : out[size_t(i)]);
+    for (int32_t i = 0; i < L; ++i)
+        f[size_t(i)] = std::trunc(out[size_t(i)] < 0 ? 0.0f : out[size_t(i)] > 255 ? 255.0f : out[size_t(i)]);
 }
 } // namespace
 
 TEST(BlurTest, MatchesLineByLineReferenceOnRandomImages) {
-    struct Case { int32_t w, h; float sigma; };
-    const Case cases[] = {{40, 30, 1.0f}, {64, 50, 3.0f}, {23, 70, 2.5f}, {100, 9, 1.0f}, {33, 33, 0.5f}, {301, 77, 3.0f}, {97, 211, 1.0f}, {130, 90, 6.0f}};
+    struct Case {
+        int32_t w, h;
+        float sigma;
+    };
+    const Case cases[] = {{40, 30, 1.0f}, {64, 50, 3.0f},  {23, 70, 2.5f},  {100, 9, 1.0f},
+                          {33, 33, 0.5f}, {301, 77, 3.0f}, {97, 211, 1.0f}, {130, 90, 6.0f}};
     uint32_t seed = 60;
     for (const Case& c : cases) {
         CZZimage image;
@@ -421,18 +471,23 @@ TEST(BlurTest, MatchesLineByLineReferenceOnRandomImages) {
         const auto k = blurKernel(c.sigma, &t);
         std::vector<std::vector<float>> g(size_t(c.h), std::vector<float>(size_t(c.w)));
         for (int32_t y = 0; y < c.h; ++y)
-            for (int32_t x = 0; x < c.w; ++x) g[size_t(y)][size_t(x)] = float(px(image, x, y));
-        for (auto& line : g) referenceBlurLine(line, k, t);
+            for (int32_t x = 0; x < c.w; ++x)
+                g[size_t(y)][size_t(x)] = float(px(image, x, y));
+        for (auto& line : g)
+            referenceBlurLine(line, k, t);
         for (int32_t x = 0; x < c.w; ++x) {
             std::vector<float> col(size_t(c.h));
-            for (int32_t y = 0; y < c.h; ++y) col[size_t(y)] = g[size_t(y)][size_t(x)];
+            for (int32_t y = 0; y < c.h; ++y)
+                col[size_t(y)] = g[size_t(y)][size_t(x)];
             referenceBlurLine(col, k, t);
-            for (int32_t y = 0; y < c.h; ++y) g[size_t(y)][size_t(x)] = col[size_t(y)];
+            for (int32_t y = 0; y < c.h; ++y)
+                g[size_t(y)][size_t(x)] = col[size_t(y)];
         }
         image.blur(c.sigma);
         for (int32_t y = 0; y < c.h; ++y)
             for (int32_t x = 0; x < c.w; ++x)
-                ASSERT_EQ(px(image, x, y), int32_t(g[size_t(y)][size_t(x)])) << c.w << "x" << c.h << " at " << x << "," << y;
+                ASSERT_EQ(px(image, x, y), int32_t(g[size_t(y)][size_t(x)]))
+                    << c.w << "x" << c.h << " at " << x << "," << y;
     }
 }
 
@@ -441,14 +496,16 @@ TEST(BlurTest, SigmaOneKernelIsUntaperedGaussian) {
     const auto k = blurKernel(1.0f, &t);
     ASSERT_EQ(k.size(), 4u);
     const double total = 1 + 2 * (std::exp(-0.5) + std::exp(-2.0) + std::exp(-4.5));
-    for (int32_t i = 0; i < 4; ++i) EXPECT_NEAR(k[size_t(i)], std::exp(-i * i / 2.0) / total, 1e-6);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(k[size_t(i)], std::exp(-i * i / 2.0) / total, 1e-6);
 }
 
 TEST(BlurTest, TaperFallsToZeroAtDistanceN) {
     std::vector<float> t;
     const auto k = blurKernel(3.0f, &t);
     ASSERT_EQ(k.size(), 10u);
-    for (size_t i = 1; i < k.size(); ++i) EXPECT_LT(k[i], k[i - 1]);
+    for (size_t i = 1; i < k.size(); ++i)
+        EXPECT_LT(k[i], k[i - 1]);
     EXPECT_LT(k[9], std::exp(-0.5 * 81 / 9.0) / 1.0); // tapered below the plain Gaussian tail
 }
 
@@ -466,7 +523,8 @@ TEST(BlurTest, RowsFilteredColumnsNotOnLowImage) {
         for (int32_t i = 0; i < L; ++i) {
             float acc = k[0] * px(before, i, y);
             for (int32_t j = 1; j < 4; ++j)
-                acc += k[size_t(j)] * (float(px(before, std::min(i + j, L - 1), y)) + float(px(before, std::max(i - j, 0), y)));
+                acc += k[size_t(j)] * (float(px(before, std::min(i + j, L - 1), y)) +
+                                       float(px(before, std::max(i - j, 0), y)));
             // Edge replication equals the tail-weight form up to float rounding.
             ASSERT_NEAR(px(image, i, y), std::floor(acc), 1.0) << i << "," << y;
         }
@@ -505,7 +563,9 @@ TEST(BinTest, BinfromAveragesVerticalPairs) {
 }
 
 TEST(BinTest, BinInPlaceTable) {
-    struct Case { int32_t w, h, ew, eh; };
+    struct Case {
+        int32_t w, h, ew, eh;
+    };
     const Case cases[] = {{5, 5, 2, 2}, {10, 7, 5, 3}, {9, 1, 4, 0}, {1, 4, 0, 2}};
     uint32_t seed = 50;
     for (const Case& c : cases) {

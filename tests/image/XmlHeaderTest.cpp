@@ -51,15 +51,18 @@ TEST(XmlHeaderTest, DeepNestingStopsAtTheLimit) {
     // Far deeper than the stack would take if every level recursed.
     const int levels = 100000;
     std::string xml = kDecl;
-    for (int i = 0; i < levels; ++i) xml += "<n" + std::to_string(i) + ">";
+    for (int i = 0; i < levels; ++i)
+        xml += "<n" + std::to_string(i) + ">";
     xml += "x";
-    for (int i = levels - 1; i >= 0; --i) xml += "</n" + std::to_string(i) + ">";
+    for (int i = levels - 1; i >= 0; --i)
+        xml += "</n" + std::to_string(i) + ">";
     std::string out;
     ASSERT_TRUE(XmlFlatten(xml, &out));
     EXPECT_NE(out.find("bad xml (nested too deep)"), std::string::npos);
     // One line per level listed, then the final line end.
     size_t lines = 0;
-    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2)) ++lines;
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 2))
+        ++lines;
     EXPECT_EQ(lines, size_t(kXmlMaxDepth) + 2);
     EXPECT_EQ(out.find("n" + std::to_string(kXmlMaxDepth + 1) + "="), std::string::npos);
 }
@@ -96,10 +99,11 @@ TEST(XmlHeaderTest, LooksUpWholeKeysAtLineStarts) {
 }
 
 TEST(XmlHeaderTest, ReadsARawMovieHeader) {
-    const std::string xml = kDecl +
-                            "\r\n<RECORDING>\r\n <IMAGE>\r\n  <WIDTH>640</WIDTH>\r\n  <HEIGHT>480</HEIGHT>\r\n </IMAGE>\r\n"
-                            " <NUMBER_OF_FRAMES>300</NUMBER_OF_FRAMES>\r\n <MAGNIFICATION>10.5</MAGNIFICATION>\r\n"
-                            "</RECORDING>\r\n";
+    const std::string xml =
+        kDecl +
+        "\r\n<RECORDING>\r\n <IMAGE>\r\n  <WIDTH>640</WIDTH>\r\n  <HEIGHT>480</HEIGHT>\r\n </IMAGE>\r\n"
+        " <NUMBER_OF_FRAMES>300</NUMBER_OF_FRAMES>\r\n <MAGNIFICATION>10.5</MAGNIFICATION>\r\n"
+        "</RECORDING>\r\n";
     std::string flat;
     ASSERT_TRUE(XmlFlatten(xml, &flat));
     int w = 0, h = 0, n = 0;

@@ -34,8 +34,8 @@ void run(const ArtifactFilterSettings* s, double last, const std::vector<Step>& 
 } // namespace
 
 TEST_F(ArtifactFilter, DefaultsUseEverySampleButTheInvalidMarker) {
-    run(&theArtifactFilter, 0.0, {{5, 1, 5, 5}, {-1, 0, -1, 5}, {1e6, 1, 1e6, 1e6}, {-1, 0, -1, 1e6}, {-1, 0, -1, 1e6}},
-        "defaults");
+    run(&theArtifactFilter, 0.0,
+        {{5, 1, 5, 5}, {-1, 0, -1, 5}, {1e6, 1, 1e6, 1e6}, {-1, 0, -1, 1e6}, {-1, 0, -1, 1e6}}, "defaults");
     run(nullptr, 3.0, {{-1, 1, -1, 3}}, "no settings");
 }
 
@@ -45,17 +45,19 @@ TEST_F(ArtifactFilter, PercentLowLimitRepeatsTheLastValidValueUntilTheThirdInARo
     run(&s, 10.0, {{4, 1, 10, 10}, {4, 1, 10, 10}, {4, 1, 4, 4}, {3, 1, 3, 3}}, "percent low");
 }
 
-TEST_F(ArtifactFilter, TheCountSpansCallsOnlyInPercentMode) {
+TEST_F(ArtifactFilter, WithAnAbsoluteLowLimitEverySampleAboveTheHighLimitIsSkipped) {
     ArtifactFilterSettings s;
     s.highAction = 0, s.highLimit = 100, s.highPercent = 0, s.invalidAction = 2;
-    // absolute: the count is cleared on entry, so every sample above is skipped
+    // The low limit is not a percentage, so the count restarts on every call: no third
+    // rejection in a row is let through.
     run(&s, 50.0, {{200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}}, "absolute high");
     EXPECT_EQ(theArtifactRejectCount, 1);
 }
 
 TEST_F(ArtifactFilter, HighPercentOfTheLastValidValue) {
     ArtifactFilterSettings s;
-    s.lowAction = 2, s.highAction = 1, s.highLimit = 300, s.highPercent = 1, s.lowPercent = 1, s.invalidAction = 2;
+    s.lowAction = 2, s.highAction = 1, s.highLimit = 300, s.highPercent = 1, s.lowPercent = 1,
+    s.invalidAction = 2;
     run(&s, 10.0, {{31, 1, 10, 10}, {30, 1, 30, 30}, {89, 1, 89, 89}}, "high percent");
 }
 

@@ -94,7 +94,8 @@ TEST(CorrelogramTest, ForwardAndBackwardWindowsAgainstTheDirectFormula) {
             EXPECT_NEAR(fwd.getValue(k), expected(xf, ringWindow(*b, c.otherStart + k, c.n)), 1e-6)
                 << c.start << " " << k;
             // out[j]: the n values of other that end j + 1 before otherStart.
-            EXPECT_NEAR(back.getValue(k), expected(xb, ringWindow(*b, c.otherStart - (k + 1) - c.n, c.n)), 1e-6)
+            EXPECT_NEAR(back.getValue(k), expected(xb, ringWindow(*b, c.otherStart - (k + 1) - c.n, c.n)),
+                        1e-6)
                 << c.start << " back " << k;
         }
     }
@@ -200,7 +201,8 @@ TEST(CorrelogramTest, CorrelateRowsTakesTheEarlierRowAsFixedWindow) {
     v.correlateRows(0, 1, &dst, 2, false);
     std::unique_ptr<CdataVect> r4(v.getArray(4)), r0(v.getArray(0));
     for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(dst.getValue(2, k), std::trunc(expected(ringWindow(*r4, 0, 4), ringWindow(*r0, k, 4)))) << k;
+        EXPECT_EQ(dst.getValue(2, k), std::trunc(expected(ringWindow(*r4, 0, 4), ringWindow(*r0, k, 4))))
+            << k;
     for (int k = 4; k < 8; ++k)
         EXPECT_EQ(dst.getValue(2, k), 0.0);
     EXPECT_EQ(dst.getValue(1, 0), 0.0);

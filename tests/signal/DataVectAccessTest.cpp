@@ -38,45 +38,66 @@ TEST(ConversionRule, WritesIntoEveryElementClass) {
         double expected[8];
     };
     const Case cases[] = {
-        {"300.7 truncates, then keeps the low bits", [](CdataVect& v) { v.set(0, 300.7); },
+        {"300.7 truncates, then keeps the low bits",
+         [](CdataVect& v) { v.set(0, 300.7); },
          {44, 44, 300, 300, 300, 300, double(300.7f), 300.7}},
-        {"-1.5 truncates toward zero", [](CdataVect& v) { v.set(0, -1.5); },
+        {"-1.5 truncates toward zero",
+         [](CdataVect& v) { v.set(0, -1.5); },
          {-1, 255, -1, 65535, -1, 4294967295.0, -1.5, -1.5}},
-        {"-0.9 truncates to 0", [](CdataVect& v) { v.set(0, -0.9); }, {0, 0, 0, 0, 0, 0, double(-0.9f), -0.9}},
-        {"200.0 wraps in a signed byte", [](CdataVect& v) { v.set(0, 200.0); },
+        {"-0.9 truncates to 0",
+         [](CdataVect& v) { v.set(0, -0.9); },
+         {0, 0, 0, 0, 0, 0, double(-0.9f), -0.9}},
+        {"200.0 wraps in a signed byte",
+         [](CdataVect& v) { v.set(0, 200.0); },
          {-56, 200, 200, 200, 200, 200, 200, 200}},
-        {"NaN gives 0 in every integer", [](CdataVect& v) { v.set(0, kNaN); }, {0, 0, 0, 0, 0, 0, kNaN, kNaN}},
-        {"2^63 is out of range: 0", [](CdataVect& v) { v.set(0, 0x1p63); },
+        {"NaN gives 0 in every integer",
+         [](CdataVect& v) { v.set(0, kNaN); },
+         {0, 0, 0, 0, 0, 0, kNaN, kNaN}},
+        {"2^63 is out of range: 0",
+         [](CdataVect& v) { v.set(0, 0x1p63); },
          {0, 0, 0, 0, 0, 0, 0x1p63, 0x1p63}},
-        {"-2^63 keeps its low bits, all 0", [](CdataVect& v) { v.set(0, -0x1p63); },
+        {"-2^63 keeps its low bits, all 0",
+         [](CdataVect& v) { v.set(0, -0x1p63); },
          {0, 0, 0, 0, 0, 0, -0x1p63, -0x1p63}},
         {"largest double below 2^63: low bits of 0x7FFFFFFFFFFFFC00",
          [](CdataVect& v) { v.set(0, 9223372036854774784.0); },
          {0, 0, -1024, 64512, -1024, 4294966272.0, 0x1p63, 9223372036854774784.0}},
         {"infinity", [](CdataVect& v) { v.set(0, -kInf); }, {0, 0, 0, 0, 0, 0, -kInf, -kInf}},
-        {"2^32 + 5 keeps 5", [](CdataVect& v) { v.set(0, 4294967301.0); },
+        {"2^32 + 5 keeps 5",
+         [](CdataVect& v) { v.set(0, 4294967301.0); },
          {5, 5, 5, 5, 5, 5, 4294967296.0, 4294967301.0}},
-        {"-(2^32 + 1) keeps all ones", [](CdataVect& v) { v.set(0, -4294967297.0); },
+        {"-(2^32 + 1) keeps all ones",
+         [](CdataVect& v) { v.set(0, -4294967297.0); },
          {-1, 255, -1, 65535, -1, 4294967295.0, -4294967296.0, -4294967297.0}},
-        {"beyond the float range rounds to infinity", [](CdataVect& v) { v.set(0, 1e300); },
+        {"beyond the float range rounds to infinity",
+         [](CdataVect& v) { v.set(0, 1e300); },
          {0, 0, 0, 0, 0, 0, kInf, 1e300}},
-        {"just above FLT_MAX rounds down to it", [](CdataVect& v) { v.set(0, 0x1.fffffefp127); },
+        {"just above FLT_MAX rounds down to it",
+         [](CdataVect& v) { v.set(0, 0x1.fffffefp127); },
          {0, 0, 0, 0, 0, 0, kFltMax, 0x1.fffffefp127}},
-        {"float 1e10 truncates like a double", [](CdataVect& v) { v.set(0, 1e10f); },
+        {"float 1e10 truncates like a double",
+         [](CdataVect& v) { v.set(0, 1e10f); },
          {0, 0, -7168, 58368, 1410065408, 1410065408, 1e10, 1e10}},
-        {"int32 -1 sign-extends", [](CdataVect& v) { v.set(0, int32_t(-1)); },
+        {"int32 -1 sign-extends",
+         [](CdataVect& v) { v.set(0, int32_t(-1)); },
          {-1, 255, -1, 65535, -1, 4294967295.0, -1, -1}},
-        {"uint32 max is unsigned, rounded in float", [](CdataVect& v) { v.set(0, uint32_t(4294967295u)); },
+        {"uint32 max is unsigned, rounded in float",
+         [](CdataVect& v) { v.set(0, uint32_t(4294967295u)); },
          {-1, 255, -1, 65535, -1, 4294967295.0, 4294967296.0, 4294967295.0}},
-        {"uint32 2^24 + 1 rounds to nearest in float", [](CdataVect& v) { v.set(0, uint32_t(16777217)); },
+        {"uint32 2^24 + 1 rounds to nearest in float",
+         [](CdataVect& v) { v.set(0, uint32_t(16777217)); },
          {1, 1, 1, 1, 16777217, 16777217, 16777216, 16777217}},
-        {"int16 -32768", [](CdataVect& v) { v.set(0, int16_t(-32768)); },
+        {"int16 -32768",
+         [](CdataVect& v) { v.set(0, int16_t(-32768)); },
          {0, 0, -32768, 32768, -32768, 4294934528.0, -32768, -32768}},
-        {"uint16 65535 zero-extends", [](CdataVect& v) { v.set(0, uint16_t(65535)); },
+        {"uint16 65535 zero-extends",
+         [](CdataVect& v) { v.set(0, uint16_t(65535)); },
          {-1, 255, -1, 65535, 65535, 65535, 65535, 65535}},
-        {"uint8 200 into signed", [](CdataVect& v) { v.set(0, uint8_t(200)); },
+        {"uint8 200 into signed",
+         [](CdataVect& v) { v.set(0, uint8_t(200)); },
          {-56, 200, 200, 200, 200, 200, 200, 200}},
-        {"int8 -56 sign-extends", [](CdataVect& v) { v.set(0, int8_t(-56)); },
+        {"int8 -56 sign-extends",
+         [](CdataVect& v) { v.set(0, int8_t(-56)); },
          {-56, 200, -56, 65480, -56, 4294967240.0, -56, -56}},
     };
     for (const Case& c : cases) {
@@ -84,8 +105,8 @@ TEST(ConversionRule, WritesIntoEveryElementClass) {
             auto v = makeVect(kElementClasses[k].code, 1);
             c.write(*v);
             const double got = v->getValue(0);
-            EXPECT_TRUE(sameValue(got, c.expected[k]))
-                << c.what << " in " << kElementClasses[k].name << ": got " << got << ", expected " << c.expected[k];
+            EXPECT_TRUE(sameValue(got, c.expected[k])) << c.what << " in " << kElementClasses[k].name
+                                                       << ": got " << got << ", expected " << c.expected[k];
         }
     }
 }
@@ -160,7 +181,8 @@ TEST(ConversionRule, BlockCopiesFollowTheSameRule) {
         values.push_back(v); // the tail after the last block
     const auto src = doubles(values);
     CfloatVect floats(*src);
-    for (const CdataVect* from : {static_cast<const CdataVect*>(src.get()), static_cast<const CdataVect*>(&floats)}) {
+    for (const CdataVect* from :
+         {static_cast<const CdataVect*>(src.get()), static_cast<const CdataVect*>(&floats)}) {
         for (const ElementClass& ec : kElementClasses) {
             auto dst = makeVect(ec.code, 0);
             *dst = *from;

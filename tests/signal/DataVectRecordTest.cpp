@@ -201,7 +201,8 @@ TEST(DataVectRecord, DamagedRecordsAreArchiveErrors) {
         {"head cut", Bytes().newClass(1, "CfloatVect").u32(3).u16(1), CArchiveException::endOfFile},
         {"unknown element class", Bytes().newClass(1, "Cbyte8Vect").u32(0).u16(1).u32(0),
          CArchiveException::badClass},
-        {"the abstract base", Bytes().newClass(1, "CdataVect").u32(0).u16(1).u32(0), CArchiveException::badClass},
+        {"the abstract base", Bytes().newClass(1, "CdataVect").u32(0).u16(1).u32(0),
+         CArchiveException::badClass},
         {"schema from the future", Bytes().newClass(2, "CdoubleVect").u32(0).u16(1).u32(0),
          CArchiveException::badClass},
     };

@@ -38,8 +38,7 @@ TEST(VectStats, GetStatsWalksTheRing) {
     const Case cases[] = {
         {0, 0, 5, 4.0, 1, 10}, // start = end: the whole ring
         {3, 1, 3, 5.0, 1, 10}, // elements 3, 4, 0
-        {1, 3, 2, 2.5, 2, 3},
-        {4, 4, 5, 4.0, 1, 10},
+        {1, 3, 2, 2.5, 2, 3},  {4, 4, 5, 4.0, 1, 10},
         {0, 5, 5, 4.0, 1, 10}, // end = count is the end of the ring
     };
     for (const Case& c : cases) {
@@ -208,14 +207,10 @@ TEST(VectArithmetic, DifferenceAndSumOffsetTheUnsignedClasses) {
         double a, b, difference, sum;
     };
     const Case cases[] = {
-        {SAMPLE_U8, 10, 12, 126, 150},
-        {SAMPLE_U8, 200, 100, 228, 172},
-        {SAMPLE_S8, 10, 12, -2, 22},
-        {SAMPLE_U16, 10, 12, 126, 65430}, // 22 - 128 wraps at 16 bits
-        {SAMPLE_S16, 10, 12, -2, 22},
-        {SAMPLE_U32, 0, 200, 4294967224.0, 72},
-        {SAMPLE_S32, 10, 12, -2, 22},
-        {SAMPLE_DOUBLE, 0.5, 0.25, 0.25, 0.75},
+        {SAMPLE_U8, 10, 12, 126, 150}, {SAMPLE_U8, 200, 100, 228, 172},
+        {SAMPLE_S8, 10, 12, -2, 22},   {SAMPLE_U16, 10, 12, 126, 65430}, // 22 - 128 wraps at 16 bits
+        {SAMPLE_S16, 10, 12, -2, 22},  {SAMPLE_U32, 0, 200, 4294967224.0, 72},
+        {SAMPLE_S32, 10, 12, -2, 22},  {SAMPLE_DOUBLE, 0.5, 0.25, 0.25, 0.75},
     };
     for (const Case& c : cases) {
         auto a = makeVect(c.code, 1), b = makeVect(c.code, 1), out = makeVect(c.code, 1);
@@ -256,11 +251,10 @@ TEST(VectArithmetic, MinAndMaxIndexRanges) {
         int32_t from, to, min, max;
     };
     const Case cases[] = {
-        {-5, 100, 8, 7}, // clamped to the vector
-        {0, 5, 1, 2},    // the first of equal values wins
-        {4, 4, 0, 0},    // empty range
-        {2, 5, 3, 2},
-        {0, -1, 8, 7}, // a negative end counts as beyond the end
+        {-5, 100, 8, 7},                // clamped to the vector
+        {0, 5, 1, 2},                   // the first of equal values wins
+        {4, 4, 0, 0},                   // empty range
+        {2, 5, 3, 2},    {0, -1, 8, 7}, // a negative end counts as beyond the end
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v.minIndex(c.from, c.to), c.min) << c.from << ".." << c.to;
@@ -314,7 +308,8 @@ TEST(VectArithmetic, NormalizeByClampsAndGuards) {
 
     auto w = vectOf<Cubyte1Vect>({10, 10});
     w.normalizeBy(ref.get(), 100.0);
-    EXPECT_EQ(valuesOf(w), (std::vector<double>{10, 10})) << "a reference of different length changes nothing";
+    EXPECT_EQ(valuesOf(w), (std::vector<double>{10, 10}))
+        << "a reference of different length changes nothing";
 }
 
 TEST(VectArithmetic, BinFromNeedsEnoughSource) {

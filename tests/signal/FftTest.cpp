@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "signal/Fft.h"
 #include "SignalTestSupport.h"
+#include "signal/Fft.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ std::vector<double> directRealPower(const std::vector<double>& x) {
 TEST(FftTest, SizeToLog4AcceptsOnlyPowersOfFourFrom4To4096) {
     const struct {
         int32_t size, log;
-    } cases[] = {{4, 1}, {16, 2}, {64, 3}, {256, 4}, {1024, 5}, {4096, 6}, {3, -1}, {0, -1}, {-4, -1},
-                 {8, -2}, {32, -2}, {100, -2}, {2048, -2}, {8192, -3}, {5000, -3}, {16384, -3}};
+    } cases[] = {{4, 1},   {16, 2}, {64, 3},  {256, 4},  {1024, 5},  {4096, 6},  {3, -1},    {0, -1},
+                 {-4, -1}, {8, -2}, {32, -2}, {100, -2}, {2048, -2}, {8192, -3}, {5000, -3}, {16384, -3}};
     for (const auto& c : cases)
         EXPECT_EQ(CFft::SizeToLog4(c.size), c.log) << c.size;
 }
@@ -85,14 +85,27 @@ TEST(FftTest, SecondInitFailsWithAMessageAndKeepsTheFirstSize) {
     EXPECT_EQ(fft.log4n, 4);
 }
 
+// Entry k is the turn by k steps of 2 pi / 16, pi taken at single precision: pi + e with
+// e = float(pi) - pi = 8.74e-8, so step k is k pi / 8 + k e / 8. Near a closed form
+// cos(a + d) = cos a - d sin a and sin(a + d) = sin a + d cos a, to d^2 / 2 (below 1e-14).
 TEST(FftTest, TwiddleTablesFollowTheRotationFromSinglePrecisionPi) {
     CFft fft;
     ASSERT_TRUE(fft.Init(16));
     EXPECT_EQ(fft.cosine[0], 1.0);
     EXPECT_EQ(fft.sine[0], 0.0);
-    const double theta = 3.1415927410125732 / 8;
-    EXPECT_EQ(fft.cosine[1], std::cos(theta));
-    EXPECT_EQ(fft.sine[1], -std::sqrt(1.0 - std::cos(theta) * std::cos(theta)));
+    const double e = double(float(M_PI)) - M_PI;
+    // cos(pi / 8) = sqrt(2 + sqrt 2) / 2, sin(pi / 8) = sqrt(2 - sqrt 2) / 2
+    const double c8 = std::sqrt(2 + std::sqrt(2.0)) / 2, s8 = std::sqrt(2 - std::sqrt(2.0)) / 2;
+    EXPECT_NEAR(fft.cosine[1], c8 - e / 8 * s8, 1e-15);
+    EXPECT_NEAR(fft.sine[1], -(s8 + e / 8 * c8), 1e-15);
+    // A quarter, half and three quarter turn are off by e / 2, e and 3 e / 2: the tables
+    // carry the offset, which true pi would not (each step of the recurrence adds ~1e-16).
+    EXPECT_NEAR(fft.cosine[4], -e / 2, 1e-13);
+    EXPECT_NEAR(fft.sine[4], -1.0, 1e-13);
+    EXPECT_NEAR(fft.cosine[8], -1.0, 1e-13);
+    EXPECT_NEAR(fft.sine[8], e, 1e-13);
+    EXPECT_NEAR(fft.cosine[12], 3 * e / 2, 1e-13);
+    EXPECT_NEAR(fft.sine[12], 1.0, 1e-13);
     for (int k = 0; k < 16; ++k) {
         EXPECT_NEAR(fft.cosine[k], std::cos(2 * M_PI * k / 16), 1e-6) << k;
         EXPECT_NEAR(fft.sine[k], -std::sin(2 * M_PI * k / 16), 1e-6) << k;

@@ -93,7 +93,7 @@ TEST(PeaksTest, ShortProfilesGiveNoWidthAndLeaveTheEdges) {
 
 TEST(PeaksTest, WidthAtTheMeanMethodLevels) {
     // Mean 76; darkest point of the central half at 8; the mean is regained at 5 and 13.
-    const std::vector<int> profile = {100, 100, 100, 100, 100, 100, 60, 20, 0, 0,
+    const std::vector<int> profile = {100, 100, 100, 100, 100, 100, 60,  20,  0,   0,
                                       0,   0,   40,  80,  120, 120, 120, 120, 120, 120};
     const struct {
         double factor;

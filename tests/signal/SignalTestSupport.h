@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/Bytes.h"
-#include "support/TempDir.h"
 #include "platform/framework/Archive.h"
 #include "signal/CdataVect.h"
+#include "support/Bytes.h"
+#include "support/TempDir.h"
 
 std::string hexOf(const std::vector<uint8_t>& bytes);
 

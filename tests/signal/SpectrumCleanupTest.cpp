@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "signal/DopplerSettings.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"
 
@@ -16,14 +16,11 @@ void setRow(C2DTrace& t, uint32_t row, const std::vector<double>& v) {
     t.rowValues->set(row, double(v.size()));
 }
 
-// Saves the "TAVcalcs" values the pedestal cut reads and puts them back.
+// Puts the "TAVcalcs" values back after a test that sets them.
 class PedestalSettings : public ::testing::Test {
 protected:
-    void SetUp() override { saved = {nOverThresh, ped1, ped2, ped3, minThreshold}; }
-    void TearDown() override {
-        nOverThresh = saved[0], ped1 = saved[1], ped2 = saved[2], ped3 = saved[3], minThreshold = saved[4];
-    }
-    std::vector<int> saved;
+    void TearDown() override { theDopplerSettings = saved; }
+    const DopplerSettings saved = theDopplerSettings;
 };
 
 } // namespace
@@ -60,10 +57,12 @@ TEST(TraceCutToAverage, RowsKeepElementZeroAndWrapAtTheirOwnCounts) {
 TEST(TraceCutToAverage, SamplesOfAPlainTraceStopAtTheEndOfTheData) {
     ZZTrace t(SAMPLE_DOUBLE, 6);
     const std::vector<double> in = {9, 9, 1, 2, 3, 6};
-    for (uint32_t i = 0; i < 6; ++i) t.data->set(i, in[i]);
+    for (uint32_t i = 0; i < 6; ++i)
+        t.data->set(i, in[i]);
     TraceCutToAverage(&t, &t, 2, 2, 100);
     const std::vector<double> expect = {9, 9, 0, 0, 3, 6};
-    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(t.data->getValue(i), expect[i]) << i;
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(t.data->getValue(i), expect[i]) << i;
 }
 
 TEST(CutSpectrumPedestal, BandTopFoundFromAboveAndRampsApplied) {
@@ -74,21 +73,28 @@ TEST(CutSpectrumPedestal, BandTopFoundFromAboveAndRampsApplied) {
     std::vector<double> expect = s;
     EXPECT_EQ(CutSpectrumPedestal(s.data(), 16, 10.0, p), 12);
     // top 11: q1 2, h 5, q3 8
-    for (int i = 0; i < 2; ++i) expect[i] = i * 5.0 * (10 * 0.04 / 11);
-    for (int i = 2; i < 5; ++i) expect[i] = (i * (60 * 0.04 / 11) + (10 - 60) * 0.01) * 5.0;
-    for (int i = 5; i < 8; ++i) expect[i] = (i * (90 * 0.04 / 11) + (60 - 90) * 0.01) * 5.0;
-    for (int i = 12; i < 16; ++i) expect[i] = 0.0;
-    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(s[i], expect[i]) << i;
+    for (int i = 0; i < 2; ++i)
+        expect[i] = i * 5.0 * (10 * 0.04 / 11);
+    for (int i = 2; i < 5; ++i)
+        expect[i] = (i * (60 * 0.04 / 11) + (10 - 60) * 0.01) * 5.0;
+    for (int i = 5; i < 8; ++i)
+        expect[i] = (i * (90 * 0.04 / 11) + (60 - 90) * 0.01) * 5.0;
+    for (int i = 12; i < 16; ++i)
+        expect[i] = 0.0;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_DOUBLE_EQ(s[i], expect[i]) << i;
 }
 
 TEST(CutSpectrumPedestal, GainsOfTheQuarters) {
     std::vector<double> s(120, 1.0);
-    for (int i = 101; i < 120; ++i) s[i] = 0.0;
+    for (int i = 101; i < 120; ++i)
+        s[i] = 0.0;
     const PedestalParams p{1, 10, 60, 90};
     ASSERT_EQ(CutSpectrumPedestal(s.data(), 120, 0.5, p), 101);
-    const std::vector<std::pair<int, double>> gains = {{0, 0.0},    {24, 0.096}, {25, 0.1}, {49, 0.676},
-                                                       {50, 1.5},   {74, 2.364}, {75, 1.0}, {100, 1.0}};
-    for (auto [bin, gain] : gains) EXPECT_NEAR(s[bin], gain, 1e-12) << bin;
+    const std::vector<std::pair<int, double>> gains = {{0, 0.0},  {24, 0.096}, {25, 0.1}, {49, 0.676},
+                                                       {50, 1.5}, {74, 2.364}, {75, 1.0}, {100, 1.0}};
+    for (auto [bin, gain] : gains)
+        EXPECT_NEAR(s[bin], gain, 1e-12) << bin;
 }
 
 TEST(CutSpectrumPedestal, NoRunLongEnoughClearsTheSpectrum) {
@@ -98,7 +104,8 @@ TEST(CutSpectrumPedestal, NoRunLongEnoughClearsTheSpectrum) {
 }
 
 TEST_F(PedestalSettings, TheRowWalkUsesTheProgramSettings) {
-    nOverThresh = 2, ped1 = 0, ped2 = 0, ped3 = 0, minThreshold = 10;
+    DopplerSettings& d = theDopplerSettings;
+    d.nOverThresh = 2, d.ped1 = 0, d.ped2 = 0, d.ped3 = 0, d.minThreshold = 10;
     C2DTrace t(SAMPLE_2D_DOUBLE, 2, 8);
     setRow(t, 0, {1, 1, 1, 1, 1, 1, 1, 1});
     setRow(t, 1, {4, 4, 4, 4, 20, 20, 4, 4});
@@ -116,7 +123,7 @@ TEST(CutSpectrumSpikes, OnlyInnerSpikesAboveBothNeighboursGo) {
         {{1, 1, 10, 1, 1}, {1, 1, 1, 1, 1}},
         {{1, 10, 1, 1, 1}, {1, 10, 1, 1, 1}},
         {{1, 1, 1, 1, 10}, {1, 1, 1, 1, 10}},
-        {{1, 1, 3, 1, 1}, {1, 1, 3, 1, 1}},  // exactly factor times: kept
+        {{1, 1, 3, 1, 1}, {1, 1, 3, 1, 1}},      // exactly factor times: kept
         {{1, 1, 10, 40, 1}, {1, 1, 10, 5.5, 1}}, // the entry value of bin 2 counts for bin 3
         {{1, 9, 1}, {1, 9, 1}},
     };
@@ -129,7 +136,8 @@ TEST(CutSpectrumSpikes, OnlyInnerSpikesAboveBothNeighboursGo) {
 
 TEST(CutSpectrumSpikes, TheRowWalkWrapsAndStopsAfterTheRequestedRows) {
     C2DTrace t(SAMPLE_2D_DOUBLE, 3, 5);
-    for (uint32_t r = 0; r < 3; ++r) setRow(t, r, {1, 1, 10, 1, 1});
+    for (uint32_t r = 0; r < 3; ++r)
+        setRow(t, r, {1, 1, 10, 1, 1});
     TraceCutPsdArtifacts(&t, 2, 2, 3.0); // rows 2 and 0
     EXPECT_EQ(ReadVectRow(*t.data, 2), std::vector<double>(5, 1.0));
     EXPECT_EQ(ReadVectRow(*t.data, 0), std::vector<double>(5, 1.0));

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
-#include "support/ScriptedUi.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/ZZTrace.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 
@@ -79,9 +79,12 @@ TEST(TraceExport, NameAtAndBeyondTheHeadersLimit) {
     }
     // Text from Windows holds code page 1252 bytes.
     auto t = u16Trace(1);
-    t->name = "d\xC3\xA9" "bit"; // "débit"
+    t->name = "d\xC3\xA9"
+              "bit"; // "débit"
     const auto bytes = exported(*t, true, -1, 0);
-    EXPECT_EQ(std::string(bytes.begin() + 60, bytes.begin() + 66), std::string("d\xE9" "bit\0", 6));
+    EXPECT_EQ(std::string(bytes.begin() + 60, bytes.begin() + 66), std::string("d\xE9"
+                                                                               "bit\0",
+                                                                               6));
 }
 
 TEST(TraceExport, RangesInRingOrder) {

@@ -17,7 +17,8 @@ namespace {
 
 std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v, uint32_t head = 0) {
     auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(v.size()));
-    for (uint32_t i = 0; i < v.size(); ++i) t->data->set(i, v[i]);
+    for (uint32_t i = 0; i < v.size(); ++i)
+        t->data->set(i, v[i]);
     t->wrap = 1;
     t->head = head;
     return t;
@@ -25,7 +26,8 @@ std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v, uint32_t head = 0
 
 std::vector<double> samples(const ZZTrace& t) {
     std::vector<double> v;
-    for (uint32_t i = 0; i < t.data->count; ++i) v.push_back(t.data->getValue(i));
+    for (uint32_t i = 0; i < t.data->count; ++i)
+        v.push_back(t.data->getValue(i));
     return v;
 }
 
@@ -73,7 +75,8 @@ TEST(ReadFirCoefficients, EveryNumberCountsAndMissingFilesAreTold) {
     EXPECT_EQ(ReadFirCoefficients(dir.file("absent.txt"), &one, 1), -1);
 
     std::string many;
-    for (int i = 0; i < 250; ++i) many += std::to_string(i) + "\n";
+    for (int i = 0; i < 250; ++i)
+        many += std::to_string(i) + "\n";
     std::vector<double> out(kMaxFirTaps + 5, -1);
     EXPECT_EQ(ReadFirCoefficients(dir.write("many.txt", many), out.data(), kMaxFirTaps), kMaxFirTaps);
     EXPECT_EQ(out[kMaxFirTaps], -1);
@@ -137,10 +140,12 @@ TEST(TraceFir2D, AFilterAsLongAsTheRowDoesNothing) {
 
 TEST(TraceLowPass21, FirstTenPassAndAConstantIsScaledOncePerPass) {
     std::vector<double> v(120, 100.0);
-    for (int i = 0; i < 10; ++i) v[size_t(i)] = i * 7.0;
+    for (int i = 0; i < 10; ++i)
+        v[size_t(i)] = i * 7.0;
     auto t = traceOf(v);
     TraceLowPass21(t.get(), t.get(), 0, 0, 100);
-    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(t->data->getValue(i), i * 7.0) << i;
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(t->data->getValue(i), i * 7.0) << i;
     // sample 60 saw only filtered 100s in each pass; sample 110 lies beyond the range
     const double s = 0.99998;
     EXPECT_NEAR(t->data->getValue(60u), 100 * s * s * s, 1e-9);

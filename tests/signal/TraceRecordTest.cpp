@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
-#include "support/ScriptedUi.h"
 #include "signal/CTrace.h"
 #include "signal/CdoubleVect.h"
 #include "signal/Cubyte1Vect.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/ZZTrace.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 
@@ -175,7 +175,20 @@ TEST_F(TraceRecord, MissingOrEmptyDataIsLowMemory) {
 TEST_F(TraceRecord, DamagedRecordsAreArchiveErrors) {
     Bytes good;
     good.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(0).f64(1).f64(1);
-    twoSamples(good).f64(1).f64(1).i32(0).i32(0).str("").str("").str("").i32(0).f64(0).i32(0).u32(0).u32(0).i32(5);
+    twoSamples(good)
+        .f64(1)
+        .f64(1)
+        .i32(0)
+        .i32(0)
+        .str("")
+        .str("")
+        .str("")
+        .i32(0)
+        .f64(0)
+        .i32(0)
+        .u32(0)
+        .u32(0)
+        .i32(5);
     ASSERT_EQ(loadFailure(good.b, RUNTIME_CLASS(ZZTrace)), CArchiveException::none);
 
     struct Case {

@@ -13,13 +13,15 @@ namespace {
 
 std::vector<double> rowOf(const C2DTrace& t, uint32_t row) {
     std::vector<double> v;
-    for (uint32_t j = 0; j < t.data->width; ++j) v.push_back(t.data->getValue(row, j));
+    for (uint32_t j = 0; j < t.data->width; ++j)
+        v.push_back(t.data->getValue(row, j));
     return v;
 }
 
 void fillRow(C2DTrace& t, uint32_t row, const std::vector<uint16_t>& values, double rowValue) {
     auto* p = static_cast<uint16_t*>(t.data->getAddress(row));
-    for (size_t i = 0; i < values.size(); ++i) p[i] = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+        p[i] = values[i];
     t.rowValues->set(row, rowValue);
 }
 
@@ -28,7 +30,8 @@ void fillRow(C2DTrace& t, uint32_t row, const std::vector<uint16_t>& values, dou
 TEST(TracePowerSpectrum, BlocksFollowEachOtherInRingOrderFromTheHead) {
     ZZTrace src(SAMPLE_DOUBLE, 1100);
     ASSERT_TRUE(src.data);
-    for (uint32_t i = 0; i < 1100; ++i) src.data->set(i, std::sin(i * 0.37) * 100 + double(i % 13));
+    for (uint32_t i = 0; i < 1100; ++i)
+        src.data->set(i, std::sin(i * 0.37) * 100 + double(i % 13));
     src.wrap = 1;
     src.head = 700;
     src.setSampleInterval(0.004);
@@ -39,7 +42,8 @@ TEST(TracePowerSpectrum, BlocksFollowEachOtherInRingOrderFromTheHead) {
 
     for (uint32_t r = 0; r < 2; ++r) {
         std::vector<double> block(512);
-        for (uint32_t i = 0; i < 512; ++i) block[i] = src.data->getValue((700 + r * 512 + i) % 1100);
+        for (uint32_t i = 0; i < 512; ++i)
+            block[i] = src.data->getValue((700 + r * 512 + i) % 1100);
         CFft fft;
         ASSERT_TRUE(fft.Init(256));
         fft.RealPowerSpectrum(block.data(), block.data());
@@ -51,7 +55,8 @@ TEST(TracePowerSpectrum, BlocksFollowEachOtherInRingOrderFromTheHead) {
 
 TEST(TracePowerSpectrum, ASizeTheTransformRefusesLeavesTheRowsAlone) {
     ZZTrace src(SAMPLE_DOUBLE, 600);
-    for (uint32_t i = 0; i < 600; ++i) src.data->set(i, double(i));
+    for (uint32_t i = 0; i < 600; ++i)
+        src.data->set(i, double(i));
     for (int n : {0, 100, 8192}) {
         C2DTrace dst(SAMPLE_2D_DOUBLE, 1, 8);
         TracePowerSpectrum(&dst, &src, n);
@@ -97,7 +102,8 @@ TEST(RowCorrelation, SlidingSumsMatchAFreshComputationAtEveryShift) {
     RowCorrelation(x.data(), y.data(), out.data(), 6);
     for (int k = 0; k < 6; ++k) {
         double mx = 0, my = 0;
-        for (int i = 0; i < 6; ++i) mx += x[i] / 6.0, my += y[k + i] / 6.0;
+        for (int i = 0; i < 6; ++i)
+            mx += x[i] / 6.0, my += y[k + i] / 6.0;
         double sxy = 0, sxx = 0, syy = 0;
         for (int i = 0; i < 6; ++i) {
             sxy += (x[i] - mx) * (y[k + i] - my);
@@ -128,7 +134,8 @@ TEST(TraceRowCorrelograms, AnEmptyRowIsSkippedAndTheNextComparedWithTheLastFille
     fillRow(src, 0, r0, 8);
     fillRow(src, 1, {3, 3, 3, 3, 3, 3, 3, 3}, 0.0);
     fillRow(src, 2, r2, 8);
-    for (uint32_t r = 0; r < 3; ++r) dst.rowValues->set(r, 5.0);
+    for (uint32_t r = 0; r < 3; ++r)
+        dst.rowValues->set(r, 5.0);
 
     TraceRowCorrelograms(&src, &dst, 0, 0, 3);
 
@@ -171,8 +178,10 @@ TEST(TraceRowMinimumShift, DisplacementFromTheMiddleDividedByRowsSinceTheLastFil
     fillRow(src, 3, {1, 9, 9, 9, 9, 9, 9, 9, 2}, 9); // minimum at 8: 3 / 3
     fillRow(src, 4, {1, 9, 3, 9, 9, 3, 9, 9, 9}, 9); // first of equal minima: (2 - 1 - 4)
     ZZTrace dst(SAMPLE_DOUBLE, 5);
-    for (uint32_t i = 0; i < 5; ++i) dst.data->set(i, 42.0);
+    for (uint32_t i = 0; i < 5; ++i)
+        dst.data->set(i, 42.0);
     TraceRowMinimumShift(&src, &dst, 0, 0, 5);
     const std::vector<double> expect = {0.0, 0.0, 0.0, 1.0, -3.0};
-    for (uint32_t i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(dst.data->getValue(i), expect[i]) << i;
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(dst.data->getValue(i), expect[i]) << i;
 }

@@ -19,14 +19,16 @@ protected:
 
 std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v) {
     auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(v.size()));
-    for (uint32_t i = 0; i < v.size(); ++i) t->data->set(i, v[i]);
+    for (uint32_t i = 0; i < v.size(); ++i)
+        t->data->set(i, v[i]);
     t->wrap = 1;
     return t;
 }
 
 std::vector<double> samples(const ZZTrace& t) {
     std::vector<double> v;
-    for (uint32_t i = 0; i < t.data->count; ++i) v.push_back(t.data->getValue(i));
+    for (uint32_t i = 0; i < t.data->count; ++i)
+        v.push_back(t.data->getValue(i));
     return v;
 }
 
@@ -46,8 +48,8 @@ TEST_F(TraceStats, RangesOfAPlainTraceInRingOrderYScaled) {
     };
     const std::vector<Case> cases = {
         {0, 3, {5, 7, 3, 100, 13}},
-        {0, 4, {5, 7, 3, 75, 13}},          // -1 is skipped
-        {4, 2, {9, 19, 3, 100, 2 * 12 + 1}}, // 9, 1, 2 around the end
+        {0, 4, {5, 7, 3, 75, 13}},                 // -1 is skipped
+        {4, 2, {9, 19, 3, 100, 2 * 12 + 1}},       // 9, 1, 2 around the end
         {2, 2, {2 * 15 / 4.0 + 1, 19, 3, 80, 31}}, // the whole ring once
         {1, 99, {8.5, 19, 3, 80, 31}},             // an end never met stops after one turn
     };
@@ -65,7 +67,8 @@ TEST_F(TraceStats, EverySampleRejectedGivesZeros) {
 TEST_F(TraceStats, RowsSkipElementZeroAndIgnoreScale) {
     C2DTrace t(SAMPLE_2D_DOUBLE, 3, 3);
     const std::vector<std::vector<double>> rows = {{100, 1, 2}, {100, 3, 4}, {100, 5, 6}};
-    for (uint32_t r = 0; r < 3; ++r) WriteVectRow(*t.data, r, rows[r].data(), 3);
+    for (uint32_t r = 0; r < 3; ++r)
+        WriteVectRow(*t.data, r, rows[r].data(), 3);
     t.setScale(10);
     struct Case {
         int start, end;
@@ -79,7 +82,8 @@ TEST_F(TraceStats, RowsSkipElementZeroAndIgnoreScale) {
         {1, 7, {3.5, 6, 1, 100, 21}}, // never met: one turn
     };
     for (const auto& c : cases)
-        EXPECT_EQ(asVector(TraceSelectionStatsOf(nullptr, t, c.start, c.end)), c.expect) << c.start << ".." << c.end;
+        EXPECT_EQ(asVector(TraceSelectionStatsOf(nullptr, t, c.start, c.end)), c.expect)
+            << c.start << ".." << c.end;
 }
 
 TEST_F(TraceStats, RcSmoothingFollowsTheLevelAndWritesRejectedSamplesAsInvalid) {
@@ -89,7 +93,8 @@ TEST_F(TraceStats, RcSmoothingFollowsTheLevelAndWritesRejectedSamplesAsInvalid) 
     TraceRcSmooth(&theArtifactFilter, t.get(), 0, 5, tc);
     const std::vector<double> expect = {0, 5, 7.5, -1, 8.75, 5};
     const auto got = samples(*t);
-    for (size_t i = 0; i < expect.size(); ++i) EXPECT_NEAR(got[i], expect[i], 1e-6) << i;
+    for (size_t i = 0; i < expect.size(); ++i)
+        EXPECT_NEAR(got[i], expect[i], 1e-6) << i;
 }
 
 TEST_F(TraceStats, RcSmoothingWithoutATimeConstantChangesNothingButFilteredSamples) {

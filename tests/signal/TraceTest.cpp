@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
-#include "support/ScriptedUi.h"
 #include "signal/CTrace.h"
 #include "signal/CTraceArray.h"
 #include "signal/CdoubleVect.h"
 #include "signal/Cubyte1Vect.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/ZZTrace.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ TEST_F(TraceTest, StepIndexAroundTheRingOrHeldAtTheEnds) {
         uint32_t wrapped, held;
     };
     const Case cases[] = {
-        {2, -5, 7, 0}, {8, 5, 3, 9}, {3, -25, 8, 0}, {3, 25, 8, 9}, {4, 0, 4, 4},
-        {0, -1, 9, 0}, {9, 1, 0, 9}, {5, -10, 5, 0}, {5, 10, 5, 9}, {0, INT32_MIN, 2, 0},
+        {2, -5, 7, 0}, {8, 5, 3, 9},  {3, -25, 8, 0}, {3, 25, 8, 9}, {4, 0, 4, 4},
+        {0, -1, 9, 0}, {9, 1, 0, 9},  {5, -10, 5, 0}, {5, 10, 5, 9}, {0, INT32_MIN, 2, 0},
         {5, -5, 0, 0}, {12, 0, 2, 9}, // the last: setHead of an index beyond the data
     };
     auto wrapped = numbered(10, true);
@@ -136,8 +136,8 @@ TEST_F(TraceTest, OrderRangePutsTheEndsInRingOrder) {
     const Case cases[] = {
         {2, 7, 7, 2, false}, // through the seam at head 5: swapped, wraps
         {7, 2, 7, 2, false}, // already in ring order, wraps past the end
-        {6, 9, 6, 9, true},  {9, 6, 6, 9, true}, {1, 5, 5, 1, false}, {5, 1, 5, 1, false},
-        {4, 4, 4, 4, true},  {5, 5, 5, 5, true},
+        {6, 9, 6, 9, true},  {9, 6, 6, 9, true}, {1, 5, 5, 1, false},
+        {5, 1, 5, 1, false}, {4, 4, 4, 4, true}, {5, 5, 5, 5, true},
     };
     auto t = numbered(10, true, 5);
     for (const Case& c : cases) {

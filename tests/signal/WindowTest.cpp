@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "signal/WindowFunc.h"
 #include "SignalTestSupport.h"
+#include "signal/WindowFunc.h"
 
 namespace {
 constexpr double kT = 6.2831854820251465;

@@ -1,6 +1,8 @@
 #pragma once
-// A QApplication for the whole run of a UI test program, offscreen unless the
-// caller chose a platform. Include it from exactly one file of the program.
+// The one QApplication of a UI test program: made before the first test,
+// offscreen unless the caller chose a platform, and destroyed after the last
+// test, still inside main, where Qt can clean up. Any number of a program's
+// files may include it; the program gets one.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,7 @@
 
 #include <QApplication>
 
-namespace {
+namespace qttest {
 
 class QtEnvironment : public ::testing::Environment {
 public:
@@ -25,6 +27,8 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// Inline: one registration per program, not per file.
+inline const ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-}  // namespace
+} // namespace qttest

@@ -12,13 +12,20 @@ const bool kProgramStrings = (RegisterProgramStrings(), true);
 // The buttons a message box of these flags offers.
 std::vector<int> buttonsOf(unsigned flags) {
     switch (flags & MB_TYPEMASK) {
-    case MB_OK: return {IDOK};
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {};
+    case MB_OK:
+        return {IDOK};
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {};
     }
 }
 
@@ -43,7 +50,7 @@ private:
     std::optional<int> m_stopAfter;
 };
 
-}  // namespace
+} // namespace
 
 ScriptedUi::~ScriptedUi() {
     if (!answers.empty()) ADD_FAILURE() << answers.size() << " message-box answer(s) were never asked for";

@@ -41,8 +41,8 @@ public:
         int lo = 0, hi = 0;
         std::vector<int> positions;
         std::vector<std::string> texts;
-        int checks = 0;          // calls of Stopped()
-        bool closed = false;     // the progress object was destroyed
+        int checks = 0;      // calls of Stopped()
+        bool closed = false; // the progress object was destroyed
     };
     using DialogAnswer = std::function<int(DialogData&)>;
 
@@ -52,19 +52,18 @@ public:
     ScriptedUi& operator=(const ScriptedUi&) = delete;
 
     // ---- what the test scripts
-    std::deque<int> answers;                                  // message-box results
-    std::deque<DialogAnswer> dialogs;                         // DoModal results
-    std::deque<std::optional<std::string>> openFileAnswers;   // OpenFile
-    std::deque<std::vector<std::string>> openFilesAnswers;    // OpenFiles
-    std::deque<std::optional<std::string>> saveFileAnswers;   // SaveFile
-    std::deque<std::optional<std::string>> folderAnswers;     // BrowseFolder
+    std::deque<int> answers;                                // message-box results
+    std::deque<DialogAnswer> dialogs;                       // DoModal results
+    std::deque<std::optional<std::string>> openFileAnswers; // OpenFile
+    std::deque<std::vector<std::string>> openFilesAnswers;  // OpenFiles
+    std::deque<std::optional<std::string>> saveFileAnswers; // SaveFile
+    std::deque<std::optional<std::string>> folderAnswers;   // BrowseFolder
     // Every progress dialog reports Stopped() after this many checks (the first
     // stopAfterChecks calls answer false, later ones true). Unset: never.
     std::optional<int> stopAfterChecks;
     bool openWithDesktopResult = true;
 
-    template <class T, class Fill>
-    void answerDialog(Fill fill) {
+    template <class T, class Fill> void answerDialog(Fill fill) {
         dialogs.push_back([fill = std::move(fill)](DialogData& data) -> int {
             T* typed = dynamic_cast<T*>(&data);
             if (typed == nullptr) {
@@ -81,12 +80,10 @@ public:
             return IDOK;
         });
     }
-    template <class T>
-    void acceptDialog() {
+    template <class T> void acceptDialog() {
         answerDialog<T>([](T&) {});
     }
-    template <class T>
-    void cancelDialog() {
+    template <class T> void cancelDialog() {
         dialogs.push_back([](DialogData& data) -> int {
             if (dynamic_cast<T*>(&data) == nullptr)
                 ADD_FAILURE() << "dialog " << typeid(data).name() << " shown where " << typeid(T).name()
@@ -99,24 +96,24 @@ public:
     // ---- what the code showed
     std::vector<Message> messages;
     std::vector<std::type_index> dialogsShown;
-    std::vector<FileDialogSpec> openFileSpecs;   // OpenFile and OpenFiles
+    std::vector<FileDialogSpec> openFileSpecs; // OpenFile and OpenFiles
     std::vector<FileDialogSpec> saveFileSpecs;
     std::vector<std::string> folderTitles;
     std::vector<std::shared_ptr<ProgressRecord>> progresses;
     std::map<std::string, std::vector<uint8_t>> clipboard;
     std::vector<std::string> openedWithDesktop;
     int beeps = 0;
-    int waitCursorDepth = 0;     // BeginWaitCursor minus EndWaitCursor
+    int waitCursorDepth = 0; // BeginWaitCursor minus EndWaitCursor
     int waitCursorBegins = 0;
     int processEventsCalls = 0;
 
     // True when some message box text contains the fragment.
     bool shown(std::string_view fragment) const;
     std::string lastMessage() const { return messages.empty() ? std::string() : messages.back().text; }
-    template <class T>
-    int dialogCount() const {
+    template <class T> int dialogCount() const {
         int n = 0;
-        for (const std::type_index& t : dialogsShown) n += t == std::type_index(typeid(T));
+        for (const std::type_index& t : dialogsShown)
+            n += t == std::type_index(typeid(T));
         return n;
     }
     std::optional<std::string> clipboardText() const;

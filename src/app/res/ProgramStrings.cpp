@@ -10,6 +10,8 @@ constexpr StringEntry kProgramStrings[] = {
 #undef VANTREL_STRING
 };
 
-}  // namespace
+} // namespace
 
-void RegisterProgramStrings() { RegisterStringTable(kProgramStrings); }
+void RegisterProgramStrings() {
+    RegisterStringTable(kProgramStrings);
+}

@@ -21,7 +21,7 @@ QLabel* addLabel(QVBoxLayout* layout, const std::string& text, const char* contr
     return label;
 }
 
-}  // namespace
+} // namespace
 
 QDialog* createAboutDialog(const CAboutDlgData& data, QWidget* parent) {
     auto* dialog = new QDialog(parent);
@@ -34,8 +34,9 @@ QDialog* createAboutDialog(const CAboutDlgData& data, QWidget* parent) {
     bold.setBold(true);
     product->setFont(bold);
     addLabel(layout, "Version 4.60.0.0", nullptr, dialog);
-    addLabel(layout, "Capillaroscopy workstation: live video, images, video sequences, "
-                     "capillary measurements and Doppler velocity.",
+    addLabel(layout,
+             "Capillaroscopy workstation: live video, images, video sequences, "
+             "capillary measurements and Doppler velocity.",
              nullptr, dialog)
         ->setWordWrap(true);
 
@@ -61,7 +62,7 @@ void registerAboutDialog() {
     registerDialog<CAboutDlgData>([](CAboutDlgData& data, QWidget* parent) {
         QPointer<QDialog> dialog = createAboutDialog(data, parent);
         const int result = dialog->exec();
-        if (dialog.isNull()) return IDCANCEL;   // its parent went away
+        if (dialog.isNull()) return IDCANCEL; // its parent went away
         delete dialog.data();
         return result == QDialog::Accepted ? IDOK : IDCANCEL;
     });

@@ -13,19 +13,18 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
 
 #include "app/Neighbours.h"
+#include "app/Settings.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "platform/base/Log.h"
-#include "app/Settings.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/zzDialogBar.h"
+#include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Resources.h"
@@ -74,8 +73,10 @@ private:
         const bool vertical = m_edge == Qt::LeftEdge || m_edge == Qt::RightEdge;
         const int along = vertical ? pos.y() : pos.x();
         const int length = vertical ? height() : width();
-        if (along < kCorner) edges |= vertical ? Qt::TopEdge : Qt::LeftEdge;
-        else if (along >= length - kCorner) edges |= vertical ? Qt::BottomEdge : Qt::RightEdge;
+        if (along < kCorner)
+            edges |= vertical ? Qt::TopEdge : Qt::LeftEdge;
+        else if (along >= length - kCorner)
+            edges |= vertical ? Qt::BottomEdge : Qt::RightEdge;
         return edges;
     }
 
@@ -83,7 +84,8 @@ private:
         const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
         const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
         if (horizontal && vertical) {
-            const bool falling = edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+            const bool falling =
+                edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
             return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
         }
         return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
@@ -92,14 +94,16 @@ private:
     Qt::Edge m_edge;
 };
 
-}  // namespace
+} // namespace
 
 CBasicMainFrame::CBasicMainFrame() = default;
 
 // The bars and the status box are child widgets and go with the window; the
 // status box clears theStatusBox as it goes. The socket goes first, while the
 // window that answers it is still whole.
-CBasicMainFrame::~CBasicMainFrame() { delete m_messages; }
+CBasicMainFrame::~CBasicMainFrame() {
+    delete m_messages;
+}
 
 // ---------------------------------------------------------------------------
 // Creation
@@ -147,7 +151,8 @@ bool CBasicMainFrame::OnCreate() {
     if (tavEN) addGroup(m_mainToolBar, IDB_TOOLBAR_TAV1);
 
     if (vantrelEN) {
-        m_secondToolBar = CreateToolBar(IDR_SECOND_TOOLBAR, Qt::RightToolBarArea, QStringLiteral("Image tools"));
+        m_secondToolBar =
+            CreateToolBar(IDR_SECOND_TOOLBAR, Qt::RightToolBarArea, QStringLiteral("Image tools"));
         m_secondToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
         addGroup(m_secondToolBar, IDR_SECOND_TOOLBAR);
         addGroup(m_secondToolBar, IDB_TOOLBAR_MEASURE);
@@ -178,8 +183,10 @@ bool CBasicMainFrame::OnCreate() {
     if (statLeft > width()) statLeft = 0;
     if (statTop > height()) statTop = 0;
     box->move(statLeft, statTop);
-    if (isVisible()) box->show();
-    else m_statusBoxPending = true;
+    if (isVisible())
+        box->show();
+    else
+        m_statusBoxPending = true;
 
     const std::string& wide = LoadStringText(11039);
     const std::string& narrow = LoadStringText(11041);
@@ -214,12 +221,15 @@ std::vector<unsigned> CBasicMainFrame::groupButtons(unsigned groupId, size_t fir
     std::vector<unsigned> ids;
     auto group = toolbarGroup(groupId);
     if (!group) return ids;
-    for (size_t i = first; i <= last && i <= group->buttons.size(); ++i) ids.push_back(group->buttons[i - 1].id);
+    for (size_t i = first; i <= last && i <= group->buttons.size(); ++i)
+        ids.push_back(group->buttons[i - 1].id);
     return ids;
 }
 
-void CBasicMainFrame::showGroupButtons(unsigned groupId, size_t first, size_t last, bool show, QToolBar* bar) {
-    for (unsigned id : groupButtons(groupId, first, last)) ShowButton(id, show);
+void CBasicMainFrame::showGroupButtons(unsigned groupId, size_t first, size_t last, bool show,
+                                       QToolBar* bar) {
+    for (unsigned id : groupButtons(groupId, first, last))
+        ShowButton(id, show);
     if (bar != nullptr) bar->adjustSize();
 }
 
@@ -265,16 +275,21 @@ bool CBasicMainFrame::ListenForMessages(const std::string& windowClass) {
     if (m_messages == nullptr) {
         m_messages = new ipc::MessageServer(
             [this](const std::string& message, const std::optional<std::string>& path, intptr_t lParam) {
-                if (message == "WM_FREEZE_SAVE") OnFreezeSave(path, lParam);
-                else if (message == "WM_AUTO_LOAD") OnAutoLoad(path, lParam);
-                else LogPrintf("main window: message %s ignored\n", message.c_str());
+                if (message == "WM_FREEZE_SAVE")
+                    OnFreezeSave(path, lParam);
+                else if (message == "WM_AUTO_LOAD")
+                    OnAutoLoad(path, lParam);
+                else
+                    LogPrintf("main window: message %s ignored\n", message.c_str());
             },
             this);
     }
     return m_messages->listen(windowClass);
 }
 
-bool CBasicMainFrame::IsListeningForMessages() const { return m_messages != nullptr && m_messages->isListening(); }
+bool CBasicMainFrame::IsListeningForMessages() const {
+    return m_messages != nullptr && m_messages->isListening();
+}
 
 intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, intptr_t lParam) {
     if (theLiveView != nullptr) theLiveView->OnFreezeSaveMessage(path ? &*path : nullptr, lParam);
@@ -300,25 +315,15 @@ intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, int
 // Timers
 
 void CBasicMainFrame::SetTimer(unsigned id, unsigned ms) {
-    QTimer*& timer = m_timers[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(int(ms));
+    m_timers.set(id, ms);
 }
 
 bool CBasicMainFrame::KillTimer(unsigned id) {
-    auto it = m_timers.find(id);
-    if (it == m_timers.end() || !it->second->isActive()) return false;
-    it->second->stop();
-    return true;
+    return m_timers.kill(id);
 }
 
 std::optional<int> CBasicMainFrame::timerInterval(unsigned id) const {
-    auto it = m_timers.find(id);
-    if (it == m_timers.end() || !it->second->isActive()) return std::nullopt;
-    return it->second->interval();
+    return m_timers.interval(id);
 }
 
 void CBasicMainFrame::OnTimer(unsigned id) {
@@ -331,7 +336,9 @@ void CBasicMainFrame::OnTimer(unsigned id) {
 // ---------------------------------------------------------------------------
 // Dropped files
 
-void CBasicMainFrame::DragAcceptFiles(bool accept) { setAcceptDrops(accept); }
+void CBasicMainFrame::DragAcceptFiles(bool accept) {
+    setAcceptDrops(accept);
+}
 
 void CBasicMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     const QMimeData* data = event->mimeData();
@@ -365,13 +372,17 @@ void CBasicMainFrame::dropEvent(QDropEvent* event) {
 // Moving and resizing the frameless window
 
 bool CBasicMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == menuBar() && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched == menuBar() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         // Only the empty part of the bar: the pop-ups keep their clicks.
-        if (mouse->button() == Qt::LeftButton && menuBar()->actionAt(mouse->position().toPoint()) == nullptr) {
+        if (mouse->button() == Qt::LeftButton &&
+            menuBar()->actionAt(mouse->position().toPoint()) == nullptr) {
             if (event->type() == QEvent::MouseButtonDblClick) {
-                if (isMaximized()) showNormal();
-                else showMaximized();
+                if (isMaximized())
+                    showNormal();
+                else
+                    showMaximized();
                 return true;
             }
             if (QWindow* w = windowHandle(); w != nullptr && w->startSystemMove()) return true;
@@ -396,10 +407,18 @@ void CBasicMainFrame::placeGrips() {
     const bool shown = !isMaximized() && !isFullScreen();
     for (QWidget* grip : m_grips) {
         switch (static_cast<BorderGrip*>(grip)->edge()) {
-        case Qt::LeftEdge: grip->setGeometry(0, 0, b, h); break;
-        case Qt::RightEdge: grip->setGeometry(w - b, 0, b, h); break;
-        case Qt::TopEdge: grip->setGeometry(0, 0, w, b); break;
-        case Qt::BottomEdge: grip->setGeometry(0, h - b, w, b); break;
+        case Qt::LeftEdge:
+            grip->setGeometry(0, 0, b, h);
+            break;
+        case Qt::RightEdge:
+            grip->setGeometry(w - b, 0, b, h);
+            break;
+        case Qt::TopEdge:
+            grip->setGeometry(0, 0, w, b);
+            break;
+        case Qt::BottomEdge:
+            grip->setGeometry(0, h - b, w, b);
+            break;
         }
         grip->setVisible(shown);
         grip->raise();

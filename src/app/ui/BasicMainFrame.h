@@ -11,17 +11,16 @@
 // and resizes it by its thin border, both through the window manager.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/ShellFrame.h"
-#include "platform/framework/qt/MDIFrameWndQt.h"
 #include "app/res/commands.h"
+#include "platform/framework/qt/MDIFrameWndQt.h"
+#include "platform/framework/qt/NumberedTimers.h"
 
 class QStatusBar;
-class QTimer;
 class QToolBar;
 class zzDialogBar;
 namespace ipc {
@@ -73,6 +72,7 @@ public:
     bool IsListeningForMessages() const;
 
     // --- Numbered window timers. The start chain's 500 ms step is timer 32973.
+    // Id 0 starts nothing; KillTimer is false when no timer of that id runs.
     void SetTimer(unsigned id, unsigned ms);
     bool KillTimer(unsigned id);
     // The interval of a running timer; nothing when it does not run.
@@ -173,6 +173,6 @@ private:
     bool m_statusBoxPending = false;
     std::string m_messageClass = "VANTREL";
     ipc::MessageServer* m_messages = nullptr;
-    std::map<unsigned, QTimer*> m_timers;
+    NumberedTimers m_timers{this, [this](unsigned id) { OnTimer(id); }};
     std::vector<QWidget*> m_grips;
 };

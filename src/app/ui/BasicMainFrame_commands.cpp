@@ -13,72 +13,78 @@
 #include <QToolBar>
 
 #include "app/Neighbours.h"
+#include "app/Settings.h"
 #include "app/SubjectExam.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
-#include "platform/base/PathHelpers.h"
-#include "app/Settings.h"
 #include "app/ui/BasicMainFrame.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/zzDialogBar.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {
 
-bool cameraGrabbing() { return theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing(); }
-bool cameraRecording() { return theCameraLayer != nullptr && theCameraLayer->fgIsRecording(); }
-bool tav1MonitorRunning() { return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning(); }
+bool cameraGrabbing() {
+    return theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing();
+}
+bool cameraRecording() {
+    return theCameraLayer != nullptr && theCameraLayer->fgIsRecording();
+}
+bool tav1MonitorRunning() {
+    return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning();
+}
 
 // The popped-up menus appear where the program always put them.
 const QPoint kPopupPosition(100, 100);
 
-}  // namespace
+} // namespace
 
 BEGIN_MESSAGE_MAP(CBasicMainFrame, CMDIFrameWndQt)
-    ON_COMMAND(ID_VIEW_ALWAYS_ON_TOP, OnViewAlwaysOnTop)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_ALWAYS_ON_TOP, OnUpdateViewAlwaysOnTop)
-    ON_COMMAND(ID_WINDOW_LIVE_VIDEO, OnWindowLiveVideo)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_LIVE_VIDEO, OnUpdateWindowLiveVideo)
-    ON_COMMAND(ID_WINDOW_TAV1_MONITOR, OnWindowTav1Monitor)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_TAV1_MONITOR, OnUpdateWindowTav1Monitor)
-    ON_COMMAND(ID_OPEN_ACQUISITION_WINDOWS, OnOpenAcquisitionWindows)
-    ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
-    ON_COMMAND(ID_TOGGLE_CHART_BUTTONS, OnToggleChartButtons)
-    ON_COMMAND(ID_TOOLBAR_MEASUREMENT, OnToolbarMeasurement)
-    ON_COMMAND(ID_TOOLBAR_TOOLS, OnToolbarTools)
-    ON_COMMAND(ID_VIEW_STATUS, OnViewStatus)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS, OnUpdateViewStatus)
-    ON_COMMAND(ID_VIEW_RECORD_BAR, OnViewRecordBar)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_RECORD_BAR, OnUpdateViewRecordBar)
-    ON_COMMAND(ID_VIEW_EXPERT_MODE, OnViewExpertMode)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_EXPERT_MODE, OnUpdateViewExpertMode)
-    ON_COMMAND(ID_VIEW_EXAMS, OnViewExams)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_EXAMS, OnUpdateViewExams)
-    ON_COMMAND(ID_SELECT_SUBJECT, OnSelectSubject)
-    ON_COMMAND(ID_PROCESS_RESULTS, OnProcessResults)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_OPS_TOOLBAR, OnUpdateViewOpsToolbar)
-    ON_COMMAND(ID_CLOSE_ALL, OnCloseAll)
-    ON_COMMAND(ID_FILE_OPEN_CYTOSCAN, OnFileOpenCytoscan)
-    ON_COMMAND(ID_START, OnStart)
-    ON_COMMAND(ID_START_TAV1, OnStartTav1)
-    ON_COMMAND(ID_START_LIVE_DISPLAY, OnStartLiveDisplay)
-    ON_COMMAND(ID_START_PAUSE, OnStartPause)
-    ON_UPDATE_COMMAND_UI(ID_START_PAUSE, OnUpdateStartPause)
-    ON_COMMAND(ID_STOP, OnStop)
-    ON_COMMAND(ID_CONTROLS_LASER, OnControlsLaser)
-    ON_COMMAND(ID_CONTROLS_RECORD_SEQUENCE, OnRecordSequence)
-    ON_UPDATE_COMMAND_UI(ID_CONTROLS_RECORD_SEQUENCE, OnUpdateRecordSequence)
-    ON_COMMAND(ID_CONTROLS_SAVE_IMAGE, OnSaveImage)
-    ON_COMMAND(ID_CONTROLS_TRIGGER, OnTrigger)
-    ON_COMMAND(ID_SPACE_BAR, OnTrigger)
-    ON_COMMAND(ID_IMAGE_SEQUENCE_SETTINGS, OnImageSequenceSettings)
-    ON_COMMAND(IDC_RECORD_BROWSE, OnBrowseRecordFolder)
-    ON_COMMAND(ID_POPUP_CALCULATIONS, OnPopupCalculations)
-    ON_COMMAND(ID_POPUP_TEST, OnPopupTest)
-    ON_COMMAND(ID_RESTORE_MENU, OnRestoreMenu)
+ON_COMMAND(ID_VIEW_ALWAYS_ON_TOP, OnViewAlwaysOnTop)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ALWAYS_ON_TOP, OnUpdateViewAlwaysOnTop)
+ON_COMMAND(ID_WINDOW_LIVE_VIDEO, OnWindowLiveVideo)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_LIVE_VIDEO, OnUpdateWindowLiveVideo)
+ON_COMMAND(ID_WINDOW_TAV1_MONITOR, OnWindowTav1Monitor)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TAV1_MONITOR, OnUpdateWindowTav1Monitor)
+ON_COMMAND(ID_OPEN_ACQUISITION_WINDOWS, OnOpenAcquisitionWindows)
+ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
+ON_COMMAND(ID_TOGGLE_CHART_BUTTONS, OnToggleChartButtons)
+ON_COMMAND(ID_TOOLBAR_MEASUREMENT, OnToolbarMeasurement)
+ON_COMMAND(ID_TOOLBAR_TOOLS, OnToolbarTools)
+ON_COMMAND(ID_VIEW_STATUS, OnViewStatus)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS, OnUpdateViewStatus)
+ON_COMMAND(ID_VIEW_RECORD_BAR, OnViewRecordBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_RECORD_BAR, OnUpdateViewRecordBar)
+ON_COMMAND(ID_VIEW_EXPERT_MODE, OnViewExpertMode)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EXPERT_MODE, OnUpdateViewExpertMode)
+ON_COMMAND(ID_VIEW_EXAMS, OnViewExams)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EXAMS, OnUpdateViewExams)
+ON_COMMAND(ID_SELECT_SUBJECT, OnSelectSubject)
+ON_COMMAND(ID_PROCESS_RESULTS, OnProcessResults)
+ON_UPDATE_COMMAND_UI(ID_VIEW_OPS_TOOLBAR, OnUpdateViewOpsToolbar)
+ON_COMMAND(ID_CLOSE_ALL, OnCloseAll)
+ON_COMMAND(ID_FILE_OPEN_CYTOSCAN, OnFileOpenCytoscan)
+ON_COMMAND(ID_START, OnStart)
+ON_COMMAND(ID_START_TAV1, OnStartTav1)
+ON_COMMAND(ID_START_LIVE_DISPLAY, OnStartLiveDisplay)
+ON_COMMAND(ID_START_PAUSE, OnStartPause)
+ON_UPDATE_COMMAND_UI(ID_START_PAUSE, OnUpdateStartPause)
+ON_COMMAND(ID_STOP, OnStop)
+ON_COMMAND(ID_CONTROLS_LASER, OnControlsLaser)
+ON_COMMAND(ID_CONTROLS_RECORD_SEQUENCE, OnRecordSequence)
+ON_UPDATE_COMMAND_UI(ID_CONTROLS_RECORD_SEQUENCE, OnUpdateRecordSequence)
+ON_COMMAND(ID_CONTROLS_SAVE_IMAGE, OnSaveImage)
+ON_COMMAND(ID_CONTROLS_TRIGGER, OnTrigger)
+ON_COMMAND(ID_SPACE_BAR, OnTrigger)
+ON_COMMAND(ID_IMAGE_SEQUENCE_SETTINGS, OnImageSequenceSettings)
+ON_COMMAND(IDC_RECORD_BROWSE, OnBrowseRecordFolder)
+ON_COMMAND(ID_POPUP_CALCULATIONS, OnPopupCalculations)
+ON_COMMAND(ID_POPUP_TEST, OnPopupTest)
+ON_COMMAND(ID_RESTORE_MENU, OnRestoreMenu)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------
@@ -100,7 +106,9 @@ void CBasicMainFrame::OnViewAlwaysOnTop() {
     if (!m_alwaysOnTop) lower();
 }
 
-void CBasicMainFrame::OnUpdateViewAlwaysOnTop(CCmdUI* cmdUI) { cmdUI->SetCheck(m_alwaysOnTop != 0); }
+void CBasicMainFrame::OnUpdateViewAlwaysOnTop(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_alwaysOnTop != 0);
+}
 
 void CBasicMainFrame::OnViewToolbar() {
     if (m_mainToolBar != nullptr) m_mainToolBar->setVisible(m_mainToolBar->isHidden());
@@ -147,15 +155,19 @@ void CBasicMainFrame::OnViewStatus() {
     }
 }
 
-void CBasicMainFrame::OnUpdateViewStatus(CCmdUI* cmdUI) { cmdUI->SetCheck(StatusBoxShown()); }
+void CBasicMainFrame::OnUpdateViewStatus(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(StatusBoxShown());
+}
 
 void CBasicMainFrame::OnViewRecordBar() {
     if (m_recordBar != nullptr) m_recordBar->setVisible(m_recordBar->isHidden());
 }
 
 void CBasicMainFrame::OnUpdateViewRecordBar(CCmdUI* cmdUI) {
-    if (m_recordBar == nullptr) cmdUI->Enable(false);
-    else cmdUI->SetCheck(!m_recordBar->isHidden());
+    if (m_recordBar == nullptr)
+        cmdUI->Enable(false);
+    else
+        cmdUI->SetCheck(!m_recordBar->isHidden());
 }
 
 void CBasicMainFrame::ApplyExpertMode() {
@@ -173,18 +185,30 @@ void CBasicMainFrame::OnViewExpertMode() {
     if (!app.expertmode) SendCommand(ID_SELECT_SUBJECT);
 }
 
-void CBasicMainFrame::OnUpdateViewExpertMode(CCmdUI* cmdUI) { cmdUI->SetCheck(theApp().expertmode != 0); }
+void CBasicMainFrame::OnUpdateViewExpertMode(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(theApp().expertmode != 0);
+}
 
-void CBasicMainFrame::OnViewExams() { ViewExams(theApp(), *this); }
+void CBasicMainFrame::OnViewExams() {
+    ViewExams(theApp(), *this);
+}
 
-void CBasicMainFrame::OnUpdateViewExams(CCmdUI* cmdUI) { cmdUI->Enable(!theApp().subjectId.empty()); }
+void CBasicMainFrame::OnUpdateViewExams(CCmdUI* cmdUI) {
+    cmdUI->Enable(!theApp().subjectId.empty());
+}
 
 // The subject and examination commands live with their dialogs; the frame only routes them.
-void CBasicMainFrame::OnSelectSubject() { ::OnSelectSubject(theApp(), *this); }
+void CBasicMainFrame::OnSelectSubject() {
+    ::OnSelectSubject(theApp(), *this);
+}
 
-void CBasicMainFrame::OnProcessResults() { ::OnProcessResults(theApp(), *this); }
+void CBasicMainFrame::OnProcessResults() {
+    ::OnProcessResults(theApp(), *this);
+}
 
-void CBasicMainFrame::OnUpdateViewOpsToolbar(CCmdUI* cmdUI) { cmdUI->Enable(false); }
+void CBasicMainFrame::OnUpdateViewOpsToolbar(CCmdUI* cmdUI) {
+    cmdUI->Enable(false);
+}
 
 void CBasicMainFrame::OnRestoreMenu() {
     QMenuBar* bar = menuBar();
@@ -194,34 +218,48 @@ void CBasicMainFrame::OnRestoreMenu() {
     if (bar->isHidden()) bar->show();
 }
 
-void CBasicMainFrame::OnPopupCalculations() { TrackPopupMenu(IDR_POPUP_CALCULATIONS, 0, kPopupPosition); }
+void CBasicMainFrame::OnPopupCalculations() {
+    TrackPopupMenu(IDR_POPUP_CALCULATIONS, 0, kPopupPosition);
+}
 
-void CBasicMainFrame::OnPopupTest() { TrackPopupMenu(IDR_POPUP_TEST, 0, kPopupPosition); }
+void CBasicMainFrame::OnPopupTest() {
+    TrackPopupMenu(IDR_POPUP_TEST, 0, kPopupPosition);
+}
 
 // ---------------------------------------------------------------------------
 // Windows
 
 void CBasicMainFrame::LiveWindowStep() {
     if (theFrozenVideoTemplate == nullptr) return;
-    if (theLiveView != nullptr) theLiveView->ActivateFrame();
-    else theFrozenVideoTemplate->OpenDocumentFile(std::string());
+    if (theLiveView != nullptr)
+        theLiveView->ActivateFrame();
+    else
+        theFrozenVideoTemplate->OpenDocumentFile(std::string());
 }
 
-void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) { cmdUI->Enable(theFrozenVideoTemplate != nullptr); }
+void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
+    cmdUI->Enable(theFrozenVideoTemplate != nullptr);
+}
 
 void CBasicMainFrame::Tav1MonitorStep() {
     if (theTav1Template == nullptr) return;
-    if (theTav1Doc == nullptr) theTav1Template->OpenDocumentFile(std::string());
-    else theTav1Doc->ActivateFirstView();
+    if (theTav1Doc == nullptr)
+        theTav1Template->OpenDocumentFile(std::string());
+    else
+        theTav1Doc->ActivateFirstView();
 }
 
-void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) { cmdUI->Enable(theTav1Template != nullptr); }
+void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
+    cmdUI->Enable(theTav1Template != nullptr);
+}
 
 void CBasicMainFrame::OpenAcquisitionWindows() {
     LiveWindowStep();
     if (tavEN && theProfile.GetInt("MainWindow", "TAV1", 1) != 0) {
-        if (theTav1 != nullptr && theTav1->isOpen()) Tav1MonitorStep();
-        else ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+        if (theTav1 != nullptr && theTav1->isOpen())
+            Tav1MonitorStep();
+        else
+            ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
 }
@@ -272,11 +310,15 @@ void CBasicMainFrame::OnStartLiveDisplay() {
 }
 
 void CBasicMainFrame::OnStartPause() {
-    if ((theLiveView != nullptr && cameraGrabbing()) || tav1MonitorRunning()) OnStop();
-    else OnStart();
+    if ((theLiveView != nullptr && cameraGrabbing()) || tav1MonitorRunning())
+        OnStop();
+    else
+        OnStart();
 }
 
-void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) { cmdUI->SetCheck(cameraGrabbing() || tav1MonitorRunning()); }
+void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(cameraGrabbing() || tav1MonitorRunning());
+}
 
 void CBasicMainFrame::OnStop() {
     if (theLiveView != nullptr) theLiveView->OnStop();
@@ -295,11 +337,14 @@ void CBasicMainFrame::OnRecordSequence() {
     CameraStep();
     SyncRecordBar(false);
     // A new recording document registers itself as theRecordingDoc.
-    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr) theCytoTemplate->OpenDocumentFile(std::string());
+    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
+        theCytoTemplate->OpenDocumentFile(std::string());
     if (theRecordingDoc != nullptr) theRecordingDoc->StartRecording();
 }
 
-void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) { cmdUI->SetCheck(cameraRecording()); }
+void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(cameraRecording());
+}
 
 void CBasicMainFrame::OnSaveImage() {
     SyncRecordBar(false);
@@ -308,14 +353,17 @@ void CBasicMainFrame::OnSaveImage() {
 
 void CBasicMainFrame::OnTrigger() {
     SyncRecordBar(false);
-    if (theRecordSettings.triggermovie == 0) OnSaveImage();
-    else OnRecordSequence();
+    if (theRecordSettings.triggermovie == 0)
+        OnSaveImage();
+    else
+        OnRecordSequence();
 }
 
 void CBasicMainFrame::OnImageSequenceSettings() {
     LiveWindowStep();
     // A new recording document registers itself as theRecordingDoc.
-    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr) theCytoTemplate->OpenDocumentFile(std::string());
+    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
+        theCytoTemplate->OpenDocumentFile(std::string());
     if (theRecordingDoc != nullptr) theRecordingDoc->OnImageSequenceSettings();
 }
 
@@ -330,8 +378,10 @@ void CBasicMainFrame::SyncRecordBar(bool toBar) {
         m_recordBar->nameEdit()->setText(QString::fromStdString(rec.basename));
         m_recordBar->recordCheck()->setChecked(rec.direct2disc != 0);
         // The two are exclusive: ticking one unticks the other.
-        if (rec.triggermovie != 0) m_recordBar->videoRadio()->setChecked(true);
-        else m_recordBar->imageRadio()->setChecked(true);
+        if (rec.triggermovie != 0)
+            m_recordBar->videoRadio()->setChecked(true);
+        else
+            m_recordBar->imageRadio()->setChecked(true);
         return;
     }
     rec.recorddir = m_recordBar->dirEdit()->text().toStdString();

@@ -55,4 +55,6 @@ void NewExamDlgQt::accept() {
     done(IDOK);
 }
 
-void NewExamDlgQt::reject() { done(IDCANCEL); }
+void NewExamDlgQt::reject() {
+    done(IDCANCEL);
+}

@@ -36,9 +36,11 @@ void drawFrameRect(QPainter& dc, const CRect& r) {
     dc.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
 }
 
-QRect toQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect toQRect(const CRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
-}  // namespace
+} // namespace
 
 bool CPrintHeader::CreateFont(QPainter& dc, CRect* page, int lines, int columns) {
     m_font.reset();

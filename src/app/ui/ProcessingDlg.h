@@ -46,6 +46,6 @@ private:
     uint8_t m_stop = 0;
     std::string m_message;
     QPointer<QDialog> m_window;
-    QLabel* m_text = nullptr;         // owned by the window
-    QProgressBar* m_bar = nullptr;    // owned by the window
+    QLabel* m_text = nullptr;      // owned by the window
+    QProgressBar* m_bar = nullptr; // owned by the window
 };

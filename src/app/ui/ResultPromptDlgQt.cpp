@@ -32,9 +32,12 @@ CResultPromptDlgQt::CResultPromptDlgQt(const CResultPromptDlg& data, QWidget* pa
 int CResultPromptDlgQt::code() const {
     // reject() ends with QDialog::Rejected (0): Skip Use, Escape, the close box.
     switch (result()) {
-    case IDOK: return IDOK;
-    case CResultPromptDlg::IDREJECT: return CResultPromptDlg::IDREJECT;
-    default: return IDCANCEL;
+    case IDOK:
+        return IDOK;
+    case CResultPromptDlg::IDREJECT:
+        return CResultPromptDlg::IDREJECT;
+    default:
+        return IDCANCEL;
     }
 }
 

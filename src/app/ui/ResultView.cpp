@@ -16,24 +16,26 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include "app/res/commands.h"
 #include "app/ui/PrintHeader.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/qt/QtUi.h"
-#include "app/res/commands.h"
 
 IMPLEMENT_DYNAMIC(CResultView, CView)
 
 BEGIN_MESSAGE_MAP(CResultView, CViewQt)
-    ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
-    ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
-    ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-    ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 namespace {
 
-QRect toQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect toQRect(const CRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 class PainterCanvas : public ResultCanvas {
 public:
@@ -57,7 +59,7 @@ void measureInto(CResultDoc& doc, const QFontMetrics& fm) {
     doc.UpdateTextMetrics(fm.averageCharWidth(), fm.height() + fm.leading());
 }
 
-}  // namespace
+} // namespace
 
 CResultView::CResultView(CResultDoc& doc, QWidget* parent) : CViewQt(parent), m_logic(doc) {
     setFocusPolicy(Qt::StrongFocus);
@@ -207,11 +209,20 @@ void CResultView::keyPressEvent(QKeyEvent* event) {
         // Shift with an arrow grows the selection from its anchor.
         int dc = 0, dr = 0;
         switch (event->key()) {
-        case Qt::Key_Up: dr = -1; break;
-        case Qt::Key_Down: dr = 1; break;
-        case Qt::Key_Left: dc = -1; break;
-        case Qt::Key_Right: dc = 1; break;
-        default: break;
+        case Qt::Key_Up:
+            dr = -1;
+            break;
+        case Qt::Key_Down:
+            dr = 1;
+            break;
+        case Qt::Key_Left:
+            dc = -1;
+            break;
+        case Qt::Key_Right:
+            dc = 1;
+            break;
+        default:
+            break;
         }
         if (dc != 0 || dr != 0) {
             measure();
@@ -223,21 +234,40 @@ void CResultView::keyPressEvent(QKeyEvent* event) {
         }
     }
     switch (event->key()) {
-    case Qt::Key_Up: OnVScroll(SB_LINEUP); break;
-    case Qt::Key_Down: OnVScroll(SB_LINEDOWN); break;
-    case Qt::Key_PageUp: OnVScroll(SB_PAGEUP); break;
-    case Qt::Key_PageDown: OnVScroll(SB_PAGEDOWN); break;
-    case Qt::Key_Left: OnHScroll(SB_LINEUP); break;
-    case Qt::Key_Right: OnHScroll(SB_LINEDOWN); break;
-    case Qt::Key_Home: OnVScroll(SB_TOP); break;
-    case Qt::Key_End: OnVScroll(SB_BOTTOM); break;
-    default: CViewQt::keyPressEvent(event); return;
+    case Qt::Key_Up:
+        OnVScroll(SB_LINEUP);
+        break;
+    case Qt::Key_Down:
+        OnVScroll(SB_LINEDOWN);
+        break;
+    case Qt::Key_PageUp:
+        OnVScroll(SB_PAGEUP);
+        break;
+    case Qt::Key_PageDown:
+        OnVScroll(SB_PAGEDOWN);
+        break;
+    case Qt::Key_Left:
+        OnHScroll(SB_LINEUP);
+        break;
+    case Qt::Key_Right:
+        OnHScroll(SB_LINEDOWN);
+        break;
+    case Qt::Key_Home:
+        OnVScroll(SB_TOP);
+        break;
+    case Qt::Key_End:
+        OnVScroll(SB_BOTTOM);
+        break;
+    default:
+        CViewQt::keyPressEvent(event);
+        return;
     }
 }
 
 void CResultView::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y() / 40;
-    for (int i = 0; i < std::abs(steps); ++i) OnVScroll(steps < 0 ? SB_LINEDOWN : SB_LINEUP);
+    for (int i = 0; i < std::abs(steps); ++i)
+        OnVScroll(steps < 0 ? SB_LINEDOWN : SB_LINEUP);
     event->accept();
 }
 

@@ -9,7 +9,9 @@
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A report-style list: whole rows, one selected at a time, the selection kept
 // visible when the list loses the focus.
@@ -22,10 +24,12 @@ QTreeWidget* reportList(const char* const* columns, int count, const char* name,
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     QStringList headings;
-    for (int i = 0; i < count; ++i) headings << QString::fromUtf8(columns[i]);
+    for (int i = 0; i < count; ++i)
+        headings << QString::fromUtf8(columns[i]);
     list->setHeaderLabels(headings);
     QPalette palette = list->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     list->setPalette(palette);
@@ -37,7 +41,7 @@ int selectedRow(QTreeWidget* list) {
     return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.front());
 }
 
-}  // namespace
+} // namespace
 
 SelectExamDlgQt::SelectExamDlgQt(CSelectExamDlg& data, QWidget* parent) : QDialog(parent), m_data(&data) {
     setWindowFlags(windowFlags() | Qt::Window);
@@ -98,7 +102,8 @@ void SelectExamDlgQt::sizeColumns(QTreeWidget* list, int byContents) {
         if (i < byContents)
             list->resizeColumnToContents(i);
         else
-            list->setColumnWidth(i, metrics.horizontalAdvance(list->headerItem()->text(i)) + 3 * metrics.averageCharWidth());
+            list->setColumnWidth(i, metrics.horizontalAdvance(list->headerItem()->text(i)) +
+                                        3 * metrics.averageCharWidth());
     }
 }
 
@@ -140,7 +145,7 @@ void SelectExamDlgQt::Detach() {
 
 void SelectExamDlgQt::reject() {
     if (m_data != nullptr)
-        m_data->OnCancel();   // detaches and closes this window
+        m_data->OnCancel(); // detaches and closes this window
     else
         QDialog::reject();
 }

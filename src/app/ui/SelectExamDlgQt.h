@@ -35,5 +35,5 @@ private:
     QTreeWidget* m_exams;
     QTreeWidget* m_files;
     QLabel* m_subject;
-    bool m_filling = false;   // selection changes while filling are not the user's
+    bool m_filling = false; // selection changes while filling are not the user's
 };

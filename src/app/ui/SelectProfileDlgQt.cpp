@@ -13,14 +13,16 @@ CSelectProfileDlgQt::CSelectProfileDlgQt(SelectProfileData& data, QWidget* paren
     : QDialog(parent), m_logic(data) {
     setWindowTitle(QStringLiteral("Vantrel Select Profile"));
     auto* intro = new QLabel(
-        QStringLiteral("You can initialise Vantrel with one of the profiles below.  Any changes to calibration "
-                       "constants, calculation parameters, user settings, or window placement will only effect the "
-                       "selected profile."),
+        QStringLiteral(
+            "You can initialise Vantrel with one of the profiles below.  Any changes to calibration "
+            "constants, calculation parameters, user settings, or window placement will only effect the "
+            "selected profile."),
         this);
     intro->setWordWrap(true);
     auto* hint = new QLabel(
-        QStringLiteral("You can use descriptive sentences for your profiles using any characters legal for long "
-                       "filenames."),
+        QStringLiteral(
+            "You can use descriptive sentences for your profiles using any characters legal for long "
+            "filenames."),
         this);
     hint->setWordWrap(true);
     m_list = new QListWidget(this);
@@ -60,7 +62,8 @@ CSelectProfileDlgQt::CSelectProfileDlgQt(SelectProfileData& data, QWidget* paren
 
 void CSelectProfileDlgQt::fillList() {
     m_list->clear();
-    for (const std::string& name : m_logic.names()) m_list->addItem(QString::fromStdString(name));
+    for (const std::string& name : m_logic.names())
+        m_list->addItem(QString::fromStdString(name));
     const QList<QListWidgetItem*> found =
         m_list->findItems(QString::fromStdString(m_logic.m_selected), Qt::MatchExactly);
     if (!m_logic.m_selected.empty() && !found.isEmpty()) m_list->setCurrentItem(found.front());

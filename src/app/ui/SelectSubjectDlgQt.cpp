@@ -14,10 +14,14 @@
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // Stored texts keep the CR LF line ends the Windows version wrote.
-QString forDisplay(const std::string& s) { return qs(s).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+QString forDisplay(const std::string& s) {
+    return qs(s).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 std::string forStorage(const QString& s) {
     QString t = s;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -31,9 +35,10 @@ QPushButton* button(const char* text, const char* name, QWidget* parent) {
     return b;
 }
 
-}  // namespace
+} // namespace
 
-SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent) : QDialog(parent), m_data(data) {
+SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent)
+    : QDialog(parent), m_data(data) {
     setWindowTitle(QStringLiteral("Select Subject"));
     setObjectName(QStringLiteral("SelectSubject"));
 
@@ -78,7 +83,8 @@ SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent)
     fields->addWidget(m_dbLine, 6, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {add, save, start, view}) buttons->addWidget(b);
+    for (QPushButton* b : {add, save, start, view})
+        buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(cancel);
 
@@ -118,7 +124,8 @@ void SelectSubjectDlgQt::showData() {
     // The edit keeps its cursor while the user types, unless the data changed the id.
     if (m_id->text().toStdString() != m_data.m_id) m_id->setText(qs(m_data.m_id));
     m_idList->clear();
-    for (const std::string& id : m_data.m_idList) m_idList->addItem(qs(id));
+    for (const std::string& id : m_data.m_idList)
+        m_idList->addItem(qs(id));
     if (m_data.m_listSelection >= 0 && m_data.m_listSelection < m_idList->count())
         m_idList->setCurrentRow(m_data.m_listSelection);
     m_name->setText(qs(m_data.m_name));
@@ -141,4 +148,6 @@ void SelectSubjectDlgQt::endWith(int code) {
     if (code != 0) done(code);
 }
 
-void SelectSubjectDlgQt::reject() { done(IDCANCEL); }
+void SelectSubjectDlgQt::reject() {
+    done(IDCANCEL);
+}

@@ -33,5 +33,5 @@ private:
     QPlainTextEdit* m_comments;
     QLineEdit* m_loadedId;
     QPlainTextEdit* m_dbLine;
-    bool m_showing = false;   // controls being filled: their signals are not the user's
+    bool m_showing = false; // controls being filled: their signals are not the user's
 };

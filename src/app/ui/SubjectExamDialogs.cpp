@@ -11,7 +11,7 @@
 #include "platform/framework/qt/QtUi.h"
 
 void registerSubjectExamDialogs(QtUi& qtUi) {
-    (void)qtUi;   // the runners are kept for every QtUi
+    (void)qtUi; // the runners are kept for every QtUi
     registerDialog<CSelectSubjectDlg>([](CSelectSubjectDlg& data, QWidget* parent) {
         SelectSubjectDlgQt dialog(data, parent);
         return dialog.exec();

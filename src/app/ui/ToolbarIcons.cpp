@@ -21,7 +21,9 @@ const QColor kPaper(Qt::white);
 
 constexpr double kPi = 3.14159265358979323846;
 
-QPen pen(const QColor& c = kInk, double w = 1.6) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen pen(const QColor& c = kInk, double w = 1.6) {
+    return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void ink(QPainter& p, double w = 1.6) {
     p.setPen(pen(kInk, w));
@@ -69,8 +71,10 @@ void wave(QPainter& p, double x0, double x1, double y, double amplitude, double 
     for (int i = 0; i <= n; ++i) {
         const double t = double(i) / n;
         const QPointF pt(x0 + t * (x1 - x0), y - amplitude * std::sin(t * cycles * 2 * kPi));
-        if (i == 0) path.moveTo(pt);
-        else path.lineTo(pt);
+        if (i == 0)
+            path.moveTo(pt);
+        else
+            path.lineTo(pt);
     }
     p.drawPath(path);
 }
@@ -203,8 +207,10 @@ void drawSmooth(QPainter& p) {
     QPainterPath noisy;
     for (int i = 0; i < 11; ++i) {
         const QPointF pt(2 + i * 2, ys[i]);
-        if (i == 0) noisy.moveTo(pt);
-        else noisy.lineTo(pt);
+        if (i == 0)
+            noisy.moveTo(pt);
+        else
+            noisy.lineTo(pt);
     }
     p.drawPath(noisy);
     accent(p, 2);
@@ -213,7 +219,8 @@ void drawSmooth(QPainter& p) {
 
 void drawAverage(QPainter& p) {
     const QPointF pts[] = {{4, 8}, {7, 15}, {10, 10}, {13, 16}, {16, 7}, {19, 13}};
-    for (const QPointF& pt : pts) dot(p, pt, 1.5);
+    for (const QPointF& pt : pts)
+        dot(p, pt, 1.5);
     accent(p, 2);
     p.drawLine(QPointF(2, 11.5), QPointF(22, 11.5));
 }
@@ -369,13 +376,16 @@ void drawCounting(QPainter& p) {
     }
 }
 
-void drawDimensionLines(QPainter& p) { dimensionLine(p); }
+void drawDimensionLines(QPainter& p) {
+    dimensionLine(p);
+}
 
 void drawPolyline(QPainter& p) {
     accent(p);
     const QPointF pts[] = {{3, 18}, {8, 7}, {14, 15}, {21, 5}};
     p.drawPolyline(pts, 4);
-    for (const QPointF& pt : pts) dot(p, pt, 1.8);
+    for (const QPointF& pt : pts)
+        dot(p, pt, 1.8);
 }
 
 void drawFreehandLines(QPainter& p) {
@@ -403,7 +413,8 @@ void drawPolygon(QPainter& p) {
     p.setBrush(kAccentLight);
     const QPointF pts[] = {{4, 10}, {11, 3}, {20, 8}, {18, 20}, {7, 19}};
     p.drawPolygon(pts, 5);
-    for (const QPointF& pt : pts) dot(p, pt, 1.6);
+    for (const QPointF& pt : pts)
+        dot(p, pt, 1.6);
 }
 
 void drawCircles(QPainter& p) {
@@ -460,7 +471,8 @@ void drawVoronoi(QPainter& p) {
     p.drawLine(QPointF(14, 16), QPointF(21, 11));
     p.drawLine(QPointF(14, 16), QPointF(12, 21));
     const QPointF seeds[] = {{6, 6}, {16, 7}, {6, 17}, {18, 18}};
-    for (const QPointF& s : seeds) dot(p, s, 1.6, kAccent);
+    for (const QPointF& s : seeds)
+        dot(p, s, 1.6, kAccent);
 }
 
 void drawHideDims(QPainter& p) {
@@ -470,8 +482,10 @@ void drawHideDims(QPainter& p) {
 
 void drawSwitchList(QPainter& p) {
     ink(p, 1.6);
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(3, 4 + i * 3), QPointF(10, 4 + i * 3));
-    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(14, 14 + i * 3), QPointF(21, 14 + i * 3));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(3, 4 + i * 3), QPointF(10, 4 + i * 3));
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(QPointF(14, 14 + i * 3), QPointF(21, 14 + i * 3));
     accent(p, 1.8);
     arrow(p, QPointF(7, 14), QPointF(12, 19));
     arrow(p, QPointF(17, 10), QPointF(12, 5));
@@ -506,7 +520,8 @@ void drawEqualise(QPainter& p) {
     p.drawLine(QPointF(2, 21), QPointF(22, 21));
     p.setPen(Qt::NoPen);
     p.setBrush(kAccent);
-    for (int i = 0; i < 5; ++i) p.drawRect(QRectF(3 + i * 4, 9, 3, 12));
+    for (int i = 0; i < 5; ++i)
+        p.drawRect(QRectF(3 + i * 4, 9, 3, 12));
 }
 
 void drawHighPass(QPainter& p) {
@@ -620,7 +635,8 @@ void drawManualCorrection(QPainter& p) {
     p.drawRect(QRectF(2, 2, 14, 14));
     p.setPen(pen(kInk, 1.2));
     p.setBrush(kPaper);
-    const QPointF cursor[] = {{10, 9}, {10, 22}, {13.2, 18.8}, {15.8, 23}, {17.8, 22}, {15.3, 17.8}, {19.5, 17.6}};
+    const QPointF cursor[] = {{10, 9},    {10, 22},     {13.2, 18.8}, {15.8, 23},
+                              {17.8, 22}, {15.3, 17.8}, {19.5, 17.6}};
     p.drawPolygon(cursor, 7);
 }
 
@@ -730,7 +746,8 @@ QPixmap render(Draw draw, int size) {
 QIcon iconFrom(Draw draw) {
     QIcon icon;
     // Drawn at each size rather than scaled, so thin lines stay sharp.
-    for (int size : {16, 24, 32, 48}) icon.addPixmap(render(draw, size));
+    for (int size : {16, 24, 32, 48})
+        icon.addPixmap(render(draw, size));
     return icon;
 }
 
@@ -744,19 +761,24 @@ void drawProgram(QPainter& p) {
     dot(p, QPointF(16.5, 10), 1.3, QColor(0x8a, 0x10, 0x10));
 }
 
-}  // namespace
+} // namespace
 
 QIcon toolbarIcon(unsigned commandId) {
     auto draw = icons().find(commandId);
     return draw == icons().end() ? QIcon() : iconFrom(draw->second);
 }
 
-bool hasToolbarIcon(unsigned commandId) { return icons().count(commandId) != 0; }
+bool hasToolbarIcon(unsigned commandId) {
+    return icons().count(commandId) != 0;
+}
 
 std::vector<unsigned> toolbarIconIds() {
     std::vector<unsigned> ids;
-    for (const auto& [id, draw] : icons()) ids.push_back(id);
+    for (const auto& [id, draw] : icons())
+        ids.push_back(id);
     return ids;
 }
 
-QIcon programIcon() { return iconFrom(drawProgram); }
+QIcon programIcon() {
+    return iconFrom(drawProgram);
+}

@@ -1,9 +1,9 @@
 #include "app/ui/VantrelAppUi.h"
 
+#include "app/res/MainFrameResources.h"
 #include "app/ui/BasicMainFrame.h"
 #include "app/ui/SubjectExamDialogs.h"
 #include "platform/framework/qt/QtUi.h"
-#include "app/res/MainFrameResources.h"
 
 bool CVantrelAppUi::CreateMainFrame() {
     // The subject dialogs open from the frame's first posted command, so they are

@@ -12,15 +12,16 @@
 
 namespace {
 
-template <class W>
-W* named(W* widget, unsigned id) {
+template <class W> W* named(W* widget, unsigned id) {
     widget->setObjectName(QString::number(id));
     return widget;
 }
 
-bool isFunctionKey(int key) { return key >= Qt::Key_F1 && key <= Qt::Key_F35; }
+bool isFunctionKey(int key) {
+    return key >= Qt::Key_F1 && key <= Qt::Key_F35;
+}
 
-}  // namespace
+} // namespace
 
 zzDialogBar::zzDialogBar(QWidget* parent, std::function<void(unsigned)> sendCommand)
     : QToolBar(QStringLiteral("Record bar"), parent) {
@@ -76,13 +77,20 @@ zzDialogBar::zzDialogBar(QWidget* parent, std::function<void(unsigned)> sendComm
 
 QWidget* zzDialogBar::GetDlgItem(unsigned id) const {
     switch (id) {
-    case IDC_RECORD_NAME: return m_name;
-    case IDC_RECORD_DIR: return m_dir;
-    case IDC_RECORD_BROWSE: return m_browse;
-    case IDC_RECORD_TO_DISK: return m_record;
-    case IDC_RECORD_VIDEO: return m_video;
-    case IDC_RECORD_IMAGE: return m_image;
-    default: return nullptr;
+    case IDC_RECORD_NAME:
+        return m_name;
+    case IDC_RECORD_DIR:
+        return m_dir;
+    case IDC_RECORD_BROWSE:
+        return m_browse;
+    case IDC_RECORD_TO_DISK:
+        return m_record;
+    case IDC_RECORD_VIDEO:
+        return m_video;
+    case IDC_RECORD_IMAGE:
+        return m_image;
+    default:
+        return nullptr;
     }
 }
 

@@ -11,7 +11,8 @@
 namespace {
 
 // A spin box whose lowest value means "the encoder decides".
-QSpinBox* settingBox(int lowest, int highest, int value, const char* name, const QString& suffix, QWidget* parent) {
+QSpinBox* settingBox(int lowest, int highest, int value, const char* name, const QString& suffix,
+                     QWidget* parent) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setRange(lowest, highest);
@@ -23,11 +24,13 @@ QSpinBox* settingBox(int lowest, int highest, int value, const char* name, const
 
 } // namespace
 
-CAviCompressorDlg::CAviCompressorDlg(AviCompressorData& data, QWidget* parent) : QDialog(parent), m_data(data) {
+CAviCompressorDlg::CAviCompressorDlg(AviCompressorData& data, QWidget* parent)
+    : QDialog(parent), m_data(data) {
     setWindowTitle(QStringLiteral("Video Compression"));
     m_encoder = new QComboBox(this);
     m_encoder->setObjectName(QStringLiteral("encoder"));
-    for (const AviEncoderInfo& e : data.encoders) m_encoder->addItem(QString::fromStdString(e.description));
+    for (const AviEncoderInfo& e : data.encoders)
+        m_encoder->addItem(QString::fromStdString(e.description));
     m_encoder->setCurrentIndex(data.chosen);
     m_quality = settingBox(-1, 100, data.quality, "quality", QString(), this);
     m_keyframe = settingBox(0, 10000, data.keyframe, "keyframe", QStringLiteral(" frames"), this);
@@ -68,7 +71,9 @@ void CAviCompressorDlg::accept() {
     done(IDOK);
 }
 
-void CAviCompressorDlg::reject() { done(IDCANCEL); }
+void CAviCompressorDlg::reject() {
+    done(IDCANCEL);
+}
 
 int CAviCompressorDlg::run(AviCompressorData& data, QWidget* parent) {
     CAviCompressorDlg dialog(data, parent);

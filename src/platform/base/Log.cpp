@@ -26,7 +26,8 @@ bool procField(const std::string& text, std::string_view name, uint64_t& value) 
         std::string_view line(text.data() + pos, end - pos);
         if (line.size() > name.size() && line.substr(0, name.size()) == name && line[name.size()] == ':') {
             std::size_t i = name.size() + 1;
-            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+                ++i;
             auto res = std::from_chars(line.data() + i, line.data() + line.size(), value);
             return res.ec == std::errc();
         }
@@ -42,7 +43,7 @@ std::string readText(const char* path) {
     return s.str();
 }
 
-}  // namespace
+} // namespace
 
 const char* LogPrintf(const char* format, ...) {
     if (!theLogEnabled || !format) return format;

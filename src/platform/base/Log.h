@@ -16,11 +16,11 @@ extern bool theLogEnabled;
 const char* LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct MemoryStatus {
-    uint64_t totalPhys = 0;       // bytes
-    uint64_t availPhys = 0;       // bytes
-    uint32_t memoryLoad = 0;      // percent of physical memory in use
-    uint64_t totalVirtual = 0;    // bytes: the process's address-space limit
-    uint64_t availVirtual = 0;    // bytes: that limit minus the process's mapped size
+    uint64_t totalPhys = 0;    // bytes
+    uint64_t availPhys = 0;    // bytes
+    uint32_t memoryLoad = 0;   // percent of physical memory in use
+    uint64_t totalVirtual = 0; // bytes: the process's address-space limit
+    uint64_t availVirtual = 0; // bytes: that limit minus the process's mapped size
 };
 
 // The figures from the text of /proc/meminfo, of /proc/self/status and the address-space

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace {
 
 bool isSeparator(char c, char separator) {
@@ -53,7 +52,7 @@ bool readAll(const std::string& path, std::string& bytes) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 bool GetNameAfterLast(const std::string& s, std::string& out, char separator) {
     auto pos = lastSeparator(s, separator);
@@ -112,7 +111,8 @@ bool GetDirectoryPartSz(const char* path, char* out) {
 bool CopyFileBytes(const std::string& from, const std::string& to) {
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat src {}, dst {};
+    struct stat src {
+    }, dst{};
     // Truncating the destination would erase the source when both are one file.
     if (::fstat(in, &src) == 0 && ::stat(to.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
         src.st_ino == dst.st_ino) {
@@ -181,13 +181,15 @@ int MakeDirectoryPath(const char* path) {
     std::string prefix = p.front() == '/' ? "/" : "";
     std::size_t pos = 0;
     while (pos < p.size()) {
-        while (pos < p.size() && p[pos] == '/') ++pos;
+        while (pos < p.size() && p[pos] == '/')
+            ++pos;
         if (pos >= p.size()) break;
         std::size_t end = p.find('/', pos);
         if (end == std::string::npos) end = p.size();
         if (!prefix.empty() && prefix.back() != '/') prefix += '/';
         prefix.append(p, pos, end - pos);
-        if (!IsDirectory(prefix) && ::mkdir(prefix.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(prefix)))
+        if (!IsDirectory(prefix) && ::mkdir(prefix.c_str(), 0777) != 0 &&
+            !(errno == EEXIST && IsDirectory(prefix)))
             return 0;
         pos = end;
     }

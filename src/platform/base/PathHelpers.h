@@ -20,8 +20,12 @@ bool GetDirectoryPart(const std::string& s, std::string& out, char separator = '
 inline bool GetNameAfterLast(const std::string& s, std::string* out, char separator = '/') {
     return GetNameAfterLast(s, *out, separator);
 }
-inline bool GetFileExtension(const std::string& s, std::string* out) { return GetFileExtension(s, *out); }
-inline bool StripExtension(const std::string& s, std::string* out) { return StripExtension(s, *out); }
+inline bool GetFileExtension(const std::string& s, std::string* out) {
+    return GetFileExtension(s, *out);
+}
+inline bool StripExtension(const std::string& s, std::string* out) {
+    return StripExtension(s, *out);
+}
 inline bool GetStemAfterLast(const std::string& s, std::string* out, char separator = '/') {
     return GetStemAfterLast(s, *out, separator);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The framework archive: the persistent-object byte format of every document
 // file and clipboard record (little-endian; counts, strings, class records and
-// object back-references), as shared/design/ARCHIVE.md lays it down. Reading
-// checks every length against what remains, so a damaged file ends in a
-// CArchiveException, never a crash or a huge allocation.
+// object back-references), byte for byte the format the program's Windows
+// version writes, so files move between the two. Reading checks every length
+// against what remains, so a damaged file ends in a CArchiveException, never a
+// crash or a huge allocation.
 //
-// Ownership while loading (MFC's rules, plus the clean-up MFC lacks):
+// Ownership while loading (a failed load leaks nothing and leaves no dangling
+// pointer behind):
 // - A new object that ReadObject returns belongs to the caller; a back
 //   reference returns the same pointer again (so whoever owns it is decided by
-//   the Parts, not by the archive).
+//   the classes that store it, not by the archive).
 // - When a new object's Serialize throws, ReadObject deletes that object and
 //   rethrows; what the object had already read is its own and goes with its
 //   destructor (destructors must cope with a half-loaded object). Its index
@@ -17,7 +19,7 @@
 //   dangling pointer.
 // - Collections never own their elements; after a failed load a collection
 //   that someone holds (a member) keeps the elements read before the failure,
-//   for its holder to delete (MFC leaves them there too). A collection that
+//   for its holder to delete, as after a good load. A collection that
 //   the archive created as an object has no holder: when its load fails it
 //   deletes the elements created inside it (recursively through collections
 //   among them, never objects read before it) and the archive deletes it.
@@ -34,8 +36,8 @@
 #include <vector>
 
 #include "platform/base/TextCodec.h"
-#include "platform/framework/Geometry.h"
 #include "platform/framework/ArchiveStream.h"
+#include "platform/framework/Geometry.h"
 #include "platform/framework/Object.h"
 
 class CArchiveException : public std::runtime_error {
@@ -205,4 +207,3 @@ CArchive& operator<<(CArchive& ar, const CRect& r);
 CArchive& operator>>(CArchive& ar, CPoint& p);
 CArchive& operator>>(CArchive& ar, CSize& s);
 CArchive& operator>>(CArchive& ar, CRect& r);
-

@@ -4,7 +4,9 @@ const CCmdTarget::MsgMap CCmdTarget::messageMap = {nullptr, {}};
 
 const CRuntimeClass CCmdTarget::classCCmdTarget("CCmdTarget", 0xFFFF, nullptr, &CObject::classCObject);
 
-bool CCmdTarget::OnCmdMsg(unsigned id, CCmdUI* update) { return DispatchOwn(id, update); }
+bool CCmdTarget::OnCmdMsg(unsigned id, CCmdUI* update) {
+    return DispatchOwn(id, update);
+}
 
 namespace {
 
@@ -18,14 +20,14 @@ const CCmdTarget::MsgEntry* findEntry(const CCmdTarget::MsgMap* map, unsigned id
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool CCmdTarget::DispatchOwn(unsigned id, CCmdUI* update) {
     const MsgMap* map = GetMessageMap();
     if (update == nullptr) {
         const MsgEntry* e = findEntry(map, id, false);
         if (e == nullptr) return false;
-        e->run(this, id);   // may delete this target (File/Close): touch nothing after
+        e->run(this, id); // may delete this target (File/Close): touch nothing after
         return true;
     }
     if (update->m_bProbe) return findEntry(map, id, false) != nullptr;

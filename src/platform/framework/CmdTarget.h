@@ -15,7 +15,7 @@ public:
     explicit CCmdUI(unsigned id = 0) : m_nID(id) {}
     unsigned m_nID;
     bool m_bEnabled = true;
-    int m_nCheck = 0;          // 0 off, 1 checked, 2 indeterminate
+    int m_nCheck = 0; // 0 off, 1 checked, 2 indeterminate
     bool m_bEnableChanged = false;
     bool m_bCheckChanged = false;
     bool m_bTextChanged = false;
@@ -26,9 +26,18 @@ public:
     // the answer to that question).
     bool m_bProbe = false;
 
-    void Enable(bool on = true) { m_bEnabled = on; m_bEnableChanged = true; }
-    void SetCheck(int check = 1) { m_nCheck = check; m_bCheckChanged = true; }
-    void SetText(const std::string& text) { m_strText = text; m_bTextChanged = true; }
+    void Enable(bool on = true) {
+        m_bEnabled = on;
+        m_bEnableChanged = true;
+    }
+    void SetCheck(int check = 1) {
+        m_nCheck = check;
+        m_bCheckChanged = true;
+    }
+    void SetText(const std::string& text) {
+        m_strText = text;
+        m_bTextChanged = true;
+    }
     void ContinueRouting() { m_bContinueRouting = true; }
 };
 
@@ -40,8 +49,8 @@ public:
 
     struct MsgEntry {
         unsigned first, last;
-        void (*run)(CCmdTarget*, unsigned id);        // null for update-only entries
-        void (*update)(CCmdTarget*, CCmdUI*);         // null for command entries
+        void (*run)(CCmdTarget*, unsigned id); // null for update-only entries
+        void (*update)(CCmdTarget*, CCmdUI*);  // null for command entries
     };
     struct MsgMap {
         const MsgMap* base;
@@ -61,38 +70,40 @@ protected:
     bool DispatchOwn(unsigned id, CCmdUI* update);
 };
 
-#define DECLARE_MESSAGE_MAP()                                                                             \
-protected:                                                                                                \
-    static const CCmdTarget::MsgMap messageMap;                                                           \
-    const CCmdTarget::MsgMap* GetMessageMap() const override { return &messageMap; }                      \
-                                                                                                          \
+#define DECLARE_MESSAGE_MAP()                                                                                \
+protected:                                                                                                   \
+    static const CCmdTarget::MsgMap messageMap;                                                              \
+    const CCmdTarget::MsgMap* GetMessageMap() const override {                                               \
+        return &messageMap;                                                                                  \
+    }                                                                                                        \
+                                                                                                             \
 public:
 
-#define BEGIN_MESSAGE_MAP(cls, base)                                                                      \
-    const CCmdTarget::MsgMap cls::messageMap = {&base::messageMap, [] {                                   \
+#define BEGIN_MESSAGE_MAP(cls, base) const CCmdTarget::MsgMap cls::messageMap = {&base::messageMap, [] {                                   \
         using ThisClass = cls;                                                                            \
         static const CCmdTarget::MsgEntry entries[] = {
 
-#define ON_COMMAND(id, fn)                                                                                \
+#define ON_COMMAND(id, fn)                                                                                   \
     {unsigned(id), unsigned(id), [](CCmdTarget* t, unsigned) { static_cast<ThisClass*>(t)->fn(); }, nullptr},
 
-#define ON_COMMAND_RANGE(first, last, fn)                                                                 \
+#define ON_COMMAND_RANGE(first, last, fn)                                                                    \
     {unsigned(first), unsigned(last), [](CCmdTarget* t, unsigned i) { static_cast<ThisClass*>(t)->fn(i); },  \
      nullptr},
 
-#define ON_UPDATE_COMMAND_UI(id, fn)                                                                      \
-    {unsigned(id), unsigned(id), nullptr,                                                                 \
+#define ON_UPDATE_COMMAND_UI(id, fn)                                                                         \
+    {unsigned(id), unsigned(id), nullptr,                                                                    \
      [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
 
-#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                       \
-    {unsigned(first), unsigned(last), nullptr,                                                            \
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                          \
+    {unsigned(first), unsigned(last), nullptr,                                                               \
      [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
 
-#define END_MESSAGE_MAP()                                                                                 \
-    {0, 0, nullptr, nullptr}                                                                              \
-    }                                                                                                     \
-    ;                                                                                                     \
-    return std::span<const CCmdTarget::MsgEntry>(entries, std::size(entries) - 1);                        \
-    }()                                                                                                   \
-    }                                                                                                     \
+#define END_MESSAGE_MAP()                                                                                    \
+    { 0, 0, nullptr, nullptr }                                                                               \
+    }                                                                                                        \
+    ;                                                                                                        \
+    return std::span<const CCmdTarget::MsgEntry>(entries, std::size(entries) - 1);                           \
+    }                                                                                                        \
+    ()                                                                                                       \
+    }                                                                                                        \
     ;

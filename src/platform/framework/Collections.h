@@ -1,20 +1,21 @@
 #pragma once
-// MFC's collection classes, with their archive forms (ARCHIVE.md):
-// WriteCount(n), then the n elements (objects with their class records,
-// strings, or plain little-endian values).
+// The framework's collection classes, with their archive forms: WriteCount(n),
+// then the n elements (objects with their class records, strings, or plain
+// little-endian values).
 //
 // Collections of objects (CObArray, CObList and classes derived from them) do
-// NOT own their objects, as in MFC: RemoveAll, RemoveAt and the destructor
-// drop pointers without deleting. Whoever holds the collection deletes the
+// NOT own their objects: a back-reference in a file puts one object into
+// several collections, so RemoveAll, RemoveAt and the destructor drop pointers
+// without deleting. Whoever holds the collection deletes the
 // objects (a class that owns them says so and deletes them itself).
 // After a failed load a collection that someone holds keeps the elements read
 // before the failure (its holder deletes them, as after a good load); a
 // collection that the archive created as an object deletes the objects created
 // inside it before the archive deletes it (Archive.h has the whole rule).
 //
-// Indexes and sizes are intptr_t (MFC's INT_PTR), so loops over int compare
-// without sign warnings. An index out of range throws std::out_of_range
-// (MFC asserts) instead of reading wild memory.
+// Indexes and sizes are intptr_t (signed), so loops over int compare without
+// sign warnings. An index out of range throws std::out_of_range instead of
+// reading wild memory.
 
 #include <cstdint>
 #include <iterator>

@@ -12,7 +12,8 @@
 namespace {
 
 std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -28,13 +29,17 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
-bool isWildcard(const std::string& ext) { return ext == "*" || ext == ".*" || ext == "*.*"; }
+bool isWildcard(const std::string& ext) {
+    return ext == "*" || ext == ".*" || ext == "*.*";
+}
 
 // ".vt1", "*.vt1" and "vt1" all mean ".vt1".
 std::string normalisedExtension(std::string ext) {
-    while (!ext.empty() && std::isspace(static_cast<unsigned char>(ext.back()))) ext.pop_back();
+    while (!ext.empty() && std::isspace(static_cast<unsigned char>(ext.back())))
+        ext.pop_back();
     size_t start = 0;
-    while (start < ext.size() && std::isspace(static_cast<unsigned char>(ext[start]))) ++start;
+    while (start < ext.size() && std::isspace(static_cast<unsigned char>(ext[start])))
+        ++start;
     ext.erase(0, start);
     if (!ext.empty() && ext[0] == '*') ext.erase(0, 1);
     if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
@@ -52,7 +57,7 @@ constexpr const char* kRecentSection = "Recent File List";
 // Longer values come back cut by the INI store; such an entry names no file.
 constexpr size_t kMaxStoredPath = 249;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CDocTemplate
@@ -97,7 +102,8 @@ std::string CDocTemplate::fileDialogFilter(bool withAllFiles) const {
     const std::vector<std::string> exts = extensions();
     if (!name.empty() && !exts.empty()) {
         filter += name + "|";
-        for (size_t i = 0; i < exts.size(); ++i) filter += (i ? ";*" : "*") + exts[i];
+        for (size_t i = 0; i < exts.size(); ++i)
+            filter += (i ? ";*" : "*") + exts[i];
         filter += "|";
     }
     if (withAllFiles) filter += FrameworkString(IDS_FW_ALLFILTER) + "|*.*|";
@@ -116,8 +122,10 @@ CDocTemplate::Confidence CDocTemplate::MatchDocType(const std::string& path, CDo
     bool wildcard = false;
     for (const std::string& part : split(docString(filterExt), ';')) {
         const std::string want = normalisedExtension(part);
-        if (isWildcard(want)) wildcard = true;
-        else if (want.size() > 1 && lower(want) == ext) return yesAttemptNative;
+        if (isWildcard(want))
+            wildcard = true;
+        else if (want.size() > 1 && lower(want) == ext)
+            return yesAttemptNative;
     }
     return wildcard ? maybeAttemptForeign : noAttempt;
 }
@@ -152,8 +160,10 @@ void CDocTemplate::RemoveDocument(CDocument* doc) {
 
 void CDocTemplate::SetDefaultTitle(CDocument* doc) {
     std::string title = docString(docName);
-    if (title.empty()) title = FrameworkString(IDS_FW_UNTITLED);
-    else title += std::to_string(m_nUntitledCount + 1);
+    if (title.empty())
+        title = FrameworkString(IDS_FW_UNTITLED);
+    else
+        title += std::to_string(m_nUntitledCount + 1);
     doc->SetTitle(title);
 }
 
@@ -167,8 +177,9 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisi
     CFrameWnd* frame = m_frameFactory ? m_frameFactory(*this, *doc, makeVisible) : nullptr;
     auto discard = [&] {
         bool frameHasViews = false;
-        for (CView* view : doc->views()) frameHasViews = frameHasViews || view->GetParentFrame() == frame;
-        doc->OnCloseDocument();   // destroys the frames of its views; does not delete
+        for (CView* view : doc->views())
+            frameHasViews = frameHasViews || view->GetParentFrame() == frame;
+        doc->OnCloseDocument(); // destroys the frames of its views; does not delete
         if (frame != nullptr && !frameHasViews) frame->DestroyWindow();
         delete doc;
     };
@@ -184,7 +195,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisi
         ok = doc->OnNewDocument();
         if (ok) ++m_nUntitledCount;
     } else {
-        ok = doc->OnOpenDocument(path);   // reports its own failure
+        ok = doc->OnOpenDocument(path); // reports its own failure
     }
     if (!ok) {
         discard();
@@ -228,7 +239,8 @@ bool CDocTemplate::SaveAllModified() {
 CDocManager::CDocManager() = default;
 
 CDocManager::~CDocManager() {
-    for (CDocTemplate* tmpl : m_templates) delete tmpl;
+    for (CDocTemplate* tmpl : m_templates)
+        delete tmpl;
 }
 
 void CDocManager::AddDocTemplate(CDocTemplate* tmpl) {
@@ -262,7 +274,7 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path, bool makeVisib
             }
             return open;
         }
-        if (match > bestMatch) {   // strictly better: the earlier template keeps a tie
+        if (match > bestMatch) { // strictly better: the earlier template keeps a tie
             bestMatch = match;
             best = tmpl;
         }
@@ -283,7 +295,8 @@ bool CDocManager::SaveAllModified() {
 }
 
 void CDocManager::CloseAllDocuments(bool endSession) {
-    for (CDocTemplate* tmpl : m_templates) tmpl->CloseAllDocuments(endSession);
+    for (CDocTemplate* tmpl : m_templates)
+        tmpl->CloseAllDocuments(endSession);
 }
 
 std::vector<CDocument*> CDocManager::allDocuments() const {

@@ -15,8 +15,23 @@ class CFrameWnd;
 
 class CDocTemplate : public CCmdTarget {
 public:
-    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
-    enum Confidence { noAttempt, maybeAttemptForeign, maybeAttemptNative, yesAttemptForeign, yesAttemptNative, yesAlreadyOpen };
+    enum DocStringIndex {
+        windowTitle,
+        docName,
+        fileNewName,
+        filterName,
+        filterExt,
+        regFileTypeId,
+        regFileTypeName
+    };
+    enum Confidence {
+        noAttempt,
+        maybeAttemptForeign,
+        maybeAttemptNative,
+        yesAttemptForeign,
+        yesAttemptNative,
+        yesAlreadyOpen
+    };
 
     // docString: the seven fields separated by "\n", as the resource string holds them.
     CDocTemplate(unsigned resourceId, const std::string& docString, const CRuntimeClass* docClass);
@@ -51,10 +66,11 @@ public:
     // maybeAttemptForeign for a template whose filterExt is a wildcard, else noAttempt.
     virtual Confidence MatchDocType(const std::string& path, CDocument*& match) const;
 
-    // A document of the template's class, added to the template; null (with a message) when it cannot be made.
+    // A document of the template's class, added to the template; null (with a message) when it cannot be
+    // made.
     CDocument* CreateNewDocument();
     void AddDocument(CDocument* doc);
-    void RemoveDocument(CDocument* doc);   // does not delete
+    void RemoveDocument(CDocument* doc); // does not delete
     const std::vector<CDocument*>& documents() const { return m_docs; }
     bool CloseAllDocuments(bool endSession);
     bool SaveAllModified();
@@ -65,7 +81,7 @@ private:
     std::vector<std::string> m_fields;
     const CRuntimeClass* m_pDocClass;
     FrameFactory m_frameFactory;
-    std::vector<CDocument*> m_docs;      // auto-delete ones are owned; deleted by OnCloseDocument
+    std::vector<CDocument*> m_docs; // auto-delete ones are owned; deleted by OnCloseDocument
     unsigned m_nUntitledCount = 0;
 };
 

@@ -16,9 +16,9 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
+#include "platform/framework/StandardIds.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
-#include "platform/framework/StandardIds.h"
 
 // ---------------------------------------------------------------------------
 // Path helpers
@@ -42,7 +42,9 @@ std::string AfxGetFileTitle(const std::string& path) {
 
 namespace {
 
-std::string errnoText(int err) { return std::strerror(err); }
+std::string errnoText(int err) {
+    return std::strerror(err);
+}
 
 std::string folderOf(const std::string& path) {
     const size_t sep = path.find_last_of('/');
@@ -77,7 +79,7 @@ std::string archiveFailureText(const CArchiveException& e) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CView
@@ -99,15 +101,16 @@ bool CView::OnCmdMsg(unsigned id, CCmdUI* update) {
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
-    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
-    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
-    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
 CDocument::CDocument() = default;
 
 CDocument::~CDocument() {
-    for (CView* view : m_viewList) view->m_pDocument = nullptr;
+    for (CView* view : m_viewList)
+        view->m_pDocument = nullptr;
     m_viewList.clear();
     if (m_pDocTemplate != nullptr) m_pDocTemplate->RemoveDocument(this);
 }
@@ -146,7 +149,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     }
 
     DeleteContents();
-    SetModifiedFlag(true);   // dirty while half-loaded
+    SetModifiedFlag(true); // dirty while half-loaded
     std::string failure;
     try {
         CWaitCursor wait;
@@ -276,9 +279,12 @@ bool CDocument::SaveModified() {
     std::string name = m_strPathName;
     if (name.empty()) name = m_strTitle.empty() ? FrameworkString(IDS_FW_UNTITLED) : m_strTitle;
     switch (ui().MessageBox(FormatString1(FrameworkString(IDP_FW_ASK_TO_SAVE), name), MB_YESNOCANCEL)) {
-    case IDYES: return DoFileSave();
-    case IDNO: return true;
-    default: return false;   // Cancel keeps the document open
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return true;
+    default:
+        return false; // Cancel keeps the document open
     }
 }
 
@@ -328,7 +334,7 @@ bool CDocument::DoFileSave() {
 
 void CDocument::OnFileClose() {
     if (!SaveModified()) return;
-    OnCloseDocument();   // normally deletes this
+    OnCloseDocument(); // normally deletes this
 }
 
 void CDocument::UpdateAllViews(CView* sender, intptr_t hint, CObject* hintObject) {
@@ -354,7 +360,7 @@ void CDocument::RemoveView(CView* view) {
     if (it == m_viewList.end()) return;
     m_viewList.erase(it);
     view->m_pDocument = nullptr;
-    OnChangedViewList();   // may delete this: last statement
+    OnChangedViewList(); // may delete this: last statement
 }
 
 void CDocument::OnChangedViewList() {

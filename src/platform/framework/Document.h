@@ -88,7 +88,7 @@ public:
     virtual void SetTitle(const std::string& title);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
-    bool m_bAutoDelete = true;   // deleted when closed or when its last view goes
+    bool m_bAutoDelete = true; // deleted when closed or when its last view goes
 
     DECLARE_MESSAGE_MAP()
 

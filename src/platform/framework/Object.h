@@ -24,9 +24,9 @@ constexpr uint32_t VERSIONABLE_SCHEMA = 0x80000000u;
 
 struct CRuntimeClass {
     const char* m_lpszClassName;
-    uint32_t m_wSchema;                    // as IMPLEMENT_SERIAL gives it (may carry VERSIONABLE_SCHEMA);
-                                           // 0xFFFF for classes that are not serialisable
-    CObject* (*m_pfnCreateObject)();       // null for abstract classes
+    uint32_t m_wSchema;              // as IMPLEMENT_SERIAL gives it (may carry VERSIONABLE_SCHEMA);
+                                     // 0xFFFF for classes that are not serialisable
+    CObject* (*m_pfnCreateObject)(); // null for abstract classes
     const CRuntimeClass* m_pBaseClass;
 
     // Registers the class by name. Safe during static initialisation of any
@@ -35,8 +35,8 @@ struct CRuntimeClass {
     CRuntimeClass(const CRuntimeClass&) = delete;
     CRuntimeClass& operator=(const CRuntimeClass&) = delete;
 
-    CObject* CreateObject() const;         // null when abstract
-    bool IsDerivedFrom(const CRuntimeClass* base) const;   // true for the class itself
+    CObject* CreateObject() const;                       // null when abstract
+    bool IsDerivedFrom(const CRuntimeClass* base) const; // true for the class itself
     bool IsSerializable() const { return (m_wSchema & ~VERSIONABLE_SCHEMA) != 0xFFFF; }
     // The schema word written into class records.
     uint16_t storedSchema() const { return uint16_t(m_wSchema & 0xFFFF); }
@@ -66,33 +66,39 @@ CObject* archiveReadObject(CArchive& ar, const CRuntimeClass* expected);
 
 // Declare in the class body; pair with one IMPLEMENT_* in the .cpp, in the
 // same namespace as the class.
-#define DECLARE_DYNAMIC(cls)                                                                             \
-public:                                                                                                  \
-    static const CRuntimeClass class##cls;                                                               \
-    const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+#define DECLARE_DYNAMIC(cls)                                                                                 \
+public:                                                                                                      \
+    static const CRuntimeClass class##cls;                                                                   \
+    const CRuntimeClass* GetRuntimeClass() const override {                                                  \
+        return &class##cls;                                                                                  \
+    }
 
-#define DECLARE_DYNCREATE(cls)                                                                           \
-    DECLARE_DYNAMIC(cls)                                                                                 \
+#define DECLARE_DYNCREATE(cls)                                                                               \
+    DECLARE_DYNAMIC(cls)                                                                                     \
     static CObject* CreateObject();
 
 // As in MFC, a serial class also gets `ar >> pObj` for pointers of its own type:
 // reads an object and accepts it only when it is a cls or derived from it
 // (badClass otherwise). IMPLEMENT_SERIAL defines it; do not define your own.
-#define DECLARE_SERIAL(cls)                                                                              \
-    DECLARE_DYNCREATE(cls)                                                                               \
+#define DECLARE_SERIAL(cls)                                                                                  \
+    DECLARE_DYNCREATE(cls)                                                                                   \
     friend CArchive& operator>>(CArchive& ar, cls*& pOb);
 
-#define IMPLEMENT_DYNAMIC(cls, base)                                                                     \
+#define IMPLEMENT_DYNAMIC(cls, base)                                                                         \
     const CRuntimeClass cls::class##cls(#cls, 0xFFFF, nullptr, RUNTIME_CLASS(base));
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                                                   \
-    CObject* cls::CreateObject() { return new cls; }                                                     \
+#define IMPLEMENT_DYNCREATE(cls, base)                                                                       \
+    CObject* cls::CreateObject() {                                                                           \
+        return new cls;                                                                                      \
+    }                                                                                                        \
     const CRuntimeClass cls::class##cls(#cls, 0xFFFF, &cls::CreateObject, RUNTIME_CLASS(base));
 
-#define IMPLEMENT_SERIAL(cls, base, schema)                                                              \
-    CObject* cls::CreateObject() { return new cls; }                                                     \
-    const CRuntimeClass cls::class##cls(#cls, (schema), &cls::CreateObject, RUNTIME_CLASS(base));        \
-    CArchive& operator>>(CArchive& ar, cls*& pOb) {                                                      \
-        pOb = static_cast<cls*>(archiveReadObject(ar, RUNTIME_CLASS(cls)));                              \
-        return ar;                                                                                       \
+#define IMPLEMENT_SERIAL(cls, base, schema)                                                                  \
+    CObject* cls::CreateObject() {                                                                           \
+        return new cls;                                                                                      \
+    }                                                                                                        \
+    const CRuntimeClass cls::class##cls(#cls, (schema), &cls::CreateObject, RUNTIME_CLASS(base));            \
+    CArchive& operator>>(CArchive& ar, cls*& pOb) {                                                          \
+        pOb = static_cast<cls*>(archiveReadObject(ar, RUNTIME_CLASS(cls)));                                  \
+        return ar;                                                                                           \
     }

@@ -33,6 +33,10 @@ bool CProgressWindow::Message(const char* format, ...) {
     return IsStopped();
 }
 
-bool CProgressWindow::IsStopped() { return !m_window || m_window->Stopped(); }
+bool CProgressWindow::IsStopped() {
+    return !m_window || m_window->Stopped();
+}
 
-void CProgressWindow::Close() { m_window.reset(); }
+void CProgressWindow::Close() {
+    m_window.reset();
+}

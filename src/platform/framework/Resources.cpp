@@ -18,9 +18,11 @@ std::map<unsigned, std::span<const ToolbarButton>>& groups() {
     return m;
 }
 
-bool hasText(const char* s) { return s != nullptr && *s != '\0'; }
+bool hasText(const char* s) {
+    return s != nullptr && *s != '\0';
+}
 
-}  // namespace
+} // namespace
 
 bool menuTableWellFormed(std::span<const MenuEntry> entries) {
     int depth = 0;
@@ -49,7 +51,9 @@ bool registerMenu(unsigned id, std::span<const MenuEntry> entries) {
     return true;
 }
 
-void registerAccelerators(unsigned id, std::span<const Accelerator> keys) { accelerators()[id] = keys; }
+void registerAccelerators(unsigned id, std::span<const Accelerator> keys) {
+    accelerators()[id] = keys;
+}
 
 void registerToolbarGroup(unsigned bitmapId, std::span<const ToolbarButton> buttons) {
     groups()[bitmapId] = buttons;

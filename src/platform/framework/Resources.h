@@ -13,16 +13,24 @@
 struct MenuEntry {
     enum class Kind : unsigned char { item, separator, popup, end };
     Kind kind;
-    unsigned id;        // items only
-    const char* text;   // items and pop-ups
+    unsigned id;      // items only
+    const char* text; // items and pop-ups
 };
 
 namespace menu {
-constexpr MenuEntry item(unsigned id, const char* text) { return {MenuEntry::Kind::item, id, text}; }
-constexpr MenuEntry separator() { return {MenuEntry::Kind::separator, 0, ""}; }
-constexpr MenuEntry popup(const char* text) { return {MenuEntry::Kind::popup, 0, text}; }
-constexpr MenuEntry end() { return {MenuEntry::Kind::end, 0, ""}; }
-}  // namespace menu
+constexpr MenuEntry item(unsigned id, const char* text) {
+    return {MenuEntry::Kind::item, id, text};
+}
+constexpr MenuEntry separator() {
+    return {MenuEntry::Kind::separator, 0, ""};
+}
+constexpr MenuEntry popup(const char* text) {
+    return {MenuEntry::Kind::popup, 0, text};
+}
+constexpr MenuEntry end() {
+    return {MenuEntry::Kind::end, 0, ""};
+}
+} // namespace menu
 
 // Every pop-up closed, no stray `end`, items with an id and pop-ups with a title.
 bool menuTableWellFormed(std::span<const MenuEntry> entries);
@@ -36,14 +44,14 @@ struct Accelerator {
 };
 
 // Toolbar button flags, with MFC's names.
-inline constexpr unsigned TBBS_CHECKBOX = 0x0002;   // toggles and stays down
-inline constexpr unsigned TBBS_HIDDEN = 0x0800;     // starts hidden
+inline constexpr unsigned TBBS_CHECKBOX = 0x0002; // toggles and stays down
+inline constexpr unsigned TBBS_HIDDEN = 0x0800;   // starts hidden
 
 struct ToolbarButton {
     unsigned id;
-    const char* tooltip;          // null or empty: none
+    const char* tooltip; // null or empty: none
     unsigned flags = 0;
-    const char* icon = nullptr;   // image file or Qt resource path; the tooltip text stands in without one
+    const char* icon = nullptr; // image file or Qt resource path; the tooltip text stands in without one
 };
 
 // The buttons of one bitmap resource, added to a toolbar together.

@@ -9,10 +9,11 @@ std::unordered_map<unsigned, std::string>& table() {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 void RegisterStringTable(std::span<const StringEntry> entries) {
-    for (const StringEntry& e : entries) table()[e.id] = e.text != nullptr ? e.text : "";
+    for (const StringEntry& e : entries)
+        table()[e.id] = e.text != nullptr ? e.text : "";
 }
 
 const std::string& LoadStringText(unsigned id) {
@@ -21,4 +22,6 @@ const std::string& LoadStringText(unsigned id) {
     return it == table().end() ? empty : it->second;
 }
 
-bool HasString(unsigned id) { return table().count(id) != 0; }
+bool HasString(unsigned id) {
+    return table().count(id) != 0;
+}

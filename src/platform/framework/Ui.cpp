@@ -17,7 +17,7 @@ public:
 
 // Stands in before the program or a test installs a real one. A message that
 // reaches it still ends up on stderr.
-class NullUi : public Ui {
+class FallbackUi : public NullUi {
 public:
     int MessageBox(const std::string& text, unsigned flags, const std::string& caption) override {
         (void)flags;
@@ -29,35 +29,28 @@ public:
         std::fprintf(stderr, "vantrel: no user interface for dialog %s; cancelled\n", typeid(data).name());
         return IDCANCEL;
     }
-    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void Beep() override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::unique_ptr<Progress> OpenProgress(const std::string&) override {
-        return std::make_unique<NullProgress>();
-    }
-    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
-    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
-    bool OpenWithDesktop(const std::string&) override { return false; }
 };
 
-NullUi& nullUi() {
-    static NullUi instance;
+FallbackUi& fallbackUi() {
+    static FallbackUi instance;
     return instance;
 }
 
 Ui* g_ui = nullptr;
 
-}  // namespace
+} // namespace
 
-Ui& ui() { return g_ui != nullptr ? *g_ui : nullUi(); }
+Ui& ui() {
+    return g_ui != nullptr ? *g_ui : fallbackUi();
+}
 
-void setUi(Ui* impl) { g_ui = impl; }
+void setUi(Ui* impl) {
+    g_ui = impl;
+}
+
+std::unique_ptr<Progress> NullUi::OpenProgress(const std::string&) {
+    return std::make_unique<NullProgress>();
+}
 
 int Ui::MessageBox(unsigned stringId, unsigned flags) {
     const std::string& text = LoadStringText(stringId);
@@ -72,25 +65,41 @@ void Ui::SetClipboardText(const std::string& text) {
     SetClipboard("text/plain", std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-int AfxMessageBox(const std::string& text, unsigned flags) { return ui().MessageBox(text, flags); }
+int AfxMessageBox(const std::string& text, unsigned flags) {
+    return ui().MessageBox(text, flags);
+}
 
-int AfxMessageBox(unsigned stringId, unsigned flags) { return ui().MessageBox(stringId, flags); }
+int AfxMessageBox(unsigned stringId, unsigned flags) {
+    return ui().MessageBox(stringId, flags);
+}
 
 std::string FrameworkString(unsigned id) {
     if (HasString(id)) return LoadStringText(id);
     switch (id) {
-    case IDS_FW_APP_TITLE: return "Vantrel";
-    case IDS_FW_UNTITLED: return "Untitled";
-    case IDS_FW_OPENFILE: return "Open";
-    case IDS_FW_SAVEFILE: return "Save As";
-    case IDS_FW_SAVEFILECOPY: return "Save As";
-    case IDS_FW_ALLFILTER: return "All Files (*.*)";
-    case IDP_FW_INVALID_FILENAME: return "Invalid filename.";
-    case IDP_FW_FAILED_TO_OPEN_DOC: return "Failed to open document.";
-    case IDP_FW_FAILED_TO_SAVE_DOC: return "Failed to save document.";
-    case IDP_FW_ASK_TO_SAVE: return "Save changes to %1?";
-    case IDP_FW_FAILED_TO_CREATE_DOC: return "Failed to create empty document.";
-    default: return {};
+    case IDS_FW_APP_TITLE:
+        return "Vantrel";
+    case IDS_FW_UNTITLED:
+        return "Untitled";
+    case IDS_FW_OPENFILE:
+        return "Open";
+    case IDS_FW_SAVEFILE:
+        return "Save As";
+    case IDS_FW_SAVEFILECOPY:
+        return "Save As";
+    case IDS_FW_ALLFILTER:
+        return "All Files (*.*)";
+    case IDP_FW_INVALID_FILENAME:
+        return "Invalid filename.";
+    case IDP_FW_FAILED_TO_OPEN_DOC:
+        return "Failed to open document.";
+    case IDP_FW_FAILED_TO_SAVE_DOC:
+        return "Failed to save document.";
+    case IDP_FW_ASK_TO_SAVE:
+        return "Save changes to %1?";
+    case IDP_FW_FAILED_TO_CREATE_DOC:
+        return "Failed to create empty document.";
+    default:
+        return {};
     }
 }
 
@@ -115,7 +124,8 @@ bool BrowseForFolder(const char* title, std::string* path) {
         ui().BrowseFolder(std::string(title ? title : "") + "\ncurrently " + *path, *path);
     if (!chosen || chosen->empty()) return false;
     std::string folder = *chosen;
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
     *path = folder;
     return true;
 }

@@ -13,12 +13,24 @@
 
 // Message box flags and results, with the Windows values.
 enum : unsigned {
-    MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
-    MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
-    MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
-    MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40, MB_ICONASTERISK = 0x40,
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_ABORTRETRYIGNORE = 0x2,
+    MB_YESNOCANCEL = 0x3,
+    MB_YESNO = 0x4,
+    MB_RETRYCANCEL = 0x5,
+    MB_TYPEMASK = 0xF,
+    MB_ICONHAND = 0x10,
+    MB_ICONSTOP = 0x10,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+    MB_ICONASTERISK = 0x40,
     MB_ICONMASK = 0xF0,
-    MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -35,8 +47,8 @@ struct FileDialogSpec {
     std::string title;
     // MFC-style filter: "Images (*.bmp;*.zzg)|*.bmp;*.zzg|All files (*.*)|*.*||"
     std::string filter;
-    std::string defaultExt;     // without the dot
-    std::string initialPath;    // folder or file
+    std::string defaultExt;  // without the dot
+    std::string initialPath; // folder or file
     bool multiSelect = false;
     bool overwritePrompt = true;
 };
@@ -55,7 +67,8 @@ class Ui {
 public:
     virtual ~Ui() = default;
 
-    virtual int MessageBox(const std::string& text, unsigned flags = MB_OK, const std::string& caption = {}) = 0;
+    virtual int MessageBox(const std::string& text, unsigned flags = MB_OK,
+                           const std::string& caption = {}) = 0;
     // Text from the string table; "%s"-style arguments are not expanded here.
     int MessageBox(unsigned stringId, unsigned flags = MB_OK);
 
@@ -86,9 +99,35 @@ public:
     virtual void ProcessEvents() {}
 };
 
+// A user interface that shows nothing: boxes and dialogs answer IDCANCEL, file
+// and folder dialogs are cancelled, the clipboard is empty, the progress window
+// never stops, the rest does nothing. Test doubles derive from it and override
+// only what they answer.
+class NullUi : public Ui {
+public:
+    using Ui::MessageBox;
+    int MessageBox(const std::string&, unsigned = MB_OK, const std::string& = {}) override {
+        return IDCANCEL;
+    }
+    int DoModal(DialogData&) override { return IDCANCEL; }
+    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
+    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
+    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
+    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    void Beep() override {}
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    std::unique_ptr<Progress> OpenProgress(const std::string& caption) override;
+    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
+    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
+    bool OpenWithDesktop(const std::string&) override { return false; }
+};
+
 // The installed implementation. Until one is installed (or after setUi(nullptr))
-// a null object answers IDCANCEL, nothing or false to everything and writes
-// each message text to stderr, so no message is lost silently.
+// a NullUi answers that also writes each message and dialog to stderr, so no
+// message is lost silently.
 Ui& ui();
 void setUi(Ui* impl);
 

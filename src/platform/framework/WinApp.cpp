@@ -6,22 +6,26 @@
 
 namespace {
 CWinApp* g_app = nullptr;
-// The recent-file entries a menu can show.
-constexpr unsigned kLastMruId = ID_FILE_MRU_FILE1 + 15;
-}  // namespace
+} // namespace
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CMDIFrameWnd* AfxGetMainWnd() { return g_app != nullptr ? g_app->m_pMainWnd : nullptr; }
+CMDIFrameWnd* AfxGetMainWnd() {
+    return g_app != nullptr ? g_app->m_pMainWnd : nullptr;
+}
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_FILE_NEW, OnFileNew)
-    ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
-    ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, kLastMruId, OnOpenRecentFile)
-    ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, kLastMruId, OnUpdateRecentFileMenu)
+ON_COMMAND(ID_FILE_NEW, OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp() {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this) g_app = nullptr;
@@ -59,7 +63,7 @@ void CWinApp::OnFileOpen() {
     spec.title = FrameworkString(IDS_FW_OPENFILE);
     for (CDocTemplate* tmpl : m_docManager.templates()) {
         std::string filter = tmpl->fileDialogFilter(false);
-        filter.pop_back();   // the closing "|"
+        filter.pop_back(); // the closing "|"
         spec.filter += filter;
     }
     spec.filter += FrameworkString(IDS_FW_ALLFILTER) + "|*.*||";

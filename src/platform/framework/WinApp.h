@@ -15,8 +15,8 @@ class CMDIFrameWnd;
 // File/New with several document types: the user picks one by its file-new name.
 class CNewTypeDlgData : public DialogData {
 public:
-    std::vector<std::string> names;   // file-new names, in template order
-    int selection = 0;                // index into names
+    std::vector<std::string> names; // file-new names, in template order
+    int selection = 0;              // index into names
     std::optional<std::string> validate() const override {
         if (selection < 0 || size_t(selection) >= names.size()) return std::string("Choose a document type.");
         return std::nullopt;
@@ -33,10 +33,15 @@ public:
     // Writes the recent-file list.
     virtual int ExitInstance();
     // One idle pass; true asks for another. Count starts at 0 after each event.
-    virtual bool OnIdle(long count) { (void)count; return false; }
+    virtual bool OnIdle(long count) {
+        (void)count;
+        return false;
+    }
 
     void AddDocTemplate(CDocTemplate* tmpl) { m_docManager.AddDocTemplate(tmpl); }
-    virtual CDocument* OpenDocumentFile(const std::string& path) { return m_docManager.OpenDocumentFile(path); }
+    virtual CDocument* OpenDocumentFile(const std::string& path) {
+        return m_docManager.OpenDocumentFile(path);
+    }
     void AddToRecentFileList(const std::string& path) { m_docManager.AddToRecentFileList(path); }
     CDocManager& docManager() { return m_docManager; }
 
@@ -49,8 +54,8 @@ public:
     void OnOpenRecentFile(unsigned id);
     void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
 
-    CMDIFrameWnd* m_pMainWnd = nullptr;   // not owned
-    std::vector<std::string> m_args;      // command-line arguments after the program name
+    CMDIFrameWnd* m_pMainWnd = nullptr; // not owned
+    std::vector<std::string> m_args;    // command-line arguments after the program name
 
     DECLARE_MESSAGE_MAP()
 

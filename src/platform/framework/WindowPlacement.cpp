@@ -19,7 +19,7 @@ constexpr Key kKeys[] = {
 // No text a user could have written: tells a missing key from any stored value.
 constexpr const char* kMissing = "\x01";
 
-}  // namespace
+} // namespace
 
 std::optional<WindowPlacement> WindowPlacement::load(const std::string& section,
                                                      const WindowPlacement& defaults) {
@@ -40,6 +40,7 @@ std::optional<WindowPlacement> WindowPlacement::load(const std::string& section)
 
 bool WindowPlacement::save(const std::string& section) const {
     bool ok = true;
-    for (const Key& k : kKeys) ok = theProfile.WriteInt(section.c_str(), k.name, this->*k.field) && ok;
+    for (const Key& k : kKeys)
+        ok = theProfile.WriteInt(section.c_str(), k.name, this->*k.field) && ok;
     return ok;
 }

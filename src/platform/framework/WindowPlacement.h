@@ -11,13 +11,18 @@ struct WindowPlacement {
     enum : int { SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3 };
 
     int showcmd = SW_SHOWNORMAL;
-    int minx = 0, miny = 0;   // position when minimised
-    int maxx = 0, maxy = 0;   // position when maximised
+    int minx = 0, miny = 0; // position when minimised
+    int maxx = 0, maxy = 0; // position when maximised
     // The normal (restored) rectangle in the parent's client coordinates; right and bottom exclusive.
     int left = 0, top = 0, right = 0, bottom = 0;
 
     CRect normalRect() const { return {left, top, right, bottom}; }
-    void setNormalRect(const CRect& r) { left = r.left; top = r.top; right = r.right; bottom = r.bottom; }
+    void setNormalRect(const CRect& r) {
+        left = r.left;
+        top = r.top;
+        right = r.right;
+        bottom = r.bottom;
+    }
     bool operator==(const WindowPlacement&) const = default;
 
     // From theProfile; nullopt when the section holds none of the keys. Keys

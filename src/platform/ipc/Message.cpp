@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include <sys/stat.h>
-
 namespace ipc {
 
 namespace {
@@ -84,11 +82,6 @@ std::optional<Message> parseMessage(std::string_view bytes, std::string* problem
         m.path = std::string(path);
     }
     return m;
-}
-
-bool isExistingFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace ipc

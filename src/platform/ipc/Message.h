@@ -42,8 +42,4 @@ std::optional<std::string> formatMessage(const Message& message);
 // problem (when given) says why, for the log.
 std::optional<Message> parseMessage(std::string_view bytes, std::string* problem = nullptr);
 
-// True when path names an existing regular file (symbolic links followed): the
-// receivers' check before they open a file a message names.
-bool isExistingFile(const std::string& path);
-
 } // namespace ipc

@@ -59,6 +59,8 @@ FileState readWholeFile(const std::string& path, std::string& bytes) {
     return FileState::ok;
 }
 
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
 // Lines without their line end; a CR before the LF (files from Windows) is dropped too.
 std::vector<std::string> splitLines(const std::string& bytes) {
     std::vector<std::string> lines;
@@ -72,19 +74,25 @@ std::vector<std::string> splitLines(const std::string& bytes) {
         pos = nl == std::string::npos ? bytes.size() : nl + 1;
     }
     // A byte-order mark from a Windows editor is not part of the first line's text.
-    if (!lines.empty() && lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0) lines[0].erase(0, 3);
+    if (!lines.empty() && lines[0].compare(0, 3, kByteOrderMark) == 0) lines[0].erase(0, 3);
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -125,7 +133,8 @@ long findSection(const std::vector<std::string>& lines, std::string_view section
 std::size_t sectionEnd(const std::vector<std::string>& lines, std::size_t head) {
     std::string_view name;
     std::size_t i = head + 1;
-    while (i < lines.size() && !parseSection(lines[i], name)) ++i;
+    while (i < lines.size() && !parseSection(lines[i], name))
+        ++i;
     return i;
 }
 
@@ -156,7 +165,8 @@ std::string cutText(std::string_view s) {
     if (s.size() <= kMaxValueText) return std::string(s);
     std::size_t n = kMaxValueText;
     std::size_t back = n;
-    while (back > 0 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80) --back;
+    while (back > 0 && (static_cast<unsigned char>(s[back]) & 0xC0) == 0x80)
+        --back;
     if (back < n && back + 4 > n) n = back;
     return std::string(s.substr(0, n));
 }
@@ -281,7 +291,7 @@ bool writeEntry(const std::string& path, const char* section, const char* key, c
 
     long head = findSection(lines, section);
     if (head < 0) {
-        if (!key || !value) return true;  // nothing to delete
+        if (!key || !value) return true; // nothing to delete
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(std::string(key) + "=" + oneLine(value));
     } else {
@@ -301,13 +311,15 @@ bool writeEntry(const std::string& path, const char* section, const char* key, c
             } else {
                 // After the section's last non-blank line, so blank lines between sections stay.
                 std::size_t insert = end;
-                while (insert > h + 1 && trim(lines[insert - 1]).empty()) --insert;
+                while (insert > h + 1 && trim(lines[insert - 1]).empty())
+                    --insert;
                 lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
             }
         }
     }
 
-    std::string out;
+    // The mark that reading took off goes back, or a second one would become the first.
+    std::string out = bytes.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
     for (const std::string& line : lines) {
         out += line;
         out += '\n';
@@ -315,7 +327,7 @@ bool writeEntry(const std::string& path, const char* section, const char* key, c
     return replaceFile(path, out);
 }
 
-}  // namespace
+} // namespace
 
 bool CProfileIni::SetPath(const std::string& path) {
     m_path = path;
@@ -336,7 +348,8 @@ double CProfileIni::GetDouble(const char* section, const char* key, double def) 
 
 std::string CProfileIni::GetString(const char* section, const char* key, const char* def) const {
     std::string value;
-    if (!lookup(m_path, section, key, value)) return cutText(def ? std::string_view(def) : std::string_view());
+    if (!lookup(m_path, section, key, value))
+        return cutText(def ? std::string_view(def) : std::string_view());
     return cutText(value);
 }
 

@@ -42,5 +42,5 @@ private:
     std::string m_path;
 };
 
-extern CProfileIni theProfile;           // the settings file (or the chosen profile)
-extern CProfileIni theHardwareProfile;   // the ".HW" file beside the program
+extern CProfileIni theProfile;         // the settings file (or the chosen profile)
+extern CProfileIni theHardwareProfile; // the ".HW" file beside the program

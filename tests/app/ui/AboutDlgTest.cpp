@@ -14,18 +14,9 @@
 #include "app/AboutDlgData.h"
 #include "app/ui/AboutDlg.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/QtTestEnvironment.h"
 
 namespace {
-
-// One QApplication for the program, made here unless another test made it first.
-void ensureQApplication() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "app_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 CAboutDlgData sampleData() {
     CAboutDlgData d;
@@ -39,13 +30,12 @@ CAboutDlgData sampleData() {
 }
 
 TEST(AboutDialog, ShowsEachTextInItsControl) {
-    ensureQApplication();
     const CAboutDlgData data = sampleData();
     std::unique_ptr<QDialog> dialog(createAboutDialog(data, nullptr));
     EXPECT_EQ(dialog->windowTitle(), "About Vantrel");
     const std::pair<const char*, std::string> controls[] = {
-        {"4002", data.product},       {"4282", data.totalPhysical}, {"4029", data.availablePhysical},
-        {"4244", data.memoryLoad},    {"4399", data.virtualUsed},   {"4111", data.diskFree},
+        {"4002", data.product},    {"4282", data.totalPhysical}, {"4029", data.availablePhysical},
+        {"4244", data.memoryLoad}, {"4399", data.virtualUsed},   {"4111", data.diskFree},
     };
     for (const auto& [id, text] : controls) {
         auto* label = dialog->findChild<QLabel*>(QLatin1String(id));
@@ -53,7 +43,8 @@ TEST(AboutDialog, ShowsEachTextInItsControl) {
         EXPECT_EQ(label->text().toStdString(), text) << id;
     }
     bool version = false;
-    for (QLabel* label : dialog->findChildren<QLabel*>()) version = version || label->text() == "Version 4.60.0.0";
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        version = version || label->text() == "Version 4.60.0.0";
     EXPECT_TRUE(version);
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     ASSERT_NE(buttons, nullptr);
@@ -62,7 +53,6 @@ TEST(AboutDialog, ShowsEachTextInItsControl) {
 }
 
 TEST(AboutDialog, RunsThroughTheUiAndAnswersOk) {
-    ensureQApplication();
     registerAboutDialog();
     QtUi ui;
     CAboutDlgData data = sampleData();
@@ -78,4 +68,4 @@ TEST(AboutDialog, RunsThroughTheUiAndAnswersOk) {
     EXPECT_TRUE(sawDialog);
 }
 
-}  // namespace
+} // namespace

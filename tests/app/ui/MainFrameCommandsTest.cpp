@@ -8,9 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,31 +25,38 @@
 #include <QUrl>
 
 #include "MainFrameTestSupport.h"
+#include "app/Settings.h"
 #include "app/SubjectExam.h"
 #include "app/TemplateTable.h"
-#include "app/Settings.h"
+#include "app/res/commands.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/zzDialogBar.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-bool contains(const std::vector<unsigned>& ids, unsigned id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+bool contains(const std::vector<unsigned>& ids, unsigned id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 std::vector<unsigned> groupIds(unsigned groupId) {
     std::vector<unsigned> ids;
-    const auto group = toolbarGroup(groupId);  // keep the optional alive over the loop
-    for (const ToolbarButton& b : group->buttons) ids.push_back(b.id);
+    const auto group = toolbarGroup(groupId); // keep the optional alive over the loop
+    for (const ToolbarButton& b : group->buttons)
+        ids.push_back(b.id);
     return ids;
 }
 
-int checkOf(CBasicMainFrame& frame, unsigned id) { return frame.QueryCommand(id).m_nCheck; }
-bool enabled(CBasicMainFrame& frame, unsigned id) { return frame.QueryCommand(id).m_bEnabled; }
+int checkOf(CBasicMainFrame& frame, unsigned id) {
+    return frame.QueryCommand(id).m_nCheck;
+}
+bool enabled(CBasicMainFrame& frame, unsigned id) {
+    return frame.QueryCommand(id).m_bEnabled;
+}
 
 // --- Expert mode
 
@@ -95,7 +102,8 @@ TEST_F(MainFrameTest, ExpertModeShowsTheRecordBarOnlyWithLiveVideo) {
 
 TEST_F(MainFrameTest, CloseAllClosesEveryWindow) {
     makeFrame();
-    for (int i = 0; i < 3; ++i) ASSERT_NE(openWindowedDocument(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(openWindowedDocument(), nullptr);
     ASSERT_EQ(frame->childFrames().size(), 3u);
     ASSERT_TRUE(frame->SendCommand(ID_CLOSE_ALL));
     processFor(0);
@@ -204,11 +212,13 @@ struct StartPauseCase {
     bool grabbing;
     bool tavDoc;
     bool tavRunning;
-    Log expected;   // after the command and one pass of posted commands
+    Log expected; // after the command and one pass of posted commands
 };
 
 // Cases print as their names in test listings.
-void PrintTo(const StartPauseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartPauseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StartPauseTest : public MainFrameTest, public ::testing::WithParamInterface<StartPauseCase> {};
 
@@ -239,9 +249,18 @@ INSTANTIATE_TEST_SUITE_P(
         StartPauseCase{"monitorRunsStopsBoth", true, false, true, true, {"live:stop", "tav:stop"}},
         StartPauseCase{"monitorRunsWithoutLiveView", false, false, true, true, {"tav:stop"}},
         // Grabbing counts only with a live window to show it.
-        StartPauseCase{"grabbingWithoutLiveViewStarts", false, true, false, false,
+        StartPauseCase{"grabbingWithoutLiveViewStarts",
+                       false,
+                       true,
+                       false,
+                       false,
                        {"live:open", "live:activate", "live:start"}},
-        StartPauseCase{"idleLiveViewStarts", true, false, false, false, {"live:activate", "live:activate", "live:start"}},
+        StartPauseCase{"idleLiveViewStarts",
+                       true,
+                       false,
+                       false,
+                       false,
+                       {"live:activate", "live:activate", "live:start"}},
         StartPauseCase{"idleMonitorStartsItFirst", true, false, true, false, {"tav:activate", "tav:run"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -296,8 +315,8 @@ TEST_F(MainFrameTest, RecordOpensOneRecordingDocumentAndReusesIt) {
     useRecordingTemplate();
     makeFrame();
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
-    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));   // stops
-    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));   // starts again
+    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE)); // stops
+    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE)); // starts again
     EXPECT_EQ(std::count(neighbourLog().begin(), neighbourLog().end(), "rec:open"), 1);
     EXPECT_EQ(std::count(neighbourLog().begin(), neighbourLog().end(), "rec:start"), 2);
     EXPECT_EQ(theCytoTemplate->documents().size(), 1u);
@@ -355,7 +374,7 @@ TEST_F(MainFrameTest, BrowsingForTheRecordingFolderWritesItEvenWhenCancelled) {
 
 TEST_F(MainFrameTest, CytoscanFileOpensANewVideoDocumentThatImports) {
     makeFrame();
-    frame->OnFileOpenCytoscan();   // no video template: nothing
+    frame->OnFileOpenCytoscan(); // no video template: nothing
     EXPECT_TRUE(neighbourLog().empty());
     useVideoTemplate();
     ASSERT_TRUE(frame->SendCommand(ID_FILE_OPEN_CYTOSCAN));
@@ -372,7 +391,8 @@ TEST_F(MainFrameTest, CtrlTHidesTheChartButtonsAndTheSecondToolbarAndTwiceRestor
     ASSERT_TRUE(frame->SendCommand(ID_TOGGLE_CHART_BUTTONS));
     const std::vector<unsigned> during = buttonIds(frame->mainToolBar());
     const std::vector<unsigned> group1 = groupIds(IDR_MAINFRAME);
-    for (size_t i = 0; i < group1.size(); ++i) EXPECT_EQ(contains(during, group1[i]), i < 2) << group1[i];
+    for (size_t i = 0; i < group1.size(); ++i)
+        EXPECT_EQ(contains(during, group1[i]), i < 2) << group1[i];
     EXPECT_TRUE(contains(during, ID_START_PAUSE));
     EXPECT_TRUE(frame->secondToolBar()->isHidden());
     // The menu items of those commands stay.
@@ -389,7 +409,9 @@ struct CheckButtonCase {
     unsigned groupId;
 };
 
-void PrintTo(const CheckButtonCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckButtonCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CheckButtonTest : public MainFrameTest, public ::testing::WithParamInterface<CheckButtonCase> {};
 
@@ -405,19 +427,20 @@ TEST_P(CheckButtonTest, TheGroupsCheckButtonShowsAndHidesTheRestOfTheGroup) {
         return out;
     };
     EXPECT_EQ(shown(), (std::vector<unsigned>{c.checkId}));
-    frame->findCommandAction(c.checkId)->trigger();   // down
+    frame->findCommandAction(c.checkId)->trigger(); // down
     EXPECT_EQ(shown(), group);
     // Shown in their places, right after the check button.
     const std::vector<unsigned> bar = buttonIds(frame->secondToolBar());
     auto at = std::find(bar.begin(), bar.end(), c.checkId);
     ASSERT_NE(at, bar.end());
     EXPECT_TRUE(std::equal(group.begin(), group.end(), at));
-    frame->findCommandAction(c.checkId)->trigger();   // up
+    frame->findCommandAction(c.checkId)->trigger(); // up
     EXPECT_EQ(shown(), (std::vector<unsigned>{c.checkId}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, CheckButtonTest,
-                         ::testing::Values(CheckButtonCase{"measurement", ID_TOOLBAR_MEASUREMENT, IDB_TOOLBAR_MEASURE},
+                         ::testing::Values(CheckButtonCase{"measurement", ID_TOOLBAR_MEASUREMENT,
+                                                           IDB_TOOLBAR_MEASURE},
                                            CheckButtonCase{"tools", ID_TOOLBAR_TOOLS, IDB_TOOLBAR_PROCESS}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -487,7 +510,8 @@ TEST_F(MainFrameTest, CommandPopUpsShowTheFirstPopUpOfTheirMenus) {
     struct Case {
         unsigned command, menu;
     };
-    for (const Case& c : {Case{ID_POPUP_CALCULATIONS, IDR_POPUP_CALCULATIONS}, Case{ID_POPUP_TEST, IDR_POPUP_TEST}}) {
+    for (const Case& c :
+         {Case{ID_POPUP_CALCULATIONS, IDR_POPUP_CALCULATIONS}, Case{ID_POPUP_TEST, IDR_POPUP_TEST}}) {
         ASSERT_TRUE(frame->SendCommand(c.command));
         QMenu* first = nullptr;
         for (QAction* a : frame->menuFor(c.menu)->actions()) {
@@ -516,7 +540,8 @@ TEST_F(MainFrameTest, CtrlMPutsTheMenuBack) {
 // --- Dropped files
 
 TEST_F(MainFrameTest, DroppedFilesOpenInTheirOrder) {
-    app->AddDocTemplate(new CDocTemplate(50200, "\nDrop\nDrop\nDropped (*.drp)\n.drp\n\n", RUNTIME_CLASS(DroppedDoc)));
+    app->AddDocTemplate(
+        new CDocTemplate(50200, "\nDrop\nDrop\nDropped (*.drp)\n.drp\n\n", RUNTIME_CLASS(DroppedDoc)));
     makeFrame();
     EXPECT_FALSE(frame->acceptDrops());
     frame->DragAcceptFiles(true);
@@ -553,11 +578,13 @@ struct AcquisitionCase {
     bool inputPresent;
     bool inputOpen;
     const char* ini;
-    bool warned;        // 11069 shown
-    bool monitorOpen;   // the TAV1 monitor opened
+    bool warned;      // 11069 shown
+    bool monitorOpen; // the TAV1 monitor opened
 };
 
-void PrintTo(const AcquisitionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AcquisitionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AcquisitionTest : public MainFrameTest, public ::testing::WithParamInterface<AcquisitionCase> {};
 
@@ -598,7 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AcquisitionCase{"inputOpen", 1, true, true, "", false, true},
                       AcquisitionCase{"inputClosed", 1, true, false, "", true, false},
                       AcquisitionCase{"noInputInThisBuild", 1, false, false, "", true, false},
-                      AcquisitionCase{"monitorSwitchedOff", 1, true, true, "[MainWindow]\nTAV1=0\n", false, false}),
+                      AcquisitionCase{"monitorSwitchedOff", 1, true, true, "[MainWindow]\nTAV1=0\n", false,
+                                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

@@ -17,11 +17,11 @@
 #include <QToolBar>
 
 #include "MainFrameTestSupport.h"
+#include "app/res/commands.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/zzDialogBar.h"
 #include "platform/framework/Resources.h"
-#include "app/res/commands.h"
 
 namespace {
 
@@ -36,7 +36,9 @@ struct PlacementCase {
 };
 
 // Cases print as their names in test listings.
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlacementTest : public MainFrameTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -44,7 +46,8 @@ TEST_P(PlacementTest, FrameAndStatusBoxTakeTheirPlacesFromTheSettings) {
     const PlacementCase& c = GetParam();
     writeSettings(c.ini);
     makeFrame();
-    const QRect expected = c.frame.value_or(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()));
+    const QRect expected =
+        c.frame.value_or(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()));
     EXPECT_EQ(frame->geometry(), expected);
     ASSERT_NE(theStatusBox, nullptr);
     EXPECT_EQ(theStatusBox->pos(), c.statusBox);
@@ -53,18 +56,27 @@ TEST_P(PlacementTest, FrameAndStatusBoxTakeTheirPlacesFromTheSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, PlacementTest,
-    ::testing::Values(
-        PlacementCase{"noSection", "", std::nullopt, {100, 100}},
-        PlacementCase{"stored", "[MainWindow]\nleft=10\ntop=20\nw=640\nh=480\nstatleft=50\nstattop=60\n",
-                      QRect(10, 20, 640, 480), {50, 60}},
-        PlacementCase{"statusBeyondWidth", "[MainWindow]\nw=640\nh=480\nstatleft=641\nstattop=60\n",
-                      QRect(0, 0, 640, 480), {0, 60}},
-        PlacementCase{"statusBeyondHeight", "[MainWindow]\nw=640\nh=480\nstatleft=50\nstattop=481\n",
-                      QRect(0, 0, 640, 480), {50, 0}},
-        PlacementCase{"statusAtTheEdgesStays", "[MainWindow]\nw=640\nh=480\nstatleft=640\nstattop=480\n",
-                      QRect(0, 0, 640, 480), {640, 480}},
-        PlacementCase{"keysInAnyCase", "[mainwindow]\nLEFT=3\nTop=4\nW=700\nH=500\n", QRect(3, 4, 700, 500),
-                      {100, 100}}),
+    ::testing::Values(PlacementCase{"noSection", "", std::nullopt, {100, 100}},
+                      PlacementCase{"stored",
+                                    "[MainWindow]\nleft=10\ntop=20\nw=640\nh=480\nstatleft=50\nstattop=60\n",
+                                    QRect(10, 20, 640, 480),
+                                    {50, 60}},
+                      PlacementCase{"statusBeyondWidth",
+                                    "[MainWindow]\nw=640\nh=480\nstatleft=641\nstattop=60\n",
+                                    QRect(0, 0, 640, 480),
+                                    {0, 60}},
+                      PlacementCase{"statusBeyondHeight",
+                                    "[MainWindow]\nw=640\nh=480\nstatleft=50\nstattop=481\n",
+                                    QRect(0, 0, 640, 480),
+                                    {50, 0}},
+                      PlacementCase{"statusAtTheEdgesStays",
+                                    "[MainWindow]\nw=640\nh=480\nstatleft=640\nstattop=480\n",
+                                    QRect(0, 0, 640, 480),
+                                    {640, 480}},
+                      PlacementCase{"keysInAnyCase",
+                                    "[mainwindow]\nLEFT=3\nTop=4\nW=700\nH=500\n",
+                                    QRect(3, 4, 700, 500),
+                                    {100, 100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, FrameHasNoCaptionBarAndCarriesTheProgramsIdentity) {
@@ -100,11 +112,13 @@ struct ToolbarCase {
     const char* name;
     ModuleSwitches switches;
     std::vector<unsigned> mainGroups;
-    std::vector<unsigned> secondGroups;   // empty: no second toolbar
+    std::vector<unsigned> secondGroups; // empty: no second toolbar
     bool recordBar;
 };
 
-void PrintTo(const ToolbarCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToolbarCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The buttons a set of groups shows, in order, as the registered tables list them.
 std::vector<unsigned> shownButtons(const std::vector<unsigned>& groups) {
@@ -144,15 +158,18 @@ TEST_P(ToolbarSwitchTest, EachModuleBringsItsGroups) {
     // Every button shown has its image.
     for (const QToolBar* bar : {frame->mainToolBar(), frame->secondToolBar()}) {
         if (bar == nullptr) continue;
-        for (QAction* a : bar->actions()) EXPECT_FALSE(a->icon().isNull()) << a->data().toUInt();
+        for (QAction* a : bar->actions())
+            EXPECT_FALSE(a->icon().isNull()) << a->data().toUInt();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, ToolbarSwitchTest,
     ::testing::Values(
-        ToolbarCase{"everything", {1, 1, 1, 1, 1}, {10000, 10004, 10027, 10022, 10012}, {10007, 10011, 10014}, true},
-        ToolbarCase{"imagingDefaults", {0, 1, 1, 1, 1}, {10000, 10027, 10022, 10012}, {10007, 10011, 10014}, true},
+        ToolbarCase{
+            "everything", {1, 1, 1, 1, 1}, {10000, 10004, 10027, 10022, 10012}, {10007, 10011, 10014}, true},
+        ToolbarCase{
+            "imagingDefaults", {0, 1, 1, 1, 1}, {10000, 10027, 10022, 10012}, {10007, 10011, 10014}, true},
         ToolbarCase{"noLiveVideo", {0, 1, 0, 0, 1}, {10000, 10022}, {10007, 10011, 10014}, false},
         ToolbarCase{"instrumentOnly", {1, 0, 0, 0, 1}, {10000, 10004}, {}, false},
         // The record bar follows fgmode alone; the camera buttons need the imaging module too.
@@ -171,7 +188,8 @@ TEST_F(MainFrameTest, EveryTableIsRegisteredAndEveryKeyIsUnderstood) {
     auto keys = acceleratorTable(IDR_MAINFRAME);
     ASSERT_TRUE(keys);
     for (const Accelerator& k : *keys) {
-        const QKeySequence seq = QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
+        const QKeySequence seq =
+            QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
         EXPECT_EQ(seq.count(), 1) << k.key;
         if (seq.count() == 1) {
             EXPECT_NE(seq[0].key(), Qt::Key_unknown) << k.key;
@@ -181,7 +199,8 @@ TEST_F(MainFrameTest, EveryTableIsRegisteredAndEveryKeyIsUnderstood) {
     for (unsigned g : {10000u, 10004u, 10007u, 10011u, 10014u, 10027u, 10022u, 10012u}) {
         auto group = toolbarGroup(g);
         ASSERT_TRUE(group) << g;
-        for (const ToolbarButton& b : group->buttons) EXPECT_TRUE(hasToolbarIcon(b.id)) << b.id;
+        for (const ToolbarButton& b : group->buttons)
+            EXPECT_TRUE(hasToolbarIcon(b.id)) << b.id;
     }
 }
 
@@ -191,14 +210,15 @@ TEST_F(MainFrameTest, KeysReachTheirCommands) {
         const char* text;
         unsigned id;
     };
-    for (const Key& k : {Key{"F4", ID_CONTROLS_SAVE_IMAGE}, Key{"#", ID_CONTROLS_TRIGGER}, Key{"Space", ID_SPACE_BAR},
-                         Key{"F10", ID_START_PAUSE}, Key{"F12", ID_CONTROLS_RECORD_SEQUENCE},
-                         Key{"Ctrl+T", ID_TOGGLE_CHART_BUTTONS}, Key{"Ctrl+A", ID_POPUP_CALCULATIONS},
-                         Key{"Ctrl+W", ID_POPUP_TEST}, Key{"Ctrl+M", ID_RESTORE_MENU},
-                         Key{"Shift+F1", ID_HELP_USER_MANUAL}}) {
+    for (const Key& k : {Key{"F4", ID_CONTROLS_SAVE_IMAGE}, Key{"#", ID_CONTROLS_TRIGGER},
+                         Key{"Space", ID_SPACE_BAR}, Key{"F10", ID_START_PAUSE},
+                         Key{"F12", ID_CONTROLS_RECORD_SEQUENCE}, Key{"Ctrl+T", ID_TOGGLE_CHART_BUTTONS},
+                         Key{"Ctrl+A", ID_POPUP_CALCULATIONS}, Key{"Ctrl+W", ID_POPUP_TEST},
+                         Key{"Ctrl+M", ID_RESTORE_MENU}, Key{"Shift+F1", ID_HELP_USER_MANUAL}}) {
         QAction* a = frame->findCommandAction(k.id);
         ASSERT_NE(a, nullptr) << k.text;
-        EXPECT_TRUE(a->shortcuts().contains(QKeySequence::fromString(k.text, QKeySequence::PortableText))) << k.text;
+        EXPECT_TRUE(a->shortcuts().contains(QKeySequence::fromString(k.text, QKeySequence::PortableText)))
+            << k.text;
     }
 }
 
@@ -213,7 +233,8 @@ TEST_F(MainFrameTest, ToolbarImagesAreAllDifferent) {
         // Something was drawn.
         int opaque = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0;
+            for (int x = 0; x < image.width(); ++x)
+                opaque += qAlpha(image.pixel(x, y)) > 0;
         EXPECT_GT(opaque, 20) << id;
     }
     EXPECT_FALSE(hasToolbarIcon(ID_FILE_NEW));
@@ -223,7 +244,8 @@ TEST_F(MainFrameTest, ToolbarImagesAreAllDifferent) {
 TEST_F(MainFrameTest, MenuBarIsTheFramesOwnMenu) {
     makeFrame();
     QStringList titles;
-    for (QAction* a : frame->menuBar()->actions()) titles << a->text();
+    for (QAction* a : frame->menuBar()->actions())
+        titles << a->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Controls", "&Window", "&Help"}));
 }
 
@@ -275,4 +297,4 @@ TEST_F(MainFrameTest, PlacementSurvivesACloseAndANewStart) {
     EXPECT_EQ(theStatusBox->pos(), QPoint(70, 80));
 }
 
-}  // namespace
+} // namespace

@@ -4,13 +4,13 @@
 #include <QElapsedTimer>
 #include <QToolBar>
 
-#include "support/QtTestEnvironment.h"
-#include "app/TemplateTable.h"
 #include "app/Settings.h"
-#include "app/ui/StatusDlg.h"
-#include "platform/profile/ProfileIni.h"
+#include "app/TemplateTable.h"
 #include "app/res/MainFrameResources.h"
 #include "app/res/commands.h"
+#include "app/ui/StatusDlg.h"
+#include "platform/profile/ProfileIni.h"
+#include "support/QtTestEnvironment.h"
 
 std::vector<std::string>& neighbourLog() {
     static std::vector<std::string> log;
@@ -38,7 +38,9 @@ bool FakeTav1Doc::ActivateFirstView() {
     return true;
 }
 
-void FakeTav1Doc::PostCommandToFirstView(unsigned id) { neighbourLog().push_back("tav:post " + std::to_string(id)); }
+void FakeTav1Doc::PostCommandToFirstView(unsigned id) {
+    neighbourLog().push_back("tav:post " + std::to_string(id));
+}
 
 IMPLEMENT_DYNCREATE(FakeLiveDoc, CDocument)
 FakeLiveDoc::FakeLiveDoc() {
@@ -161,7 +163,9 @@ CBasicMainFrame& MainFrameTest::makeFrame(const ModuleSwitches& s) {
     return *frame;
 }
 
-void MainFrameTest::writeSettings(const std::string& text) { dir.write("vantrel.ini", text); }
+void MainFrameTest::writeSettings(const std::string& text) {
+    dir.write("vantrel.ini", text);
+}
 
 int MainFrameTest::setting(const char* section, const char* key, int def) const {
     return theProfile.GetInt(section, key, def);
@@ -178,18 +182,21 @@ std::vector<unsigned> MainFrameTest::buttonIds(const QToolBar* bar) {
 
 CDocument* MainFrameTest::openWindowedDocument() {
     if (!plainTemplate) {
-        plainTemplate = std::make_unique<CDocTemplate>(50100, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(PlainDoc));
+        plainTemplate =
+            std::make_unique<CDocTemplate>(50100, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(PlainDoc));
         setViewFactory(*plainTemplate, *frame, [](CDocument&) { return new PlainView; });
     }
     return plainTemplate->OpenDocumentFile(std::string());
 }
 
 void MainFrameTest::useLiveVideoTemplate() {
-    theFrozenVideoTemplate = new CDocTemplate(IDR_FROZEN_VIDEO, "\nVideo\n\n\n\n\n", RUNTIME_CLASS(FakeLiveDoc));
+    theFrozenVideoTemplate =
+        new CDocTemplate(IDR_FROZEN_VIDEO, "\nVideo\n\n\n\n\n", RUNTIME_CLASS(FakeLiveDoc));
 }
 
 void MainFrameTest::useTav1Template() {
-    theTav1Template = new CDocTemplate(IDR_TAV1_INPUT, "\nTAV Input\n\n\n\n\n", RUNTIME_CLASS(FakeTav1InputDoc));
+    theTav1Template =
+        new CDocTemplate(IDR_TAV1_INPUT, "\nTAV Input\n\n\n\n\n", RUNTIME_CLASS(FakeTav1InputDoc));
 }
 
 void MainFrameTest::useRecordingTemplate() {

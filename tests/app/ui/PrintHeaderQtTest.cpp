@@ -11,14 +11,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "SharedDialogsQtApp.h"
 #include "app/ui/PrintHeader.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/QtTestEnvironment.h"
 #include "support/TempDir.h"
 
 namespace {
-
-using shared_dialogs_tests::ensureQtApp;
 
 constexpr int kDpi = 300;
 
@@ -41,12 +39,13 @@ QRect inkIn(const QImage& image, const QRect& area) {
     return box;
 }
 
-bool black(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); }
+bool black(const QImage& image, int x, int y) {
+    return image.pixel(x, y) == qRgb(0, 0, 0);
+}
 
 class PrintHeaderQt : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         saved = theProfile.GetPath();
         theProfile.SetPath(dir.file("vantrel.ini"));
     }
@@ -119,7 +118,7 @@ TEST_F(PrintHeaderQt, CallersCoordinatesAreConvertedAndTheirPainterStateKept) {
     settings("[settings]\nheaderptsz=100\n");
     QImage image = whitePage(1200, 1600);
     QPainter dc(&image);
-    dc.scale(2, 2);   // the caller draws in half-size units
+    dc.scale(2, 2); // the caller draws in half-size units
     const QFont callerFont("DejaVu Serif", 20);
     dc.setFont(callerFont);
     dc.setPen(QPen(Qt::red, 3));
@@ -241,7 +240,7 @@ TEST_F(PrintHeaderDrawing, TextBoxWrapsInsideItsFrame) {
 
     const QRect text = inkIn(image, QRect(inner.left, inner.top, inner.Width(), inner.Height()));
     ASSERT_FALSE(text.isNull());
-    EXPECT_GT(text.height(), l().lineHeight);   // wrapped onto more than one line
+    EXPECT_GT(text.height(), l().lineHeight); // wrapped onto more than one line
     // Nothing between the frame and the shrunk area.
     const QRect gapAbove(box.left + 1, box.top + 1, box.Width() - 2, inner.top - box.top - 1);
     EXPECT_TRUE(inkIn(image, gapAbove).isNull());
@@ -260,4 +259,4 @@ TEST_F(PrintHeaderDrawing, AmpersandsAreNotMnemonics) {
     EXPECT_GT(ink.width(), 5 * metrics.horizontalAdvance('&'));
 }
 
-}  // namespace
+} // namespace

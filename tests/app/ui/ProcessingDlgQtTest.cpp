@@ -13,18 +13,20 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "SharedDialogsQtApp.h"
-#include "platform/framework/ProgressWindow.h"
 #include "app/ui/ProcessingDlg.h"
+#include "platform/framework/ProgressWindow.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 
 namespace {
 
-using shared_dialogs_tests::ensureQtApp;
-
-QLabel* messageOf(QDialog* w) { return w->findChild<QLabel*>("message"); }
-QPushButton* stopOf(QDialog* w) { return w->findChild<QPushButton*>("stop"); }
+QLabel* messageOf(QDialog* w) {
+    return w->findChild<QLabel*>("message");
+}
+QPushButton* stopOf(QDialog* w) {
+    return w->findChild<QPushButton*>("stop");
+}
 
 // Counts how often the window object is destroyed.
 int* countDestruction(QDialog* w) {
@@ -33,10 +35,7 @@ int* countDestruction(QDialog* w) {
     return count;
 }
 
-class ProcessingDlgQt : public ::testing::Test {
-protected:
-    void SetUp() override { ensureQtApp(); }
-};
+using ProcessingDlgQt = ::testing::Test;
 
 TEST_F(ProcessingDlgQt, OpensModelessWithCaptionEmptyMessageAndStop) {
     CProcessingDlg dlg("Averaging frames");
@@ -119,7 +118,7 @@ TEST_F(ProcessingDlgQt, DeletedBeforeAnyoneAskedDestroysTheWindowOnce) {
 
 TEST_F(ProcessingDlgQt, WindowGoneWithoutStopCountsAsStopped) {
     CProcessingDlg dlg("Processing");
-    delete dlg.window();   // as when its owner goes
+    delete dlg.window(); // as when its owner goes
     EXPECT_TRUE(dlg.Stopped());
 }
 
@@ -176,4 +175,4 @@ TEST_F(ProcessingDlgQt, ProgressWindowCloseTakesAnOpenWindowDown) {
     EXPECT_EQ(processingWindow(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -17,14 +17,14 @@
 #include <QRadioButton>
 
 #include "MainFrameTestSupport.h"
-#include "app/TemplateTable.h"
 #include "app/Settings.h"
+#include "app/TemplateTable.h"
+#include "app/res/commands.h"
 #include "app/ui/StatusDlg.h"
 #include "app/ui/zzDialogBar.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/ipc/Send.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
 
 namespace {
 
@@ -37,7 +37,9 @@ struct ToBarCase {
 };
 
 // Cases print as their names in test listings.
-void PrintTo(const ToBarCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ToBarCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ToBarTest : public MainFrameTest, public ::testing::WithParamInterface<ToBarCase> {};
 
@@ -72,11 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
 struct FromBarCase {
     const char* name;
     bool record;
-    bool video;   // else Image
+    bool video; // else Image
     int direct2disc, triggermovie;
 };
 
-void PrintTo(const FromBarCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FromBarCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FromBarTest : public MainFrameTest, public ::testing::WithParamInterface<FromBarCase> {};
 
@@ -128,7 +132,7 @@ TEST_F(MainFrameTest, WithoutRecordBarSyncDoesNothing) {
     EXPECT_EQ(theRecordSettings.recorddir, "/keep");
     EXPECT_EQ(theRecordSettings.triggermovie, 1);
     EXPECT_FALSE(dir.exists("vantrel.ini"));
-    frame->ShowRecordBar(true);   // nothing to show
+    frame->ShowRecordBar(true); // nothing to show
 }
 
 TEST_F(MainFrameTest, RecordBarControlsAreFoundByTheirIds) {
@@ -158,7 +162,9 @@ struct KeyCase {
     bool controlTakesIt;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecordBarKeyTest : public MainFrameTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -176,27 +182,28 @@ TEST_P(RecordBarKeyTest, ControlsTakeTheirKeysBeforeTheFramesShortcuts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RecordBarKeyTest,
-    ::testing::Values(KeyCase{"spaceInName", IDC_RECORD_NAME, Qt::Key_Space, Qt::NoModifier, " ", true},
-                      KeyCase{"hashInFolder", IDC_RECORD_DIR, Qt::Key_NumberSign, Qt::ShiftModifier, "#", true},
-                      KeyCase{"deleteInName", IDC_RECORD_NAME, Qt::Key_Delete, Qt::NoModifier, "", true},
-                      KeyCase{"spaceOnCheckBox", IDC_RECORD_TO_DISK, Qt::Key_Space, Qt::NoModifier, " ", true},
-                      KeyCase{"arrowOnRadio", IDC_RECORD_VIDEO, Qt::Key_Right, Qt::NoModifier, "", true},
-                      KeyCase{"saveImageKeyStaysTheFrames", IDC_RECORD_NAME, Qt::Key_F4, Qt::NoModifier, "", false},
-                      KeyCase{"ctrlTStaysTheFrames", IDC_RECORD_NAME, Qt::Key_T, Qt::ControlModifier, "\x14",
-                              false},
-                      KeyCase{"hashOnButtonStaysTheFrames", IDC_RECORD_BROWSE, Qt::Key_NumberSign,
-                              Qt::ShiftModifier, "#", false}),
+    ::testing::Values(
+        KeyCase{"spaceInName", IDC_RECORD_NAME, Qt::Key_Space, Qt::NoModifier, " ", true},
+        KeyCase{"hashInFolder", IDC_RECORD_DIR, Qt::Key_NumberSign, Qt::ShiftModifier, "#", true},
+        KeyCase{"deleteInName", IDC_RECORD_NAME, Qt::Key_Delete, Qt::NoModifier, "", true},
+        KeyCase{"spaceOnCheckBox", IDC_RECORD_TO_DISK, Qt::Key_Space, Qt::NoModifier, " ", true},
+        KeyCase{"arrowOnRadio", IDC_RECORD_VIDEO, Qt::Key_Right, Qt::NoModifier, "", true},
+        KeyCase{"saveImageKeyStaysTheFrames", IDC_RECORD_NAME, Qt::Key_F4, Qt::NoModifier, "", false},
+        KeyCase{"ctrlTStaysTheFrames", IDC_RECORD_NAME, Qt::Key_T, Qt::ControlModifier, "\x14", false},
+        KeyCase{"hashOnButtonStaysTheFrames", IDC_RECORD_BROWSE, Qt::Key_NumberSign, Qt::ShiftModifier, "#",
+                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, TabWalksTheRecordBarInItsOrder) {
     makeFrame();
     zzDialogBar* bar = frame->recordBar();
-    const std::vector<QWidget*> order{bar->nameEdit(), bar->dirEdit(), bar->browseButton(), bar->recordCheck(),
-                                      bar->videoRadio()};
+    const std::vector<QWidget*> order{bar->nameEdit(), bar->dirEdit(), bar->browseButton(),
+                                      bar->recordCheck(), bar->videoRadio()};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         // The next control that takes the focus by Tab.
         QWidget* next = order[i]->nextInFocusChain();
-        while (next != nullptr && next != order[i] && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        while (next != nullptr && next != order[i] && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
         EXPECT_EQ(next, order[i + 1]) << i;
     }
 }
@@ -207,8 +214,10 @@ TEST(StatusBox, LinesOutsideZeroToEightChangeNothing) {
     CStatusDlg box;
     ASSERT_TRUE(box.Create(nullptr));
     EXPECT_EQ(theStatusBox, &box);
-    for (int i = 0; i < CStatusDlg::kLines; ++i) box.SetLine(i, "line " + std::to_string(i));
-    for (int outside : {-1, 9, 100}) box.SetLine(outside, "changed");
+    for (int i = 0; i < CStatusDlg::kLines; ++i)
+        box.SetLine(i, "line " + std::to_string(i));
+    for (int outside : {-1, 9, 100})
+        box.SetLine(outside, "changed");
     for (int i = 0; i < CStatusDlg::kLines; ++i) {
         EXPECT_EQ(box.GetLine(i), "line " + std::to_string(i));
         // Line i is control 4350 + i.
@@ -217,7 +226,8 @@ TEST(StatusBox, LinesOutsideZeroToEightChangeNothing) {
     }
     EXPECT_EQ(box.GetLine(9), "");
     box.ClearLines();
-    for (int i = 0; i < CStatusDlg::kLines; ++i) EXPECT_EQ(box.GetLine(i), "");
+    for (int i = 0; i < CStatusDlg::kLines; ++i)
+        EXPECT_EQ(box.GetLine(i), "");
     EXPECT_FALSE(box.Create(nullptr));
 }
 
@@ -233,7 +243,7 @@ TEST(StatusBox, OnlyTheOwnerViewIsTheOwner) {
         box.SetOwner(&first);
         EXPECT_TRUE(box.IsOwner(&first));
         EXPECT_FALSE(box.IsOwner(&second));
-        box.ReleaseOwner(&second);   // not the owner: nothing
+        box.ReleaseOwner(&second); // not the owner: nothing
         EXPECT_EQ(box.Owner(), &first);
         box.ReleaseOwner(&first);
         EXPECT_EQ(box.Owner(), nullptr);
@@ -245,7 +255,7 @@ TEST(StatusBox, OnlyTheOwnerViewIsTheOwner) {
 
 TEST_F(MainFrameTest, FreezeSaveGoesToTheLiveViewWithItsPath) {
     makeFrame();
-    EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1);   // no live view: ignored
+    EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1); // no live view: ignored
     FakeLiveView live;
     theLiveView = &live;
     EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1);
@@ -256,7 +266,7 @@ TEST_F(MainFrameTest, FreezeSaveGoesToTheLiveViewWithItsPath) {
 
 TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
     makeFrame();
-    EXPECT_EQ(frame->OnAutoLoad(std::string("/data/a.bmp"), 0), 1);   // no image template: ignored
+    EXPECT_EQ(frame->OnAutoLoad(std::string("/data/a.bmp"), 0), 1); // no image template: ignored
     EXPECT_TRUE(neighbourLog().empty());
 
     useImageTemplate();
@@ -275,7 +285,8 @@ TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
     ASSERT_EQ(theAutoLoadView, nullptr);
     frame->OnAutoLoad(std::string("/data/c.bmp"), 0);
     ASSERT_NE(theAutoLoadView, nullptr);
-    EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded, (std::vector<std::string>{"/data/c.bmp"}));
+    EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded,
+              (std::vector<std::string>{"/data/c.bmp"}));
 }
 
 // The user's runtime folder for one test, so the test's socket is its own.
@@ -286,8 +297,10 @@ public:
         ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
     }
     ~ScopedRuntimeDir() {
-        if (m_old) ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (m_old)
+            ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
     }
 
 private:
@@ -315,4 +328,4 @@ TEST_F(MainFrameTest, MessagesFromAnotherProgramReachTheHandlers) {
     theLiveView = nullptr;
 }
 
-}  // namespace
+} // namespace

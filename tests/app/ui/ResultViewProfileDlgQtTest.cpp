@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "SharedDialogsQtApp.h"
 #include "app/InputDlg.h"
 #include "app/ui/SelectProfileDlgQt.h"
+#include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -18,14 +18,14 @@ namespace {
 
 QStringList shown(const QListWidget& list) {
     QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SelectProfileDlgQt, ButtonsActOnTheSelectedEntryAndOkReturnsIt) {
-    shared_dialogs_tests::ensureQtApp();
     TempDir dir;
     ScriptedUi script;
     ScopedUi installed{script};

@@ -15,11 +15,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "SharedDialogsQtApp.h"
 #include "app/ResultDoc.h"
 #include "app/ResultOpeners.h"
 #include "app/TemplateTable.h"
 #include "app/VantrelApp.h"
+#include "app/res/commands.h"
 #include "app/ui/ResultView.h"
 #include "app/ui/ResultsChildWnd.h"
 #include "app/ui/ResultsViews.h"
@@ -27,13 +27,11 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
+#include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 namespace {
-
-using shared_dialogs_tests::ensureQtApp;
 
 const ResultColumnDesc kCols[] = {{0, 1, "name", 8, 0, 0}, {1, 1, "unit", 5, 0, 0}, {2, 1, "value", 8, 8, 2}};
 
@@ -56,7 +54,6 @@ void click(QWidget& w, QEvent::Type type, QPoint p) {
 class ResultViewQt : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         doc.m_bAutoDelete = false;
         doc.AddColumns(3, kCols);
         view = new CResultView(doc);
@@ -71,7 +68,7 @@ protected:
     CResultView* view = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ResultViewQt, PaintsTheTableAndInvertsTheSelection) {
     addRows(doc, 5);
@@ -87,7 +84,7 @@ TEST_F(ResultViewQt, PaintsTheTableAndInvertsTheSelection) {
     };
     EXPECT_TRUE(inked(plain, QRect(0, 0, 8 * cw, lh)));
     EXPECT_TRUE(inked(plain, QRect(0, lh, 8 * cw, lh)));
-    EXPECT_FALSE(inked(plain, QRect(0, 7 * lh, 8 * cw, lh)));   // below the last row
+    EXPECT_FALSE(inked(plain, QRect(0, 7 * lh, 8 * cw, lh))); // below the last row
 
     click(*view, QEvent::MouseButtonPress, QPoint(2, lh + lh / 2));
     click(*view, QEvent::MouseButtonRelease, QPoint(2, lh + lh / 2));
@@ -105,10 +102,10 @@ TEST_F(ResultViewQt, CopyFollowsTheMouseThroughTheCommandRoute) {
     ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_COPY, &state));
     EXPECT_FALSE(state.m_bEnabled);
 
-    click(*view, QEvent::MouseButtonPress, QPoint(9 * cw, 2 * lh + 2));             // (1, 1)
+    click(*view, QEvent::MouseButtonPress, QPoint(9 * cw, 2 * lh + 2)); // (1, 1)
     QMouseEvent move(QEvent::MouseMove, QPointF(2, 3 * lh + 2), view->mapToGlobal(QPointF(2, 3 * lh + 2)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &move);                                            // (0, 2)
+    QApplication::sendEvent(view, &move); // (0, 2)
     click(*view, QEvent::MouseButtonRelease, QPoint(2, 3 * lh + 2));
     CCmdUI again(ID_EDIT_COPY);
     view->OnCmdMsg(ID_EDIT_COPY, &again);
@@ -154,7 +151,6 @@ TEST_F(ResultViewQt, PrintsEveryPageToPdf) {
 }
 
 TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
-    ensureQtApp();
     TempDir dir;
     const std::string saved = theProfile.GetPath();
     theProfile.SetPath(dir.file("vantrel.ini"));

@@ -14,23 +14,20 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "SharedDialogsQtApp.h"
 #include "app/InputDlg.h"
 #include "app/ResultPromptDlg.h"
 #include "app/ui/InputDlgQt.h"
 #include "app/ui/ResultPromptDlgQt.h"
 #include "app/ui/SharedDialogs.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 
 namespace {
 
-using shared_dialogs_tests::ensureQtApp;
-
 // Runs act on the next modal dialog of type D once it shows. Should the dialog
 // still be up a while later, it is cancelled and the test fails instead of hanging.
-template <class D>
-void whenShown(std::function<void(D&)> act) {
+template <class D> void whenShown(std::function<void(D&)> act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
@@ -55,10 +52,7 @@ void sendKey(QWidget& target, int key) {
 
 class SharedDialogsQt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ensureQtApp();
-        registerSharedDialogs();
-    }
+    void SetUp() override { registerSharedDialogs(); }
 };
 
 TEST_F(SharedDialogsQt, InputShowsPromptAndValueAndReturnsTheEditOnOk) {
@@ -135,4 +129,4 @@ TEST_F(SharedDialogsQt, ResultGivesTheCodeOfEachWayOut) {
     }
 }
 
-}  // namespace
+} // namespace

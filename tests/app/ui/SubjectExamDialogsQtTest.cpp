@@ -20,30 +20,22 @@
 #include <QTreeWidget>
 
 #include "app/DbStatement.h"
+#include "app/Settings.h"
 #include "app/ShellFrame.h"
 #include "app/SubjectExam.h"
 #include "app/VantrelApp.h"
-#include "app/Settings.h"
+#include "app/res/commands.h"
 #include "app/ui/NewExamDlgQt.h"
 #include "app/ui/SelectExamDlgQt.h"
 #include "app/ui/SelectSubjectDlgQt.h"
 #include "app/ui/SubjectExamDialogs.h"
 #include "platform/framework/qt/QtUi.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
+#include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 namespace {
-
-void ensureQtApp() {
-    if (QCoreApplication::instance() != nullptr) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "app_ui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);   // lives until the process ends
-}
 
 class RecordingFrame : public IShellFrame {
 public:
@@ -73,7 +65,8 @@ void backspaceAll(QLineEdit& edit) {
 
 QStringList labelTexts(const QWidget& w) {
     QStringList out;
-    for (const QLabel* label : w.findChildren<QLabel*>()) out << label->text();
+    for (const QLabel* label : w.findChildren<QLabel*>())
+        out << label->text();
     return out;
 }
 
@@ -86,7 +79,8 @@ QPushButton* buttonNamed(const QWidget& w, const char* text) {
 
 QStringList headings(const QTreeWidget& list) {
     QStringList out;
-    for (int i = 0; i < list.columnCount(); ++i) out << list.headerItem()->text(i);
+    for (int i = 0; i < list.columnCount(); ++i)
+        out << list.headerItem()->text(i);
     return out;
 }
 
@@ -101,7 +95,6 @@ std::vector<SelectExamDlgQt*> selectExamWindows() {
 class SubjectExamDialogsQt : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApp();
         ResetSettingsGlobals();
         theProfile.SetPath(dir.file("vantrel.ini"));
         dir.write("data/.keep", "");
@@ -133,7 +126,7 @@ protected:
     }
 
     TempDir dir;
-    ScriptedUi script;   // answers the message boxes the dialogs show
+    ScriptedUi script; // answers the message boxes the dialogs show
     ScopedUi installed{script};
     CVantrelApp app;
     RecordingFrame frame;
@@ -149,9 +142,10 @@ TEST_F(SubjectExamDialogsQt, SelectSubjectRunsTheDataRulesFromItsControls) {
     dlg.show();
 
     EXPECT_EQ(dlg.windowTitle(), "Select Subject");
-    for (const char* text : {"ID:", "Name", "Surname", "Comment"}) EXPECT_TRUE(labelTexts(dlg).contains(text)) << text;
-    for (const char* text : {"Add as new ID", "Save / Update Details", "Start New Examination", "View Examinations",
-                             "Cancel"})
+    for (const char* text : {"ID:", "Name", "Surname", "Comment"})
+        EXPECT_TRUE(labelTexts(dlg).contains(text)) << text;
+    for (const char* text :
+         {"Add as new ID", "Save / Update Details", "Start New Examination", "View Examinations", "Cancel"})
         EXPECT_NE(buttonNamed(dlg, text), nullptr);
     auto* id = dlg.findChild<QLineEdit*>("id");
     auto* list = dlg.findChild<QListWidget*>("idList");
@@ -284,8 +278,8 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     ASSERT_TRUE(StartNewExamination(app, frame, "left", "first"));
     const int first = app.examId;
     ASSERT_TRUE(StartNewExamination(app, frame, "right", "second"));
-    DbExec(app.db, ("INSERT INTO results ( examid, created, filename, result ) VALUES ( " + std::to_string(first) +
-                    ", '2024-03-01 09:00:00', 'img1.vt1', 'density 40' );")
+    DbExec(app.db, ("INSERT INTO results ( examid, created, filename, result ) VALUES ( " +
+                    std::to_string(first) + ", '2024-03-01 09:00:00', 'img1.vt1', 'density 40' );")
                        .c_str());
 
     ViewExams(app, frame);
@@ -341,4 +335,4 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     EXPECT_TRUE(selectExamWindows().empty());
 }
 
-}  // namespace
+} // namespace

@@ -5,27 +5,17 @@
 
 #include <typeindex>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QSpinBox>
 
 #include "image/AviCompressorData.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/QtTestEnvironment.h"
 
 namespace {
 
-class AviCompressorDlgQt : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (QCoreApplication::instance() != nullptr) return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "image_ui_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv); // lives until the process ends
-    }
-};
+using AviCompressorDlgQt = ::testing::Test;
 
 TEST_F(AviCompressorDlgQt, OkTakesTheChosenEncoderAndSettings) {
     registerAviCompressorDialog();

@@ -68,7 +68,8 @@ TEST_F(LogTest, UnwritableLogIsSilent) {
 
 TEST_F(LogTest, NumbersAsInTheCLocale) {
     TempDir locales;
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + locales.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
     ::setenv("LOCPATH", locales.path().c_str(), 1);
     if (std::system(cmd.c_str()) != 0 || !std::setlocale(LC_ALL, "de_DE.UTF-8")) {
         ::unsetenv("LOCPATH");
@@ -85,7 +86,8 @@ TEST_F(LogTest, MemoryStatusFiveLines) {
     theLogEnabled = true;
     LogMemoryStatus();
     const std::string text = dir.read("vantrel.log").value_or("");
-    const std::regex lines("physical \\d+KB\navailable \\d+KB\nload \\d+ %\nvirtual \\d+KB %\nused virtual \\d+KB %\n");
+    const std::regex lines(
+        "physical \\d+KB\navailable \\d+KB\nload \\d+ %\nvirtual \\d+KB %\nused virtual \\d+KB %\n");
     EXPECT_TRUE(std::regex_match(text, lines)) << text;
 }
 
@@ -94,7 +96,7 @@ TEST(MemoryStatus, OfThisProcess) {
     EXPECT_GT(m.totalPhys, 0u);
     EXPECT_LE(m.availPhys, m.totalPhys);
     EXPECT_LE(m.memoryLoad, 100u);
-    EXPECT_GT(m.totalVirtual - m.availVirtual, 0u);  // this process maps something
+    EXPECT_GT(m.totalVirtual - m.availVirtual, 0u); // this process maps something
 }
 
 TEST(MemoryStatus, FromProcTexts) {
@@ -107,11 +109,20 @@ TEST(MemoryStatus, FromProcTexts) {
         MemoryStatus expected;
     };
     const Case cases[] = {
-        {"available figure", "MemTotal:  1000 kB\nMemFree:  100 kB\nMemAvailable:  250 kB\n", "VmSize:\t  400 kB\n",
-         unlimited, {1000 * KB, 250 * KB, 75, uint64_t(128) << 40, (uint64_t(128) << 40) - 400 * KB}},
-        {"older kernel without MemAvailable", "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 50 kB\n",
-         "VmSize: 10 kB\n", 1000 * KB, {1000 * KB, 200 * KB, 80, 1000 * KB, 990 * KB}},
-        {"mapped beyond the limit", "MemTotal: 4 kB\nMemAvailable: 4 kB\n", "VmPeak: 1 kB\nVmSize: 9 kB\n", 8 * KB,
+        {"available figure",
+         "MemTotal:  1000 kB\nMemFree:  100 kB\nMemAvailable:  250 kB\n",
+         "VmSize:\t  400 kB\n",
+         unlimited,
+         {1000 * KB, 250 * KB, 75, uint64_t(128) << 40, (uint64_t(128) << 40) - 400 * KB}},
+        {"older kernel without MemAvailable",
+         "MemTotal: 1000 kB\nMemFree: 100 kB\nBuffers: 50 kB\nCached: 50 kB\n",
+         "VmSize: 10 kB\n",
+         1000 * KB,
+         {1000 * KB, 200 * KB, 80, 1000 * KB, 990 * KB}},
+        {"mapped beyond the limit",
+         "MemTotal: 4 kB\nMemAvailable: 4 kB\n",
+         "VmPeak: 1 kB\nVmSize: 9 kB\n",
+         8 * KB,
          {4 * KB, 4 * KB, 0, 8 * KB, 0}},
         {"unreadable texts", "", "", unlimited, {0, 0, 0, uint64_t(128) << 40, uint64_t(128) << 40}},
     };
@@ -125,4 +136,4 @@ TEST(MemoryStatus, FromProcTexts) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -21,17 +21,23 @@ enum class Fn { NameAfterLast, Extension, StripExt, StemAfterLast, DirectoryPart
 struct SplitCase {
     Fn fn;
     std::string input;
-    char separator;  // for the helpers that take one
+    char separator; // for the helpers that take one
     std::string expected;
 };
 
-bool run(Fn fn, const std::string& in, std::string& out, char sep) {
+// Out is std::string& or std::string*: the reference and the pointer forms of the helpers.
+template <class Out> bool run(Fn fn, const std::string& in, Out&& out, char sep) {
     switch (fn) {
-    case Fn::NameAfterLast: return GetNameAfterLast(in, out, sep);
-    case Fn::Extension: return GetFileExtension(in, out);
-    case Fn::StripExt: return StripExtension(in, out);
-    case Fn::StemAfterLast: return GetStemAfterLast(in, out, sep);
-    case Fn::DirectoryPart: return GetDirectoryPart(in, out, sep);
+    case Fn::NameAfterLast:
+        return GetNameAfterLast(in, out, sep);
+    case Fn::Extension:
+        return GetFileExtension(in, out);
+    case Fn::StripExt:
+        return StripExtension(in, out);
+    case Fn::StemAfterLast:
+        return GetStemAfterLast(in, out, sep);
+    case Fn::DirectoryPart:
+        return GetDirectoryPart(in, out, sep);
     }
     return false;
 }
@@ -102,17 +108,18 @@ TEST_P(PathSplit, IntoTheInputItself) {
     EXPECT_EQ(s, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PathSplit, ::testing::ValuesIn(kSplitCases));
-
-TEST(PathSplitPointerForm, WritesThroughThePointer) {
-    std::string s = "C:\\exams\\image.vt1";
-    GetDirectoryPart(s, &s, '\\');
-    EXPECT_EQ(s, "C:\\exams\\");
+TEST_P(PathSplit, ThroughAPointerToTheInput) {
+    const SplitCase& c = GetParam();
+    std::string s = c.input;
+    EXPECT_TRUE(run(c.fn, s, &s, c.separator));
+    EXPECT_EQ(s, c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PathSplit, ::testing::ValuesIn(kSplitCases));
 
 TEST(PathSplitBuffers, SameBufferAsInput) {
     struct Case {
-        bool strip;  // else directory part
+        bool strip; // else directory part
         const char* in;
         const char* expected;
     };
@@ -157,12 +164,14 @@ TEST(LocalPath, BackslashesAndDrive) {
     EXPECT_EQ(LocalPathFrom("1:x"), "1:x");
 }
 
-const std::string kAwkwardBytes = std::string("a\nb\rc\r\nd\0e\x1A" "f\xFFg\r", 15);
+const std::string kAwkwardBytes = std::string("a\nb\rc\r\nd\0e\x1A"
+                                              "f\xFFg\r",
+                                              15);
 
 TEST(CopyFileBytes, CopiesEveryByteUnchanged) {
     TempDir dir;
     dir.write("from", kAwkwardBytes);
-    dir.write("to", std::string(100, 'z'));  // longer: must be truncated
+    dir.write("to", std::string(100, 'z')); // longer: must be truncated
     EXPECT_TRUE(CopyFileBytes(dir.file("from"), dir.file("to")));
     EXPECT_EQ(dir.read("to"), kAwkwardBytes);
 }
@@ -170,7 +179,8 @@ TEST(CopyFileBytes, CopiesEveryByteUnchanged) {
 TEST(CopyFileBytes, LargerThanOneBuffer) {
     TempDir dir;
     std::string big;
-    for (int i = 0; i < 300000; ++i) big += char(i * 7);
+    for (int i = 0; i < 300000; ++i)
+        big += char(i * 7);
     dir.write("from", big);
     EXPECT_TRUE(CopyFileBytes(dir.file("from"), dir.file("to")));
     EXPECT_EQ(dir.read("to"), big);
@@ -202,7 +212,7 @@ TEST(CopyFileBytes, WriteErrorIsFailure) {
     TempDir dir;
     dir.write("from", kAwkwardBytes);
     EXPECT_FALSE(CopyFileBytes(dir.file("from"), "/dev/full"));
-    EXPECT_TRUE(fs::exists("/dev/full"));  // a device is never removed
+    EXPECT_TRUE(fs::exists("/dev/full")); // a device is never removed
 }
 
 TEST(CopyFileBytes, OntoItselfKeepsTheFile) {
@@ -220,7 +230,9 @@ TEST(ReadFileToString, AppendsWithCrLfAsLf) {
     std::string out = "kept:";
     EXPECT_TRUE(ReadFileToString(dir.file("f"), &out));
     // Only the CR LF pair shrinks; 0xFF, 0x1A, zero bytes and lone CRs come through.
-    EXPECT_EQ(out, "kept:" + std::string("a\nb\rc\nd\0e\x1A" "f\xFFg\r", 14));
+    EXPECT_EQ(out, "kept:" + std::string("a\nb\rc\nd\0e\x1A"
+                                         "f\xFFg\r",
+                                         14));
 }
 
 TEST(ReadFileToString, Failures) {
@@ -250,11 +262,9 @@ TEST(MakeDirectoryPath, CreatesEveryMissingFolder) {
         std::string created;
     };
     const Case cases[] = {
-        {root + "/a/b/c", root + "/a/b/c"},
-        {root + "//d///e/", root + "/d/e"},
-        {root + "/a/b/c", root + "/a/b/c"},  // already there
-        {windows, root + "/w1/w2/w3"},
-        {root + "\\mixed/sep\\x", root + "/mixed/sep/x"},
+        {root + "/a/b/c", root + "/a/b/c"}, {root + "//d///e/", root + "/d/e"},
+        {root + "/a/b/c", root + "/a/b/c"}, // already there
+        {windows, root + "/w1/w2/w3"},      {root + "\\mixed/sep\\x", root + "/mixed/sep/x"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MakeDirectoryPath(c.path.c_str()), 1) << c.path;
@@ -280,4 +290,29 @@ TEST(MakeDirectoryPath, FailsWhereAFolderCannotBe) {
     EXPECT_EQ(MakeDirectoryPath(nullptr), 0);
 }
 
-}  // namespace
+TEST(FileKind, RegularFilesAndFoldersFollowingLinks) {
+    TempDir dir;
+    const std::string file = dir.write("img.zzi", "x");
+    fs::create_symlink(file, dir.file("link.zzi"));
+    fs::create_symlink(dir.file("gone"), dir.file("dangling"));
+    fs::create_directory(dir.file("folder"));
+    struct Case {
+        std::string path;
+        bool regular, directory;
+    };
+    const Case cases[] = {
+        {file, true, false},
+        {dir.file("link.zzi"), true, false},
+        {dir.file("dangling"), false, false},
+        {dir.file("folder"), false, true},
+        {dir.file("missing.zzi"), false, false},
+        {"", false, false},
+        {"/dev/null", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsRegularFile(c.path), c.regular) << c.path;
+        EXPECT_EQ(IsDirectory(c.path), c.directory) << c.path;
+    }
+}
+
+} // namespace

@@ -248,17 +248,35 @@ inline RunResult runProgram(const std::string& program, const std::vector<std::s
     return r;
 }
 
-// Runs fn in a child process that has become user and group 65534 (nobody) first;
-// fn's result is the child's exit code. Needs root. Only async-signal-safe calls in fn.
-template <class Fn> int runAsNobody(Fn fn) {
+// fn's result as the exit code of a child process; -1 when the child did not exit.
+// Only async-signal-safe calls in fn.
+template <class Fn> int exitCodeInChild(Fn fn) {
     const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        ::_exit(fn());
-    }
+    if (pid == 0) ::_exit(fn());
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Makes the calling process user and group 65534 (nobody): 0, or the errno of the refusal.
+inline int becomeNobody() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) return errno;
+    return 0;
+}
+
+// Runs fn in a child process that has become nobody first; fn's result is the child's
+// exit code, 100 when the child could not become nobody.
+template <class Fn> int runAsNobody(Fn fn) {
+    return exitCodeInChild([&fn] { return becomeNobody() != 0 ? 100 : fn(); });
+}
+
+// Empty when a child of this process may become nobody; else why not. Without root, or in a
+// container that withholds the capability to change user, the system refuses.
+inline std::string whyNotNobody() {
+    const int err = exitCodeInChild(becomeNobody);
+    if (err == 0) return {};
+    return std::string("this process may not become another user: ") +
+           (err > 0 ? std::strerror(err) : "the trying child did not exit");
 }
 
 // Restores a path's mode at the end of a scope.

@@ -104,20 +104,4 @@ TEST(FormatMessage, RefusesWhatCouldNotBeReadBack) {
         EXPECT_FALSE(ipc::formatMessage(m).has_value()) << m.name;
 }
 
-TEST(IsExistingFile, OnlyRegularFilesCount) {
-    TempDir dir;
-    const std::string file = dir.write("img.zzi", "x");
-    ASSERT_EQ(::symlink(file.c_str(), dir.file("link.zzi").c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("gone").c_str(), dir.file("dangling").c_str()), 0);
-    ::mkdir(dir.file("folder").c_str(), 0700);
-
-    EXPECT_TRUE(ipc::isExistingFile(file));
-    EXPECT_TRUE(ipc::isExistingFile(dir.file("link.zzi")));
-    EXPECT_FALSE(ipc::isExistingFile(dir.file("dangling")));
-    EXPECT_FALSE(ipc::isExistingFile(dir.file("folder")));
-    EXPECT_FALSE(ipc::isExistingFile(dir.file("missing.zzi")));
-    EXPECT_FALSE(ipc::isExistingFile(""));
-    EXPECT_FALSE(ipc::isExistingFile("/dev/null"));
-}
-
 } // namespace

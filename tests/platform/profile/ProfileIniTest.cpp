@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,7 +22,8 @@ namespace {
 
 std::string testName(const char* text) {
     std::string n;
-    for (const char* p = text; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    for (const char* p = text; *p; ++p)
+        n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return n;
 }
 
@@ -30,7 +31,7 @@ enum class Get { Int, Double, String };
 
 struct ReadCase {
     const char* name;
-    std::optional<std::string> file;  // nullopt: no file at all
+    std::optional<std::string> file; // nullopt: no file at all
     Get get;
     const char* section;
     const char* key;
@@ -85,7 +86,9 @@ const std::vector<ReadCase> kReadCases = {
 };
 // clang-format on
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
 struct Write {
     const char* section;
     const char* key;
-    const char* value;  // null deletes
+    const char* value; // null deletes
 };
 
 struct WriteCase {
@@ -142,10 +145,18 @@ const std::vector<WriteCase> kWriteCases = {
     {"a null key removes the section", "[S]\na=1\n[T]\nb=2\n", {{"s", nullptr, nullptr}}, "[T]\nb=2\n"},
     {"a line break in a value cannot start a new key", std::nullopt, {{"S", "a", "x\ny=1"}}, "[S]\na=x y=1\n"},
     {"empty value", "[S]\na=1\n", {{"S", "a", ""}}, "[S]\na=\n"},
+    {"a byte-order mark stays at the start", "\xEF\xBB\xBF[S]\na=1\n", {{"S", "a", "2"}},
+     "\xEF\xBB\xBF[S]\na=2\n"},
+    // Only the first mark is taken off when reading, so the second hides the header behind it;
+    // a write elsewhere must not uncover it.
+    {"a second byte-order mark keeps hiding its line", "\xEF\xBB\xBF\xEF\xBB\xBF[abc]\nq=1\n",
+     {{"Settings", "k", "v"}}, "\xEF\xBB\xBF\xEF\xBB\xBF[abc]\nq=1\n[Settings]\nk=v\n"},
 };
 // clang-format on
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
 
@@ -155,7 +166,8 @@ TEST_P(ProfileWrite, GivesFile) {
     const std::string path = dir.file("test.ini");
     if (c.file) dir.write("test.ini", *c.file);
     CProfileIni ini(path);
-    for (const Write& w : c.writes) EXPECT_TRUE(ini.WriteString(w.section, w.key, w.value));
+    for (const Write& w : c.writes)
+        EXPECT_TRUE(ini.WriteString(w.section, w.key, w.value));
     EXPECT_EQ(dir.read("test.ini"), c.expected);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -276,4 +288,4 @@ TEST(ProfileGlobals, StartWithEmptyPaths) {
     theHardwareProfile.SetPath("");
 }
 
-}  // namespace
+} // namespace

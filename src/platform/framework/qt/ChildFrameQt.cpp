@@ -13,28 +13,34 @@ CChildFrameQt::CChildFrameQt(QWidget* parent) : QMdiSubWindow(parent) {
     // Windows closes an MDI child with Ctrl+F4. Qt's system menu would also claim
     // Ctrl+W, which the program uses for a command of its own.
     if (QMenu* menu = systemMenu()) {
-        for (QAction* a : menu->actions()) a->setShortcuts({});
+        for (QAction* a : menu->actions())
+            a->setShortcuts({});
     }
     auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
     closeKey->setContext(Qt::WidgetWithChildrenShortcut);
     connect(closeKey, &QShortcut::activated, this, &QMdiSubWindow::close);
 }
 
-CChildFrameQt::~CChildFrameQt() { releaseView(); }
+CChildFrameQt::~CChildFrameQt() {
+    releaseView();
+}
 
 void CChildFrameQt::SetView(CViewQt* view) {
     m_view = view;
     setWidget(view);
 }
 
-CView* CChildFrameQt::GetActiveView() const { return m_view; }
+CView* CChildFrameQt::GetActiveView() const {
+    return m_view;
+}
 
 void CChildFrameQt::ActivateFrame(int showCmd) {
     if (!m_placed) {
         m_placed = true;
         std::optional<WindowPlacement> wp;
         std::string section = m_view != nullptr ? m_view->placementSection() : std::string();
-        std::optional<WindowPlacement> defaults = m_view != nullptr ? m_view->defaultPlacement() : std::nullopt;
+        std::optional<WindowPlacement> defaults =
+            m_view != nullptr ? m_view->defaultPlacement() : std::nullopt;
         if (!section.empty()) wp = WindowPlacement::load(section, defaults.value_or(WindowPlacement()));
         if (!wp) wp = defaults;
         if (wp) {
@@ -90,12 +96,12 @@ void CChildFrameQt::SetWindowPlacement(const WindowPlacement& wp) {
         m_normalGeometry = geometry();
     }
     switch (wp.showcmd) {
-    case 0:   // SW_HIDE
+    case 0: // SW_HIDE
         hide();
         break;
     case WindowPlacement::SW_SHOWMINIMIZED:
-    case 6:   // SW_MINIMIZE
-    case 7:   // SW_SHOWMINNOACTIVE
+    case 6: // SW_MINIMIZE
+    case 7: // SW_SHOWMINNOACTIVE
         showMinimized();
         break;
     case WindowPlacement::SW_SHOWMAXIMIZED:

@@ -51,5 +51,5 @@ private:
     bool m_released = false;
     bool m_inClose = false;
     QRect m_normalGeometry;
-    WindowPlacement m_placement;   // min and max positions kept across a load and save
+    WindowPlacement m_placement; // min and max positions kept across a load and save
 };

@@ -1,72 +1,33 @@
 #include "platform/framework/qt/MDIFrameWndQt.h"
 
-#include <algorithm>
-#include <set>
+// The frame itself: MDI children, closing, posted commands, the idle pass and
+// the status bar. Menus, keys and toolbars are in MDIFrameWndQt_actions.cpp.
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolBar>
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
-#include "platform/framework/StringTable.h"
+#include "platform/framework/StandardIds.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/framework/qt/ViewQt.h"
-#include "platform/framework/StandardIds.h"
-
-namespace {
-
-constexpr unsigned kMruLast = ID_FILE_MRU_FILE1 + 15;
-constexpr int kMaxListedWindows = 9;
-
-// The string table holds "prompt\ntooltip" for a command.
-QString promptOf(unsigned id) {
-    const std::string& s = LoadStringText(id);
-    return QString::fromStdString(s.substr(0, s.find('\n')));
-}
-
-QString tooltipOf(unsigned id) {
-    const std::string& s = LoadStringText(id);
-    size_t nl = s.find('\n');
-    return nl == std::string::npos ? QString() : QString::fromStdString(s.substr(nl + 1));
-}
-
-// A menu text as a button shows it: no mnemonics, no key text.
-QString plainText(QString text) {
-    text = text.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QLatin1String("&&"), QLatin1String("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text;
-}
-
-QString escapeMnemonics(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
-
-
-bool isWindowCommand(unsigned id) { return id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT; }
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP(CMDIFrameWndQt, CMDIFrameWnd)
-    ON_COMMAND(ID_APP_EXIT, OnAppExit)
-    ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
-    ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
-    ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
-    ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
-    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateWindowNew)
-    ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateViewStatusBar)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTileHorz)
+ON_COMMAND(ID_WINDOW_TILE_VERT, OnWindowTileVert)
+ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateWindowNew)
+ON_COMMAND(ID_VIEW_STATUS_BAR, OnViewStatusBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateViewStatusBar)
 END_MESSAGE_MAP()
 
 CMDIFrameWndQt::CMDIFrameWndQt(QWidget* parent) : QMainWindow(parent), m_mdiArea(new QMdiArea(this)) {
@@ -104,7 +65,9 @@ std::vector<CChildFrameQt*> CMDIFrameWndQt::childFrames() const {
     return out;
 }
 
-void CMDIFrameWndQt::MDICascade() { m_mdiArea->cascadeSubWindows(); }
+void CMDIFrameWndQt::MDICascade() {
+    m_mdiArea->cascadeSubWindows();
+}
 
 void CMDIFrameWndQt::MDITile(bool vertical) {
     QList<QMdiSubWindow*> windows;
@@ -153,8 +116,10 @@ void CMDIFrameWndQt::ActivateFrame(int showCmd) {
         showMaximized();
         break;
     default:
-        if (isMinimized()) showNormal();
-        else show();
+        if (isMinimized())
+            showNormal();
+        else
+            show();
         break;
     }
     raise();
@@ -195,7 +160,9 @@ void CMDIFrameWndQt::closeEvent(QCloseEvent* event) {
     if (app != nullptr && app->m_pMainWnd == this) QCoreApplication::quit();
 }
 
-void CMDIFrameWndQt::OnCommandPosted() { schedulePosted(); }
+void CMDIFrameWndQt::OnCommandPosted() {
+    schedulePosted();
+}
 
 void CMDIFrameWndQt::schedulePosted() {
     if (m_postScheduled) return;
@@ -204,311 +171,6 @@ void CMDIFrameWndQt::schedulePosted() {
         m_postScheduled = false;
         RunPostedCommands();
     });
-}
-
-// ---------------------------------------------------------------------------
-// Command actions
-
-QAction* CMDIFrameWndQt::findCommandAction(unsigned id) const {
-    auto it = m_actions.find(id);
-    return it == m_actions.end() ? nullptr : it->second;
-}
-
-QAction* CMDIFrameWndQt::commandAction(unsigned id) {
-    if (QAction* a = findCommandAction(id)) return a;
-    auto* a = new QAction(this);
-    a->setData(id);
-    a->setStatusTip(promptOf(id));
-    a->setIconVisibleInMenu(false);
-    connect(a, &QAction::triggered, this, [this, id] { SendCommand(id); });
-    m_actions[id] = a;
-    return a;
-}
-
-void CMDIFrameWndQt::refresh(QAction* action) {
-    const unsigned id = action->data().toUInt();
-    const CCmdUI state = QueryCommand(id);
-    if (action->isEnabled() != state.m_bEnabled) action->setEnabled(state.m_bEnabled);
-    if (state.m_bCheckChanged) {
-        if (!action->isCheckable()) action->setCheckable(true);
-        const bool checked = state.m_nCheck != 0;
-        if (action->isChecked() != checked) action->setChecked(checked);
-    }
-    if (state.m_bTextChanged) {
-        const QString text = QString::fromStdString(state.m_strText);
-        if (action->text() != text) action->setText(text);
-    }
-}
-
-bool CMDIFrameWndQt::LoadAccelTable(unsigned tableId) {
-    auto table = acceleratorTable(tableId);
-    if (!table) return false;
-    for (QAction* a : m_keyActions) {
-        a->setShortcuts({});
-        removeAction(a);
-    }
-    m_keyActions.clear();
-    std::map<unsigned, QList<QKeySequence>> keys;
-    for (const Accelerator& k : *table) {
-        const QKeySequence seq = QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
-        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) {
-            qWarning("accelerator table %u: key \"%s\" not understood", tableId, k.key);
-            continue;
-        }
-        keys[k.id].append(seq);
-    }
-    for (auto& [id, list] : keys) {
-        QAction* a = commandAction(id);
-        a->setShortcuts(list);
-        // Added to the window so the keys work whatever menu is showing.
-        addAction(a);
-        m_keyActions.push_back(a);
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Menus
-
-bool CMDIFrameWndQt::LoadFrameMenu(unsigned menuId) {
-    if (menuFor(menuId) == nullptr) return false;
-    m_defaultMenuId = menuId;
-    showMenu(menuIdForActiveChild());
-    return true;
-}
-
-QMenu* CMDIFrameWndQt::menuFor(unsigned menuId) {
-    auto it = m_menus.find(menuId);
-    if (it != m_menus.end()) return it->second;
-    auto table = menuTable(menuId);
-    if (!table) return nullptr;
-    auto* root = new QMenu(this);
-    buildMenu(*table, root);
-    m_menus[menuId] = root;
-    return root;
-}
-
-void CMDIFrameWndQt::buildMenu(std::span<const MenuEntry> entries, QMenu* root) {
-    std::vector<QMenu*> open{root};
-    for (const MenuEntry& e : entries) {
-        QMenu* menu = open.back();
-        switch (e.kind) {
-        case MenuEntry::Kind::item:
-            menu->addAction(itemAction(e.id, QString::fromUtf8(e.text), menu));
-            break;
-        case MenuEntry::Kind::separator:
-            menu->addSeparator();
-            break;
-        case MenuEntry::Kind::popup: {
-            auto* sub = new QMenu(QString::fromUtf8(e.text), menu);
-            menu->addMenu(sub);
-            connect(sub, &QMenu::aboutToShow, this, [this, sub] { refreshMenu(sub); });
-            open.push_back(sub);
-            break;
-        }
-        case MenuEntry::Kind::end:
-            if (open.size() > 1) open.pop_back();
-            break;
-        }
-    }
-}
-
-QAction* CMDIFrameWndQt::itemAction(unsigned id, const QString& text, QMenu* into) {
-    QAction* shared = commandAction(id);
-    if (shared->text().isEmpty()) shared->setText(text);
-    if (shared->text() == text && !into->actions().contains(shared)) return shared;
-    // Another menu names this command differently (or it is here twice): this
-    // item gets its own action, routed and refreshed the same way.
-    auto* own = new QAction(text, into);
-    own->setData(id);
-    own->setStatusTip(shared->statusTip());
-    connect(own, &QAction::triggered, this, [this, id] { SendCommand(id); });
-    return own;
-}
-
-void CMDIFrameWndQt::refreshMenu(QMenu* menu) {
-    rebuildDynamicItems(menu);
-    const std::vector<QAction*>& dynamic = m_dynamicItems[menu];
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || a->menu() != nullptr || !a->data().isValid()) continue;
-        // The recent-file entry and what replaced it were set up just now.
-        if (a->data().toUInt() == ID_FILE_MRU_FILE1) continue;
-        if (std::find(dynamic.begin(), dynamic.end(), a) != dynamic.end()) continue;
-        refresh(a);
-    }
-}
-
-void CMDIFrameWndQt::rebuildDynamicItems(QMenu* menu) {
-    std::vector<QAction*>& items = m_dynamicItems[menu];
-    for (QAction* a : items) {
-        menu->removeAction(a);
-        delete a;
-    }
-    items.clear();
-
-    QAction* recentSlot = nullptr;
-    bool windowMenu = false;
-    for (QAction* a : menu->actions()) {
-        if (!a->data().isValid()) continue;
-        const unsigned id = a->data().toUInt();
-        if (id == ID_FILE_MRU_FILE1 && recentSlot == nullptr) recentSlot = a;
-        if (isWindowCommand(id)) windowMenu = true;
-    }
-
-    // The recent files take the place of their entry, one item per id for
-    // which the route gives a text; with none the entry stays, disabled.
-    if (recentSlot != nullptr) {
-        bool any = false;
-        for (unsigned id = ID_FILE_MRU_FILE1; id <= kMruLast; ++id) {
-            const CCmdUI state = QueryCommand(id);
-            if (!state.m_bEnabled || !state.m_bTextChanged || state.m_strText.empty()) break;
-            auto* a = new QAction(QString::fromStdString(state.m_strText), menu);
-            a->setData(id);
-            connect(a, &QAction::triggered, this, [this, id] { SendCommand(id); });
-            menu->insertAction(recentSlot, a);
-            items.push_back(a);
-            any = true;
-        }
-        recentSlot->setVisible(!any);
-        recentSlot->setEnabled(false);
-    }
-
-    // The window menu lists the open children, the current one ticked.
-    if (windowMenu) {
-        const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
-        if (!windows.isEmpty()) items.push_back(menu->addSeparator());
-        QMdiSubWindow* current = m_mdiArea->currentSubWindow();
-        for (int i = 0; i < windows.size() && i < kMaxListedWindows; ++i) {
-            QPointer<QMdiSubWindow> w = windows[i];
-            auto* a = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(escapeMnemonics(w->windowTitle())), menu);
-            a->setCheckable(true);
-            a->setChecked(w == current);
-            connect(a, &QAction::triggered, this, [this, w] {
-                if (w) m_mdiArea->setActiveSubWindow(w);
-            });
-            menu->addAction(a);
-            items.push_back(a);
-        }
-    }
-}
-
-unsigned CMDIFrameWndQt::menuIdForActiveChild() const {
-    auto* child = dynamic_cast<CChildFrameQt*>(m_mdiArea != nullptr ? m_mdiArea->currentSubWindow() : nullptr);
-    CDocument* doc = child != nullptr ? child->GetActiveDocument() : nullptr;
-    CDocTemplate* tmpl = doc != nullptr ? doc->GetDocTemplate() : nullptr;
-    if (tmpl != nullptr && menuTable(tmpl->GetResourceId())) return tmpl->GetResourceId();
-    return m_defaultMenuId;
-}
-
-void CMDIFrameWndQt::showMenu(unsigned menuId) {
-    if (menuId == m_shownMenuId) return;
-    QMenu* root = menuFor(menuId);
-    if (root == nullptr) return;
-    m_shownMenuId = menuId;
-    menuBar()->clear();
-    menuBar()->addActions(root->actions());
-}
-
-bool CMDIFrameWndQt::TrackPopupMenu(unsigned menuId, int subIndex, const QPoint& globalPos) {
-    QMenu* root = menuFor(menuId);
-    if (root == nullptr) return false;
-    int n = 0;
-    for (QAction* a : root->actions()) {
-        if (a->menu() == nullptr) continue;
-        if (n++ == subIndex) {
-            a->menu()->popup(globalPos);
-            return true;
-        }
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------------------
-// Toolbars
-
-QToolBar* CMDIFrameWndQt::CreateToolBar(unsigned barId, Qt::ToolBarArea area, const QString& title) {
-    auto* bar = new QToolBar(title.isEmpty() ? QStringLiteral("Toolbar %1").arg(barId) : title, this);
-    bar->setObjectName(QStringLiteral("toolbar%1").arg(barId));
-    bar->setAllowedAreas(Qt::AllToolBarAreas);
-    bar->setMovable(true);
-    bar->setFloatable(true);
-    addToolBar(area, bar);
-    m_bars.push_back(Bar{bar, {}});
-    return bar;
-}
-
-bool CMDIFrameWndQt::AddToolbarGroup(QToolBar* bar, unsigned groupId) {
-    auto group = toolbarGroup(groupId);
-    if (!group) return false;
-    auto it = std::find_if(m_bars.begin(), m_bars.end(), [bar](const Bar& b) { return b.bar == bar; });
-    if (it == m_bars.end()) return false;
-    for (const ToolbarButton& b : group->buttons) {
-        QAction* a = commandAction(b.id);
-        QString tip = b.tooltip != nullptr ? QString::fromUtf8(b.tooltip) : QString();
-        if (tip.isEmpty()) tip = tooltipOf(b.id);
-        if (tip.isEmpty()) tip = plainText(a->text());
-        if (tip.isEmpty()) tip = QString::number(b.id);
-        a->setToolTip(tip);
-        // Shown on the button while it has no image.
-        a->setIconText(tip);
-        if (b.icon != nullptr) {
-            QIcon icon(QString::fromUtf8(b.icon));
-            if (!icon.isNull()) a->setIcon(icon);
-        }
-        if (b.flags & TBBS_CHECKBOX) a->setCheckable(true);
-        const bool shown = (b.flags & TBBS_HIDDEN) == 0;
-        if (shown) bar->addAction(a);
-        it->buttons.push_back(BarButton{b.id, a, shown});
-    }
-    return true;
-}
-
-void CMDIFrameWndQt::ShowButton(unsigned id, bool show) {
-    for (Bar& bar : m_bars) {
-        if (bar.bar.isNull()) continue;
-        for (size_t i = 0; i < bar.buttons.size(); ++i) {
-            BarButton& b = bar.buttons[i];
-            if (b.id != id || b.shown == show) continue;
-            if (show) {
-                // Back into its place: before the next button that is showing.
-                QAction* before = nullptr;
-                for (size_t j = i + 1; j < bar.buttons.size() && before == nullptr; ++j) {
-                    if (bar.buttons[j].shown) before = bar.buttons[j].action;
-                }
-                bar.bar->insertAction(before, b.action);
-            } else {
-                bar.bar->removeAction(b.action);
-            }
-            b.shown = show;
-        }
-    }
-}
-
-bool CMDIFrameWndQt::IsButtonShown(unsigned id) const {
-    for (const Bar& bar : m_bars) {
-        for (const BarButton& b : bar.buttons) {
-            if (b.id == id && b.shown && !bar.bar.isNull()) return true;
-        }
-    }
-    return false;
-}
-
-bool CMDIFrameWndQt::IsButtonChecked(unsigned id) const {
-    QAction* a = findCommandAction(id);
-    return a != nullptr && a->isChecked();
-}
-
-void CMDIFrameWndQt::updateToolbars() {
-    std::set<QAction*> done;
-    for (const Bar& bar : m_bars) {
-        if (bar.bar.isNull()) continue;
-        for (const BarButton& b : bar.buttons) {
-            if (b.shown && done.insert(b.action).second) refresh(b.action);
-        }
-    }
-    for (QAction* a : m_keyActions) {
-        if (done.insert(a).second) refresh(a);
-    }
 }
 
 void CMDIFrameWndQt::OnIdleUpdateCmdUI() {
@@ -530,7 +192,7 @@ void CMDIFrameWndQt::OnIdleUpdateCmdUI() {
 
 QStatusBar* CMDIFrameWndQt::CreateStatusBar(const std::vector<std::string>& paneSizeTexts) {
     auto* bar = new QStatusBar(this);
-    setStatusBar(bar);   // deletes a previous one with its panes
+    setStatusBar(bar); // deletes a previous one with its panes
     m_statusBar = bar;
     m_panes.clear();
     for (const std::string& text : paneSizeTexts) {
@@ -544,8 +206,10 @@ QStatusBar* CMDIFrameWndQt::CreateStatusBar(const std::vector<std::string>& pane
 }
 
 void CMDIFrameWndQt::SetPaneText(int pane, const std::string& text) {
-    if (pane >= 1 && size_t(pane) <= m_panes.size()) m_panes[size_t(pane) - 1]->setText(QString::fromStdString(text));
-    else if (pane == 0) SetMessageText(text);
+    if (pane >= 1 && size_t(pane) <= m_panes.size())
+        m_panes[size_t(pane) - 1]->setText(QString::fromStdString(text));
+    else if (pane == 0)
+        SetMessageText(text);
 }
 
 void CMDIFrameWndQt::SetMessageText(const std::string& text) {
@@ -564,7 +228,9 @@ void CMDIFrameWndQt::OnWindowNew() {
     frame->ActivateFrame();
 }
 
-void CMDIFrameWndQt::OnUpdateWindowNew(CCmdUI* cmdUI) { cmdUI->Enable(GetActiveDocument() != nullptr); }
+void CMDIFrameWndQt::OnUpdateWindowNew(CCmdUI* cmdUI) {
+    cmdUI->Enable(GetActiveDocument() != nullptr);
+}
 
 void CMDIFrameWndQt::OnViewStatusBar() {
     if (!m_statusBar.isNull()) m_statusBar->setVisible(m_statusBar->isHidden());

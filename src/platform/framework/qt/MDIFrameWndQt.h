@@ -1,10 +1,12 @@
 #pragma once
 // The MDI main window: a QMainWindow whose central widget is the MDI area, and
 // the framework's CMDIFrameWnd in the command route. Menus, accelerators and
-// toolbars come from the tables in res/; every command id has one QAction,
-// shared by the menus, the keys and the toolbar buttons, whose trigger sends
-// the id down the route. Menus ask the route for their state when they open,
-// toolbars and keys on the idle pass.
+// toolbars come from the tables registered through Resources.h; every command
+// id has one QAction, shared by the menus, the keys and the toolbar buttons,
+// whose trigger sends the id down the route. Menus ask the route for their
+// state when they open, toolbars and keys on the idle pass.
+// MDIFrameWndQt.cpp holds the frame itself, MDIFrameWndQt_actions.cpp the
+// actions, menus, keys and toolbars.
 
 #include <map>
 #include <span>
@@ -93,7 +95,7 @@ public:
     // A status bar with the message pane and one pane per text, each as wide as
     // its text (the texts only size the panes).
     QStatusBar* CreateStatusBar(const std::vector<std::string>& paneSizeTexts);
-    void SetPaneText(int pane, const std::string& text);   // pane 1 and up; 0 is the message
+    void SetPaneText(int pane, const std::string& text); // pane 1 and up; 0 is the message
     void SetMessageText(const std::string& text);
 
     DECLARE_MESSAGE_MAP()
@@ -124,6 +126,8 @@ private:
 
     void OnCommandPosted() override;
     void schedulePosted();
+    void syncActiveChild();
+
     void refresh(QAction* action);
     void refreshMenu(QMenu* menu);
     void buildMenu(std::span<const MenuEntry> entries, QMenu* root);
@@ -131,7 +135,6 @@ private:
     void rebuildDynamicItems(QMenu* menu);
     void showMenu(unsigned menuId);
     unsigned menuIdForActiveChild() const;
-    void syncActiveChild();
 
     QMdiArea* m_mdiArea;
     std::map<unsigned, QAction*> m_actions;

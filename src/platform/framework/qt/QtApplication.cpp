@@ -22,7 +22,8 @@ QtApplication::~QtApplication() {
 int QtApplication::run() {
     if (m_app.m_args.empty()) {
         const QStringList args = QCoreApplication::arguments();
-        for (qsizetype i = 1; i < args.size(); ++i) m_app.m_args.push_back(args[i].toStdString());
+        for (qsizetype i = 1; i < args.size(); ++i)
+            m_app.m_args.push_back(args[i].toStdString());
     }
     m_ui = std::make_unique<QtUi>();
     setUi(m_ui.get());
@@ -88,7 +89,7 @@ bool QtApplication::wakesIdle(const QEvent* event) {
     case QEvent::Timer:
     case QEvent::SockAct:
     case QEvent::SockClose:
-    case QEvent::MetaCall:   // queued calls: posted commands, queued signals
+    case QEvent::MetaCall: // queued calls: posted commands, queued signals
         return true;
     default:
         // Events an object posts for itself.

@@ -4,19 +4,19 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDialogButtonBox>
-#include <QListWidget>
-#include <QVBoxLayout>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPageSetupDialog>
-#include <QPrinter>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
@@ -28,29 +28,42 @@ std::map<std::type_index, QtUi::Runner>& runners() {
     return m;
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // The buttons of a message box type, in the order Windows shows them (the
 // default-button flags count in this order).
 QList<QMessageBox::StandardButton> buttonsOf(unsigned flags) {
     using B = QMessageBox;
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {B::Ok, B::Cancel};
-    case MB_ABORTRETRYIGNORE: return {B::Abort, B::Retry, B::Ignore};
-    case MB_YESNOCANCEL: return {B::Yes, B::No, B::Cancel};
-    case MB_YESNO: return {B::Yes, B::No};
-    case MB_RETRYCANCEL: return {B::Retry, B::Cancel};
-    default: return {B::Ok};
+    case MB_OKCANCEL:
+        return {B::Ok, B::Cancel};
+    case MB_ABORTRETRYIGNORE:
+        return {B::Abort, B::Retry, B::Ignore};
+    case MB_YESNOCANCEL:
+        return {B::Yes, B::No, B::Cancel};
+    case MB_YESNO:
+        return {B::Yes, B::No};
+    case MB_RETRYCANCEL:
+        return {B::Retry, B::Cancel};
+    default:
+        return {B::Ok};
     }
 }
 
 QMessageBox::Icon iconOf(unsigned flags) {
     switch (flags & MB_ICONMASK) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
@@ -94,8 +107,10 @@ int runNewTypeDialog(CNewTypeDlgData& data, QWidget* parent) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("New"));
     auto* list = new QListWidget(&dialog);
-    for (const std::string& name : data.names) list->addItem(qs(name));
-    list->setCurrentRow(data.selection >= 0 && size_t(data.selection) < data.names.size() ? data.selection : 0);
+    for (const std::string& name : data.names)
+        list->addItem(qs(name));
+    list->setCurrentRow(data.selection >= 0 && size_t(data.selection) < data.names.size() ? data.selection
+                                                                                          : 0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -116,10 +131,12 @@ std::optional<QStringList> runFileDialog(const FileDialogSpec& spec, QFileDialog
     const QStringList filters = QtUi::qtNameFilters(spec.filter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     QString ext = qs(spec.defaultExt);
-    while (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    while (ext.startsWith(QLatin1Char('.')))
+        ext.remove(0, 1);
     // Added to a typed name that has no extension of its own.
     if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
-    if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!spec.initialPath.empty()) {
         const QFileInfo initial(qs(spec.initialPath));
         if (initial.isDir()) {
@@ -133,7 +150,7 @@ std::optional<QStringList> runFileDialog(const FileDialogSpec& spec, QFileDialog
     return dialog.selectedFiles();
 }
 
-}  // namespace
+} // namespace
 
 QtUi::QtUi() {
     if (!hasRunner(typeid(CNewTypeDlgData))) registerDialog<CNewTypeDlgData>(runNewTypeDialog);
@@ -150,7 +167,8 @@ QMessageBox* QtUi::createMessageBox(const std::string& text, unsigned flags, con
     box->setIcon(iconOf(flags));
     const QList<QMessageBox::StandardButton> buttons = buttonsOf(flags);
     QMessageBox::StandardButtons set;
-    for (QMessageBox::StandardButton b : buttons) set |= b;
+    for (QMessageBox::StandardButton b : buttons)
+        set |= b;
     box->setStandardButtons(set);
     const qsizetype defaultIndex = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
     box->setDefaultButton(buttons.value(defaultIndex, buttons.front()));
@@ -159,14 +177,22 @@ QMessageBox* QtUi::createMessageBox(const std::string& text, unsigned flags, con
 
 int QtUi::resultOf(QMessageBox::StandardButton button) {
     switch (button) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Abort: return IDABORT;
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Ignore: return IDIGNORE;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Abort:
+        return IDABORT;
+    case QMessageBox::Retry:
+        return IDRETRY;
+    case QMessageBox::Ignore:
+        return IDIGNORE;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
     }
 }
 
@@ -179,9 +205,10 @@ QWidget* QtUi::dialogParent() {
 int QtUi::MessageBox(const std::string& text, unsigned flags, const std::string& caption) {
     QPointer<QMessageBox> box = createMessageBox(text, flags, caption, dialogParent());
     box->exec();
-    if (box.isNull()) return IDCANCEL;   // its parent went away
+    if (box.isNull()) return IDCANCEL; // its parent went away
     QAbstractButton* clicked = box->clickedButton();
-    const QMessageBox::StandardButton button = clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton;
+    const QMessageBox::StandardButton button =
+        clicked != nullptr ? box->standardButton(clicked) : QMessageBox::NoButton;
     delete box.data();
     if (button == QMessageBox::NoButton) return (flags & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
     return resultOf(button);
@@ -190,9 +217,13 @@ int QtUi::MessageBox(const std::string& text, unsigned flags, const std::string&
 // ---------------------------------------------------------------------------
 // Dialogs
 
-void QtUi::registerRunner(std::type_index type, Runner run) { runners()[type] = std::move(run); }
+void QtUi::registerRunner(std::type_index type, Runner run) {
+    runners()[type] = std::move(run);
+}
 
-bool QtUi::hasRunner(std::type_index type) { return runners().count(type) != 0; }
+bool QtUi::hasRunner(std::type_index type) {
+    return runners().count(type) != 0;
+}
 
 int QtUi::DoModal(DialogData& data) {
     auto it = runners().find(std::type_index(typeid(data)));
@@ -209,7 +240,7 @@ QStringList QtUi::qtNameFilters(const std::string& mfcFilter) {
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString name = parts[i].trimmed();
         const QString patternText = parts[i + 1].trimmed();
-        if (name.isEmpty() && patternText.isEmpty()) break;   // the "||" at the end
+        if (name.isEmpty() && patternText.isEmpty()) break; // the "||" at the end
         QStringList patterns;
         for (QString p : patternText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             p = p.trimmed();
@@ -244,13 +275,15 @@ std::vector<std::string> QtUi::OpenFiles(const FileDialogSpec& spec) {
                                FrameworkString(IDS_FW_OPENFILE));
     std::vector<std::string> out;
     if (files) {
-        for (const QString& f : *files) out.push_back(f.toStdString());
+        for (const QString& f : *files)
+            out.push_back(f.toStdString());
     }
     return out;
 }
 
 std::optional<std::string> QtUi::SaveFile(const FileDialogSpec& spec) {
-    auto files = runFileDialog(spec, QFileDialog::AcceptSave, QFileDialog::AnyFile, FrameworkString(IDS_FW_SAVEFILE));
+    auto files =
+        runFileDialog(spec, QFileDialog::AcceptSave, QFileDialog::AnyFile, FrameworkString(IDS_FW_SAVEFILE));
     if (!files || files->isEmpty()) return std::nullopt;
     return files->front().toStdString();
 }
@@ -264,7 +297,9 @@ std::optional<std::string> QtUi::BrowseFolder(const std::string& title, const st
 // ---------------------------------------------------------------------------
 // The rest
 
-void QtUi::Beep() { QApplication::beep(); }
+void QtUi::Beep() {
+    QApplication::beep();
+}
 
 void QtUi::BeginWaitCursor() {
     if (m_waitDepth++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -280,9 +315,11 @@ QtUi::ProgressFactory& progressFactory() {
     static QtUi::ProgressFactory factory;
     return factory;
 }
-}  // namespace
+} // namespace
 
-void QtUi::setProgressFactory(ProgressFactory factory) { progressFactory() = std::move(factory); }
+void QtUi::setProgressFactory(ProgressFactory factory) {
+    progressFactory() = std::move(factory);
+}
 
 std::unique_ptr<Progress> QtUi::OpenProgress(const std::string& caption) {
     if (progressFactory()) return progressFactory()(caption);
@@ -292,8 +329,10 @@ std::unique_ptr<Progress> QtUi::OpenProgress(const std::string& caption) {
 void QtUi::SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) {
     auto* data = new QMimeData;
     const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    if (mime == "text/plain") data->setText(QString::fromUtf8(raw));
-    else data->setData(qs(mime), raw);
+    if (mime == "text/plain")
+        data->setText(QString::fromUtf8(raw));
+    else
+        data->setData(qs(mime), raw);
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
@@ -314,10 +353,13 @@ std::optional<std::vector<uint8_t>> QtUi::GetClipboard(const std::string& mime) 
 bool QtUi::OpenWithDesktop(const std::string& path) {
     const QString text = qs(path);
     const bool isUrl = text.contains(QLatin1String("://")) || text.startsWith(QLatin1String("mailto:"));
-    return QDesktopServices::openUrl(isUrl ? QUrl(text) : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()));
+    return QDesktopServices::openUrl(isUrl ? QUrl(text)
+                                           : QUrl::fromLocalFile(QFileInfo(text).absoluteFilePath()));
 }
 
-void QtUi::ProcessEvents() { QCoreApplication::processEvents(); }
+void QtUi::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
 QtUi::~QtUi() = default;
 

@@ -68,9 +68,9 @@ private:
 
 // Registers the Qt dialog that edits a data type:
 //   registerDialog<CAboutData>([](CAboutData& d, QWidget* parent) { ...; return IDOK; });
-template <class T>
-void registerDialog(std::function<int(T&, QWidget* parent)> run) {
-    QtUi::registerRunner(std::type_index(typeid(T)), [run = std::move(run)](DialogData& data, QWidget* parent) {
-        return run(static_cast<T&>(data), parent);
-    });
+template <class T> void registerDialog(std::function<int(T&, QWidget* parent)> run) {
+    QtUi::registerRunner(std::type_index(typeid(T)),
+                         [run = std::move(run)](DialogData& data, QWidget* parent) {
+                             return run(static_cast<T&>(data), parent);
+                         });
 }

@@ -39,7 +39,7 @@ CChildFrameQt* makeChild(CMDIFrameWndQt& mainFrame, CDocument& doc, const Factor
     return frame;
 }
 
-}  // namespace
+} // namespace
 
 void setViewFactory(CDocTemplate& tmpl, CMDIFrameWndQt& mainFrame, ViewFactory makeView,
                     ChildFrameFactory makeFrame) {

@@ -1,7 +1,6 @@
 #include "platform/framework/qt/ViewQt.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include "platform/framework/Frame.h"
 
@@ -16,29 +15,18 @@ CFrameWnd* CViewQt::GetParentFrame() const {
     return nullptr;
 }
 
-void CViewQt::OnUpdate(CView*, intptr_t, CObject*) { update(); }
+void CViewQt::OnUpdate(CView*, intptr_t, CObject*) {
+    update();
+}
 
 void CViewQt::OnDraw(QPainter&, bool) {}
 
 unsigned CViewQt::SetTimer(unsigned id, unsigned ms) {
-    if (id == 0) return 0;
-    QTimer*& timer = m_timers[id];
-    if (timer == nullptr) {
-        timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
-    }
-    timer->start(int(ms));
-    return id;
+    return m_timers.set(id, ms) ? id : 0;
 }
 
 bool CViewQt::KillTimer(unsigned id) {
-    auto it = m_timers.find(id);
-    if (it == m_timers.end()) return false;
-    // Deleted later: KillTimer is often called from OnTimer, inside the timer's own signal.
-    it->second->stop();
-    it->second->deleteLater();
-    m_timers.erase(it);
-    return true;
+    return m_timers.kill(id);
 }
 
 void CViewQt::OnActivateView(bool activate, CView*, CView*) {

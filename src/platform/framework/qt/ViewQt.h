@@ -3,7 +3,6 @@
 // draw routine serves the screen and the printer; numbered timers keep the
 // ids the views were written with.
 
-#include <map>
 #include <optional>
 #include <string>
 
@@ -11,9 +10,9 @@
 
 #include "platform/framework/Document.h"
 #include "platform/framework/WindowPlacement.h"
+#include "platform/framework/qt/NumberedTimers.h"
 
 class QPainter;
-class QTimer;
 
 class CViewQt : public QWidget, public CView {
     Q_OBJECT
@@ -53,5 +52,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::map<unsigned, QTimer*> m_timers;
+    NumberedTimers m_timers{this, [this](unsigned id) { OnTimer(id); }};
 };

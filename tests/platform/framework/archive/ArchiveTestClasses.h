@@ -37,7 +37,7 @@ public:
     std::string text;
 };
 
-// Owns one item (typed extraction), then an int32 tail (negative: fails, as a Part's check would).
+// Owns one item (typed extraction), then an int32 tail (negative: fails, as a class checking its data does).
 class TArcHolder : public CObject {
     DECLARE_SERIAL(TArcHolder)
 public:
@@ -65,7 +65,7 @@ public:
     LiveCount counted;
 };
 
-// Reads an int32 and fails (as a Part's own check would) when it is negative.
+// Reads an int32 and fails when it is negative, as a class checking its own data does.
 class TArcFailing : public CObject {
     DECLARE_SERIAL(TArcFailing)
 public:

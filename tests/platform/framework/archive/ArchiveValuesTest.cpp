@@ -1,4 +1,4 @@
-// Plain values, counts and strings: exact bytes from ARCHIVE.md and round trips.
+// Plain values, counts and strings: their exact bytes in the archive format, and round trips.
 
 #include <gtest/gtest.h>
 

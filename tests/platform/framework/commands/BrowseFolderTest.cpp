@@ -10,7 +10,7 @@
 namespace {
 
 // Answers the folder dialog with a fixed choice and notes what it was asked.
-class FolderUi : public Ui {
+class FolderUi : public NullUi {
 public:
     std::optional<std::string> answer;
     std::string title, start;
@@ -22,18 +22,6 @@ public:
         start = s;
         return answer;
     }
-    int MessageBox(const std::string&, unsigned, const std::string&) override { return IDOK; }
-    int DoModal(DialogData&) override { return IDCANCEL; }
-    std::optional<std::string> OpenFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::vector<std::string> OpenFiles(const FileDialogSpec&) override { return {}; }
-    std::optional<std::string> SaveFile(const FileDialogSpec&) override { return std::nullopt; }
-    void Beep() override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    std::unique_ptr<Progress> OpenProgress(const std::string&) override { return nullptr; }
-    void SetClipboard(const std::string&, const std::vector<uint8_t>&) override {}
-    std::optional<std::vector<uint8_t>> GetClipboard(const std::string&) override { return std::nullopt; }
-    bool OpenWithDesktop(const std::string&) override { return false; }
 };
 
 class BrowseForFolderTest : public ::testing::Test {
@@ -75,4 +63,4 @@ TEST_F(BrowseForFolderTest, CancelLeavesPath) {
     EXPECT_EQ(fake.calls, 2);
 }
 
-}  // namespace
+} // namespace

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "TestDocuments.h"
+#include "app/res/commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
-#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -18,15 +18,15 @@ namespace {
 TEST(DocTemplate, TheDocumentStringGivesItsSevenFields) {
     struct Case {
         const char* docString;
-        std::vector<std::optional<std::string>> fields;   // nullopt: the string has no such field
+        std::vector<std::optional<std::string>> fields; // nullopt: the string has no such field
     };
     const Case cases[] = {
         {"\nChart\nChart\nChart files (*.zz1)\n.zz1\nZZ.chart\nZZ chart\n",
          {"", "Chart", "Chart", "Chart files (*.zz1)", ".zz1", "ZZ.chart", "ZZ chart"}},
         {"\nDimension List\n\ncsv files (*.csv)\n.csv\n",
          {"", "Dimension List", "", "csv files (*.csv)", ".csv", "", std::nullopt}},
-        {"Title only", {"Title only", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt}},
+        {"Title only",
+         {"Title only", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.docString);
@@ -159,7 +159,7 @@ TEST_F(DocManager, AnAlreadyOpenFileGivesItsDocumentAgain) {
     EXPECT_EQ(tmpl->documents().size(), 1u);
     EXPECT_EQ(static_cast<NoteDoc*>(again)->text, "edited, not saved");
     EXPECT_EQ(frame->activations, activations + 1);
-    frame->DestroyWindow();   // the last view going closes the document
+    frame->DestroyWindow(); // the last view going closes the document
     EXPECT_TRUE(tmpl->documents().empty());
 }
 
@@ -196,7 +196,7 @@ TEST_F(DocManager, RemovingATemplateHandsItBack) {
     manager.RemoveDocTemplate(kept);
     EXPECT_TRUE(manager.templates().empty());
     EXPECT_EQ(manager.OpenDocumentFile(dir.write("a.zz1", noteFileBytes("a"))), nullptr);
-    delete kept;   // still ours: the manager must not have deleted it
+    delete kept; // still ours: the manager must not have deleted it
 }
 
 TEST_F(DocManager, TheRecentListKeepsFourNewestFirstWithoutDuplicates) {
@@ -235,7 +235,7 @@ TEST_F(DocManager, ARecentEntryThatNoLongerOpensLeavesTheList) {
     app.AddToRecentFileList(dir.file("gone.zz1"));
     app.AddToRecentFileList(there);
 
-    EXPECT_TRUE(app.OnCmdMsg(ID_FILE_MRU_FILE1 + 1, nullptr));   // gone.zz1
+    EXPECT_TRUE(app.OnCmdMsg(ID_FILE_MRU_FILE1 + 1, nullptr)); // gone.zz1
     EXPECT_EQ(app.docManager().recentFiles(), std::vector<std::string>{there});
     EXPECT_EQ(user.messages.size(), 1u);
 
@@ -248,7 +248,8 @@ TEST_F(DocManager, SaveAllModifiedStopsAtTheFirstCancel) {
     CDocManager manager;
     auto* tmpl = new CDocTemplate(1, "\nChart\nChart\nCharts\n.zz1\n", RUNTIME_CLASS(NoteDoc));
     manager.AddDocTemplate(tmpl);
-    for (int i = 0; i < 3; ++i) tmpl->OpenDocumentFile("")->SetModifiedFlag();
+    for (int i = 0; i < 3; ++i)
+        tmpl->OpenDocumentFile("")->SetModifiedFlag();
     user.answers = {IDNO, IDCANCEL};
     EXPECT_FALSE(manager.SaveAllModified());
     EXPECT_EQ(user.messages.size(), 2u);
@@ -308,4 +309,4 @@ TEST_F(DocManager, FileOpenOffersEveryTemplatesFilterAndOpensTheChoice) {
     EXPECT_EQ(docs[0]->GetPathName(), path);
 }
 
-}  // namespace
+} // namespace

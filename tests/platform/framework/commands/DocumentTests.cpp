@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "TestDocuments.h"
+#include "app/res/commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
-#include "app/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -46,7 +46,7 @@ TEST_F(Documents, OpenReadsWhatSaveWrote) {
 TEST_F(Documents, AFileThatCannotBeReadGivesAMessageNamingItAndAnEmptyDocument) {
     struct Case {
         const char* what;
-        std::string bytes;   // written as the file unless missing
+        std::string bytes; // written as the file unless missing
         bool missing;
     };
     const std::string good = noteFileBytes("text");
@@ -70,7 +70,7 @@ TEST_F(Documents, AFileThatCannotBeReadGivesAMessageNamingItAndAnEmptyDocument) 
         EXPECT_NE(user.messages[0].text.find(path), std::string::npos) << user.messages[0].text;
         EXPECT_NE(user.messages[0].text.find("Failed to open document."), std::string::npos);
         if (!c.missing) {
-            EXPECT_TRUE(doc.text.empty());   // nothing half-read is left
+            EXPECT_TRUE(doc.text.empty()); // nothing half-read is left
             EXPECT_GT(doc.deleteContentsCalls, cleared);
         }
     }
@@ -154,9 +154,9 @@ TEST_F(Documents, SaveModifiedAsksAndDoesWhatTheUserAnswers) {
         bool hasPath;
         std::vector<int> answers;
         bool asksForName;
-        std::optional<std::string> saveAs;   // the Save As dialog's answer (relative to the folder)
+        std::optional<std::string> saveAs; // the Save As dialog's answer (relative to the folder)
         bool result;
-        bool written;                        // the document's content reached a file
+        bool written; // the document's content reached a file
         int questions;
     };
     const Case cases[] = {
@@ -175,8 +175,10 @@ TEST_F(Documents, SaveModifiedAsksAndDoesWhatTheUserAnswers) {
         user.messages.clear();
         user.saveFileSpecs.clear();
         const std::string path = here.write("doc.vt1", noteFileBytes("on disk"));
-        if (c.hasPath) d.SetPathName(path, false);
-        else d.SetTitle("Image3");
+        if (c.hasPath)
+            d.SetPathName(path, false);
+        else
+            d.SetTitle("Image3");
         d.text = "in memory";
         d.SetModifiedFlag(c.modified);
         user.answers.assign(c.answers.begin(), c.answers.end());
@@ -255,7 +257,7 @@ TEST_F(Documents, SetPathNameTitlesTheDocumentAndRetitlesItsFrames) {
     EXPECT_EQ(doc.GetTitle(), "img 1.vt1");
     EXPECT_EQ(frameA->GetWindowText(), "img 1.vt1");
 
-    frameB->addView(doc);   // a second window on the same document
+    frameB->addView(doc); // a second window on the same document
     EXPECT_EQ(frameA->GetWindowText(), "img 1.vt1:1");
     EXPECT_EQ(frameB->GetWindowText(), "img 1.vt1:2");
     frameA->DestroyWindow();
@@ -326,10 +328,10 @@ TEST_F(Documents, FileCloseThroughTheRouteAsksAndClosesTheDocument) {
 
     user.answers = {IDNO};
     const int framesBefore = OwningFrame::liveFrames;
-    EXPECT_TRUE(main.SendCommand(ID_FILE_CLOSE));   // deletes the document, its view and frame mid-route
+    EXPECT_TRUE(main.SendCommand(ID_FILE_CLOSE)); // deletes the document, its view and frame mid-route
     EXPECT_TRUE(tmpl.documents().empty());
     EXPECT_EQ(OwningFrame::liveFrames, framesBefore - 1);
     EXPECT_EQ(user.messages.size(), 2u);
 }
 
-}  // namespace
+} // namespace

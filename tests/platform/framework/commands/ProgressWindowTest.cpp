@@ -14,9 +14,9 @@ namespace {
 // One window the holder opened, as the user sees it.
 struct Window {
     std::string caption;
-    std::vector<std::string> texts;   // every message shown, in order
+    std::vector<std::string> texts; // every message shown, in order
     bool stopPressed = false;
-    int checks = 0;                   // times asked whether Stop was pressed
+    int checks = 0; // times asked whether Stop was pressed
     int destroyed = 0;
 };
 
@@ -95,8 +95,8 @@ TEST_F(ProgressWindowTest, StopEndsTheWorkAndCloseDestroysOnce) {
     w.stopPressed = true;
     EXPECT_TRUE(progress.IsStopped());
     EXPECT_TRUE(progress.Message("two"));
-    EXPECT_EQ(w.texts, std::vector<std::string>{"one"});   // not shown after Stop
-    EXPECT_EQ(w.destroyed, 0);                             // kept until Close
+    EXPECT_EQ(w.texts, std::vector<std::string>{"one"}); // not shown after Stop
+    EXPECT_EQ(w.destroyed, 0);                           // kept until Close
 
     // A stopped holder is still holding: Open does not start another window.
     progress.Open("again");
@@ -143,4 +143,4 @@ TEST_F(ProgressWindowTest, LongMessageIsCutAt1023Characters) {
     EXPECT_EQ(user.windows[0]->texts[0], std::string(1023, 'x'));
 }
 
-}  // namespace
+} // namespace

@@ -6,31 +6,35 @@
 
 #include <gtest/gtest.h>
 
+#include "app/res/commands.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
-#include "app/res/commands.h"
 
 namespace {
 
 std::vector<std::string> g_ran;
 
-void ran(const char* who, unsigned id) { g_ran.push_back(std::string(who) + ":" + std::to_string(id)); }
-std::string entry(const char* who, unsigned id) { return std::string(who) + ":" + std::to_string(id); }
+void ran(const char* who, unsigned id) {
+    g_ran.push_back(std::string(who) + ":" + std::to_string(id));
+}
+std::string entry(const char* who, unsigned id) {
+    return std::string(who) + ":" + std::to_string(id);
+}
 
 enum : unsigned {
-    ID_EVERYONE = 41000,   // every target handles it
-    ID_DOC_ON,             // document, child, main, app
-    ID_CHILD_ON,           // child, main, app
-    ID_MAIN_ON,            // main, app
+    ID_EVERYONE = 41000, // every target handles it
+    ID_DOC_ON,           // document, child, main, app
+    ID_CHILD_ON,         // child, main, app
+    ID_MAIN_ON,          // main, app
     ID_APP_ONLY,
     ID_VIEW_AND_APP,
     ID_DOC_AND_MAIN,
     ID_NOBODY,
-    ID_DISABLED_BY_VIEW,   // the view's update handler disables; the app would run it
-    ID_PASSED_ON,          // the view's update handler continues routing; the document answers
-    ID_CHECK_ONLY,         // an update handler that sets no enable state, and no command handler
-    ID_POSTS_ANOTHER,      // the main frame's handler posts ID_APP_ONLY
+    ID_DISABLED_BY_VIEW, // the view's update handler disables; the app would run it
+    ID_PASSED_ON,        // the view's update handler continues routing; the document answers
+    ID_CHECK_ONLY,       // an update handler that sets no enable state, and no command handler
+    ID_POSTS_ANOTHER,    // the main frame's handler posts ID_APP_ONLY
     ID_RANGE_FIRST = 41100,
     ID_RANGE_LAST = 41103,
 };
@@ -54,11 +58,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RouteView, CView)
-    HANDLES(ID_EVERYONE)
-    HANDLES(ID_VIEW_AND_APP)
-    ON_UPDATE_COMMAND_UI(ID_DISABLED_BY_VIEW, disable)
-    ON_UPDATE_COMMAND_UI(ID_PASSED_ON, passOn)
-    ON_COMMAND_RANGE(ID_RANGE_FIRST, ID_RANGE_LAST, onRange)
+HANDLES(ID_EVERYONE)
+HANDLES(ID_VIEW_AND_APP)
+ON_UPDATE_COMMAND_UI(ID_DISABLED_BY_VIEW, disable)
+ON_UPDATE_COMMAND_UI(ID_PASSED_ON, passOn)
+ON_COMMAND_RANGE(ID_RANGE_FIRST, ID_RANGE_LAST, onRange)
 END_MESSAGE_MAP()
 
 class RouteDoc : public CDocument {
@@ -70,11 +74,11 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RouteDoc, CDocument)
-    HANDLES(ID_EVERYONE)
-    HANDLES(ID_DOC_ON)
-    HANDLES(ID_DOC_AND_MAIN)
-    HANDLES(ID_PASSED_ON)
-    ON_UPDATE_COMMAND_UI(ID_CHECK_ONLY, checkOnly)
+HANDLES(ID_EVERYONE)
+HANDLES(ID_DOC_ON)
+HANDLES(ID_DOC_AND_MAIN)
+HANDLES(ID_PASSED_ON)
+ON_UPDATE_COMMAND_UI(ID_CHECK_ONLY, checkOnly)
 END_MESSAGE_MAP()
 
 class RouteChild : public CMDIChildWnd {
@@ -87,9 +91,9 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RouteChild, CMDIChildWnd)
-    HANDLES(ID_EVERYONE)
-    HANDLES(ID_DOC_ON)
-    HANDLES(ID_CHILD_ON)
+HANDLES(ID_EVERYONE)
+HANDLES(ID_DOC_ON)
+HANDLES(ID_CHILD_ON)
 END_MESSAGE_MAP()
 
 class RouteMain : public CMDIFrameWnd {
@@ -108,12 +112,12 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RouteMain, CMDIFrameWnd)
-    HANDLES(ID_EVERYONE)
-    HANDLES(ID_DOC_ON)
-    HANDLES(ID_CHILD_ON)
-    HANDLES(ID_MAIN_ON)
-    HANDLES(ID_DOC_AND_MAIN)
-    ON_COMMAND(ID_POSTS_ANOTHER, postAnother)
+HANDLES(ID_EVERYONE)
+HANDLES(ID_DOC_ON)
+HANDLES(ID_CHILD_ON)
+HANDLES(ID_MAIN_ON)
+HANDLES(ID_DOC_AND_MAIN)
+ON_COMMAND(ID_POSTS_ANOTHER, postAnother)
 END_MESSAGE_MAP()
 
 class RouteApp : public CWinApp {
@@ -124,19 +128,19 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(RouteApp, CWinApp)
-    HANDLES(ID_EVERYONE)
-    HANDLES(ID_DOC_ON)
-    HANDLES(ID_CHILD_ON)
-    HANDLES(ID_MAIN_ON)
-    HANDLES(ID_APP_ONLY)
-    HANDLES(ID_VIEW_AND_APP)
-    ON_COMMAND_RANGE(ID_DISABLED_BY_VIEW, ID_DISABLED_BY_VIEW, onCommand)
+HANDLES(ID_EVERYONE)
+HANDLES(ID_DOC_ON)
+HANDLES(ID_CHILD_ON)
+HANDLES(ID_MAIN_ON)
+HANDLES(ID_APP_ONLY)
+HANDLES(ID_VIEW_AND_APP)
+ON_COMMAND_RANGE(ID_DISABLED_BY_VIEW, ID_DISABLED_BY_VIEW, onCommand)
 END_MESSAGE_MAP()
 
 class Routing : public ::testing::Test {
 protected:
     Routing() {
-        doc.m_bAutoDelete = false;   // lives on the stack here
+        doc.m_bAutoDelete = false; // lives on the stack here
         doc.AddView(&view);
         child.view = &view;
         main.child = &child;
@@ -155,11 +159,11 @@ TEST_F(Routing, FirstTargetOnTheRouteRunsTheCommandAndGivesItsState) {
     struct Case {
         unsigned id;
         const char* runner;
-        int check;   // the runner's number: view 1, doc 2, child 3, main 4, app 5
+        int check; // the runner's number: view 1, doc 2, child 3, main 4, app 5
     };
     const Case cases[] = {
-        {ID_EVERYONE, "view", 1},  {ID_DOC_ON, "doc", 2},         {ID_CHILD_ON, "child", 3},
-        {ID_MAIN_ON, "main", 4},   {ID_APP_ONLY, "app", 5},       {ID_VIEW_AND_APP, "view", 1},
+        {ID_EVERYONE, "view", 1},    {ID_DOC_ON, "doc", 2},   {ID_CHILD_ON, "child", 3},
+        {ID_MAIN_ON, "main", 4},     {ID_APP_ONLY, "app", 5}, {ID_VIEW_AND_APP, "view", 1},
         {ID_DOC_AND_MAIN, "doc", 2},
     };
     for (const Case& c : cases) {
@@ -211,7 +215,8 @@ TEST_F(Routing, AnUpdateHandlerWithoutEnableLeavesACommandNobodyRunsDisabled) {
 }
 
 TEST_F(Routing, ACommandRangeTakesEveryIdInsideItAndNoOther) {
-    for (unsigned id = ID_RANGE_FIRST; id <= ID_RANGE_LAST; ++id) EXPECT_TRUE(main.SendCommand(id)) << id;
+    for (unsigned id = ID_RANGE_FIRST; id <= ID_RANGE_LAST; ++id)
+        EXPECT_TRUE(main.SendCommand(id)) << id;
     EXPECT_FALSE(main.SendCommand(ID_RANGE_LAST + 1));
     EXPECT_EQ(g_ran, (std::vector<std::string>{
                          entry("view-range", ID_RANGE_FIRST), entry("view-range", ID_RANGE_FIRST + 1),
@@ -221,10 +226,10 @@ TEST_F(Routing, ACommandRangeTakesEveryIdInsideItAndNoOther) {
 TEST_F(Routing, PostedCommandsRunInOrderOnTheNextPass) {
     main.PostCommand(ID_MAIN_ON);
     main.PostCommand(ID_CHILD_ON);
-    main.PostCommand(ID_NOBODY);   // skipped, as a disabled command
+    main.PostCommand(ID_NOBODY); // skipped, as a disabled command
     main.PostCommand(ID_EVERYONE);
     EXPECT_TRUE(g_ran.empty());
-    EXPECT_EQ(main.postNotices, 1);   // the frame schedules one pass
+    EXPECT_EQ(main.postNotices, 1); // the frame schedules one pass
 
     main.RunPostedCommands();
     EXPECT_EQ(g_ran, (std::vector<std::string>{entry("main", ID_MAIN_ON), entry("child", ID_CHILD_ON),
@@ -238,7 +243,7 @@ TEST_F(Routing, ACommandPostedWhileThePostedOnesRunWaitsForTheNextPass) {
     main.RunPostedCommands();
     EXPECT_EQ(g_ran, (std::vector<std::string>{entry("main", ID_POSTS_ANOTHER), entry("main", ID_MAIN_ON)}));
     ASSERT_TRUE(main.HasPostedCommands());
-    EXPECT_EQ(main.postNotices, 2);   // asked again for the command left over
+    EXPECT_EQ(main.postNotices, 2); // asked again for the command left over
 
     main.RunPostedCommands();
     EXPECT_EQ(g_ran.back(), entry("app", ID_APP_ONLY));
@@ -257,9 +262,9 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(BaseDoc, CDocument)
-    ON_COMMAND(ID_OVERRIDDEN, baseOverridden)
-    ON_COMMAND(ID_INHERITED, baseInherited)
-    ON_UPDATE_COMMAND_UI(ID_DISABLED_IN_BASE, disable)
+ON_COMMAND(ID_OVERRIDDEN, baseOverridden)
+ON_COMMAND(ID_INHERITED, baseInherited)
+ON_UPDATE_COMMAND_UI(ID_DISABLED_IN_BASE, disable)
 END_MESSAGE_MAP()
 
 class DerivedDoc : public BaseDoc {
@@ -270,8 +275,8 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(DerivedDoc, BaseDoc)
-    ON_COMMAND(ID_OVERRIDDEN, derivedOverridden)
-    ON_COMMAND(ID_DISABLED_IN_BASE, derivedDisabled)
+ON_COMMAND(ID_OVERRIDDEN, derivedOverridden)
+ON_COMMAND(ID_DISABLED_IN_BASE, derivedDisabled)
 END_MESSAGE_MAP()
 
 TEST(MessageMaps, BaseClassTablesAreSearchedAfterTheDerivedClass) {
@@ -293,4 +298,4 @@ TEST(MessageMaps, BaseClassTablesAreSearchedAfterTheDerivedClass) {
     EXPECT_TRUE(save.m_bEnabled);
 }
 
-}  // namespace
+} // namespace

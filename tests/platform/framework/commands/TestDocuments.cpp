@@ -25,7 +25,8 @@ std::string noteFileBytes(const std::string& text) {
     // Written by hand from the archive rules: DWORD tag, BYTE length + characters, DWORD end.
     std::string bytes;
     auto dword = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes += char((v >> (8 * i)) & 0xFF);
     };
     dword(NoteDoc::kTag);
     bytes += char(text.size());

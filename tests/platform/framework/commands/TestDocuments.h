@@ -13,11 +13,11 @@
 class NoteDoc : public CDocument {
     DECLARE_DYNCREATE(NoteDoc)
 public:
-    static constexpr uint32_t kTag = 0x45544F4E;   // "NOTE"
-    static constexpr uint32_t kEnd = 0x21444E45;   // "END!"
+    static constexpr uint32_t kTag = 0x45544F4E; // "NOTE"
+    static constexpr uint32_t kEnd = 0x21444E45; // "END!"
 
     std::string text;
-    bool throwWhileStoring = false;   // fails after the text is written
+    bool throwWhileStoring = false; // fails after the text is written
     int deleteContentsCalls = 0;
 
     void DeleteContents() override {
@@ -62,7 +62,8 @@ public:
 
     OwningFrame() { ++liveFrames; }
     ~OwningFrame() override {
-        for (RecordingView* v : ownedViews) delete v;
+        for (RecordingView* v : ownedViews)
+            delete v;
         --liveFrames;
         if (destroyedFlag) *destroyedFlag = true;
     }

@@ -1,8 +1,8 @@
 // The Ui seam: the installed implementation, string-table messages, and the
 // scripted double every other test relies on.
 
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
@@ -87,7 +87,12 @@ TEST(ScriptedUiDouble, AnAnswerThatIsNoButtonOfTheBoxFailsTheTest) {
 }
 
 TEST(ScriptedUiDouble, UnusedAnswersAndUnexpectedDialogsFailTheTest) {
-    EXPECT_NONFATAL_FAILURE({ ScriptedUi user; user.answers = {IDOK}; }, "never asked for");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedUi user;
+            user.answers = {IDOK};
+        },
+        "never asked for");
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedUi user;
@@ -121,4 +126,4 @@ TEST(ScriptedUiDouble, ClipboardTextIsPlainText) {
     EXPECT_FALSE(user.GetClipboard("image/bmp").has_value());
 }
 
-}  // namespace
+} // namespace

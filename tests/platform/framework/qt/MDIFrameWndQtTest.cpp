@@ -9,21 +9,23 @@
 #include <QToolBar>
 
 #include "QtTestDoubles.h"
-#include "platform/framework/qt/ChildFrameQt.h"
-#include "platform/framework/WinApp.h"
 #include "app/res/commands.h"
+#include "platform/framework/WinApp.h"
+#include "platform/framework/qt/ChildFrameQt.h"
 
 namespace {
 
 QStringList texts(const QList<QAction*>& actions) {
     QStringList out;
-    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("--") : a->text());
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("--") : a->text());
     return out;
 }
 
 QList<unsigned> ids(const QList<QAction*>& actions) {
     QList<unsigned> out;
-    for (QAction* a : actions) out << (a->data().isValid() ? a->data().toUInt() : 0u);
+    for (QAction* a : actions)
+        out << (a->data().isValid() ? a->data().toUInt() : 0u);
     return out;
 }
 
@@ -53,7 +55,8 @@ TEST_F(FrameTest, MenuBarHoldsThePopUpsItemsAndKeysOfTheTables) {
     EXPECT_EQ(texts(frame->menuBar()->actions()), (QStringList{"&Test", "&Window"}));
     QMenu* test = popupNamed(frame->menuBar()->actions(), "&Test");
     ASSERT_NE(test, nullptr);
-    EXPECT_EQ(texts(test->actions()), (QStringList{"&Shared\tCtrl+Shift+S", "&Frame only\tF4", "--", "&More"}));
+    EXPECT_EQ(texts(test->actions()),
+              (QStringList{"&Shared\tCtrl+Shift+S", "&Frame only\tF4", "--", "&More"}));
     EXPECT_EQ(ids(test->actions()), (QList<unsigned>{kCmdShared, kCmdFrameOnly, 0, 0}));
     QMenu* more = popupNamed(test->actions(), "&More");
     ASSERT_NE(more, nullptr);
@@ -81,13 +84,13 @@ TEST_F(FrameTest, TriggeredActionGoesToTheActiveViewBeforeTheFrame) {
     ASSERT_EQ(frame->MDIGetActive(), child);
     handlerLog().clear();
     shared->trigger();
-    frame->commandAction(kCmdFrameOnly)->trigger();   // the view passes what it does not handle
+    frame->commandAction(kCmdFrameOnly)->trigger(); // the view passes what it does not handle
     EXPECT_EQ(handlerLog(), (std::vector<std::string>{"view:40001", "frame:40002"}));
 
     closeChild(child);
     handlerLog().clear();
     shared->trigger();
-    frame->commandAction(kCmdViewOnly)->trigger();   // nobody left to run it
+    frame->commandAction(kCmdViewOnly)->trigger(); // nobody left to run it
     EXPECT_EQ(handlerLog(), (std::vector<std::string>{"frame:40001"}));
 }
 
@@ -95,7 +98,7 @@ TEST_F(FrameTest, PopUpAsksTheRouteForEnableAndCheckWhenItOpens) {
     QMenu* more = popupNamed(popupNamed(frame->menuBar()->actions(), "&Test")->actions(), "&More");
     ASSERT_NE(more, nullptr);
     openAndClose(more);
-    EXPECT_FALSE(itemWithId(more, kCmdChecked)->isEnabled());   // no child: no handler
+    EXPECT_FALSE(itemWithId(more, kCmdChecked)->isEnabled()); // no child: no handler
     EXPECT_FALSE(itemWithId(more, kCmdViewOnly)->isEnabled());
 
     ASSERT_NE(openDocument(), nullptr);
@@ -130,7 +133,7 @@ TEST_F(FrameTest, MenuBarFollowsTheDocumentTypeOfTheActiveChild) {
     renamed->trigger();
     EXPECT_EQ(handlerLog(), (std::vector<std::string>{"view:40001"}));
 
-    CChildFrameQt* plain = openDocument(plainTmpl.get());   // its type has no menu
+    CChildFrameQt* plain = openDocument(plainTmpl.get()); // its type has no menu
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(frame->currentMenuId(), kMainMenuId);
     frame->MDIActivate(own);
@@ -189,7 +192,7 @@ TEST_F(FrameTest, IdlePassSetsTheToolbarButtonsFromTheRoute) {
     QToolBar* bar = frame->CreateToolBar(10000, Qt::TopToolBarArea);
     ASSERT_TRUE(frame->AddToolbarGroup(bar, kGroupId));
     frame->updateToolbars();
-    EXPECT_TRUE(frame->commandAction(kCmdShared)->isEnabled());   // the frame handles it
+    EXPECT_TRUE(frame->commandAction(kCmdShared)->isEnabled()); // the frame handles it
     EXPECT_FALSE(frame->commandAction(kCmdChecked)->isEnabled());
     EXPECT_FALSE(frame->commandAction(kCmdNobody)->isEnabled());
 
@@ -235,14 +238,19 @@ struct KeyCase {
 
 TEST_F(FrameTest, KeyTextsOfTheTablesBecomeShortcuts) {
     static const KeyCase cases[] = {
-        {"Ctrl+N", QKeySequence(Qt::CTRL | Qt::Key_N)},   {"F10", QKeySequence(Qt::Key_F10)},
-        {"Shift+F1", QKeySequence(Qt::SHIFT | Qt::Key_F1)}, {"Del", QKeySequence(Qt::Key_Delete)},
-        {"Space", QKeySequence(Qt::Key_Space)},           {"#", QKeySequence(Qt::Key_NumberSign)},
-        {"Esc", QKeySequence(Qt::Key_Escape)},            {"Ctrl+Shift+F8", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8)},
+        {"Ctrl+N", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"F10", QKeySequence(Qt::Key_F10)},
+        {"Shift+F1", QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+        {"Del", QKeySequence(Qt::Key_Delete)},
+        {"Space", QKeySequence(Qt::Key_Space)},
+        {"#", QKeySequence(Qt::Key_NumberSign)},
+        {"Esc", QKeySequence(Qt::Key_Escape)},
+        {"Ctrl+Shift+F8", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8)},
     };
     static std::vector<Accelerator> keys;
     keys.clear();
-    for (size_t i = 0; i < std::size(cases); ++i) keys.push_back({cases[i].text, unsigned(45000 + i)});
+    for (size_t i = 0; i < std::size(cases); ++i)
+        keys.push_back({cases[i].text, unsigned(45000 + i)});
     keys.push_back({"Ctrl+Nonsense", 45100});
     registerAccelerators(60100, keys);
     ASSERT_TRUE(frame->LoadAccelTable(60100));
@@ -261,7 +269,7 @@ TEST_F(FrameTest, WindowMenuListsTheChildrenAndActivatesTheOneChosen) {
     ASSERT_TRUE(first != nullptr && second != nullptr);
     QMenu* window = popupNamed(frame->menuBar()->actions(), "&Window");
     ASSERT_NE(window, nullptr);
-    for (int pass = 0; pass < 2; ++pass) {   // opening again does not add the list twice
+    for (int pass = 0; pass < 2; ++pass) { // opening again does not add the list twice
         openAndClose(window);
         EXPECT_EQ(texts(window->actions()),
                   (QStringList{"&Duplicate Window", "&Cascade", "--", "&1 Plain1", "&2 Plain2"}));
@@ -274,8 +282,9 @@ TEST_F(FrameTest, WindowMenuListsTheChildrenAndActivatesTheOneChosen) {
 
 TEST_F(FrameTest, RecentFilesTakeThePlaceOfTheirEntry) {
     static const MenuEntry fileMenu[] = {
-        menu::popup("&File"), menu::item(ID_FILE_MRU_FILE1, "Recent File"), menu::separator(),
-        menu::item(ID_APP_EXIT, "E&xit"), menu::end(),
+        menu::popup("&File"), menu::item(ID_FILE_MRU_FILE1, "Recent File"),
+        menu::separator(),    menu::item(ID_APP_EXIT, "E&xit"),
+        menu::end(),
     };
     ASSERT_TRUE(registerMenu(60200, fileMenu));
     QMenu* file = popupNamed(frame->menuFor(60200)->actions(), "&File");
@@ -322,7 +331,7 @@ TEST_F(FrameTest, ClosingTheMainWindowAsksToSaveAndClosesTheDocuments) {
 struct CloseCase {
     const char* name;
     bool modified;
-    std::vector<int> answers;   // to "save changes?"
+    std::vector<int> answers; // to "save changes?"
     bool closes;
 };
 
@@ -352,7 +361,7 @@ TEST_F(FrameTest, DocumentWithTwoWindowsClosesWithTheLastOne) {
     CChildFrameQt* first = openDocument();
     ASSERT_NE(first, nullptr);
     CDocument* doc = first->GetActiveDocument();
-    doc->SetModifiedFlag(true);   // closing a window that is not the last asks nothing
+    doc->SetModifiedFlag(true); // closing a window that is not the last asks nothing
     const int before = TestDoc::alive;
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_NEW));
     ASSERT_EQ(frame->childFrames().size(), 2u);
@@ -383,4 +392,4 @@ TEST_F(FrameTest, ClosingTheDocumentClosesItsWindows) {
     EXPECT_EQ(TestDoc::alive, before - 1);
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(IdleTest, PassesCountUpWhileAskedThenStop) {
     EXPECT_EQ(app.counts, (std::vector<long>{0, 1, 2}));
-    processFor(30);   // nothing happens: no more passes
+    processFor(30); // nothing happens: no more passes
     EXPECT_EQ(app.counts, (std::vector<long>{0, 1, 2}));
 }
 
@@ -70,21 +70,30 @@ TEST_P(IdleWakeTest, NextEventFromOutsideRestartsFromZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, IdleWakeTest,
-    ::testing::Values(
-        WakeCase{"postedEvent",
-                 [](QObject* t, QWidget*) { QCoreApplication::postEvent(t, new QEvent(QEvent::User)); }, true},
-        WakeCase{"queuedCall",
-                 [](QObject* t, QWidget*) { QMetaObject::invokeMethod(t, [] {}, Qt::QueuedConnection); }, true},
-        WakeCase{"timer", [](QObject* t, QWidget*) { QTimer::singleShot(5, t, [] {}); }, true},
-        WakeCase{"keyPress",
-                 [](QObject*, QWidget* w) {
-                     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
-                 },
-                 true},
-        WakeCase{"repaint",
-                 [](QObject*, QWidget* w) { QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest)); },
-                 false},
-        WakeCase{"nothing", [](QObject*, QWidget*) {}, false}),
+    ::testing::Values(WakeCase{"postedEvent",
+                               [](QObject* t, QWidget*) {
+                                   QCoreApplication::postEvent(t, new QEvent(QEvent::User));
+                               },
+                               true},
+                      WakeCase{"queuedCall",
+                               [](QObject* t, QWidget*) {
+                                   QMetaObject::invokeMethod(
+                                       t, [] {}, Qt::QueuedConnection);
+                               },
+                               true},
+                      WakeCase{"timer", [](QObject* t, QWidget*) { QTimer::singleShot(5, t, [] {}); }, true},
+                      WakeCase{"keyPress",
+                               [](QObject*, QWidget* w) {
+                                   QCoreApplication::postEvent(
+                                       w, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier));
+                               },
+                               true},
+                      WakeCase{"repaint",
+                               [](QObject*, QWidget* w) {
+                                   QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest));
+                               },
+                               false},
+                      WakeCase{"nothing", [](QObject*, QWidget*) {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IdleTest, StoppedPumpStaysStopped) {
@@ -159,4 +168,4 @@ TEST(QtApplicationRun, FailedInitSkipsTheLoop) {
     EXPECT_TRUE(app.frameMade.isNull());
 }
 
-}  // namespace
+} // namespace

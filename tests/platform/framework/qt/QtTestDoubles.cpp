@@ -4,35 +4,35 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 
-#include "support/QtTestEnvironment.h"
+#include "app/res/commands.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
-#include "app/res/commands.h"
+#include "support/QtTestEnvironment.h"
 
 namespace {
 
 const MenuEntry kMainMenu[] = {
     menu::popup("&Test"),
-        menu::item(kCmdShared, "&Shared\tCtrl+Shift+S"),
-        menu::item(kCmdFrameOnly, "&Frame only\tF4"),
-        menu::separator(),
-        menu::popup("&More"),
-            menu::item(kCmdChecked, "&Checked"),
-            menu::item(kCmdNobody, "&Nobody"),
-            menu::item(kCmdViewOnly, "&View only"),
-        menu::end(),
+    menu::item(kCmdShared, "&Shared\tCtrl+Shift+S"),
+    menu::item(kCmdFrameOnly, "&Frame only\tF4"),
+    menu::separator(),
+    menu::popup("&More"),
+    menu::item(kCmdChecked, "&Checked"),
+    menu::item(kCmdNobody, "&Nobody"),
+    menu::item(kCmdViewOnly, "&View only"),
+    menu::end(),
     menu::end(),
     menu::popup("&Window"),
-        menu::item(ID_WINDOW_NEW, "&Duplicate Window"),
-        menu::item(ID_WINDOW_CASCADE, "&Cascade"),
+    menu::item(ID_WINDOW_NEW, "&Duplicate Window"),
+    menu::item(ID_WINDOW_CASCADE, "&Cascade"),
     menu::end(),
 };
 
 const MenuEntry kDocMenu[] = {
     menu::popup("&Document"),
-        menu::item(kCmdViewOnly, "&View only"),
-        menu::item(kCmdShared, "Shared, named otherwise"),
+    menu::item(kCmdViewOnly, "&View only"),
+    menu::item(kCmdShared, "Shared, named otherwise"),
     menu::end(),
 };
 
@@ -49,7 +49,7 @@ const ToolbarButton kGroup[] = {
     {kCmdNobody, nullptr},
 };
 
-}  // namespace
+} // namespace
 
 std::vector<std::string>& handlerLog() {
     static std::vector<std::string> log;
@@ -61,15 +61,15 @@ IMPLEMENT_DYNCREATE(TestDoc, CDocument)
 IMPLEMENT_DYNAMIC(TestView, CView)
 
 BEGIN_MESSAGE_MAP(TestView, CViewQt)
-    ON_COMMAND(kCmdShared, OnShared)
-    ON_COMMAND(kCmdViewOnly, OnViewOnly)
-    ON_COMMAND(kCmdChecked, OnChecked)
-    ON_UPDATE_COMMAND_UI(kCmdChecked, OnUpdateChecked)
+ON_COMMAND(kCmdShared, OnShared)
+ON_COMMAND(kCmdViewOnly, OnViewOnly)
+ON_COMMAND(kCmdChecked, OnChecked)
+ON_UPDATE_COMMAND_UI(kCmdChecked, OnUpdateChecked)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(TestFrame, CMDIFrameWndQt)
-    ON_COMMAND(kCmdShared, OnShared)
-    ON_COMMAND(kCmdFrameOnly, OnFrameOnly)
+ON_COMMAND(kCmdShared, OnShared)
+ON_COMMAND(kCmdFrameOnly, OnFrameOnly)
 END_MESSAGE_MAP()
 
 void registerTestResources() {
@@ -110,13 +110,14 @@ void FrameFixture::SetUp() {
     frame->show();
     tmpl = std::make_unique<CDocTemplate>(kTemplateId, "\nTest\nTest\nTest files (*.tst)\n.tst\n\n",
                                           RUNTIME_CLASS(TestDoc));
-    plainTmpl = std::make_unique<CDocTemplate>(kPlainTemplateId, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(TestDoc));
+    plainTmpl =
+        std::make_unique<CDocTemplate>(kPlainTemplateId, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(TestDoc));
     for (CDocTemplate* t : {tmpl.get(), plainTmpl.get()})
         setViewFactory(*t, *frame, [](CDocument&) { return new TestView; });
 }
 
 void FrameFixture::TearDown() {
-    frame.reset();   // its windows close their documents
+    frame.reset(); // its windows close their documents
     processFor(0);
     tmpl.reset();
     plainTmpl.reset();
@@ -130,7 +131,9 @@ CChildFrameQt* FrameFixture::openDocument(CDocTemplate* t) {
     return dynamic_cast<CChildFrameQt*>(doc->views().front()->GetParentFrame());
 }
 
-TestView* FrameFixture::activeView() const { return dynamic_cast<TestView*>(frame->GetActiveView()); }
+TestView* FrameFixture::activeView() const {
+    return dynamic_cast<TestView*>(frame->GetActiveView());
+}
 
 void FrameFixture::closeChild(CChildFrameQt* child) {
     child->close();

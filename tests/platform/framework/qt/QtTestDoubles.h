@@ -21,19 +21,19 @@ class CChildFrameQt;
 
 // Command and resource ids of the tests, clear of the program's.
 enum : unsigned {
-    kCmdShared = 40001,   // handled by the view and by the frame
+    kCmdShared = 40001, // handled by the view and by the frame
     kCmdFrameOnly,
     kCmdViewOnly,
-    kCmdChecked,          // the view's update handler ticks it
-    kCmdNobody,           // no handler anywhere
+    kCmdChecked, // the view's update handler ticks it
+    kCmdNobody,  // no handler anywhere
     kCmdHidden,
 };
 enum : unsigned {
     kMainMenuId = 50001,
     kMainKeysId = 50002,
     kGroupId = 50003,
-    kTemplateId = 50010,        // has a menu of its own
-    kPlainTemplateId = 50011,   // has none
+    kTemplateId = 50010,      // has a menu of its own
+    kPlainTemplateId = 50011, // has none
 };
 
 // Every handler that ran, as "view:<id>" or "frame:<id>".

@@ -2,10 +2,10 @@
 // cursor and progress window.
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include "QtTestDoubles.h"
@@ -27,17 +27,15 @@ TEST_P(FilterTest, MfcFilterBecomesQtNameFilters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FilterTest,
-    ::testing::Values(
-        FilterCase{"Images (*.bmp)|*.bmp|All (*.*)|*.*||", {"Images (*.bmp)", "All (*)"}},
-        // the name's own list is replaced by the patterns that really apply
-        FilterCase{"Images (*.bmp;*.zzg)|*.bmp;*.zzg||", {"Images (*.bmp *.zzg)"}},
-        FilterCase{"ZZ files|*.vt1;*.dvt;*.zz1||", {"ZZ files (*.vt1 *.dvt *.zz1)"}},
-        FilterCase{"Charts (*.zz1)|*.zz1|", {"Charts (*.zz1)"}},
-        FilterCase{"Spaced | *.a ; *.b ||", {"Spaced (*.a *.b)"}},
-        FilterCase{"|*.csv||", {"*.csv (*.csv)"}},
-        // a name without patterns is left out; the pairs after it still count
-        FilterCase{"No patterns||All|*.*||", {"All (*)"}},
-        FilterCase{"", {}}));
+    ::testing::Values(FilterCase{"Images (*.bmp)|*.bmp|All (*.*)|*.*||", {"Images (*.bmp)", "All (*)"}},
+                      // the name's own list is replaced by the patterns that really apply
+                      FilterCase{"Images (*.bmp;*.zzg)|*.bmp;*.zzg||", {"Images (*.bmp *.zzg)"}},
+                      FilterCase{"ZZ files|*.vt1;*.dvt;*.zz1||", {"ZZ files (*.vt1 *.dvt *.zz1)"}},
+                      FilterCase{"Charts (*.zz1)|*.zz1|", {"Charts (*.zz1)"}},
+                      FilterCase{"Spaced | *.a ; *.b ||", {"Spaced (*.a *.b)"}},
+                      FilterCase{"|*.csv||", {"*.csv (*.csv)"}},
+                      // a name without patterns is left out; the pairs after it still count
+                      FilterCase{"No patterns||All|*.*||", {"All (*)"}}, FilterCase{"", {}}));
 
 struct BoxCase {
     unsigned flags;
@@ -62,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     Flags, MessageBoxShapeTest,
     ::testing::Values(BoxCase{MB_OK, B::Ok, B::Ok, B::NoIcon},
                       BoxCase{MB_OKCANCEL | MB_ICONQUESTION, B::Ok | B::Cancel, B::Ok, B::Question},
-                      BoxCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON3 | MB_ICONSTOP, B::Abort | B::Retry | B::Ignore,
-                              B::Ignore, B::Critical},
-                      BoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, B::Yes | B::No | B::Cancel, B::No,
-                              B::Warning},
+                      BoxCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON3 | MB_ICONSTOP,
+                              B::Abort | B::Retry | B::Ignore, B::Ignore, B::Critical},
+                      BoxCase{MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION, B::Yes | B::No | B::Cancel,
+                              B::No, B::Warning},
                       BoxCase{MB_YESNO | MB_ICONINFORMATION, B::Yes | B::No, B::Yes, B::Information},
                       BoxCase{MB_RETRYCANCEL | MB_DEFBUTTON3, B::Retry | B::Cancel, B::Retry, B::NoIcon}));
 
@@ -76,8 +74,10 @@ void pressWhenShown(QMessageBox::StandardButton which) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
         poll->deleteLater();
-        if (QAbstractButton* b = box->button(which)) b->click();
-        else box->reject();
+        if (QAbstractButton* b = box->button(which))
+            b->click();
+        else
+            box->reject();
     });
     poll->start(1);
 }
@@ -97,7 +97,8 @@ TEST_P(MessageBoxAnswerTest, PressedButtonGivesTheWindowsResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxAnswerTest,
-                         ::testing::Values(AnswerCase{MB_OK, B::Ok, IDOK}, AnswerCase{MB_OKCANCEL, B::Cancel, IDCANCEL},
+                         ::testing::Values(AnswerCase{MB_OK, B::Ok, IDOK},
+                                           AnswerCase{MB_OKCANCEL, B::Cancel, IDCANCEL},
                                            AnswerCase{MB_ABORTRETRYIGNORE, B::Abort, IDABORT},
                                            AnswerCase{MB_ABORTRETRYIGNORE, B::Ignore, IDIGNORE},
                                            AnswerCase{MB_YESNOCANCEL, B::No, IDNO},
@@ -123,7 +124,7 @@ TEST(QtUiDialogs, DoModalRunsTheDialogRegisteredForTheDataType) {
     ColourData colour;
     EXPECT_EQ(qtUi.DoModal(colour), IDOK);
     EXPECT_EQ(colour.red, 200);
-    EXPECT_EQ(parentSeen, nullptr);   // no window open
+    EXPECT_EQ(parentSeen, nullptr); // no window open
 
     // Unregistered types, derived ones included, are cancelled untouched.
     SizeData size;
@@ -151,8 +152,8 @@ TEST(QtUiClipboard, BytesComeBackUnderTheirMimeType) {
 
 TEST(QtUiWaitCursor, NestedWaitsRestoreOnlyWhatTheySet) {
     QtUi qtUi;
-    QApplication::setOverrideCursor(Qt::CrossCursor);   // someone else's
-    qtUi.EndWaitCursor();                               // unmatched: harmless
+    QApplication::setOverrideCursor(Qt::CrossCursor); // someone else's
+    qtUi.EndWaitCursor();                             // unmatched: harmless
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
     qtUi.BeginWaitCursor();
     qtUi.BeginWaitCursor();
@@ -190,4 +191,4 @@ TEST(QtUiProgress, StopButtonIsReportedAndTheWindowGoesWithTheObject) {
     EXPECT_EQ(openProgressDialog(), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,7 @@
 // Resource tables: menu tables must nest, registries answer by id.
 
-#include "QtTestDoubles.h"
 #include "platform/framework/Resources.h"
+#include "QtTestDoubles.h"
 
 namespace {
 
@@ -28,9 +28,10 @@ using namespace menu;
 INSTANTIATE_TEST_SUITE_P(
     Tables, MenuTableTest,
     ::testing::Values(
-        MenuCase{"nested", {popup("&File"), item(1, "&New"), separator(), popup("&Sub"), item(2, "x"), end(), end()}, true},
-        MenuCase{"topLevelItem", {item(1, "&Go"), popup("&File"), end()}, true},
-        MenuCase{"empty", {}, true},
+        MenuCase{"nested",
+                 {popup("&File"), item(1, "&New"), separator(), popup("&Sub"), item(2, "x"), end(), end()},
+                 true},
+        MenuCase{"topLevelItem", {item(1, "&Go"), popup("&File"), end()}, true}, MenuCase{"empty", {}, true},
         MenuCase{"unclosed", {popup("&File"), item(1, "&New")}, false},
         MenuCase{"strayEnd", {popup("&File"), end(), end()}, false},
         MenuCase{"endBeforePopup", {end(), popup("&File")}, false},
@@ -60,4 +61,4 @@ TEST(ResourceRegistry, TablesAreFoundByIdAndReplacedByALaterOne) {
     EXPECT_FALSE(menuTable(60030));
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ TEST(ViewTimers, EachTimerReportsItsIdUntilKilled) {
     TestView view;
     EXPECT_EQ(view.SetTimer(7, 5), 7u);
     EXPECT_EQ(view.SetTimer(9, 5), 9u);
-    EXPECT_EQ(view.SetTimer(0, 5), 0u);   // no such id
+    EXPECT_EQ(view.SetTimer(0, 5), 0u); // no such id
     auto seen = [&](unsigned id) { return std::count(view.timers.begin(), view.timers.end(), id); };
     ASSERT_TRUE(waitFor([&] { return seen(7) >= 2 && seen(9) >= 2; }));
     EXPECT_EQ(seen(0), 0);
@@ -72,4 +72,4 @@ TEST_F(ViewFrameTest, ViewKnowsItsFrameAndPlacementSection) {
     EXPECT_EQ(loose.GetParentFrame(), nullptr);
 }
 
-}  // namespace
+} // namespace

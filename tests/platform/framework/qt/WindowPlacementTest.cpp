@@ -18,7 +18,9 @@ protected:
     TempDir dir;
 };
 
-TEST_F(PlacementStore, MissingSectionIsNoPlacement) { EXPECT_FALSE(WindowPlacement::load("CNothingView")); }
+TEST_F(PlacementStore, MissingSectionIsNoPlacement) {
+    EXPECT_FALSE(WindowPlacement::load("CNothingView"));
+}
 
 TEST_F(PlacementStore, SavedPlacementReadsBackWithEveryKey) {
     WindowPlacement wp{3, -1, -2, 4, 5, 10, 20, 310, 220};
@@ -93,4 +95,4 @@ TEST_F(ChildPlacementTest, ViewDefaultsApplyWithoutASection) {
     EXPECT_EQ(child->geometry(), QRect(5, 6, 100, 50));
 }
 
-}  // namespace
+} // namespace

@@ -11,26 +11,11 @@
 #include "platform/ipc/IpcTestSupport.h"
 #include "platform/ipc/Send.h"
 #include "platform/ipc/qt/MessageServer.h"
+#include "support/QtTestEnvironment.h"
 
 using namespace ipctest;
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "ipc_qt_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QCoreApplication> m_app;
-};
-
-const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Runs the event loop until done() or the time is up; done()'s last answer.
 bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
@@ -254,7 +239,7 @@ TEST_F(MessageServerTest, DoesNotListenInAnUnsafeFolderOrForABadClass) {
 class OtherUserTest : public MessageServerTest {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+        if (const std::string why = whyNotNobody(); !why.empty()) GTEST_SKIP() << why;
         server = makeServer();
         ASSERT_TRUE(server->listen("VANTREL"));
         socketPath = runtime.socket("VANTREL");

@@ -1,0 +1,95 @@
+#pragma once
+// Settings defined once: an owner keeps its values in a struct whose default member
+// initialisers are the defaults, and one table of rows {section, key, member} says where
+// each value lives in the settings file. Load, save and the defaults all come from these
+// two, and a reset is an assignment of a default-constructed struct.
+//
+// Values are read and written in their member's form: int and uint8_t as integers (GetInt,
+// a uint8_t keeps the low byte), bool as 0/1, double as "%f", text as text. A row's rule
+// states where an existing settings file departs from that; saves write the rows in table
+// order, which is the order new keys take in the file.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "platform/profile/ProfileIni.h"
+
+enum class SettingRule : uint8_t {
+    plain,
+    readOnly,     // read, never written
+    readAsInt,    // a double read as a whole number (GetInt), written as a double
+    readAsDouble, // an int read as a double and truncated, written as an int
+};
+
+template <class T> struct SettingEntry {
+    using Member = std::variant<int T::*, double T::*, bool T::*, uint8_t T::*, std::string T::*>;
+
+    // Tables are built at compile time, so a rule that does not fit its member does not compile.
+    consteval SettingEntry(const char* section, const char* key, Member member,
+                           SettingRule rule = SettingRule::plain)
+        : section(section), key(key), member(member), rule(rule) {
+        if (rule == SettingRule::readAsInt && !std::holds_alternative<double T::*>(member))
+            throw "readAsInt is for a double member";
+        if (rule == SettingRule::readAsDouble && !std::holds_alternative<int T::*>(member))
+            throw "readAsDouble is for an int member";
+    }
+
+    const char* section;
+    const char* key;
+    Member member;
+    SettingRule rule;
+};
+
+template <class T> using SettingsTable = std::span<const SettingEntry<T>>;
+
+// One value; def is what a missing key gives.
+int readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, int def);
+double readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                   double def);
+bool readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, bool def);
+uint8_t readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                    uint8_t def);
+std::string readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                        const std::string& def);
+// False when the file could not be written; a read-only row writes nothing and is true.
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, int value);
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                  double value);
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, bool value);
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                  uint8_t value);
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                  const std::string& value);
+
+// Every row of the table into object; a missing key gives the value defaults holds.
+template <class T>
+void loadSettings(std::type_identity_t<SettingsTable<T>> table, T& object, const T& defaults,
+                  const CProfileIni& ini = theProfile) {
+    for (const SettingEntry<T>& e : table)
+        std::visit([&](auto m) { object.*m = readSetting(ini, e.section, e.key, e.rule, defaults.*m); },
+                   e.member);
+}
+
+// A missing key gives the struct's default.
+template <class T>
+void loadSettings(std::type_identity_t<SettingsTable<T>> table, T& object,
+                  const CProfileIni& ini = theProfile) {
+    const T defaults{};
+    loadSettings(table, object, defaults, ini);
+}
+
+// Writes every row but the read-only ones, in table order; false when any write failed
+// (the others are still written).
+template <class T>
+bool saveSettings(std::type_identity_t<SettingsTable<T>> table, const T& object,
+                  const CProfileIni& ini = theProfile) {
+    bool ok = true;
+    for (const SettingEntry<T>& e : table)
+        ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
+                        e.member) &&
+             ok;
+    return ok;
+}
