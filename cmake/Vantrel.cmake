@@ -1,7 +1,8 @@
 # ctest stops a test that runs longer: one test of the optimised build, and a
 # whole test program under the sanitizers on a two-core machine.
 set(VANTREL_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run")
-set(VANTREL_TEST_PROGRAM_TIMEOUT 900 CACHE STRING "Seconds one test program may run under the sanitizers")
+set(VANTREL_TEST_PROGRAM_TIMEOUT 600 CACHE STRING "Seconds one test program may run under the sanitizers")
+
 # Precompiled headers: the heavy system headers most files of a kind include,
 # compiled once per build by a target of their own and reused by every target
 # of that kind (test programs, UI test programs, ui libraries). Only system
