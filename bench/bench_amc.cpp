@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "PairedTiming.h"
 #include "image/Amc.h"
 #include "image/Movie.h"
 #include "image/ZZimage.h"
@@ -170,24 +170,25 @@ BENCHMARK(BM_Blockmatch)
 
 #ifdef VANTREL_BENCH_OPENCV
 // Phase correlation of frames against the first, on one thread as the program runs; it is
-// slow, so a few frames only. Counters: ours/cv (the region descent's time per frame
-// over OpenCV's) and the largest error of each against the known offsets.
+// slow, so a few frames only. Both sides start from the byte frames: ours includes setting
+// up the run, OpenCV's the conversion of its frames to doubles. Times are per corrected
+// frame (see PairedTiming.h), with the largest error of each against the known offsets.
 void BM_CvPhaseCorrelate(benchmark::State& bm) {
     cv::setNumThreads(1);
     constexpr int32_t kCvFrames = 6;
     const Scene scene(int32_t(bm.range(0)), int32_t(bm.range(1)));
-    std::vector<cv::Mat> mats;
+    std::vector<cv::Mat> frames(kCvFrames), mats(kCvFrames);
     CZZimage frame;
     for (int32_t k = 0; k < kCvFrames; ++k) {
         scene.cut(frame, k);
-        cv::Mat m;
         cv::Mat(frame.height(), frame.width(), CV_8UC1, frame.pixels(), size_t(frame.stride()))
-            .convertTo(m, CV_64F);
-        mats.push_back(m);
+            .copyTo(frames[size_t(k)]);
     }
     double cvWorst = 0;
     auto theirs = [&] {
         cvWorst = 0;
+        for (int32_t k = 0; k < kCvFrames; ++k)
+            frames[size_t(k)].convertTo(mats[size_t(k)], CV_64F);
         for (int32_t k = 1; k < kCvFrames; ++k) {
             const cv::Point2d p = cv::phaseCorrelate(mats[0], mats[size_t(k)]);
             // phaseCorrelate gives how far the second moved; our offset is the opposite.
@@ -195,30 +196,26 @@ void BM_CvPhaseCorrelate(benchmark::State& bm) {
                                 std::abs(-p.y - scene.shifts[size_t(k)].y)});
         }
     };
-    for (auto _ : bm)
-        theirs();
 
     CZZMovie movie;
     scene.fill(movie);
     CAmcState state;
-    using clock = std::chrono::steady_clock;
-    const auto t0 = clock::now();
-    movie.setOffsets(0, 0, 0, -1);
-    prepare(state, scene, 0);
-    movie.startAMC(&state);
-    while (movie.stepAMC(&state)) {
-    }
-    const auto t1 = clock::now();
-    theirs();
-    const auto t2 = clock::now();
+    auto ours = [&] {
+        movie.setOffsets(0, 0, 0, -1);
+        prepare(state, scene, 0);
+        movie.startAMC(&state);
+        while (movie.stepAMC(&state)) {
+        }
+    };
+    paired::Medians m = paired::measure(bm, ours, theirs);
+    m.ours /= kFrames - 1;
+    m.theirs /= kCvFrames - 1;
+    paired::report(bm, "cv", m);
     double ourWorst = 0;
     for (int32_t k = 0; k < kFrames; ++k)
         ourWorst =
             std::max({ourWorst, double(std::abs(movie.frameRecord(k)->originx - scene.shifts[size_t(k)].x)),
                       double(std::abs(movie.frameRecord(k)->originy - scene.shifts[size_t(k)].y))});
-    const double oursPerFrame = std::chrono::duration<double>(t1 - t0).count() / (kFrames - 1);
-    const double cvPerFrame = std::chrono::duration<double>(t2 - t1).count() / (kCvFrames - 1);
-    bm.counters["ours/cv"] = oursPerFrame / cvPerFrame;
     bm.counters["ours_worst_px"] = ourWorst;
     bm.counters["cv_worst_px"] = cvWorst;
 }
@@ -226,7 +223,8 @@ BENCHMARK(BM_CvPhaseCorrelate)
     ->ArgNames({"w", "h"})
     ->Args({1024, 768})
     ->Args({2048, 1536})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 #endif
 
 } // namespace

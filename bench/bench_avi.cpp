@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "PairedTiming.h"
 #include "image/AviFile.h"
 #include "image/ZZimage.h"
 
@@ -70,7 +71,8 @@ bool writeFrames(const std::string& path, const std::string& encoder, int keyfra
     return writer.close();
 }
 
-double x264FramesPerSecond = 0; // ours, for the comparison with ffmpeg
+// Our H.264 export rate of each repetition, for the comparison with ffmpeg.
+std::vector<double> x264FramesPerSecond;
 
 void exportFrames(benchmark::State& state, const std::string& encoder) {
     patterns();
@@ -83,7 +85,7 @@ void exportFrames(benchmark::State& state, const std::string& encoder) {
     }
     const double fps = double(kFrames) * double(state.iterations()) / seconds;
     state.counters["frames_per_s"] = fps;
-    if (encoder == "libx264") x264FramesPerSecond = fps;
+    if (encoder == "libx264") x264FramesPerSecond.push_back(fps);
 }
 
 void BM_ExportUncompressed(benchmark::State& state) {
@@ -151,7 +153,9 @@ void BM_ReadSequentialX264(benchmark::State& state) {
 BENCHMARK(BM_ReadSequentialX264)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The ffmpeg program encoding the same frames from a raw file with the same settings
-// (4:2:0, no B-frames); frames_per_s is its rate, ours_over_ffmpeg our rate divided by it.
+// (4:2:0, no B-frames); frames_per_s is its rate, and ours_time/ffmpeg_time our time per
+// frame (at the median of our export's repetitions) over its time per frame: below 1 we
+// are faster.
 void BM_FfmpegProgramX264(benchmark::State& state) {
     if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) {
         state.SkipWithError("ffmpeg is not on the path");
@@ -176,7 +180,8 @@ void BM_FfmpegProgramX264(benchmark::State& state) {
     }
     const double fps = double(kFrames) * double(state.iterations()) / seconds;
     state.counters["frames_per_s"] = fps;
-    if (x264FramesPerSecond > 0) state.counters["ours_over_ffmpeg"] = x264FramesPerSecond / fps;
+    if (!x264FramesPerSecond.empty())
+        state.counters["ours_time/ffmpeg_time"] = fps / paired::median(x264FramesPerSecond);
 }
 BENCHMARK(BM_FfmpegProgramX264)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,11 +1,14 @@
-// Image kernels on camera-sized frames (2048 x 1536 and 1024 x 768).
+// Image kernels on camera-sized frames (2048 x 1536 and 1024 x 768). Kernels that work in
+// place run on the same frame again and again where their time does not depend on the
+// pixels, so no frame copy is timed with them; BM_Cv* time ours beside OpenCV (see
+// PairedTiming.h).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "PairedTiming.h"
 #include "image/Kernels_CapillaryFind.h"
 #include "image/Kernels_Minima.h"
 #include "image/Kernels_PixelOffsetList.h"
@@ -64,10 +68,9 @@ struct LoadedDefaults {
 };
 
 void BM_WindowFilter(benchmark::State& state) {
-    CZZimage src, dst;
-    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    CZZimage dst;
+    fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
-        dst.copy(&src);
         dst.windowfilter(true, &dst, CRect(), int32_t(state.range(2)));
         benchmark::DoNotOptimize(dst.pixels());
     }
@@ -81,10 +84,9 @@ BENCHMARK(BM_WindowFilter)
 
 void BM_CapillaryPreprocess(benchmark::State& state) {
     LoadedDefaults defaults;
-    CZZimage src, dst;
-    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    CZZimage dst;
+    fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
-        dst.copy(&src);
         dst.capillarypreprocess(CRect());
         benchmark::DoNotOptimize(dst.pixels());
     }
@@ -105,11 +107,10 @@ std::vector<int32_t> apexKernel(int32_t n) {
 }
 
 void BM_ApexFilter29(benchmark::State& state) {
-    CZZimage src, dst;
-    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    CZZimage dst;
+    fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     const auto k = apexKernel(29);
     for (auto _ : state) {
-        dst.copy(&src);
         dst.apexfilter(29, k.data(), 0.5, 128);
         benchmark::DoNotOptimize(dst.pixels());
     }
@@ -117,10 +118,9 @@ void BM_ApexFilter29(benchmark::State& state) {
 BENCHMARK(BM_ApexFilter29)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 
 void BM_Blur(benchmark::State& state) {
-    CZZimage src, dst;
-    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    CZZimage dst;
+    fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
-        dst.copy(&src);
         dst.blur(float(state.range(2)));
         benchmark::DoNotOptimize(dst.pixels());
     }
@@ -149,10 +149,9 @@ BENCHMARK(BM_WindowMean)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Min3x3(benchmark::State& state) {
-    CZZimage src, dst;
-    fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    CZZimage dst;
+    fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
-        dst.copy(&src);
         dst.min3x3();
         benchmark::DoNotOptimize(dst.pixels());
     }
@@ -160,28 +159,12 @@ void BM_Min3x3(benchmark::State& state) {
 BENCHMARK(BM_Min3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 
 #ifdef VANTREL_BENCH_OPENCV
-// The same operation through OpenCV on the same frames. Besides its own time each
-// benchmark reports ours/cv: the best of a few runs of our kernel over the best of
-// as many runs of OpenCV's, taken alternately after the timed loop. OpenCV runs on one
-// thread, as the program does.
+// The same operation through OpenCV on the same frames, on one thread as the program runs.
+// Ours works in place, so an untimed copy restores its input before each run; OpenCV
+// writes to another image.
 cv::Mat matOf(CZZimage& image) {
     cv::setNumThreads(1);
     return cv::Mat(image.height(), image.width(), CV_8UC1, image.pixels(), size_t(image.stride()));
-}
-
-template <class Ours, class Theirs> void reportRatio(benchmark::State& state, Ours ours, Theirs theirs) {
-    using clock = std::chrono::steady_clock;
-    double bestOurs = 1e30, bestCv = 1e30;
-    for (int32_t r = 0; r < 5; ++r) {
-        auto t0 = clock::now();
-        ours();
-        auto t1 = clock::now();
-        theirs();
-        auto t2 = clock::now();
-        bestOurs = std::min(bestOurs, std::chrono::duration<double>(t1 - t0).count());
-        bestCv = std::min(bestCv, std::chrono::duration<double>(t2 - t1).count());
-    }
-    state.counters["ours/cv"] = bestOurs / bestCv;
 }
 
 void BM_CvBoxFilter(benchmark::State& state) {
@@ -190,20 +173,17 @@ void BM_CvBoxFilter(benchmark::State& state) {
     dst.copy(&src);
     const int32_t n = int32_t(state.range(2));
     cv::Mat in = matOf(src), out;
-    auto theirs = [&] { cv::blur(in, out, cv::Size(n, n)); };
-    for (auto _ : state) {
-        theirs();
-        benchmark::DoNotOptimize(out.data);
-    }
-    reportRatio(
-        state, [&] { dst.windowfilter(false, &src, CRect(), n); }, theirs);
+    paired::time(
+        state, "cv", [&] { dst.windowfilter(false, &src, CRect(), n); },
+        [&] { cv::blur(in, out, cv::Size(n, n)); });
 }
 BENCHMARK(BM_CvBoxFilter)
     ->Args({2048, 1536, 7})
     ->Args({2048, 1536, 101})
     ->Args({1024, 768, 7})
     ->Args({1024, 768, 101})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Our blur reaches ceil(3 sigma) pixels to each side with replicated edges.
 void BM_CvGaussianBlur(benchmark::State& state) {
@@ -212,22 +192,18 @@ void BM_CvGaussianBlur(benchmark::State& state) {
     const double sigma = double(state.range(2));
     const int32_t ksize = 2 * int32_t(std::ceil(3.0 * sigma)) + 1;
     cv::Mat in = matOf(src), out;
-    auto theirs = [&] {
-        cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE);
-    };
-    for (auto _ : state) {
-        theirs();
-        benchmark::DoNotOptimize(out.data);
-    }
-    reportRatio(
-        state, [&] { dst.copy(&src), dst.blur(float(sigma)); }, theirs);
+    paired::time(
+        state, "cv", [&] { dst.blur(float(sigma)); },
+        [&] { cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE); }, 1,
+        [&] { dst.copy(&src); });
 }
 BENCHMARK(BM_CvGaussianBlur)
     ->Args({2048, 1536, 1})
     ->Args({2048, 1536, 3})
     ->Args({1024, 768, 1})
     ->Args({1024, 768, 3})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Erosion's default border ignores pixels outside the image, as min3x3 does.
 void BM_CvErode3x3(benchmark::State& state) {
@@ -235,15 +211,10 @@ void BM_CvErode3x3(benchmark::State& state) {
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     cv::Mat in = matOf(src), out;
-    auto theirs = [&] { cv::erode(in, out, square); };
-    for (auto _ : state) {
-        theirs();
-        benchmark::DoNotOptimize(out.data);
-    }
-    reportRatio(
-        state, [&] { dst.copy(&src), dst.min3x3(); }, theirs);
+    paired::time(
+        state, "cv", [&] { dst.min3x3(); }, [&] { cv::erode(in, out, square); }, 1, [&] { dst.copy(&src); });
 }
-BENCHMARK(BM_CvErode3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CvErode3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond)->UseManualTime();
 #endif
 
 void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
@@ -254,7 +225,10 @@ void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
     std::vector<double> xs(1000), ys(1000);
     int32_t found = 0;
     for (auto _ : state) {
+        // The search depends on the pixels: a fresh frame each time, copied untimed.
+        state.PauseTiming();
         dst.copy(&src);
+        state.ResumeTiming();
         dst.capillarypreprocess(CRect());
         uint8_t level = 0;
         found = dst.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 1000);
@@ -270,27 +244,53 @@ struct CountingSink : CPointSink {
     int32_t n = 0;
 };
 
+// Other work between the searches, untimed (after = 1): a blur of another frame, and
+// blocks of one, four and sixteen frames taken from the heap and given back, as a session
+// does between two minima commands. The blocks are not written, so the caches keep what
+// they held and only the state of the heap differs; the search's time should not.
+void otherWorkBetween(benchmark::State& state, CZZimage& other) {
+    if (state.range(2) == 0) return;
+    state.PauseTiming();
+    other.blur(1.0f);
+    const size_t frame = size_t(other.stride()) * size_t(other.height());
+    for (size_t bytes : {frame, 4 * frame, 16 * frame}) {
+        std::unique_ptr<uint8_t[]> block(new uint8_t[bytes]);
+        benchmark::DoNotOptimize(block.get());
+    }
+    state.ResumeTiming();
+}
+
+void setMinimaArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "after"});
+    for (int64_t after : {0, 1})
+        b->Args({2048, 1536, after})->Args({1024, 768, after});
+}
+
 void BM_FindMinima50(benchmark::State& state) {
-    CZZimage src;
+    CZZimage src, other;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    fillFrame(other, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
+        otherWorkBetween(state, other);
         CountingSink sink;
         src.findminima(&sink, 50, 50, 128, nullptr, nullptr);
         benchmark::DoNotOptimize(sink.n);
     }
 }
-BENCHMARK(BM_FindMinima50)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMinima50)->Apply(setMinimaArgs)->Unit(benchmark::kMillisecond);
 
 void BM_FindMinima8(benchmark::State& state) {
-    CZZimage src;
+    CZZimage src, other;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
+    fillFrame(other, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
+        otherWorkBetween(state, other);
         CountingSink sink;
         src.findminima8(&sink, 128, 50, nullptr, nullptr);
         benchmark::DoNotOptimize(sink.n);
     }
 }
-BENCHMARK(BM_FindMinima8)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMinima8)->Apply(setMinimaArgs)->Unit(benchmark::kMillisecond);
 
 void BM_Focus(benchmark::State& state) {
     CZZimage src;

@@ -1,35 +1,26 @@
 // Loads an archive from the fuzzer's bytes: a stream of one-byte opcodes, each
 // followed by what the opcode reads (strings, counts, plain values, objects of
-// a few test classes, object arrays and lists, string and value arrays).
-// Every failure must be a CArchiveException, and after cleaning up what was
-// read nothing may leak (LeakSanitizer) or be deleted twice (AddressSanitizer).
+// a few test classes, object arrays and lists, string and value arrays), some
+// as an owner takes them and some borrowed. Every failure must be a
+// CArchiveException. Clean-up is what documents do: every owner deletes what
+// it holds, slot by slot, without looking for duplicates; what nobody took is
+// what the archive created and no reader owns. Nothing may leak
+// (LeakSanitizer) or be deleted twice (AddressSanitizer).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "FuzzBackReferences.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Collections.h"
 
 namespace fuzzarchive {
 
-// Every live test object. Test objects never own each other (files may make
-// any graph of references), so whatever survives a load is deleted from here.
-std::unordered_set<CObject*>& liveObjects() {
-    static std::unordered_set<CObject*> objects;
-    return objects;
-}
-
 class FzBase : public CObject {
     DECLARE_DYNAMIC(FzBase)
-public:
-    FzBase() { liveObjects().insert(this); }
-    FzBase(const FzBase&) = delete;
-    FzBase& operator=(const FzBase&) = delete;
-    ~FzBase() override { liveObjects().erase(this); }
 };
 
 class FzLeaf : public FzBase {
@@ -47,10 +38,19 @@ public:
     CRect where;
 };
 
-// Reads older versions (schema 0: name only; 1: child and kids; 2: arrays).
+// Reads older versions (schema 0: name only; 1: child and kids; 2: arrays;
+// 3: parts). Owns its child and its parts, borrows its kids.
 class FzNode : public FzBase {
     DECLARE_SERIAL(FzNode)
 public:
+    FzNode() = default;
+    FzNode(const FzNode&) = delete;
+    FzNode& operator=(const FzNode&) = delete;
+    ~FzNode() override {
+        delete child;
+        for (CObject* p : parts)
+            delete p;
+    }
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring()) {
             ar << name << child;
@@ -59,12 +59,13 @@ public:
                 ar << k;
             values.Serialize(ar);
             tags.Serialize(ar);
+            parts.Serialize(ar);
             return;
         }
         const unsigned schema = ar.GetObjectSchema();
         ar >> name;
         if (schema >= 1) {
-            child = static_cast<FzBase*>(ar.ReadObject(RUNTIME_CLASS(FzBase)));
+            child = static_cast<FzBase*>(ar.readOwned(RUNTIME_CLASS(FzBase)));
             const uint32_t n = ar.ReadCount();
             ar.require(uint64_t(n) * 2);
             for (uint32_t i = 0; i < n; ++i) {
@@ -75,51 +76,44 @@ public:
             values.Serialize(ar);
             tags.Serialize(ar);
         }
+        if (schema >= 3) parts.serializeOwned(ar);
     }
     std::string name;
-    FzBase* child = nullptr;   // not owned
-    std::vector<FzBase*> kids; // not owned
+    FzBase* child = nullptr;   // owned
+    std::vector<FzBase*> kids; // borrowed
     CDWordArray values;
     CStringArray tags;
+    CObArray parts; // owned
 };
 
 IMPLEMENT_DYNAMIC(FzBase, CObject)
 IMPLEMENT_SERIAL(FzLeaf, FzBase, 1)
-IMPLEMENT_SERIAL(FzNode, FzBase, VERSIONABLE_SCHEMA | 2)
+IMPLEMENT_SERIAL(FzNode, FzBase, VERSIONABLE_SCHEMA | 3)
 
-// Arrays and lists the harness holds keep what they read even after a failure;
-// the collection objects the archive created (any registered collection class
-// may be named by a file) are found through them and deleted, once each.
-void cleanUp(const std::vector<CObject*>& singles, const std::vector<std::unique_ptr<CObArray>>& arrays,
-             const std::vector<std::unique_ptr<CObList>>& lists) {
-    std::vector<CObject*> todo(singles.begin(), singles.end());
-    for (const auto& a : arrays)
-        todo.insert(todo.end(), a->begin(), a->end());
-    for (const auto& l : lists)
-        todo.insert(todo.end(), l->begin(), l->end());
-    std::unordered_set<CObject*> others;
-    while (!todo.empty()) {
-        CObject* obj = todo.back();
-        todo.pop_back();
-        if (!obj || liveObjects().count(obj) || !others.insert(obj).second) continue;
-        if (auto* arr = dynamic_cast<CObArray*>(obj))
-            todo.insert(todo.end(), arr->begin(), arr->end());
-        else if (auto* list = dynamic_cast<CObList*>(obj))
-            todo.insert(todo.end(), list->begin(), list->end());
+// What the harness holds, as a document would: owned objects and collections
+// whose elements it owns, and borrowed collections.
+struct Holder {
+    std::vector<CObject*> owned;
+    std::vector<std::unique_ptr<CObArray>> ownedArrays, borrowedArrays;
+    std::vector<std::unique_ptr<CObList>> ownedLists;
+
+    ~Holder() {
+        for (CObject* obj : owned)
+            delete obj;
+        for (const auto& a : ownedArrays)
+            for (CObject* obj : *a)
+                delete obj;
+        for (const auto& l : ownedLists)
+            for (CObject* obj : *l)
+                delete obj;
     }
-    for (CObject* obj : others)
-        delete obj;
-    const std::vector<CObject*> tests(liveObjects().begin(), liveObjects().end());
-    for (CObject* obj : tests)
-        delete obj;
-}
+};
 
-void readAll(CArchive& ar, std::vector<CObject*>& singles, std::vector<std::unique_ptr<CObArray>>& arrays,
-             std::vector<std::unique_ptr<CObList>>& lists) {
+void readAll(CArchive& ar, Holder& h) {
     while (ar.remaining() > 0) {
         uint8_t op;
         ar >> op;
-        switch (op % 12) {
+        switch (op % 15) {
         case 0: {
             std::string s;
             ar >> s;
@@ -136,24 +130,24 @@ void readAll(CArchive& ar, std::vector<CObject*>& singles, std::vector<std::uniq
             break;
         }
         case 3:
-            singles.push_back(ar.ReadObject(nullptr));
+            h.owned.push_back(ar.readOwned(nullptr));
             break;
         case 4:
-            singles.push_back(ar.ReadObject(RUNTIME_CLASS(FzBase)));
+            h.owned.push_back(ar.readOwned(RUNTIME_CLASS(FzBase)));
             break;
         case 5: {
             FzNode* node = nullptr;
-            ar >> node;
-            singles.push_back(node);
+            ar >> owned(node);
+            h.owned.push_back(node);
             break;
         }
         case 6:
-            arrays.push_back(std::make_unique<CObArray>());
-            arrays.back()->Serialize(ar);
+            h.ownedArrays.push_back(std::make_unique<CObArray>());
+            h.ownedArrays.back()->serializeOwned(ar);
             break;
         case 7:
-            lists.push_back(std::make_unique<CObList>());
-            lists.back()->Serialize(ar);
+            h.ownedLists.push_back(std::make_unique<CObList>());
+            h.ownedLists.back()->serializeOwned(ar);
             break;
         case 8: {
             CStringArray sa;
@@ -174,8 +168,22 @@ void readAll(CArchive& ar, std::vector<CObject*>& singles, std::vector<std::uniq
             (void)ar.ReadClass(nullptr, &schema);
             break;
         }
+        case 11:
+            (void)ar.ReadObject(RUNTIME_CLASS(CStringArray));
+            break;
+        case 12:
+            (void)ar.ReadObject(nullptr);
+            break;
+        case 13:
+            h.borrowedArrays.push_back(std::make_unique<CObArray>());
+            h.borrowedArrays.back()->Serialize(ar);
+            break;
         default:
-            singles.push_back(ar.ReadObject(RUNTIME_CLASS(CStringArray)));
+            // An owner that does not keep what it took.
+            if (!h.owned.empty()) {
+                ar.dropOwned(h.owned.back());
+                h.owned.pop_back();
+            }
             break;
         }
     }
@@ -186,17 +194,18 @@ void readAll(CArchive& ar, std::vector<CObject*>& singles, std::vector<std::uniq
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace fuzzarchive;
     CMemStream stream(std::vector<uint8_t>(data, data + size));
-    std::vector<CObject*> singles;
-    std::vector<std::unique_ptr<CObArray>> arrays;
-    std::vector<std::unique_ptr<CObList>> lists;
+    Holder holder;
+    std::vector<CObject*> untaken;
     {
         CArchive ar(stream, CArchive::load);
         try {
-            readAll(ar, singles, arrays, lists);
+            readAll(ar, holder);
         } catch (const CArchiveException&) {
             // Damaged input: expected. Anything else escapes and is a finding.
         }
+        untaken = ar.unownedObjects();
     }
-    cleanUp(singles, arrays, lists);
+    for (CObject* obj : untaken)
+        delete obj;
     return 0;
 }

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzBackReferences.h"
 #include "platform/framework/Archive.h"
-#include "platform/framework/Ui.h"
 #include "signal/CTrace.h"
 #include "signal/CdataVect.h"
 #include "signal/SignalClasses.h"
@@ -48,11 +48,7 @@ void roundTrip(const CObject* obj, const CRuntimeClass* expected) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Low-memory messages would go to stderr without an installed Ui; the
-    // fuzzer runs millions of loads.
-    static NullUi silent;
     static const bool ready = [] {
-        setUi(&silent);
         RegisterSignalClasses();
         return true;
     }();
@@ -64,15 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<CObject> trace = load(bytes, RUNTIME_CLASS(ZZTrace));
     roundTrip(trace.get(), RUNTIME_CLASS(ZZTrace));
 
-    // A vector followed by a trace in one archive: the trace may refer back to
-    // the vector, which it must not take.
+    // A vector followed by a trace in one archive, each taken by its reader: the
+    // trace may refer back to the vector, which it must not take.
     CMemStream in(bytes);
     CArchive ar(in, CArchive::load);
     std::unique_ptr<CObject> first, second;
     try {
-        first.reset(ar.ReadObject(RUNTIME_CLASS(CdataVect)));
-        CObject* next = ar.ReadObject(RUNTIME_CLASS(ZZTrace));
-        if (next != first.get()) second.reset(next);
+        first.reset(ar.readOwned(RUNTIME_CLASS(CdataVect)));
+        second.reset(ar.readOwned(RUNTIME_CLASS(ZZTrace)));
     } catch (const CArchiveException&) {
     }
     return 0;

@@ -5,8 +5,14 @@
 #include "platform/base/Log.h"
 
 DbStatement::DbStatement(sqlite3* db, std::string_view sql) : m_db(db) {
-    if (m_db == nullptr) return;
-    if (sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK) {
+    if (m_db == nullptr) {
+        m_failure = SQLITE_MISUSE;
+        m_error = "no database";
+        return;
+    }
+    const int rc = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        noteFailure(rc);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
@@ -18,12 +24,16 @@ DbStatement::~DbStatement() {
 
 bool DbStatement::bindText(int index, const std::string& text) {
     if (m_stmt == nullptr) return false;
-    return sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    const int rc = sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    noteFailure(rc);
+    return rc == SQLITE_OK;
 }
 
 bool DbStatement::bindInt(int index, int value) {
     if (m_stmt == nullptr) return false;
-    return sqlite3_bind_int(m_stmt, index, value) == SQLITE_OK;
+    const int rc = sqlite3_bind_int(m_stmt, index, value);
+    noteFailure(rc);
+    return rc == SQLITE_OK;
 }
 
 int DbStatement::step() {
@@ -31,6 +41,7 @@ int DbStatement::step() {
     if (m_stmt == nullptr) return SQLITE_MISUSE;
     const int rc = sqlite3_step(m_stmt);
     m_hasRow = rc == SQLITE_ROW;
+    if (rc != SQLITE_DONE) noteFailure(rc);
     return rc;
 }
 
@@ -53,9 +64,25 @@ int DbStatement::columnInt(int column) const {
     return m_hasRow ? sqlite3_column_int(m_stmt, column) : 0;
 }
 
+bool DbStatement::damaged() const {
+    return DbIsDamage(m_failure);
+}
+
 std::string DbStatement::errorText() const {
-    if (m_db == nullptr) return "no database";
+    if (m_failure != 0) return m_error;
     return sqlite3_errmsg(m_db);
+}
+
+void DbStatement::noteFailure(int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || m_failure != 0) return;
+    m_failure = rc;
+    // Taken now: later calls on the connection replace the text.
+    m_error = sqlite3_errmsg(m_db);
+}
+
+bool DbIsDamage(int resultCode) {
+    const int primary = resultCode & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 bool DbExec(sqlite3* db, const char* sql, std::string* error) {

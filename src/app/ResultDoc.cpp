@@ -39,6 +39,18 @@ void CResultRecord::ZeroValues() {
     std::fill(m_values.begin(), m_values.end(), 0.0);
 }
 
+namespace {
+
+// Column widths add up in 64 bits and the table's pixels stop here, which
+// leaves the views room to add their own offsets in an int.
+constexpr int64_t kMaxTablePixels = INT32_MAX / 2;
+
+int clampPixels(int64_t x) {
+    return int(std::min(x, kMaxTablePixels));
+}
+
+} // namespace
+
 std::string FormatResultValue(double v, int fieldWidth, int precision) {
     char buf[512];
     // Wide fields or huge values must not overflow the buffer: snprintf truncates.
@@ -149,10 +161,11 @@ void CResultDoc::Serialize(CArchive& ar) {
     }
     FreeContents();
     try {
-        m_columns.Serialize(ar);
+        // The table deletes its columns and rows: it takes them, so none sits in two slots.
+        m_columns.serializeOwned(ar, RUNTIME_CLASS(Ccolformat));
         for (intptr_t i = 0; i < m_columns.GetSize(); ++i)
-            if (m_columns[i] == nullptr || !m_columns[i]->IsKindOf(RUNTIME_CLASS(Ccolformat)))
-                throw CArchiveException(CArchiveException::badClass, "a column is not a Ccolformat");
+            if (m_columns[i] == nullptr)
+                throw CArchiveException(CArchiveException::badClass, "a column is missing");
         int32_t marker = 0;
         ar >> marker;
         if (marker < 0) {
@@ -162,10 +175,10 @@ void CResultDoc::Serialize(CArchive& ar) {
             m_nColumns = uint16_t(marker & 0xFFFF); // older form: no link block
         }
         ar >> m_nRows;
-        m_rows.Serialize(ar);
+        m_rows.serializeOwned(ar, RUNTIME_CLASS(CStringArray));
         for (intptr_t i = 0; i < m_rows.GetSize(); ++i)
-            if (m_rows[i] == nullptr || !m_rows[i]->IsKindOf(RUNTIME_CLASS(CStringArray)))
-                throw CArchiveException(CArchiveException::badClass, "a row is not a CStringArray");
+            if (m_rows[i] == nullptr)
+                throw CArchiveException(CArchiveException::badClass, "a row is missing");
     } catch (...) {
         FreeContents();
         throw;
@@ -235,18 +248,23 @@ const Ccolformat* CResultDoc::ColumnBySlot(int p) const {
     return Column(m_bySlot[size_t(p)]);
 }
 
+int64_t CResultDoc::columnPixels(int p) const {
+    const Ccolformat* c = ColumnBySlot(p);
+    return c != nullptr ? int64_t(c->m_width) * m_charWidth : 0;
+}
+
 CSize CResultDoc::GetExtent() const {
-    int width = 0;
+    int64_t width = 0;
     for (int i = 0; i < ColumnCount(); ++i)
         width += Column(i)->m_width;
-    return {width, RowCount()};
+    return {int(std::min(width, kMaxTablePixels / m_charWidth)), RowCount()};
 }
 
 int CResultDoc::ColumnLeft(int p) const {
-    int x = 0;
-    for (int q = 0; q < p && q < ColumnCount(); ++q)
-        if (const Ccolformat* c = ColumnBySlot(q)) x += c->m_width * m_charWidth;
-    return x;
+    int64_t x = 0;
+    for (int q = 0; q < p && q < ColumnCount() && x < kMaxTablePixels; ++q)
+        x += columnPixels(q);
+    return clampPixels(x);
 }
 
 void CResultDoc::UpdateTextMetrics(int charWidth, int lineHeight) {
@@ -281,16 +299,17 @@ void CResultDoc::Draw(ResultCanvas& canvas, const ResultPrintPage* print, int he
         lastRow = std::clamp(to, firstRow, RowCount());
     }
     const int xBase = print != nullptr ? print->drawRect.left : 0;
-    int x = xBase;
+    int64_t x = 0;
     for (int p = 0; p < ColumnCount(); ++p) {
         const Ccolformat* c = ColumnBySlot(p);
-        const int w = c != nullptr ? c->m_width * m_charWidth : 0;
+        const int left = xBase + clampPixels(x);
+        x += columnPixels(p);
+        const int right = xBase + clampPixels(x);
         int y = topY + lh + (print != nullptr ? 0 : firstRow * lh);
         for (int r = firstRow; r < lastRow; ++r, y += lh)
-            canvas.DrawCellText(CRect(x, y, x + w, y + lh), CellText(r, p), false);
+            canvas.DrawCellText(CRect(left, y, right, y + lh), CellText(r, p), false);
         const int hy = print != nullptr ? topY : headingY;
-        canvas.DrawCellText(CRect(x, hy, x + w, hy + lh), c != nullptr ? c->m_title : std::string(), true);
-        x += w;
+        canvas.DrawCellText(CRect(left, hy, right, hy + lh), c != nullptr ? c->m_title : std::string(), true);
     }
 }
 
@@ -300,16 +319,15 @@ CPoint CResultDoc::HitTest(int x, int y, CRect* cell) const {
     CRect rc;
     rc.top = (row + 1) * lh;
     rc.bottom = rc.top + lh;
-    int left = 0;
+    int64_t left = 0;
     int col = -1;
     const int n = ColumnCount();
     for (int p = 0; p < n; ++p) {
-        const Ccolformat* c = ColumnBySlot(p);
-        const int right = left + (c != nullptr ? c->m_width * m_charWidth : 0);
+        const int64_t right = left + columnPixels(p);
         if (right > x) {
             col = p;
-            rc.left = left;
-            rc.right = right;
+            rc.left = clampPixels(left);
+            rc.right = clampPixels(right);
             break;
         }
         left = right;
@@ -317,7 +335,7 @@ CPoint CResultDoc::HitTest(int x, int y, CRect* cell) const {
     if (col < 0) {
         // Beyond the last column: that column, with an empty cell at the table's right edge.
         col = std::max(0, n - 1);
-        rc.left = rc.right = left;
+        rc.left = rc.right = clampPixels(left);
     }
     if (cell != nullptr) *cell = rc;
     return {col, row};

@@ -88,7 +88,9 @@ public:
     void Draw(ResultCanvas& canvas, const ResultPrintPage* print, int headingY = 0, int visibleTop = 0,
               int visibleBottom = INT32_MAX) const;
     const Ccolformat* ColumnBySlot(int p) const;
-    CSize GetExtent() const; // (total width in characters, row count)
+    // (total width in characters, row count); the width stops where the table's
+    // pixels would pass a limit that leaves the views room for their offsets.
+    CSize GetExtent() const;
     // (column, row) under a logical point; *cell gets its rectangle.
     CPoint HitTest(int x, int y, CRect* cell) const;
     void SetSelection(int c1, int r1, int c2, int r2);
@@ -108,7 +110,8 @@ public:
     const Ccolformat* Column(int i) const { return static_cast<const Ccolformat*>(m_columns[i]); }
     int CharWidth() const { return m_charWidth; }
     int LineHeight() const { return m_lineHeight; }
-    // Left edge in pixels of display position p (p == column count: right edge of the table).
+    // Left edge in pixels of display position p (p == column count: right edge of the
+    // table); stops at the same limit as GetExtent.
     int ColumnLeft(int p) const;
 
     uint16_t m_nColumns = 0; // as stored
@@ -119,6 +122,7 @@ public:
 private:
     void RebuildDisplayOrder();
     void FreeContents();
+    int64_t columnPixels(int p) const; // width of display position p
 
     CObArray m_columns; // Ccolformat, owned, in the order added
     CObArray m_rows;    // CStringArray, owned, indexed by slot

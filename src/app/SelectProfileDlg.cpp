@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <strings.h>
+#include <unistd.h>
 
 #include "app/InputDlg.h"
 #include "app/dbDocument.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
 
 namespace {
 
@@ -104,8 +106,8 @@ void CSelectProfileDlg::OnResetToDefault() {
     const std::string name = m_selected;
     if (name.empty()) return;
     // Without a readable default the profile would be moved away and nothing put in its place.
-    if (FILE* f = std::fopen(m_data.defaultSettingsPath.c_str(), "rb")) {
-        std::fclose(f);
+    if (const int fd = openRegularFile(m_data.defaultSettingsPath); fd >= 0) {
+        ::close(fd);
     } else {
         LogPrintf("profiles: default settings %s missing\n", m_data.defaultSettingsPath.c_str());
         ui().MessageBox("The default settings file " + m_data.defaultSettingsPath + " cannot be read.",

@@ -39,10 +39,11 @@ void refuse(const std::string& text) {
     ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void touchSubject(sqlite3* db, const std::string& id) {
-    DbStatement touch(db, "UPDATE patients SET lastused=datetime('now') WHERE id=?111;");
+void touchSubject(CVantrelApp& app, const std::string& id) {
+    DbStatement touch(app.db, "UPDATE patients SET lastused=datetime('now') WHERE id=?111;");
     touch.bindText(111, id);
     touch.execute();
+    DbFailed(app, touch, "The subject " + id + " could not be marked as used");
 }
 
 void setRecordFolder(const std::string& folder) {
@@ -76,11 +77,19 @@ void CSelectSubjectDlg::OnInitDialog() {
             m_dbLine += "\r\nVer:" + info.columnText(0) + "\r\nVant:" + info.columnText(1) +
                         "\r\nCreated:" + info.columnText(2) + "\r\nFolder:" + info.columnText(3);
         }
+        DbFailed(m_app, info, "The database information could not be read");
     }
     LogPrintf("dbinfo=%s\n", m_dbLine.c_str());
     m_id = m_app.subjectId;
     FillIdList();
     LoadSubject();
+    noteDatabaseProblem();
+}
+
+void CSelectSubjectDlg::noteDatabaseProblem() {
+    // An empty list must not look like an empty database.
+    if (m_app.db == nullptr && !m_app.databaseProblem.empty())
+        m_dbLine = m_app.databasePath + "\r\nNot in use: " + m_app.databaseProblem;
 }
 
 void CSelectSubjectDlg::FillIdList() {
@@ -91,18 +100,22 @@ void CSelectSubjectDlg::FillIdList(bool completeSingle) {
     m_idList.clear();
     m_listSelection = -1;
     if (m_app.db == nullptr) return;
-    if (m_id.empty()) {
-        DbStatement ids(m_app.db, "SELECT id FROM patients ORDER BY lastused DESC limit 30;");
-        while (ids.stepRow())
-            m_idList.push_back(ids.columnText(0));
-        return;
-    }
     {
-        DbStatement ids(m_app.db, "SELECT id FROM patients WHERE id LIKE ? ORDER BY lastused DESC limit 30;");
-        ids.bindText(1, m_id + "%");
+        DbStatement ids(m_app.db,
+                        m_id.empty()
+                            ? "SELECT id FROM patients ORDER BY lastused DESC limit 30;"
+                            : "SELECT id FROM patients WHERE id LIKE ? ORDER BY lastused DESC limit 30;");
+        if (!m_id.empty()) ids.bindText(1, m_id + "%");
         while (ids.stepRow())
             m_idList.push_back(ids.columnText(0));
+        // Part of a list is not shown as if it were all of it.
+        if (DbFailed(m_app, ids, "The list of subjects could not be read")) {
+            m_idList.clear();
+            noteDatabaseProblem();
+            return;
+        }
     }
+    if (m_id.empty()) return;
     if (m_idList.size() == 1 && (completeSingle || m_idList.front() == m_id)) {
         m_id = m_idList.front();
         LoadSubject();
@@ -117,7 +130,10 @@ void CSelectSubjectDlg::LoadSubject() {
     {
         DbStatement subject(m_app.db, "SELECT * FROM patients WHERE id=?;");
         subject.bindText(1, m_id);
-        if (!subject.stepRow()) return;
+        if (!subject.stepRow()) {
+            if (DbFailed(m_app, subject, "The subject " + m_id + " could not be read")) noteDatabaseProblem();
+            return;
+        }
         m_name = subject.columnText(1);
         m_surname = subject.columnText(2);
         m_comments = subject.columnText(3);
@@ -159,10 +175,10 @@ void CSelectSubjectDlg::OnAddNewId() {
         DbStatement insert(m_app.db,
                            "INSERT INTO patients ( id, lastused ) VALUES ( ?444, datetime('now') );");
         insert.bindText(444, m_id);
-        const int rc = insert.step();
         // An id that exists already is simply loaded.
-        if (rc != SQLITE_DONE && rc != SQLITE_CONSTRAINT) {
-            refuse("The subject " + m_id + " could not be added to the database:\n" + insert.errorText());
+        if (insert.step() != SQLITE_CONSTRAINT &&
+            DbFailed(m_app, insert, "The subject " + m_id + " could not be added to the database")) {
+            noteDatabaseProblem();
             return;
         }
     }
@@ -174,10 +190,11 @@ void CSelectSubjectDlg::OnSaveDetails() {
         DbStatement update(
             m_app.db, "UPDATE patients SET name=?111, surname=?222, comments=?333, lastused=datetime('now') "
                       "WHERE id=?444;");
-        const bool ok = update.bindText(111, m_name) && update.bindText(222, m_surname) &&
-                        update.bindText(333, m_comments) && update.bindText(444, m_id) && update.execute();
-        if (!ok) {
-            refuse("The details of " + m_id + " could not be saved:\n" + update.errorText());
+        if (update.bindText(111, m_name) && update.bindText(222, m_surname) &&
+            update.bindText(333, m_comments) && update.bindText(444, m_id))
+            update.execute();
+        if (DbFailed(m_app, update, "The details of " + m_id + " could not be saved")) {
+            noteDatabaseProblem();
             return;
         }
     }
@@ -193,12 +210,12 @@ int CSelectSubjectDlg::OnStartNewExam() {
                "examination.");
         return 0;
     }
-    touchSubject(m_app.db, m_id);
+    touchSubject(m_app, m_id);
     return kStartNewExam;
 }
 
 int CSelectSubjectDlg::OnViewExams() {
-    touchSubject(m_app.db, m_id);
+    touchSubject(m_app, m_id);
     return kViewExams;
 }
 
@@ -247,20 +264,19 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
         DbStatement insert(app.db,
                            "INSERT INTO exams ( patientid, created, site, comment, folder )VALUES ( ?222, "
                            "datetime('now'), ?444, ?555, ?666 );");
-        const bool ok = insert.bindText(222, app.subjectId) && insert.bindText(444, site) &&
-                        insert.bindText(555, comment) && insert.bindText(666, examFolder) && insert.execute();
-        if (!ok) {
-            const std::string error = insert.errorText();
+        if (insert.bindText(222, app.subjectId) && insert.bindText(444, site) &&
+            insert.bindText(555, comment) && insert.bindText(666, examFolder))
+            insert.execute();
+        if (insert.failed()) {
             if (created) ::rmdir(folderPath.c_str()); // only while still empty
-            refuse("The examination could not be added to the database:\n" + error +
-                   "\nNo examination was started.");
+            DbFailed(app, insert, "No examination was started: it could not be added to the database");
             return false;
         }
     }
     {
         DbStatement last(app.db, "SELECT last_insert_rowid();");
         if (!last.stepRow()) {
-            refuse("The new examination's number could not be read:\n" + last.errorText());
+            DbFailed(app, last, "The new examination's number could not be read");
             return false;
         }
         app.examId = last.columnInt(0);
@@ -319,6 +335,8 @@ void CSelectExamDlg::FillExams() {
             m_exams.push_back({exams.columnText(0), exams.columnText(3), exams.columnText(2),
                                exams.columnText(4), exams.columnText(5)});
         }
+        if (DbFailed(m_app, exams, "The examinations of " + m_app.subjectId + " could not be read"))
+            m_exams.clear();
     }
     if (m_app.examId >= 0) {
         for (size_t i = 0; i < m_exams.size(); ++i) {
@@ -356,6 +374,9 @@ void CSelectExamDlg::FillFiles() {
         while (results.stepRow())
             m_files.push_back(
                 {results.columnText(0), results.columnText(2), results.columnText(3), results.columnText(4)});
+        if (DbFailed(m_app, results,
+                     "The files of examination " + std::to_string(m_app.examId) + " could not be read"))
+            m_files.clear();
     }
     if (m_window != nullptr) m_window->FilesChanged();
 }
@@ -411,6 +432,8 @@ void DestroySelectExamDlg() {
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
     if (theFrozenVideoTemplate != nullptr) theFrozenVideoTemplate->CloseAllDocuments(false);
     frame.ApplyExpertMode();
+    // The database that could not be used is tried again: a lock may be gone, a drive back.
+    if (app.db == nullptr && !app.databaseProblem.empty()) app.OpenDatabase();
 
     CSelectSubjectDlg subject(app);
     subject.OnInitDialog();
@@ -443,6 +466,9 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
             results.bindInt(111, app.examId);
             while (results.stepRow())
                 names.push_back(results.columnText(3));
+            if (DbFailed(app, results,
+                         "The files of examination " + std::to_string(app.examId) + " could not be read"))
+                names.clear();
         }
         for (const std::string& name : names) {
             if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {

@@ -63,6 +63,8 @@ public:
 
 private:
     void FillIdList(bool completeSingle);
+    // Without the database that is configured, the database line says why.
+    void noteDatabaseProblem();
 
     CVantrelApp& m_app;
 };
@@ -165,7 +167,8 @@ void DestroySelectExamDlg();
 bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string& site,
                          const std::string& comment);
 
-// Select Subject (command 32982). Closes the live-video documents first.
+// Select Subject (command 32982). Closes the live-video documents first, and
+// tries again to open a configured database that could not be used.
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 
 // Process Results (command 32956): opens every file of the current examination

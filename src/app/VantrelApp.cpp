@@ -114,6 +114,11 @@ void CVantrelApp::LoadSettings() {
 
 // The order of the tables is the order new keys take in the file.
 void CVantrelApp::SaveSettings() {
+    // Read failed at start-up: what the program holds are defaults, not the file's settings.
+    if (theProfile.keptAsItIs()) {
+        LogPrintf("settings: not saved to %s\n", theProfile.GetPath().c_str());
+        return;
+    }
     saveSettings(dopplerSettingsTable(), theDopplerSettings);
     saveSettings(recordSettingsTable(), theRecordSettings);
     saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));

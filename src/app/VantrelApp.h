@@ -71,7 +71,8 @@ public:
     // Reads the application-wide settings into the globals and this object and turns
     // the log on.
     void LoadSettings();
-    // Writes back the settings kept at exit (not the module switches, weights or showdb).
+    // Writes back the settings kept at exit (not the module switches, weights or showdb);
+    // nothing when the settings file could not be read at start-up.
     void SaveSettings();
     void LoadColourWeights();
     void SaveColourWeights();
@@ -102,6 +103,9 @@ public:
     std::string dataFolder;
     std::string examFolder;
     sqlite3* db = nullptr;
+    // Why the configured database is not in use (locked, damaged, not found); empty while
+    // it is open or none is configured. Select Subject tries to open it again while set.
+    std::string databaseProblem;
 
     // The block length the instrument input document sets at monitor start; handed to
     // the input, which ignores it.
@@ -115,6 +119,10 @@ public:
     // and the default-settings file beside the program.
     std::string m_settingsPath;
     std::string m_defaultSettingsPath;
+
+    // The first settings-file problem of the session goes to the user; the later ones
+    // are only logged, where they are found.
+    void tellSettingsProblem(const std::string& text);
 
     // The command line that start-up read.
     const CommandLineInfo& commandLine() const { return m_cmdLine; }
@@ -139,8 +147,12 @@ private:
     // Opens the command line's file, reporting a missing one.
     void OpenCommandLineFile(const std::string& path);
 
+    // Logs and tells why a settings file that exists cannot be read.
+    void reportUnreadableSettings(const std::string& path, const std::string& problem);
+
     CommandLineInfo m_cmdLine;
     bool m_tav1Opened = false;
+    bool m_settingsProblemTold = false;
 };
 
 // The one application object (the program's, or a test's); it must exist.

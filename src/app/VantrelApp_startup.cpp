@@ -15,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Frame.h"
+#include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 
 int theBatchMode = 0;
@@ -63,6 +64,14 @@ std::string unquoted(std::string s) {
     return s;
 }
 
+// Checked before the first read: what the reads of a file that cannot be read give are
+// defaults, which must never be written over it. The problem; empty when the file reads.
+std::string keepIfUnreadable(CProfileIni& ini) {
+    std::string problem = ini.readProblem();
+    if (!problem.empty()) ini.keepFileAsItIs(problem);
+    return problem;
+}
+
 std::string joined(const std::vector<std::string>& args, std::size_t from) {
     std::string out;
     for (std::size_t i = from; i < args.size(); ++i) {
@@ -104,9 +113,18 @@ CVantrelApp& theApp() {
 // The program's texts are in the table before anything can show one.
 CVantrelApp::CVantrelApp() {
     RegisterProgramStrings();
+    // The store has logged the failure already. Told through the application object of the
+    // moment, which a test may have replaced.
+    setProfileWriteFailureHandler([](const std::string& path, const std::string& why) {
+        if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp()))
+            app->tellSettingsProblem("The settings cannot be saved to\n" + path + ":\n" + why +
+                                     ".\n\nChanged settings are lost when the program ends. Further "
+                                     "failures are written to the log only.");
+    });
 }
 
 CVantrelApp::~CVantrelApp() {
+    if (AfxGetApp() == this) setProfileWriteFailureHandler(nullptr);
     LogPrintf("end:%s", localTimeText().c_str());
     // The list's templates go with the document manager; their holders must not outlive it.
     ReleaseTemplateHolders();
@@ -121,14 +139,29 @@ void CVantrelApp::CloseDatabase() {
     if (theDatabaseCloser != nullptr) theDatabaseCloser(*this);
 }
 
+void CVantrelApp::tellSettingsProblem(const std::string& text) {
+    if (m_settingsProblemTold) return;
+    m_settingsProblemTold = true;
+    ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CVantrelApp::reportUnreadableSettings(const std::string& path, const std::string& problem) {
+    LogPrintf("settings: cannot read %s: %s; defaults are used and the file is left as it is\n", path.c_str(),
+              problem.c_str());
+    tellSettingsProblem("The settings file\n" + path + "\ncannot be read: " + problem +
+                        ".\n\nThe program runs with its default settings and leaves the file as it is.");
+}
+
 bool CVantrelApp::InitInstance() {
     if (!SetupPaths(false)) return false;
+    const std::string settingsProblem = keepIfUnreadable(theProfile);
     LoadSettings();
     RestoreWorkingDirectory();
     LogPrintf("\n\n\n****  start:%s", localTimeText().c_str());
     LogPrintf("%i-%i-%i-%i build:%s %s\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3], __DATE__,
               __TIME__);
     LogPrintf("%s\n", m_settingsPath.c_str());
+    if (!settingsProblem.empty()) reportUnreadableSettings(m_settingsPath, settingsProblem);
     LogMemoryStatus();
     // No control-container support to switch on: Qt hosts no ActiveX controls.
 
@@ -137,6 +170,8 @@ bool CVantrelApp::InitInstance() {
     m_tav1Opened = false;
     if (tavEN) {
         if (theTav1 != nullptr) {
+            if (const std::string problem = keepIfUnreadable(theHardwareProfile); !problem.empty())
+                reportUnreadableSettings(theHardwareProfile.GetPath(), problem);
             theTav1->setaddress(theHardwareProfile.GetInt("tav1", "address", 0x300));
             theTav1->init(theProfile.GetInt("TAVcalcs", "numberofchannels", 1));
             if (theTav1->isOpen()) {

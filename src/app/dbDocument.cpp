@@ -15,6 +15,12 @@ namespace {
 
 constexpr uint32_t kLinkBlockVersion = 2;
 
+// What the user is told when the saved file at path gets no row.
+std::string notFiled(const std::string& path, int32_t examId) {
+    return path + " was saved, but it could not be filed under examination " + std::to_string(examId) +
+           " in the database";
+}
+
 } // namespace
 
 CVantrelApp* vantrelApp() {
@@ -50,7 +56,8 @@ bool CdbDocument::OnNewDocument() {
 void CdbDocument::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << kLinkBlockVersion;
-        ++m_saveCount;
+        // A file may hold any count: it wraps, as its 32 bits on file do.
+        m_saveCount = int32_t(uint32_t(m_saveCount) + 1u);
         ar << m_saveCount << m_subjectId << m_examId << std::string() << m_result << std::string()
            << m_captureSource;
         return;
@@ -105,20 +112,15 @@ bool CdbDocument::StoreResult(const std::string& path) {
         find.bindInt(111, m_examId);
         find.bindText(222, fileName);
         if (find.stepRow()) return UpdateResult(fileName);
+        // A row that could not be looked for is not added a second time.
+        if (DbFailed(*app, find, notFiled(path, m_examId))) return false;
     }
     DbStatement insert(
         app->db, "INSERT INTO results ( examid, created, filename, result ) VALUES ( ?111, datetime('now'), "
                  "?333, ?444 );");
-    const bool ok = insert.bindInt(111, m_examId) && insert.bindText(333, fileName) &&
-                    insert.bindText(444, m_result) && insert.execute();
-    if (!ok) {
-        const std::string error = insert.errorText();
-        LogPrintf("results row for %s not stored: %s\n", fileName.c_str(), error.c_str());
-        ui().MessageBox(path + "\nwas saved, but it could not be filed under examination " +
-                            std::to_string(m_examId) + " in the database:\n" + error,
-                        MB_OK | MB_ICONEXCLAMATION);
-    }
-    return ok;
+    if (insert.bindInt(111, m_examId) && insert.bindText(333, fileName) && insert.bindText(444, m_result))
+        insert.execute();
+    return !DbFailed(*app, insert, notFiled(path, m_examId));
 }
 
 bool CdbDocument::UpdateResult(const std::string& fileName) {
@@ -127,10 +129,9 @@ bool CdbDocument::UpdateResult(const std::string& fileName) {
     DbStatement update(
         app->db,
         "UPDATE results SET result=?111,created=datetime('now') WHERE examid=?222 AND filename=?333;");
-    const bool ok = update.bindText(111, m_result) && update.bindInt(222, m_examId) &&
-                    update.bindText(333, fileName) && update.execute();
-    if (!ok) LogPrintf("result of %s not updated: %s\n", fileName.c_str(), update.errorText().c_str());
-    return ok;
+    if (update.bindText(111, m_result) && update.bindInt(222, m_examId) && update.bindText(333, fileName))
+        update.execute();
+    return !DbFailed(*app, update, "The result of " + fileName + " could not be stored in the database");
 }
 
 void CdbDocument::MakeDefaultPath() {
@@ -149,7 +150,11 @@ void CdbDocument::MakeDefaultPath() {
         DbStatement exam(app->db, "SELECT * FROM exams WHERE patientid=?111 AND id=?222;");
         exam.bindText(111, m_subjectId);
         exam.bindInt(222, m_examId);
-        if (!exam.stepRow()) return;
+        if (!exam.stepRow()) {
+            DbFailed(*app, exam,
+                     "The folder of examination " + std::to_string(m_examId) + " could not be read");
+            return;
+        }
         examFolder = exam.columnText(5);
     }
     // The folder comes from the file; it must not lead out of the data folder.

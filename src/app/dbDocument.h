@@ -37,9 +37,10 @@ public:
     // link and save counter as they were.
     bool OnSaveDocument(const std::string& path) override;
     // Links the document if needed and inserts or updates its results row.
-    // False only when the database refused the row (the user is told).
+    // False only when the database refused or could not look for the row (the user is told).
     bool StoreResult(const std::string& path);
     // Renews the row's result text and time; nothing when the result text is empty.
+    // False when the database refused it (the user is told).
     bool UpdateResult(const std::string& fileName);
     // Without a path yet: the examination folder, the title as a file name, the
     // template's extension.

@@ -42,24 +42,16 @@ void slidingMin(const uint8_t* in, int32_t step, int32_t n, int32_t half, uint8_
     }
 }
 
-// Minimum over the clipped vertical window [y - half, y + half] for whole rows at a
-// time (block prefix and suffix minima), so the image is read along its rows.
-void verticalMin(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t half,
-                 std::vector<uint8_t>& out) {
+// In place: each row of m (w x h) becomes the minimum over the clipped vertical window
+// [y - half, y + half], whole rows at a time so that the image is read along its rows.
+// Block suffix minima go to suf; block prefix minima replace m's rows, and each output
+// row replaces its prefix row, which no later row reads.
+void verticalMin(uint8_t* m, uint8_t* suf, int32_t w, int32_t h, int32_t half) {
     const int32_t b = 2 * half + 1;
-    std::vector<uint8_t> pre(in.size()), suf(in.size());
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* s = in.data() + size_t(y) * size_t(w);
-        uint8_t* g = pre.data() + size_t(y) * size_t(w);
-        if (y % b == 0)
-            std::copy(s, s + w, g);
-        else
-            for (int32_t x = 0; x < w; ++x)
-                g[x] = std::min(g[x - w], s[x]);
-    }
+    const auto at = [w](uint8_t* base, int32_t y) { return base + size_t(y) * size_t(w); };
     for (int32_t y = h - 1; y >= 0; --y) {
-        const uint8_t* s = in.data() + size_t(y) * size_t(w);
-        uint8_t* g = suf.data() + size_t(y) * size_t(w);
+        const uint8_t* s = at(m, y);
+        uint8_t* g = at(suf, y);
         if (y % b == b - 1 || y == h - 1)
             std::copy(s, s + w, g);
         else
@@ -67,19 +59,55 @@ void verticalMin(const std::vector<uint8_t>& in, int32_t w, int32_t h, int32_t h
                 g[x] = std::min(g[x + w], s[x]);
     }
     for (int32_t y = 0; y < h; ++y) {
+        uint8_t* g = at(m, y);
+        if (y % b != 0)
+            for (int32_t x = 0; x < w; ++x)
+                g[x] = std::min(g[x - w], g[x]);
+    }
+    for (int32_t y = 0; y < h; ++y) {
         const int32_t a = std::max(0, y - half), c = std::min(h - 1, y + half);
-        const uint8_t* G = pre.data() + size_t(c) * size_t(w);
-        const uint8_t* H = suf.data() + size_t(a) * size_t(w);
-        uint8_t* o = out.data() + size_t(y) * size_t(w);
+        const uint8_t* G = at(m, c);
+        const uint8_t* H = at(suf, a);
+        uint8_t* o = at(m, y);
         if (a / b != c / b) {
             for (int32_t x = 0; x < w; ++x)
                 o[x] = std::min(H[x], G[x]);
         } else if (a % b == 0) {
-            std::copy(G, G + w, o); // the window starts its block
+            if (G != o) std::copy(G, G + w, o); // the window starts its block
         } else {
             std::copy(H, H + w, o); // the window ends its block or the image
         }
     }
+}
+
+struct Candidate {
+    int32_t index;
+    uint8_t value;
+};
+
+// The searches' frame-sized buffers, kept from call to call: taking and zero-filling them
+// anew each time cost as much as a search and made its time depend on the state of the
+// heap. They grow with the largest frame searched and are never given back.
+struct MinimaScratch {
+    std::vector<uint8_t> minima, suffix, work, flags;
+    std::vector<int32_t> deque, flood;
+    std::vector<CPoint> queue;
+    std::vector<Candidate> candidates;
+    std::vector<MinimumRecord> records;
+};
+
+MinimaScratch& minimaScratch() {
+    thread_local MinimaScratch scratch;
+    return scratch;
+}
+
+// A deep copy of the work or flag pixels (w x h, rows w apart) as a grey image of their own.
+void copyWork(CZZimage* to, const uint8_t* work, int32_t w, int32_t h) {
+    CZZimage image(w, h, -1, 0, ZZ_GREY);
+    if (!image.hasPixels()) return;
+    for (int32_t y = 0; y < h; ++y)
+        std::copy(work + size_t(y) * size_t(w), work + size_t(y + 1) * size_t(w), image.row(y));
+    to->copy(&image);
 }
 } // namespace
 
@@ -124,20 +152,23 @@ void CZZimage::findminima(CPointSink* list, int32_t width, int32_t height, int32
     if (!hasPixels() || m_width < 1 || m_height < 1) return;
     const int32_t w = m_width, h = m_height;
     const int32_t hx = std::max(width, 0) / 2, hy = std::max(height, 0) / 2;
+    MinimaScratch& s = minimaScratch();
+    const size_t frame = size_t(w) * size_t(h);
+    s.minima.resize(frame);
+    s.suffix.resize(frame);
+    s.work.resize(frame);
     // Window minimum separably: along rows, then along columns of the row minima.
-    std::vector<uint8_t> rowmin(size_t(w) * size_t(h)), winmin(size_t(w) * size_t(h));
-    std::vector<int32_t> dq;
     for (int32_t y = 0; y < h; ++y)
-        slidingMin(row(y), 1, w, hx, rowmin.data() + size_t(y) * size_t(w), 1, dq);
-    verticalMin(rowmin, w, h, hy, winmin);
+        slidingMin(row(y), 1, w, hx, s.minima.data() + size_t(y) * size_t(w), 1, s.deque);
+    verticalMin(s.minima.data(), s.suffix.data(), w, h, hy);
 
-    CZZimage work(w, h, -1, 0, ZZ_GREY);
-    if (!work.hasPixels()) return;
+    uint8_t* const work = s.work.data();
+    const auto at = [&](int32_t x, int32_t y) -> uint8_t& { return work[size_t(y) * size_t(w) + size_t(x)]; };
     bool any = false;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* p = row(y);
-        const uint8_t* m = winmin.data() + size_t(y) * size_t(w);
-        uint8_t* d = work.row(y);
+        const uint8_t* m = s.minima.data() + size_t(y) * size_t(w);
+        uint8_t* d = &at(0, y);
         for (int32_t x = 0; x < w; ++x) {
             const bool q = p[x] < threshold && m[x] >= p[x];
             d[x] = q ? p[x] : 255;
@@ -145,17 +176,17 @@ void CZZimage::findminima(CPointSink* list, int32_t width, int32_t height, int32
         }
     }
     if (!any) return;
-    if (copy1) copy1->copy(&work);
+    if (copy1) copyWork(copy1, work, w, h);
 
     // Plateau collapse: each 4-connected plateau becomes one pixel at its mean position.
-    std::vector<CPoint> queue;
+    std::vector<CPoint>& queue = s.queue;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const uint8_t v = work.row(y)[x];
+            const uint8_t v = at(x, y);
             if (v == 255) continue;
             queue.clear();
             queue.emplace_back(x, y);
-            work.row(y)[x] = 255;
+            at(x, y) = 255;
             int64_t sx = 0, sy = 0;
             for (size_t i = 0; i < queue.size(); ++i) {
                 const CPoint p = queue[i];
@@ -163,20 +194,21 @@ void CZZimage::findminima(CPointSink* list, int32_t width, int32_t height, int32
                 sy += p.y;
                 const CPoint next[4] = {{p.x, p.y - 1}, {p.x + 1, p.y}, {p.x, p.y + 1}, {p.x - 1, p.y}};
                 for (const CPoint& n : next) {
-                    if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || work.row(n.y)[n.x] != v) continue;
-                    work.row(n.y)[n.x] = 255;
+                    if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || at(n.x, n.y) != v) continue;
+                    at(n.x, n.y) = 255;
                     queue.push_back(n);
                 }
             }
             const int64_t c = int64_t(queue.size());
-            work.row(int32_t(sy / c))[sx / c] = v;
+            at(int32_t(sx / c), int32_t(sy / c)) = v;
         }
-    if (copy2) copy2->copy(&work);
+    if (copy2) copyWork(copy2, work, w, h);
 
-    std::vector<MinimumRecord> records;
+    std::vector<MinimumRecord>& records = s.records;
+    records.clear();
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            if (work.row(y)[x] < 255) records.push_back({x, y, work.row(y)[x]});
+            if (at(x, y) < 255) records.push_back({x, y, at(x, y)});
     std::stable_sort(records.begin(), records.end(),
                      [](const MinimumRecord& a, const MinimumRecord& b) { return a.value < b.value; });
     addPoints(list, records, false);
@@ -186,19 +218,16 @@ void CZZimage::findminima8(CPointSink* list, int32_t threshold, int32_t toleranc
                            CZZimage* copy2) const {
     if (!hasPixels() || m_width < 1 || m_height < 1) return;
     const int32_t w = m_width, h = m_height;
-    CZZimage flagimage(w, h, -1, 0, ZZ_GREY);
-    if (!flagimage.hasPixels()) return;
-    uint8_t* flags = flagimage.pixels();
-    const int32_t fs = flagimage.stride();
+    MinimaScratch& s = minimaScratch();
+    s.flags.assign(size_t(w) * size_t(h), 0);
+    uint8_t* flags = s.flags.data();
+    const int32_t fs = w;
     auto value = [&](int32_t x, int32_t y) { return int32_t(row(y)[x]); };
     static const int32_t evenRow[6][2] = {{-1, -1}, {0, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}};
     static const int32_t oddRow[6][2] = {{0, -1}, {1, -1}, {-1, 0}, {1, 0}, {0, 1}, {1, 1}};
 
-    struct Candidate {
-        int32_t index;
-        uint8_t value;
-    };
-    std::vector<Candidate> candidates;
+    std::vector<Candidate>& candidates = s.candidates;
+    candidates.clear();
     for (int32_t y = 1; y < h - 1; ++y)
         for (int32_t x = 1; x < w - 1; ++x) {
             const int32_t p = value(x, y);
@@ -213,11 +242,12 @@ void CZZimage::findminima8(CPointSink* list, int32_t threshold, int32_t toleranc
         }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.value < b.value; });
-    if (copy1) copy1->copy(&flagimage);
+    if (copy1) copyWork(copy1, flags, w, h);
 
-    std::vector<int32_t> flood;
+    std::vector<int32_t>& flood = s.flood;
     flood.reserve(size_t(w) * size_t(h));
-    std::vector<MinimumRecord> results;
+    std::vector<MinimumRecord>& results = s.records;
+    results.clear();
     for (const Candidate& c : candidates) {
         if (flags[c.index] & 4) continue;
         const int32_t m = c.value;
@@ -269,7 +299,7 @@ void CZZimage::findminima8(CPointSink* list, int32_t threshold, int32_t toleranc
             results.push_back({chosen % fs, chosen / fs, uint8_t(m)});
         }
     }
-    if (copy2) copy2->copy(&flagimage);
+    if (copy2) copyWork(copy2, flags, w, h);
     addPoints(list, results, true);
 }
 

@@ -2,45 +2,52 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "image/ZZimage.h"
+#include "signal/KernelLoop.h"
 
 namespace {
 bool greyUsable(const CZZimage& im) {
     return im.hasPixels() && im.width() >= 1 && im.height() >= 1;
 }
-} // namespace
 
-namespace {
-// Vectorised even when the build does not vectorise elsewhere.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("tree-vectorize")))
-#endif
-void minOfThree(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b, const uint8_t* c, int32_t len) {
+VANTREL_KERNEL_LOOP void minOfThree(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b,
+                                    const uint8_t* c, int32_t len) {
     for (int32_t x = 0; x < len; ++x)
         d[x] = std::min(std::min(a[x], b[x]), c[x]);
 }
+
+// Each pixel of the row c and its left and right neighbours inside the row.
+void rowMin(uint8_t* d, const uint8_t* c, int32_t w) {
+    if (w == 1) {
+        d[0] = c[0];
+        return;
+    }
+    d[0] = std::min(c[0], c[1]);
+    minOfThree(d + 1, c, c + 1, c + 2, w - 2);
+    d[w - 1] = std::min(c[w - 2], c[w - 1]);
+}
 } // namespace
 
-// Separable, one row at a time: the minimum of three rows, then of three along that
-// row. Only the row above is kept from before it was overwritten.
+// Separable: the minimum along each row, then of three of those row minima. The row
+// minima of the rows above, at and below the output row are kept in three buffers that
+// trade places as the output moves down, so the image is read before it is written and
+// nothing is copied.
 void CZZimage::min3x3() {
     if (!greyUsable(*this)) return;
     const int32_t w = m_width, h = m_height;
-    std::vector<uint8_t> above(static_cast<size_t>(w)), colmin(static_cast<size_t>(w));
+    std::vector<uint8_t> buffers(3 * size_t(w));
+    uint8_t* above = buffers.data();
+    uint8_t* here = above + w;
+    uint8_t* below = here + w;
+    rowMin(here, row(0), w);
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t* d = row(y);
-        minOfThree(colmin.data(), y > 0 ? above.data() : d, d, y + 1 < h ? row(y + 1) : d, w);
-        std::copy(d, d + w, above.begin());
-        const uint8_t* c = colmin.data();
-        if (w == 1) {
-            d[0] = c[0];
-            continue;
-        }
-        d[0] = std::min(c[0], c[1]);
-        minOfThree(d + 1, c, c + 1, c + 2, w - 2);
-        d[w - 1] = std::min(c[w - 2], c[w - 1]);
+        if (y + 1 < h) rowMin(below, row(y + 1), w);
+        minOfThree(row(y), y > 0 ? above : here, here, y + 1 < h ? below : here, w);
+        std::swap(above, here);
+        std::swap(here, below);
     }
 }
 

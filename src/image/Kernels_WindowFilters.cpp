@@ -4,22 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "image/PixelClamp.h"
 #include "image/ZZchildimage.h"
-
-// With GCC, hot loops get the vectoriser even in builds that do not use it elsewhere,
-// and on x86-64 a second copy for AVX2 chosen at load time (clang vectorises at -O2 and
-// cannot clone templates). Neither changes a result: the integer loops are exact and the
-// float loops keep their order of operations (no FMA in either copy).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VANTREL_KERNEL_LOOP __attribute__((optimize("tree-vectorize"), target_clones("avx2", "default")))
-#elif defined(__GNUC__) && !defined(__clang__)
-#define VANTREL_KERNEL_LOOP __attribute__((optimize("tree-vectorize")))
-#else
-#define VANTREL_KERNEL_LOOP
-#endif
+#include "signal/KernelLoop.h"
 
 // ---------------------------------------------------------------- CBoxSum
 
@@ -403,6 +393,15 @@ namespace {
 inline uint8_t truncByte(float v) {
     return uint8_t(int32_t(std::min(std::max(v, 0.0f), 255.0f)));
 }
+// The same level as a byte, or as a float for the ring of the vertical pass. The float
+// form truncates before it clamps, which vectorises where clamping first does not and
+// gives the same level for every sum the blur makes (they stay within 0 ... 256).
+template <class Out> inline Out truncTo(float v) {
+    if constexpr (std::is_same_v<Out, float>)
+        return float(std::clamp(int32_t(v), 0, 255));
+    else
+        return truncByte(v);
+}
 
 // The blur sums run over whole rows, one tap at a time, so that they vectorise; every
 // output still sees k[0]*f[i], then the tail term, then k[j]*(f[i+j] + f[i-j]) for
@@ -424,10 +423,12 @@ VANTREL_KERNEL_LOOP void bytesToFloats(float* __restrict f, const uint8_t* __res
     for (int32_t x = 0; x < len; ++x)
         f[x] = p[x];
 }
-VANTREL_KERNEL_LOOP void floatsToBytes(uint8_t* __restrict p, const float* __restrict f, int32_t len) {
-    for (int32_t x = 0; x < len; ++x) {
-        p[x] = truncByte(f[x]);
-    }
+// Each sum truncated to its byte: into the image, or as a float into the ring of the
+// vertical pass, which then sees exactly the bytes the horizontal pass would have written.
+template <class Out>
+VANTREL_KERNEL_LOOP void truncateRow(Out* __restrict p, const float* __restrict f, int32_t len) {
+    for (int32_t x = 0; x < len; ++x)
+        p[x] = truncTo<Out>(f[x]);
 }
 
 // One output of a line near its ends, by the same rule and order as blurOutput.
@@ -452,8 +453,8 @@ uint8_t blurSample(const float* f, int32_t i, int32_t L, const std::vector<float
 
 // The same sum for outputs with every tap inside, all taps in one pass and straight to
 // bytes; centre[x], plus[j][x] and minus[j][x] are the samples at offsets 0, +j and -j.
-template <int N>
-VANTREL_KERNEL_LOOP void blurInterior(uint8_t* __restrict dst, const float* centre, const float* const* plus,
+template <int N, class Out>
+VANTREL_KERNEL_LOOP void blurInterior(Out* __restrict dst, const float* centre, const float* const* plus,
                                       const float* const* minus, const float* k, int32_t len) {
     const float* a[N];
     const float* b[N];
@@ -465,13 +466,13 @@ VANTREL_KERNEL_LOOP void blurInterior(uint8_t* __restrict dst, const float* cent
 #pragma GCC unroll 16
         for (int32_t j = 1; j < N; ++j)
             acc += kk[j] * (a[j][x] + b[j][x]);
-        dst[x] = truncByte(acc);
+        dst[x] = truncTo<Out>(acc);
     }
 }
 
 // False when n has no one-pass version; the caller then sums tap by tap.
-template <int N = 2>
-bool blurInteriorFor(int32_t n, uint8_t* dst, const float* centre, const float* const* plus,
+template <int N = 2, class Out>
+bool blurInteriorFor(int32_t n, Out* dst, const float* centre, const float* const* plus,
                      const float* const* minus, const float* k, int32_t len) {
     if constexpr (N > 16)
         return false;
@@ -541,45 +542,56 @@ void CZZimage::blur(float sigma) {
         t[size_t(i)] = (k[0] + 1.0f) / 2.0f - cum;
     }
     const int32_t w = m_width, h = m_height;
-    std::vector<const float*> plus(static_cast<size_t>(n)), minus(static_cast<size_t>(n));
-    if (n < w / 2) {
-        std::vector<float> f(static_cast<size_t>(w)), out(static_cast<size_t>(w));
-        for (int32_t y = 0; y < h; ++y) {
-            uint8_t* p = row(y);
-            bytesToFloats(f.data(), p, w);
-            for (int32_t i = 0; i < n; ++i)
-                p[i] = blurSample(f.data(), i, w, k, t);
-            for (int32_t i = w - n; i < w; ++i)
-                p[i] = blurSample(f.data(), i, w, k, t);
-            // Interior samples all at once, as shifted copies of the line.
-            for (int32_t j = 0; j < n; ++j)
-                plus[size_t(j)] = f.data() + n + j, minus[size_t(j)] = f.data() + n - j;
-            if (blurInteriorFor(n, p + n, f.data() + n, plus.data(), minus.data(), k.data(), w - 2 * n))
-                continue;
-            scaleRow(out.data() + n, f.data() + n, k[0], w - 2 * n);
-            for (int32_t j = 1; j < n; ++j)
-                addPairRow(out.data() + n, f.data() + n + j, f.data() + n - j, k[size_t(j)], w - 2 * n);
-            floatsToBytes(p + n, out.data() + n, w - 2 * n);
-        }
+    const bool rows = n < w / 2, columns = n < h / 2;
+    // Row y blurred along itself into dst: the image's own row, or a line of the ring.
+    std::vector<float> f(static_cast<size_t>(w)), out(static_cast<size_t>(w));
+    std::vector<const float*> hplus(static_cast<size_t>(n)), hminus(static_cast<size_t>(n));
+    const auto blurRow = [&](int32_t y, auto* dst) {
+        bytesToFloats(f.data(), row(y), w);
+        for (int32_t i = 0; i < n; ++i)
+            dst[i] = blurSample(f.data(), i, w, k, t);
+        for (int32_t i = w - n; i < w; ++i)
+            dst[i] = blurSample(f.data(), i, w, k, t);
+        // Interior samples all at once, as shifted copies of the line.
+        for (int32_t j = 0; j < n; ++j)
+            hplus[size_t(j)] = f.data() + n + j, hminus[size_t(j)] = f.data() + n - j;
+        if (blurInteriorFor(n, dst + n, f.data() + n, hplus.data(), hminus.data(), k.data(), w - 2 * n))
+            return;
+        scaleRow(out.data() + n, f.data() + n, k[0], w - 2 * n);
+        for (int32_t j = 1; j < n; ++j)
+            addPairRow(out.data() + n, f.data() + n + j, f.data() + n - j, k[size_t(j)], w - 2 * n);
+        truncateRow(dst + n, out.data() + n, w - 2 * n);
+    };
+    if (!columns) {
+        if (rows)
+            for (int32_t y = 0; y < h; ++y)
+                blurRow(y, row(y));
+        return;
     }
-    if (n < h / 2) {
-        // Whole rows at a time; a ring keeps the 2n-1 rows around the output row as they
-        // were before it is overwritten.
-        const int32_t ringRows = 2 * n - 1;
-        std::vector<float> ring(size_t(ringRows) * size_t(w)), out(static_cast<size_t>(w));
-        auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * size_t(w); };
-        for (int32_t r = 0; r < n - 1; ++r)
+    // Whole rows at a time; a ring keeps the 2n-1 rows around the output row, blurred
+    // along themselves when the rows are blurred, as they were before the output row is
+    // overwritten. Row r enters before row r - n + 1 is written, so it is still the input.
+    const int32_t ringRows = 2 * n - 1;
+    std::vector<float> ring(size_t(ringRows) * size_t(w));
+    std::vector<const float*> plus(static_cast<size_t>(n)), minus(static_cast<size_t>(n));
+    auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * size_t(w); };
+    const auto enter = [&](int32_t r) {
+        if (rows)
+            blurRow(r, line(r));
+        else
             bytesToFloats(line(r), row(r), w);
-        for (int32_t i = 0; i < h; ++i) {
-            if (i + n - 1 < h) bytesToFloats(line(i + n - 1), row(i + n - 1), w);
-            if (i >= n && i < h - n) {
-                for (int32_t j = 0; j < n; ++j)
-                    plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
-                if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) continue;
-            }
-            blurOutput(out.data(), i, h, k, t, line, w);
-            floatsToBytes(row(i), out.data(), w);
+    };
+    for (int32_t r = 0; r < n - 1; ++r)
+        enter(r);
+    for (int32_t i = 0; i < h; ++i) {
+        if (i + n - 1 < h) enter(i + n - 1);
+        if (i >= n && i < h - n) {
+            for (int32_t j = 0; j < n; ++j)
+                plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
+            if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) continue;
         }
+        blurOutput(out.data(), i, h, k, t, line, w);
+        truncateRow(row(i), out.data(), w);
     }
 }
 

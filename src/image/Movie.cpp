@@ -375,14 +375,14 @@ bool CZZMovie::readHeader() {
             count = whole;
             oldest = 0;
         }
-        m_wrapped = count != oldest && oldest < count ? 1 : 0;
+        m_wrapped = count != oldest ? 1 : 0;
     } else if (count > fits) {
         LogPrintf("movie header count=%lli does not fit the file; %lli frames read\n", (long long)count,
                   (long long)fits);
         count = fits;
     }
     if (count > INT32_MAX) count = 0;
-    m_oldest = m_wrapped ? int32_t(oldest) : 0;
+    m_oldest = int32_t(oldest); // as read: an unwrapped ring's is the slot written next
     if (count > 0) {
         createImages(int(count), 0, 0, ZZ_GREY);
         m_framecount = m_slotcount;

@@ -317,9 +317,8 @@ void C2DTrace::Serialize(CArchive& ar) {
             data->decimateTo(0, rowValues);
         }
     } else {
-        CdoubleVect* loaded = nullptr;
-        ar >> loaded;
-        rowValues = loaded;
+        // The trace's own: never its data or another object's part.
+        ar >> owned(rowValues);
         // One value per row, whatever the record held.
         if (rowValues && data && rowValues->count != data->count) rowValues->setCount(data->count);
     }

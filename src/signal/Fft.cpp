@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <utility>
+
+#include "signal/KernelLoop.h"
 
 namespace {
 
@@ -49,66 +53,41 @@ inline void butterfly(double* re, double* im, int32_t k, int32_t l, double c1, d
     i0[3 * l] = t1i + t3r;
 }
 
-// One stage. The twiddles come from packed (c1 s1 c2 s2 c3 s3 per j >= 1, from
-// CFft) when given: one stream instead of six strided ones, which at 4096
-// points fight the data for the same cache sets.
+// One stage over the caller's tables (r: the table stride of the stage).
 template <bool Scaled>
 void stage(int32_t n, int32_t l, double* re, double* im, const double* sine, const double* cosine,
-           const double* packed, double scale) {
+           double scale) {
     const int32_t span = 4 * l;
     const int32_t r = n / span;
     for (int32_t k = 0; k < n; k += span)
         butterfly<true, Scaled>(re, im, k, l, 0, 0, 0, 0, 0, 0, scale);
     for (int32_t j = 1; j < l; ++j) {
-        double c1, s1, c2, s2, c3, s3;
-        if (packed) {
-            const double* w = packed + 6 * (j - 1);
-            c1 = w[0], s1 = w[1], c2 = w[2], s2 = w[3], c3 = w[4], s3 = w[5];
-        } else {
-            const int32_t t = j * r;
-            c1 = cosine[t], s1 = sine[t], c2 = cosine[2 * t], s2 = sine[2 * t], c3 = cosine[3 * t],
-            s3 = sine[3 * t];
-        }
+        const int32_t t = j * r;
+        const double c1 = cosine[t], s1 = sine[t], c2 = cosine[2 * t], s2 = sine[2 * t], c3 = cosine[3 * t],
+                     s3 = sine[3 * t];
         for (int32_t k = j; k < n; k += span)
             butterfly<false, Scaled>(re, im, k, l, c1, s1, c2, s2, c3, s3, scale);
     }
 }
 
-// The transform with the digit reversal as a list of swaps when there is one
-// (none and swapCount < 0: the input is already in digit-reversed order).
+// The transform one butterfly at a time, straight from the tables: the free routine's,
+// and CFft's for 4 points.
 void transform(int32_t n, int32_t log4n, double* re, double* im, const double* sine, const double* cosine,
-               bool inverse, const int32_t* swaps, int32_t swapCount, const double* packed) {
-    if (swapCount < 0) {
-        // gathered by the caller
-    } else if (swaps) {
-        for (int32_t p = 0; p < swapCount; ++p) {
-            const int32_t i = swaps[2 * p], j = swaps[2 * p + 1];
-            std::swap(re[i], re[j]);
-            std::swap(im[i], im[j]);
-        }
-    } else {
-        Fft4DigitReverse(n, log4n, re, im);
-    }
+               bool inverse) {
+    Fft4DigitReverse(n, log4n, re, im);
     if (inverse)
         for (int32_t i = 0; i < n; ++i)
             im[i] = -im[i];
     int32_t l = 1;
-    // The packed twiddles of stage s start after those of the stages before it.
-    const double* w = packed;
-    const auto next = [&](int32_t span) {
-        const double* here = w;
-        if (w) w += 6 * (span - 1);
-        return here;
-    };
     // The forward 1/n rides on the last stage instead of a pass of its own.
     for (int32_t s = 1; s < log4n; ++s, l *= 4)
-        stage<false>(n, l, re, im, sine, cosine, next(l), 1.0);
+        stage<false>(n, l, re, im, sine, cosine, 1.0);
     if (inverse) {
-        stage<false>(n, l, re, im, sine, cosine, next(l), 1.0);
+        stage<false>(n, l, re, im, sine, cosine, 1.0);
         for (int32_t i = 0; i < n; ++i)
             im[i] = -im[i];
     } else {
-        stage<true>(n, l, re, im, sine, cosine, next(l), 1.0 / n);
+        stage<true>(n, l, re, im, sine, cosine, 1.0 / n);
     }
 }
 
@@ -143,7 +122,7 @@ int Fft4DigitReverse(int32_t n, int32_t log4n, double* re, double* im) {
 
 int Fft4Transform(int32_t n, int32_t log4n, double* re, double* im, const double* sine, const double* cosine,
                   bool inverse) {
-    transform(n, log4n, re, im, sine, cosine, inverse, nullptr, 0, nullptr);
+    transform(n, log4n, re, im, sine, cosine, inverse);
     return 1;
 }
 
@@ -161,24 +140,7 @@ int Fft4FromDoublePairs(int32_t n, double* re, double* im, const double* src) {
 
 namespace {
 
-// cos and sin of pi k / n: even k from the twiddle tables, odd k from the odd
-// tables when there are some.
-inline void halfTwiddle(int32_t n, int32_t k, const double* sine, const double* cosine, const double* oddCos,
-                        const double* oddSin, double& c, double& s) {
-    if ((k & 1) == 0) {
-        c = cosine[k / 2];
-        s = -sine[k / 2];
-    } else if (oddCos) {
-        c = oddCos[k / 2];
-        s = oddSin[k / 2];
-    } else {
-        const double a = M_PI * k / n;
-        c = std::cos(a);
-        s = std::sin(a);
-    }
-}
-
-// Bin k (1 <= k < n) of the real signal from the packed transform.
+// Bin k (1 <= k < n) of the real signal from the packed transform, with c, s = cos, sin(pi k / n).
 inline void splitBin(int32_t n, int32_t k, const double* re, const double* im, double c, double s, double& xr,
                      double& xi) {
     const double reS = re[k] + re[n - k], reD = re[k] - re[n - k];
@@ -190,19 +152,25 @@ inline void splitBin(int32_t n, int32_t k, const double* re, const double* im, d
 } // namespace
 
 int Fft4RealSplit(int32_t n, double* re, double* im, const double* sine, const double* cosine, double* tmpRe,
-                  double* tmpIm, const double* oddCos, const double* oddSin) {
+                  double* tmpIm) {
     tmpRe[0] = (re[0] + im[0]) * kRealScale;
     tmpIm[0] = 0.0;
     tmpRe[n] = (re[0] - im[0]) * kRealScale;
     tmpIm[n] = 0.0;
-    for (int32_t k = 1; k < n; ++k) {
-        double c, s, xr, xi;
-        halfTwiddle(n, k, sine, cosine, oddCos, oddSin, c, s);
+    const auto put = [&](int32_t k, double c, double s) {
+        double xr, xi;
         splitBin(n, k, re, im, c, s, xr, xi);
         tmpRe[k] = xr;
         tmpIm[k] = xi;
         tmpRe[2 * n - k] = xr;
         tmpIm[2 * n - k] = -xi;
+    };
+    // Even bins take their twiddles from the tables, odd ones evaluate them.
+    for (int32_t k = 2; k < n; k += 2)
+        put(k, cosine[k / 2], -sine[k / 2]);
+    for (int32_t k = 1; k < n; k += 2) {
+        const double a = M_PI * k / n;
+        put(k, std::cos(a), std::sin(a));
     }
     for (int32_t k = 0; k < 2 * n; ++k) {
         re[k] = tmpRe[k];
@@ -211,9 +179,15 @@ int Fft4RealSplit(int32_t n, double* re, double* im, const double* sine, const d
     return 1;
 }
 
-int Fft4Power(int32_t n, const double* re, const double* im, double* out) {
+namespace {
+VANTREL_KERNEL_LOOP void powerOf(int32_t n, const double* re, const double* im, double* out) {
     for (int32_t k = 0; k < n; ++k)
         out[k] = re[k] * re[k] + im[k] * im[k];
+}
+} // namespace
+
+int Fft4Power(int32_t n, const double* re, const double* im, double* out) {
+    powerOf(n, re, im, out);
     return 1;
 }
 
@@ -254,17 +228,216 @@ void Fft4Magnitude(int32_t n, double* re, const double* im) {
         re[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
 }
 
+// ---------------------------------------------------------------- the vector transform
+//
+// CFft runs the same butterflies as the transform above, four side by side in a vector
+// (j, j + 1, j + 2, j + 3 of one group), with the same operations in the same order, so
+// the results are the same bits; only the butterflies with j = 0, which the scalar code
+// leaves unmultiplied, are multiplied by 1 + 0i, which can change nothing but the sign
+// of a zero. The first stage reads its legs where the digit reversal would have put
+// them and writes the work arrays; the later stages run there, and the last one writes
+// the result where it is wanted. Vectors of four doubles are one AVX2 register, or two
+// SSE2 registers in the default copy of each loop.
+
+namespace {
+
+typedef double V4 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline void load(V4& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+[[gnu::always_inline]] inline void store(double* p, const V4& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Legs 0 ... 3 of four butterflies, named one by one so that they stay in registers.
+struct Legs {
+    V4 r0, r1, r2, r3, i0, i1, i2, i3;
+};
+
+// Leg times its twiddle c + i s, as butterfly() does it.
+[[gnu::always_inline]] inline void turn(V4& r, V4& i, const double* w) {
+    V4 c, s;
+    load(c, w);
+    load(s, w + 4);
+    const V4 xr = r;
+    r = xr * c - i * s;
+    i = xr * s + i * c;
+}
+
+// butterfly() on four lanes; w holds four each of c1 s1 c2 s2 c3 s3.
+template <bool Twiddled, bool Scaled>
+[[gnu::always_inline]] inline void butterflies(Legs& x, const double* w, double scale) {
+    if constexpr (Twiddled) {
+        turn(x.r1, x.i1, w);
+        turn(x.r2, x.i2, w + 8);
+        turn(x.r3, x.i3, w + 16);
+    }
+    V4 t0r = x.r0 + x.r2, t0i = x.i0 + x.i2;
+    V4 t1r = x.r0 - x.r2, t1i = x.i0 - x.i2;
+    V4 t2r = x.r1 + x.r3, t2i = x.i1 + x.i3;
+    V4 t3r = x.r1 - x.r3, t3i = x.i1 - x.i3;
+    if constexpr (Scaled) {
+        t0r *= scale, t0i *= scale, t1r *= scale, t1i *= scale;
+        t2r *= scale, t2i *= scale, t3r *= scale, t3i *= scale;
+    }
+    x.r0 = t0r + t2r;
+    x.i0 = t0i + t2i;
+    x.r2 = t0r - t2r;
+    x.i2 = t0i - t2i;
+    x.r1 = t1r + t3i;
+    x.i1 = t1i - t3r;
+    x.r3 = t1r - t3i;
+    x.i3 = t1i + t3r;
+}
+
+// Inputs of the first stage: four consecutive points from p on.
+// The caller's separate arrays, the imaginary parts negated for the inverse.
+struct SplitSource {
+    const double* re;
+    const double* im;
+    bool negate;
+    [[gnu::always_inline]] void get(int32_t p, V4& r, V4& i) const {
+        load(r, re + p);
+        load(i, im + p);
+        if (negate) i = -i;
+    }
+};
+
+// Real samples taken in pairs, the first of each the real part.
+template <class T> struct PairSource {
+    const T* x;
+    [[gnu::always_inline]] void get(int32_t p, V4& r, V4& i) const {
+        const T* q = x + 2 * p;
+        if constexpr (std::is_same_v<T, double>) {
+            V4 a, b;
+            load(a, q);
+            load(b, q + 4);
+            r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+            i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        } else {
+            const double a[4] = {double(q[0]), double(q[2]), double(q[4]), double(q[6])};
+            const double b[4] = {double(q[1]), double(q[3]), double(q[5]), double(q[7])};
+            load(r, a);
+            load(i, b);
+        }
+    }
+};
+
+// y0 ... y3 hold outputs 0 ... 3 of the butterflies of four lanes; lane e goes to
+// out[4 g + m] with g = rev[e].
+[[gnu::always_inline]] inline void storeTransposed(const V4& y0, const V4& y1, const V4& y2, const V4& y3,
+                                                   double* out, const int32_t* rev) {
+    const V4 t0 = __builtin_shufflevector(y0, y1, 0, 4, 2, 6);
+    const V4 t1 = __builtin_shufflevector(y0, y1, 1, 5, 3, 7);
+    const V4 t2 = __builtin_shufflevector(y2, y3, 0, 4, 2, 6);
+    const V4 t3 = __builtin_shufflevector(y2, y3, 1, 5, 3, 7);
+    store(out + 4 * rev[0], __builtin_shufflevector(t0, t2, 0, 1, 4, 5));
+    store(out + 4 * rev[1], __builtin_shufflevector(t1, t3, 0, 1, 4, 5));
+    store(out + 4 * rev[2], __builtin_shufflevector(t0, t2, 2, 3, 6, 7));
+    store(out + 4 * rev[3], __builtin_shufflevector(t1, t3, 2, 3, 6, 7));
+}
+
+// Four groups of the first stage (legs 1 apart, no twiddles). After the digit reversal,
+// the group at 4g holds the inputs q + m n/4 (m = 0 ... 3) with q the reversal of g's
+// digits, so the groups of q ... q + 3 read the input four consecutive points at a time.
+template <class Source>
+[[gnu::always_inline]] inline void firstGroups(const Source& in, int32_t q, int32_t quarter,
+                                               const int32_t* rev, double* re, double* im) {
+    Legs x;
+    in.get(q, x.r0, x.i0);
+    in.get(q + quarter, x.r1, x.i1);
+    in.get(q + 2 * quarter, x.r2, x.i2);
+    in.get(q + 3 * quarter, x.r3, x.i3);
+    butterflies<false, false>(x, nullptr, 1.0);
+    storeTransposed(x.r0, x.r1, x.r2, x.r3, re, rev + q);
+    storeTransposed(x.i0, x.i1, x.i2, x.i3, im, rev + q);
+}
+
+// The first stage of n >= 16 points into re and im. The groups of q and of q + n/16 are
+// neighbours (g and g + 1), so they are taken one after the other: each cache line is
+// written whole while it is at hand.
+template <class Source>
+VANTREL_KERNEL_LOOP void firstStage(const Source& in, int32_t quarter, const int32_t* rev, double* re,
+                                    double* im) {
+    const int32_t next = quarter / 4;
+    if (next < 4) {
+        firstGroups(in, 0, quarter, rev, re, im);
+        return;
+    }
+    for (int32_t t = 0; t < quarter; t += 2 * next)
+        for (int32_t q = t; q < t + next; q += 4) {
+            firstGroups(in, q, quarter, rev, re, im);
+            firstGroups(in, q + next, quarter, rev, re, im);
+        }
+}
+
+// A later stage, legs l >= 4 apart, from (sr, si) to (dr, di), which may be the same
+// arrays: every butterfly reads its legs before it writes them. Negate: the imaginary
+// parts leave negated (the last stage of the inverse).
+template <bool Scaled, bool Negate>
+VANTREL_KERNEL_LOOP void laterStage(int32_t n, int32_t l, const double* w, const double* sr, const double* si,
+                                    double* dr, double* di, double scale) {
+    for (int32_t k = 0; k < n; k += 4 * l) {
+        const double* wj = w;
+        for (int32_t j = k; j < k + l; j += 4, wj += 24) {
+            Legs x;
+            load(x.r0, sr + j), load(x.i0, si + j);
+            load(x.r1, sr + j + l), load(x.i1, si + j + l);
+            load(x.r2, sr + j + 2 * l), load(x.i2, si + j + 2 * l);
+            load(x.r3, sr + j + 3 * l), load(x.i3, si + j + 3 * l);
+            butterflies<true, Scaled>(x, wj, scale);
+            if constexpr (Negate) x.i0 = -x.i0, x.i1 = -x.i1, x.i2 = -x.i2, x.i3 = -x.i3;
+            store(dr + j, x.r0), store(di + j, x.i0);
+            store(dr + j + l, x.r1), store(di + j + l, x.i1);
+            store(dr + j + 2 * l, x.r2), store(di + j + 2 * l, x.i2);
+            store(dr + j + 3 * l, x.r3), store(di + j + 3 * l, x.i3);
+        }
+    }
+}
+
+// The real-signal step fused with the power of bins 0 ... n - 1 (the mirrored half is
+// not needed), with hc, hs = cos, sin(pi k / n); bin n - k is read backwards.
+VANTREL_KERNEL_LOOP void splitPower(int32_t n, const double* re, const double* im, const double* hc,
+                                    const double* hs, double* out) {
+    const double x0 = (re[0] + im[0]) * kRealScale;
+    out[0] = x0 * x0;
+    int32_t k = 1;
+    for (; k < 4 && k < n; ++k) {
+        double xr, xi;
+        splitBin(n, k, re, im, hc[k], hs[k], xr, xi);
+        out[k] = xr * xr + xi * xi;
+    }
+    for (; k < n; k += 4) {
+        V4 a, ai, b, bi, c, s;
+        load(a, re + k);
+        load(ai, im + k);
+        load(b, re + n - k - 3);
+        load(bi, im + n - k - 3);
+        b = __builtin_shufflevector(b, b, 3, 2, 1, 0);
+        bi = __builtin_shufflevector(bi, bi, 3, 2, 1, 0);
+        load(c, hc + k);
+        load(s, hs + k);
+        const V4 reS = a + b, reD = a - b;
+        const V4 imS = ai + bi, imD = ai - bi;
+        const V4 xr = (reS + c * imS - s * reD) * kRealHalf;
+        const V4 xi = (imD - c * reD - s * imS) * kRealHalf;
+        store(out + k, xr * xr + xi * xi);
+    }
+}
+
+} // namespace
+
 CFft::~CFft() {
     delete[] workBlock;
     delete[] tempRe;
     delete[] tempIm;
     delete[] sine;
     delete[] cosine;
-    delete[] oddCos;
-    delete[] oddSin;
-    delete[] swaps;
-    delete[] packed;
-    delete[] digitRev;
+    delete[] twiddles;
+    delete[] halfCos;
+    delete[] halfSin;
+    delete[] quarterRev;
 }
 
 int32_t CFft::SizeToLog4(int32_t size) {
@@ -286,29 +459,20 @@ bool CFft::Init(int32_t size) {
     // Both work arrays in one block, the imaginary one a cache line off a 4 KiB
     // multiple: at distances of whole pages the eight legs of a butterfly share
     // one set of the first-level cache and the large transforms run twice as long.
-    workBlock = new double[4 * size_t(size) + kWorkPad]();
-    workRe = workBlock;
-    workIm = workBlock + 2 * size_t(size) + kWorkPad;
-    digitRev = new int32_t[size_t(size)];
-    for (int32_t i = 0; i < size; ++i)
-        digitRev[i] = reverseDigits(i, log4n);
+    workBlock = new double[4 * size_t(size) + kWorkPad + kLine]();
+    workRe = workBlock + (kLine - reinterpret_cast<uintptr_t>(workBlock) / sizeof(double) % kLine) % kLine;
+    workIm = workRe + 2 * size_t(size) + kWorkPad;
     tempRe = new double[2 * size_t(size)]();
     tempIm = new double[2 * size_t(size)]();
     sine = new double[size_t(size)];
     cosine = new double[size_t(size)];
-    oddCos = new double[size_t(size) / 2];
-    oddSin = new double[size_t(size) / 2];
-    packed = new double[2 * size_t(size)];
-    swaps = new int32_t[size_t(size)];
-    swapCount = 0;
-    for (int32_t i = 1; i < size; ++i) {
-        const int32_t j = digitRev[i];
-        if (j > i) {
-            swaps[2 * swapCount] = i;
-            swaps[2 * swapCount + 1] = j;
-            ++swapCount;
-        }
-    }
+    twiddles = new double[2 * size_t(size)];
+    halfCos = new double[size_t(size)];
+    halfSin = new double[size_t(size)];
+    const int32_t quarter = size / 4;
+    quarterRev = new int32_t[size_t(quarter)];
+    for (int32_t q = 0; q < quarter; ++q)
+        quarterRev[q] = reverseDigits(q, log4n - 1);
     n = size;
     MakeTables(size);
     return true;
@@ -327,75 +491,107 @@ int CFft::MakeTables(int32_t size) {
         cosine[k + 1] = c1 * cosine[k] - s1 * sine[k];
         sine[k + 1] = c1 * sine[k] + s1 * cosine[k];
     }
-    if (packed) {
-        double* w = packed;
-        for (int32_t l = 1; l < size; l *= 4) {
+    if (twiddles) {
+        double* w = twiddles;
+        for (int32_t l = 4; l < size; l *= 4) {
             const int32_t r = size / (4 * l);
-            for (int32_t j = 1; j < l; ++j) {
-                const int32_t t = j * r;
-                *w++ = cosine[t], *w++ = sine[t];
-                *w++ = cosine[2 * t], *w++ = sine[2 * t];
-                *w++ = cosine[3 * t], *w++ = sine[3 * t];
-            }
+            for (int32_t j = 0; j < l; j += 4, w += 24)
+                for (int32_t e = 0; e < 4; ++e)
+                    for (int32_t m = 1; m < 4; ++m) {
+                        const int32_t t = m * (j + e) * r;
+                        w[8 * (m - 1) + e] = cosine[t];
+                        w[8 * (m - 1) + 4 + e] = sine[t];
+                    }
         }
     }
-    if (oddCos && oddSin) {
-        for (int32_t m = 0; m < size / 2; ++m) {
-            const double a = M_PI * (2 * m + 1) / size;
-            oddCos[m] = std::cos(a);
-            oddSin[m] = std::sin(a);
+    if (halfCos && halfSin) {
+        for (int32_t k = 0; k < size; ++k) {
+            if (k % 2 == 0) {
+                halfCos[k] = cosine[k / 2];
+                halfSin[k] = -sine[k / 2];
+            } else {
+                const double a = M_PI * k / size;
+                halfCos[k] = std::cos(a);
+                halfSin[k] = std::sin(a);
+            }
         }
     }
     return 1;
 }
 
-bool CFft::realPowerFromWork(double* out) {
-    transform(n, log4n, workRe, workIm, sine, cosine, false, swaps, swapCount, packed);
-    // The real-signal step fused with the power of bins 0 ... n - 1: the mirrored half is not needed.
-    const double x0 = (workRe[0] + workIm[0]) * kRealScale;
-    out[0] = x0 * x0;
-    for (int32_t k = 1; k < n; ++k) {
-        double c, s, xr, xi;
-        halfTwiddle(n, k, sine, cosine, oddCos, oddSin, c, s);
-        splitBin(n, k, workRe, workIm, c, s, xr, xi);
-        out[k] = xr * xr + xi * xi;
+template <class Source> void CFft::transformFrom(const Source& in, double* re, double* im, bool inverse) {
+    firstStage(in, n / 4, quarterRev, workRe, workIm);
+    // The stages between the first and the last work within quarters of the arrays: all
+    // of them on one quarter while it is in the first-level cache, then the next.
+    const int32_t quarter = n / 4;
+    for (int32_t b = 0; b < n; b += quarter) {
+        const double* w = twiddles;
+        for (int32_t l = 4; l < quarter; w += 6 * l, l *= 4)
+            laterStage<false, false>(quarter, l, w, workRe + b, workIm + b, workRe + b, workIm + b, 1.0);
     }
+    const double* w = twiddles + 2 * (quarter - 4); // after the stages of 4 ... n/16
+    const int32_t l = quarter;
+    // The forward 1/n rides on the last stage.
+    if (inverse)
+        laterStage<false, true>(n, l, w, workRe, workIm, re, im, 1.0);
+    else
+        laterStage<true, false>(n, l, w, workRe, workIm, re, im, 1.0 / n);
+}
+
+template <class T> bool CFft::realPowerFrom(const T* pairs, double* out) {
+    if (log4n == 1) {
+        fromPairs(n, workRe, workIm, pairs);
+        transform(n, log4n, workRe, workIm, sine, cosine, false);
+    } else {
+        transformFrom(PairSource<T>{pairs}, workRe, workIm, false);
+    }
+    splitPower(n, workRe, workIm, halfCos, halfSin, out);
     return true;
 }
 
 bool CFft::RealPowerSpectrum(const double* in, double* out) {
-    Fft4FromDoublePairs(n, workRe, workIm, in);
-    return realPowerFromWork(out);
+    return realPowerFrom(in, out);
 }
 
 bool CFft::RealPowerSpectrum(const uint8_t* in, double* out) {
-    Fft4FromBytePairs(n, workRe, workIm, in);
-    return realPowerFromWork(out);
+    return realPowerFrom(in, out);
 }
 
 bool CFft::RealPowerSpectrum(const int16_t* in, double* out) {
-    Fft4FromShortPairs(n, workRe, workIm, in);
-    return realPowerFromWork(out);
+    return realPowerFrom(in, out);
 }
 
-void CFft::transformVia(double* re, double* im, bool inverse) {
-    // Gathered into the work arrays (the digit reversal on the way), transformed
-    // there, copied back: the caller's arrays may lie a page multiple apart.
-    for (int32_t i = 0; i < n; ++i) {
-        workRe[i] = re[digitRev[i]];
-        workIm[i] = im[digitRev[i]];
-    }
-    transform(n, log4n, workRe, workIm, sine, cosine, inverse, nullptr, -1, packed);
-    std::copy(workRe, workRe + n, re);
-    std::copy(workIm, workIm + n, im);
+template <class T>
+bool CFft::realPowerOfSpans(const T* first, int32_t firstCount, const T* second, double* out) {
+    const int32_t total = 2 * n;
+    if (firstCount >= total) return realPowerFrom(first, out);
+    // A block across the end of the ring (once per pass over it): gathered first.
+    const int32_t head = std::max(firstCount, int32_t(0));
+    for (int32_t i = 0; i < head; ++i)
+        tempRe[i] = double(first[i]);
+    for (int32_t i = head; i < total; ++i)
+        tempRe[i] = double(second[i - head]);
+    return realPowerFrom(static_cast<const double*>(tempRe), out);
+}
+
+template bool CFft::realPowerOfSpans(const int8_t*, int32_t, const int8_t*, double*);
+template bool CFft::realPowerOfSpans(const uint8_t*, int32_t, const uint8_t*, double*);
+template bool CFft::realPowerOfSpans(const int16_t*, int32_t, const int16_t*, double*);
+template bool CFft::realPowerOfSpans(const uint16_t*, int32_t, const uint16_t*, double*);
+template bool CFft::realPowerOfSpans(const int32_t*, int32_t, const int32_t*, double*);
+template bool CFft::realPowerOfSpans(const uint32_t*, int32_t, const uint32_t*, double*);
+template bool CFft::realPowerOfSpans(const float*, int32_t, const float*, double*);
+template bool CFft::realPowerOfSpans(const double*, int32_t, const double*, double*);
+
+void CFft::Transform(double* re, double* im, bool inverse) {
+    if (log4n == 1)
+        transform(n, log4n, re, im, sine, cosine, inverse);
+    else
+        transformFrom(SplitSource{re, im, inverse}, re, im, inverse);
 }
 
 bool CFft::ComplexPowerSpectrum(double* re, double* im, double* out) {
-    transformVia(re, im, false);
-    Fft4Power(n, re, im, out);
+    Transform(re, im, false);
+    powerOf(n, re, im, out);
     return true;
-}
-
-void CFft::Transform(double* re, double* im, bool inverse) {
-    transformVia(re, im, inverse);
 }

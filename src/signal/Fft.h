@@ -17,10 +17,9 @@ int Fft4FromBytePairs(int32_t n, double* re, double* im, const uint8_t* src);
 int Fft4FromShortPairs(int32_t n, double* re, double* im, const int16_t* src);
 int Fft4FromDoublePairs(int32_t n, double* re, double* im, const double* src);
 // The transform of 2n packed real samples into their 2n-bin spectrum (re and im
-// need 2n entries). The odd-bin twiddles cos/sin(pi k / n) come from oddCos and
-// oddSin (entry m for k = 2m + 1) when given, else are evaluated directly.
+// need 2n entries). The odd-bin twiddles cos/sin(pi k / n) are evaluated directly.
 int Fft4RealSplit(int32_t n, double* re, double* im, const double* sine, const double* cosine, double* tmpRe,
-                  double* tmpIm, const double* oddCos = nullptr, const double* oddSin = nullptr);
+                  double* tmpIm);
 // out[k] = re[k]^2 + im[k]^2 for k < n.
 int Fft4Power(int32_t n, const double* re, const double* im, double* out);
 // Splits the transform of x + i y into the spectra of x (re, im) and y (re2, im2).
@@ -48,10 +47,17 @@ public:
     bool RealPowerSpectrum(const double* in, double* out);
     bool RealPowerSpectrum(const uint8_t* in, double* out);
     bool RealPowerSpectrum(const int16_t* in, double* out);
+    // The same for 2n samples of any element type of the data vectors (int8_t, uint8_t,
+    // int16_t, uint16_t, int32_t, uint32_t, float, double) that lie in one or two runs, as
+    // in a ring that wraps: first[0 .. firstCount - 1], then second[0 .. 2n - firstCount - 1]
+    // (second is not read when firstCount >= 2n). Bins 0 ... n - 1 go straight into out,
+    // with the values RealPowerSpectrum gives for the samples converted to doubles.
+    template <class T>
+    bool realPowerOfSpans(const T* first, int32_t firstCount, const T* second, double* out);
     // Forward transform of the caller's n-point arrays in place, power into out
     // (out may be im).
     bool ComplexPowerSpectrum(double* re, double* im, double* out);
-    // Fft4Transform over this object's tables, with the digit reversal precomputed.
+    // Fft4Transform over this object's tables, with the same result.
     void Transform(double* re, double* im, bool inverse);
 
     int32_t n = 0;
@@ -64,18 +70,24 @@ public:
     double* tempIm = nullptr;
 
 private:
-    // Twiddles of the odd bins of the real-signal step, n/2 entries each.
-    double* oddCos = nullptr;
-    double* oddSin = nullptr;
-    // The digit reversal as pairs to swap (fewer than n/2 pairs).
-    int32_t* swaps = nullptr;
-    int32_t swapCount = 0;
-    // The twiddles of each stage in the order the butterflies take them (under 2n doubles).
-    double* packed = nullptr;
-    // Owner of workRe and workIm; digitRev[i] is i with its base-4 digits reversed.
+    // The twiddles of every stage after the first in the order the vector butterflies take
+    // them: per four consecutive j, four each of c1 s1 c2 s2 c3 s3 (j = 0 included, so no
+    // butterfly needs a path of its own). Under 2n doubles.
+    double* twiddles = nullptr;
+    // cos and sin of pi k / n for k < n, the twiddles of the real-signal step: even k from
+    // the tables, odd k evaluated directly.
+    double* halfCos = nullptr;
+    double* halfSin = nullptr;
+    // quarterRev[q] is q < n/4 with its log4n - 1 base-4 digits reversed: the first stage
+    // reads its four legs from the input where the digit reversal would have put them.
+    int32_t* quarterRev = nullptr;
+    // Owner of workRe and workIm, which start on cache lines (kLine doubles).
     static constexpr size_t kWorkPad = 8;
+    static constexpr size_t kLine = 8;
     double* workBlock = nullptr;
-    int32_t* digitRev = nullptr;
-    void transformVia(double* re, double* im, bool inverse);
-    bool realPowerFromWork(double* out);
+    // The transform of the points in (any source of the .cpp) into re and im, which may be
+    // the source's own arrays.
+    template <class Source> void transformFrom(const Source& in, double* re, double* im, bool inverse);
+    // The real power spectrum of 2n samples, taken in pairs.
+    template <class T> bool realPowerFrom(const T* pairs, double* out);
 };

@@ -5,7 +5,7 @@
 
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
-#include "signal/TraceSpectra.h"
+#include "signal/TraceSpans.h"
 
 namespace {
 
@@ -17,15 +17,22 @@ bool hasRows(const ZZTrace* t) {
     return t && t->data && t->data->count > 0;
 }
 
-// Copies each row into doubles, treats it and writes it back; bounded by nRows.
+// Treats each row as doubles and writes it back; bounded by nRows. Rows of
+// doubles are treated where they lie, others through one buffer.
 template <class F> void walkRows(C2DTrace* t, int row, int nRows, F&& treat) {
     if (!hasRows(t) || nRows <= 0) return;
-    const uint32_t count = t->data->count;
+    const uint32_t count = t->data->count, width = t->data->width;
     if (row < 0 || uint32_t(row) >= count) return;
+    const DoubleRing rows(*t->data);
+    std::vector<double> buf(rows.holdsDoubles() ? 0 : width);
     for (int i = 0; i < nRows; ++i) {
-        std::vector<double> buf = ReadVectRow(*t->data, uint32_t(row));
-        treat(buf.data(), int(buf.size()));
-        WriteVectRow(*t->data, uint32_t(row), buf.data(), uint32_t(buf.size()));
+        if (double* s = rows.doubleRow(uint32_t(row))) {
+            treat(s, int(width));
+        } else {
+            rows.readRow(uint32_t(row), width, buf.data());
+            treat(buf.data(), int(width));
+            rows.writeRow(uint32_t(row), width, buf.data());
+        }
         row = nextIndex(row, count);
     }
 }
@@ -63,10 +70,13 @@ void TraceCutToAverage2D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int
     if (!hasRows(src) || !hasRows(dst) || n <= 0) return;
     const uint32_t srcRows = src->data->count, dstRows = dst->data->count;
     if (srcIdx < 0 || dstIdx < 0 || uint32_t(srcIdx) >= srcRows || uint32_t(dstIdx) >= dstRows) return;
+    const DoubleRing from(*src->data), to(*dst->data);
+    std::vector<double> buf(src->data->width);
+    const size_t written = std::min<size_t>(buf.size(), dst->data->width);
     for (int i = 0; i < n; ++i) {
-        std::vector<double> buf = ReadVectRow(*src->data, uint32_t(srcIdx));
+        from.readRow(uint32_t(srcIdx), buf.size(), buf.data());
         if (buf.size() > 1) CutToAverage(buf.data() + 1, buf.data() + 1, int(buf.size()) - 1);
-        WriteVectRow(*dst->data, uint32_t(dstIdx), buf.data(), uint32_t(buf.size()));
+        to.writeRow(uint32_t(dstIdx), written, buf.data());
         srcIdx = nextIndex(srcIdx, srcRows);
         dstIdx = nextIndex(dstIdx, dstRows);
     }
@@ -78,11 +88,9 @@ void TraceCutToAverage1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int
     const int64_t len = std::min<int64_t>({int64_t(n), srcLeft, dstLeft});
     if (len <= 0) return;
     std::vector<double> buf(size_t(len), 0.0);
-    for (int64_t i = 0; i < len; ++i)
-        buf[size_t(i)] = src->data->getValue(uint32_t(srcIdx + i));
+    DoubleRing(*src->data).read(uint32_t(srcIdx), size_t(len), buf.data());
     CutToAverage(buf.data(), buf.data(), int(len));
-    for (int64_t i = 0; i < len; ++i)
-        dst->data->set(uint32_t(dstIdx + i), buf[size_t(i)]);
+    DoubleRing(*dst->data).write(uint32_t(dstIdx), size_t(len), buf.data());
 }
 
 int CutSpectrumPedestal(double* s, int n, double threshold, const PedestalParams& p) {
@@ -168,9 +176,10 @@ void TraceBinRows(C2DTrace* src, C2DTrace* dst, int nRows, int factor) {
     const uint32_t dw = dst->data->width, sw = src->data->width;
     if (uint64_t(dw) * uint64_t(factor) > sw) return;
     const uint32_t rows = std::min<uint32_t>({uint32_t(nRows), src->data->count, dst->data->count});
-    std::vector<double> out(dw);
+    const DoubleRing from(*src->data), to(*dst->data);
+    std::vector<double> in(sw), out(dw);
     for (uint32_t r = 0; r < rows; ++r) {
-        const std::vector<double> in = ReadVectRow(*src->data, r);
+        from.readRow(r, sw, in.data());
         out[0] = in[0];
         for (uint32_t j = 1; j < dw; ++j) {
             double sum = 0;
@@ -178,6 +187,6 @@ void TraceBinRows(C2DTrace* src, C2DTrace* dst, int nRows, int factor) {
                 sum += in[j * uint32_t(factor) + uint32_t(k)];
             out[j] = sum / factor;
         }
-        WriteVectRow(*dst->data, r, out.data(), dw);
+        to.writeRow(r, dw, out.data());
     }
 }

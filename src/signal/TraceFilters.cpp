@@ -1,14 +1,19 @@
 #include "signal/TraceFilters.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
-#include <fstream>
+#include <locale>
+#include <sstream>
+#include <type_traits>
 #include <vector>
 
+#include "platform/base/Log.h"
+#include "platform/base/RegularFile.h"
 #include "platform/framework/Ui.h"
 #include "signal/C2DTrace.h"
 #include "signal/FirFilterData.h"
-#include "signal/TraceSpectra.h"
+#include "signal/TraceSpans.h"
 
 namespace {
 
@@ -35,6 +40,90 @@ Span spanOf(const int* offsets, int taps) {
     return s;
 }
 
+// Lanes of doubles: two fill an SSE register, four an AVX one (a build without
+// AVX keeps four-lane vectors in memory, so the default path takes two).
+typedef double FirLanes2 __attribute__((vector_size(16)));
+typedef double FirLanes4 __attribute__((vector_size(32)));
+
+// acc += c times the lanes of doubles at p (any double's address).
+template <class V> [[gnu::always_inline]] inline void firAdd(V& acc, double c, const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof(v));
+    acc += v * c;
+}
+
+// out[j] = FirTapSum(x + j, ...) for j < m, six vectors of outputs side by
+// side in registers; each lane adds its products in tap order, as FirTapSum
+// does, so the results are the same.
+template <class V>
+[[gnu::always_inline]] inline void firOutputsIn(const double* x, double* out, size_t m, const int* offsets,
+                                                const double* coefs, int taps) {
+    constexpr size_t kLanes = sizeof(V) / sizeof(double), kOutputs = 6 * kLanes;
+    size_t j = 0;
+    for (; j + kOutputs <= m; j += kOutputs) {
+        V a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {};
+        for (int t = 0; t < taps; ++t) {
+            const double c = coefs[t];
+            const double* p = x + j + offsets[t];
+            firAdd(a0, c, p);
+            firAdd(a1, c, p + kLanes);
+            firAdd(a2, c, p + 2 * kLanes);
+            firAdd(a3, c, p + 3 * kLanes);
+            firAdd(a4, c, p + 4 * kLanes);
+            firAdd(a5, c, p + 5 * kLanes);
+        }
+        double* o = out + j;
+        std::memcpy(o, &a0, sizeof(V));
+        std::memcpy(o + kLanes, &a1, sizeof(V));
+        std::memcpy(o + 2 * kLanes, &a2, sizeof(V));
+        std::memcpy(o + 3 * kLanes, &a3, sizeof(V));
+        std::memcpy(o + 4 * kLanes, &a4, sizeof(V));
+        std::memcpy(o + 5 * kLanes, &a5, sizeof(V));
+    }
+    for (; j < m; ++j)
+        out[j] = FirTapSum(x + j, offsets, coefs, taps);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The same in AVX registers, taken where the processor has them. AVX2 brings
+// no FMA, so every product is still rounded before it is added.
+[[gnu::target("avx2")]] void firOutputsAvx2(const double* x, double* out, size_t m, const int* offsets,
+                                            const double* coefs, int taps) {
+    firOutputsIn<FirLanes4>(x, out, m, offsets, coefs, taps);
+}
+#endif
+
+void firOutputs(const double* x, double* out, size_t m, const int* offsets, const double* coefs, int taps) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return firOutputsAvx2(x, out, m, offsets, coefs, taps);
+#endif
+    firOutputsIn<FirLanes2>(x, out, m, offsets, coefs, taps);
+}
+
+// Outputs per block of the one-dimensional filter.
+constexpr int64_t kFirBlock = 2048;
+
+// Whether writing outputs [j0, j1) before reading source samples [r0, r1) reads
+// any of them after an output over it, which one output at a time would have
+// read before that output was written. Source and destination are one vector
+// of `count` items; sample r lies at rp + r, output j at wp + j (modulo count).
+// Sample r is first needed by output r (lead-in copies), else by output
+// r - maxOff but not before output `lead`, and one at a time reads it just
+// before that output: so only a pair with j below that output matters, which
+// needs r - j of at least 1, and of at least maxOff + 1 once r >= lead + maxOff.
+bool readsAfterWrite(int64_t r0, int64_t r1, int64_t j0, int64_t j1, uint32_t rp, uint32_t wp, uint32_t count,
+                     const Span& s) {
+    if (r1 <= r0) return false;
+    const int64_t minGap = r0 >= s.lead + s.maxOff ? s.maxOff + 1 : 1;
+    const int64_t lo = std::max(minGap, r0 - (j1 - 1)), hi = (r1 - 1) - j0;
+    if (lo > hi) return false;
+    // Same place: r - j = wp - rp modulo count.
+    const int64_t c = count, m = ((int64_t(wp) - int64_t(rp)) % c + c) % c;
+    const int64_t first = lo + ((m - lo) % c + c) % c;
+    return first <= hi;
+}
+
 } // namespace
 
 const int kLowPass21Offsets[21] = {-10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -43,8 +132,15 @@ const double kLowPass21Coefs[21] = {0.02137, 0.02789, 0.03439, 0.04068, 0.04659,
                                     0.05656, 0.05194, 0.04659, 0.04068, 0.03439, 0.02789, 0.02137};
 
 int ReadFirCoefficients(const std::string& path, double* out, int max) {
-    std::ifstream in(path);
-    if (!in.is_open()) return -1;
+    // The user names this file: a pipe or device there must not hold the program.
+    std::string bytes;
+    const FileReadResult read = readRegularFile(path, bytes, kMaxFirFileBytes);
+    if (!read.ok()) {
+        LogPrintf("FIR filter file %s: %s\n", path.c_str(), read.reason().c_str());
+        return -1;
+    }
+    std::istringstream in(bytes);
+    in.imbue(std::locale::classic());
     int count = 0;
     double v;
     // every number counts, the last one too when no line break follows it
@@ -96,34 +192,46 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
                 const double* coefs, int taps) {
     if (!hasData(src) || !hasData(dst) || n <= 0 || taps < 1 || srcIdx < 0 || dstIdx < 0) return;
     const uint32_t srcCount = src->data->count, dstCount = dst->data->count;
-    uint32_t rp = uint32_t(srcIdx) % srcCount, wp = uint32_t(dstIdx) % dstCount;
+    const uint32_t rp = uint32_t(srcIdx) % srcCount, wp = uint32_t(dstIdx) % dstCount;
     try {
+        const DoubleRing in(*src->data), out(*dst->data);
+        if (!in.valid() || !out.valid()) return;
         const Span s = spanOf(offsets, taps);
-        const int L = s.length, k = s.lead;
-        // two copies of the ring, so every window is contiguous
-        std::vector<double> ring(size_t(2) * size_t(L), 0.0);
-        int64_t rel = 0; // source samples read so far, relative to srcIdx
-        auto readNext = [&]() {
-            const double v = src->data->getValue(rp);
-            const size_t slot = size_t(rel % L);
-            ring[slot] = ring[slot + size_t(L)] = v;
-            ++rel;
-            rp = wrapStep(rp, srcCount);
-            return v;
-        };
-        const int lead = std::min(k, n);
-        for (int j = 0; j < lead; ++j) {
-            dst->data->set(wp, readNext());
-            wp = wrapStep(wp, dstCount);
-        }
-        if (lead == n) return;
-        while (rel < L)
-            readNext();
-        for (int j = k; j < n; ++j) {
-            const size_t start = size_t((j - k) % L);
-            dst->data->set(wp, FirTapSum(ring.data() + start + size_t(k), offsets, coefs, taps));
-            wp = wrapStep(wp, dstCount);
-            if (j + 1 < n) readNext();
+        const int64_t k = s.lead, maxOff = s.maxOff;
+        const bool inPlace = src->data == dst->data;
+        // Source samples that must be read before output j: its own for the
+        // lead-in copies, up to maxOff beyond it for the filtered outputs.
+        const auto need = [&](int64_t j) { return j < k ? j + 1 : j + maxOff + 1; };
+        // Source samples base ... read - 1 as doubles, and the outputs of a block.
+        std::vector<double> window(static_cast<size_t>(kFirBlock + s.length));
+        std::vector<double> result(static_cast<size_t>(kFirBlock));
+        int64_t base = 0, read = 0;
+        for (int64_t j0 = 0; j0 < n;) {
+            int64_t j1 = std::min<int64_t>(n, j0 + kFirBlock);
+            // In place, a block is made shorter where it would read a sample after
+            // writing over it; a single output reads everything first, as before.
+            while (inPlace && j1 - j0 > 1 && readsAfterWrite(read, need(j1 - 1), j0, j1, rp, wp, srcCount, s))
+                j1 = j0 + (j1 - j0) / 2;
+            const int64_t lowest = std::max<int64_t>(0, j0 - k);
+            if (lowest > base) {
+                std::memmove(window.data(), window.data() + (lowest - base),
+                             size_t(read - lowest) * sizeof(double));
+                base = lowest;
+            }
+            const int64_t target = need(j1 - 1);
+            if (target > read) {
+                in.read(uint32_t((rp + uint64_t(read)) % srcCount), size_t(target - read),
+                        window.data() + (read - base));
+                read = target;
+            }
+            const int64_t copies = std::min(j1, k), filtered = std::max(j0, k);
+            for (int64_t j = j0; j < copies; ++j)
+                result[size_t(j - j0)] = window[size_t(j - base)];
+            if (filtered < j1)
+                firOutputs(window.data() + (filtered - base), result.data() + (filtered - j0),
+                           size_t(j1 - filtered), offsets, coefs, taps);
+            out.write(uint32_t((wp + uint64_t(j0)) % dstCount), size_t(j1 - j0), result.data());
+            j0 = j1;
         }
     } catch (const std::exception&) {
         // dst keeps what was written
@@ -139,15 +247,16 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
     const uint32_t srcRows = src->data->count, dstRows = dst->data->count;
     uint32_t sr = uint32_t(srcRow) % srcRows, dr = uint32_t(dstRow) % dstRows;
     try {
-        // elements 1 .. width-1 with zeros on both sides
-        std::vector<double> padded(size_t(width - 1 + s.length), 0.0);
+        const DoubleRing in(*src->data), out(*dst->data);
+        const size_t written = std::min<size_t>(size_t(width), dst->data->width);
+        // Elements 1 .. width-1 with zeros on both sides, which stay zero.
+        std::vector<double> padded(static_cast<size_t>(width - 1 + s.length), 0.0);
+        std::vector<double> row(static_cast<size_t>(width));
         for (int r = 0; r < nRows; ++r) {
-            std::vector<double> row = ReadVectRow(*src->data, sr);
-            std::fill(padded.begin(), padded.end(), 0.0);
+            in.readRow(sr, row.size(), row.data());
             std::copy(row.begin() + 1, row.end(), padded.begin() + s.lead);
-            for (int e = 1; e < width; ++e)
-                row[size_t(e)] = FirTapSum(padded.data() + s.lead + (e - 1), offsets, coefs, taps);
-            WriteVectRow(*dst->data, dr, row.data(), uint32_t(row.size()));
+            firOutputs(padded.data() + s.lead, row.data() + 1, size_t(width - 1), offsets, coefs, taps);
+            out.writeRow(dr, written, row.data());
             sr = wrapStep(sr, srcRows);
             dr = wrapStep(dr, dstRows);
         }
@@ -164,74 +273,111 @@ void TraceLowPass21(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n) {
 
 void TraceFillZerosForward(ZZTrace* t) {
     if (!hasData(t)) return;
-    const uint32_t count = t->data->count;
-    uint32_t i = t->head % count;
-    double last = 0.0;
-    for (uint32_t step = 0; step < count; ++step) {
-        const double v = t->data->getValue(i);
-        if (v == 0.0)
-            t->data->set(i, last);
-        else
-            last = v;
-        i = wrapStep(i, count);
-    }
+    visitTyped(*t->data, [&](auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        double last = 0.0;
+        forEachRun(v, t->head, v.count, [&](std::span<E> run) {
+            for (E& x : run) {
+                const double d = double(x);
+                if (d == 0.0)
+                    x = convertSample<E>(last);
+                else
+                    last = d;
+            }
+        });
+    });
 }
 
 void TraceFillZerosBackward(ZZTrace* t) {
     if (!hasData(t)) return;
-    const uint32_t count = t->data->count;
-    uint32_t i = t->head % count;
-    double last = 0.0;
-    for (uint32_t step = 0; step < count; ++step) {
-        i = i == 0 ? count - 1 : i - 1;
-        const double v = t->data->getValue(i);
-        if (v == 0.0)
-            t->data->set(i, last);
-        else
-            last = v;
-    }
+    visitTyped(*t->data, [&](auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        double last = 0.0;
+        const auto backward = [&](std::span<E> run) {
+            for (auto x = run.rbegin(); x != run.rend(); ++x) {
+                const double d = double(*x);
+                if (d == 0.0)
+                    *x = convertSample<E>(last);
+                else
+                    last = d;
+            }
+        };
+        // From the sample before the head down to 0, then from the end down to the head.
+        const uint32_t head = t->head % v.count;
+        forEachRun(v, 0, head, backward);
+        forEachRun(v, head, v.count - head, backward);
+    });
 }
 
 void TraceInterpolateZeros(ZZTrace* t) {
     if (!hasData(t)) return;
-    const uint32_t count = t->data->count, head = t->head % count;
-    auto at = [&](uint32_t pos) { return (head + pos) % count; };
-    bool seen = false;
-    uint32_t lastPos = 0;
-    double lastVal = 0.0;
-    for (uint32_t pos = 0; pos < count; ++pos) {
-        const double v = t->data->getValue(at(pos));
-        if (v == 0.0) continue;
-        if (seen && pos - lastPos > 1) {
-            const double step = (v - lastVal) / double(pos - lastPos);
-            double filled = lastVal;
-            for (uint32_t p = lastPos + 1; p < pos; ++p) {
-                filled += step;
-                t->data->set(at(p), filled);
+    visitTyped(*t->data, [&](auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        const uint32_t count = v.count, head = t->head % count;
+        bool seen = false;
+        uint32_t pos = 0, lastPos = 0;
+        double lastVal = 0.0;
+        forEachRun(v, head, count, [&](std::span<E> run) {
+            for (const E& x : run) {
+                const double d = double(x);
+                if (d != 0.0) {
+                    if (seen && pos - lastPos > 1) {
+                        const double step = (d - lastVal) / double(pos - lastPos);
+                        double filled = lastVal;
+                        const uint32_t from = uint32_t((uint64_t(head) + lastPos + 1) % count);
+                        forEachRun(v, from, pos - lastPos - 1, [&](std::span<E> gap) {
+                            for (E& g : gap) {
+                                filled += step;
+                                g = convertSample<E>(filled);
+                            }
+                        });
+                    }
+                    seen = true;
+                    lastPos = pos;
+                    lastVal = d;
+                }
+                ++pos;
             }
-        }
-        seen = true;
-        lastPos = pos;
-        lastVal = v;
-    }
+        });
+    });
 }
 
 void TraceDiffRatio(ZZTrace* a, ZZTrace* b, ZZTrace* c, ZZTrace* out) {
     if (!hasData(a) || !hasData(b) || !hasData(c) || !hasData(out)) return;
     const uint32_t n = std::min({a->data->count, b->data->count, c->data->count, out->data->count});
-    for (uint32_t i = 0; i < n; ++i) {
-        const double cv = c->data->getValue(i);
-        out->data->set(i, cv == 0.0 ? 0.0 : (a->data->getValue(i) - b->data->getValue(i)) / cv * 1000.0);
+    const DoubleRing ra(*a->data), rb(*b->data), rc(*c->data), ro(*out->data);
+    constexpr uint32_t kBlock = 4096;
+    std::vector<double> va(kBlock), vb(kBlock), vc(kBlock), vo(kBlock);
+    // A block of each read before the block is written: out may be one of the
+    // others, but only ever at the same index.
+    for (uint32_t i0 = 0; i0 < n; i0 += kBlock) {
+        const uint32_t m = std::min(kBlock, n - i0);
+        ra.read(i0, m, va.data());
+        rb.read(i0, m, vb.data());
+        rc.read(i0, m, vc.data());
+        for (uint32_t i = 0; i < m; ++i)
+            vo[i] = vc[i] == 0.0 ? 0.0 : (va[i] - vb[i]) / vc[i] * 1000.0;
+        ro.write(i0, m, vo.data());
     }
 }
 
 void TraceGateBelow(ZZTrace* target, ZZTrace* gate, double level, int targetIdx, int gateIdx, int n) {
-    if (!hasData(target) || !hasData(gate) || targetIdx < 0 || gateIdx < 0) return;
+    if (!hasData(target) || !hasData(gate) || targetIdx < 0 || gateIdx < 0 || n <= 0) return;
     const uint32_t tc = target->data->count, gc = gate->data->count;
     uint32_t ti = uint32_t(targetIdx) % tc, gi = uint32_t(gateIdx) % gc;
-    for (int i = 0; i < n; ++i) {
-        if (gate->data->getValue(gi) < level) target->data->set(ti, 0.0);
-        ti = wrapStep(ti, tc);
-        gi = wrapStep(gi, gc);
+    const DoubleRing to(*target->data), from(*gate->data);
+    // Gate values a block at a time, unless the gate is the target: then each is
+    // read after the zeros written before it.
+    const uint32_t block = target->data == gate->data ? 1 : 4096;
+    std::vector<double> g(block);
+    const double zero = 0.0;
+    for (int i0 = 0; i0 < n; i0 += int(block)) {
+        const uint32_t m = std::min<uint32_t>(block, uint32_t(n - i0));
+        from.read(gi, m, g.data());
+        for (uint32_t k = 0; k < m; ++k) {
+            if (g[k] < level) to.write(ti, 1, &zero);
+            ti = wrapStep(ti, tc);
+        }
+        gi = uint32_t((uint64_t(gi) + m) % gc);
     }
 }

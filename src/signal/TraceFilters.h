@@ -4,12 +4,15 @@
 // zero samples, the ratio behind the pulsatility and resistance indices, and a
 // gate that zeroes one trace where another is low.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class ZZTrace;
 
 constexpr int kMaxFirTaps = 201;
+// A coefficient file larger than this is not one.
+constexpr std::size_t kMaxFirFileBytes = std::size_t(1) << 20;
 
 // Asks for the coefficient file ("FIR Filter" dialog), remembers it and filters
 // n samples (rows of a two-dimensional trace) from srcIdx into dst from dstIdx.

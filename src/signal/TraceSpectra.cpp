@@ -1,45 +1,24 @@
 #include "signal/TraceSpectra.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "signal/C2DTrace.h"
 #include "signal/Fft.h"
-#include "signal/SampleConvert.h"
+#include "signal/TraceSpans.h"
 
 std::vector<double> ReadVectRow(const CdataVect& v, uint32_t row) {
     std::vector<double> out(v.width);
-    for (uint32_t j = 0; j < v.width; ++j)
-        out[j] = v.getValue(row, j);
+    DoubleRing(v).readRow(row, out.size(), out.data());
     return out;
 }
 
 void WriteVectRow(CdataVect& v, uint32_t row, const double* values, uint32_t n) {
-    if (n > v.width) n = v.width;
-    switch (v.elemSize) {
-    case 1: {
-        auto* p = static_cast<uint8_t*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i)
-            p[i] = convertSample<uint8_t>(values[i]);
-        break;
-    }
-    case 2: {
-        auto* p = static_cast<uint16_t*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i)
-            p[i] = convertSample<uint16_t>(values[i]);
-        break;
-    }
-    case 8: {
-        auto* p = static_cast<double*>(v.getAddress(row));
-        for (uint32_t i = 0; i < n; ++i)
-            p[i] = values[i];
-        break;
-    }
-    default:
-        break;
-    }
+    DoubleRing(v).writeRow(row, std::min<uint32_t>(n, v.width), values);
 }
 
 namespace {
@@ -58,21 +37,38 @@ void TracePowerSpectrum(C2DTrace* dst, ZZTrace* src, int n) {
         const uint32_t srcCount = src->data->count;
         if (srcCount == 0) return;
         const double rowValue = 1.0 / (2.0 * src->sampleInterval);
-        std::vector<double> buffer(size_t(2) * size_t(n));
-        uint32_t pos = src->head;
-        const uint32_t rows = dst->data->count;
-        for (uint32_t r = 0; r < rows; ++r) {
-            pos %= srcCount;
-            uint32_t p = pos;
-            for (size_t i = 0; i < buffer.size(); ++i) {
-                buffer[i] = src->data->getValue(p);
-                if (++p >= srcCount) p = 0;
+        const size_t block = size_t(2) * size_t(n);
+        const uint32_t bins = std::min<uint32_t>(uint32_t(n), dst->data->width);
+        const DoubleRing rows(*dst->data);
+        // Gathered samples, and the spectrum of a row that is not doubles.
+        std::vector<double> buffer(block);
+        const uint32_t count = dst->data->count;
+        visitTyped(*static_cast<const CdataVect*>(src->data), [&](const auto& v) {
+            using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+            const E* const samples = v.elements;
+            uint32_t pos = src->head;
+            for (uint32_t r = 0; r < count; ++r) {
+                pos %= srcCount;
+                double* row = bins == uint32_t(n) ? rows.doubleRow(r) : nullptr;
+                double* out = row ? row : buffer.data();
+                if (block <= srcCount) {
+                    // The block as it lies: up to the end of the ring, then from its start.
+                    const size_t first = std::min<size_t>(block, srcCount - pos);
+                    fft.realPowerOfSpans(samples + pos, int32_t(first), samples, out);
+                } else {
+                    // A ring shorter than a block goes round more than once.
+                    double* to = buffer.data();
+                    forEachRun(v, pos, block, [&](std::span<const E> run) {
+                        convertSamples(to, run.data(), run.size());
+                        to += run.size();
+                    });
+                    fft.RealPowerSpectrum(buffer.data(), out);
+                }
+                if (!row) rows.writeRow(r, bins, buffer.data());
+                dst->rowValues->set(r, rowValue);
+                pos += uint32_t(block);
             }
-            fft.RealPowerSpectrum(buffer.data(), buffer.data());
-            WriteVectRow(*dst->data, r, buffer.data(), uint32_t(n));
-            dst->rowValues->set(r, rowValue);
-            pos += uint32_t(2 * n);
-        }
+        });
     } catch (const std::exception&) {
         // a failed block leaves the rows made so far
     }
@@ -154,25 +150,28 @@ void TraceRowMinimumShift(C2DTrace* src, ZZTrace* dst, int srcRow, int dstIdx, i
     if (srcRows == 0 || dstCount == 0) return;
     const uint32_t w = src->data->width;
     const double centre = double((int(w) - 1) / 2);
-    double gap = 1;
-    for (int r = 0; r < n; ++r) {
-        if (src->data->getValue(uint32_t(srcRow), 0) == 0.0) {
-            dst->data->set(uint32_t(dstIdx), 0.0);
-            gap += 1;
-        } else {
-            double least = 9.9e+31;
-            uint32_t position = 0;
-            for (uint32_t j = 1; j < w; ++j) {
-                const double v = src->data->getValue(uint32_t(srcRow), j);
-                if (v < least) {
-                    least = v;
-                    position = j;
+    visitTyped(*static_cast<const CdataVect*>(src->data), [&](const auto& v) {
+        double gap = 1;
+        for (int r = 0; r < n; ++r) {
+            const auto row = rowOf(v, uint32_t(srcRow));
+            if (w == 0 || double(row[0]) == 0.0) {
+                dst->data->set(uint32_t(dstIdx), 0.0);
+                gap += 1;
+            } else {
+                double least = 9.9e+31;
+                uint32_t position = 0;
+                for (uint32_t j = 1; j < w; ++j) {
+                    const double x = double(row[j]);
+                    if (x < least) {
+                        least = x;
+                        position = j;
+                    }
                 }
+                dst->data->set(uint32_t(dstIdx), ((double(position) - 1.0) - centre) / gap);
+                gap = 1;
             }
-            dst->data->set(uint32_t(dstIdx), ((double(position) - 1.0) - centre) / gap);
-            gap = 1;
+            srcRow = nextRow(srcRow, srcRows);
+            dstIdx = nextRow(dstIdx, dstCount);
         }
-        srcRow = nextRow(srcRow, srcRows);
-        dstIdx = nextRow(dstIdx, dstCount);
-    }
+    });
 }

@@ -1,12 +1,11 @@
 #include "signal/TraceStats.h"
 
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <vector>
+#include <type_traits>
 
 #include "signal/C2DTrace.h"
-#include "signal/TraceSpectra.h"
+#include "signal/TraceSpans.h"
 
 namespace {
 
@@ -18,6 +17,133 @@ bool is2D(const ZZTrace& t) {
     return dynamic_cast<const C2DTrace*>(&t) != nullptr;
 }
 
+// The samples from start up to end in ring order; start = end, and an end that
+// is never met, give one turn.
+uint32_t ringLength(uint32_t count, uint32_t start, int end) {
+    if (end < 0 || uint32_t(end) >= count || uint32_t(end) == start) return count;
+    return uint32_t((uint64_t(end) + count - start) % count);
+}
+
+// 8- and 16-bit elements are summed exactly in integers: every partial sum of
+// the double loop they stand for is exact as well, so the result is the same.
+template <class E> constexpr bool kWholeSum = std::is_integral_v<E> && sizeof(E) <= 2;
+
+// Sum, extremes and number of the values used.
+template <class E> struct UsedStats {
+    std::conditional_t<kWholeSum<E>, int64_t, double> sum = 0;
+    double max = -std::numeric_limits<double>::max();
+    double min = std::numeric_limits<double>::max();
+    uint64_t used = 0;
+
+    // One value; a filtered one is always some sample's value, so it is whole
+    // where the elements are.
+    void add(double v) {
+        if constexpr (kWholeSum<E>)
+            sum += int64_t(v);
+        else
+            sum += v;
+        if (v > max) max = v;
+        if (v < min) min = v;
+        ++used;
+    }
+    double total() const { return double(sum); }
+};
+
+// Fixed limits for whole elements of 8 or 16 bits: x passes when lo <= x <= hi
+// and x != marker, which is what the comparisons in double decide for them
+// (limits beyond the element's range, infinite or NaN included, become values
+// just outside it).
+struct WholeLimits {
+    int32_t lo = 0, hi = 0, marker = 0;
+};
+
+template <class E> WholeLimits wholeLimits(double lo, double hi, double marker) {
+    if constexpr (kWholeSum<E>) {
+        constexpr int32_t below = int32_t(std::numeric_limits<E>::lowest()) - 1;
+        constexpr int32_t above = int32_t(std::numeric_limits<E>::max()) + 1;
+        WholeLimits w;
+        w.lo = !(lo > below) ? below : lo > above ? above : int32_t(std::ceil(lo));
+        w.hi = !(hi < above) ? above : hi < below ? below : int32_t(std::floor(hi));
+        w.marker = marker == std::floor(marker) && marker > below && marker < above ? int32_t(marker) : above;
+        return w;
+    } else {
+        return {};
+    }
+}
+
+// Blocks of samples that all pass the filter's fixed limits, taken in one pass
+// the compiler vectorises.
+template <class E> class BlockScan {
+public:
+    static constexpr size_t kBlock = 64;
+
+    explicit BlockScan(const ArtifactFilterRun& f)
+        : m_lo(f.lowLimit()), m_hi(f.highLimit()), m_marker(f.invalidMarker()),
+          m_whole(wholeLimits<E>(m_lo, m_hi, m_marker)) {}
+
+    // Adds the block when every sample passes; false, and nothing added, otherwise.
+    bool take(const E* b, UsedStats<E>& acc) const {
+        if constexpr (kWholeSum<E>) {
+            // |x| < 2^16, so 64 of them sum in 32 bits.
+            int32_t sum = 0, hits = 0;
+            E lo = b[0], hi = b[0];
+            for (size_t k = 0; k < kBlock; ++k) {
+                sum += b[k];
+                lo = b[k] < lo ? b[k] : lo;
+                hi = b[k] > hi ? b[k] : hi;
+                hits += int32_t(b[k]) == m_whole.marker;
+            }
+            if (lo < m_whole.lo || hi > m_whole.hi || hits) return false;
+            acc.sum += sum;
+            if (hi > acc.max) acc.max = hi;
+            if (lo < acc.min) acc.min = lo;
+            acc.used += kBlock;
+        } else {
+            int fails = 0;
+            for (size_t k = 0; k < kBlock; ++k) {
+                const double v = double(b[k]);
+                fails |= int(v < m_lo) | int(v > m_hi) | int(v == m_marker);
+            }
+            if (fails) return false;
+            for (size_t k = 0; k < kBlock; ++k)
+                acc.add(double(b[k]));
+        }
+        return true;
+    }
+
+private:
+    double m_lo, m_hi, m_marker;
+    WholeLimits m_whole;
+};
+
+// A run of samples through the filter into the statistics: while the limits do
+// not follow the last valid value, whole blocks that pass at once; any other
+// block, and the rest, sample by sample.
+template <class E> void scanRun(std::span<const E> run, UsedStats<E>& acc, ArtifactFilterRun& filter) {
+    const auto one = [&](E x) {
+        double v = double(x);
+        if (filter.sample(&v)) acc.add(v);
+    };
+    const E* p = run.data();
+    const size_t n = run.size();
+    size_t i = 0;
+    if (filter.fixedLimits()) {
+        constexpr size_t kBlock = BlockScan<E>::kBlock;
+        const BlockScan<E> scan(filter);
+        for (; i + kBlock <= n; i += kBlock) {
+            const E* b = p + i;
+            if (scan.take(b, acc)) {
+                filter.passedUpTo(double(b[kBlock - 1]));
+            } else {
+                for (size_t k = 0; k < kBlock; ++k)
+                    one(b[k]);
+            }
+        }
+    }
+    for (; i < n; ++i)
+        one(p[i]);
+}
+
 } // namespace
 
 SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTrace& trace, int start,
@@ -27,29 +153,21 @@ SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTr
     if (!hasData(&trace)) return out;
     const uint32_t count = trace.data->count;
     if (start < 0 || uint32_t(start) >= count) return out;
-    double sum = 0, max = -std::numeric_limits<double>::max(), min = std::numeric_limits<double>::max();
-    double last = 0.0;
-    uint32_t used = 0, visited = 0;
-    uint32_t i = uint32_t(start);
-    do {
-        double value = trace.data->getValue(i);
-        if (visited == 0) last = value;
-        if (ArtifactFilterSample(s, &last, &value) == 1) {
-            sum += value;
-            if (value > max) max = value;
-            if (value < min) min = value;
-            ++used;
-        }
-        ++visited;
-        if (++i >= count) i = 0;
-    } while (int64_t(i) != end && visited < count);
-    if (used == 0) return out;
-    const double a = trace.yScale, b = trace.yOffset;
-    out.average = a * sum / used + b;
-    out.max = a * max + b;
-    out.min = a * min + b;
-    out.percentUsed = used * 100.0 / visited;
-    out.sum = a * sum + b;
+    const uint32_t visited = ringLength(count, uint32_t(start), end);
+    visitTyped(*static_cast<const CdataVect*>(trace.data), [&](const auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        UsedStats<E> acc;
+        ArtifactFilterRun filter(s);
+        filter.last = double(v.elements[start]);
+        forEachRun(v, uint32_t(start), visited, [&](std::span<const E> run) { scanRun(run, acc, filter); });
+        if (acc.used == 0) return;
+        const double a = trace.yScale, b = trace.yOffset, sum = acc.total();
+        out.average = a * sum / double(acc.used) + b;
+        out.max = a * acc.max + b;
+        out.min = a * acc.min + b;
+        out.percentUsed = double(acc.used) * 100.0 / visited;
+        out.sum = a * sum + b;
+    });
     return out;
 }
 
@@ -57,25 +175,25 @@ SelectionStats TraceSelectionStats2DOf(const ZZTrace& trace, int start, int end)
     SelectionStats out;
     if (!hasData(&trace) || start < 0) return out;
     const uint32_t rows = trace.data->count;
-    double sum = 0, max = 0.0, min = std::numeric_limits<double>::max();
-    uint64_t n = 0;
-    int64_t r = start;
-    for (uint32_t walked = 0; r != end && walked < rows; ++walked) {
-        if (r >= int64_t(rows)) r = 0;
-        const std::vector<double> row = ReadVectRow(*trace.data, uint32_t(r));
-        for (size_t c = 1; c < row.size(); ++c) {
-            sum += row[c];
-            if (row[c] > max) max = row[c];
-            if (row[c] < min) min = row[c];
-            ++n;
+    visitTyped(*static_cast<const CdataVect*>(trace.data), [&](const auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        UsedStats<E> acc;
+        acc.max = 0.0;
+        int64_t r = start;
+        for (uint32_t walked = 0; r != end && walked < rows; ++walked) {
+            if (r >= int64_t(rows)) r = 0;
+            const std::span<const E> row = rowOf(v, uint32_t(r));
+            for (size_t c = 1; c < row.size(); ++c)
+                acc.add(double(row[c]));
+            ++r;
         }
-        ++r;
-    }
-    out.average = n ? sum / double(n) : 0.0;
-    out.max = max;
-    out.min = min;
-    out.percentUsed = n ? 100.0 : 0.0;
-    out.sum = sum;
+        const uint64_t n = acc.used;
+        out.average = n ? acc.total() / double(n) : 0.0;
+        out.max = acc.max;
+        out.min = acc.min;
+        out.percentUsed = n ? 100.0 : 0.0;
+        out.sum = acc.total();
+    });
     return out;
 }
 
@@ -94,24 +212,32 @@ void TraceRcSmooth(const ArtifactFilterSettings* s, ZZTrace* trace, int start, i
 
 void TraceRcSmooth1D(const ArtifactFilterSettings* s, CdataVect* data, int start, int end, double alpha) {
     if (!data || data->count == 0 || start < 0 || uint32_t(start) >= data->count) return;
-    const uint32_t count = data->count;
-    double y = data->getValue(uint32_t(start));
-    data->set(uint32_t(start), y);
-    double last = 0.0;
-    int64_t i = int64_t(start) + 1;
-    for (uint32_t step = 1; step < count; ++step) {
-        if (i == end) break;
-        if (i >= int64_t(count)) i = 0;
-        double value = data->getValue(uint32_t(i));
-        if (step == 1) last = value;
-        if (ArtifactFilterSample(s, &last, &value) == 1) {
-            y += (value - y) * alpha;
-            data->set(uint32_t(i), y);
-        } else {
-            data->set(uint32_t(i), value);
-        }
-        ++i;
-    }
+    const uint32_t count = data->count, first = uint32_t(start);
+    // The samples after start: up to end when it is met before the wrap or
+    // after it, else the rest of the ring.
+    uint32_t after = count - 1;
+    if (end > start && uint32_t(end) <= count)
+        after = uint32_t(end) - first - 1;
+    else if (end >= 1 && end <= start)
+        after = count - first + uint32_t(end) - 1;
+    visitTyped(*data, [&](auto& v) {
+        using E = typename std::remove_cvref_t<decltype(v)>::element_type;
+        double y = double(v.elements[first]);
+        v.elements[first] = convertSample<E>(y);
+        ArtifactFilterRun filter(s);
+        filter.last = double(v.elements[(first + 1) % count]);
+        forEachRun(v, first + 1, after, [&](std::span<E> run) {
+            for (E& x : run) {
+                double value = double(x);
+                if (filter.sample(&value)) {
+                    y += (value - y) * alpha;
+                    x = convertSample<E>(y);
+                } else {
+                    x = convertSample<E>(value);
+                }
+            }
+        });
+    });
 }
 
 void TraceRcSmooth2D(CdataVect* data, int start, int end, double alpha) {
@@ -128,11 +254,14 @@ void TraceRcSmooth2D(CdataVect* data, int start, int end, double alpha) {
 
 void TraceRowSums(ZZTrace* dst, C2DTrace* src) {
     if (!hasData(dst) || !hasData(src) || dst->data->count != src->data->count) return;
-    for (uint32_t r = 0; r < src->data->count; ++r) {
-        double sum = 0.0;
-        for (uint32_t c = 1; c < src->data->width; ++c)
-            sum += src->data->getValue(r, c);
-        dst->data->set(r, sum);
-    }
+    visitTyped(*static_cast<const CdataVect*>(src->data), [&](const auto& v) {
+        for (uint32_t r = 0; r < v.count; ++r) {
+            const auto row = rowOf(v, r);
+            double sum = 0.0;
+            for (size_t c = 1; c < row.size(); ++c)
+                sum += double(row[c]);
+            dst->data->set(r, sum);
+        }
+    });
     dst->setHead(src->head);
 }

@@ -65,13 +65,14 @@ void ZZTrace::Serialize(CArchive& ar) {
     yScale = readScale(ar, v < kVersion3);
     sampleInterval = readScale(ar, v < kVersion3);
 
-    // The data is the trace's own: a reference to an object read before would be
-    // owned twice, so only a new object is taken.
-    const uint32_t mark = ar.loadMark();
-    CdataVect* loaded;
-    ar >> loaded;
-    if (loaded && ar.loadMark() == mark)
-        throw CArchiveException(CArchiveException::badIndex, "trace data shared with another object");
+    // The data is the trace's own; empty data is dropped through the archive, so
+    // no later reference reaches it.
+    CdataVect* loaded = nullptr;
+    ar >> owned(loaded);
+    if (loaded && loaded->count == 0) {
+        ar.dropOwned(loaded);
+        loaded = nullptr;
+    }
     adoptLoadedData(loaded);
 
     displayYScale = readScale(ar, v < kVersion3);

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/DbStatement.h"
+#include "app/SubjectExam.h"
 #include "app/VantrelApp.h"
+#include "app/dbDocument.h"
 #include "platform/base/Log.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/ScriptedUi.h"
@@ -63,6 +68,40 @@ void makeDatabase(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
     ASSERT_EQ(rc, SQLITE_OK) << text;
 }
+
+// Another program that takes a lock on the file with lockSql and commits about
+// 200 ms later, from a thread of its own.
+class BriefLock {
+public:
+    BriefLock(const std::string& path, const std::string& lockSql) {
+        m_thread = std::thread([this, path, lockSql] {
+            sqlite3* db = nullptr;
+            const bool locked = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                                sqlite3_exec(db, lockSql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            m_locked.set_value(locked);
+            if (locked) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                m_committed = sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            sqlite3_close(db);
+        });
+    }
+    ~BriefLock() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // Waits until the lock is held; false when it could not be taken.
+    bool held() { return m_locked.get_future().get(); }
+    // Waits for the commit; whether it went through.
+    bool released() {
+        m_thread.join();
+        return m_committed;
+    }
+
+private:
+    std::promise<bool> m_locked;
+    bool m_committed = false;
+    std::thread m_thread;
+};
 
 const char* const kVersion1Schema =
     "create table info ( dbversion INTEGER, vantversion TEXT, created TEXT, folder TEXT );"
@@ -362,6 +401,97 @@ TEST_F(DatabaseTest, ExecErrorTextGoesToTheLog) {
     EXPECT_FALSE(DbExec(db, "this is not sql;"));
     sqlite3_close(db);
     EXPECT_NE(log().find("syntax error"), std::string::npos) << log();
+}
+
+// Another program holding a lock for a moment is waited for: at the open (an
+// exclusive lock keeps even readers out) and during the program's own writes.
+TEST_F(DatabaseTest, AnotherProgramsBriefLockIsWaitedFor) {
+    struct Case {
+        const char* name;
+        const char* lockSql;
+        std::function<void(CVantrelApp&)> act; // runs while the lock is held
+        std::function<void(const Reader&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"open", "BEGIN EXCLUSIVE;", [](CVantrelApp& a) { EXPECT_TRUE(a.OpenDatabase()); },
+         [](const Reader& r) { EXPECT_EQ(r.one("SELECT dbversion FROM info;"), "2"); }},
+        {"Add as new ID", "BEGIN IMMEDIATE; INSERT INTO patients ( id ) VALUES ( 'THEIRS' );",
+         [](CVantrelApp& a) {
+             CSelectSubjectDlg dlg(a);
+             dlg.m_id = "MINE";
+             dlg.OnAddNewId();
+             EXPECT_EQ(dlg.m_loadedId, "MINE");
+         },
+         [](const Reader& r) {
+             EXPECT_EQ(r.column("SELECT id FROM patients ORDER BY id;"),
+                       (std::vector<std::string>{"MINE", "THEIRS"}));
+         }},
+        {"a document's row",
+         "BEGIN IMMEDIATE; INSERT INTO results ( examid, filename ) VALUES ( 7, 'theirs' );",
+         [](CVantrelApp& a) {
+             a.subjectId = "AB_1";
+             a.examId = 7;
+             CdbDocument doc;
+             EXPECT_TRUE(doc.StoreResult(a.dataFolder + "mine.vt1"));
+         },
+         [](const Reader& r) {
+             EXPECT_EQ(r.column("SELECT filename FROM results ORDER BY filename;"),
+                       (std::vector<std::string>{"mine.vt1", "theirs"}));
+         }},
+    };
+    dir.write("data/.keep", "");
+    script.folderAnswers.push_back(dir.path() + "/data");
+    ASSERT_TRUE(app.OpenDatabase());
+    const std::string file = app.databasePath;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool opensItself = std::string(c.name) == "open";
+        if (opensItself) app.CloseDatabase();
+        BriefLock other(file, c.lockSql);
+        ASSERT_TRUE(other.held());
+        c.act(app);
+        EXPECT_TRUE(other.released());
+        EXPECT_NE(app.db, nullptr);
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+        script.messages.clear();
+        Reader reader(file);
+        c.check(reader);
+    }
+}
+
+// Declining the folder choice for a configured database that is missing (its
+// drive not mounted, its folder renamed) keeps the setting and names the path.
+TEST_F(DatabaseTest, CancelKeepsAConfiguredPathThatIsMissingAndNamesIt) {
+    struct Case {
+        const char* name;
+        std::string configured;
+        const char* folderNote; // the message names the missing folder too; null: it does not
+    };
+    const std::vector<Case> cases = {
+        {"its folder is missing", dir.path() + "/gone/vant.db", "the folder "},
+        {"its folder is there, the file is not", dir.path() + "/vant.db", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUi caseUi;
+        ScopedUi scoped(caseUi);
+        CVantrelApp caseApp;
+        theProfile.WriteStringStd("Settings", "database", c.configured);
+        caseUi.folderAnswers.push_back(std::nullopt);
+
+        EXPECT_FALSE(caseApp.OpenDatabase());
+        EXPECT_EQ(caseApp.db, nullptr);
+        EXPECT_EQ(caseUi.folderTitles.size(), 1u);
+        EXPECT_EQ(theProfile.GetString("Settings", "database", "<missing>"), c.configured);
+        ASSERT_EQ(caseUi.messages.size(), 1u);
+        EXPECT_TRUE(caseUi.shown(c.configured + " was not found")) << caseUi.lastMessage();
+        if (c.folderNote)
+            EXPECT_TRUE(caseUi.shown(c.folderNote + c.configured.substr(0, c.configured.rfind('/') + 1)))
+                << caseUi.lastMessage();
+        EXPECT_NE(log().find(c.configured), std::string::npos) << log();
+        EXPECT_FALSE(dir.exists("gone"));
+        EXPECT_FALSE(dir.exists("vant.db"));
+    }
 }
 
 } // namespace

@@ -423,6 +423,21 @@ TEST_F(DbDocumentTest, ARowTheDatabaseRefusesIsReportedAndTheFileKept) {
     EXPECT_FALSE(doc->StoreResult(examPath("AB_1-left", "img.vt1")));
 }
 
+TEST_F(DbDocumentTest, AResultUpdateTheDatabaseRefusesIsReported) {
+    LinkedTestDoc* doc = newDoc();
+    ASSERT_NE(doc, nullptr);
+    const std::string path = examPath("AB_1-left", "img.vt1");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    sql("CREATE TRIGGER refuse BEFORE UPDATE ON results BEGIN SELECT RAISE(ABORT, 'results are frozen'); "
+        "END;");
+    doc->m_result = "density 40";
+    EXPECT_TRUE(doc->OnSaveDocument(path)); // the file itself is saved
+    EXPECT_TRUE(script.shown("results are frozen")) << script.lastMessage();
+    EXPECT_FALSE(doc->StoreResult(path));
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].result, "");
+}
+
 TEST_F(DbDocumentTest, TheRowNamesTheFileWithoutItsFolder) {
     LinkedTestDoc* doc = newDoc();
     ASSERT_NE(doc, nullptr);

@@ -134,6 +134,16 @@ TEST(ResultArchive, RoundTripKeepsEverythingAndCountsTheSave) {
     EXPECT_EQ(again, expected);
 }
 
+TEST(ResultArchive, TheSaveCounterWrapsAsItsThirtyTwoBitsOnFileDo) {
+    // A file may hold any count; the save after the largest one must not overflow.
+    CResultDoc doc;
+    doc.AddColumns(2, kTwo);
+    doc.m_saveCount = INT32_MAX;
+    CResultDoc back;
+    load(back, store(doc));
+    EXPECT_EQ(back.m_saveCount, INT32_MIN);
+}
+
 TEST(ResultArchive, OldFormWithoutLinkBlockIsRead) {
     CResultDoc doc;
     load(doc, cat({twoColumnsBytes(), u32(2), u16(1), oneRowBytes()}));
@@ -159,6 +169,103 @@ TEST(ResultArchive, DamageIsAnArchiveErrorAndLeavesAnEmptyTable) {
     EXPECT_THROW(load(doc, cat({twoColumnsBytes(), u32(2), u16(1), u16(1), u16(0x8001), u16(0), u16(1),
                                 str("c"), u16(1), u16(1), u16(1)})),
                  CArchiveException);
+}
+
+namespace {
+
+// The smallest table: one column "ab", the older form without the link block, one row "x".
+Bytes oneColumnBytes() {
+    return cat({u16(1), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1)});
+}
+
+} // namespace
+
+TEST(ResultArchive, ObjectTagTurnedIntoABackReferenceIsRefusedByTheDocument) {
+    // Objects: class Ccolformat 1, column 2, class CStringArray 3, row 4. Each
+    // file is a good one with one object tag turned into a back reference.
+    const Bytes row = cat({newClass("CStringArray"), u16(1), str("x")});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"a row that is the column", cat({oneColumnBytes(), u32(1), u16(1), u16(1), u16(2)})},
+        {"a second row that is the first", cat({oneColumnBytes(), u32(1), u16(2), u16(2), row, u16(4)})},
+        {"a second column that is the first",
+         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1), u16(2),
+              u32(2), u16(1), u16(1), row})},
+        {"a second column that is the first, then the file ends",
+         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1), u16(2),
+              u32(0xFFFFFFFF), u32(2)})},
+    };
+    TempDir dir;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    // The good file the damaged ones come from opens.
+    const std::string good = dir.write("good.rst", cat({oneColumnBytes(), u32(1), u16(1), u16(1), row}));
+    auto* doc = new CResultDoc;
+    ASSERT_TRUE(doc->OnOpenDocument(good));
+    EXPECT_EQ(doc->CellText(0, 0), "x");
+    doc->OnCloseDocument();
+    EXPECT_TRUE(script.messages.empty());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.messages.clear();
+        const std::string path = dir.write("damaged.rst", c.bytes);
+        doc = new CResultDoc;
+        EXPECT_FALSE(doc->OnOpenDocument(path));
+        EXPECT_EQ(doc->ColumnCount(), 0);
+        EXPECT_EQ(doc->RowCount(), 0);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_TRUE(script.shown("Unexpected file format.")) << script.lastMessage();
+        doc->OnCloseDocument(); // deletes it: nothing deleted twice
+    }
+}
+
+TEST(ResultGeometry, ManyWideColumnsStopAtTheLimitInsteadOfOverflowing) {
+    // 40000 columns of 65535 characters: their sum passes INT32_MAX in characters already.
+    const int n = 40000;
+    std::vector<ResultColumnDesc> wide;
+    for (int i = 0; i < n; ++i)
+        wide.push_back({uint16_t(i), 1, "w", 65535, 5, 1});
+    CResultDoc doc;
+    doc.AddColumns(n, wide.data());
+    doc.UpdateTextMetrics(9, 12);
+    doc.AddRow(record("a", "b"));
+
+    const CSize extent = doc.GetExtent();
+    EXPECT_GT(extent.cx, 100000);
+    EXPECT_EQ(extent.cy, 1);
+    // The table ends where its pixels stop; the view's positions still fit an int.
+    const int right = doc.ColumnLeft(n);
+    EXPECT_GE(int64_t(extent.cx) * doc.CharWidth(), int64_t(right) - doc.CharWidth());
+    EXPECT_LE(2 * int64_t(right), int64_t(INT32_MAX)) << "no room left for the view's offsets";
+    int previous = 0;
+    for (int p : {1, 2, 3000, 3641, 3642, 5000, 39999, 40000}) {
+        const int left = doc.ColumnLeft(p);
+        EXPECT_GE(left, previous) << p;
+        previous = left;
+    }
+    EXPECT_EQ(doc.ColumnLeft(1), 65535 * 9);
+    EXPECT_EQ(doc.ColumnLeft(39999), right);
+
+    CRect cell;
+    const CPoint hit = doc.HitTest(INT32_MAX - 1, 13, &cell);
+    EXPECT_GE(hit.x, 0);
+    EXPECT_LT(hit.x, n);
+    EXPECT_LE(cell.left, cell.right);
+
+    struct Cells : ResultCanvas {
+        int drawn = 0, bad = 0;
+        void DrawCellText(const CRect& c, const std::string&, bool) override {
+            ++drawn;
+            if (c.left > c.right || c.left < 0) ++bad;
+        }
+    } canvas;
+    doc.Draw(canvas, nullptr, 0, 0, 100);
+    EXPECT_GT(canvas.drawn, 0);
+    EXPECT_EQ(canvas.bad, 0);
 }
 
 TEST(ResultFormat, PrintfFieldWidthAndPrecision) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,27 @@ struct ExamRow {
     std::string patientid, site, comment, folder;
 };
 
+// Overwrites the start of a table's root page, as a bad sector would: the file's
+// header and every other page stay intact.
+void damageTable(const std::string& file, const std::string& table) {
+    long page = 0, pageSize = 0;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        DbStatement root(db, "SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?111;");
+        root.bindText(111, table);
+        if (root.stepRow()) page = root.columnInt(0);
+        DbStatement size(db, "PRAGMA page_size;");
+        if (size.stepRow()) pageSize = size.columnInt(0);
+    }
+    sqlite3_close(db);
+    ASSERT_GT(page, 1) << table;
+    ASSERT_GT(pageSize, 0);
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp((page - 1) * pageSize);
+    out.write("\xEE\xEE\xEE\xEE\xEE\xEE\xEE\xEE", 8);
+    ASSERT_TRUE(out.good());
+}
+
 class SubjectExamTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,6 +102,7 @@ protected:
         theLogEnabled = true;
         dir.write("data/.keep", "");
         script.folderAnswers.push_back(dir.path() + "/data");
+        InstallDatabase();
         ASSERT_TRUE(OpenVantrelDatabase(app));
         ASSERT_NE(app.db, nullptr);
         data = dir.path() + "/data/";
@@ -91,6 +114,8 @@ protected:
         theImageTemplate = nullptr;
         theFrozenVideoTemplate = nullptr;
         CloseVantrelDatabase(app);
+        theDatabaseOpener = savedOpener;
+        theDatabaseCloser = savedCloser;
         theLogEnabled = false;
         theLogFileName = "zz.log";
         theProfile.SetPath("");
@@ -155,6 +180,20 @@ protected:
         OnSelectSubject(app, frame);
     }
     std::string log() const { return dir.read("vantrel.log").value_or(""); }
+    // Select Subject, where the user tries to add a subject and to view its
+    // examinations; what the dialog showed as the database line.
+    std::string selectSubjectAddingOne(const std::string& id) {
+        std::string line;
+        whenSelectSubjectShows([&line, id](CSelectSubjectDlg& dlg) {
+            line = dlg.m_dbLine;
+            dlg.m_id = id;
+            dlg.OnAddNewId();
+            dlg.OnSaveDetails();
+            return dlg.OnViewExams();
+        });
+        OnSelectSubject(app, frame);
+        return line;
+    }
 
     TempDir dir;
     ScriptedUi script;
@@ -162,6 +201,8 @@ protected:
     CVantrelApp app;
     RecordingFrame frame;
     std::string data; // the data folder, with its "/"
+    bool (*savedOpener)(CVantrelApp&) = theDatabaseOpener;
+    void (*savedCloser)(CVantrelApp&) = theDatabaseCloser;
 };
 
 // ---------------------------------------------------------------------------
@@ -690,6 +731,149 @@ TEST_F(SubjectExamTest, ProcessResultsWithoutFilesStillTilesAndShowsTheExaminati
     OnProcessResults(app, frame);
     EXPECT_TRUE(image->documents().empty());
     EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
+}
+
+// ---------------------------------------------------------------------------
+// A database that cannot be used
+
+// Damaged pages behind an intact header, in each table: found by the open or by
+// the first statement that reads them, reported as damage with SQLite's text,
+// the file closed and not written to, also not when Select Subject tries it
+// again; no list is shown as if it were simply empty.
+TEST_F(SubjectExamTest, ADamagedDatabaseIsReportedAndNeverWritten) {
+    struct Case {
+        const char* table;
+        bool opens;                 // the open does not read the damaged table
+        std::function<void()> find; // what reads it then
+    };
+    CdbDocument doc;
+    const std::vector<Case> cases = {
+        {"info", false, [] {}},
+        {"patients", true,
+         [this] { EXPECT_NE(selectSubjectAddingOne("NEW").find("damaged"), std::string::npos); }},
+        {"exams", true,
+         [this] {
+             ViewExams(app, frame);
+             ASSERT_NE(theSelectExamDlg, nullptr);
+             EXPECT_TRUE(theSelectExamDlg->exams().empty());
+             EXPECT_FALSE(StartNewExamination(app, frame, "right", ""));
+         }},
+        {"results", true,
+         [this, &doc] {
+             EXPECT_TRUE(doc.OnSaveDocument(data + "AB_1-left/img2.vt1"));
+             EXPECT_TRUE(fs::exists(data + "AB_1-left/img2.vt1"));
+             EXPECT_TRUE(doc.OnSaveDocument(data + "AB_1-left/img3.vt1"));
+         }},
+    };
+
+    addSubject("AB_1", "Ann", "Best");
+    startExam("AB_1", "left");
+    const int exam = app.examId;
+    {
+        CdbDocument first;
+        ASSERT_TRUE(first.OnSaveDocument(data + "AB_1-left/img1.vt1"));
+    }
+    CloseVantrelDatabase(app);
+    const std::string file = data + "vant.db";
+    const std::optional<std::string> good = dir.read("data/vant.db");
+    ASSERT_TRUE(good);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        dir.write("data/vant.db", *good);
+        damageTable(file, c.table);
+        const std::optional<std::string> damaged = dir.read("data/vant.db");
+        dir.write("vantrel.log", "");
+        script.messages.clear();
+        app.databaseProblem.clear();
+        app.subjectId = "AB_1";
+        app.examId = exam;
+        app.examFolder = "AB_1-left";
+
+        EXPECT_EQ(OpenVantrelDatabase(app), c.opens);
+        EXPECT_EQ(app.db != nullptr, c.opens);
+        c.find();
+        EXPECT_EQ(app.db, nullptr);
+        EXPECT_TRUE(script.shown(file + " is damaged:\ndatabase disk image is malformed"))
+            << script.lastMessage();
+        EXPECT_NE(log().find("db damaged: database disk image is malformed\n"), std::string::npos) << log();
+        if (!c.opens) EXPECT_NE(log().find("quick check: "), std::string::npos) << log();
+
+        // Select Subject tries it again: the quick check finds the damage first.
+        script.messages.clear();
+        EXPECT_NE(selectSubjectAddingOne("LATER").find("Not in use: the file is damaged"), std::string::npos);
+        EXPECT_TRUE(script.shown(file + " is damaged:\n")) << script.lastMessage();
+        EXPECT_EQ(app.db, nullptr);
+
+        EXPECT_TRUE(dir.read("data/vant.db") == damaged) << "the damaged file was written to";
+        EXPECT_FALSE(fs::exists(file + "-journal"));
+        DestroySelectExamDlg();
+        CloseVantrelDatabase(app);
+    }
+}
+
+// A database that could not be used at start-up is tried again by Select Subject.
+TEST_F(SubjectExamTest, SelectSubjectTriesAgainADatabaseThatFailedAtStartUp) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;           // before the start
+        std::optional<std::string> folderAnswer; // the folder dialog at start: cancelled
+        std::function<void()> mendIt;            // before Select Subject
+        bool opens;                              // the second try opens the file
+    };
+    addSubject("AB_1", "Ann", "Best");
+    CloseVantrelDatabase(app);
+    const std::string good = dir.read("data/vant.db").value_or("");
+    const std::vector<Case> cases = {
+        {"its folder was away (a drive not mounted)", [this] { fs::rename(data, dir.path() + "/away"); },
+         std::nullopt, [this] { fs::rename(dir.path() + "/away", data); }, true},
+        {"the file was not yet a database", [this] { dir.write("data/vant.db", std::string(2048, 'x')); },
+         std::nullopt, [this, &good] { dir.write("data/vant.db", good); }, true},
+        {"the file is still not a database", [this] { dir.write("data/vant.db", std::string(2048, 'x')); },
+         std::nullopt, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("data/vant.db", good);
+        c.breakIt();
+        if (!fs::exists(data + "vant.db")) script.folderAnswers.push_back(c.folderAnswer);
+        script.messages.clear();
+        EXPECT_FALSE(OpenVantrelDatabase(app));
+        EXPECT_EQ(app.db, nullptr);
+        EXPECT_EQ(script.messages.size(), 1u);
+        if (c.mendIt) c.mendIt();
+
+        script.messages.clear();
+        std::vector<std::string> listed;
+        std::string line;
+        whenSelectSubjectShows([&](CSelectSubjectDlg& dlg) {
+            listed = dlg.m_idList;
+            line = dlg.m_dbLine;
+            return IDCANCEL;
+        });
+        OnSelectSubject(app, frame);
+        EXPECT_EQ(app.db != nullptr, c.opens);
+        EXPECT_EQ(listed, c.opens ? std::vector<std::string>{"AB_1"} : std::vector<std::string>{});
+        if (c.opens) {
+            EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+            EXPECT_NE(line.find("\r\nVer:2"), std::string::npos) << line;
+        } else {
+            // Told again, and the dialog says why it lists nothing.
+            EXPECT_TRUE(script.shown("file is not a database")) << script.lastMessage();
+            EXPECT_NE(line.find("Not in use: "), std::string::npos) << line;
+        }
+        CloseVantrelDatabase(app);
+        app.databaseProblem.clear();
+    }
+
+    // Declining the choice with nothing configured is not a failure: nothing is asked again.
+    theProfile.WriteStringStd("Settings", "database", "");
+    script.folderAnswers.push_back(std::nullopt);
+    EXPECT_TRUE(OpenVantrelDatabase(app));
+    script.cancelDialog<CSelectSubjectDlg>();
+    OnSelectSubject(app, frame);
+    EXPECT_EQ(script.folderTitles.size(), 3u); // the fixture's, the folder away, this one
+    EXPECT_EQ(app.db, nullptr);
 }
 
 } // namespace

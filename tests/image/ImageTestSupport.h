@@ -10,6 +10,7 @@
 #include "image/ZZimage.h"
 #include "platform/base/Log.h"
 #include "support/Bytes.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 // An image of the given mode whose rows hold the bytes given (row bytes each).
@@ -43,25 +44,3 @@ template <class F> void fillGrey(CZZimage& image, int32_t width, int32_t height,
         for (int32_t x = 0; x < width; ++x)
             image.row(y)[x] = uint8_t(f(x, y));
 }
-
-// The program log in a temporary folder for the life of the object.
-class LogCapture {
-public:
-    LogCapture() : m_name(theLogFileName), m_enabled(theLogEnabled) {
-        theLogFileName = m_dir.file("test.log");
-        theLogEnabled = true;
-    }
-    ~LogCapture() {
-        theLogFileName = m_name;
-        theLogEnabled = m_enabled;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    std::string text() const { return m_dir.read("test.log").value_or(""); }
-    bool contains(const std::string& fragment) const { return text().find(fragment) != std::string::npos; }
-
-private:
-    TempDir m_dir;
-    std::string m_name;
-    bool m_enabled;
-};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "ImageTestSupport.h"
@@ -204,6 +205,31 @@ TEST(FindMinimaTest, DarkSquareGivesOnePointAtCentre) {
     im.findminima(&none, 50, 50, 40, &c1, nullptr);
     EXPECT_TRUE(none.points.empty());
     EXPECT_EQ(c1.width(), 0);
+}
+
+// The searches keep their buffers from call to call: what an earlier search on another
+// image left in them must not show in the next one, whichever size comes first.
+TEST(FindMinimaTest, ResultsDoNotDependOnEarlierSearches) {
+    CZZimage large, small, flat;
+    randomLevels(large, 90, 70, 3, 6, 40);
+    randomLevels(small, 31, 17, 4, 6, 40);
+    fillGrey(flat, 90, 70, [](int32_t, int32_t) { return 200; });
+    const auto search = [](const CZZimage& im) {
+        Sink window, hexagonal;
+        CZZimage c1, c2, f1, f2;
+        im.findminima(&window, 7, 5, 150, &c1, &c2);
+        im.findminima8(&hexagonal, 150, 30, &f1, &f2);
+        return std::make_tuple(window.points, pixelsOf(c1), pixelsOf(c2), hexagonal.points, hexagonal.labels,
+                               pixelsOf(f1), pixelsOf(f2));
+    };
+    const auto largeFirst = search(large);
+    const auto smallAfterLarge = search(small);
+    search(flat); // no pixel qualifies
+    EXPECT_EQ(search(large), largeFirst);
+    EXPECT_EQ(search(small), smallAfterLarge);
+    EXPECT_EQ(std::get<1>(largeFirst), refMinimaWork(large, 7, 5, 150, false));
+    EXPECT_EQ(std::get<2>(smallAfterLarge), refMinimaWork(small, 7, 5, 150, true));
+    EXPECT_FALSE(std::get<3>(largeFirst).empty());
 }
 
 TEST(FindMinima8Test, HexagonalMinimaWithTolerance) {

@@ -115,6 +115,24 @@ TEST(Movie, ContinuousRecordingKeepsTheNewestFramesOldestFirst) {
     EXPECT_EQ(frameValues(reopened), (std::vector<int>{30, 40, 50}));
 }
 
+TEST(Movie, AnUnwrappedRecordingKeepsItsOldestSlotAsWritten) {
+    // Two frames into three slots: the trailer says count 2, oldest slot 2 (the slot
+    // written next). Reading it back, that is not wrapped, and the value stays as read.
+    TempDir dir;
+    const std::string path = dir.file("u.mve");
+    {
+        CZZMovie movie;
+        record(movie, path, 3, 2, true);
+        movie.stopRecording();
+    }
+    EXPECT_EQ(trailerOf(*dir.readBytes("u.mve")), std::make_pair(2, 2));
+    CZZMovie reopened;
+    ASSERT_TRUE(reopened.open(path.c_str()));
+    EXPECT_FALSE(reopened.wrapped());
+    EXPECT_EQ(reopened.oldestSlot(), 2);
+    EXPECT_EQ(frameValues(reopened), (std::vector<int>{10, 20}));
+}
+
 TEST(Movie, MemoryRecordingUsesTheSameRing) {
     CZZMovie movie;
     record(movie, "", 3, 5, true);

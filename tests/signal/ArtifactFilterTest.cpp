@@ -1,5 +1,6 @@
 #include "signal/ArtifactFilter.h"
 
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 namespace {
 
-// The program-wide record and counter start from their defaults in every test.
+// The program-wide record starts from its defaults in every test.
 class ArtifactFilter : public ::testing::Test {
 protected:
     void SetUp() override { ResetArtifactFilterState(); }
@@ -22,13 +23,16 @@ struct Step {
     double lastAfter;
 };
 
-void run(const ArtifactFilterSettings* s, double last, const std::vector<Step>& steps, const char* what) {
+// One run of the filter over the steps; returns its count of rejections.
+int32_t run(const ArtifactFilterSettings* s, double last, const std::vector<Step>& steps, const char* what) {
+    int32_t rejects = 0;
     for (size_t k = 0; k < steps.size(); ++k) {
         double value = steps[k].in;
-        EXPECT_EQ(ArtifactFilterSample(s, &last, &value), steps[k].result) << what << " step " << k;
+        EXPECT_EQ(ArtifactFilterSample(s, &last, &value, &rejects), steps[k].result) << what << " step " << k;
         EXPECT_EQ(value, steps[k].out) << what << " step " << k;
         EXPECT_EQ(last, steps[k].lastAfter) << what << " step " << k;
     }
+    return rejects;
 }
 
 } // namespace
@@ -50,8 +54,9 @@ TEST_F(ArtifactFilter, WithAnAbsoluteLowLimitEverySampleAboveTheHighLimitIsSkipp
     s.highAction = 0, s.highLimit = 100, s.highPercent = 0, s.invalidAction = 2;
     // The low limit is not a percentage, so the count restarts on every call: no third
     // rejection in a row is let through.
-    run(&s, 50.0, {{200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}}, "absolute high");
-    EXPECT_EQ(theArtifactRejectCount, 1);
+    EXPECT_EQ(run(&s, 50.0, {{200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}, {200, 0, -1, 50}},
+                  "absolute high"),
+              1);
 }
 
 TEST_F(ArtifactFilter, HighPercentOfTheLastValidValue) {
@@ -70,14 +75,48 @@ TEST_F(ArtifactFilter, InvalidMarkerRepeatedThenTakenAsValidAtTheThird) {
 TEST_F(ArtifactFilter, ResetRestoresTheChartDefaults) {
     theArtifactFilter.lowAction = 0;
     theArtifactFilter.invalidValue = 5;
-    theArtifactRejectCount = 2;
     ResetArtifactFilterState();
     EXPECT_EQ(theArtifactFilter.lowAction, 2);
     EXPECT_EQ(theArtifactFilter.lowLimit, 1e-5f);
     EXPECT_EQ(theArtifactFilter.highLimit, 300.0f);
     EXPECT_EQ(theArtifactFilter.highPercent, 1);
     EXPECT_EQ(theArtifactFilter.invalidValue, -1.0);
-    EXPECT_EQ(theArtifactRejectCount, 0);
+}
+
+// The run decides passing samples itself: every sample, passing or not, must
+// come out as the full filter has it, state included, whatever the settings.
+TEST_F(ArtifactFilter, ARunAgreesWithTheFullFilterSampleForSample) {
+    std::mt19937 gen(3);
+    std::vector<ArtifactFilterSettings> settings(1);
+    for (int k = 0; k < 200; ++k) {
+        ArtifactFilterSettings s;
+        s.lowAction = int32_t(gen() % 3), s.highAction = int32_t(gen() % 3),
+        s.invalidAction = int32_t(gen() % 3);
+        s.lowPercent = int32_t(gen() % 2), s.highPercent = int32_t(gen() % 2);
+        s.lowLimit = float(gen() % 60), s.highLimit = float(40 + gen() % 300);
+        s.invalidValue = gen() % 2 ? -1.0 : 7.0;
+        settings.push_back(s);
+    }
+    for (const ArtifactFilterSettings& s : settings) {
+        ArtifactFilterRun ours(&s);
+        double last = 20.0;
+        int32_t rejects = 0;
+        ours.last = last;
+        for (int i = 0; i < 300; ++i) {
+            const uint32_t u = gen();
+            double value = u % 5 == 0 ? s.invalidValue : u % 7 == 0 ? 0.0 : double(u % 400) - 20;
+            double mine = value;
+            const int expect = ArtifactFilterSample(&s, &last, &value, &rejects);
+            ASSERT_EQ(ours.sample(&mine), expect) << i;
+            ASSERT_EQ(mine, value) << i;
+            ASSERT_EQ(ours.last, last) << i;
+            ASSERT_EQ(ours.rejectCount, rejects) << i;
+        }
+    }
+    ArtifactFilterRun none(nullptr);
+    double v = -1.0;
+    EXPECT_EQ(none.sample(&v), 1);
+    EXPECT_EQ(v, -1.0);
 }
 
 TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {

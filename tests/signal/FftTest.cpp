@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -348,7 +350,46 @@ TEST(FftTest, PrecomputedPathsGiveTheSameBitsAsTheFreeRoutine) {
         Fft4RealSplit(n, re.data(), im.data(), fft.sine, fft.cosine, tre.data(), tim.data());
         Fft4Power(n, re.data(), im.data(), viaSplit.data());
         fft.RealPowerSpectrum(x.data(), fused.data());
-        for (int32_t k = 0; k < n; ++k)
-            ASSERT_NEAR(fused[k], viaSplit[k], 1e-12 * (1 + viaSplit[k])) << n << " " << k;
+        EXPECT_EQ(fused, viaSplit) << n;
+    }
+}
+
+// Samples of every element type, in one run or split in two anywhere (as a ring that wraps,
+// also inside a pair), give the bits of the spectrum of the same samples as doubles.
+template <class T> void expectSpansMatchDoubles(CFft& fft, uint32_t seed) {
+    const int32_t n = fft.n;
+    std::mt19937 gen(seed);
+    std::vector<T> samples(2 * size_t(n));
+    std::vector<double> asDoubles(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if constexpr (std::is_floating_point_v<T>)
+            samples[i] = T(double(gen() % 20001) / 8 - 1250);
+        else
+            samples[i] = T(gen()); // the low bits: any value of the type
+        asDoubles[i] = double(samples[i]);
+    }
+    std::vector<double> expect(n), out(n);
+    fft.RealPowerSpectrum(asDoubles.data(), expect.data());
+    for (int32_t split : {2 * n, 2 * n + 5, 0, 1, n - 1, n, 2 * n - 1}) {
+        std::vector<T> first(samples.begin(), samples.begin() + std::min(split, 2 * n));
+        std::vector<T> second(samples.begin() + std::min(split, 2 * n), samples.end());
+        std::fill(out.begin(), out.end(), -1.0);
+        EXPECT_TRUE(fft.realPowerOfSpans(first.data(), split, second.data(), out.data()));
+        EXPECT_EQ(out, expect) << n << " " << sizeof(T) << " split " << split;
+    }
+}
+
+TEST(FftTest, PowerOfSpansOfEveryElementTypeEqualsThePowerOfTheDoubles) {
+    for (int32_t n : kSizes) {
+        CFft fft;
+        ASSERT_TRUE(fft.Init(n));
+        expectSpansMatchDoubles<int8_t>(fft, 1u + n);
+        expectSpansMatchDoubles<uint8_t>(fft, 2u + n);
+        expectSpansMatchDoubles<int16_t>(fft, 3u + n);
+        expectSpansMatchDoubles<uint16_t>(fft, 4u + n);
+        expectSpansMatchDoubles<int32_t>(fft, 5u + n);
+        expectSpansMatchDoubles<uint32_t>(fft, 6u + n);
+        expectSpansMatchDoubles<float>(fft, 7u + n);
+        expectSpansMatchDoubles<double>(fft, 8u + n);
     }
 }

@@ -1,6 +1,7 @@
 // Two-dimensional traces: construction, the record (version 4 written, older
 // ones read with their defaults) and the row operations.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,74 @@ TEST_F(Trace2D, NewerVersionIsRefused) {
     Bytes b = traceHead("C2DTrace");
     b.u32(5).u16(0).u16(220).u16(1).f64(500).f64(2).f64(1000).f64(1).u16(0).f64(0);
     EXPECT_EQ(loadFailure(b.b, RUNTIME_CLASS(ZZTrace)), CArchiveException::badSchema);
+}
+
+TEST_F(Trace2D, RowValuesOwnedElsewhereAreRefused) {
+    // A trace over a double vector of `samples` rows: class C2DTrace 1, trace 2,
+    // class CdoubleVect 3, data 4; then its row values as rowValues gives them.
+    auto trace = [](Bytes& b, bool firstOfItsClass, uint32_t samples,
+                    const std::function<void(Bytes&)>& rowValues) {
+        if (firstOfItsClass)
+            b.newClass(1, "C2DTrace");
+        else
+            b.u16(0x8001);
+        b.u32(0x5A000008).u32(0).u32(0).f64(1).f64(1);
+        if (firstOfItsClass)
+            b.newClass(1, "CdoubleVect");
+        else
+            b.u16(0x8003);
+        b.u32(samples).u16(1).u32(0);
+        for (uint32_t i = 0; i < samples; ++i)
+            b.f64(1);
+        b.f64(1).f64(1).i32(0).i32(0).str("").str("").str("").i32(0).f64(0).i32(0).u32(0).u32(0).i32(5);
+        b.u32(4).u16(0).u16(0).u16(1).f64(500).f64(1.5).f64(1000).f64(1);
+        rowValues(b);
+        b.f64(0);
+    };
+    auto refer = [](uint16_t index) { return [index](Bytes& b) { b.u16(index); }; };
+    // Row values of its own: object 5 of the first trace.
+    auto fresh = [](Bytes& b) { b.u16(0x8003).u32(2).u16(1).u32(0).f64(2).f64(2); };
+    Bytes ownData, droppedData, earlierData, earlierRows;
+    trace(ownData, true, 2, refer(4));
+    trace(droppedData, true, 0, refer(4));
+    trace(earlierData, true, 2, fresh);
+    trace(earlierData, false, 2, refer(4));
+    trace(earlierRows, true, 2, fresh);
+    trace(earlierRows, false, 2, refer(5));
+    const struct {
+        const char* what;
+        const Bytes& bytes;
+        int goodTraces; // read before the damaged one
+    } cases[] = {
+        {"its own data", ownData, 0},
+        {"its own empty data, which it dropped", droppedData, 0},
+        {"an earlier trace's data", earlierData, 1},
+        {"an earlier trace's row values", earlierRows, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadWith(
+            c.bytes.b,
+            [&](CArchive& ar) {
+                std::vector<std::unique_ptr<ZZTrace>> kept;
+                for (int i = 0; i < c.goodTraces; ++i) {
+                    ZZTrace* t = nullptr;
+                    ar >> t;
+                    kept.emplace_back(t);
+                    ASSERT_TRUE(dynamic_cast<C2DTrace*>(t));
+                }
+                try {
+                    ZZTrace* t = nullptr;
+                    ar >> t;
+                    kept.emplace_back(t);
+                    ADD_FAILURE() << "loaded";
+                } catch (const CArchiveException& e) {
+                    EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+                }
+            },
+            false);
+    }
+    user.messages.clear(); // the dropped data's low-memory message
 }
 
 TEST_F(Trace2D, ValidRowRangeTable) {

@@ -11,6 +11,7 @@
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"
 #include "support/ScriptedUi.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -73,6 +74,13 @@ TEST(ReadFirCoefficients, EveryNumberCountsAndMissingFilesAreTold) {
     }
     double one;
     EXPECT_EQ(ReadFirCoefficients(dir.file("absent.txt"), &one, 1), -1);
+    // A pipe or a folder under the chosen name is refused at once, never waited on.
+    EXPECT_EQ(ReadFirCoefficients(dir.path(), &one, 1), -1);
+    const std::string fifo = dir.file("pipe.txt");
+    ASSERT_TRUE(makeFifo(fifo));
+    int fromFifo = 0;
+    EXPECT_TRUE(returnsWithoutWaitingOn(fifo, [&] { fromFifo = ReadFirCoefficients(fifo, &one, 1); }));
+    EXPECT_EQ(fromFifo, -1);
 
     std::string many;
     for (int i = 0; i < 250; ++i)

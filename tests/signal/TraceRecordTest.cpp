@@ -224,8 +224,8 @@ TEST_F(TraceRecord, DamagedRecordsAreArchiveErrors) {
 }
 
 TEST_F(TraceRecord, DataSharedWithAnotherObjectIsRefused) {
-    // A vector (class 1, object 2), then a trace (class 3, object 4) whose data
-    // refers back to that vector: the trace would own another object's data.
+    // A vector (class 1, object 2) that its reader takes, then a trace (class 3,
+    // object 4) whose data refers back to that vector: it would have two owners.
     Bytes b;
     b.newClass(1, "Cubyte1Vect").u32(1).u16(1).u32(0).u8(7);
     b.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(0).f64(1).f64(1).u16(0x0002);
@@ -233,8 +233,8 @@ TEST_F(TraceRecord, DataSharedWithAnotherObjectIsRefused) {
     CMemStream stream(b.b);
     CArchive ar(stream, CArchive::load);
     CdataVect* v = nullptr;
-    ar >> v;
-    std::unique_ptr<CdataVect> owned(v);
+    ar >> owned(v); // the reader keeps it
+    std::unique_ptr<CdataVect> kept(v);
     ASSERT_TRUE(v);
     ZZTrace* t = nullptr;
     try {
@@ -245,4 +245,41 @@ TEST_F(TraceRecord, DataSharedWithAnotherObjectIsRefused) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
     EXPECT_EQ(v->getValue(0), 7.0) << "the vector read before is left alone";
+}
+
+TEST_F(TraceRecord, DroppedEmptyDataLeavesNoLiveIndex) {
+    // A trace (class 1, object 2) whose empty vector (class 3, object 4) it drops,
+    // then a reference to that vector: read by itself, and as a second trace's data.
+    auto tail = [](Bytes& b) {
+        b.f64(1).f64(1).i32(0).i32(0).str("").str("").str("").i32(0).f64(0).i32(0).u32(0).u32(0).i32(5);
+    };
+    Bytes first;
+    first.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(0).f64(1).f64(1);
+    first.newClass(1, "Cubyte2Vect").u32(0).u16(1).u32(0);
+    tail(first);
+    Bytes alone = first, asData = first;
+    alone.u16(4);
+    asData.u16(0x8001).u32(0x5A000008).u32(0).u32(0).f64(1).f64(1).u16(4);
+    tail(asData);
+    for (const Bytes* bytes : {&alone, &asData}) {
+        user.messages.clear();
+        loadWith(
+            bytes->b,
+            [](CArchive& ar) {
+                ZZTrace* t = nullptr;
+                ar >> t;
+                std::unique_ptr<ZZTrace> kept(t);
+                ASSERT_TRUE(t);
+                EXPECT_EQ(t->data, nullptr);
+                try {
+                    CObject* next = ar.ReadObject(nullptr);
+                    ADD_FAILURE() << "a reference to the dropped vector gave " << next;
+                } catch (const CArchiveException& e) {
+                    EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
+                }
+            },
+            false);
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, "Low memory.  Save all data & exit.");
+    }
 }

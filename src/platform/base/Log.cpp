@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 std::string theLogFileName = "zz.log";
 bool theLogEnabled = false;
@@ -43,11 +45,23 @@ std::string readText(const char* path) {
     return s.str();
 }
 
+// Never waits: a pipe under the log's name with no reader refuses the open, and a full
+// one refuses the write. The log may still be a terminal or a pipe on purpose (the
+// sender tool logs to /dev/stderr).
+FILE* openLogFile() {
+    const int fd =
+        ::open(theLogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "a");
+    if (!f) ::close(fd);
+    return f;
+}
+
 } // namespace
 
 const char* LogPrintf(const char* format, ...) {
     if (!theLogEnabled || !format) return format;
-    FILE* f = std::fopen(theLogFileName.c_str(), "ae");
+    FILE* f = openLogFile();
     if (!f) return format;
     // Qt sets the user's locale; the log keeps the C locale's decimal point.
     {

@@ -1,5 +1,7 @@
 #include "platform/base/PathHelpers.h"
 
+#include "platform/base/RegularFile.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -33,23 +35,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
         size -= std::size_t(n);
     }
     return true;
-}
-
-// Reads the whole file; false when it cannot be opened or read to its end.
-bool readAll(const std::string& path, std::string& bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        bytes.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -109,17 +94,25 @@ bool GetDirectoryPartSz(const char* path, char* out) {
 }
 
 bool CopyFileBytes(const std::string& from, const std::string& to) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = openRegularFile(from);
     if (in < 0) return false;
     struct stat src {
     }, dst{};
-    // Truncating the destination would erase the source when both are one file.
-    if (::fstat(in, &src) == 0 && ::stat(to.c_str(), &dst) == 0 && src.st_dev == dst.st_dev &&
-        src.st_ino == dst.st_ino) {
+    // Truncating the destination would erase the source when both are one file; a pipe or a
+    // device is no copy's target, and opening one for writing could block.
+    if (::stat(to.c_str(), &dst) == 0 &&
+        (!S_ISREG(dst.st_mode) ||
+         (::fstat(in, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino))) {
         ::close(in);
         return false;
     }
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat written {};
+    // Something other than a regular file put there since the check is left alone.
+    if (out >= 0 && (::fstat(out, &written) != 0 || !S_ISREG(written.st_mode))) {
+        ::close(out);
+        out = -1;
+    }
     if (out < 0) {
         ::close(in);
         return false;
@@ -138,17 +131,15 @@ bool CopyFileBytes(const std::string& from, const std::string& to) {
         }
     }
     ::close(in);
-    struct stat written {};
-    const bool regular = ::fstat(out, &written) == 0 && S_ISREG(written.st_mode);
     if (::close(out) != 0) ok = false;
-    // A half copy must not pass for the file; devices and pipes are not ours to remove.
-    if (!ok && regular) ::unlink(to.c_str());
+    // A half copy must not pass for the file.
+    if (!ok) ::unlink(to.c_str());
     return ok;
 }
 
 bool ReadFileToString(const std::string& path, std::string* out) {
     std::string bytes;
-    if (!out || !readAll(path, bytes)) return false;
+    if (!out || !readRegularFile(path, bytes).ok()) return false;
     // Text mode as the files' Windows writers meant it: CR LF is one line end.
     std::string text;
     text.reserve(bytes.size());

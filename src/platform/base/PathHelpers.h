@@ -38,13 +38,14 @@ bool StripExtensionSz(const char* path, char* out);
 // Splits on "/" and "\".
 bool GetDirectoryPartSz(const char* path, char* out);
 
-// Copies every byte of from to to (created or truncated). False when from cannot be opened
-// (nothing is created), when to cannot be opened, when both name the same file, or on a
-// read or write error during the copy; a partial regular-file copy is then removed.
+// Copies every byte of from to to (created or truncated). Both must be regular files (or to
+// missing), so a named pipe or device never blocks the copy. False when from cannot be
+// opened (nothing is created), when to cannot be opened, when both name the same file, or on
+// a read or write error during the copy; a partial copy is then removed.
 bool CopyFileBytes(const std::string& from, const std::string& to);
 
 // Appends the whole file to *out (not cleared first), a CR LF pair read as LF. False, with
-// *out unchanged, when the file cannot be opened or read.
+// *out unchanged, when the file is not a regular file or cannot be opened or read.
 bool ReadFileToString(const std::string& path, std::string* out);
 
 void ReplaceChar(char from, char to, std::string* s);

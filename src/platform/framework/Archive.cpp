@@ -51,7 +51,7 @@ constexpr uint32_t kMaxMapCount = 0x3FFFFFFEu; // MFC's limit for one archive
 // The archive.
 
 CArchive::CArchive(CArchiveStream& stream, Mode mode) : m_stream(stream), m_mode(mode) {
-    if (mode == load) m_loadArray.push_back({nullptr, nullptr, 0, false});
+    if (mode == load) m_loadArray.push_back({nullptr, nullptr, 0, false, false, kOutside});
 }
 
 // Nothing is buffered here, so there is nothing to lose; a save that must be on
@@ -354,7 +354,8 @@ void CArchive::MapObject(const CObject* obj) {
         if (!m_storeMap.count(obj)) m_storeMap[obj] = nextStoreIndex();
     } else {
         if (m_loadArray.size() >= kMaxMapCount) fail(CArchiveException::badIndex, "too many objects");
-        m_loadArray.push_back({nullptr, const_cast<CObject*>(obj), 0, false});
+        // The program's own object (a document): it has its owner.
+        m_loadArray.push_back({nullptr, const_cast<CObject*>(obj), 0, false, false, kOutside});
     }
 }
 
@@ -379,7 +380,7 @@ const CRuntimeClass* CArchive::readClassRecord(uint32_t& schema) {
         fail(CArchiveException::badClass,
              "class " + printableName(name) + " does not read schema " + std::to_string(storedSchema));
     if (m_loadArray.size() >= kMaxMapCount) fail(CArchiveException::badIndex, "too many objects");
-    m_loadArray.push_back({cls, nullptr, storedSchema, false});
+    m_loadArray.push_back({cls, nullptr, storedSchema, false, false, kNoOwner});
     schema = storedSchema;
     return cls;
 }
@@ -413,19 +414,31 @@ const CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* expected, uint32_t
 }
 
 CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
+    return m_loadArray[readObjectIndex(expected)].obj;
+}
+
+CObject* CArchive::readOwned(const CRuntimeClass* expected) {
+    const uint32_t index = readObjectIndex(expected);
+    if (index != 0) takeOwnership(index);
+    return m_loadArray[index].obj;
+}
+
+// The index of the object read (0: the null object).
+uint32_t CArchive::readObjectIndex(const CRuntimeClass* expected) {
     checkLoading();
     const Tag tag = readTag();
     if (!tag.newClass && !(tag.value & kBigClassTag)) {
         // A reference to an object read before (0: the null object).
         const uint32_t index = tag.value;
-        if (index == 0) return nullptr;
-        if (index >= m_loadArray.size() || !m_loadArray[index].obj)
-            fail(CArchiveException::badIndex, "object index " + std::to_string(index));
-        CObject* obj = m_loadArray[index].obj;
-        if (expected && !obj->IsKindOf(expected))
-            fail(CArchiveException::badClass, std::string(obj->GetRuntimeClass()->m_lpszClassName) +
-                                                  " is not a " + expected->m_lpszClassName);
-        return obj;
+        if (index != 0) {
+            if (index >= m_loadArray.size() || !m_loadArray[index].obj)
+                fail(CArchiveException::badIndex, "object index " + std::to_string(index));
+            const CObject* obj = m_loadArray[index].obj;
+            if (expected && !obj->IsKindOf(expected))
+                fail(CArchiveException::badClass, std::string(obj->GetRuntimeClass()->m_lpszClassName) +
+                                                      " is not a " + expected->m_lpszClassName);
+        }
+        return m_lastRead = index;
     }
     uint32_t schema = 0;
     const CRuntimeClass* cls = classFromTag(tag, expected, schema);
@@ -436,39 +449,80 @@ CObject* CArchive::ReadObject(const CRuntimeClass* expected) {
         fail(CArchiveException::badIndex, "too many objects");
     }
     // In the map before its Serialize runs, so references to it from inside resolve.
-    const size_t slot = m_loadArray.size();
-    m_loadArray.push_back({nullptr, obj, 0, true});
+    const uint32_t slot = uint32_t(m_loadArray.size());
+    m_loadArray.push_back({nullptr, obj, 0, true, true, kNoOwner});
+    m_reading.push_back(slot);
     const unsigned saved = m_schema;
     m_schema = schema;
     try {
         obj->Serialize(*this);
     } catch (...) {
         m_schema = saved;
-        // Dead: later references to it, or to anything created inside it (its
-        // destructor took what it owned), are badIndex. Classes stay known.
+        m_reading.pop_back();
+        m_loadArray[slot].reading = false;
+        // The unowned objects created inside it are out of everyone's reach but
+        // its own, and it goes; what it and they owned goes with their destructors.
+        std::vector<CObject*> doomed{obj};
+        for (size_t i = slot + 1; i < m_loadArray.size(); ++i) {
+            const LoadEntry& e = m_loadArray[i];
+            if (e.obj && e.created && e.owner == kNoOwner) doomed.push_back(e.obj);
+        }
         for (size_t i = slot; i < m_loadArray.size(); ++i)
-            m_loadArray[i].obj = nullptr;
-        delete obj;
+            markDead(uint32_t(i));
+        for (CObject* o : doomed)
+            delete o;
         throw;
     }
     m_schema = saved;
-    return obj;
+    m_reading.pop_back();
+    m_loadArray[slot].reading = false;
+    return m_lastRead = slot;
 }
 
-std::unordered_set<CObject*> CArchive::objectsLoadedSince(uint32_t mark) const {
-    std::unordered_set<CObject*> objs;
-    for (size_t i = mark; i < m_loadArray.size(); ++i) {
-        if (m_loadArray[i].obj) objs.insert(m_loadArray[i].obj);
+void CArchive::takeOwnership(uint32_t index) {
+    LoadEntry& e = m_loadArray[index];
+    if (e.reading)
+        fail(CArchiveException::badIndex, "object index " + std::to_string(index) + " is part of itself");
+    if (e.owner != kNoOwner)
+        fail(CArchiveException::badIndex, "object index " + std::to_string(index) + " already has an owner");
+    e.owner = currentOwner();
+    if (e.owner != kOutside) m_ownedBy[e.owner].push_back(index);
+}
+
+// The object at index is gone (or going), and with it what it owned.
+void CArchive::markDead(uint32_t index) {
+    std::vector<uint32_t> todo{index};
+    while (!todo.empty()) {
+        const uint32_t i = todo.back();
+        todo.pop_back();
+        m_loadArray[i].obj = nullptr;
+        auto owned = m_ownedBy.find(i);
+        if (owned == m_ownedBy.end()) continue;
+        todo.insert(todo.end(), owned->second.begin(), owned->second.end());
+        m_ownedBy.erase(owned);
+    }
+}
+
+void CArchive::dropOwned(CObject* obj) {
+    if (!obj) return;
+    for (size_t i = m_loadArray.size(); i-- > 1;) {
+        const LoadEntry& e = m_loadArray[i];
+        if (e.obj != obj) continue;
+        if (!e.created || e.owner != currentOwner())
+            throw std::logic_error("dropping an object the reader does not own");
+        markDead(uint32_t(i));
+        delete obj;
+        return;
+    }
+    throw std::logic_error("dropping an object the archive did not read");
+}
+
+std::vector<CObject*> CArchive::unownedObjects() const {
+    std::vector<CObject*> objs;
+    for (const LoadEntry& e : m_loadArray) {
+        if (e.obj && e.created && e.owner == kNoOwner) objs.push_back(e.obj);
     }
     return objs;
-}
-
-bool CArchive::createdByLoad(const CObject* obj) const {
-    // Searched from the end: a collection asking about itself is usually the newest entry.
-    for (size_t i = m_loadArray.size(); i-- > 1;) {
-        if (m_loadArray[i].obj == obj) return m_loadArray[i].created;
-    }
-    return false;
 }
 
 unsigned CArchive::GetObjectSchema() {

@@ -6,23 +6,26 @@
 // against what remains, so a damaged file ends in a CArchiveException, never a
 // crash or a huge allocation.
 //
-// Ownership while loading (a failed load leaks nothing and leaves no dangling
-// pointer behind):
-// - A new object that ReadObject returns belongs to the caller; a back
-//   reference returns the same pointer again (so whoever owns it is decided by
-//   the classes that store it, not by the archive).
-// - When a new object's Serialize throws, ReadObject deletes that object and
-//   rethrows; what the object had already read is its own and goes with its
-//   destructor (destructors must cope with a half-loaded object). Its index
-//   and those of the objects created inside it are marked dead, so a caller
-//   that catches and reads on gets badIndex for a reference to them, never a
-//   dangling pointer.
-// - Collections never own their elements; after a failed load a collection
-//   that someone holds (a member) keeps the elements read before the failure,
-//   for its holder to delete, as after a good load. A collection that
-//   the archive created as an object has no holder: when its load fails it
-//   deletes the elements created inside it (recursively through collections
-//   among them, never objects read before it) and the archive deletes it.
+// Ownership while loading (a failed load leaks nothing, deletes nothing twice
+// and leaves no dangling pointer behind):
+// - A reader that keeps an object and deletes it later takes it with an owning
+//   read (readOwned, `ar >> owned(p)`, a collection's serializeOwned); every
+//   other read only borrows. A back reference to an object that has an owner,
+//   or to one still being read (its own part), is damage: badIndex. So an
+//   object has one owner, whatever back references a file holds. Objects the
+//   program maps (MapObject) count as owned.
+// - A new object that a borrowing read returns stays unowned until an owning
+//   read takes it; whoever keeps it without taking it deletes it (collections
+//   never take their elements, see Collections.h).
+// - A reader that drops an object it took deletes it with dropOwned: its index,
+//   and those of the objects it owned, become dead, so a later reference to
+//   them is badIndex, never a dangling pointer.
+// - When a new object's Serialize throws, ReadObject deletes it (its destructor
+//   takes what it owned; destructors must cope with a half-loaded object) and
+//   the unowned objects created inside it, which nothing else can reach, and
+//   rethrows. Their indexes become dead as above; classes stay known.
+// - A collection held as a member keeps the elements read before a failure,
+//   for its holder, as after a good load.
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +49,8 @@ public:
     CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
     Cause m_cause;
 };
+
+template <class T> struct OwnedPointer;
 
 class CArchive {
 public:
@@ -122,8 +127,14 @@ public:
     // The object read, or null; throws badClass when the stored class is unknown,
     // does not accept the stored schema, cannot be created, or is not derived
     // from expected (null: any class); badIndex for a reference to nothing.
-    // A new object belongs to the caller; a back reference returns the same pointer again.
+    // A borrowing read: a back reference returns the same pointer again.
     CObject* ReadObject(const CRuntimeClass* expected);
+    // An owning read (see the top of this file): as ReadObject, and the object
+    // becomes the reader's; badIndex when it has an owner or is still being read.
+    CObject* readOwned(const CRuntimeClass* expected);
+    // Deletes an object the current reader took and does not keep; later
+    // references to it, or to what it owned, are badIndex.
+    void dropOwned(CObject* obj);
 
     void WriteClass(const CRuntimeClass* cls);
     // A class tag (new record or reference); the stored schema into *schema.
@@ -132,12 +143,9 @@ public:
     // so later references to it are back references.
     void MapObject(const CObject* obj);
 
-    // For collections cleaning up after a failed load (see the top of this file).
-    uint32_t loadMark() const { return uint32_t(m_loadArray.size()); }
-    // Objects this archive created since mark (indexes >= mark) that are still alive.
-    std::unordered_set<CObject*> objectsLoadedSince(uint32_t mark) const;
-    // Whether ReadObject of this archive created obj (and has not discarded it).
-    bool createdByLoad(const CObject* obj) const;
+    // Objects this archive created that are alive and that no reader took: what
+    // a caller that borrowed them deletes itself.
+    std::vector<CObject*> unownedObjects() const;
 
     // Stored schema of the object being loaded, inside its Serialize, as MFC gives
     // it: once; later calls (and calls outside ReadObject) give 0xFFFF.
@@ -175,6 +183,11 @@ private:
     void checkLoading() const;
     void checkStoring() const;
     uint32_t nextStoreIndex();
+    uint32_t readObjectIndex(const CRuntimeClass* expected);
+    void takeOwnership(uint32_t index);
+    uint32_t currentOwner() const { return m_reading.empty() ? kOutside : m_reading.back(); }
+    void markDead(uint32_t index);
+    template <class T> friend CArchive& operator>>(CArchive& ar, OwnedPointer<T> target);
 
     CArchiveStream& m_stream;
     Mode m_mode;
@@ -182,14 +195,38 @@ private:
     // Store: object/class pointer -> index. Load: index -> object or class.
     std::unordered_map<const void*, uint32_t> m_storeMap;
     uint32_t m_nextIndex = 1;
+    // An object's owner: the index of the object that took it; kOutside when a
+    // reader outside every object took it (a document, or the program through
+    // MapObject); kNoOwner while nobody has.
+    static constexpr uint32_t kOutside = 0;
+    static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
     struct LoadEntry {
         const CRuntimeClass* cls; // class entries: the class; object entries: null
         CObject* obj;             // object entries: the object; null for classes and dead objects
         uint32_t schema;          // class entries: the schema stored in the class record
         bool created;             // object entries: made by ReadObject (not MapObject)
+        bool reading;             // object entries: its Serialize is running
+        uint32_t owner;           // object entries: see kOutside
     };
     std::vector<LoadEntry> m_loadArray; // index 0 is the null object
+    std::vector<uint32_t> m_reading;    // objects whose Serialize is running, innermost last
+    // Objects owned by another object: owner index -> their indexes.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> m_ownedBy;
+    uint32_t m_lastRead = 0; // index of the object ReadObject returned last
 };
+
+// `ar >> owned(p)`: the typed extraction of p's class as an owning read.
+template <class T> struct OwnedPointer { T*& target; };
+template <class T> OwnedPointer<T> owned(T*& p) {
+    return {p};
+}
+template <class T> CArchive& operator>>(CArchive& ar, OwnedPointer<T> target) {
+    T* obj = nullptr;
+    ar >> obj;
+    if (obj) ar.takeOwnership(ar.m_lastRead);
+    target.target = obj;
+    return ar;
+}
 
 template <class T>
 CArchive& operator<<(CArchive& ar, const T* obj) requires std::is_convertible_v<const T*, const CObject*> {

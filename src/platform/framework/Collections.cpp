@@ -1,7 +1,6 @@
 #include "platform/framework/Collections.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/framework/Archive.h"
 
@@ -45,31 +44,17 @@ template <class T> void serializePlain(CArchive& ar, std::vector<T>& data) {
     }
 }
 
-// A collection the archive created as an object failed to load: nothing but
-// itself will ever see the objects created inside it, so they go (and what
-// collections among them hold that was created inside it too). Objects read
-// before the collection began (back references) stay. The archive then marks
-// them dead with the collection itself.
-template <class Elements> void discardCreatedElements(CArchive& ar, uint32_t mark, const Elements& elements) {
-    const std::unordered_set<CObject*> fresh = ar.objectsLoadedSince(mark);
-    std::vector<CObject*> todo(elements.begin(), elements.end());
-    std::unordered_set<CObject*> doomed;
-    while (!todo.empty()) {
-        CObject* obj = todo.back();
-        todo.pop_back();
-        if (!obj || !fresh.count(obj) || !doomed.insert(obj).second) continue;
-        if (auto* arr = dynamic_cast<CObArray*>(obj))
-            todo.insert(todo.end(), arr->begin(), arr->end());
-        else if (auto* list = dynamic_cast<CObList*>(obj))
-            todo.insert(todo.end(), list->begin(), list->end());
-    }
-    for (CObject* obj : doomed)
-        delete obj;
-}
-
 } // namespace
 
 void CObArray::Serialize(CArchive& ar) {
+    serializeElements(ar, false, nullptr);
+}
+
+void CObArray::serializeOwned(CArchive& ar, const CRuntimeClass* expected) {
+    serializeElements(ar, true, expected);
+}
+
+void CObArray::serializeElements(CArchive& ar, bool owning, const CRuntimeClass* expected) {
     if (ar.IsStoring()) {
         ar.WriteCount(uint32_t(m_data.size()));
         for (CObject* obj : m_data)
@@ -79,17 +64,8 @@ void CObArray::Serialize(CArchive& ar) {
         ar.require(uint64_t(n) * 2); // every object takes at least its 2-byte tag
         m_data.clear();
         m_data.reserve(std::min<size_t>(n, kReserveLimit));
-        const uint32_t mark = ar.loadMark();
-        try {
-            for (uint32_t i = 0; i < n; ++i)
-                m_data.push_back(ar.ReadObject(nullptr));
-        } catch (...) {
-            if (ar.createdByLoad(this)) {
-                discardCreatedElements(ar, mark, m_data);
-                m_data.clear();
-            }
-            throw;
-        }
+        for (uint32_t i = 0; i < n; ++i)
+            m_data.push_back(owning ? ar.readOwned(expected) : ar.ReadObject(nullptr));
     }
 }
 
@@ -304,6 +280,14 @@ POSITION CObList::FindIndex(intptr_t index) const {
 }
 
 void CObList::Serialize(CArchive& ar) {
+    serializeElements(ar, false, nullptr);
+}
+
+void CObList::serializeOwned(CArchive& ar, const CRuntimeClass* expected) {
+    serializeElements(ar, true, expected);
+}
+
+void CObList::serializeElements(CArchive& ar, bool owning, const CRuntimeClass* expected) {
     if (ar.IsStoring()) {
         ar.WriteCount(uint32_t(m_nCount));
         for (const CNode* n = m_pNodeHead; n; n = n->pNext)
@@ -311,16 +295,7 @@ void CObList::Serialize(CArchive& ar) {
     } else {
         const uint32_t n = ar.ReadCount();
         ar.require(uint64_t(n) * 2); // every object takes at least its 2-byte tag
-        const uint32_t mark = ar.loadMark();
-        try {
-            for (uint32_t i = 0; i < n; ++i)
-                AddTail(ar.ReadObject(nullptr));
-        } catch (...) {
-            if (ar.createdByLoad(this)) {
-                discardCreatedElements(ar, mark, *this);
-                RemoveAll();
-            }
-            throw;
-        }
+        for (uint32_t i = 0; i < n; ++i)
+            AddTail(owning ? ar.readOwned(expected) : ar.ReadObject(nullptr));
     }
 }

@@ -6,12 +6,12 @@
 // Collections of objects (CObArray, CObList and classes derived from them) do
 // NOT own their objects: a back-reference in a file puts one object into
 // several collections, so RemoveAll, RemoveAt and the destructor drop pointers
-// without deleting. Whoever holds the collection deletes the
-// objects (a class that owns them says so and deletes them itself).
+// without deleting. A holder that deletes the elements loads the collection
+// with serializeOwned, which takes each element (an object placed twice, or one
+// that another reader owns, is then refused as damage); Serialize only borrows.
 // After a failed load a collection that someone holds keeps the elements read
-// before the failure (its holder deletes them, as after a good load); a
-// collection that the archive created as an object deletes the objects created
-// inside it before the archive deletes it (Archive.h has the whole rule).
+// before the failure, for its holder, as after a good load (Archive.h has the
+// whole rule, also for collections the archive created as objects).
 //
 // Indexes and sizes are intptr_t (signed), so loops over int compare without
 // sign warnings. An index out of range throws std::out_of_range instead of
@@ -123,6 +123,12 @@ class CObArray : public CArrayImpl<CObject*> {
     DECLARE_SERIAL(CObArray)
 public:
     void Serialize(CArchive& ar) override;
+    // As Serialize; loading takes every element for the holder (see the top of this
+    // file) and accepts only elements of class expected (or derived; null: any).
+    void serializeOwned(CArchive& ar, const CRuntimeClass* expected = nullptr);
+
+private:
+    void serializeElements(CArchive& ar, bool owning, const CRuntimeClass* expected);
 };
 
 // Texts (UTF-8 in memory): WriteCount(n), then n archive strings.
@@ -211,6 +217,9 @@ public:
     POSITION FindIndex(intptr_t index) const;
 
     void Serialize(CArchive& ar) override;
+    // As Serialize; loading takes every element for the holder (see the top of this
+    // file) and accepts only elements of class expected (or derived; null: any).
+    void serializeOwned(CArchive& ar, const CRuntimeClass* expected = nullptr);
 
     template <class Ref, class NodePtr> class basic_iterator {
     public:
@@ -249,6 +258,7 @@ private:
     static CNode* toNode(POSITION pos);
     CNode* newNode(CNode* prev, CNode* next, CObject* obj);
     void unlink(CNode* n);
+    void serializeElements(CArchive& ar, bool owning, const CRuntimeClass* expected);
 
     CNode* m_pNodeHead = nullptr;
     CNode* m_pNodeTail = nullptr;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 
+#include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
@@ -150,7 +150,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
 
     DeleteContents();
     SetModifiedFlag(true); // dirty while half-loaded
-    std::string failure;
+    std::string failure, detail;
     try {
         CWaitCursor wait;
         // An empty file is an empty document.
@@ -161,7 +161,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
         }
     } catch (const CArchiveException& e) {
         failure = archiveFailureText(e);
-        std::fprintf(stderr, "vantrel: reading %s: %s\n", path.c_str(), e.what());
+        detail = e.what();
     } catch (const std::bad_alloc&) {
         failure = "Not enough memory to read this file.";
     } catch (const std::exception& e) {
@@ -172,7 +172,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
     file.close();
     if (!failure.empty()) {
         DeleteContents();
-        ReportSaveLoadException(path, false, failure);
+        ReportSaveLoadException(path, false, failure, detail);
         return false;
     }
     SetModifiedFlag(false);
@@ -251,7 +251,12 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     return true;
 }
 
-void CDocument::ReportSaveLoadException(const std::string& path, bool saving, const std::string& reason) {
+void CDocument::ReportSaveLoadException(const std::string& path, bool saving, const std::string& reason,
+                                        const std::string& detail) {
+    // Logged before the message box, which may wait for the user for a long time.
+    const std::string& why = detail.empty() ? reason : detail;
+    LogPrintf("document: cannot %s %s: %s\n", saving ? "save" : "open",
+              path.empty() ? "(no name)" : path.c_str(), why.empty() ? "no reason given" : why.c_str());
     std::string text = FrameworkString(saving ? IDP_FW_FAILED_TO_SAVE_DOC : IDP_FW_FAILED_TO_OPEN_DOC);
     if (!path.empty()) text += "\n" + path;
     if (!reason.empty()) text += "\n" + reason;

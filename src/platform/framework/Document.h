@@ -94,8 +94,10 @@ public:
 
 protected:
     friend class CDocTemplate;
-    // Shows a failed load or save; reason says what went wrong (may be empty).
-    void ReportSaveLoadException(const std::string& path, bool saving, const std::string& reason = {});
+    // Logs a failed load or save and then shows it; reason says what went wrong (may be
+    // empty), detail, when given, says it more exactly for the log.
+    void ReportSaveLoadException(const std::string& path, bool saving, const std::string& reason = {},
+                                 const std::string& detail = {});
     virtual void OnChangedViewList();
     // Gives the frames of the views the document's title ("title:n" when several).
     void UpdateFrameCounts();

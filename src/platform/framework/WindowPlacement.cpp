@@ -39,8 +39,8 @@ std::optional<WindowPlacement> WindowPlacement::load(const std::string& section)
 }
 
 bool WindowPlacement::save(const std::string& section) const {
-    bool ok = true;
+    // The store logs a failure; the keys after it would fail alike and only repeat the line.
     for (const Key& k : kKeys)
-        ok = theProfile.WriteInt(section.c_str(), k.name, this->*k.field) && ok;
-    return ok;
+        if (!theProfile.WriteInt(section.c_str(), k.name, this->*k.field)) return false;
+    return true;
 }

@@ -29,6 +29,7 @@ struct WindowPlacement {
     // missing beside others take their values from defaults.
     static std::optional<WindowPlacement> load(const std::string& section, const WindowPlacement& defaults);
     static std::optional<WindowPlacement> load(const std::string& section);
-    // Writes all nine keys; false when the settings file could not be written.
+    // Writes all nine keys; false, after the store has logged and reported why, at the first
+    // that could not be written.
     bool save(const std::string& section) const;
 };

@@ -1,11 +1,15 @@
 #include "platform/profile/ProfileIni.h"
 
 #include "platform/base/CLocale.h"
+#include "platform/base/Log.h"
+#include "platform/base/RegularFile.h"
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -22,41 +26,25 @@ namespace {
 constexpr std::size_t kMaxValueText = 249;
 // A settings file is a few kilobytes; anything far larger is not one, and reading it on
 // every get would stall the program.
-constexpr off_t kMaxFileSize = off_t(16) * 1024 * 1024;
+constexpr std::size_t kMaxFileSize = std::size_t(16) * 1024 * 1024;
 
-enum class FileState { ok, missing, unreadable };
+// Only a regular file is read: a named pipe or device under the settings file's name must
+// neither block nor flood the program.
+FileReadResult readWholeFile(const std::string& path, std::string& bytes) {
+    return readRegularFile(path, bytes, kMaxFileSize);
+}
 
-FileState readWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    if (path.empty()) return FileState::missing;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? FileState::missing : FileState::unreadable;
-    struct stat st {};
-    // Only regular files: a FIFO or device named as the settings file must not block or flood us.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
-        return FileState::unreadable;
-    }
-    bytes.reserve(std::size_t(st.st_size));
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            bytes.clear();
-            return FileState::unreadable;
-        }
-        if (n == 0) break;
-        bytes.append(buf, std::size_t(n));
-        if (bytes.size() > std::size_t(kMaxFileSize)) {
-            ::close(fd);
-            bytes.clear();
-            return FileState::unreadable;
-        }
-    }
-    ::close(fd);
-    return FileState::ok;
+bool isMissing(const FileReadResult& r) {
+    return r.status == FileReadResult::Status::missing;
+}
+
+std::string leftAsItIs(const std::string& readProblem) {
+    return "the file cannot be read (" + readProblem + ") and is left as it is";
+}
+
+std::function<void(const std::string&, const std::string&)>& writeFailureHandler() {
+    static std::function<void(const std::string&, const std::string&)> handler;
+    return handler;
 }
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
@@ -148,7 +136,7 @@ long findKey(const std::vector<std::string>& lines, std::size_t head, std::size_
 bool lookup(const std::string& path, const char* section, const char* key, std::string& value) {
     if (!section || !key) return false;
     std::string bytes;
-    if (readWholeFile(path, bytes) != FileState::ok) return false;
+    if (!readWholeFile(path, bytes).ok()) return false;
     std::vector<std::string> lines = splitLines(bytes);
     long head = findSection(lines, section);
     if (head < 0) return false;
@@ -225,6 +213,7 @@ bool writeAll(int fd, const std::string& bytes) {
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         done += std::size_t(n);
     }
@@ -232,8 +221,9 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 // The new text goes to a temporary file in the same folder, reaches the disk, and is then
-// renamed over the old file, so a crash leaves either the old or the new settings.
-bool replaceFile(const std::string& path, const std::string& bytes) {
+// renamed over the old file, so a crash or a failed write leaves either the old or the new
+// settings, never a part. False with why set when the file was not replaced.
+bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
     const std::string target = resolveTarget(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -243,21 +233,32 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        why = "cannot create a file in its folder: " + std::string(std::strerror(errno));
+        return false;
+    }
 
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
     if (ok && existed) {
         // Keep the old file's permissions and owner; failing to is not worth losing the write.
         int rc = ::fchmod(fd, old.st_mode & 07777);
         rc = ::fchown(fd, old.st_uid, old.st_gid);
         (void)rc;
     }
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(tmp.c_str());
+        why = std::strerror(error);
         return false;
     }
 
@@ -281,12 +282,16 @@ std::string oneLine(const char* value) {
 }
 
 // WritePrivateProfileString: a null key deletes the section, a null value deletes the key.
-bool writeEntry(const std::string& path, const char* section, const char* key, const char* value) {
+// False with why set when the file could not be written; false alone without a file or section.
+bool writeEntry(const std::string& path, const char* section, const char* key, const char* value,
+                std::string& why) {
     if (path.empty() || !section) return false;
     std::string bytes;
-    FileState state = readWholeFile(path, bytes);
     // Never replace a file we could not read: its settings would be lost.
-    if (state == FileState::unreadable) return false;
+    if (const FileReadResult read = readWholeFile(path, bytes); !read.ok() && !isMissing(read)) {
+        why = leftAsItIs(read.reason());
+        return false;
+    }
     std::vector<std::string> lines = splitLines(bytes);
 
     long head = findSection(lines, section);
@@ -324,14 +329,32 @@ bool writeEntry(const std::string& path, const char* section, const char* key, c
         out += line;
         out += '\n';
     }
-    return replaceFile(path, out);
+    return replaceFile(path, out, why);
+}
+
+void reportWriteFailure(const std::string& path, const char* section, const char* key,
+                        const std::string& why) {
+    LogPrintf("settings: [%s] %s not written to %s: %s\n", section, key ? key : "", path.c_str(),
+              why.c_str());
+    if (writeFailureHandler()) writeFailureHandler()(path, why);
 }
 
 } // namespace
 
 bool CProfileIni::SetPath(const std::string& path) {
     m_path = path;
+    m_keptBecause.clear();
     return true;
+}
+
+std::string CProfileIni::readProblem() const {
+    std::string bytes;
+    const FileReadResult read = readWholeFile(m_path, bytes);
+    return isMissing(read) ? std::string() : read.reason();
+}
+
+void CProfileIni::keepFileAsItIs(const std::string& readProblem) {
+    m_keptBecause = readProblem;
 }
 
 int CProfileIni::GetInt(const char* section, const char* key, int def) const {
@@ -378,9 +401,19 @@ bool CProfileIni::WriteDouble(const char* section, const char* key, double value
 }
 
 bool CProfileIni::WriteString(const char* section, const char* key, const char* value) const {
-    return writeEntry(m_path, section, key, value);
+    std::string why;
+    if (!m_keptBecause.empty())
+        why = "the file could not be read at start-up (" + m_keptBecause + ") and is left as it is";
+    else if (writeEntry(m_path, section, key, value, why))
+        return true;
+    if (!why.empty()) reportWriteFailure(m_path, section, key, why);
+    return false;
 }
 
 bool CProfileIni::WriteStringStd(const char* section, const char* key, const std::string& value) const {
-    return writeEntry(m_path, section, key, value.c_str());
+    return WriteString(section, key, value.c_str());
+}
+
+void setProfileWriteFailureHandler(std::function<void(const std::string&, const std::string&)> handler) {
+    writeFailureHandler() = std::move(handler);
 }

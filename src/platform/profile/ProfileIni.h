@@ -6,9 +6,14 @@
 // Files written on Windows (CR LF line ends, a byte-order mark, mixed-case names)
 // read as they should. A write keeps every other line, comment and their order,
 // writes LF line ends, and replaces the file through a temporary file in the same
-// folder, so a crash never leaves half a settings file. Numbers are written and
-// read as in the C locale whatever the user's locale.
+// folder, so a crash or a failed write never leaves half a settings file. Numbers are
+// written and read as in the C locale whatever the user's locale.
+//
+// Only a regular file of at most 16 MB is read, and opening it never blocks. A file that
+// exists but cannot be read gives every get its default and is never written over. Every
+// failed write is logged with the file, the key and the reason.
 
+#include <functional>
 #include <string>
 
 class CProfileIni {
@@ -16,8 +21,18 @@ public:
     CProfileIni() = default;
     explicit CProfileIni(std::string path) : m_path(std::move(path)) {}
 
+    // Also ends keepFileAsItIs.
     bool SetPath(const std::string& path);
     const std::string& GetPath() const { return m_path; }
+
+    // Why the file cannot be read ("Permission denied", "not a regular file (a named pipe)");
+    // empty when it reads or does not exist.
+    std::string readProblem() const;
+    // Refuses every write until the next SetPath, giving this reason (a readProblem): what
+    // the program took for settings were defaults, which must not replace the file's own
+    // even when it becomes readable later.
+    void keepFileAsItIs(const std::string& readProblem);
+    bool keptAsItIs() const { return !m_keptBecause.empty(); }
 
     // Leading sign and decimal digits; text that is not a number reads as 0, an empty value
     // as def, and values beyond int are held at its limits.
@@ -35,12 +50,19 @@ public:
     bool WriteDouble(const char* section, const char* key, double value) const;
     // As WritePrivateProfileString: a null key removes the section, a null value the key.
     // A file that exists but cannot be read is left alone (false).
+    // A write to a file that fails is logged and handed to the write-failure handler.
     bool WriteString(const char* section, const char* key, const char* value) const;
     bool WriteStringStd(const char* section, const char* key, const std::string& value) const;
 
 private:
     std::string m_path;
+    std::string m_keptBecause;
 };
+
+// Called with the file and the reason after every logged write failure of any store (the
+// program tells the user); an empty function (the default) leaves it at the log line.
+void setProfileWriteFailureHandler(
+    std::function<void(const std::string& path, const std::string& why)> handler);
 
 extern CProfileIni theProfile;         // the settings file (or the chosen profile)
 extern CProfileIni theHardwareProfile; // the ".HW" file beside the program

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "platform/base/Log.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,12 @@ TEST_F(LogTest, UnwritableLogIsSilent) {
     const char* format = "lost %d\n";
     EXPECT_EQ(LogPrintf(format, 1), format);
     EXPECT_FALSE(fs::exists(dir.file("no")));
+}
+
+TEST_F(LogTest, APipeUnderTheLogsNameIsNotWaitedOn) {
+    theLogEnabled = true;
+    ASSERT_TRUE(makeFifo(theLogFileName));
+    EXPECT_TRUE(returnsWithoutWaitingOn(theLogFileName, [] { LogPrintf("lost\n"); }));
 }
 
 TEST_F(LogTest, NumbersAsInTheCLocale) {

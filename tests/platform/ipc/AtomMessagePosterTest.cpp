@@ -59,7 +59,7 @@ TEST_F(AtomMessagePosterTest, TextsBeyondTheAtomLimitAreNotPosted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedLog log;
+        LogCapture log;
         CAtomMessagePoster poster;
         EXPECT_EQ(poster.Post("VOLBhomepage", "WM_SAVING", c.text.c_str(), 0), c.posted);
         if (c.posted) {
@@ -88,7 +88,7 @@ TEST_F(AtomMessagePosterTest, MessageThatCannotBeRegisteredIsNotPosted) {
     CAtomMessagePoster poster;
     const char* names[] = {nullptr, "", "WM SAVING", "WM_SAVING\n"};
     for (const char* name : names) {
-        ScopedLog log;
+        LogCapture log;
         EXPECT_FALSE(poster.Post("VOLBhomepage", name, "/data/img.zzi", 0)) << (name ? name : "(null)");
         EXPECT_TRUE(log.contains("cannot register")) << log.text();
     }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace ipctest {
@@ -50,29 +51,6 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
-};
-
-// The program log goes to a temporary file for a scope.
-class ScopedLog {
-public:
-    ScopedLog() : m_oldName(theLogFileName), m_oldEnabled(theLogEnabled) {
-        theLogFileName = m_dir.file("test.log");
-        theLogEnabled = true;
-    }
-    ~ScopedLog() {
-        theLogFileName = m_oldName;
-        theLogEnabled = m_oldEnabled;
-    }
-    ScopedLog(const ScopedLog&) = delete;
-    ScopedLog& operator=(const ScopedLog&) = delete;
-
-    std::string text() const { return m_dir.read("test.log").value_or(""); }
-    bool contains(const std::string& fragment) const { return text().find(fragment) != std::string::npos; }
-
-private:
-    TempDir m_dir;
-    std::string m_oldName;
-    bool m_oldEnabled;
 };
 
 // XDG_RUNTIME_DIR pointed at a fresh temporary folder; the socket folder is its "vantrel".

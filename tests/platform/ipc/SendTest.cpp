@@ -29,7 +29,7 @@ TEST(SendMessage, ReachesTheListenerOfItsClassAsOneLine) {
 
 TEST(SendMessage, NobodyListeningIsFalseAtOnce) {
     RuntimeDir runtime;
-    ScopedLog log;
+    LogCapture log;
     const std::string path = "/data/img.zzi";
 
     // No folder yet: false, and sending does not make it.
@@ -56,7 +56,7 @@ TEST(SendMessage, ListenerThatTakesNoConnectionMakesItGiveUp) {
     runtime.makeFolder();
     // A backlog of 0 holds one connection nobody accepts; the next one finds it full.
     TestListener stuck(runtime.socket("VANTREL"), 0);
-    ScopedLog log;
+    LogCapture log;
     EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
 
     const auto start = Clock::now();
@@ -87,7 +87,7 @@ TEST(SendMessage, BadInputIsNotSentAndLogged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedLog log;
+        LogCapture log;
         EXPECT_FALSE(ipc::sendMessage(c.windowClass, c.name, c.path ? &*c.path : nullptr, 0));
         EXPECT_FALSE(vantrel.hasPending(20)) << "a connection was made";
         EXPECT_NE(log.text(), "");
@@ -99,7 +99,7 @@ TEST(SendMessage, UnsafeFolderIsNotTrusted) {
     runtime.makeFolder();
     TestListener vantrel(runtime.socket("VANTREL"));
     ScopedMode open(runtime.folder(), 0755);
-    ScopedLog log;
+    LogCapture log;
 
     EXPECT_EQ(ipc::deliverMessage("VANTREL", {"WM_FREEZE_SAVE", std::nullopt, 0}), ipc::SendResult::Failed);
     EXPECT_FALSE(vantrel.hasPending(20));

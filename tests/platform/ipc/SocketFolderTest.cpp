@@ -34,7 +34,7 @@ TEST(SocketFolder, PathFollowsTheRuntimeFolderOrFallsBackToTmp) {
 
 TEST(SocketFolder, MissingFolderIsMadePrivateOnlyWhenAsked) {
     RuntimeDir runtime;
-    ScopedLog log;
+    LogCapture log;
 
     ipc::SocketLocation look = ipc::locateSocket("VANTREL", false);
     EXPECT_EQ(look.state, FolderState::Missing);
@@ -94,7 +94,7 @@ TEST(SocketFolder, UnsafeFolderIsRefusedAndLeftAsItIs) {
         c.prepare(runtime);
         struct stat before {};
         ::lstat(runtime.folder().c_str(), &before);
-        ScopedLog log;
+        LogCapture log;
 
         for (bool create : {false, true}) {
             const ipc::SocketLocation where = ipc::locateSocket("VANTREL", create);
@@ -114,7 +114,7 @@ TEST(SocketFolder, UnsafeFolderIsRefusedAndLeftAsItIs) {
 TEST(SocketFolder, FolderThatCannotBeMadeIsRefused) {
     TempDir dir;
     ScopedEnv env("XDG_RUNTIME_DIR", dir.file("gone/deeper"));
-    ScopedLog log;
+    LogCapture log;
     EXPECT_EQ(ipc::locateSocket("VANTREL", true).state, FolderState::Refused);
     EXPECT_TRUE(log.contains("cannot make the socket folder")) << log.text();
 }
@@ -124,7 +124,7 @@ TEST(SocketFolder, SocketPathTooLongForAnAddressIsRefused) {
     const std::string deep = dir.file(std::string(100, 'd'));
     ::mkdir(deep.c_str(), 0700);
     ScopedEnv env("XDG_RUNTIME_DIR", deep);
-    ScopedLog log;
+    LogCapture log;
     EXPECT_EQ(ipc::locateSocket("VANTREL", true).state, FolderState::Refused);
     EXPECT_TRUE(log.contains("too long")) << log.text();
 }
@@ -157,7 +157,7 @@ TEST(WindowClass, OnlyPlainFileNamesAreValid) {
 
 TEST(WindowClass, InvalidClassIsRefusedWithALogLine) {
     RuntimeDir runtime;
-    ScopedLog log;
+    LogCapture log;
     const ipc::SocketLocation where = ipc::locateSocket("../escape", true);
     EXPECT_EQ(where.state, FolderState::Refused);
     EXPECT_TRUE(where.path.empty());

@@ -3,17 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/profile/ProfileIni.h"
+#include "support/LogCapture.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -243,6 +250,112 @@ TEST(ProfileFile, PathThatIsAFolderGivesDefaultsAndIsNotReplaced) {
     EXPECT_EQ(ini.GetInt("S", "k", 3), 3);
     EXPECT_FALSE(ini.WriteInt("S", "k", 4));
     EXPECT_TRUE(fs::is_directory(path));
+}
+
+// What the store hands on after a failed write, for the life of the object.
+class HandedOn {
+public:
+    using Call = std::pair<std::string, std::string>; // file, reason
+    std::vector<Call> calls;
+    HandedOn() {
+        setProfileWriteFailureHandler(
+            [this](const std::string& path, const std::string& why) { calls.emplace_back(path, why); });
+    }
+    ~HandedOn() { setProfileWriteFailureHandler(nullptr); }
+    HandedOn(const HandedOn&) = delete;
+    HandedOn& operator=(const HandedOn&) = delete;
+};
+
+TEST(ProfileFile, FileThatCannotBeReadGivesDefaultsAtOnceAndIsKept) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make; // makes "vantrel.ini"
+        std::string reason;
+        bool needsUser; // root reads any file
+    };
+    const std::string settings = "[S]\nk=5\n";
+    const Case cases[] = {
+        {"named pipe", [](const TempDir& d) { makeFifo(d.file("vantrel.ini")); },
+         "not a regular file (a named pipe)", false},
+        {"oversized",
+         [&](const TempDir& d) { fs::resize_file(d.write("vantrel.ini", settings), 16 * 1024 * 1024 + 1); },
+         "larger than 16777216 bytes", false},
+        {"unreadable", [&](const TempDir& d) { ::chmod(d.write("vantrel.ini", settings).c_str(), 0); },
+         std::strerror(EACCES), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUser && ::geteuid() == 0) continue;
+        TempDir dir;
+        c.make(dir);
+        const std::string path = dir.file("vantrel.ini");
+        const auto before = fileIdentity(path);
+        LogCapture log;
+        HandedOn handed;
+        const CProfileIni ini(path);
+        EXPECT_TRUE(returnsWithoutWaitingOn(path, [&] {
+            EXPECT_EQ(ini.GetInt("S", "k", 3), 3);
+            EXPECT_EQ(ini.readProblem(), c.reason);
+            EXPECT_FALSE(ini.WriteInt("S", "k", 4));
+        }));
+        EXPECT_EQ(fileIdentity(path), before);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"vantrel.ini"});
+        const std::string why = "the file cannot be read (" + c.reason + ") and is left as it is";
+        EXPECT_EQ(log.text(), "settings: [S] k not written to " + path + ": " + why + "\n");
+        EXPECT_EQ(handed.calls, (std::vector<HandedOn::Call>{{path, why}}));
+    }
+}
+
+TEST(ProfileFile, ReadProblemIsEmptyForAFileThatReadsOrIsMissing) {
+    TempDir dir;
+    EXPECT_EQ(CProfileIni(dir.file("missing.ini")).readProblem(), "");
+    EXPECT_EQ(CProfileIni(dir.write("good.ini", "[S]\nk=1\n")).readProblem(), "");
+    EXPECT_EQ(CProfileIni().readProblem(), "");
+}
+
+TEST(ProfileFile, FailedWriteIsLoggedEachTimeAndLosesNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    TempDir dir;
+    const std::string path = dir.write("vantrel.ini", "[S]\nk=1\n");
+    ScopedFileMode readOnly(dir.path(), 0555);
+    LogCapture log;
+    HandedOn handed;
+    const CProfileIni ini(path);
+    EXPECT_FALSE(ini.WriteInt("S", "k", 2));
+    EXPECT_FALSE(ini.WriteString("T", "name", "x"));
+
+    EXPECT_EQ(dir.read("vantrel.ini"), "[S]\nk=1\n");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"vantrel.ini"});
+    const std::string why = "cannot create a file in its folder: " + std::string(std::strerror(EACCES));
+    EXPECT_EQ(log.text(), "settings: [S] k not written to " + path + ": " + why + "\n" +
+                              "settings: [T] name not written to " + path + ": " + why + "\n");
+    EXPECT_EQ(handed.calls, (std::vector<HandedOn::Call>{{path, why}, {path, why}}));
+}
+
+TEST(ProfileFile, FileKeptAsItIsTakesNoWriteUntilItsPathIsSetAgain) {
+    TempDir dir;
+    const std::string path = dir.write("vantrel.ini", "[S]\nk=1\n");
+    LogCapture log;
+    HandedOn handed;
+    CProfileIni ini(path);
+    ini.keepFileAsItIs("Permission denied");
+    EXPECT_TRUE(ini.keptAsItIs());
+    // Readable again, but what the program holds came from defaults.
+    EXPECT_FALSE(ini.WriteInt("S", "k", 2));
+    EXPECT_FALSE(ini.WriteString("S", nullptr, nullptr));
+    EXPECT_EQ(dir.read("vantrel.ini"), "[S]\nk=1\n");
+    EXPECT_EQ(ini.GetInt("S", "k", 0), 1);
+    EXPECT_EQ(handed.calls.size(), 2u);
+    EXPECT_NE(log.text().find(
+                  "settings: [S] k not written to " + path +
+                  ": the file could not be read at start-up (Permission denied) and is left as it is\n"),
+              std::string::npos)
+        << log.text();
+
+    ini.SetPath(path);
+    EXPECT_FALSE(ini.keptAsItIs());
+    EXPECT_TRUE(ini.WriteInt("S", "k", 2));
+    EXPECT_EQ(dir.read("vantrel.ini"), "[S]\nk=2\n");
 }
 
 TEST(ProfileFile, WriteIntoMissingFolderFails) {

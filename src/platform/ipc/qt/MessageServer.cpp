@@ -1,18 +1,20 @@
 #include "platform/ipc/qt/MessageServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
-#include <QLocalServer>
+#include <QFileSystemWatcher>
 #include <QLocalSocket>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include "platform/base/Log.h"
 #include "platform/ipc/Message.h"
@@ -29,32 +31,52 @@ bool isSameFile(const std::string& path, unsigned long long dev, unsigned long l
     return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == dev && st.st_ino == ino;
 }
 
-// Ends our interest in a connection: no more signals, no time-out, gone on the next pass.
-void detach(QLocalSocket* socket, QObject* receiver) {
-    socket->disconnect(receiver);
-    if (auto* timer = socket->findChild<QTimer*>()) timer->stop();
-    socket->deleteLater();
+std::string withErrno(const std::string& what, int err) {
+    return what + ": " + std::strerror(err);
+}
+
+// accept() failures that concern only the one connection: it went before it was taken.
+bool isPassing(int err) {
+    return err == EINTR || err == ECONNABORTED || err == EPROTO;
+}
+
+// accept() failures that say there is no room for another connection just now.
+bool isShortage(int err) {
+    return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM;
 }
 
 } // namespace
 
 MessageServer::MessageServer(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)) {}
+    : QObject(parent), m_handler(std::move(handler)) {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &MessageServer::retryListening);
+}
 
 MessageServer::~MessageServer() {
     close();
 }
 
 bool MessageServer::isListening() const {
-    return m_server && m_server->isListening();
+    return m_fd >= 0 && m_stopReason.empty();
 }
 
 bool MessageServer::listen(const std::string& windowClass) {
     close();
+    std::string failure;
+    if (!openSocket(windowClass, &failure)) {
+        LogPrintf("ipc: %s\n", failure.c_str());
+        return false;
+    }
+    m_windowClass = windowClass;
+    return true;
+}
+
+bool MessageServer::openSocket(const std::string& windowClass, std::string* failure) {
     const SocketLocation where = locateSocket(windowClass, true);
     if (where.state != FolderState::Ready) {
-        LogPrintf("ipc: not listening for window class %s\n",
-                  isValidWindowClass(windowClass) ? windowClass.c_str() : "(invalid)");
+        *failure = "not listening for window class " +
+                   (isValidWindowClass(windowClass) ? windowClass : std::string("(invalid)"));
         return false;
     }
     const std::string& path = where.path;
@@ -62,7 +84,7 @@ bool MessageServer::listen(const std::string& windowClass) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode)) {
-            LogPrintf("ipc: %s is there but is not a socket; not listening\n", path.c_str());
+            *failure = path + " is there but is not a socket; not listening";
             return false;
         }
         // A socket file is left behind when a program ends without cleaning up.
@@ -70,101 +92,233 @@ bool MessageServer::listen(const std::string& windowClass) {
         Connection probe;
         switch (probe.openPath(path, 500)) {
         case SendResult::Delivered:
-            LogPrintf("ipc: another program listens on %s; not listening\n", path.c_str());
+            *failure = "another program listens on " + path + "; not listening";
             return false;
         case SendResult::Failed:
-            LogPrintf("ipc: cannot tell whether another program listens on %s; not listening\n",
-                      path.c_str());
+            *failure = "cannot tell whether another program listens on " + path + "; not listening";
             return false;
         case SendResult::NoListener:
             break;
         }
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            LogPrintf("ipc: cannot remove the stale socket %s: %s\n", path.c_str(), std::strerror(errno));
+            *failure = withErrno("cannot remove the stale socket " + path, errno);
             return false;
         }
     }
 
-    auto* server = new QLocalServer(this);
-    if (!server->listen(QFile::decodeName(QByteArray::fromStdString(path)))) {
-        LogPrintf("ipc: cannot listen on %s: %s\n", path.c_str(),
-                  server->errorString().toLocal8Bit().constData());
-        delete server;
+    // locateSocket has checked that the path fits.
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        *failure = withErrno("cannot listen on " + path, errno);
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    // The folder already keeps others out; the socket's own mode says the same.
-    if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &st) != 0) {
-        LogPrintf("ipc: cannot set the mode of %s: %s\n", path.c_str(), std::strerror(errno));
-        delete server;
+    // The folder already keeps others out; the socket's own mode says the same
+    // before anyone can connect.
+    std::string problem;
+    if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &st) != 0)
+        problem = withErrno("cannot set the mode of " + path, errno);
+    else if (::listen(fd, SOMAXCONN) != 0)
+        problem = withErrno("cannot listen on " + path, errno);
+    if (!problem.empty()) {
+        *failure = problem;
+        ::close(fd);
+        ::unlink(path.c_str());
         return false;
     }
+    m_fd = fd;
     m_dev = st.st_dev;
     m_ino = st.st_ino;
-    m_server = server;
     m_path = path;
-    connect(server, &QLocalServer::newConnection, this, &MessageServer::acceptConnections);
+    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
+
+    // Nothing tells a listening socket that its file went; the folder's changes do.
+    if (m_watcher == nullptr) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &MessageServer::checkSocketFile);
+    }
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const QString watched = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (!m_watcher->directories().contains(watched) && !m_watcher->addPath(watched))
+        LogPrintf("ipc: cannot watch %s; a removed socket file will go unnoticed\n", folder.c_str());
     return true;
 }
 
-void MessageServer::close() {
-    if (!m_server) return;
+void MessageServer::closeSocket() {
+    if (m_fd < 0) return;
     const bool ours = isSameFile(m_path, m_dev, m_ino);
-    m_server->close();
-    delete m_server;
-    m_server = nullptr;
-    // QLocalServer may or may not have removed the file itself.
-    if (ours && isSameFile(m_path, m_dev, m_ino)) ::unlink(m_path.c_str());
+    // This may run inside the notifier's own signal.
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+    ::close(m_fd);
+    m_fd = -1;
+    if (ours) ::unlink(m_path.c_str());
+}
+
+void MessageServer::close() {
+    m_retry.stop();
+    m_stopReason.clear();
+    m_retryFailure.clear();
+    m_retryMs = kFirstRetryMs;
+    m_recovered.invalidate();
+    closeSocket();
+    if (m_watcher != nullptr) {
+        m_watcher->deleteLater();
+        m_watcher = nullptr;
+    }
+    for (QLocalSocket* socket : std::vector<QLocalSocket*>(m_held)) {
+        release(socket);
+        socket->abort();
+    }
+    m_windowClass.clear();
     m_path.clear();
 }
 
-void MessageServer::acceptConnections() {
-    while (m_server) {
-        QLocalSocket* socket = m_server->nextPendingConnection();
-        if (!socket) break;
-
-        // The folder keeps other users out already; the peer's credentials are
-        // the second lock, for a folder someone opened up.
-        ucred peer{};
-        socklen_t len = sizeof peer;
-        const int fd = int(socket->socketDescriptor());
-        if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0) {
-            refuse(socket, std::string("the sender cannot be identified: ") + std::strerror(errno));
+bool MessageServer::acceptConnections() {
+    // A batch at a time, so a flood of connections cannot hold up the rest of the program.
+    for (std::size_t n = 0; n < kMaxHeldConnections && m_fd >= 0; ++n) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            take(fd);
             continue;
         }
-        if (peer.uid != ::geteuid()) {
-            refuse(socket, "sent by user " + std::to_string(peer.uid) + ", not by this user");
-            continue;
+        const int err = errno;
+        if (err == EAGAIN || err == EWOULDBLOCK) break;
+        if (isPassing(err)) continue;
+        if (isShortage(err)) {
+            // The waiting connection would wake the notifier at once again; it waits in the
+            // backlog until the next try.
+            m_notifier->setEnabled(false);
+        } else {
+            closeSocket();
         }
-
-        socket->setReadBufferSize(qint64(kMaxMessageBytes) + 1);
-        auto bytes = std::make_shared<QByteArray>();
-        auto* timer = new QTimer(socket);
-        timer->setSingleShot(true);
-        const int timeout = m_readTimeoutMs;
-        connect(timer, &QTimer::timeout, this, [this, socket, timeout] {
-            refuse(socket, "unfinished after " + std::to_string(timeout) + " ms");
-        });
-        auto readMore = [this, socket, bytes] {
-            bytes->append(socket->readAll());
-            if (std::size_t(bytes->size()) > kMaxMessageBytes) {
-                refuse(socket, "longer than 8 KiB");
-                return false;
-            }
-            return true;
-        };
-        connect(socket, &QLocalSocket::readyRead, this, readMore);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, bytes, readMore] {
-            if (readMore()) finishConnection(socket, *bytes);
-        });
-        timer->start(m_readTimeoutMs);
-        // A quick sender may have written and gone before the connection was taken.
-        if (socket->bytesAvailable() > 0 && !readMore()) continue;
-        if (socket->state() == QLocalSocket::UnconnectedState) finishConnection(socket, *bytes);
+        stopped(withErrno("cannot accept a connection", err));
+        return false;
     }
+    return true;
+}
+
+void MessageServer::take(int fd) {
+    while (m_held.size() >= kMaxHeldConnections)
+        refuse(m_held.front(),
+               "closed to make room, " + std::to_string(kMaxHeldConnections) + " connections held at once");
+
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(),
+                  socket->errorString().toLocal8Bit().constData());
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_held.push_back(socket);
+
+    // The folder keeps other users out already; the peer's credentials are
+    // the second lock, for a folder someone opened up.
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0) {
+        refuse(socket, std::string("the sender cannot be identified: ") + std::strerror(errno));
+        return;
+    }
+    if (peer.uid != ::geteuid()) {
+        refuse(socket, "sent by user " + std::to_string(peer.uid) + ", not by this user");
+        return;
+    }
+
+    socket->setReadBufferSize(qint64(kMaxMessageBytes) + 1);
+    auto bytes = std::make_shared<QByteArray>();
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    const int timeout = m_readTimeoutMs;
+    connect(timer, &QTimer::timeout, this, [this, socket, timeout] {
+        refuse(socket, "unfinished after " + std::to_string(timeout) + " ms");
+    });
+    auto readMore = [this, socket, bytes] {
+        bytes->append(socket->readAll());
+        if (std::size_t(bytes->size()) > kMaxMessageBytes) {
+            refuse(socket, "longer than 8 KiB");
+            return false;
+        }
+        return true;
+    };
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, readMore] {
+        // A sender at work is not idle: the last to be closed for room.
+        const auto at = std::find(m_held.begin(), m_held.end(), socket);
+        if (at != m_held.end()) std::rotate(at, at + 1, m_held.end());
+        readMore();
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket, bytes, readMore] {
+        if (readMore()) finishConnection(socket, *bytes);
+    });
+    timer->start(m_readTimeoutMs);
+    // A quick sender may have written and gone before the connection was taken.
+    if (socket->bytesAvailable() > 0 && !readMore()) return;
+    if (socket->state() == QLocalSocket::UnconnectedState) finishConnection(socket, *bytes);
+}
+
+void MessageServer::checkSocketFile() {
+    if (m_fd < 0 || isSameFile(m_path, m_dev, m_ino)) return;
+    struct stat st {};
+    std::string why = "the socket file was replaced";
+    if (::lstat(m_path.c_str(), &st) != 0)
+        why = errno == ENOENT ? "the socket file was removed"
+                              : withErrno("the socket file is out of reach", errno);
+    closeSocket();
+    stopped(why);
+}
+
+void MessageServer::stopped(const std::string& why) {
+    if (m_stopReason.empty()) {
+        m_stopReason = why;
+        LogPrintf("ipc: stopped listening on %s: %s\n", m_path.c_str(), why.c_str());
+        // Stopping again soon after coming back waits longer than the last time.
+        const bool soonAgain = m_recovered.isValid() && m_recovered.elapsed() < kLastRetryMs;
+        m_retryMs = soonAgain ? std::min(2 * m_retryMs, kLastRetryMs) : kFirstRetryMs;
+    } else {
+        m_retryMs = std::min(2 * m_retryMs, kLastRetryMs);
+    }
+    m_retry.start(m_retryMs);
+}
+
+void MessageServer::retryListening() {
+    if (m_fd >= 0 && !isSameFile(m_path, m_dev, m_ino)) closeSocket();
+    if (m_fd < 0) {
+        // As at start-up: a stale file is replaced, a file some other program answers on is not.
+        std::string failure;
+        if (!openSocket(m_windowClass, &failure)) {
+            // The same failure at every try is logged once.
+            if (failure != m_retryFailure) LogPrintf("ipc: %s\n", failure.c_str());
+            m_retryFailure = failure;
+            stopped(m_stopReason);
+            return;
+        }
+    } else {
+        m_notifier->setEnabled(true);
+    }
+    // The stop was logged when it happened, but a log line cannot be written without a free
+    // descriptor either: the reason goes with the news that the server is back.
+    if (!acceptConnections() || m_fd < 0) return;
+    LogPrintf("ipc: listening on %s again; it had stopped: %s\n", m_path.c_str(), m_stopReason.c_str());
+    m_stopReason.clear();
+    m_retryFailure.clear();
+    m_recovered.start();
+}
+
+void MessageServer::release(QLocalSocket* socket) {
+    std::erase(m_held, socket);
+    socket->disconnect(this);
+    if (auto* timer = socket->findChild<QTimer*>()) timer->stop();
+    socket->deleteLater();
 }
 
 void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& bytes) {
-    detach(socket, this);
+    release(socket);
     // A connection without a byte is another instance or a poster checking that we are here.
     if (bytes.isEmpty()) return;
 
@@ -181,7 +335,7 @@ void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& byt
 }
 
 void MessageServer::refuse(QLocalSocket* socket, const std::string& reason) {
-    detach(socket, this);
+    release(socket);
     socket->abort();
     LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
     emit refused(QString::fromStdString(reason));

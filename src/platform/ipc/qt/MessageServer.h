@@ -4,23 +4,40 @@
 // user to a handler, on the UI thread. Messages from another user (checked by
 // the peer's credentials, behind the private socket folder), malformed,
 // oversized or unfinished ones get a log line and nothing else.
+//
+// Once listening, the server keeps at it: when it cannot take connections
+// (no descriptor free, the socket file removed or replaced) it logs why and
+// listens again, trying at growing intervals while it cannot.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-class QLocalServer;
+class QFileSystemWatcher;
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace ipc {
 
 class MessageServer : public QObject {
     Q_OBJECT
 public:
+    // Connections held at once, each one descriptor. A sender needs one for a moment, so this
+    // leaves room for many senders while a flood of idle connections cannot use up the
+    // process's descriptors: the one idle longest is closed to make room.
+    static constexpr std::size_t kMaxHeldConnections = 64;
+    // Listening again after a stop: the first try comes after kFirstRetryMs, each
+    // failure doubles the wait up to kLastRetryMs.
+    static constexpr int kFirstRetryMs = 100;
+    static constexpr int kLastRetryMs = 30000;
+
     // path is the text of the message's atom (absent for atom 0); lParam comes unchanged.
     using Handler = std::function<void(const std::string& message, const std::optional<std::string>& path,
                                        intptr_t lParam)>;
@@ -33,10 +50,13 @@ public:
     // stale socket file is replaced; when another running program answers on it,
     // or the folder is unsafe, logs and returns false.
     bool listen(const std::string& windowClass);
+    // True while connections are taken; false while stopped and trying again.
     bool isListening() const;
+    // Stops listening for good and drops the connections held.
     void close();
-    // The socket's path while listening, else empty.
+    // The socket's path while listening or trying to listen again, else empty.
     const std::string& socketPath() const { return m_path; }
+    std::size_t heldConnections() const { return m_held.size(); }
 
     // How long a sender may take to deliver its message (default 2000 ms).
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
@@ -46,16 +66,41 @@ signals:
     void refused(const QString& reason);
 
 private:
-    void acceptConnections();
+    // The start-up steps; on failure the text of the log line, without "ipc: ".
+    bool openSocket(const std::string& windowClass, std::string* failure);
+    // Closes the listening socket; the file goes too when it is still ours.
+    void closeSocket();
+    // False when accepting had to stop.
+    bool acceptConnections();
+    void take(int fd);
+    void checkSocketFile();
+    void stopped(const std::string& why);
+    void retryListening();
+    void release(QLocalSocket* socket);
     void finishConnection(QLocalSocket* socket, const QByteArray& bytes);
     void refuse(QLocalSocket* socket, const std::string& reason);
 
     Handler m_handler;
-    QLocalServer* m_server = nullptr;
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    std::string m_windowClass;
     std::string m_path;
     // The socket file we made, so a file some later instance put there is left alone.
     unsigned long long m_dev = 0, m_ino = 0;
     int m_readTimeoutMs = 2000;
+
+    // Least recently active first.
+    std::vector<QLocalSocket*> m_held;
+
+    // Why the server stopped; empty while it listens.
+    std::string m_stopReason;
+    // The last failure of a try to listen again, logged once.
+    std::string m_retryFailure;
+    QTimer m_retry;
+    int m_retryMs = kFirstRetryMs;
+    // Since the server listened again; a stop soon after waits longer than the last.
+    QElapsedTimer m_recovered;
 };
 
 } // namespace ipc

@@ -12,15 +12,6 @@ namespace {
 
 using B = std::vector<uint8_t>;
 
-template <class F> CArchiveException::Cause causeOf(const std::vector<uint8_t>& bytes, F&& reader) {
-    try {
-        loadBytes(bytes, reader);
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
-}
-
 class ArchiveObjects : public ::testing::Test {
 protected:
     void SetUp() override { LiveCount::live = 0; }

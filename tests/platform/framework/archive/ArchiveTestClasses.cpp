@@ -5,6 +5,7 @@
 IMPLEMENT_SERIAL(TArcItem, CObject, 1)
 IMPLEMENT_SERIAL(TArcDerived, TArcItem, 1)
 IMPLEMENT_SERIAL(TArcHolder, CObject, 1)
+IMPLEMENT_SERIAL(TArcOwner, CObject, 1)
 IMPLEMENT_SERIAL(TArcStrict, CObject, 2)
 IMPLEMENT_SERIAL(TArcVersioned, CObject, VERSIONABLE_SCHEMA | 3)
 IMPLEMENT_SERIAL(TArcFailing, CObject, 1)
@@ -31,7 +32,18 @@ void TArcHolder::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << item << tail;
     } else {
-        ar >> item >> tail;
+        ar >> owned(item) >> tail;
+        if (tail < 0) throw CArchiveException(CArchiveException::generic, "negative tail");
+    }
+}
+
+void TArcOwner::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << part << seen << tail;
+    } else {
+        part = ar.readOwned(nullptr);
+        seen = ar.ReadObject(nullptr);
+        ar >> tail;
         if (tail < 0) throw CArchiveException(CArchiveException::generic, "negative tail");
     }
 }

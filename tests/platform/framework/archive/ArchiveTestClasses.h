@@ -37,13 +37,27 @@ public:
     std::string text;
 };
 
-// Owns one item (typed extraction), then an int32 tail (negative: fails, as a class checking its data does).
+// Owns one item (an owning typed extraction), then an int32 tail (negative: fails, as a
+// class checking its data does).
 class TArcHolder : public CObject {
     DECLARE_SERIAL(TArcHolder)
 public:
     ~TArcHolder() override { delete item; }
     void Serialize(CArchive& ar) override;
     TArcItem* item = nullptr;
+    int32_t tail = 0;
+    LiveCount counted;
+};
+
+// Owns its part (an owning read of any class), borrows another object, then an
+// int32 tail (negative: fails).
+class TArcOwner : public CObject {
+    DECLARE_SERIAL(TArcOwner)
+public:
+    ~TArcOwner() override { delete part; }
+    void Serialize(CArchive& ar) override;
+    CObject* part = nullptr;
+    CObject* seen = nullptr;
     int32_t tail = 0;
     LiveCount counted;
 };
@@ -126,6 +140,16 @@ template <class F> void loadBytes(const std::vector<uint8_t>& bytes, F&& f) {
     CMemStream s(bytes);
     CArchive ar(s, CArchive::load);
     f(ar);
+}
+
+// The cause of the archive error that reading the bytes raises; none when it reads.
+template <class F> CArchiveException::Cause causeOf(const std::vector<uint8_t>& bytes, F&& reader) {
+    try {
+        loadBytes(bytes, reader);
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return CArchiveException::none;
 }
 
 std::string hexOf(const std::vector<uint8_t>& bytes);

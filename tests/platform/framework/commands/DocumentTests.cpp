@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -120,6 +123,54 @@ TEST_F(Documents, ASaveIntoAMissingFolderFailsWithAMessage) {
     EXPECT_FALSE(doc.OnSaveDocument(dir.file("no/such/folder/a.vt1")));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_NE(user.messages[0].text.find("no/such/folder/a.vt1"), std::string::npos);
+}
+
+// Notes what the log held each time a message box came up.
+class LogWatchingUi : public ScriptedUi {
+public:
+    explicit LogWatchingUi(const LogCapture& log) : m_log(log) {}
+    using ScriptedUi::MessageBox;
+    int MessageBox(const std::string& text, unsigned flags, const std::string& caption) override {
+        logAtBox.push_back(m_log.text());
+        return ScriptedUi::MessageBox(text, flags, caption);
+    }
+    std::vector<std::string> logAtBox;
+
+private:
+    const LogCapture& m_log;
+};
+
+TEST_F(Documents, WhyAFileFailedIsLoggedBeforeTheMessageBoxIsAnswered) {
+    LogCapture log;
+    LogWatchingUi watching(log);
+    ScopedUi watched(watching);
+    std::filesystem::create_directory(dir.file("folder.vt1"));
+    struct Case {
+        const char* what;
+        bool saving;
+        std::string path;
+        std::string reason; // in the log line
+    };
+    const Case cases[] = {
+        {"missing file", false, dir.file("nothing-here.vt1"), "Cannot find this file."},
+        {"a folder", false, dir.file("folder.vt1"), "This is not a file."},
+        // The box says "Unexpected file format."; the log says what the archive found.
+        {"damaged file", false, dir.write("cut.vt1", noteFileBytes("text").substr(0, 7)),
+         "unexpected end of archive"},
+        {"save into a missing folder", true, dir.file("no/such/folder/a.vt1"), std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        watching.logAtBox.clear();
+        const std::size_t before = log.text().size();
+        EXPECT_FALSE(c.saving ? doc.OnSaveDocument(c.path) : doc.OnOpenDocument(c.path));
+        ASSERT_EQ(watching.logAtBox.size(), 1u);
+        const std::string logged = watching.logAtBox[0].substr(before);
+        const std::string start =
+            std::string("document: cannot ") + (c.saving ? "save " : "open ") + c.path + ": ";
+        EXPECT_EQ(logged.substr(0, start.size()), start) << logged;
+        EXPECT_NE(logged.find(c.reason), std::string::npos) << logged;
+    }
 }
 
 TEST_F(Documents, ASuccessfulSaveReplacesTheFileKeepsItsModeAndClearsModified) {

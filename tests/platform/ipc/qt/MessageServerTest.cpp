@@ -1,5 +1,9 @@
 // The message server over its real socket, with the event loop running as in the program.
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -54,6 +58,38 @@ struct Refusals {
     QObject context; // ends the connection with this object
 };
 
+// Whether the other end closed this connection (nothing was ever written to it).
+bool closedByPeer(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+// The lowest descriptor number not in use: with the soft limit there, no new descriptor can be made.
+rlim_t lowestFreeDescriptor() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(std::string("open: ") + std::strerror(errno));
+    ::close(fd);
+    return rlim_t(fd);
+}
+
+// The soft descriptor limit of this process, lowered for a scope.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(rlim_t soft) {
+        if (::getrlimit(RLIMIT_NOFILE, &m_old) != 0) throw std::runtime_error("getrlimit");
+        rlimit lowered = m_old;
+        lowered.rlim_cur = soft;
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) throw std::runtime_error("setrlimit");
+    }
+    ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit&) = delete;
+    ScopedDescriptorLimit& operator=(const ScopedDescriptorLimit&) = delete;
+
+private:
+    rlimit m_old{};
+};
+
 class MessageServerTest : public ::testing::Test {
 protected:
     std::unique_ptr<ipc::MessageServer> makeServer() {
@@ -66,8 +102,11 @@ protected:
         return pumpUntil([&] { return received.size() >= n; });
     }
 
+    // What the log gained since it was size bytes long.
+    std::string logSince(std::size_t size) const { return log.text().substr(size); }
+
     RuntimeDir runtime;
-    ScopedLog log;
+    LogCapture log;
     std::vector<Received> received;
 };
 
@@ -176,6 +215,135 @@ TEST_F(MessageServerTest, AnEmptyConnectionIsQuietlyIgnored) {
     EXPECT_EQ(refused.count(), 0);
     EXPECT_EQ(received.size(), 1u);
     EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(MessageServerTest, IdleConnectionsBeyondTheCapCloseTheOldestAndMessagesStillGetThrough) {
+    auto server = makeServer();
+    server->setReadTimeout(120000); // only the cap closes connections here
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+
+    const std::size_t cap = ipc::MessageServer::kMaxHeldConnections, extra = 10;
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < cap + extra; ++i) {
+        const int fd = connectRaw(runtime.socket("VANTREL"));
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        idle.push_back(fd);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return refused.count() >= int(extra); })) << refused.count();
+    for (std::size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(closedByPeer(idle[i]), i < extra) << "connection " << i;
+    for (const QString& why : refused.reasons)
+        EXPECT_TRUE(why.contains("connections held at once")) << why.toStdString();
+
+    // Room is made for a sender too, at the cost of the oldest idle connection.
+    const std::string path = "/data/img.zzi";
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 0));
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", path, 0}));
+    EXPECT_TRUE(closedByPeer(idle[extra]));
+    EXPECT_FALSE(closedByPeer(idle.back()));
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST_F(MessageServerTest, OutOfDescriptorsItStopsAndThenListensAgainLosingNoMessage) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    const std::string socket = runtime.socket("VANTREL");
+
+    // A sender that connects and writes just before the process runs out of descriptors.
+    const int waiting = connectRaw(socket);
+    ASSERT_GE(waiting, 0);
+    ASSERT_TRUE(writeAll(waiting, "WM_AUTO_LOAD\t0\t/data/queued.zzi\n"));
+    {
+        ScopedDescriptorLimit limit(lowestFreeDescriptor());
+        ASSERT_TRUE(pumpUntil([&] { return !server->isListening(); }));
+        // Tries to listen again while nothing is free fail quietly meanwhile.
+        pumpFor(300);
+        EXPECT_FALSE(server->isListening());
+    }
+    ::close(waiting);
+    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }, 10000)) << log.text();
+    // The line of the stop could not be written while no descriptor was free.
+    EXPECT_TRUE(log.contains("listening on " + socket +
+                             " again; it had stopped: cannot accept a connection: " + std::strerror(EMFILE)))
+        << log.text();
+
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 5));
+    ASSERT_TRUE(waitForMessages(2));
+    EXPECT_EQ(received, (std::vector<Received>{{"WM_AUTO_LOAD", "/data/queued.zzi", 0},
+                                               {"WM_FREEZE_SAVE", std::nullopt, 5}}));
+}
+
+TEST_F(MessageServerTest, TheSocketFileGoingIsLoggedAndTheServerListensAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& socket, const std::string& folder)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"file removed", [](const std::string& socket, const std::string&) { ::unlink(socket.c_str()); },
+         "the socket file was removed"},
+        {"file replaced by a stale socket",
+         [](const std::string& socket, const std::string&) {
+             ::unlink(socket.c_str());
+             makeStaleSocket(socket);
+         },
+         "the socket file was replaced"},
+        {"folder removed",
+         [](const std::string& socket, const std::string& folder) {
+             ::unlink(socket.c_str());
+             ::rmdir(folder.c_str());
+         },
+         "the socket file was removed"},
+    };
+    const std::string socket = runtime.socket("VANTREL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        received.clear();
+        auto server = makeServer();
+        ASSERT_TRUE(server->listen("VANTREL"));
+        const std::size_t before = log.text().size();
+
+        c.damage(socket, runtime.folder());
+        ASSERT_TRUE(pumpUntil([&] { return logSince(before).find(" again;") != std::string::npos; }))
+            << logSince(before);
+        EXPECT_NE(logSince(before).find("stopped listening on " + socket + ": " + c.reason),
+                  std::string::npos)
+            << logSince(before);
+        EXPECT_TRUE(server->isListening());
+        EXPECT_EQ(modeOf(runtime.folder()), mode_t(0700));
+        EXPECT_EQ(modeOf(socket), mode_t(0600));
+        EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 1));
+        ASSERT_TRUE(waitForMessages(1));
+    }
+}
+
+TEST_F(MessageServerTest, AFileInTheSocketsPlaceIsLeftAloneUntilItGoes) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    const std::string socket = runtime.socket("VANTREL");
+    ::unlink(socket.c_str());
+    std::ofstream(socket) << "not a socket";
+
+    const std::string refusal = socket + " is there but is not a socket";
+    ASSERT_TRUE(pumpUntil([&] { return log.contains(refusal); })) << log.text();
+    pumpFor(500); // more tries, each refused the same way
+    EXPECT_FALSE(server->isListening());
+    std::ifstream in(socket);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "not a socket");
+
+    ::unlink(socket.c_str());
+    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }, 10000)) << log.text();
+    const std::string logged = log.text();
+    // The same refusal is logged once, however often it was met.
+    EXPECT_EQ(logged.find(refusal), logged.rfind(refusal)) << logged;
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 1));
+    EXPECT_TRUE(waitForMessages(1));
 }
 
 TEST_F(MessageServerTest, SecondServerOfAClassStaysOutWhileTheFirstRuns) {

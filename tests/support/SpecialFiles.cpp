@@ -1,0 +1,57 @@
+#include "SpecialFiles.h"
+
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool makeFifo(const std::string& path) {
+    return ::mkfifo(path.c_str(), 0644) == 0;
+}
+
+bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& work) {
+    using namespace std::chrono_literals;
+    // A write into the pipe after the releasing reader has gone must fail, not end the tests.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::future<void> done = std::async(std::launch::async, work);
+    if (done.wait_for(5s) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    while (done.wait_for(0s) != std::future_status::ready) {
+        // Reading and writing at once: a waiting open of either kind returns. Draining lets
+        // a waiting writer on; closing gives a waiting reader the end of the file.
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        std::this_thread::sleep_for(20ms);
+        if (fd >= 0) {
+            char buf[4096];
+            while (::read(fd, buf, sizeof buf) > 0) {
+            }
+            ::close(fd);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    done.get();
+    return false;
+}
+
+std::vector<long long> fileIdentity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {(long long)st.st_ino, (long long)(st.st_mode & S_IFMT), (long long)st.st_size,
+            (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec};
+}
+
+ScopedFileMode::ScopedFileMode(const std::string& path, mode_t mode) : m_path(path) {
+    struct stat st {};
+    m_old = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0700;
+    ::chmod(path.c_str(), mode);
+}
+
+ScopedFileMode::~ScopedFileMode() {
+    ::chmod(m_path.c_str(), m_old);
+}
