@@ -16,6 +16,16 @@ set(VANTREL_PCH_QT <QAction> <QApplication> <QDialog> <QDialogButtonBox> <QHBoxL
   <QPointer> <QPushButton> <QStatusBar> <QTimer> <QToolBar> <QVBoxLayout> <QWidget>)
 set(VANTREL_PCH_GTEST <gtest/gtest.h>)
 
+# Most of a test file's compile time is optimising its expanded assertions, so test
+# code is compiled at -O1 (a third less), and at -O0 under the sanitizers, while the
+# code under test keeps the build's own level. The test precompiled headers take the
+# same flag: gcc refuses a header made with another.
+if(VANTREL_SANITIZE)
+  set(VANTREL_TEST_OPT -O0)
+else()
+  set(VANTREL_TEST_OPT -O1)
+endif()
+
 # vantrel_pch(<target> <kind>)
 # <target> reuses the precompiled header of <kind>: qt, test or qttest.
 function(vantrel_pch target kind)
@@ -37,10 +47,14 @@ function(vantrel_pch target kind)
       list(APPEND headers ${VANTREL_PCH_QT})
     endif()
     if(kind MATCHES "test")
+      target_compile_options(${owner} PRIVATE ${VANTREL_TEST_OPT})
       target_link_libraries(${owner} PRIVATE GTest::gtest)
       list(APPEND headers ${VANTREL_PCH_GTEST})
     endif()
     target_precompile_headers(${owner} PRIVATE ${headers})
+    if(VANTREL_PCH_LAUNCHER)
+      set_target_properties(${owner} PROPERTIES CXX_COMPILER_LAUNCHER "${VANTREL_PCH_LAUNCHER}")
+    endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
@@ -74,6 +88,7 @@ function(vantrel_tests name dir)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPT})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest_main)
   # The folders differ from clone to clone: only the files that name them get
   # them, so ccache hits the others in a clone elsewhere.

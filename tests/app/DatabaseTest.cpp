@@ -485,9 +485,10 @@ TEST_F(DatabaseTest, CancelKeepsAConfiguredPathThatIsMissingAndNamesIt) {
         EXPECT_EQ(theProfile.GetString("Settings", "database", "<missing>"), c.configured);
         ASSERT_EQ(caseUi.messages.size(), 1u);
         EXPECT_TRUE(caseUi.shown(c.configured + " was not found")) << caseUi.lastMessage();
-        if (c.folderNote)
+        if (c.folderNote) {
             EXPECT_TRUE(caseUi.shown(c.folderNote + c.configured.substr(0, c.configured.rfind('/') + 1)))
                 << caseUi.lastMessage();
+        }
         EXPECT_NE(log().find(c.configured), std::string::npos) << log();
         EXPECT_FALSE(dir.exists("gone"));
         EXPECT_FALSE(dir.exists("vant.db"));

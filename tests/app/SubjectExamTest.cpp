@@ -797,7 +797,9 @@ TEST_F(SubjectExamTest, ADamagedDatabaseIsReportedAndNeverWritten) {
         EXPECT_TRUE(script.shown(file + " is damaged:\ndatabase disk image is malformed"))
             << script.lastMessage();
         EXPECT_NE(log().find("db damaged: database disk image is malformed\n"), std::string::npos) << log();
-        if (!c.opens) EXPECT_NE(log().find("quick check: "), std::string::npos) << log();
+        if (!c.opens) {
+            EXPECT_NE(log().find("quick check: "), std::string::npos) << log();
+        }
 
         // Select Subject tries it again: the quick check finds the damage first.
         script.messages.clear();

@@ -46,7 +46,9 @@ TEST(PassOutput, OnlyACompleteOutputReplacesTheTarget) {
             EXPECT_EQ(dir.list().size(), 2u) << c.what;
             writeTemp(out, "new");
             EXPECT_EQ(*dir.read("out.mve"), "old") << c.what;
-            if (c.end == End::commit) EXPECT_TRUE(out.commit()) << out.error();
+            if (c.end == End::commit) {
+                EXPECT_TRUE(out.commit()) << out.error();
+            }
             if (c.end == End::discard) out.discard();
         }
         EXPECT_EQ(*dir.read("out.mve"), c.after) << c.what;

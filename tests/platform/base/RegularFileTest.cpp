@@ -83,7 +83,9 @@ TEST(RegularFile, EveryReaderRefusesAtOnceWithTheReason) {
             EXPECT_FALSE(CopyFileBytes(path, dir.file("copy")));
             EXPECT_FALSE(dir.exists("copy"));
             // Nor is any of them a copy's target, but a missing one, which the copy makes.
-            if (c.status != Status::missing) EXPECT_FALSE(CopyFileBytes(source, path));
+            if (c.status != Status::missing) {
+                EXPECT_FALSE(CopyFileBytes(source, path));
+            }
         }));
         EXPECT_EQ(typeOf(path), type);
     }

@@ -12,15 +12,6 @@ namespace {
 
 using B = std::vector<uint8_t>;
 
-CArchiveException::Cause causeOf(const std::vector<uint8_t>& bytes, void (*reader)(CArchive&)) {
-    try {
-        loadBytes(bytes, reader);
-    } catch (const CArchiveException& e) {
-        return e.m_cause;
-    }
-    return CArchiveException::none;
-}
-
 std::string readOneString(const std::vector<uint8_t>& bytes) {
     std::string s;
     loadBytes(bytes, [&](CArchive& ar) {
@@ -289,8 +280,9 @@ TEST(ArchiveValues, EveryTextSurvivesSaveAndLoad) {
         "bom",
         "\xEF\xBF\xBD",
     };
-    texts.push_back(std::string(300, 'y') + "\xC3\xA9");
-    texts.push_back(std::string(70000, 'z') + "\xCE\xA9");
+    // Appended rather than concatenated: gcc 12 warns falsely on operator+ with a long string at -O1.
+    texts.push_back(std::string(300, 'y').append("\xC3\xA9"));
+    texts.push_back(std::string(70000, 'z').append("\xCE\xA9"));
     texts.push_back(std::string(70000, 'q'));
     const auto bytes = storeBytes([&](CArchive& ar) {
         for (const auto& t : texts)
