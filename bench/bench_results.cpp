@@ -3,8 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
+#include "PairedTiming.h"
 #include "app/ResultDoc.h"
 #include "app/ResultViewLogic.h"
 
@@ -68,17 +72,30 @@ void BM_AppendRowsWithView(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendRowsWithView)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN);
 
+// File/Export of the table to a file in /tmp: rows streamed into a temporary beside the
+// target, synced and renamed over it. The export of an empty table, timed in turn with it,
+// is the fixed cost of creating, syncing and renaming the file (empty_table_time);
+// time_per_row is what each row adds to that, in seconds, and stays flat as the table grows.
 void BM_ExportRows(benchmark::State& state) {
     const int rows = int(state.range(0));
-    CResultDoc doc;
+    CResultDoc doc, empty;
     doc.AddColumns(11, kCols);
+    empty.AddColumns(11, kCols);
     fill(doc, rows);
-    for (auto _ : state) {
-        std::string text = doc.ExportText();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetComplexityN(rows);
+    const std::string path = "/tmp/vantrel-bench-export-" + std::to_string(::getpid()) + ".csv";
+    const std::string emptyPath = path + ".empty.csv";
+    const paired::Medians m = paired::measure(
+        state, [&] { benchmark::DoNotOptimize(doc.ExportTo(path)); },
+        [&] { benchmark::DoNotOptimize(empty.ExportTo(emptyPath)); });
+    std::remove(path.c_str());
+    std::remove(emptyPath.c_str());
+    state.counters["time_per_row"] = (m.ours - m.theirs) / rows;
+    state.counters["empty_table_time"] = m.theirs;
 }
-BENCHMARK(BM_ExportRows)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN);
+BENCHMARK(BM_ExportRows)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
+#include "imaging/ui/MagnificationDlgQt.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/framework/qt/QtUi.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     registerResultsViews();
     registerSelectProfileDialog();
     registerAviCompressorDialog();
+    registerMagnificationDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/res/commands.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
@@ -186,39 +187,63 @@ void CResultDoc::Serialize(CArchive& ar) {
     RebuildDisplayOrder();
 }
 
+namespace {
+
+// The comma-separated form line by line, each with its CR LF, handed to put until put
+// refuses one; false then. The one line's buffer is reused, so the cost of a row does not
+// depend on the rows before it.
+template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
+    std::string line;
+    const int n = doc.ColumnCount();
+    for (int p = 0; p < n; ++p) {
+        if (const Ccolformat* c = doc.ColumnBySlot(p)) line += c->m_title;
+        line += ',';
+    }
+    line += "\r\n";
+    if (!put(line)) return false;
+    for (int r = 0; r < doc.RowCount(); ++r) {
+        line.clear();
+        for (int p = 0; p < n; ++p) {
+            line += doc.CellText(r, p);
+            line += ',';
+        }
+        line += "\r\n";
+        if (!put(line)) return false;
+    }
+    line = "Subject ID," + doc.m_subjectId + "\r\nExam ID," + std::to_string(doc.m_examId) + "\r\n\r\n";
+    return put(line);
+}
+
+} // namespace
+
 std::string CResultDoc::ExportText() const {
     std::string out;
-    const int n = ColumnCount();
-    for (int p = 0; p < n; ++p) {
-        if (const Ccolformat* c = ColumnBySlot(p)) out += c->m_title;
-        out += ',';
-    }
-    out += "\r\n";
-    for (int r = 0; r < RowCount(); ++r) {
-        for (int p = 0; p < n; ++p) {
-            out += CellText(r, p);
-            out += ',';
-        }
-        out += "\r\n";
-    }
-    out += "Subject ID," + m_subjectId + "\r\n";
-    out += "Exam ID," + std::to_string(m_examId) + "\r\n";
-    out += "\r\n";
+    putExportLines(*this, [&](const std::string& line) {
+        out += line;
+        return true;
+    });
     return out;
 }
 
 bool CResultDoc::ExportTo(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        LogPrintf("results export: cannot create %s\n", path.c_str());
+    // Streamed into a file beside the target, which replaces it only once complete: a failed
+    // export leaves a file that was there as it was.
+    FileReplacement file(path);
+    std::string why;
+    if (file.targetIsReadOnly())
+        why = "the file is read-only";
+    else if (!file.create())
+        why = file.error();
+    if (!why.empty()) {
+        LogPrintf("results export: cannot create %s: %s\n", path.c_str(), why.c_str());
         ui().MessageBox("Cannot create the export file " + path + ".", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    const std::string text = ExportText();
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        LogPrintf("results export: writing %s failed\n", path.c_str());
+    const bool written =
+        putExportLines(*this, [&](const std::string& line) { return file.write(line.data(), line.size()); });
+    if (!written || !file.commit()) {
+        LogPrintf("results export: cannot write %s: %s; nothing was replaced\n", path.c_str(),
+                  file.error().c_str());
         ui().MessageBox("Cannot write the export file " + path + ".", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

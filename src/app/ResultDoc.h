@@ -76,7 +76,9 @@ public:
     bool AddRow(const CResultRecord& record);
     void RegisterOwnerPointer(CResultDoc** holder);
     void OnFileExport();
-    // Writes the comma-separated form to path; false (reported) when it cannot be written.
+    // Writes the comma-separated form to path, row by row into a temporary file that replaces
+    // path only once complete; false (reported and logged) when that fails, and a file that
+    // was there stays as it was.
     bool ExportTo(const std::string& path);
     // The comma-separated form as text, CR LF line ends.
     std::string ExportText() const;

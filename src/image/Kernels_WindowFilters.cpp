@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
 #include <vector>
 
 #include "image/PixelClamp.h"
@@ -389,18 +388,12 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
 // ---------------------------------------------------------------- Gaussian blur
 
 namespace {
-// Held to 0..255 before truncating, which vectorises; the same for every finite value.
-inline uint8_t truncByte(float v) {
-    return uint8_t(int32_t(std::min(std::max(v, 0.0f), 255.0f)));
-}
-// The same level as a byte, or as a float for the ring of the vertical pass. The float
-// form truncates before it clamps, which vectorises where clamping first does not and
-// gives the same level for every sum the blur makes (they stay within 0 ... 256).
+// A sum's level as a byte, or as a float for the ring of the vertical pass. Truncating
+// before clamping gives the same level as clamping first for every sum the blur makes
+// (they stay within 0 ... 256), and it vectorises to a conversion and a saturating pack
+// where a float clamp becomes compares and blends.
 template <class Out> inline Out truncTo(float v) {
-    if constexpr (std::is_same_v<Out, float>)
-        return float(std::clamp(int32_t(v), 0, 255));
-    else
-        return truncByte(v);
+    return Out(std::clamp(int32_t(v), 0, 255));
 }
 
 // The blur sums run over whole rows, one tap at a time, so that they vectorise; every
@@ -448,7 +441,7 @@ uint8_t blurSample(const float* f, int32_t i, int32_t L, const std::vector<float
         else
             acc += k[size_t(j)] * (f[i + j] + f[i - j]);
     }
-    return truncByte(acc);
+    return truncTo<uint8_t>(acc);
 }
 
 // The same sum for outputs with every tap inside, all taps in one pass and straight to
@@ -479,6 +472,43 @@ bool blurInteriorFor(int32_t n, Out* dst, const float* centre, const float* cons
     else {
         if (n != N) return blurInteriorFor<N + 1>(n, dst, centre, plus, minus, k, len);
         blurInterior<N>(dst, centre, plus, minus, k, len);
+        return true;
+    }
+}
+
+// Two neighbouring output rows of the vertical pass at once, each summed as blurInterior
+// does; they share all but two of their input lines, which halves the loads. lines[0 ...
+// 2N) are the rows from N - 1 above the first output to N below it.
+template <int N>
+VANTREL_KERNEL_LOOP void blurInteriorPair(uint8_t* __restrict first, uint8_t* __restrict second,
+                                          const float* const* lines, const float* k, int32_t len) {
+    const float* l[2 * N];
+    float kk[N];
+    for (int32_t j = 0; j < 2 * N; ++j)
+        l[j] = lines[j];
+    for (int32_t j = 0; j < N; ++j)
+        kk[j] = k[j];
+    for (int32_t x = 0; x < len; ++x) {
+        float a = kk[0] * l[N - 1][x];
+        float b = kk[0] * l[N][x];
+#pragma GCC unroll 16
+        for (int32_t j = 1; j < N; ++j) {
+            a += kk[j] * (l[N - 1 + j][x] + l[N - 1 - j][x]);
+            b += kk[j] * (l[N + j][x] + l[N - j][x]);
+        }
+        first[x] = truncTo<uint8_t>(a);
+        second[x] = truncTo<uint8_t>(b);
+    }
+}
+
+template <int N = 2>
+bool blurInteriorPairFor(int32_t n, uint8_t* first, uint8_t* second, const float* const* lines,
+                         const float* k, int32_t len) {
+    if constexpr (N > 16)
+        return false;
+    else {
+        if (n != N) return blurInteriorPairFor<N + 1>(n, first, second, lines, k, len);
+        blurInteriorPair<N>(first, second, lines, k, len);
         return true;
     }
 }
@@ -568,30 +598,51 @@ void CZZimage::blur(float sigma) {
                 blurRow(y, row(y));
         return;
     }
-    // Whole rows at a time; a ring keeps the 2n-1 rows around the output row, blurred
-    // along themselves when the rows are blurred, as they were before the output row is
-    // overwritten. Row r enters before row r - n + 1 is written, so it is still the input.
-    const int32_t ringRows = 2 * n - 1;
-    std::vector<float> ring(size_t(ringRows) * size_t(w));
-    std::vector<const float*> plus(static_cast<size_t>(n)), minus(static_cast<size_t>(n));
-    auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * size_t(w); };
-    const auto enter = [&](int32_t r) {
-        if (rows)
-            blurRow(r, line(r));
-        else
-            bytesToFloats(line(r), row(r), w);
+    // Whole rows at a time; a ring keeps the 2n rows around the output rows, blurred along
+    // themselves when the rows are blurred, as they were before any output row overwrote
+    // them: row r enters before rows r - n and r - n + 1 are written. The ring's lines lie a
+    // little more than a row apart, so the lines one output reads do not share cache sets.
+    const int32_t ringRows = 2 * n;
+    const size_t lineFloats = size_t(w) + 16;
+    std::vector<float> ring(size_t(ringRows) * lineFloats);
+    std::vector<const float*> lines(static_cast<size_t>(ringRows)), plus(static_cast<size_t>(n)),
+        minus(static_cast<size_t>(n));
+    auto line = [&](int32_t r) { return ring.data() + size_t(r % ringRows) * lineFloats; };
+    int32_t entered = 0;
+    const auto enterTo = [&](int32_t last) {
+        for (; entered <= last && entered < h; ++entered) {
+            // The next row is fetched meanwhile: its first touch would stall the conversion.
+            if (entered + 1 < h)
+                for (int32_t x = 0; x < w; x += 64)
+                    __builtin_prefetch(row(entered + 1) + x);
+            if (rows)
+                blurRow(entered, line(entered));
+            else
+                bytesToFloats(line(entered), row(entered), w);
+        }
     };
-    for (int32_t r = 0; r < n - 1; ++r)
-        enter(r);
-    for (int32_t i = 0; i < h; ++i) {
-        if (i + n - 1 < h) enter(i + n - 1);
+    for (int32_t i = 0; i < h;) {
+        if (i >= n && i + 1 < h - n) {
+            enterTo(i + n);
+            for (int32_t j = 0; j < ringRows; ++j)
+                lines[size_t(j)] = line(i - n + 1 + j);
+            if (blurInteriorPairFor(n, row(i), row(i + 1), lines.data(), k.data(), w)) {
+                i += 2;
+                continue;
+            }
+        }
+        enterTo(i + n - 1);
         if (i >= n && i < h - n) {
             for (int32_t j = 0; j < n; ++j)
                 plus[size_t(j)] = line(i + j), minus[size_t(j)] = line(i - j);
-            if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) continue;
+            if (blurInteriorFor(n, row(i), line(i), plus.data(), minus.data(), k.data(), w)) {
+                ++i;
+                continue;
+            }
         }
         blurOutput(out.data(), i, h, k, t, line, w);
         truncateRow(row(i), out.data(), w);
+        ++i;
     }
 }
 

@@ -2,16 +2,14 @@
 // beside the target and renames it over the target only once it is complete, so a
 // failed save leaves the old file as it was.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "image/ZZimage.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 
@@ -30,26 +28,6 @@ Format loadFormat(const std::string& ext) {
 Format saveFormat(const std::string& ext) {
     if (ext == "tiff" || ext == "TIFF") return Format::tif;
     return loadFormat(ext);
-}
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".")
-           : slash == 0               ? std::string("/")
-                                      : path.substr(0, slash);
-}
-
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -106,30 +84,19 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
     const bool rect = w >= 1 && h > 0;
 
     // Saving through a symbolic link replaces the file it names, not the link.
-    std::string target = path;
+    FileReplacement replacement(path);
+    const std::string& target = replacement.target();
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return refuse(path + " is not a file");
-    if (exists && ::access(target.c_str(), W_OK) != 0) return refuse(path + " is read-only");
-    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
-
-    std::string temp = target + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return refuse("cannot write in " + folderOf(target) + ": " + std::strerror(errno));
-    ::close(fd);
-    ::chmod(temp.c_str(), mode);
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(path + " is not a file");
+    if (replacement.targetIsReadOnly()) return refuse(path + " is read-only");
+    if (!replacement.create())
+        return refuse("cannot write in " + replacement.folder() + ": " + replacement.error());
 
     bool ok = false;
     {
         CFileStream file;
-        if (!file.open(temp, CFileStream::modeWrite)) {
-            failFile("cannot write " + temp + ": " + std::strerror(errno));
+        if (!file.open(replacement.tempPath(), CFileStream::modeWrite)) {
+            failFile("cannot write " + replacement.tempPath() + ": " + std::strerror(errno));
         } else {
             switch (format) {
             case Format::zzg:
@@ -167,13 +134,11 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
             file.close();
         }
     }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = failFile("cannot replace " + target + ": " + std::strerror(errno));
+    if (ok && !replacement.commit()) ok = failFile("cannot replace " + target + ": " + replacement.error());
     if (!ok) {
-        ::unlink(temp.c_str());
+        replacement.discard();
         LogPrintf("could not save image %s\n", path.c_str());
         return false;
     }
-    syncFolder(folderOf(target));
     return true;
 }

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/ResultDoc.h"
 #include "app/ResultOpeners.h"
@@ -16,7 +21,9 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -343,6 +350,81 @@ TEST(ResultExport, WritesTheChosenFileAndReportsOneItCannotCreate) {
     script.saveFileAnswers.push_back(std::nullopt);
     doc.OnFileExport();
     EXPECT_EQ(script.messages.size(), 1u);
+}
+
+TEST(ResultExport, GoldenBytesReplaceALongerOldFile) {
+    TempDir dir;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    CResultDoc doc;
+    doc.AddColumns(11, kEleven);
+    doc.AddRow(record("a.vt1", "um", {1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    doc.AddRow(record("b.vt1", "um", {10.25, -0.04, 123.456, 0.0005, -7, 8, 99.95, 1, 100}));
+    doc.m_subjectId = "AB_1";
+    doc.m_examId = 12;
+    // Longer than the export: nothing of it may remain.
+    const std::string path = dir.write("out.csv", std::string(5000, 'o'));
+
+    ASSERT_TRUE(doc.ExportTo(path));
+    const std::string golden =
+        "line,diameter,velocity,flow,x,y,length,av r,%good,filename,units,\r\n"
+        "    1,     3.0,    4.00,   5.000,    6,    7,     2.0,   8.0,     9,a.vt1,um,\r\n"
+        "   10,   123.5,    0.00,  -7.000,    8,  100,    -0.0,   1.0,   100,b.vt1,um,\r\n"
+        "Subject ID,AB_1\r\nExam ID,12\r\n\r\n";
+    EXPECT_EQ(dir.read("out.csv"), golden);
+    EXPECT_EQ(doc.ExportText(), golden);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"out.csv"});
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST(ResultExport, AFailedExportLeavesTheOldFileAndSaysWhy) {
+    CResultDoc doc;
+    doc.AddColumns(11, kEleven);
+    for (int i = 0; i < 200; ++i) // some 15 kB, past any write buffer
+        doc.AddRow(record("capillary.vt1", "um", {double(i), 2, 3, 4, 5, 6, 7, 8, 9}));
+    enum class Way { folderClosed, fileReadOnly, writeFails, folderInThePlace };
+    struct Case {
+        const char* what;
+        Way way;
+        std::string message, logged; // logged: the log line's start, path and reason follow
+        std::string reason;
+    };
+    const std::string create = "Cannot create the export file ", write = "Cannot write the export file ";
+    const Case cases[] = {
+        {"a folder the export cannot write", Way::folderClosed, create, "results export: cannot create ",
+         std::strerror(EACCES)},
+        {"a read-only file", Way::fileReadOnly, create, "results export: cannot create ",
+         "the file is read-only"},
+        {"a write that fails", Way::writeFails, write, "results export: cannot write ", std::strerror(EFBIG)},
+        {"a folder in the file's place", Way::folderInThePlace, write, "results export: cannot write ",
+         std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root writes in any folder and over any file.
+        if ((c.way == Way::folderClosed || c.way == Way::fileReadOnly) && ::geteuid() == 0) continue;
+        TempDir dir;
+        LogCapture log;
+        ScriptedUi script;
+        ScopedUi installed{script};
+        const std::string old = "the export before\r\n";
+        const std::string kept = c.way == Way::folderInThePlace ? "out.csv/inside" : "out.csv";
+        dir.write(kept, old);
+        const std::string path = dir.file("out.csv");
+        {
+            std::optional<ScopedFileMode> mode;
+            std::optional<ScopedFileSizeLimit> limit;
+            if (c.way == Way::folderClosed) mode.emplace(dir.path(), 0555);
+            if (c.way == Way::fileReadOnly) mode.emplace(path, 0444);
+            if (c.way == Way::writeFails) limit.emplace(4096);
+            EXPECT_FALSE(doc.ExportTo(path));
+        }
+        EXPECT_EQ(dir.read(kept), old);
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"out.csv"});
+        EXPECT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.lastMessage(), c.message + path + ".");
+        EXPECT_TRUE(log.contains(c.logged + path + ": " + c.reason)) << log.text();
+    }
 }
 
 TEST(ResultRows, ShortRecordLeavesMissingValuesEmpty) {

@@ -462,9 +462,11 @@ TEST(BlurTest, MatchesLineByLineReferenceOnRandomImages) {
         float sigma;
     };
     // Both passes, rows only ({100, 9}), columns only ({9, 80}, {30, 200}) and kernels too
-    // long for the one-pass sums (sigma 6).
-    const Case cases[] = {{40, 30, 1.0f},  {64, 50, 3.0f},  {23, 70, 2.5f},  {100, 9, 1.0f}, {33, 33, 0.5f},
-                          {301, 77, 3.0f}, {97, 211, 1.0f}, {130, 90, 6.0f}, {9, 80, 1.0f},  {30, 200, 6.0f}};
+    // long for the one-pass sums (sigma 6). The vertical pass writes interior rows in pairs:
+    // an odd count of them ({97, 211}, {301, 77}, {517, 61}) leaves one for the single-row sum.
+    const Case cases[] = {{40, 30, 1.0f}, {64, 50, 3.0f},  {23, 70, 2.5f},  {100, 9, 1.0f},
+                          {33, 33, 0.5f}, {301, 77, 3.0f}, {97, 211, 1.0f}, {130, 90, 6.0f},
+                          {9, 80, 1.0f},  {30, 200, 6.0f}, {517, 61, 4.0f}};
     uint32_t seed = 60;
     for (const Case& c : cases) {
         CZZimage image;

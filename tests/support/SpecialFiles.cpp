@@ -1,5 +1,6 @@
 #include "SpecialFiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -54,4 +55,17 @@ ScopedFileMode::ScopedFileMode(const std::string& path, mode_t mode) : m_path(pa
 
 ScopedFileMode::~ScopedFileMode() {
     ::chmod(m_path.c_str(), m_old);
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = m_old;
+    lowered.rlim_cur = std::min(bytes, m_old.rlim_max);
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
 }

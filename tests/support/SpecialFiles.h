@@ -1,11 +1,12 @@
 #pragma once
-// Files a reader must refuse without waiting, and folder modes that keep a test's own
-// user out.
+// Files a reader must refuse without waiting, folder modes that keep a test's own user out,
+// and writes that fail as on a full disk.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 // Makes a named pipe at path; false when the system refuses.
@@ -31,4 +32,18 @@ public:
 private:
     std::string m_path;
     mode_t m_old = 0;
+};
+
+// Writes past this many bytes into any file fail (EFBIG, the signal ignored) for the life of
+// the object, as on a full disk; root is held to it too.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
 };

@@ -1,17 +1,16 @@
 #include "platform/framework/Document.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
 
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
@@ -44,27 +43,6 @@ namespace {
 
 std::string errnoText(int err) {
     return std::strerror(err);
-}
-
-std::string folderOf(const std::string& path) {
-    const size_t sep = path.find_last_of('/');
-    if (sep == std::string::npos) return ".";
-    return sep == 0 ? "/" : path.substr(0, sep);
-}
-
-mode_t newFileMode() {
-    // umask can only be read by setting it; the program has one thread.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Makes the rename itself durable.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 std::string archiveFailureText(const CArchiveException& e) {
@@ -184,40 +162,23 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         ReportSaveLoadException(path, true, FrameworkString(IDP_FW_INVALID_FILENAME));
         return false;
     }
-    // Saving through a symbolic link replaces the file it names, not the link.
-    std::string target = path;
-    struct stat linkStat {};
-    if (::lstat(path.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    // The new file is written beside the old one and replaces it only once complete.
+    FileReplacement replacement(path);
     // A read-only file stays as it is, as it would if it were written in place.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+    if (replacement.targetIsReadOnly()) {
         ReportSaveLoadException(path, true, "The file is read-only.");
         return false;
     }
-    // The temporary file lies in the target's folder so the rename stays on
-    // one file system and replaces the old file in one step.
-    std::string temp = target + ".tmpXXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    if (!replacement.create()) {
         ReportSaveLoadException(path, true,
-                                "Unable to write to " + folderOf(target) + ": " + errnoText(errno));
+                                "Unable to write to " + replacement.folder() + ": " + replacement.error());
         return false;
     }
-    ::close(fd);
-    // mkstemp makes the file private; give it the mode the old file had, or a new file's.
-    struct stat st {};
-    const mode_t mode =
-        (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
-    ::chmod(temp.c_str(), mode);
 
     std::string failure;
     {
         CFileStream file;
-        if (!file.open(temp, CFileStream::modeWrite)) {
+        if (!file.open(replacement.tempPath(), CFileStream::modeWrite)) {
             failure = errnoText(errno);
         } else {
             try {
@@ -240,13 +201,12 @@ bool CDocument::OnSaveDocument(const std::string& path) {
             file.close();
         }
     }
-    if (failure.empty() && ::rename(temp.c_str(), target.c_str()) != 0) failure = errnoText(errno);
+    if (failure.empty() && !replacement.commit()) failure = replacement.error();
     if (!failure.empty()) {
-        ::unlink(temp.c_str());
+        replacement.discard();
         ReportSaveLoadException(path, true, failure);
         return false;
     }
-    syncFolder(folderOf(target));
     SetModifiedFlag(false);
     return true;
 }

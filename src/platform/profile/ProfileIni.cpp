@@ -1,21 +1,17 @@
 #include "platform/profile/ProfileIni.h"
 
 #include "platform/base/CLocale.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 CProfileIni theProfile;
 CProfileIni theHardwareProfile;
@@ -133,19 +129,11 @@ long findKey(const std::vector<std::string>& lines, std::size_t head, std::size_
     return -1;
 }
 
-bool lookup(const std::string& path, const char* section, const char* key, std::string& value) {
-    if (!section || !key) return false;
-    std::string bytes;
-    if (!readWholeFile(path, bytes).ok()) return false;
-    std::vector<std::string> lines = splitLines(bytes);
-    long head = findSection(lines, section);
-    if (head < 0) return false;
-    long at = findKey(lines, std::size_t(head), sectionEnd(lines, std::size_t(head)), key);
-    if (at < 0) return false;
-    std::string_view k, v;
-    parseKey(lines[std::size_t(at)], k, v);
-    value.assign(v);
-    return true;
+std::string lowerText(std::string_view s) {
+    std::string lower(s);
+    for (char& c : lower)
+        c = lowerAscii(c);
+    return lower;
 }
 
 // Cut to the length limit without leaving half of a UTF-8 sequence behind.
@@ -195,80 +183,30 @@ int parseProfileInt(std::string_view s) {
     return v > INT_MAX ? INT_MAX : int(v);
 }
 
-// Writes go to the file a symbolic link names, so the link itself survives the rename.
-std::string resolveTarget(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            return r;
-        }
+// Windows GetPrivateProfileInt read into an unsigned: a negative value is 0.
+unsigned parseProfileUInt(std::string_view s) {
+    if (!s.empty() && s.front() == '-') return 0;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    unsigned long long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        v = std::min<unsigned long long>(v * 10 + unsigned(c - '0'), UINT_MAX);
     }
-    return path;
+    return unsigned(v);
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-// The new text goes to a temporary file in the same folder, reaches the disk, and is then
-// renamed over the old file, so a crash or a failed write leaves either the old or the new
-// settings, never a part. False with why set when the file was not replaced.
+// The new text replaces the old file only once it is on disk, so a crash or a failed write
+// leaves either the old or the new settings, never a part; through a symbolic link, the file
+// it names is replaced. False with why set when the file was not replaced.
 bool replaceFile(const std::string& path, const std::string& bytes, std::string& why) {
-    const std::string target = resolveTarget(path);
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        why = "cannot create a file in its folder: " + std::string(std::strerror(errno));
+    FileReplacement file(path);
+    if (!file.create()) {
+        why = "cannot create a file in its folder: " + file.error();
         return false;
     }
-
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = ok ? 0 : errno;
-    if (ok && existed) {
-        // Keep the old file's permissions and owner; failing to is not worth losing the write.
-        int rc = ::fchmod(fd, old.st_mode & 07777);
-        rc = ::fchown(fd, old.st_uid, old.st_gid);
-        (void)rc;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        why = std::strerror(error);
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
+        why = file.error();
         return false;
-    }
-
-    // The rename itself is durable only once the folder is synced.
-    std::string::size_type slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }
@@ -357,26 +295,55 @@ void CProfileIni::keepFileAsItIs(const std::string& readProblem) {
     m_keptBecause = readProblem;
 }
 
-int CProfileIni::GetInt(const char* section, const char* key, int def) const {
+CProfileSnapshot CProfileIni::Snapshot() const {
+    CProfileSnapshot snapshot;
+    std::string bytes;
+    if (!readWholeFile(m_path, bytes).ok()) return snapshot;
+    snapshot.m_lines = splitLines(bytes);
+    std::string_view name;
+    for (std::size_t i = 0; i < snapshot.m_lines.size(); ++i)
+        if (parseSection(snapshot.m_lines[i], name)) snapshot.m_sections.emplace(lowerText(name), i);
+    return snapshot;
+}
+
+bool CProfileSnapshot::find(const char* section, const char* key, std::string& value) const {
+    if (!section || !key) return false;
+    const auto head = m_sections.find(lowerText(section));
+    if (head == m_sections.end()) return false;
+    long at = findKey(m_lines, head->second, sectionEnd(m_lines, head->second), key);
+    if (at < 0) return false;
+    std::string_view k, v;
+    parseKey(m_lines[std::size_t(at)], k, v);
+    value.assign(v);
+    return true;
+}
+
+int CProfileSnapshot::GetInt(const char* section, const char* key, int def) const {
     std::string value;
-    if (!lookup(m_path, section, key, value) || value.empty()) return def;
+    if (!find(section, key, value) || value.empty()) return def;
     return parseProfileInt(value);
 }
 
-double CProfileIni::GetDouble(const char* section, const char* key, double def) const {
+unsigned CProfileSnapshot::GetUInt(const char* section, const char* key, unsigned def) const {
     std::string value;
-    if (!lookup(m_path, section, key, value)) return parseDouble(formatFixed(def));
+    if (!find(section, key, value) || value.empty()) return def;
+    return parseProfileUInt(value);
+}
+
+double CProfileSnapshot::GetDouble(const char* section, const char* key, double def) const {
+    std::string value;
+    if (!find(section, key, value)) return parseDouble(formatFixed(def));
     return parseDouble(cutText(value));
 }
 
-std::string CProfileIni::GetString(const char* section, const char* key, const char* def) const {
+std::string CProfileSnapshot::GetString(const char* section, const char* key, const char* def) const {
     std::string value;
-    if (!lookup(m_path, section, key, value))
-        return cutText(def ? std::string_view(def) : std::string_view());
+    if (!find(section, key, value)) return cutText(def ? std::string_view(def) : std::string_view());
     return cutText(value);
 }
 
-std::string CProfileIni::GetStringStd(const char* section, const char* key, const std::string& def) const {
+std::string CProfileSnapshot::GetStringStd(const char* section, const char* key,
+                                           const std::string& def) const {
     return GetString(section, key, def.c_str());
 }
 

@@ -13,8 +13,37 @@
 // exists but cannot be read gives every get its default and is never written over. Every
 // failed write is logged with the file, the key and the reason.
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
+
+// The settings of a file as read at one moment, for many gets in a row (a table of hundreds
+// of sections) without reading the file for each. Its getters are CProfileIni's.
+class CProfileSnapshot {
+public:
+    CProfileSnapshot() = default;
+
+    // Leading sign and decimal digits; text that is not a number reads as 0, an empty value
+    // as def, and values beyond int are held at its limits.
+    int GetInt(const char* section, const char* key, int def) const;
+    // As GetInt for values WriteUInt wrote: a negative value reads as 0, one beyond the type
+    // as its largest value.
+    unsigned GetUInt(const char* section, const char* key, unsigned def) const;
+    // strtod of the value text; a missing key gives def as its "%f" text reads back.
+    double GetDouble(const char* section, const char* key, double def) const;
+    // At most 249 characters.
+    std::string GetString(const char* section, const char* key, const char* def) const;
+    std::string GetStringStd(const char* section, const char* key, const std::string& def) const;
+
+private:
+    friend class CProfileIni;
+    bool find(const char* section, const char* key, std::string& value) const;
+
+    std::vector<std::string> m_lines;
+    std::map<std::string, std::size_t> m_sections; // lower-case name -> its first header line
+};
 
 class CProfileIni {
 public:
@@ -34,14 +63,23 @@ public:
     void keepFileAsItIs(const std::string& readProblem);
     bool keptAsItIs() const { return !m_keptBecause.empty(); }
 
-    // Leading sign and decimal digits; text that is not a number reads as 0, an empty value
-    // as def, and values beyond int are held at its limits.
-    int GetInt(const char* section, const char* key, int def) const;
-    // strtod of the value text; a missing key gives def as its "%f" text reads back.
-    double GetDouble(const char* section, const char* key, double def) const;
-    // At most 249 characters.
-    std::string GetString(const char* section, const char* key, const char* def) const;
-    std::string GetStringStd(const char* section, const char* key, const std::string& def) const;
+    // The file as it is now; empty when it cannot be read. Every get below reads one.
+    CProfileSnapshot Snapshot() const;
+    int GetInt(const char* section, const char* key, int def) const {
+        return Snapshot().GetInt(section, key, def);
+    }
+    unsigned GetUInt(const char* section, const char* key, unsigned def) const {
+        return Snapshot().GetUInt(section, key, def);
+    }
+    double GetDouble(const char* section, const char* key, double def) const {
+        return Snapshot().GetDouble(section, key, def);
+    }
+    std::string GetString(const char* section, const char* key, const char* def) const {
+        return Snapshot().GetString(section, key, def);
+    }
+    std::string GetStringStd(const char* section, const char* key, const std::string& def) const {
+        return Snapshot().GetStringStd(section, key, def);
+    }
 
     bool WriteInt(const char* section, const char* key, int value) const;
     bool WriteUInt(const char* section, const char* key, unsigned value) const;

@@ -34,6 +34,11 @@ uint8_t readSetting(const CProfileIni& ini, const char* section, const char* key
     return uint8_t(ini.GetInt(section, key, def));
 }
 
+unsigned readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule,
+                     unsigned def) {
+    return ini.GetUInt(section, key, def);
+}
+
 std::string readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule,
                         const std::string& def) {
     return ini.GetStringStd(section, key, def);
@@ -56,6 +61,11 @@ bool writeSetting(const CProfileIni& ini, const char* section, const char* key, 
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                   uint8_t value) {
     return rule == SettingRule::readOnly || ini.WriteInt(section, key, value);
+}
+
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                  unsigned value) {
+    return rule == SettingRule::readOnly || ini.WriteUInt(section, key, value);
 }
 
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,

@@ -5,7 +5,8 @@
 // two, and a reset is an assignment of a default-constructed struct.
 //
 // Values are read and written in their member's form: int and uint8_t as integers (GetInt,
-// a uint8_t keeps the low byte), bool as 0/1, double as "%f", text as text. A row's rule
+// a uint8_t keeps the low byte), unsigned as an unsigned integer (GetUInt, WriteUInt), bool as
+// 0/1, double as "%f", text as text. A row's rule
 // states where an existing settings file departs from that; saves write the rows in table
 // order, which is the order new keys take in the file.
 
@@ -25,7 +26,8 @@ enum class SettingRule : uint8_t {
 };
 
 template <class T> struct SettingEntry {
-    using Member = std::variant<int T::*, double T::*, bool T::*, uint8_t T::*, std::string T::*>;
+    using Member =
+        std::variant<int T::*, double T::*, bool T::*, uint8_t T::*, unsigned T::*, std::string T::*>;
 
     // Tables are built at compile time, so a rule that does not fit its member does not compile.
     consteval SettingEntry(const char* section, const char* key, Member member,
@@ -52,6 +54,8 @@ double readSetting(const CProfileIni& ini, const char* section, const char* key,
 bool readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, bool def);
 uint8_t readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                     uint8_t def);
+unsigned readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                     unsigned def);
 std::string readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                         const std::string& def);
 // False when the file could not be written; a read-only row writes nothing and is true.
@@ -61,6 +65,8 @@ bool writeSetting(const CProfileIni& ini, const char* section, const char* key, 
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule, bool value);
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                   uint8_t value);
+bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
+                  unsigned value);
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                   const std::string& value);
 

@@ -34,7 +34,7 @@ std::string testName(const char* text) {
     return n;
 }
 
-enum class Get { Int, Double, String };
+enum class Get { Int, UInt, Double, String };
 
 struct ReadCase {
     const char* name;
@@ -78,6 +78,11 @@ const std::vector<ReadCase> kReadCases = {
     {"int: empty value gives the default", "[S]\nk=\n", Get::Int, "S", "k", "9", "9"},
     {"int: too large is held at the limit", "[S]\nk=99999999999999999999\n", Get::Int, "S", "k", "0", std::to_string(INT_MAX)},
     {"int: too small is held at the limit", "[S]\nk=-99999999999999999999\n", Get::Int, "S", "k", "0", std::to_string(INT_MIN)},
+    {"uint: beyond int", "[S]\nk=4000000000\n", Get::UInt, "S", "k", "0", "4000000000"},
+    {"uint: negative is zero", "[S]\nk=-5\n", Get::UInt, "S", "k", "9", "0"},
+    {"uint: too large is held at the limit", "[S]\nk=99999999999999999999\n", Get::UInt, "S", "k", "0", std::to_string(UINT_MAX)},
+    {"uint: leading digits only", "[S]\nk=+12abc\n", Get::UInt, "S", "k", "0", "12"},
+    {"uint: empty value gives the default", "[S]\nk=\n", Get::UInt, "S", "k", "9", "9"},
     {"double: plain", "[S]\nk=0.5\n", Get::Double, "S", "k", "9", "0.5"},
     {"double: exponent", "[S]\nk=1.5e3\n", Get::Double, "S", "k", "9", "1500"},
     {"double: leading numeric part", "[S]\nk=2.25abc\n", Get::Double, "S", "k", "9", "2.25"},
@@ -108,6 +113,9 @@ TEST_P(ProfileRead, GivesValueOrDefault) {
     switch (c.get) {
     case Get::Int:
         EXPECT_EQ(std::to_string(ini.GetInt(c.section, c.key, std::stoi(c.def))), c.expected);
+        break;
+    case Get::UInt:
+        EXPECT_EQ(std::to_string(ini.GetUInt(c.section, c.key, unsigned(std::stoul(c.def)))), c.expected);
         break;
     case Get::Double:
         EXPECT_DOUBLE_EQ(ini.GetDouble(c.section, c.key, std::stod(c.def)), std::stod(c.expected));
@@ -203,6 +211,7 @@ TEST(ProfileNumbers, WrittenAndReadBack) {
     EXPECT_EQ(ini.GetDouble("S", "negtiny", 9), 0.0);
     EXPECT_EQ(ini.GetDouble("S", "huge", 9), 1e300);
     EXPECT_EQ(ini.GetInt("S", "neg", 0), -42);
+    EXPECT_EQ(ini.GetUInt("S", "umax", 0), 4294967295u);
     EXPECT_EQ(ini.GetString("S", "text", ""), "a b");
 }
 
@@ -391,6 +400,20 @@ TEST(ProfileFile, EveryWriteIsSeenByAnotherStoreAtOnce) {
         writer.WriteInt("S", "k", i);
         EXPECT_EQ(reader.GetInt("s", "K", -1), i);
     }
+}
+
+// Many gets from one read: they see the file as it was, mixed-case names and all.
+TEST(ProfileFile, SnapshotReadsTheFileOfItsMoment) {
+    TempDir dir;
+    CProfileIni ini(dir.file("s.ini"));
+    EXPECT_EQ(ini.Snapshot().GetInt("S", "k", 7), 7);
+    ini.WriteInt("Sec", "k", 1);
+    ini.WriteString("sec", "name", "one");
+    const CProfileSnapshot before = ini.Snapshot();
+    ini.WriteInt("SEC", "K", 2);
+    EXPECT_EQ(before.GetInt("sec", "k", -1), 1);
+    EXPECT_EQ(before.GetStringStd("SEC", "NAME", ""), "one");
+    EXPECT_EQ(ini.Snapshot().GetInt("sec", "k", -1), 2);
 }
 
 TEST(ProfileGlobals, StartWithEmptyPaths) {

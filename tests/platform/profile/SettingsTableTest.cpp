@@ -136,6 +136,26 @@ TEST_F(SettingsTableTest, SaveWritesTheRowsInTableOrderButTheReadOnlyOne) {
     }
 }
 
+// Calendar times beyond 2038 are unsigned: written and read back whole, never held at INT_MAX.
+TEST_F(SettingsTableTest, UnsignedRowsKeepTheirWholeRange) {
+    struct Stamp {
+        unsigned date = 12;
+    };
+    static constexpr SettingEntry<Stamp> rows[] = {{"S", "date", &Stamp::date}};
+    Stamp s{4000000000u};
+    ASSERT_TRUE(saveSettings(rows, s, ini));
+    EXPECT_EQ(dir.read("settings.ini"), "[S]\ndate=4000000000\n");
+    Stamp back{0};
+    loadSettings(rows, back, ini);
+    EXPECT_EQ(back.date, 4000000000u);
+    dir.write("settings.ini", "[S]\ndate=-1\n");
+    loadSettings(rows, back, ini);
+    EXPECT_EQ(back.date, 0u);
+    dir.write("settings.ini", "");
+    loadSettings(rows, back, ini);
+    EXPECT_EQ(back.date, 12u);
+}
+
 TEST_F(SettingsTableTest, SaveThatCannotWriteSaysSo) {
     const CProfileIni nowhere(dir.file("no folder/settings.ini"));
     EXPECT_FALSE(saveSettings(kRows, Probe{}, nowhere));

@@ -1,0 +1,130 @@
+// Dimensions: clipping a long polyline that keeps crossing the ROI, to the
+// rectangle and to the circle; each pass cuts a fresh copy. The length inside
+// the ROI clips the same segments without changing the line. The lists: a hit
+// test that searches 10 000 items, and the nine lists of an image saved and
+// loaded through a memory archive.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imaging/Dim.h"
+#include "imaging/DimList.h"
+#include "platform/framework/Archive.h"
+
+namespace {
+
+// A random walk over a 1024-pixel ROI and the margin around it.
+CDimLine crossingPolyline(int n) {
+    CDimLine line;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> step(-60, 60);
+    int x = 512, y = 512;
+    line.points.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        x = std::clamp(x + step(rng), -200, 1224);
+        y = std::clamp(y + step(rng), -200, 1224);
+        line.points.push_back(CPoint(x, y));
+    }
+    return line;
+}
+
+const CRect kRoi(0, 0, 1024, 1024);
+
+void BM_ClipPolylineToRoi(benchmark::State& state) {
+    const bool circular = state.range(1) != 0;
+    const CDimLine base = crossingPolyline(int(state.range(0)));
+    for (auto _ : state) {
+        CDimLine line = base;
+        benchmark::DoNotOptimize(line.ClipToROI(kRoi, circular));
+        benchmark::DoNotOptimize(line.points.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ClipPolylineToRoi)->ArgNames({"points", "circular"})->Args({10000, 0})->Args({10000, 1});
+
+void BM_LengthInRoi(benchmark::State& state) {
+    const bool circular = state.range(1) != 0;
+    const CDimLine line = crossingPolyline(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(line.GetLengthInROI(kRoi, circular, 1.0, 1.0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LengthInRoi)->ArgNames({"points", "circular"})->Args({10000, 0})->Args({10000, 1});
+
+// A list of n dimensions of every kind scattered over a 2048 x 1536 image, as the
+// analysis commands and the user leave them.
+void scatteredList(CDimList& list, int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> x(0, 2047), y(0, 1535), type(0, 6), step(-40, 40);
+    for (int i = 0; i < n; ++i) {
+        const int t = type(rng);
+        const int k = list.AddNew(CPoint(x(rng), y(rng)), t);
+        CDim* item = list.GetAt(k);
+        const CPoint p0 = item->points[0];
+        const int extra = t == CDimList::countingPoint ? 0
+                          : t == CDimList::polygon     ? 4
+                          : t == CDimList::line        ? 3
+                                                       : 1;
+        for (int e = 0; e < extra; ++e)
+            item->AddPoint(CPoint(p0.x + step(rng), p0.y + step(rng)));
+        item->Close();
+    }
+}
+
+// A click where nothing is: the search goes once round the whole list.
+void BM_DimListHitTest(benchmark::State& state) {
+    CDimList list;
+    scatteredList(list, int(state.range(0)), 11);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.HitTest(CPoint(-100, -100), int(state.range(0)) / 2));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DimListHitTest)->ArgName("dims")->Arg(10000);
+
+// The nine lists of an image document, one after the other in one memory archive.
+struct NineLists {
+    CDimList lists[9];
+    explicit NineLists(int n) {
+        for (int i = 0; i < 9; ++i)
+            scatteredList(lists[i], n, unsigned(100 + i));
+    }
+};
+
+std::vector<uint8_t> storeNine(NineLists& nine) {
+    CMemStream out;
+    CArchive ar(out, CArchive::store);
+    for (CDimList& list : nine.lists)
+        list.Serialize(ar);
+    ar.Close();
+    return out.takeBytes();
+}
+
+void BM_DimListsSave(benchmark::State& state) {
+    NineLists nine(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(storeNine(nine).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 9);
+}
+BENCHMARK(BM_DimListsSave)->ArgName("dims")->Arg(1000);
+
+void BM_DimListsLoad(benchmark::State& state) {
+    NineLists nine(int(state.range(0)));
+    const std::vector<uint8_t> bytes = storeNine(nine);
+    CDimList back[9];
+    for (auto _ : state) {
+        CMemStream in(bytes);
+        CArchive ar(in, CArchive::load);
+        for (CDimList& list : back)
+            list.Serialize(ar);
+        benchmark::DoNotOptimize(back[8].GetCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 9);
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_DimListsLoad)->ArgName("dims")->Arg(1000);
+
+} // namespace
