@@ -1,13 +1,12 @@
-# ctest stops a test that runs longer: one test of the optimised build, and a
-# whole test program under the sanitizers on a two-core machine.
-set(VANTREL_TEST_TIMEOUT 120 CACHE STRING "Seconds one test may run")
-set(VANTREL_TEST_PROGRAM_TIMEOUT 600 CACHE STRING "Seconds one test program may run under the sanitizers")
+# ctest stops a test program that runs longer (under the sanitizers, on a
+# two-core machine).
+set(VANTREL_TEST_PROGRAM_TIMEOUT 600 CACHE STRING "Seconds one test program may run")
 
 # Precompiled headers: the heavy system headers most files of a kind include,
 # compiled once per build by a target of their own and reused by every target
-# of that kind (test programs, UI test programs, ui libraries). Only system
-# headers, so the precompiled header is the same in every clone and ccache
-# hits across folders.
+# of that kind (model libraries, test programs, UI test programs, ui
+# libraries). Only system headers, so the precompiled header is the same in
+# every clone and ccache hits across folders.
 option(VANTREL_PCH "Precompile the GoogleTest, Qt and standard headers" ON)
 set(VANTREL_PCH_STD <algorithm> <cmath> <cstdint> <cstring> <filesystem> <functional> <map> <memory>
   <optional> <string> <string_view> <vector>)
@@ -27,7 +26,7 @@ else()
 endif()
 
 # vantrel_pch(<target> <kind>)
-# <target> reuses the precompiled header of <kind>: qt, test or qttest.
+# <target> reuses the precompiled header of <kind>: std, qt, test or qttest.
 function(vantrel_pch target kind)
   if(NOT VANTREL_PCH)
     return()
@@ -45,6 +44,9 @@ function(vantrel_pch target kind)
     if(kind MATCHES "qt")
       target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Network)
       list(APPEND headers ${VANTREL_PCH_QT})
+    endif()
+    if(kind STREQUAL "std" AND VANTREL_FUZZ)
+      target_compile_options(${owner} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
     if(kind MATCHES "test")
       target_compile_options(${owner} PRIVATE ${VANTREL_TEST_OPT})
@@ -72,9 +74,12 @@ function(vantrel_library name dir)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Network)
     vantrel_pch(${name} qt)
-  elseif(VANTREL_FUZZ)
-    # Coverage of the model code guides the fuzzers, not only of the targets.
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  else()
+    if(VANTREL_FUZZ)
+      # Coverage of the model code guides the fuzzers, not only of the targets.
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    vantrel_pch(${name} std)
   endif()
 endfunction()
 
@@ -109,19 +114,15 @@ function(vantrel_tests name dir)
     set(env "")
     vantrel_pch(${name} test)
   endif()
+  # Each program runs once as a whole: a process per test cost ten times the
+  # tests' own time, and a whole run also shows tests that leave state behind.
+  # The output names any failing test; --gtest_filter runs one alone.
   if(VANTREL_SANITIZE)
-    # Under the sanitizers each process start costs most of a test's time, so the
-    # program runs once; its output names any failing test. What Qt and the
-    # libraries under it keep until exit is not a leak of ours.
+    # What Qt and the libraries under it keep until exit is not a leak of ours.
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1")
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
-      TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
-  else()
-    gtest_discover_tests(${name}
-      TEST_PREFIX "${name}."
-      DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT ${VANTREL_TEST_TIMEOUT})
   endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
+    TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
 endfunction()

@@ -47,6 +47,11 @@ TEST(DimClip, SegmentsAgainstARectangle) {
         {"wholly above", {2, -5}, {8, -1}, false, {}, {}},
         {"passes outside a corner", {-5, 3}, {3, -5}, false, {}, {}},
         {"degenerate inside", {3, 3}, {3, 3}, true, {3, 3}, {3, 3}},
+        // Outside a corner: the edges are taken left, top, right, bottom, and the
+        // truncated cuts show which one came first.
+        {"left edge before the top", {-1, -1}, {2, 9}, true, {0, 2}, {2, 9}},
+        {"top edge before the right", {11, -1}, {8, 9}, true, {10, 3}, {8, 9}},
+        {"right edge before the bottom", {11, 11}, {8, 1}, true, {10, 8}, {8, 1}},
         // The second end is cut onto the edge where the first already lies: no division by zero.
         {"meets the corner on the edge", {0, -10}, {10, 0}, true, {10, 0}, {10, 0}},
     };
@@ -75,6 +80,11 @@ TEST(DimClip, SegmentsAgainstTheRoiCircle) {
         {"diagonal", {0, 0}, {21, 21}, true, {3, 3}, {17, 17}},
         {"inside the circle", {8, 8}, {12, 12}, true, {8, 8}, {12, 12}},
         {"starts inside", {10, 10}, {30, 10}, true, {10, 10}, {20, 10}},
+        // Shifted to the centre: (-15,2)-(15,8), the line y = x/5 + 5. Foot of the
+        // perpendicular (-0.96, 4.81), half chord 0.3035 * (30, -6): chord ends
+        // (8.14, 6.63) and (-10.07, 2.99), box (-10, 2, 8, 6). Cut at x = -10 to
+        // (-10, 3), then at x = 8 to (8, 7), then at y = 6 to (4, 6).
+        {"sloped, off the centre", {-5, 12}, {25, 18}, true, {0, 13}, {14, 16}},
         {"misses below", {-5, 21}, {25, 21}, false, {}, {}},
         {"in a corner of the rectangle, outside the circle", {0, 0}, {3, 0}, false, {}, {}},
         {"degenerate at the centre", {10, 10}, {10, 10}, false, {}, {}},
@@ -185,6 +195,29 @@ TEST(DimClip, ClippingItemsToTheRoi) {
          true,
          {{2, 2}, {10, 5}, {2, 8}}},
         {"across the circle", {{-5, 10}, {25, 10}}, CRect(0, 0, 21, 21), true, true, {{0, 10}, {20, 10}}},
+        // The entry point goes in front of the segment's start and the exit point in
+        // front of its end; ends one pixel left of the rectangle stay, so the order shows.
+        {"cut ends go in front of the points they replace",
+         {{-1, 5}, {5, 5}, {-1, 3}},
+         ten,
+         false,
+         true,
+         {{0, 5}, {-1, 5}, {5, 5}, {0, 3}, {-1, 3}}},
+        // (1,1) lies in the widened rectangle but 12.7 from the centre, outside the
+        // widened circle (radius 11.5): removed. The diagonal enters the circle at (3,3).
+        {"points outside the circle go",
+         {{1, 1}, {10, 10}},
+         CRect(0, 0, 21, 21),
+         true,
+         true,
+         {{3, 3}, {10, 10}}},
+        // (21,10) is 11 from the centre: inside the circle widened by one pixel, so it stays.
+        {"a point just outside the circle stays",
+         {{10, 10}, {21, 10}, {10, 12}},
+         CRect(0, 0, 21, 21),
+         true,
+         true,
+         {{10, 10}, {20, 10}, {20, 10}, {21, 10}, {10, 12}}},
         {"misses: unchanged", {{20, 20}, {30, 25}}, ten, false, false, {{20, 20}, {30, 25}}},
         {"one point inside", {{3, 3}}, ten, false, true, {{3, 3}}},
         {"one point outside", {{13, 3}}, ten, false, false, {{13, 3}}},

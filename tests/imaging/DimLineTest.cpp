@@ -30,6 +30,8 @@ const std::vector<CPoint> kZigZag7{{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0},
 const std::vector<CPoint> kLoop{{0, 0},   {40, 0},  {40, 40}, {0, 40}, {0, 80},
                                 {40, 80}, {40, 40}, {0, 40},  {0, 0},  {40, 0}};
 
+const std::vector<CPoint> kWestward{{0, 0}, {-20, 7}, {-40, 0}, {-47, -20}, {-67, -27}, {-87, -20}, {-94, 0}};
+
 } // namespace
 
 TEST(DimEnvelope, RightAnglesGiveMitreCorners) {
@@ -57,6 +59,52 @@ TEST(DimEnvelope, RightAnglesGiveMitreCorners) {
     // Odd widths: the ends take the truncated half width.
     EXPECT_EQ(lineOf({{0, 0}, {10, 0}}, 3).outline,
               (std::vector<CPoint>{{0, 1}, {0, -1}, {10, -1}, {10, 1}}));
+}
+
+TEST(DimEnvelope, SlopedSegmentsMeetWhereTheirOffsetLinesCross) {
+    struct Case {
+        const char* what;
+        std::vector<CPoint> pts;
+        std::vector<CPoint> outline;
+    };
+    // Width 4 (2 pixels each side). In coordinates with Y = -y an offset line of a
+    // sloped segment is shifted by 2 / cos(its angle), 2.83 at 45 degrees and 8.25
+    // for the steep (5, 20) steps; corners truncated toward zero.
+    const Case cases[] = {
+        // Slopes -1 and 1: X = (b2 - b1) / (s1 - s2) = 10 on both sides; Y = -10 + 2.83
+        // inside the V and -10 - 2.83 outside.
+        {"a V at 45 degrees",
+         {{0, 0}, {10, 10}, {20, 0}},
+         {{-1, 1}, {1, -1}, {10, 7}, {19, -1}, {21, 1}, {10, 12}}},
+        // The same V travelled the other way: left and right change places.
+        {"the V backwards",
+         {{20, 0}, {10, 10}, {0, 0}},
+         {{19, -1}, {21, 1}, {10, 12}, {-1, 1}, {1, -1}, {10, 7}}},
+        // Slopes -4 and 4: solved in Y, Y = -11.75 inside and -28.25 outside, then
+        // X = (Y - b1) / s1 = 4.81 and 4.94.
+        {"a steep V", {{0, 0}, {5, 20}, {10, 0}}, {{-1, 0}, {1, 0}, {4, 11}, {9, 0}, {11, 0}, {4, 28}}},
+        // Down the vertical x = 0 (sides x = 2 and x = -2), then along y = x + 10
+        // (sides shifted 2.83): Y = -(2 + 7.17) and -(-2 + 12.83).
+        {"vertical, then sloped",
+         {{0, 0}, {0, 10}, {10, 20}},
+         {{-2, 0}, {2, 0}, {2, 9}, {11, 19}, {9, 21}, {-2, 10}}},
+        {"sloped, then vertical",
+         {{0, 0}, {10, 10}, {10, 20}},
+         {{-1, 1}, {1, -1}, {12, 9}, {12, 20}, {8, 20}, {8, 10}}},
+        // Parallel offset lines meet at the joint's X (flat) or Y (steep).
+        {"straight at 45 degrees",
+         {{0, 0}, {10, 10}, {20, 20}},
+         {{-1, 1}, {1, -1}, {10, 7}, {21, 19}, {19, 21}, {10, 12}}},
+        {"straight and steep",
+         {{0, 0}, {5, 20}, {10, 40}},
+         {{-1, 0}, {1, 0}, {7, 20}, {11, 40}, {9, 40}, {2, 20}}},
+        // Slope 1/2 then 2 (solved in X, then in Y), then -1/3 westward.
+        {"two joints",
+         {{0, 0}, {20, -10}, {30, -30}, {0, -40}},
+         {{0, 1}, {0, -1}, {18, -11}, {26, -28}, {0, -39}, {0, -41}, {32, -31}, {21, -8}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lineOf(c.pts, 4).outline, c.outline) << c.what;
 }
 
 TEST(DimEnvelope, OnlyWideLinesOfTwoPointsOrMore) {
@@ -104,6 +152,14 @@ TEST_F(DimTortuosity, ShapesWorkedByHand) {
         {"straight in short steps", {{0, 0}, {5, 0}, {10, 0}, {15, 0}, {20, 0}, {25, 0}}, 1.0, 20.0, 0.0, 0},
         // Arcs 120 over chord 40 (value 2), the loop (skipped), 40 over 40; path 360.
         {"a loop back to the last bend", kLoop, 1.0, 20.0, 2.0 / 360.0, 2},
+        // Westward, every step sqrt(449) long: turns of +38.6 (across the west, from
+        // 160.7 to -160.7 degrees), +51.4, -51.4, -38.6 (across the west again), -51.4.
+        // Brought into [-pi, pi] the turns across the west keep their side, so the
+        // arcs are 3 steps over the chord (0,0)-(-47,-20) and 2 steps over 40.
+        {"turning through the west", kWestward, 1.0, 20.0,
+         (3 * std::sqrt(449.0) / std::sqrt(2609.0) - 1 + 2 * std::sqrt(449.0) / 40 - 1) /
+             (6 * std::sqrt(449.0)),
+         2},
     };
     for (const Case& c : cases) {
         theTortuositySettings.mincurvelength = c.mincurve;
@@ -123,6 +179,9 @@ TEST_F(DimTortuosity, BendPointsAndRecalc) {
     CDimLine loop = lineOf(kLoop);
     loop.Tortuosity(1.0, 1.0, nullptr);
     EXPECT_EQ(loop.bends, (std::vector<CPoint>{{0, 0}, {0, 40}, {0, 40}, {0, 0}}));
+    CDimLine west = lineOf(kWestward);
+    west.Tortuosity(1.0, 1.0, nullptr);
+    EXPECT_EQ(west.bends, (std::vector<CPoint>{{0, 0}, {-47, -20}, {-87, -20}}));
     // Every recalculation forgets them.
     zig.MoveTo({0, 0});
     EXPECT_TRUE(zig.bends.empty());
