@@ -1,0 +1,76 @@
+// The select tool dragging: one mouse move while 1 000 selected dimensions of
+// every kind follow the dragged one, as the view handles it between two paints.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <random>
+
+#include "imaging/ImageTools.h"
+#include "imaging/ImageViewLogic.h"
+
+namespace {
+
+// The document's side of a drag: the current list and the modified flag. The
+// other requests never come from a drag.
+class DragDocument : public ImageToolDocument {
+public:
+    CDimList& List(int32_t i) override { return lists.at(size_t(i)); }
+    int32_t GetCurrentListIndex() const override { return 0; }
+    void SetCurrentListIndex(int32_t) override {}
+    int32_t AddDimension(CPoint start, int32_t type) override { return CurrentList().AddNew(start, type); }
+    int32_t AddDimensionPoint(int32_t index, const CPoint* pt) override {
+        return CurrentList().GetAt(index)->AddPoint(*pt);
+    }
+    void SetCurrentListWidth(int32_t width) override { CurrentList().width = width; }
+    CRect GetRoi() const override { return {}; }
+    void SetRoi(const CRect&) override {}
+    bool IsRoiCircular() const override { return false; }
+    void SetRoiCircular(bool) override {}
+    void SetOrigin(CPoint) override {}
+    void SetTarget(CPoint) override {}
+    void SetShowTarget(bool) override {}
+    void TraceCapillary(int32_t, int32_t) override {}
+    void EditDustMask() override {}
+    void RemoveDustMarks() override {}
+    void SetModifiedFlag() override { ++modified; }
+    void UpdateAllViews(int32_t) override {}
+
+    std::array<CDimList, 9> lists;
+    int64_t modified = 0;
+};
+
+void BM_DragSelectedDimensions(benchmark::State& state) {
+    const int n = int(state.range(0));
+    DragDocument doc;
+    CDimList& list = doc.CurrentList();
+    list.width = 3; // lines rebuild their width envelope on every move
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> x(100, 1900), y(100, 1400), d(-40, 40);
+    const int32_t kinds[] = {CDimList::line, CDimList::circle, CDimList::polygon, CDimList::countingPoint,
+                             CDimList::rectangle};
+    for (int i = 0; i < n; ++i) {
+        const CPoint p{x(rng), y(rng)};
+        const int32_t k = list.AddNew(i == 0 ? CPoint{10, 10} : p, kinds[i % 5]);
+        for (int j = 0; j < 3; ++j)
+            list.GetAt(k)->AddPoint({p.x + d(rng), p.y + d(rng)});
+        list.GetAt(k)->Close();
+        list.GetAt(k)->selected = true;
+    }
+    ImageViewLogic map;
+    ImageTools tools(doc, map);
+    ImageTool = 0;
+    tools.OnLButtonDown(MK_LBUTTON, {10, 10});
+    if (ImageTool != 1) state.SkipWithError("the drag did not start");
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth, so the items stay where they were.
+        const CPoint to = (++step & 1) ? CPoint{14, 13} : CPoint{10, 10};
+        benchmark::DoNotOptimize(tools.OnMouseMove(MK_LBUTTON, to));
+    }
+    tools.OnLButtonUp(0, {10, 10});
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DragSelectedDimensions)->ArgName("dimensions")->Arg(1000);
+
+} // namespace

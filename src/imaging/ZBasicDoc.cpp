@@ -1,0 +1,650 @@
+#include "imaging/ZBasicDoc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+
+#include "app/Settings.h"
+#include "app/VantrelApp.h"
+#include "app/res/commands.h"
+#include "imaging/DimSettings.h"
+#include "imaging/MagTable.h"
+#include "imaging/RoiOrWholeDlg.h"
+#include "imaging/ZBasicDocSettings.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+
+namespace {
+
+constexpr unsigned IDS_COULD_NOT_LOAD_IMAGE = 11005;
+constexpr unsigned IDS_ERROR_SAVING_IMAGE = 11006;
+constexpr unsigned IDS_CANNOT_FIND_IMAGE = 11014;
+constexpr unsigned IDS_IMAGE_FILTER = 11037;
+constexpr unsigned IDS_ROI_TEXT = 11102;
+
+// Coordinates come from files; moving them wraps as their 32 bits do instead of overflowing.
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
+int32_t wrapNegate(int32_t a) {
+    return int32_t(0u - uint32_t(a));
+}
+
+// right - left of a rectangle read from a file, saturated.
+int32_t extent(int32_t from, int32_t to) {
+    const int64_t d = int64_t(to) - from;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : int32_t(d);
+}
+
+// The path without the extension of its file name (a "." in a folder name is no extension).
+std::string withoutExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+std::string folderOf(const std::string& path) {
+    std::string folder;
+    GetDirectoryPart(path, folder);
+    return folder;
+}
+
+// How the document records an image file: by its bare name when it lies in the
+// document's folder, else by its full path.
+std::string imagePathFor(const std::string& file, const std::string& documentPath) {
+    std::string name;
+    GetNameAfterLast(file, name);
+    return folderOf(file) == folderOf(documentPath) ? name : file;
+}
+
+bool readable(const std::string& path) {
+    return IsRegularFile(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The ROI question; nullopt when the user cancels.
+std::optional<bool> askCropToRoi() {
+    CRoiOrWholeDlg dlg;
+    if (ui().DoModal(dlg) != IDOK) return std::nullopt;
+    return dlg.choice == CRoiOrWholeDlg::regionOfInterest;
+}
+
+// Whether Export and Import work on the ROI: asked only when there is one.
+std::optional<bool> askUseRoi(const CRect& roi) {
+    if (roi.IsRectEmpty()) return false;
+    return askCropToRoi();
+}
+
+constexpr const char* kListNames[ZBasicDoc::kListCount] = {"",        "amber", "fcd", "Nailfold", "NN",
+                                                           "Voronoi", "Krogh", "amc", "Dustmask"};
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(ZBasicDoc, CdbDocument)
+
+BEGIN_MESSAGE_MAP(ZBasicDoc, CdbDocument)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
+ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
+END_MESSAGE_MAP()
+
+const char* ZBasicDoc::ListName(int32_t i) {
+    return i >= 0 && i < kListCount ? kListNames[i] : "";
+}
+
+ZBasicDoc::ZBasicDoc() : m_undoImage(std::make_unique<CZZimage>()) {}
+
+ZBasicDoc::~ZBasicDoc() = default;
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void ZBasicDoc::LoadSettings() {
+    m_roi.SetRectEmpty();
+    m_circularRoi.SetRectEmpty();
+    m_origin = CPoint(0, 0);
+    m_currentList = 0;
+    RestoreWorkingDirectory();
+
+    const ImageDocSettings present{m_target.x, m_target.y, m_showTarget, calibrated, userunits};
+    ImageDocSettings doc = present;
+    loadSettings(imageDocSettingsTable(), doc, present);
+    m_target = CPoint(doc.targetx, doc.targety);
+    m_showTarget = doc.showtarget;
+    calibrated = doc.calibrated;
+    userunits = doc.userunits;
+    unsigned date = unsigned(magdate);
+    LoadDefaultMag(&magx, &magy, &magname, &date);
+    magdate = int32_t(date);
+
+    GridSettings grid{gridstyle, gridunits, gridshow, m_gridColour, GridSettings{}.gridspacing, ""};
+    const GridSettings gridDefaults = grid;
+    loadSettings(gridSettingsTable(), grid, gridDefaults);
+    gridstyle = grid.gridstyle;
+    gridunits = grid.gridunits;
+    gridshow = grid.gridshow;
+    m_gridColour = grid.gridcolour;
+    m_gridSpacing = grid.gridspacing;
+    m_gridUserFile = grid.userfile;
+
+    CapillaryFindArgs finder = capillaryFindDocumentDefaults();
+    finder.method = capillaryFindArgs.method;
+    loadSettings(capillaryFindSettingsTable(), capillaryFindArgs, finder);
+
+    using D = DimListSettings;
+    static constexpr int D::*kWidth[kListCount] = {&D::width0, &D::width1, &D::width2, &D::width3, &D::width4,
+                                                   &D::width5, &D::width6, nullptr,    &D::width8};
+    static constexpr unsigned D::*kColour[kListCount] = {&D::colour0, &D::colour1, &D::colour2,
+                                                         &D::colour3, &D::colour4, &D::colour5,
+                                                         &D::colour6, nullptr,     &D::colour8};
+    DimListSettings lists;
+    lists.width0 = List(0).width;
+    lists.colour0 = List(0).colour;
+    const DimListSettings listDefaults = lists;
+    loadSettings(dimListSettingsTable(), lists, listDefaults);
+    for (int32_t i = 0; i < kListCount; ++i) {
+        if (kWidth[i] == nullptr) continue;
+        List(i).width = lists.*kWidth[i];
+        List(i).colour = lists.*kColour[i];
+    }
+    // The movement-correction list has no section: it shares the dust mask's colour key.
+    List(7).width = 1;
+    List(7).colour =
+        readSetting(theProfile, "dimlistD", "colour", SettingRule::plain, unsigned(kMovementListColour));
+
+    const TortuositySettings tortuosity = theTortuositySettings;
+    loadSettings(tortuositySettingsTable(), theTortuositySettings, tortuosity);
+    const FocusSwitch focus = theFocusSwitch;
+    loadSettings(focusSwitchTable(), theFocusSwitch, focus);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool ZBasicDoc::OnNewDocument() {
+    if (!CdbDocument::OnNewDocument()) return false;
+    LoadSettings();
+    return true;
+}
+
+void ZBasicDoc::DeleteContents() {
+    ClearDimensionLists();
+    m_image.reset();
+    SetImagePath("");
+    m_imageNeedsWriting = 0;
+    m_captureTime = 0;
+    m_notes.clear();
+    CdbDocument::DeleteContents();
+}
+
+void ZBasicDoc::SetTitle(const std::string& title) {
+    CdbDocument::SetTitle(title);
+}
+
+void ZBasicDoc::SetImagePath(const std::string& name) {
+    m_imagePath = name;
+    SetTitle(GetTitle());
+}
+
+CZZimage* ZBasicDoc::GetImage() {
+    return m_image.get();
+}
+
+CSize ZBasicDoc::ImageSize() {
+    const CZZimage* image = GetImage();
+    return image ? CSize(image->width(), image->frameheight()) : CSize(0, 0);
+}
+
+std::vector<std::string> ZBasicDoc::ImageCandidates(const std::string& documentPath) const {
+    std::vector<std::string> out;
+    if (m_imagePath.empty()) return out;
+    std::string name;
+    GetNameAfterLast(m_imagePath, name);
+    const std::string beside = folderOf(documentPath) + name;
+    // A path written on Windows names a folder of that system; only its file name is of use here.
+    const bool windowsPath =
+        m_imagePath.find('\\') != std::string::npos || (m_imagePath.size() > 1 && m_imagePath[1] == ':');
+    const std::string stored = windowsPath ? std::string() : m_imagePath;
+    // A bare name belongs beside the document; the current folder may hold another
+    // examination's file of that name. A full path was chosen on purpose and comes first.
+    if (name == m_imagePath) {
+        out.push_back(beside);
+        if (stored != beside) out.push_back(stored);
+    } else {
+        if (!stored.empty()) out.push_back(stored);
+        if (stored != beside && !name.empty()) out.push_back(beside);
+    }
+    return out;
+}
+
+bool ZBasicDoc::OnOpenDocument(const std::string& path) {
+    LogPrintf("opendoc:%s\n", path.c_str());
+    LoadSettings();
+    if (!CdbDocument::OnOpenDocument(path)) return false;
+    SaveWorkingDirectory(path.c_str());
+    if (m_imagePath.empty()) return true;
+
+    std::string candidate;
+    for (const std::string& c : ImageCandidates(path)) {
+        if (readable(c)) {
+            candidate = c;
+            break;
+        }
+    }
+    // A document whose pixels cannot be had is not opened, and keeps nothing of the file.
+    auto fail = [this] {
+        DeleteContents();
+        return false;
+    };
+    if (candidate.empty()) {
+        LogPrintf("image file %s of %s not found\n", m_imagePath.c_str(), path.c_str());
+        if (m_quiet) return fail();
+        ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_IMAGE), m_imagePath));
+        candidate = m_imagePath;
+        if (!PromptForFile(path.c_str(), &candidate, true, IDS_IMAGE_FILTER)) return fail();
+    }
+    if (!LoadImage(candidate, nullptr)) return fail();
+    SetImagePath(imagePathFor(candidate, path));
+    return true;
+}
+
+bool ZBasicDoc::OnSaveDocument(const std::string& path) {
+    std::string fullPath = path;
+    if (folderOf(path).empty() && !theRecordSettings.recorddir.empty()) {
+        std::string dir = theRecordSettings.recorddir;
+        if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+        fullPath = LocalPathFrom(dir) + path;
+    }
+    LogPrintf("basicdoc saving %s as %s\n", path.c_str(), fullPath.c_str());
+    SaveWorkingDirectory(fullPath.c_str());
+
+    m_croppedOnSave = 0;
+    CZZimage* image = GetImage();
+    const std::string oldImagePath = m_imagePath;
+    bool wroteImage = false;
+    CRect crop;
+    const CPoint oldOrigin = m_imageOrigin;
+    const int32_t oldImageOriginX = image ? image->originX() : 0;
+    const int32_t oldImageOriginY = image ? image->originY() : 0;
+    // An image without pixels has nothing to write.
+    if (image != nullptr && image->hasPixels() && (m_imageNeedsWriting || !m_roi.IsRectEmpty())) {
+        ImageFileSettings type;
+        loadSettings(imageFileSettingsTable(), type);
+        std::string ext = image->colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
+        if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
+        const std::string imageFile = withoutExtension(fullPath) + ext;
+
+        bool cropToRoi = false;
+        if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {
+            if (m_quiet) {
+                cropToRoi = true;
+            } else {
+                const std::optional<bool> answer = askCropToRoi();
+                if (!answer) return false;
+                cropToRoi = *answer;
+            }
+        }
+        if (cropToRoi) {
+            // The part of the ROI that holds pixels; a ROI beside the image crops nothing.
+            const CRect bounds(image->originX(), image->frameoriginy(),
+                               wrapAdd(image->originX(), image->width()),
+                               wrapAdd(image->frameoriginy(), image->frameheight()));
+            CRect roi = m_roi;
+            roi.NormalizeRect();
+            if (!crop.IntersectRect(roi, bounds)) crop.SetRectEmpty();
+        }
+        // Without the pixels on disk the archive would name a file that does not hold them.
+        if (!SaveImage(imageFile, crop.IsRectEmpty() ? nullptr : &crop)) return false;
+        wroteImage = true;
+        m_imageNeedsWriting = 0;
+        std::string name;
+        GetNameAfterLast(imageFile, name);
+        SetImagePath(name);
+        if (!crop.IsRectEmpty()) {
+            OffsetOverlays(wrapNegate(crop.left), wrapNegate(crop.top));
+            image->setOrigin(0, 0);
+            m_imageOrigin = CPoint(0, 0);
+            m_croppedOnSave = 1;
+        }
+    }
+    if (CdbDocument::OnSaveDocument(fullPath)) return true;
+
+    // The archive was not written: the document stays as it was, its pixels still to be written.
+    if (m_croppedOnSave) {
+        OffsetOverlays(crop.left, crop.top);
+        image->setOrigin(oldImageOriginX, oldImageOriginY);
+        m_imageOrigin = oldOrigin;
+        m_croppedOnSave = 0;
+    }
+    if (wroteImage) {
+        m_imageNeedsWriting = 1;
+        SetImagePath(oldImagePath);
+    }
+    return false;
+}
+
+void ZBasicDoc::OnFileSave() {
+    m_croppedOnSave = 0;
+    CdbDocument::OnFileSave();
+    if (!m_croppedOnSave) return;
+    // The picture in memory is still whole: show what the file now holds.
+    const std::string path = GetPathName();
+    DeleteContents();
+    OnOpenDocument(path);
+    SetPathName(path, true);
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::OnFileSaveAs() {
+    m_imageNeedsWriting = 1; // the new name gets its own image file
+    m_croppedOnSave = 0;
+    CdbDocument::OnFileSaveAs();
+    if (!m_croppedOnSave) return;
+    DeleteContents();
+    OnOpenDocument(GetPathName());
+    UpdateAllViews(nullptr);
+}
+
+bool ZBasicDoc::OpenImageByName(const char* stem) {
+    if (stem == nullptr || m_pDocTemplate == nullptr) return false;
+    const std::vector<std::string> extensions = m_pDocTemplate->extensions();
+    if (extensions.empty()) return false;
+    const std::string path = std::string(stem) + extensions.front();
+    const int32_t quiet = m_quiet;
+    m_quiet = 1;
+    DeleteContents();
+    const bool ok = OnOpenDocument(path);
+    if (ok) SetPathName(path, true);
+    UpdateAllViews(nullptr);
+    m_quiet = quiet;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The image file
+
+bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
+    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights();
+    m_imageNeedsWriting = 1;
+    LogPrintf("loadimage:%s\n", path.c_str());
+    bool ok = false;
+    if (rect == nullptr || rect->IsRectEmpty()) {
+        const bool created = m_image == nullptr;
+        if (created) m_image = std::make_unique<CZZimage>();
+        m_image->setTagChar('L');
+        ok = m_image->load(path, 0, 0, 0, 0);
+        if (ok)
+            m_imageNeedsWriting = 0;
+        else if (created)
+            m_image.reset();
+    } else {
+        LogPrintf("ROI\n");
+        ok = m_image != nullptr && m_image->load(path, rect->left, rect->top, extent(rect->left, rect->right),
+                                                 extent(rect->top, rect->bottom));
+        SetModifiedFlag();
+    }
+    if (!ok) {
+        if (!m_quiet) ui().MessageBox(IDS_COULD_NOT_LOAD_IMAGE);
+        return false;
+    }
+    m_image->setpalette(m_paletteIndex);
+    m_image->setOrigin(m_imageOrigin.x, m_image->originY());
+    m_image->setframeoriginy(m_imageOrigin.y);
+    return true;
+}
+
+bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
+    CZZimage* image = GetImage();
+    if (image == nullptr) return false;
+    LogPrintf("saveimage:%s\n", path.c_str());
+    const bool ok = rect != nullptr && !rect->IsRectEmpty()
+                        ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
+                                      extent(rect->top, rect->bottom))
+                        : image->save(path, 0, 0, 0, 0);
+    if (!ok && !m_quiet) ui().MessageBox(IDS_ERROR_SAVING_IMAGE);
+    return ok;
+}
+
+bool ZBasicDoc::PromptForFile(const char* documentPath, std::string* path, bool setAsImagePath,
+                              unsigned filterId) {
+    if (path == nullptr) return false;
+    FileDialogSpec spec;
+    spec.filter = LoadStringText(filterId);
+    spec.overwritePrompt = false;
+    if (!path->empty()) GetNameAfterLast(*path, spec.initialPath);
+    const std::optional<std::string> chosen = ui().OpenFile(spec);
+    if (!chosen) return false;
+    *path = *chosen;
+    if (setAsImagePath) SetImagePath(imagePathFor(*chosen, documentPath ? documentPath : ""));
+    return true;
+}
+
+void ZBasicDoc::OnFileExport() {
+    const std::optional<bool> answer = askUseRoi(m_roi);
+    if (!answer) return;
+    const bool useRoi = *answer;
+    FileDialogSpec spec;
+    spec.filter = LoadStringText(IDS_IMAGE_FILTER);
+    spec.defaultExt = "bmp";
+    spec.overwritePrompt = true;
+    const std::optional<std::string> chosen = ui().SaveFile(spec);
+    if (!chosen) return;
+    SaveImage(*chosen, useRoi ? &m_roi : nullptr);
+}
+
+void ZBasicDoc::OnFileImport() {
+    const std::optional<bool> answer = askUseRoi(m_roi);
+    if (!answer) return;
+    const bool useRoi = *answer;
+    std::string path;
+    if (!PromptForFile(GetPathName().c_str(), &path, !useRoi, IDS_IMAGE_FILTER)) return;
+    m_captureTime = int32_t(std::time(nullptr));
+    SetModifiedFlag();
+    LoadImage(path, useRoi ? &m_roi : nullptr);
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The archive
+
+void ZBasicDoc::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << kArchiveVersion << m_target << m_showTarget << magx << magy << calibrated << userunits;
+        ar << m_origin << m_roi << m_circularRoi << m_imagePath;
+        ar << m_captureTime << m_notes;
+        ar << gridstyle << gridunits << gridshow << m_gridSpacing << uint32_t(m_gridColour);
+        ar << m_gridUserFile;
+        ar << int32_t(kListCount);
+        ar << m_paletteIndex << int32_t(m_zeroAsBlack ? -1 : 0);
+        ar << magname << magdate;
+        ar << m_captureSource;
+        const CZZimage* image = GetImage();
+        ar << int32_t(image ? image->originX() : 0) << int32_t(image ? image->frameoriginy() : 0);
+        serializeLists(ar, kArchiveVersion);
+        CdbDocument::Serialize(ar);
+        return;
+    }
+
+    uint32_t version = 0;
+    ar >> version;
+    if (version == 0 || version > kArchiveVersion) {
+        LogPrintf("image document version %u refused\n", version);
+        throw CArchiveException(CArchiveException::generic,
+                                "This image document was written in a format this program does not know "
+                                "(version " +
+                                    std::to_string(version) + ").");
+    }
+    ar >> m_target >> m_showTarget >> magx >> magy >> calibrated >> userunits;
+    ar >> m_origin >> m_roi >> m_circularRoi >> m_imagePath;
+    if (version > 1) ar >> m_captureTime >> m_notes;
+    if (version > 2) {
+        uint32_t colour = 0;
+        ar >> gridstyle >> gridunits >> gridshow >> m_gridSpacing >> colour;
+        m_gridColour = colour;
+    }
+    if (version > 3) ar >> m_gridUserFile;
+    int32_t lists = kListCount;
+    if (version > 5) {
+        ar >> lists;
+        // A larger count would read the rest of the file as lists and link block.
+        if (lists < 0 || lists > kListCount) {
+            LogPrintf("image document with %i dimension lists refused\n", lists);
+            throw CArchiveException(CArchiveException::generic,
+                                    "The file holds " + std::to_string(lists) +
+                                        " dimension lists; an image document has at most 9.");
+        }
+    }
+    if (version > 6) {
+        int32_t zeroBlack = 0;
+        ar >> m_paletteIndex >> zeroBlack;
+        m_zeroAsBlack = zeroBlack != 0 ? 1 : 0;
+    }
+    if (version > 7) ar >> magname >> magdate;
+    if (version > 9) {
+        std::string note;
+        ar >> note;
+        if (m_captureSource.empty()) m_captureSource = note;
+    } else {
+        m_captureSource = "version <=9";
+    }
+    m_imageOrigin = CPoint(0, 0);
+    if (version > 10) ar >> m_imageOrigin.x >> m_imageOrigin.y;
+    m_storedListCount = lists;
+    serializeLists(ar, version);
+    if (version > 8) CdbDocument::Serialize(ar);
+}
+
+void ZBasicDoc::serializeLists(CArchive& ar, uint32_t version) {
+    if (ar.IsStoring()) {
+        for (CDimList& list : m_dimLists)
+            list.Serialize(ar);
+    } else if (version > 5) {
+        for (int32_t i = 0; i < m_storedListCount; ++i)
+            List(i).Serialize(ar);
+    } else {
+        List(0).Serialize(ar);
+        if (version == 5) List(2).Serialize(ar);
+        return;
+    }
+    // The movement-correction regions and the dust mask are never shown at first.
+    List(7).hidden = true;
+    List(8).hidden = true;
+}
+
+// ---------------------------------------------------------------------------
+// Overlays and dimension access
+
+CPoint* ZBasicDoc::OffsetOverlays(int32_t dx, int32_t dy) {
+    for (CDimList& list : m_dimLists)
+        list.OffsetAll(CSize(dx, dy));
+    m_roi = CRect(wrapAdd(m_roi.left, dx), wrapAdd(m_roi.top, dy), wrapAdd(m_roi.right, dx),
+                  wrapAdd(m_roi.bottom, dy));
+    m_target = CPoint(wrapAdd(m_target.x, dx), wrapAdd(m_target.y, dy));
+    m_origin = CPoint(wrapAdd(m_origin.x, dx), wrapAdd(m_origin.y, dy));
+    return &m_origin;
+}
+
+void ZBasicDoc::SetCurrentListIndex(int32_t i) {
+    if (i >= 0 && i < kListCount) m_currentList = i;
+}
+
+void ZBasicDoc::ClearDimensionLists() {
+    for (CDimList& list : m_dimLists)
+        list.RemoveAll();
+    m_currentList = 0;
+}
+
+int32_t ZBasicDoc::AddDimensionPoint(int32_t index, const CPoint* pt) {
+    CDimList& list = CurrentList();
+    if (pt == nullptr || index < 0 || index >= list.GetCount()) return -1;
+    CDim* dim = list.GetAt(index);
+    CPoint p = *pt;
+    if (m_currentList == 7 && dim->pointCount() > 0) {
+        // A movement-correction region needs room to search in.
+        CPoint first;
+        dim->GetPoint(0, &first);
+        auto apart = [](int32_t v, int32_t v0) {
+            if (std::llabs(int64_t(v) - v0) >= 64) return v;
+            return v >= v0 ? wrapAdd(v0, 64) : wrapAdd(v0, -64);
+        };
+        p = CPoint(apart(p.x, first.x), apart(p.y, first.y));
+    }
+    SetModifiedFlag();
+    return dim->AddPoint(p);
+}
+
+int32_t ZBasicDoc::AddDimension(CPoint start, int32_t type) {
+    SetModifiedFlag();
+    return CurrentList().AddNew(start, type);
+}
+
+int32_t ZBasicDoc::AddDimensionCopy(const CDim* source) {
+    SetModifiedFlag();
+    return CurrentList().AddCopy(source);
+}
+
+void ZBasicDoc::RemoveDimension(int32_t index) {
+    if (index < 0 || index >= CurrentList().GetCount()) return;
+    CurrentList().RemoveAt(index);
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::RemoveSelectedDimensions() {
+    CurrentList().DeleteSelected();
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+int32_t ZBasicDoc::WrapDimensionIndex(int32_t index) const {
+    const int32_t n = CurrentList().GetCount();
+    if (n == 0) return -1;
+    if (index < 0) return n - 1;
+    if (index >= n) return 0;
+    return index;
+}
+
+int32_t ZBasicDoc::HitTestDimension(CPoint pt, int32_t start) {
+    return CurrentList().HitTest(pt, start);
+}
+
+void ZBasicDoc::DrawDimensionLists(CDimCanvas& dc, int32_t highlight) const {
+    for (int32_t i = 0; i < kListCount; ++i)
+        if (i != m_currentList) List(i).DrawAll(dc, -1);
+    CurrentList().DrawAll(dc, highlight);
+}
+
+void ZBasicDoc::SetCurrentListWidth(int32_t width) {
+    CurrentList().width = width;
+    if (const char* section = dimListSection(m_currentList))
+        writeSetting(theProfile, section, "width", SettingRule::plain, int(width));
+}
+
+void ZBasicDoc::AppendRoiText(std::string* target) const {
+    if (target == nullptr) return;
+    if (!m_roi.IsRectEmpty()) {
+        char text[128];
+        std::snprintf(text, sizeof text, LoadStringText(IDS_ROI_TEXT).c_str(), m_roi.left, m_roi.top,
+                      m_roi.right, m_roi.bottom);
+        *target += text;
+    }
+    *target += "\r\n";
+}
+
+void ZBasicDoc::EndNoteLine() {
+    AppendRoiText(&m_notes);
+}
+
+void ZBasicDoc::ActivateFirstView() {
+    if (m_viewList.empty()) return;
+    if (CFrameWnd* frame = m_viewList.front()->GetParentFrame()) frame->ActivateFrame();
+}

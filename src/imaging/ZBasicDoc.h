@@ -1,0 +1,144 @@
+#pragma once
+// The image document: one still image (its pixels in an image file of their own
+// beside the document), its calibration, target, region of interest, grid,
+// notes and nine dimension lists, stored as a ".vt1" archive and filed under the
+// current examination. It is the base of the live-video, video-sequence and FCF
+// documents, whose archives start with this one.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dbDocument.h"
+#include "image/ZZimage.h"
+#include "imaging/DimList.h"
+#include "platform/framework/Geometry.h"
+
+class CCmdUI;
+class CDimCanvas;
+
+class ZBasicDoc : public CdbDocument {
+    DECLARE_DYNCREATE(ZBasicDoc)
+public:
+    // Lists 0-3 hold the user's measurements, 4-6 the Voronoi analysis, 7 the
+    // movement-correction regions of video documents, 8 the dust mask.
+    static constexpr int32_t kListCount = 9;
+    static constexpr uint32_t kArchiveVersion = 11;
+    // The display name of list i ("" for list 0 and out of range).
+    static const char* ListName(int32_t i);
+
+    ZBasicDoc();
+    ~ZBasicDoc() override;
+
+    // ---- framework operations
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // Writes the image file first when it needs writing (cropped to the ROI when the
+    // user asks), then the archive and the database row. A failed image write fails
+    // the whole save: neither the archive nor the row is written.
+    bool OnSaveDocument(const std::string& path) override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+    void SetTitle(const std::string& title) override;
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+    void OnFileExport();
+    void OnFileImport();
+
+    // ---- own virtual operations
+    // Adds a point to item index of the current list; -1 for an index that is no item.
+    virtual int32_t AddDimensionPoint(int32_t index, const CPoint* pt);
+    // The pixels; null when there are none.
+    virtual CZZimage* GetImage();
+
+    // ---- settings, image file
+    void LoadSettings();
+    // Loads the file (only rect of it into the existing image when rect is not empty).
+    bool LoadImage(const std::string& path, const CRect* rect);
+    // Writes GetImage() (only rect when given and not empty); false without an image.
+    bool SaveImage(const std::string& path, const CRect* rect);
+    void SetImagePath(const std::string& name);
+    // An Open-file dialog for an existing file; with setAsImagePath the choice becomes the
+    // image path (a bare name when it lies in documentPath's folder).
+    bool PromptForFile(const char* documentPath, std::string* path, bool setAsImagePath, unsigned filterId);
+    // Moves every dimension, the ROI, the target and the measurement origin.
+    CPoint* OffsetOverlays(int32_t dx, int32_t dy);
+    // Refills this document from stem + ".vt1", quietly.
+    bool OpenImageByName(const char* stem);
+    // Where the image file of the stored image path is looked for, in order: a bare name
+    // beside the document first, then in the working folder; a full path as stored first,
+    // then its file name beside the document.
+    std::vector<std::string> ImageCandidates(const std::string& documentPath) const;
+
+    // ---- dimension access (the current list unless said)
+    CDimList& List(int32_t i) { return m_dimLists.at(size_t(i)); }
+    const CDimList& List(int32_t i) const { return m_dimLists.at(size_t(i)); }
+    CDimList& CurrentList() { return m_dimLists[size_t(m_currentList)]; }
+    const CDimList& CurrentList() const { return m_dimLists[size_t(m_currentList)]; }
+    int32_t GetCurrentListIndex() const { return m_currentList; }
+    // Out of range is ignored.
+    void SetCurrentListIndex(int32_t i);
+    void ClearDimensionLists();
+    int32_t AddDimension(CPoint start, int32_t type);
+    int32_t AddDimensionCopy(const CDim* source);
+    void RemoveDimension(int32_t index);
+    void RemoveSelectedDimensions();
+    int32_t WrapDimensionIndex(int32_t index) const;
+    int32_t HitTestDimension(CPoint pt, int32_t start);
+    // Every other list without a highlight, then the current list with item highlight.
+    void DrawDimensionLists(CDimCanvas& dc, int32_t highlight) const;
+    // Also stored as "width" of the current list's section (not for list 7).
+    void SetCurrentListWidth(int32_t width);
+    // " ROI (l,t)-(r,b)." when there is a ROI, then CR LF.
+    void AppendRoiText(std::string* target) const;
+    void EndNoteLine();
+    void ActivateFirstView();
+
+    // Width and height of the image in frame pixels; 0, 0 without one.
+    CSize ImageSize();
+
+    // ---- data, in the order of the record
+    CPoint m_target;          // crosshair, image pixels
+    int32_t m_showTarget = 1; // BOOL
+    double magx = 1.0;        // user units per pixel
+    double magy = 1.0;
+    std::string magname = "default";
+    int32_t magdate = 0;    // seconds since 1970
+    int32_t calibrated = 0; // BOOL: calibration and user unit in force
+    std::string userunits = "um";
+    CPoint m_origin;           // measurement origin, image pixels
+    CRect m_roi;               // empty: no ROI
+    CRect m_circularRoi;       // non-zero: the ROI is the ellipse inscribed in it
+    int32_t m_captureTime = 0; // seconds since 1970; 0 never set
+    std::string m_notes;       // processing log and user notes
+    std::array<CDimList, kListCount> m_dimLists;
+    int32_t m_currentList = 0;
+    std::unique_ptr<CZZimage> m_image; // null until loaded or created
+    std::string m_imagePath;           // bare name beside the document, else a full path
+    int32_t m_imageNeedsWriting = 0;   // BOOL: the pixels differ from the image file
+    int32_t gridstyle = 0;             // 0 lines, 1 points, 2 Chalkley, 3 user metafile
+    int32_t gridunits = 0;             // 0 pixels, 1 user units
+    int32_t gridshow = 0;              // BOOL
+    double m_gridSpacing = 100.0;
+    COLORREF m_gridColour = 0x808080;
+    std::string m_gridUserFile;
+    int32_t m_quiet = 0;          // BOOL: no message boxes while loading and saving
+    int32_t m_saveWholeImage = 0; // BOOL: a save never crops
+    int32_t m_croppedOnSave = 0;  // BOOL: the last save wrote only the ROI
+    int32_t m_savedVideoFlag = 0; // theBatchMode kept by the video document
+    int32_t m_paletteIndex = 0;   // 0-9
+    uint8_t m_zeroAsBlack = 1;    // BOOL
+    std::unique_ptr<CZZimage> m_undoImage;
+    CPoint m_imageOrigin; // frame coordinates of the first pixel (y in frame rows)
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // The archive's version-dependent body; version is the stored (or written) one.
+    void serializeLists(CArchive& ar, uint32_t version);
+
+private:
+    int32_t m_storedListCount = kListCount; // lists in the file being read
+};
