@@ -12,6 +12,7 @@
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/ui/MagnificationDlgQt.h"
+#include "imaging/ui/RoiOrWholeDlgQt.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/framework/qt/QtUi.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     registerSelectProfileDialog();
     registerAviCompressorDialog();
     registerMagnificationDialog();
+    registerRoiOrWholeDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();
