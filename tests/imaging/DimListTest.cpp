@@ -15,22 +15,17 @@
 #include "image/Kernels_Minima.h"
 #include "imaging/DimList.h"
 #include "platform/framework/Archive.h"
+#include "support/ArchiveBytes.h"
 #include "support/Bytes.h"
 
 namespace {
 
 std::vector<uint8_t> store(CDimList& list) {
-    CMemStream out;
-    CArchive ar(out, CArchive::store);
-    list.Serialize(ar);
-    ar.Close();
-    return out.bytes();
+    return storeBytes([&](CArchive& ar) { list.Serialize(ar); });
 }
 
 void load(CDimList& list, const std::vector<uint8_t>& bytes) {
-    CMemStream in(bytes);
-    CArchive ar(in, CArchive::load);
-    list.Serialize(ar);
+    loadBytes(bytes, [&](CArchive& ar) { list.Serialize(ar); });
 }
 
 // A list of `n` two-point lines starting at (10 * i, 0).

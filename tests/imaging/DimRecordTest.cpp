@@ -9,27 +9,22 @@
 
 #include "DimTestSupport.h"
 #include "imaging/Dim.h"
+#include "support/ArchiveBytes.h"
 #include "support/Bytes.h"
 
 namespace {
 
 std::vector<uint8_t> store(const CDim* dim) {
-    CMemStream s;
-    {
-        CArchive ar(s, CArchive::store);
-        ar << dim;
-        ar.Close();
-    }
-    return s.takeBytes();
+    return storeBytes([&](CArchive& ar) { ar << dim; });
 }
 
 // Reads one object record as the clipboard does: any dimension class.
 std::unique_ptr<CDim> load(const std::vector<uint8_t>& bytes) {
-    CMemStream s(bytes);
-    CArchive ar(s, CArchive::load);
-    CDim* dim = nullptr;
-    ar >> dim;
-    return std::unique_ptr<CDim>(dim);
+    return loadBytes(bytes, [](CArchive& ar) {
+        CDim* dim = nullptr;
+        ar >> dim;
+        return std::unique_ptr<CDim>(dim);
+    });
 }
 
 Bytes& addPoints(Bytes& b, const std::vector<CPoint>& pts) {

@@ -16,6 +16,7 @@
 #include "imaging/ZBasicDoc.h"
 #include "imaging/ZBasicDocSettings.h"
 #include "platform/framework/Archive.h"
+#include "support/ArchiveBytes.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
 #include "support/ScriptedUi.h"
@@ -31,19 +32,11 @@ inline std::unique_ptr<CZZimage> patternImage(int32_t width, int32_t height, int
 }
 
 inline std::vector<uint8_t> storeDoc(ZBasicDoc& doc) {
-    CMemStream out;
-    {
-        CArchive ar(out, CArchive::store);
-        doc.Serialize(ar);
-        ar.Close();
-    }
-    return out.takeBytes();
+    return storeBytes([&](CArchive& ar) { doc.Serialize(ar); });
 }
 
-inline void loadDoc(ZBasicDoc& doc, std::vector<uint8_t> bytes) {
-    CMemStream in(std::move(bytes));
-    CArchive ar(in, CArchive::load);
-    doc.Serialize(ar);
+inline void loadDoc(ZBasicDoc& doc, const std::vector<uint8_t>& bytes) {
+    loadBytes(bytes, [&](CArchive& ar) { doc.Serialize(ar); });
 }
 
 class ZBasicDocFixture : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "platform/framework/Archive.h"
 #include "platform/framework/Collections.h"
+#include "support/ArchiveBytes.h"
 
 // Counts the live instances of the test classes, so tests see leaks and double deletes.
 struct LiveCount {
@@ -125,22 +126,6 @@ struct Bytes {
     }
     operator const std::vector<uint8_t>&() const { return v; }
 };
-
-template <class F> std::vector<uint8_t> storeBytes(F&& f) {
-    CMemStream s;
-    {
-        CArchive ar(s, CArchive::store);
-        f(ar);
-        ar.Close();
-    }
-    return s.takeBytes();
-}
-
-template <class F> void loadBytes(const std::vector<uint8_t>& bytes, F&& f) {
-    CMemStream s(bytes);
-    CArchive ar(s, CArchive::load);
-    f(ar);
-}
 
 // The cause of the archive error that reading the bytes raises; none when it reads.
 template <class F> CArchiveException::Cause causeOf(const std::vector<uint8_t>& bytes, F&& reader) {
