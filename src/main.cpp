@@ -11,6 +11,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
+#include "imaging/ui/ImageViews.h"
 #include "imaging/ui/MagnificationDlgQt.h"
 #include "imaging/ui/RoiOrWholeDlgQt.h"
 #include "platform/framework/qt/QtApplication.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     InstallDatabase();
     registerAboutDialog();
     registerResultsViews();
+    registerImageViews();
     registerSelectProfileDialog();
     registerAviCompressorDialog();
     registerMagnificationDialog();

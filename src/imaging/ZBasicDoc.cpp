@@ -1,20 +1,27 @@
 #include "imaging/ZBasicDoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <unistd.h>
+#include <variant>
 
+#include "app/Neighbours.h"
 #include "app/Settings.h"
 #include "app/VantrelApp.h"
 #include "app/res/commands.h"
+#include "image/ZZchildimage.h"
 #include "imaging/DimSettings.h"
 #include "imaging/MagTable.h"
 #include "imaging/RoiOrWholeDlg.h"
 #include "imaging/ZBasicDocSettings.h"
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
@@ -27,7 +34,11 @@ constexpr unsigned IDS_COULD_NOT_LOAD_IMAGE = 11005;
 constexpr unsigned IDS_ERROR_SAVING_IMAGE = 11006;
 constexpr unsigned IDS_CANNOT_FIND_IMAGE = 11014;
 constexpr unsigned IDS_IMAGE_FILTER = 11037;
+constexpr unsigned IDS_REMOVE_DUST = 11100;
 constexpr unsigned IDS_ROI_TEXT = 11102;
+
+// A mask of rectangles; anything larger is not a mask file.
+constexpr size_t kMaxDustMaskBytes = size_t(16) << 20;
 
 // Coordinates come from files; moving them wraps as their 32 bits do instead of overflowing.
 int32_t wrapAdd(int32_t a, int32_t b) {
@@ -81,6 +92,48 @@ std::optional<bool> askCropToRoi() {
 std::optional<bool> askUseRoi(const CRect& roi) {
     if (roi.IsRectEmpty()) return false;
     return askCropToRoi();
+}
+
+// Writes only the rows of the given members: one change must not store the table's other values.
+template <class T>
+void saveSettingRows(SettingsTable<T> table, const T& values,
+                     std::initializer_list<typename SettingEntry<T>::Member> members) {
+    for (const SettingEntry<T>& e : table) {
+        if (std::find(members.begin(), members.end(), e.member) == members.end()) continue;
+        std::visit([&](auto m) { writeSetting(theProfile, e.section, e.key, e.rule, values.*m); }, e.member);
+    }
+}
+
+// The one-step undo keeps the picture before a pixel command.
+void copyForUndo(CZZimage& undo, const CZZimage& image) {
+    if (!undo.copy(&image)) LogPrintf("no undo copy of the image\n");
+}
+
+// The rectangle a dust-mask item stands for: from its first to its last point, drawn
+// either way; empty with fewer than two points.
+CRect dustRect(const CDim& dim) {
+    const int32_t n = dim.pointCount();
+    if (n < 2) return CRect();
+    CPoint a, b;
+    dim.GetPoint(0, &a);
+    dim.GetPoint(n - 1, &b);
+    CRect r(a.x, a.y, b.x, b.y);
+    r.NormalizeRect();
+    return r;
+}
+
+// The part of a rectangle in frame coordinates that lies on the image, in the image's
+// own columns and frame rows; false when none does. removedust clips as well, but
+// without the image's origin, and it takes an empty rectangle for the whole image.
+bool onImage(const CZZimage& image, CRect* r) {
+    const int64_t x0 = image.originX(), y0 = image.frameoriginy();
+    const int64_t left = std::max<int64_t>(r->left - x0, 0);
+    const int64_t right = std::min<int64_t>(r->right - x0, image.width());
+    const int64_t top = std::max<int64_t>(r->top - y0, 0);
+    const int64_t bottom = std::min<int64_t>(r->bottom - y0, image.frameheight());
+    if (left >= right || top >= bottom) return false;
+    *r = CRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    return true;
 }
 
 constexpr const char* kListNames[ZBasicDoc::kListCount] = {"",        "amber", "fcd", "Nailfold", "NN",
@@ -399,6 +452,11 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     m_image->setpalette(m_paletteIndex);
     m_image->setOrigin(m_imageOrigin.x, m_image->originY());
     m_image->setframeoriginy(m_imageOrigin.y);
+    // The optics' dust is repaired in every picture as it arrives, without undo or note.
+    if (useDustMask) {
+        LoadDustMask();
+        ApplyDustMask();
+    }
     return true;
 }
 
@@ -451,6 +509,131 @@ void ZBasicDoc::OnFileImport() {
     SetModifiedFlag();
     LoadImage(path, useRoi ? &m_roi : nullptr);
     UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Target, capillary trace
+
+void ZBasicDoc::SetTarget(const CPoint* pt) {
+    if (pt == nullptr) return;
+    m_target = *pt;
+    ImageDocSettings values;
+    values.targetx = m_target.x;
+    values.targety = m_target.y;
+    saveSettingRows(imageDocSettingsTable(), values,
+                    {&ImageDocSettings::targetx, &ImageDocSettings::targety});
+    SetModifiedFlag();
+}
+
+void ZBasicDoc::SetShowTarget(bool show) {
+    m_showTarget = show ? 1 : 0;
+    ImageDocSettings values;
+    values.showtarget = m_showTarget;
+    saveSettingRows(imageDocSettingsTable(), values, {&ImageDocSettings::showtarget});
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
+    CZZimage* image = GetImage();
+    if (image == nullptr || !image->hasPixels()) return;
+    TraceSettings trace;
+    loadSettings(traceSettingsTable(), trace);
+    CWaitCursor wait;
+    const std::unique_ptr<CZZchildimage> child = image->childROI(m_roi);
+    // The seed in the child's own pixels.
+    const int64_t cx = int64_t(x) - child->originX();
+    int64_t cy = int64_t(y) - child->frameoriginy();
+    if (cy > 0 && child->isField()) cy /= 2;
+    if (cx < 0 || cy < 0 || cx >= child->width() || cy >= child->height()) return;
+    copyForUndo(*m_undoImage, *image);
+    child->tracecapillary(trace.tracethreshold, int32_t(cx), int32_t(cy), trace.tracewin);
+    m_imageNeedsWriting = 1;
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Dust mask
+
+void ZBasicDoc::LoadDustMask() {
+    CDimList& mask = List(kDustMaskList);
+    if (!mask.IsEmpty()) return;
+    DustMaskSettings settings;
+    loadSettings(dustMaskSettingsTable(), settings);
+    const std::string path = LocalPathFrom(settings.filename);
+    std::string bytes;
+    const FileReadResult read = readRegularFile(path, bytes, kMaxDustMaskBytes);
+    if (!read.ok()) {
+        LogPrintf("dust mask %s not read: %s\n", path.c_str(), read.reason().c_str());
+        return;
+    }
+    CMemStream in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    CArchive ar(in, CArchive::load);
+    try {
+        mask.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        // A damaged record leaves the list as it was: empty.
+        LogPrintf("dust mask %s not read: %s\n", path.c_str(), e.what());
+        return;
+    }
+    mask.hidden = true;
+}
+
+bool ZBasicDoc::SaveDustMaskFile() {
+    DustMaskSettings settings;
+    loadSettings(dustMaskSettingsTable(), settings);
+    const std::string path = LocalPathFrom(settings.filename);
+    CMemStream bytes;
+    CArchive ar(bytes, CArchive::store);
+    List(kDustMaskList).Serialize(ar);
+    ar.Close();
+    // The old mask stays whole until the new one is on disk.
+    FileReplacement file(path);
+    std::string error;
+    if (file.targetIsReadOnly())
+        error = "the file is read-only";
+    else if (!file.create() || !file.write(bytes.bytes().data(), bytes.bytes().size()) || !file.commit())
+        error = file.error();
+    if (error.empty()) return true;
+    LogPrintf("dust mask %s not written: %s\n", path.c_str(), error.c_str());
+    if (!m_quiet) ui().MessageBox("The dust mask could not be saved to " + path + ":\n" + error + ".");
+    return false;
+}
+
+void ZBasicDoc::ApplyDustMask() {
+    CZZimage* image = GetImage();
+    if (image == nullptr || !image->hasPixels()) return;
+    const CDimList& mask = List(kDustMaskList);
+    for (int32_t i = 0; i < mask.GetCount(); ++i) {
+        CRect r = dustRect(*mask.GetAt(i));
+        if (!r.IsRectEmpty() && onImage(*image, &r)) image->removedust(r);
+    }
+}
+
+void ZBasicDoc::NoteRemoveDust() {
+    m_notes += LoadStringText(IDS_REMOVE_DUST);
+    EndNoteLine();
+    SetModifiedFlag();
+}
+
+void ZBasicDoc::RemoveDustMarks() {
+    CZZimage* image = GetImage();
+    // Without pixels there is nothing to repair and nothing to note.
+    if (image != nullptr && image->hasPixels()) {
+        CWaitCursor wait;
+        copyForUndo(*m_undoImage, *image);
+        ApplyDustMask();
+        NoteRemoveDust();
+        m_imageNeedsWriting = 1;
+    }
+    List(kDustMaskList).hidden = true;
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::EditDustMask() {
+    LoadDustMask();
+    List(kDustMaskList).hidden = false;
+    SetCurrentListIndex(kDustMaskList);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,6 +26,7 @@ public:
     // movement-correction regions of video documents, 8 the dust mask.
     static constexpr int32_t kListCount = 9;
     static constexpr uint32_t kArchiveVersion = 11;
+    static constexpr int32_t kDustMaskList = 8;
     // The display name of list i ("" for list 0 and out of range).
     static const char* ListName(int32_t i);
 
@@ -52,6 +53,8 @@ public:
     virtual int32_t AddDimensionPoint(int32_t index, const CPoint* pt);
     // The pixels; null when there are none.
     virtual CZZimage* GetImage();
+    // Repairs every dust-mask rectangle with an undo copy and a note; list 8 is hidden after.
+    virtual void RemoveDustMarks();
 
     // ---- settings, image file
     void LoadSettings();
@@ -71,6 +74,26 @@ public:
     // beside the document first, then in the working folder; a full path as stored first,
     // then its file name beside the document.
     std::vector<std::string> ImageCandidates(const std::string& documentPath) const;
+
+    // ---- target, capillary trace
+    // The crosshair, also kept in the settings for the next document.
+    void SetTarget(const CPoint* pt);
+    void SetShowTarget(bool show);
+    // Grows a capillary from the image point within the ROI (the whole image without
+    // one) and marks it black; a point outside the ROI traces nothing.
+    void TraceCapillary(int32_t x, int32_t y);
+
+    // ---- dust mask: list 8 and its file ("dustmask"/"filename")
+    // Reads the file into list 8 when that is empty, hidden; a missing or damaged file
+    // leaves list 8 empty.
+    void LoadDustMask();
+    // Writes list 8 to the file; false, the old file kept, when it cannot be written.
+    bool SaveDustMaskFile();
+    // Repairs the inside of every rectangle of list 8 (the part that lies on the image).
+    void ApplyDustMask();
+    void NoteRemoveDust();
+    // Makes list 8 current and shown, loading the file first when it is empty.
+    void EditDustMask();
 
     // ---- dimension access (the current list unless said)
     CDimList& List(int32_t i) { return m_dimLists.at(size_t(i)); }

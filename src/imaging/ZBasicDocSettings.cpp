@@ -32,6 +32,15 @@ constexpr SettingEntry<CapillaryFindArgs> kCapillaryFind[] = {
     {"ProcessingArgs", "method", &CapillaryFindArgs::method},
 };
 
+constexpr SettingEntry<TraceSettings> kTrace[] = {
+    {"ProcessingArgs", "tracethreshold", &TraceSettings::tracethreshold, SettingRule::readOnly},
+    {"ProcessingArgs", "tracewin", &TraceSettings::tracewin, SettingRule::readOnly},
+};
+
+constexpr SettingEntry<DustMaskSettings> kDustMask[] = {
+    {"dustmask", "filename", &DustMaskSettings::filename},
+};
+
 constexpr SettingEntry<FocusSwitch> kFocus[] = {
     {"focus", "enable", &FocusSwitch::enable},
 };
@@ -71,6 +80,12 @@ CapillaryFindArgs capillaryFindDocumentDefaults() {
     d.umax = 5000;
     d.umin = 200;
     return d;
+}
+SettingsTable<TraceSettings> traceSettingsTable() {
+    return kTrace;
+}
+SettingsTable<DustMaskSettings> dustMaskSettingsTable() {
+    return kDustMask;
 }
 SettingsTable<FocusSwitch> focusSwitchTable() {
     return kFocus;

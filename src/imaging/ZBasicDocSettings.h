@@ -49,6 +49,23 @@ SettingsTable<GridSettings> gridSettingsTable();
 SettingsTable<CapillaryFindArgs> capillaryFindSettingsTable();
 CapillaryFindArgs capillaryFindDocumentDefaults();
 
+// Section "ProcessingArgs": the capillary trace tool's threshold and window, never written.
+struct TraceSettings {
+    int tracethreshold = 3;
+    int tracewin = 100;
+
+    bool operator==(const TraceSettings&) const = default;
+};
+SettingsTable<TraceSettings> traceSettingsTable();
+
+// Section "dustmask": the mask file (a bare name lies in the working folder).
+struct DustMaskSettings {
+    std::string filename = "dustmask.dm";
+
+    bool operator==(const DustMaskSettings&) const = default;
+};
+SettingsTable<DustMaskSettings> dustMaskSettingsTable();
+
 // Section "focus": the program-wide focus-measurement switch.
 struct FocusSwitch {
     int enable = 0;

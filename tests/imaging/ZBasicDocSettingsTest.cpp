@@ -49,6 +49,8 @@ template <class F> void forEachImagingTable(F&& f) {
     f(imageFileSettingsTable(), ImageFileSettings{});
     f(gridSettingsTable(), GridSettings{});
     f(capillaryFindSettingsTable(), capillaryFindDocumentDefaults());
+    f(traceSettingsTable(), TraceSettings{});
+    f(dustMaskSettingsTable(), DustMaskSettings{});
     f(focusSwitchTable(), FocusSwitch{});
     f(dimListSettingsTable(), DimListSettings{});
     f(tortuositySettingsTable(), TortuositySettings{});

@@ -1,5 +1,8 @@
 #include "app/res/MainFrameResources.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/res/commands.h"
 #include "platform/framework/Resources.h"
 
@@ -7,9 +10,16 @@ namespace {
 
 using namespace menu;
 
-// The menu bar while no document window is active; each document type brings
-// its own.
-const MenuEntry kMainMenu[] = {
+// Joins menu parts into one flat table, so that the menu bars of the main
+// window and of the document types share the pop-ups they have in common.
+template <size_t... N> constexpr auto joined(const std::array<MenuEntry, N>&... parts) {
+    std::array<MenuEntry, (N + ...)> out{};
+    size_t at = 0;
+    ((std::copy(parts.begin(), parts.end(), out.begin() + at), at += N), ...);
+    return out;
+}
+
+constexpr auto kFileToImport = std::to_array<MenuEntry>({
     popup("&File"),
     item(ID_SELECT_SUBJECT, "Select Subject..."),
     item(ID_PROCESS_RESULTS, "Process Results"),
@@ -23,6 +33,9 @@ const MenuEntry kMainMenu[] = {
     separator(),
     item(ID_FILE_EXPORT, "&Export..."),
     item(ID_FILE_IMPORT, "&Import..."),
+});
+
+constexpr auto kFileFromCytoscan = std::to_array<MenuEntry>({
     item(ID_FILE_OPEN_CYTOSCAN, "Open C&ytoscan file..."),
     separator(),
     item(ID_FILE_PRINT, "&Print...\tCtrl+P"),
@@ -33,15 +46,10 @@ const MenuEntry kMainMenu[] = {
     separator(),
     item(ID_APP_EXIT, "E&xit"),
     end(),
-    popup("&Edit"),
-    item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
-    item(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
-    separator(),
-    item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
-    item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
-    item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
-    item(ID_EDIT_DELETE, "&Delete\tDel"),
-    end(),
+});
+
+// Left open: a document type adds its own items.
+constexpr auto kViewItems = std::to_array<MenuEntry>({
     popup("&View"),
     item(ID_VIEW_TOOLBAR, "&Toolbar"),
     item(ID_VIEW_STATUS, "&Status"),
@@ -50,7 +58,9 @@ const MenuEntry kMainMenu[] = {
     item(ID_VIEW_ALWAYS_ON_TOP, "&Always on top"),
     item(ID_VIEW_EXPERT_MODE, "Expert Mode"),
     item(ID_VIEW_EXAMS, "View Exams"),
-    end(),
+});
+
+constexpr auto kControls = std::to_array<MenuEntry>({
     popup("&Controls"),
     item(ID_RUN_MONITOR, "&Run\tF10"),
     item(ID_STOP_MONITOR, "&Stop\tF10"),
@@ -58,6 +68,9 @@ const MenuEntry kMainMenu[] = {
     item(ID_CONTROLS_RECORD_SEQUENCE, "&Record sequence\tF12"),
     item(ID_CONTROLS_SAVE_IMAGE, "Sa&ve Image\tF4"),
     end(),
+});
+
+constexpr auto kWindowToLinescan = std::to_array<MenuEntry>({
     popup("&Window"),
     item(ID_WINDOW_NEW, "&Duplicate Window"),
     item(ID_WINDOW_CASCADE, "&Cascade"),
@@ -70,6 +83,9 @@ const MenuEntry kMainMenu[] = {
     item(ID_OPEN_ACQUISITION_WINDOWS, "Open &aquisition windows"),
     item(ID_WINDOW_GREY_LEVEL, "&Grey level"),
     item(ID_WINDOW_LINESCAN, "&Linescan"),
+});
+
+constexpr auto kWindowFromDimensionListAndHelp = std::to_array<MenuEntry>({
     item(ID_WINDOW_DIMENSION_LIST, "&Dimension list"),
     item(ID_WINDOW_PSD_PROFILE, "&PSD profile"),
     item(ID_WINDOW_IMAGE_RESULTS, "&Image Results"),
@@ -81,10 +97,149 @@ const MenuEntry kMainMenu[] = {
     separator(),
     item(ID_APP_ABOUT, "&About Vantrel..."),
     end(),
-};
+});
 
-// Keys anywhere in the main window. Several commands share a key on purpose:
-// the active view handles Space before the frame's trigger does.
+constexpr auto kMainEdit = std::to_array<MenuEntry>({
+    popup("&Edit"),
+    item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+    item(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
+    separator(),
+    item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
+    item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
+    item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+    item(ID_EDIT_DELETE, "&Delete\tDel"),
+    end(),
+});
+
+constexpr auto kEnd = std::to_array<MenuEntry>({end()});
+
+// The menu bar while no document window is active; each document type brings
+// its own.
+constexpr auto kMainMenu = joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kEnd, kControls,
+                                  kWindowToLinescan, kWindowFromDimensionListAndHelp);
+
+// The parts of the image windows' menu bar that are their own.
+constexpr auto kImageFileItems =
+    std::to_array<MenuEntry>({item(ID_FILE_IMPORT_DIMENSIONS, "Import Dimensions...")});
+
+constexpr auto kImageEdit = std::to_array<MenuEntry>({
+    popup("&Edit"),
+    item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+    item(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
+    separator(),
+    item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
+    item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+    item(ID_EDIT_DELETE, "&Delete\tDel"),
+    item(ID_ROTATE_DIMENSIONS, "Rotate selected dimensions"),
+    item(ID_EDIT_DUST_MASK, "Edit dust mask"),
+    separator(),
+    item(ID_EDIT_SUBTRACT_IMAGE, "Subtract image"),
+    item(ID_EDIT_DUPLICATE_IMAGE, "Duplicate image in new window"),
+    item(ID_EDIT_ADJUST_BRIGHTNESS, "Adjust brightness/contrast"),
+    item(ID_EDIT_CONVERT_TO_GREY, "Convert to grey"),
+    item(ID_EDIT_EQUALISE, "Equalise"),
+    popup("Filters"),
+    item(ID_FILTER_LOW_PASS, "Low pass filter"),
+    item(ID_FILTER_HIGH_PASS, "High pass filter"),
+    item(ID_FILTER_LAPLACIAN, "Laplacian filter"),
+    item(ID_FILTER_CUSTOM, "Custom Filter"),
+    item(ID_FILTER_BLUR, "Blur"),
+    item(ID_FILTER_MODIFIED_LAPLACIAN, "Modified Laplacian"),
+    item(ID_FILTER_SUM_MODIFIED_LAPLACIAN, "Sum Modified Lapalacian"),
+    item(ID_FILTER_L3, "L3"),
+    item(ID_FILTER_U3, "U3"),
+    item(ID_FILTER_MLULU, "MLULU"),
+    item(ID_FILTER_MIN3X3, "Min3x3"),
+    end(),
+    item(ID_EDIT_NEGATIVE, "Negative"),
+    item(ID_EDIT_BIN, "Bin"),
+    item(ID_EDIT_SIMPLE_THRESHOLD, "Simple threshold"),
+    separator(),
+    item(ID_EDIT_FIND_CAPILLARIES, "Find Capillaries"),
+    item(ID_EDIT_THRESHOLD_CAPILLARIES, "Threshold Capillaries"),
+    item(ID_EDIT_THRESHOLD_PREPROCESS, "Threshold preprocess check"),
+    separator(),
+    item(ID_EDIT_LOAD_DUST_MASK, "Load dust mask"),
+    item(ID_EDIT_REMOVE_DUST, "Remove single dust mark"),
+    item(ID_EDIT_SAVE_DUST_MASK, "Save Dust Mask"),
+    item(ID_EDIT_USE_DUST_MASK, "Use Dust Mask filter"),
+    separator(),
+    item(ID_EDIT_CLEAR_DIMENSIONS, "Clear all dimensions"),
+    item(ID_EDIT_TRIM_TO_ROI, "Trim to ROI"),
+    separator(),
+    item(ID_EDIT_NOTES, "Notes..."),
+    end(),
+});
+
+// After the main View items: the image's, then Tools and Settings.
+constexpr auto kImageViewToolsSettings = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_VIEW_SHOW_CROSSHAIR, "Show Crosshair"),
+    item(ID_VIEW_GRID, "Grid"),
+    popup("Palettte"),
+    item(ID_PALETTE_GREYLEVEL, "Greylevel"),
+    item(ID_PALETTE_COLOUR, "Colour"),
+    item(ID_PALETTE_RED, "Red"),
+    item(ID_PALETTE_GREEN, "Green"),
+    item(ID_PALETTE_BLUE, "Blue"),
+    item(ID_PALETTE_MULTICOLOUR, "Multicolour"),
+    item(ID_PALETTE_CONTOUR2, "Contour2"),
+    item(ID_PALETTE_CONTOUR4, "Contour4"),
+    item(ID_PALETTE_CONTOUR8, "Contour8"),
+    item(ID_PALETTE_CONTOUR16, "Contour16"),
+    separator(),
+    item(ID_PALETTE_ZERO_BLACK, "zero as black"),
+    end(),
+    item(ID_VIEW_AUTO_ADJUST, "Auto adjust display\tA"),
+    separator(),
+    item(ID_DISPLAY_BRIGHTNESS_UP, "display brightness up\t}"),
+    item(ID_DISPLAY_BRIGHTNESS_DOWN, "display brightness down\t{"),
+    item(ID_DISPLAY_DARKNESS_UP, "display darkeness up\t]"),
+    item(ID_DISPLAY_DARKNESS_DOWN, "display darkness down\t["),
+    end(),
+    popup("&Tools"),
+    item(ID_TOOL_PAN, "Pan image"),
+    item(ID_TOOL_ROI, "ROI"),
+    item(ID_TOOL_ORIGIN, "Origin"),
+    separator(),
+    item(ID_TOOL_COUNTING, "Counting"),
+    item(ID_TOOL_DIMENSION_LINES, "Dimension Lines"),
+    item(ID_TOOL_POLYLINE, "Dimension polyline"),
+    item(ID_TOOL_FREEHAND_LINES, "Freehand dimension lines"),
+    item(ID_TOOL_CROSSHAIR, "Crosshair"),
+    item(ID_TOOL_CIRCLE, "Circle"),
+    item(ID_TOOL_POLYGON, "Irregular polygon"),
+    item(ID_TOOL_FREEHAND_AREA, "Freehand area"),
+    separator(),
+    item(ID_ZOOM_IN, "Zoom In"),
+    item(ID_ZOOM_OUT, "Zoom out"),
+    separator(),
+    item(ID_FIND_CAPILLARY_WIDTH, "Find capillary width"),
+    end(),
+    popup("&Settings"),
+    item(ID_SETTINGS_CALIBRATE, "Calibrate magnification..."),
+    item(ID_SETTINGS_MAGNIFICATION, "Magnification..."),
+    item(ID_SETTINGS_UNITS, "Units..."),
+    item(ID_SETTINGS_GRID, "Grid..."),
+    separator(),
+    item(ID_SETTINGS_COLOUR_WEIGHTING, "Colour weighting on import..."),
+    item(ID_SETTINGS_FOCUS_MEASUREMENT, "Focus measurement settings..."),
+    item(ID_SETTINGS_PROCESSING, "Processing..."),
+    item(ID_CAP_WIDTH_METHOD, "capillary width method ..."),
+    end(),
+});
+
+constexpr auto kImageWindowItems = std::to_array<MenuEntry>({item(ID_WINDOW_HISTOGRAM, "Histogram")});
+
+// The menu bar of image windows. Items whose commands nobody handles yet show
+// disabled.
+constexpr auto kImageMenu =
+    joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
+           kControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+
+// Keys anywhere in the main window, except where the window with the focus
+// has a key table of its own that holds the key. Several commands share a key
+// on purpose: the active view handles Space before the frame's trigger does.
 const Accelerator kMainKeys[] = {
     {"Ctrl+N", ID_FILE_NEW},
     {"Ctrl+O", ID_FILE_OPEN},
@@ -108,6 +263,28 @@ const Accelerator kMainKeys[] = {
     {"Ctrl+A", ID_POPUP_CALCULATIONS},
     {"Ctrl+W", ID_POPUP_TEST},
     {"Ctrl+M", ID_RESTORE_MENU},
+};
+
+// Keys of image windows: they work while an image window has the focus.
+const Accelerator kImageKeys[] = {
+    {"Ctrl+S", ID_FILE_SAVE},        {"Ctrl+P", ID_FILE_PRINT},       {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+Y", ID_EDIT_REDO},        {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
+    {"Del", ID_EDIT_DELETE},         {"Tab", ID_NEXT_DIMENSION},      {"Shift+Tab", ID_PREVIOUS_DIMENSION},
+    {"D", ID_SWITCH_LIST},           {"Esc", ID_CANCEL_TOOL},         {"Ctrl+D", ID_SET_REGION},
+    {"=", ID_AVERAGE_OF_SELECTION},  {"C", ID_NEXT_PALETTE},          {"Shift+C", ID_PREVIOUS_PALETTE},
+    {"A", ID_VIEW_AUTO_ADJUST},      {"}", ID_DISPLAY_BRIGHTNESS_UP}, {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
+    {"]", ID_DISPLAY_DARKNESS_UP},   {"[", ID_DISPLAY_DARKNESS_DOWN}, {"F8", ID_AUTO_CALIBRATION},
+    {"Shift+F8", ID_VIGNETTE_CHECK},
+};
+
+// The image view's context menu, shown over a dimension: its first pop-up.
+const MenuEntry kDimensionPopup[] = {
+    popup("Dimension"),
+    item(ID_MEASURING_LINE, "Measuring line"),
+    item(ID_SECOND_MEASURING_LINE, "Temporal 2nd Measuring line"),
+    item(ID_SET_LINE_WIDTH, "Set line width"),
+    end(),
 };
 
 // Toolbar groups, one per bitmap. Buttons marked hidden wait behind the
@@ -269,4 +446,7 @@ void RegisterMainFrameResources() {
     registerToolbarGroup(IDB_TOOLBAR_DYNAMIC, kGroupDynamic);
     registerMenu(IDR_POPUP_CALCULATIONS, kCalculationsPopup);
     registerMenu(IDR_POPUP_TEST, kCommandPopup);
+    registerMenu(IDR_IMAGE, kImageMenu);
+    registerAccelerators(IDR_IMAGE, kImageKeys);
+    registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
 }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include <QColor>
 #include <QPen>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
+#include <QTransform>
 
 namespace {
 
@@ -34,6 +38,21 @@ template <class Draw> void drawBox(QPainter& painter, const CRect& box, Draw dra
         return;
     }
     draw(QRect(QPoint(r.left, r.top), QPoint(coord(r.right - int64_t(2)), coord(r.bottom - int64_t(2)))));
+}
+
+// Shapes are drawn untransformed between their mapped corners: the same pixels at
+// 1/1, and at other zooms the raster engine's fast outline instead of a stroked path.
+template <class Draw> void drawMapped(QPainter& painter, const QRect& r, Draw draw) {
+    const QTransform transform = painter.transform();
+    if (transform.type() > QTransform::TxScale) {
+        draw(QRectF(r));
+        return;
+    }
+    const QPointF a = transform.map(QPointF(r.topLeft()));
+    const QPointF b = transform.map(QPointF(r.x() + r.width(), r.y() + r.height()));
+    painter.setTransform(QTransform());
+    draw(QRectF(a, b));
+    painter.setTransform(transform);
 }
 
 } // namespace
@@ -64,20 +83,45 @@ void QtDimCanvas::LineTo(CPoint p) {
 }
 
 void QtDimCanvas::Ellipse(const CRect& box) {
-    drawBox(m_painter, box, [&](const QRect& r) { m_painter.drawEllipse(r); });
+    drawBox(m_painter, box, [&](const QRect& r) {
+        drawMapped(m_painter, r, [&](const QRectF& d) { m_painter.drawEllipse(d); });
+    });
 }
 
 void QtDimCanvas::Rectangle(const CRect& box) {
-    drawBox(m_painter, box, [&](const QRect& r) { m_painter.drawRect(r); });
+    drawBox(m_painter, box, [&](const QRect& r) {
+        drawMapped(m_painter, r, [&](const QRectF& d) { m_painter.drawRect(d); });
+    });
 }
 
 void QtDimCanvas::TextAt(CPoint p, const std::string& text, COLORREF colour) {
+    // Labels keep their screen size at any zoom. Drawn untransformed at the mapped
+    // point from laid-out text kept between paints, a view of thousands of numbered
+    // dimensions neither shapes nor strokes glyphs on every paint.
+    static std::unordered_map<std::string, QStaticText> laidOut;
+    if (laidOut.size() > 8192) laidOut.clear();
+    const QTransform transform = m_painter.transform();
+    const QPointF at = transform.map(QPointF(p.x, p.y));
     const QPen pen = m_painter.pen();
-    const Qt::BGMode mode = m_painter.backgroundMode();
-    m_painter.setBackgroundMode(Qt::TransparentMode);
+    m_painter.setTransform(QTransform());
     m_painter.setPen(toQColor(colour));
-    m_painter.drawText(QRect(p.x, p.y, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                       QString::fromStdString(text));
-    m_painter.setBackgroundMode(mode);
+    const qreal lineHeight = m_painter.fontMetrics().lineSpacing();
+    size_t start = 0;
+    for (int line = 0; start <= text.size(); ++line) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) {
+            const std::string piece = text.substr(start, end - start);
+            auto it = laidOut.find(piece);
+            if (it == laidOut.end()) {
+                QStaticText laid(QString::fromStdString(piece));
+                laid.setTextFormat(Qt::PlainText);
+                it = laidOut.emplace(piece, std::move(laid)).first;
+            }
+            m_painter.drawStaticText(at + QPointF(0, line * lineHeight), it->second);
+        }
+        start = end + 1;
+    }
     m_painter.setPen(pen);
+    m_painter.setTransform(transform);
 }

@@ -180,19 +180,22 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The frame's tables and images
 
 TEST_F(MainFrameTest, EveryTableIsRegisteredAndEveryKeyIsUnderstood) {
-    for (unsigned id : {IDR_MAINFRAME, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST}) {
+    for (unsigned id :
+         {IDR_MAINFRAME, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST, IDR_IMAGE, IDR_POPUP_DIMENSION}) {
         auto table = menuTable(id);
         ASSERT_TRUE(table) << id;
         EXPECT_TRUE(menuTableWellFormed(*table)) << id;
     }
-    auto keys = acceleratorTable(IDR_MAINFRAME);
-    ASSERT_TRUE(keys);
-    for (const Accelerator& k : *keys) {
-        const QKeySequence seq =
-            QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
-        EXPECT_EQ(seq.count(), 1) << k.key;
-        if (seq.count() == 1) {
-            EXPECT_NE(seq[0].key(), Qt::Key_unknown) << k.key;
+    for (unsigned id : {IDR_MAINFRAME, IDR_IMAGE}) {
+        auto keys = acceleratorTable(id);
+        ASSERT_TRUE(keys) << id;
+        for (const Accelerator& k : *keys) {
+            const QKeySequence seq =
+                QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
+            EXPECT_EQ(seq.count(), 1) << k.key;
+            if (seq.count() == 1) {
+                EXPECT_NE(seq[0].key(), Qt::Key_unknown) << k.key;
+            }
         }
     }
     // A toolbar button whose group forgot it would have no image.

@@ -97,25 +97,6 @@ intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lPa
     return lParam;
 }
 
-void processFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (clock.elapsed() < ms);
-}
-
-bool waitFor(const std::function<bool()>& pred, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return pred();
-}
-
 void MainFrameTest::SetUp() {
     theProfile.SetPath(dir.file("vantrel.ini"));
     scopedUi = std::make_unique<ScopedUi>(user);

@@ -19,6 +19,7 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/framework/qt/ViewQt.h"
+#include "support/QtEventLoop.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -149,10 +150,6 @@ struct ModuleSwitches {
     int fgmode = 1;
     int expertmode = 1;
 };
-
-// Runs the event loop for ms, deleting what was deleted later.
-void processFor(int ms);
-bool waitFor(const std::function<bool()>& pred, int ms = 2000);
 
 class MainFrameTest : public ::testing::Test {
 protected:

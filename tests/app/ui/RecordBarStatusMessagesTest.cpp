@@ -25,6 +25,7 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/ipc/Send.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/ScopedRuntimeDir.h"
 
 namespace {
 
@@ -288,24 +289,6 @@ TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
     EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded,
               (std::vector<std::string>{"/data/c.bmp"}));
 }
-
-// The user's runtime folder for one test, so the test's socket is its own.
-class ScopedRuntimeDir {
-public:
-    explicit ScopedRuntimeDir(const std::string& path) {
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_old = old;
-        ::setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-    }
-    ~ScopedRuntimeDir() {
-        if (m_old)
-            ::setenv("XDG_RUNTIME_DIR", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 TEST_F(MainFrameTest, MessagesFromAnotherProgramReachTheHandlers) {
     ScopedRuntimeDir runtime(dir.path());

@@ -3,8 +3,8 @@
 // The frame itself: MDI children, closing, posted commands, the idle pass and
 // the status bar. Menus, keys and toolbars are in MDIFrameWndQt_actions.cpp.
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,11 +35,14 @@ CMDIFrameWndQt::CMDIFrameWndQt(QWidget* parent) : QMainWindow(parent), m_mdiArea
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { syncActiveChild(); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { keyFocusChanged(now); });
 }
 
 CMDIFrameWndQt::~CMDIFrameWndQt() {
     // The children go while this object is still whole: closing their views
-    // can reach back here (titles, activation).
+    // can reach back here (titles, activation, focus).
+    disconnect(m_focusWatch);
     disconnect(m_mdiArea, nullptr, this, nullptr);
     delete m_mdiArea;
     m_mdiArea = nullptr;

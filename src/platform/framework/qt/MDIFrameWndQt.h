@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -74,6 +76,11 @@ public:
     // The keys of an accelerator table become the shortcuts of the commands'
     // actions, active anywhere in this window. False when no such table.
     bool LoadAccelTable(unsigned tableId);
+    // The keys of a document type's own table, active only while the focus is
+    // inside `child` (its MDI child window), where they come before this
+    // window's keys. Each sends its command down the route. Loading again
+    // replaces the child's keys. False when no such table.
+    bool LoadChildAccelerators(QWidget* child, unsigned tableId);
 
     // --- Toolbars
     QToolBar* CreateToolBar(unsigned barId, Qt::ToolBarArea area, const QString& title = QString());
@@ -135,10 +142,16 @@ private:
     void rebuildDynamicItems(QMenu* menu);
     void showMenu(unsigned menuId);
     unsigned menuIdForActiveChild() const;
+    // Qt runs neither of two matching shortcuts, so while the focus is inside a
+    // child with keys of its own, the window's actions drop those keys.
+    void keyFocusChanged(QWidget* now);
+    void applyWindowKeys();
 
     QMdiArea* m_mdiArea;
     std::map<unsigned, QAction*> m_actions;
-    std::vector<QAction*> m_keyActions;                     // actions with shortcuts
+    std::map<QAction*, QList<QKeySequence>> m_windowKeys; // the window table's keys by action
+    QPointer<QWidget> m_keyChild;                         // the child with keys that has the focus
+    QMetaObject::Connection m_focusWatch;
     std::map<unsigned, QMenu*> m_menus;                     // built menu tables
     std::map<QMenu*, std::vector<QAction*>> m_dynamicItems; // recent files and the window list
     std::vector<Bar> m_bars;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -53,6 +54,32 @@ bool isWindowCommand(unsigned id) {
     return id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT;
 }
 
+// Marks the actions that carry a child window's own keys.
+const char kChildKeyProperty[] = "childAccelerator";
+
+// The keys of a table by command; a key Qt does not understand is left out.
+std::map<unsigned, QList<QKeySequence>> keysByCommand(std::span<const Accelerator> table, unsigned tableId) {
+    std::map<unsigned, QList<QKeySequence>> keys;
+    for (const Accelerator& k : table) {
+        const QKeySequence seq =
+            QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
+        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) {
+            qWarning("accelerator table %u: key \"%s\" not understood", tableId, k.key);
+            continue;
+        }
+        keys[k.id].append(seq);
+    }
+    return keys;
+}
+
+QList<QAction*> childKeyActions(const QWidget* child) {
+    QList<QAction*> out;
+    for (QAction* a : child->actions()) {
+        if (a->property(kChildKeyProperty).toBool()) out.append(a);
+    }
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,29 +119,70 @@ void CMDIFrameWndQt::refresh(QAction* action) {
 bool CMDIFrameWndQt::LoadAccelTable(unsigned tableId) {
     auto table = acceleratorTable(tableId);
     if (!table) return false;
-    for (QAction* a : m_keyActions) {
+    for (auto& [a, keys] : m_windowKeys) {
         a->setShortcuts({});
         removeAction(a);
     }
-    m_keyActions.clear();
-    std::map<unsigned, QList<QKeySequence>> keys;
-    for (const Accelerator& k : *table) {
-        const QKeySequence seq =
-            QKeySequence::fromString(QString::fromUtf8(k.key), QKeySequence::PortableText);
-        if (seq.count() != 1 || seq[0].key() == Qt::Key_unknown) {
-            qWarning("accelerator table %u: key \"%s\" not understood", tableId, k.key);
-            continue;
-        }
-        keys[k.id].append(seq);
-    }
-    for (auto& [id, list] : keys) {
+    m_windowKeys.clear();
+    for (auto& [id, keys] : keysByCommand(*table, tableId)) {
         QAction* a = commandAction(id);
-        a->setShortcuts(list);
         // Added to the window so the keys work whatever menu is showing.
         addAction(a);
-        m_keyActions.push_back(a);
+        m_windowKeys[a] = keys;
     }
+    applyWindowKeys();
     return true;
+}
+
+bool CMDIFrameWndQt::LoadChildAccelerators(QWidget* child, unsigned tableId) {
+    auto table = acceleratorTable(tableId);
+    if (child == nullptr || !table) return false;
+    const QList<QAction*> old = childKeyActions(child);
+    if (old.isEmpty()) {
+        // A child that goes while it has the focus gives the window its keys back.
+        connect(child, &QObject::destroyed, this, [this] { keyFocusChanged(QApplication::focusWidget()); });
+    }
+    qDeleteAll(old);
+    for (auto& [id, keys] : keysByCommand(*table, tableId)) {
+        auto* a = new QAction(child);
+        a->setProperty(kChildKeyProperty, true);
+        a->setData(id);
+        a->setShortcuts(keys);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, id = id] { SendCommand(id); });
+        child->addAction(a);
+    }
+    // The keys given up by the window depend on them.
+    m_keyChild = nullptr;
+    keyFocusChanged(QApplication::focusWidget());
+    return true;
+}
+
+void CMDIFrameWndQt::keyFocusChanged(QWidget* now) {
+    QWidget* owner = nullptr;
+    for (QWidget* w = now; w != nullptr && owner == nullptr;
+         w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (!childKeyActions(w).isEmpty()) owner = w;
+    }
+    // Also when both are null: a child that had the focus may just have gone.
+    if (owner != nullptr && owner == m_keyChild.data()) return;
+    m_keyChild = owner;
+    applyWindowKeys();
+}
+
+void CMDIFrameWndQt::applyWindowKeys() {
+    QList<QKeySequence> claimed;
+    if (!m_keyChild.isNull()) {
+        for (QAction* a : childKeyActions(m_keyChild))
+            claimed += a->shortcuts();
+    }
+    for (auto& [a, keys] : m_windowKeys) {
+        QList<QKeySequence> kept;
+        for (const QKeySequence& k : keys) {
+            if (!claimed.contains(k)) kept.append(k);
+        }
+        if (a->shortcuts() != kept) a->setShortcuts(kept);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -358,7 +426,7 @@ void CMDIFrameWndQt::updateToolbars() {
             if (b.shown && done.insert(b.action).second) refresh(b.action);
         }
     }
-    for (QAction* a : m_keyActions) {
+    for (auto& [a, keys] : m_windowKeys) {
         if (done.insert(a).second) refresh(a);
     }
 }

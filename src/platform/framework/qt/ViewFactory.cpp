@@ -34,6 +34,9 @@ CChildFrameQt* makeChild(CMDIFrameWndQt& mainFrame, CDocument& doc, const Factor
     }
     frame->SetView(view);
     mainFrame.mdiArea()->addSubWindow(frame);
+    // The document type's own keys, while this window has the focus.
+    if (CDocTemplate* tmpl = doc.GetDocTemplate())
+        mainFrame.LoadChildAccelerators(frame, tmpl->GetResourceId());
     // Last: adding the view titles the document's frames, this one included.
     doc.AddView(view);
     return frame;

@@ -1,7 +1,8 @@
 #pragma once
 // Ties a document template to its windows: each document it opens gets an MDI
 // child (CChildFrameQt or a subclass) in the main frame's MDI area, holding a
-// view made by the factory. The ui libraries call this once per template.
+// view made by the factory, with the keys of the template's accelerator table
+// (its resource id) when it has one. The ui libraries call this once per template.
 
 #include <functional>
 

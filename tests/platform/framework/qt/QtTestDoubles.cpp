@@ -42,6 +42,13 @@ const Accelerator kMainKeys[] = {
     {"Shift+F5", kCmdFrameOnly},
 };
 
+// The keys of the template's windows: one of the window's keys taken for
+// another command.
+const Accelerator kChildKeys[] = {
+    {"F8", kCmdViewOnly},
+    {"F4", kCmdShared},
+};
+
 const ToolbarButton kGroup[] = {
     {kCmdShared, "shared tip"},
     {kCmdChecked, "checked tip", TBBS_CHECKBOX},
@@ -63,6 +70,7 @@ IMPLEMENT_DYNAMIC(TestView, CView)
 BEGIN_MESSAGE_MAP(TestView, CViewQt)
 ON_COMMAND(kCmdShared, OnShared)
 ON_COMMAND(kCmdViewOnly, OnViewOnly)
+ON_UPDATE_COMMAND_UI(kCmdViewOnly, OnUpdateViewOnly)
 ON_COMMAND(kCmdChecked, OnChecked)
 ON_UPDATE_COMMAND_UI(kCmdChecked, OnUpdateChecked)
 END_MESSAGE_MAP()
@@ -76,26 +84,8 @@ void registerTestResources() {
     ASSERT_TRUE(registerMenu(kMainMenuId, kMainMenu));
     ASSERT_TRUE(registerMenu(kTemplateId, kDocMenu));
     registerAccelerators(kMainKeysId, kMainKeys);
+    registerAccelerators(kTemplateId, kChildKeys);
     registerToolbarGroup(kGroupId, kGroup);
-}
-
-bool waitFor(const std::function<bool()>& pred, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return pred();
-}
-
-void processFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } while (clock.elapsed() < ms);
 }
 
 void FrameFixture::SetUp() {

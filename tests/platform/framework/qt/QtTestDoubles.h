@@ -14,6 +14,7 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewQt.h"
+#include "support/QtEventLoop.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -32,8 +33,8 @@ enum : unsigned {
     kMainMenuId = 50001,
     kMainKeysId = 50002,
     kGroupId = 50003,
-    kTemplateId = 50010,      // has a menu of its own
-    kPlainTemplateId = 50011, // has none
+    kTemplateId = 50010,      // has a menu and keys of its own
+    kPlainTemplateId = 50011, // has neither
 };
 
 // Every handler that ran, as "view:<id>" or "frame:<id>".
@@ -52,6 +53,7 @@ class TestView : public CViewQt {
     DECLARE_MESSAGE_MAP()
 public:
     bool checked = false;
+    bool viewOnlyEnabled = true;
     std::vector<unsigned> timers;
     std::vector<bool> activations;
 
@@ -62,6 +64,7 @@ public:
     }
     void OnShared() { handlerLog().push_back("view:" + std::to_string(kCmdShared)); }
     void OnViewOnly() { handlerLog().push_back("view:" + std::to_string(kCmdViewOnly)); }
+    void OnUpdateViewOnly(CCmdUI* cmdUI) { cmdUI->Enable(viewOnlyEnabled); }
     void OnChecked() {}
     void OnUpdateChecked(CCmdUI* cmdUI) { cmdUI->SetCheck(checked ? 1 : 0); }
 };
@@ -75,11 +78,6 @@ public:
 
 // Registers the tables below under their ids.
 void registerTestResources();
-
-// Runs the event loop until pred holds or ms pass; pred's last value.
-bool waitFor(const std::function<bool()>& pred, int ms = 2000);
-// Runs the event loop for ms, deleting what was deleted later.
-void processFor(int ms);
 
 // A shown main frame, a template whose documents open in TestViews, a
 // scripted user and a settings file of the test's own.
