@@ -11,6 +11,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
+#include "imaging/FrameGrabber.h"
 #include "imaging/ui/ImageViews.h"
 #include "imaging/ui/MagnificationDlgQt.h"
 #include "imaging/ui/RoiOrWholeDlgQt.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     registerAboutDialog();
     registerResultsViews();
     registerImageViews();
+    // The shell polls the camera through this only while the imaging functions are on.
+    installFrameGrabber();
     registerSelectProfileDialog();
     registerAviCompressorDialog();
     registerMagnificationDialog();

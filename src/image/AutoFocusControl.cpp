@@ -4,6 +4,8 @@
 
 #include "image/ZZimage.h"
 
+CAutoFocusControl theFocusControl;
+
 namespace {
 constexpr const char* kSection = "autofocuscontrol";
 
@@ -43,9 +45,25 @@ void CAutoFocusControl::SaveSettings() const {
     saveSettings(settingsTable(), *this);
 }
 
+void CAutoFocusControl::Init() {
+    rect = CRect();
+    m_measuredSize = CSize();
+    startValue = 100.0;
+    search.minRange = searchMinRange;
+    position = search.Start(-32512, 32512);
+    misses = 0;
+    step = minStep;
+    lastValue = 0.0;
+}
+
 void CAutoFocusControl::Measure(const CZZimage* image) {
     if (image == nullptr) return;
-    if (rect.IsRectEmpty()) {
+    // A rectangle made for a larger image would measure outside a smaller one (or measure
+    // the wrong part of another image): a new size makes a new centred rectangle.
+    const CSize size(image->width(), image->frameheight());
+    const bool resized = m_measuredSize != CSize() && size != m_measuredSize;
+    m_measuredSize = size;
+    if (rect.IsRectEmpty() || resized) {
         const int32_t hw = image->width() / 2, hh = image->frameheight() / 2;
         const int32_t dx = scaledHalf(hw, fraction), dy = scaledHalf(hh, fraction);
         rect = CRect(hw - dx, hh - dy, hw + dx, hh + dy);

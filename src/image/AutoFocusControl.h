@@ -1,12 +1,14 @@
 #pragma once
-// The automatic focus controller's measuring side: how sharp an image is, by one of the
-// focus measures over a centred rectangle. The status readout of image views, the video
-// document's focus check and the movie's in-focus average read its focus value after
-// Measure. Its settings live in section "autofocuscontrol"; the ones marked kept drive
-// nothing here but are read and written so that settings files stay as they were.
+// The automatic focus controller: how sharp an image is, by one of the focus measures over
+// a centred rectangle, and the golden-section search for the focus position that Init
+// restarts. The status readout of image views, the video document's focus check and the
+// movie's in-focus average read its focus value after Measure. Its settings live in section
+// "autofocuscontrol"; the ones marked kept drive nothing here but are read and written so
+// that settings files stay as they were.
 
 #include <cstdint>
 
+#include "image/GoldenSearch.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
 
@@ -23,11 +25,13 @@ public:
     static SettingsTable<CAutoFocusControl> settingsTable();
     void LoadSettings();
     void SaveSettings() const;
-    // Nothing for a null image. Makes the centred rectangle when it is empty, then, when
-    // on, measures it by the method bits.
+    // Restarts the focus search: the rectangle is made anew on the next Measure.
+    void Init();
+    // Nothing for a null image. Makes the centred rectangle when it is empty or the image
+    // is not of the size last measured, then, when on, measures it by the method bits.
     void Measure(const CZZimage* image);
 
-    CRect rect;            // measured; empty: made centred on the next Measure
+    CRect rect;            // measured; empty: made centred on the next Measure; kept while the size stays
     double fraction = 0.5; // ROI: the centred rectangle's share of the image
     int32_t on = 1;        // focuson
     double focus = 0.0;    // the last value measured
@@ -46,5 +50,11 @@ public:
     double focusnessThreshold = 4.0;    // focusnessthreshold, kept
     int32_t refocusCount = 30;          // refocusn, kept
     int32_t misses = 0;
-    int32_t searchMinRange = 500; // fminrange: the focus search's smallest range
+    int32_t searchMinRange = 500; // fminrange: the focus search's smallest range, given to it by Init
+    CGoldenSearch search;
+
+private:
+    CSize m_measuredSize; // of the image last measured; none after Init
 };
+
+extern CAutoFocusControl theFocusControl;

@@ -18,17 +18,26 @@ protected:
 
 } // namespace
 
-TEST_F(AutoFocusControlTest, CentredRectangleIsMadeOnceAndKept) {
+TEST_F(AutoFocusControlTest, CentredRectangleIsMadeForEachImageSize) {
+    std::mt19937 rng(5);
     CZZimage frame;
     fillGrey(frame, 2048, 1536, [](int32_t, int32_t) { return 0; });
     CAutoFocusControl control;
     control.Measure(&frame);
     EXPECT_EQ(control.rect, CRect(512, 384, 1536, 1152));
-    CZZimage small;
-    fillGrey(small, 100, 100, [](int32_t, int32_t) { return 0; });
-    control.Measure(&small);
+    control.Measure(&frame);
     EXPECT_EQ(control.rect, CRect(512, 384, 1536, 1152));
+    // A smaller image gets a rectangle of its own, and a real value, not the frame's
+    // rectangle reaching outside it.
+    CZZimage small;
+    fillGrey(small, 100, 100, [&](int32_t, int32_t) { return rng() & 255; });
+    control.method = CAutoFocusControl::kGradient;
+    control.Measure(&small);
+    EXPECT_EQ(control.rect, CRect(25, 25, 75, 75));
+    EXPECT_DOUBLE_EQ(control.focus, small.gradientfocus(25, 25, 75, 75));
+    EXPECT_GT(control.focus, 0.0);
     control.Measure(nullptr);
+    EXPECT_EQ(control.rect, CRect(25, 25, 75, 75));
     // A field image is measured by its frame height.
     CZZimage field(640, 480, 0, 1, ZZ_GREY);
     CAutoFocusControl other;
@@ -40,6 +49,49 @@ TEST_F(AutoFocusControlTest, CentredRectangleIsMadeOnceAndKept) {
     damaged.fraction = 1e300;
     damaged.Measure(&small);
     EXPECT_EQ(damaged.focus, 0.0);
+}
+
+TEST_F(AutoFocusControlTest, GivenRectangleIsKeptWhileTheSizeStays) {
+    // The video document's focus check measures its region of interest.
+    CZZimage frame;
+    fillGrey(frame, 200, 160, [](int32_t x, int32_t) { return x * 7 & 255; });
+    CAutoFocusControl control;
+    control.Init();
+    control.rect = CRect(40, 30, 90, 70);
+    control.Measure(&frame);
+    control.Measure(&frame);
+    EXPECT_EQ(control.rect, CRect(40, 30, 90, 70));
+    EXPECT_DOUBLE_EQ(control.focus, frame.secondderivfocus(CRect(40, 30, 90, 70), 30, 1));
+    CZZimage smaller;
+    fillGrey(smaller, 80, 60, [](int32_t, int32_t) { return 0; });
+    control.Measure(&smaller);
+    EXPECT_EQ(control.rect, CRect(20, 15, 60, 45));
+}
+
+TEST_F(AutoFocusControlTest, InitRestartsTheSearch) {
+    CZZimage frame;
+    fillGrey(frame, 400, 300, [](int32_t, int32_t) { return 0; });
+    CAutoFocusControl control;
+    control.Measure(&frame);
+    control.startValue = 3.0;
+    control.lastValue = 4.0;
+    control.misses = 5;
+    control.minStep = 6;
+    control.searchMinRange = 250;
+    control.Init();
+    EXPECT_TRUE(control.rect.IsRectEmpty());
+    EXPECT_EQ(control.startValue, 100.0);
+    EXPECT_EQ(control.lastValue, 0.0);
+    EXPECT_EQ(control.misses, 0);
+    EXPECT_EQ(control.step, 6);
+    EXPECT_EQ(control.position, -7675); // the first probe of (-32512, 32512)
+    EXPECT_EQ(control.search.low, -32512);
+    EXPECT_EQ(control.search.high, 32512);
+    EXPECT_EQ(control.search.minRange, 250);
+    // The rectangle is made again on the next measure, for whatever image comes.
+    control.fraction = 0.25;
+    control.Measure(&frame);
+    EXPECT_EQ(control.rect, CRect(150, 113, 250, 187));
 }
 
 TEST_F(AutoFocusControlTest, MethodBitsChooseTheMeasureTheLastOneWins) {

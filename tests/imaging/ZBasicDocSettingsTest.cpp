@@ -12,7 +12,9 @@
 #include "app/SettingsOwners.h"
 #include "image/Amc.h"
 #include "image/AutoFocusControl.h"
+#include "imaging/AutoFlashControl.h"
 #include "imaging/DimSettings.h"
+#include "imaging/FrameGrabber.h"
 #include "imaging/MagTable.h"
 #include "imaging/ZBasicDocSettings.h"
 
@@ -43,7 +45,7 @@ std::map<std::string, std::set<std::string>> defaultFileKeys(const std::string& 
     return keys;
 }
 
-// f(table, defaults) for each table the image document loads.
+// f(table, defaults) for each table of the imaging model.
 template <class F> void forEachImagingTable(F&& f) {
     f(imageDocSettingsTable(), ImageDocSettings{});
     f(imageFileSettingsTable(), ImageFileSettings{});
@@ -55,6 +57,8 @@ template <class F> void forEachImagingTable(F&& f) {
     f(dimListSettingsTable(), DimListSettings{});
     f(tortuositySettingsTable(), TortuositySettings{});
     f(defaultMagTable(), DefaultMag{});
+    f(CAutoFlashControl::settingsTable(), CAutoFlashControl{});
+    f(ueyeSettingsTable(), UeyeSettings{});
 }
 
 TEST(ZBasicDocSettingsTables, AgreeWithTheDefaultFileAndNoOtherTable) {

@@ -1,0 +1,142 @@
+// The camera driver over the synthetic camera at 2048 x 1536, paced by a clock that moves
+// only when the camera sleeps on it or the benchmark moves it: the idle poll while
+// grabbing (no frame due, a frame due) and recording into a memory movie at 60 fps.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "image/Movie.h"
+#include "imaging/AutoFlashControl.h"
+#include "imaging/FrameGrabber.h"
+#include "platform/base/Log.h"
+#include "platform/camera/SyntheticCamera.h"
+
+namespace {
+
+class ManualClock : public camera::CameraClock {
+public:
+    int64_t nowUs() override { return t; }
+    void sleepForUs(int64_t us) override { t += us; }
+    int64_t t = 1000000;
+};
+
+class SyntheticLibrary : public camera::CameraLibrary {
+public:
+    camera::Status initialise() override { return camera::kOk; }
+    camera::Status updateCameraList() override { return camera::kOk; }
+    camera::Status openFirstCamera(std::unique_ptr<camera::Camera>* out) override {
+        auto c = std::make_unique<camera::SyntheticCamera>(camera::SyntheticCameraSettings{}, clock);
+        camera = c.get();
+        *out = std::move(c);
+        return camera::kOk;
+    }
+    void exit() override {}
+
+    ManualClock clock;
+    camera::SyntheticCamera* camera = nullptr;
+};
+
+// The driver grabbing from a full-size synthetic camera at fps, for one benchmark.
+class Grabbing {
+public:
+    explicit Grabbing(double fps) {
+        theLogEnabled = false;
+        camera::installCameraLibrary(&library);
+        installFrameGrabber();
+        fginit();
+        fgSetFps(fps);
+        fggrab(0);
+    }
+    ~Grabbing() {
+        fgterm();
+        camera::installCameraLibrary(nullptr);
+    }
+    Grabbing(const Grabbing&) = delete;
+    Grabbing& operator=(const Grabbing&) = delete;
+
+    // Moves the clock to the end of the next frame.
+    void nextFrameDue() { library.clock.t += int64_t(1e6 / fgGetFps()) + 1; }
+
+    SyntheticLibrary library;
+};
+
+// A poll that finds no frame: the 1 ms wait is the camera's sleep on the manual clock, so
+// what is timed is the driver and the camera's bookkeeping. Each poll moves the clock by
+// the 1 ms; at the camera's slowest rate a frame falls due once in 2000 polls, and a poll
+// that meets one is left out of the timing.
+void BM_IdlePollNoFrameDue(benchmark::State& state) {
+    Grabbing grabbing(0.5);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (;;) {
+            const auto start = std::chrono::steady_clock::now();
+            const int result = fgWaitFrame();
+            const auto end = std::chrono::steady_clock::now();
+            if (result == 0) {
+                state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+                break;
+            }
+            ++frames;
+        }
+    }
+    state.counters["frames met"] = double(frames);
+}
+BENCHMARK(BM_IdlePollNoFrameDue)->UseManualTime()->Unit(benchmark::kNanosecond);
+
+// A poll that takes a frame: the camera renders it into a buffer, the live image moves to
+// it, the flash controller measures it and the frame before goes back to the camera.
+void BM_IdlePollFrameDue(benchmark::State& state) {
+    Grabbing grabbing(30.0);
+    int64_t missed = 0;
+    for (auto _ : state) {
+        grabbing.nextFrameDue();
+        missed += fgWaitFrame() != 6;
+    }
+    state.counters["missed"] = double(missed);
+    state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IdlePollFrameDue)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same poll with the flash controller off: the driver's share without the brightness
+// measure.
+void BM_IdlePollFrameDueNoAutoFlash(benchmark::State& state) {
+    Grabbing grabbing(30.0);
+    const int32_t on = theFlashControl.on;
+    theFlashControl.on = 0;
+    for (auto _ : state) {
+        grabbing.nextFrameDue();
+        benchmark::DoNotOptimize(fgWaitFrame());
+    }
+    theFlashControl.on = on;
+}
+BENCHMARK(BM_IdlePollFrameDueNoAutoFlash)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Whole frames recorded into a memory movie at 60 fps: the time per recorded frame (it
+// must stay well under 16.7 ms) and no frame dropped by the camera or left unrecorded.
+void BM_RecordMemoryMovie60fps(benchmark::State& state) {
+    Grabbing grabbing(60.0);
+    CZZMovie movie;
+    movie.setContinuous(true);
+    movie.Record(32, "", 0, 0, 0, 2048, 1536, true);
+    int64_t unrecorded = 0;
+    for (auto _ : state) {
+        // The recording position moves on by one slot for every frame recorded.
+        const int next = (movie.currentFrame() + 1) % movie.slotCount();
+        grabbing.nextFrameDue();
+        fgWaitFrame();
+        unrecorded += movie.currentFrame() != next;
+    }
+    movie.stopCapture();
+    state.counters["camera fps"] = fgGetFps();
+    state.counters["unrecorded"] = double(unrecorded);
+    state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 1536);
+}
+BENCHMARK(BM_RecordMemoryMovie60fps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

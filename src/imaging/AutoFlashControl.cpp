@@ -1,0 +1,80 @@
+#include "imaging/AutoFlashControl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "image/ZZimage.h"
+
+CAutoFlashControl theFlashControl;
+
+namespace {
+constexpr const char* kSection = "autoflashcontrol";
+
+// The rows setting as a row count: truncated, 8 below 1; kept where the measure's row
+// step (count + 1) cannot overflow.
+int32_t rowCount(double rows) {
+    if (!(rows >= 1.0)) return 8;
+    return int32_t(std::min(rows, 2147483646.0));
+}
+} // namespace
+
+SettingsTable<CAutoFlashControl> CAutoFlashControl::settingsTable() {
+    static constexpr SettingEntry<CAutoFlashControl> kTable[] = {
+        {kSection, "ROI3", &CAutoFlashControl::rows},
+        {kSection, "flashon", &CAutoFlashControl::on},
+        {kSection, "brighttarget3", &CAutoFlashControl::target},
+        {kSection, "gooderr", &CAutoFlashControl::goodError},
+        {kSection, "notissue", &CAutoFlashControl::noTissue},
+        {kSection, "flashmin", &CAutoFlashControl::flashMin},
+        {kSection, "flashmax", &CAutoFlashControl::flashMax},
+        {kSection, "flashrc3", &CAutoFlashControl::timeConstant},
+        {kSection, "flashgain3", &CAutoFlashControl::gain},
+    };
+    return kTable;
+}
+
+void CAutoFlashControl::LoadSettings() {
+    loadSettings(settingsTable(), *this);
+}
+
+void CAutoFlashControl::SaveSettings() const {
+    saveSettings(settingsTable(), *this);
+}
+
+void CAutoFlashControl::Init(double fps) {
+    rect = CRect();
+    flash = 500;
+    if (lastGood == 0) lastGood = 500;
+    coefficient = 1.0 - std::exp(-1.0 / (fps * timeConstant));
+}
+
+void CAutoFlashControl::Measure(const CZZimage* image) {
+    if (image == nullptr || !on) return;
+    const int32_t b = image->meanbrightness(rowCount(rows));
+    if (b >= 0) brightness = b;
+}
+
+int32_t CAutoFlashControl::Step() {
+    if (!on) return flash;
+    if (lastGood > flashMax) lastGood = flashMax / 2;
+    if (brightness < noTissue) {
+        flash = lastGood;
+        return flash;
+    }
+    const int64_t error = int64_t(target) - brightness;
+    if (std::abs(error) < goodError) lastGood = flash;
+    // Outside the allowed range (or no number at all) the last good flash is taken, not the limit.
+    const double next = std::trunc(coefficient * gain * double(error) + flash);
+    flash = next >= flashMin && next <= flashMax ? int32_t(next) : lastGood;
+    return flash;
+}
+
+void CAutoFlashControl::Update(const CZZimage* image) {
+    Measure(image);
+    Step();
+}
+
+void CAutoFlashControl::SetFlash(int32_t us) {
+    flash = lastGood = us;
+}
