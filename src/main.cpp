@@ -12,6 +12,7 @@
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/FrameGrabber.h"
+#include "imaging/ui/FocusMeasureDlgQt.h"
 #include "imaging/ui/ImageViews.h"
 #include "imaging/ui/MagnificationDlgQt.h"
 #include "imaging/ui/RoiOrWholeDlgQt.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     registerAviCompressorDialog();
     registerMagnificationDialog();
     registerRoiOrWholeDialog();
+    registerFocusMeasureDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -484,6 +484,10 @@ bool fgIsColour() {
     return g.s.grabcolour != 0;
 }
 
+const std::string& fgGetCameraName() {
+    return g.name;
+}
+
 bool fgIsNonInterlaced() {
     return true;
 }
@@ -678,7 +682,7 @@ int fgGetGainBoost() {
 double fgSetGainBoost(int flag) {
     if (flag == 0 || flag == 1) fgSetBoost(flag);
     LogPrintf("ADCgain=%i\n", flag);
-    return fgGetBoostFactor(g.s.gain);
+    return fgGetBoostFactor(flag);
 }
 
 int fgGetBoostCount() {

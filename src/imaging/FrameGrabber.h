@@ -94,6 +94,8 @@ int fgGetColourMode();
 bool fgIsColourCamera();
 bool fgIsColour();
 bool fgIsNonInterlaced();
+// "ueye-" + serial number + "-" + model once a camera opened; "ueye" before.
+const std::string& fgGetCameraName();
 
 // ---- camera parameters
 double fgGetFps();

@@ -1,4 +1,5 @@
 #include "imaging/ZBasicDoc.h"
+#include "imaging/FocusMeasureDlg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -148,7 +149,12 @@ ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
 ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
+ON_COMMAND(ID_SETTINGS_FOCUS_MEASUREMENT, OnFocusMeasurementSettings)
 END_MESSAGE_MAP()
+
+void ZBasicDoc::OnFocusMeasurementSettings() {
+    runFocusMeasureDialog();
+}
 
 const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";

@@ -47,6 +47,8 @@ public:
     void OnFileSaveAs() override;
     void OnFileExport();
     void OnFileImport();
+    // Settings/Focus measurement settings...: the focus measure every image view shows.
+    void OnFocusMeasurementSettings();
 
     // ---- own virtual operations
     // Adds a point to item index of the current list; -1 for an index that is no item.

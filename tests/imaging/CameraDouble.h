@@ -73,7 +73,10 @@ public:
         *out = {0, 100, 1};
         return camera::kOk;
     }
-    camera::Status setLevel(uint32_t, uint32_t, double) override { return camera::kOk; }
+    camera::Status setLevel(uint32_t, uint32_t, double value) override {
+        levelsSent.push_back(value);
+        return camera::kOk;
+    }
     camera::Status setMirror(camera::Mirror, bool) override { return camera::kOk; }
     camera::Status requiredBufferCount(int32_t* count) override {
         *count = bufferCount;
@@ -134,7 +137,7 @@ public:
     camera::Range flashRange{10, 3000, 20};
 
     double clock = 0, fps = 0, exposure = 0;
-    std::vector<double> exposuresSent, flashSent;
+    std::vector<double> exposuresSent, flashSent, levelsSent;
     std::vector<uint8_t*> announced;
     std::set<uint8_t*> taken; // delivered and not released
     size_t bufferBytes = 0;

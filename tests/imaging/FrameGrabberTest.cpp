@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "CameraDouble.h"
+#include "CameraDriverFixture.h"
+#include "SyntheticCameraLibrary.h"
 #include "app/Neighbours.h"
 #include "image/AutoFocusControl.h"
 #include "image/Movie.h"
@@ -32,19 +35,7 @@ protected:
         fginit();
     }
     // The module and the controllers back at their defaults for the tests that follow.
-    void TearDown() override {
-        fgterm();
-        saveSettings(ueyeSettingsTable(), UeyeSettings{});
-        CameraLibraryDouble none;
-        camera::installCameraLibrary(&none);
-        fginit();
-        fgterm();
-        theFlashControl = CAutoFlashControl{};
-        theFocusControl = CAutoFocusControl{};
-        theCameraLayer = nullptr;
-        theMovieCamera = nullptr;
-        camera::installCameraLibrary(nullptr);
-    }
+    void TearDown() override { resetCameraDriver(); }
 
     LogCapture log;
     ScopedProfile profile;
@@ -208,6 +199,29 @@ TEST_F(FrameGrabber, WithoutTheFlashToFollowTheExposureSpansTheFrameUpTo99Fps) {
     }
 }
 
+TEST_F(FrameGrabber, WithoutAStrobeTheFlashSetsTheExposure) {
+    theProfile.WriteInt("ueyeP", "nostrobe", 1);
+    fgSetExpTracksFlash(false);
+    CameraDouble& cam = open();
+    cam.exposuresSent.clear();
+    cam.flashSent.clear();
+    EXPECT_EQ(fgSetFlash(3000, true), 3000);
+    EXPECT_EQ(fgSetFlash(40, true), 40); // no lower limit here
+    EXPECT_EQ(fgSetFlash(0, true), 0);   // remembered, nothing sent
+    EXPECT_TRUE(cam.flashSent.empty());
+    EXPECT_EQ(cam.exposuresSent, (std::vector<double>{3000, 40}));
+    EXPECT_EQ(fgGetFlashDuration(), 0);
+    EXPECT_EQ(fgGetExposure(), 40);
+}
+
+TEST_F(FrameGrabber, TheWhiteLevelGoesToTheCameraAsAShareOfItsRange) {
+    CameraDouble& cam = open(); // its level range ends at 100
+    EXPECT_EQ(fgSetWhiteLevel(505), 50);
+    EXPECT_EQ(fgGetWhiteLevel(), 500);
+    EXPECT_EQ(fgSetWhiteLevel(1000), 100);
+    EXPECT_EQ(cam.levelsSent, (std::vector<double>{50.5, 100.0}));
+}
+
 TEST_F(FrameGrabber, EveryFrameCountsTwoFields) {
     CameraDouble& cam = open();
     EXPECT_EQ(fgGetImage()->fieldNumber(), -1);
@@ -368,36 +382,14 @@ TEST_F(FrameGrabber, AStartNamesTheCameraAndTakesItsFrameSize) {
     EXPECT_EQ(fgGetImage()->width(), 40);
     EXPECT_EQ(fgGetBoostFactor(1), 1.6);
     EXPECT_EQ(fgGetColourMode(), 0);
+    // The answer is the factor of the setting asked for; a value other than 0 or 1 is not kept.
+    EXPECT_EQ(fgSetGainBoost(0), 1.0);
+    EXPECT_EQ(fgSetGainBoost(2), 1.6);
+    EXPECT_EQ(fgGetGainBoost(), 0);
 }
 
 // ---------------------------------------------------------------------------
 // Over the synthetic camera, paced by a clock that moves only when it is slept on.
-
-class ManualClock : public camera::CameraClock {
-public:
-    int64_t nowUs() override { return t; }
-    void sleepForUs(int64_t us) override { t += us; }
-    int64_t t = 1000000;
-};
-
-class SyntheticLibrary : public camera::CameraLibrary {
-public:
-    camera::Status initialise() override { return camera::kOk; }
-    camera::Status updateCameraList() override { return camera::kOk; }
-    camera::Status openFirstCamera(std::unique_ptr<camera::Camera>* out) override {
-        if (!present) return camera::kNoCamera;
-        auto c = std::make_unique<camera::SyntheticCamera>(settings, clock);
-        camera = c.get();
-        *out = std::move(c);
-        return camera::kOk;
-    }
-    void exit() override {}
-
-    bool present = false;
-    camera::SyntheticCameraSettings settings;
-    ManualClock clock;
-    camera::SyntheticCamera* camera = nullptr;
-};
 
 class SyntheticFrameGrabber : public DriverTest {
 protected:
@@ -455,6 +447,37 @@ TEST_F(SyntheticFrameGrabber, RecordedFramesAreTheFramesTheCameraMade) {
         offsets += dx != ndx || dy != ndy;
     }
     EXPECT_GT(offsets, 0); // the scene moved between frames
+}
+
+TEST_F(SyntheticFrameGrabber, TheFrameRateIsTheOneTheCameraRuns) {
+    camera::SyntheticCamera& cam = open();
+    // The sensor runs a whole number of lines per frame, so 30 fps comes out near 30.
+    const double fps = fgSetFps(30.0);
+    double running = 0.0;
+    ASSERT_EQ(cam.getFrameRate(&running), camera::kOk);
+    EXPECT_EQ(fps, running);
+    EXPECT_NE(fps, 30.0);
+    EXPECT_NEAR(fps, 30.0, 0.01);
+    EXPECT_EQ(fgGetFps(), fps);
+    EXPECT_EQ(fgGetCaptureFps(), fps);
+}
+
+TEST_F(SyntheticFrameGrabber, AutoBrightnessThroughTheDriverReachesItsTarget) {
+    // The flash controller on, the exposure following the flash, as the program starts.
+    theProfile.WriteInt("autoflashcontrol", "brighttarget3", 150);
+    library.present = true;
+    ASSERT_TRUE(fginit());
+    fggrab(0);
+    std::vector<int32_t> brightness;
+    for (int k = 0; k < 200000 && brightness.size() < 800; ++k)
+        if (fgWaitFrame() == 6) brightness.push_back(theFlashControl.brightness);
+    ASSERT_EQ(brightness.size(), 800u);
+    EXPECT_GT(std::abs(brightness.front() - 150), 3 * theFlashControl.goodError);
+    for (size_t i = brightness.size() - 100; i < brightness.size(); ++i)
+        ASSERT_LT(std::abs(brightness[i] - 150), theFlashControl.goodError) << "frame " << i;
+    // What the controller asked is what the camera was given.
+    EXPECT_EQ(fgGetFlashDuration(), theFlashControl.flash);
+    EXPECT_EQ(library.camera->droppedFrames(), 0);
 }
 
 TEST_F(SyntheticFrameGrabber, AWriteErrorStopsTheRecording) {

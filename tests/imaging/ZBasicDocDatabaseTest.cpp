@@ -15,27 +15,9 @@ const char* const kImageDocString = "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantr
 
 class ZBasicDocDatabase : public ZBasicDocFixture {
 protected:
-    void SetUp() override {
-        dir.write("data/AB_1-left/.keep", "");
-        script.folderAnswers.push_back(dir.path() + "/data");
-        ASSERT_TRUE(OpenVantrelDatabase(app));
-        ASSERT_NE(app.db, nullptr);
-        ASSERT_TRUE(DbExec(app.db,
-                           "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );"
-                           "INSERT INTO exams VALUES ( 12, 'AB_1', '2024-01-01 10:00:00', 'left', '', "
-                           "'AB_1-left' );"));
-        app.subjectId = "AB_1";
-        app.examId = 12;
-        app.examFolder = "AB_1-left";
-    }
+    void SetUp() override { openExamination(app, dir, script); }
     void TearDown() override { CloseVantrelDatabase(app); }
-    std::vector<std::string> filedNames() {
-        std::vector<std::string> out;
-        DbStatement s(app.db, "SELECT filename FROM results WHERE examid=12 ORDER BY id;");
-        while (s.stepRow())
-            out.push_back(s.columnText(0));
-        return out;
-    }
+    std::vector<std::string> filedNames() { return ::filedNames(app); }
     ZBasicDoc* newDoc(const std::string& title) {
         auto* doc = dynamic_cast<ZBasicDoc*>(tmpl.OpenDocumentFile(std::string()));
         if (doc == nullptr) return nullptr;

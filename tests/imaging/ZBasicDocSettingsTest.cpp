@@ -13,10 +13,12 @@
 #include "image/Amc.h"
 #include "image/AutoFocusControl.h"
 #include "imaging/AutoFlashControl.h"
+#include "imaging/BrightnessDlg.h"
 #include "imaging/DimSettings.h"
 #include "imaging/FrameGrabber.h"
 #include "imaging/MagTable.h"
 #include "imaging/ZBasicDocSettings.h"
+#include "imaging/ZBasicfgDoc.h"
 
 namespace {
 
@@ -59,6 +61,11 @@ template <class F> void forEachImagingTable(F&& f) {
     f(defaultMagTable(), DefaultMag{});
     f(CAutoFlashControl::settingsTable(), CAutoFlashControl{});
     f(ueyeSettingsTable(), UeyeSettings{});
+    f(videoDlgPlaceTable(), kVideoDlgPlace);
+    f(brightnessDlgPlaceTable(), kBrightnessDlgPlace);
+    f(flashSliderSettingsTable(), FlashSliderSettings{});
+    f(liveDocRoiTable(), LiveDocSettings{});
+    f(liveDocTimerTable(), LiveDocSettings{});
 }
 
 TEST(ZBasicDocSettingsTables, AgreeWithTheDefaultFileAndNoOtherTable) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/DbStatement.h"
+#include "app/VantrelApp.h"
 #include "image/Kernels_CapillaryFind.h"
 #include "image/ZZimage.h"
 #include "imaging/DimSettings.h"
@@ -64,3 +66,27 @@ protected:
     ScopedUi installed{script};
     LogCapture log;
 };
+
+// Subject "AB_1" with examination 12 in the folder "AB_1-left" of dir's "data", made current
+// in app over a new database there.
+inline void openExamination(CVantrelApp& app, TempDir& dir, ScriptedUi& script) {
+    dir.write("data/AB_1-left/.keep", "");
+    script.folderAnswers.push_back(dir.path() + "/data");
+    ASSERT_TRUE(OpenVantrelDatabase(app));
+    ASSERT_NE(app.db, nullptr);
+    ASSERT_TRUE(DbExec(app.db, "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );"
+                               "INSERT INTO exams VALUES ( 12, 'AB_1', '2024-01-01 10:00:00', 'left', '', "
+                               "'AB_1-left' );"));
+    app.subjectId = "AB_1";
+    app.examId = 12;
+    app.examFolder = "AB_1-left";
+}
+
+// The file names of examination 12's results rows, in the order they were filed.
+inline std::vector<std::string> filedNames(CVantrelApp& app) {
+    std::vector<std::string> out;
+    DbStatement s(app.db, "SELECT filename FROM results WHERE examid=12 ORDER BY id;");
+    while (s.stepRow())
+        out.push_back(s.columnText(0));
+    return out;
+}

@@ -31,6 +31,9 @@ constexpr double kMaxLevelGain = 4.0;      // gain at the level's maximum
 constexpr double kReadNoise = 1.2;         // grey levels at gain 1
 constexpr double kElectronsPerGrey = 40.0; // at gain 1
 constexpr int32_t kBufferCount = 3;
+// Far out of focus the frame is a featureless grey long before this; a wider blur would
+// only cost time (its work grows with the width) inside waitFrame, on the caller's thread.
+constexpr double kMaxBlurSigma = 256.0;
 
 bool inRange(double value, double low, double high) {
     return value >= low && value <= high; // false for NaN
@@ -65,7 +68,9 @@ struct SyntheticCamera::Impl {
         const double lines = std::round(1e6 / requestedFps / lineUs());
         return std::clamp(lines, double(settings.height), std::floor(1e6 / kMinFps / lineUs())) * lineUs();
     }
-    double blur() const { return std::fabs(focus - settings.inFocus) / settings.depthOfField; }
+    double blur() const {
+        return std::min(std::fabs(focus - settings.inFocus) / settings.depthOfField, kMaxBlurSigma);
+    }
     double levelGain() const { return 1.0 + (kMaxLevelGain - 1.0) * level / kMaxLevel; }
     double integrationUs() const {
         if (!flashOutput) return exposure;

@@ -123,7 +123,7 @@ public:
     double inFocusPosition() const;
     double focusPosition() const;
     void setFocusPosition(double position);
-    // Defocus blur (Gaussian sigma, px) at the current focus position.
+    // Defocus blur (Gaussian sigma, px) at the current focus position, at most 256 px.
     double blurSigma() const;
     // Light the sensor integrates per frame, µs, and the resulting gain on the radiance.
     double integrationUs() const;

@@ -554,7 +554,9 @@ Status V4l2Camera::waitFrame(int32_t timeoutMs, Frame* out) {
         m_haveFirstSequence = true;
         m_firstSequence = b.sequence;
     }
-    const size_t frameBytes = size_t{m_bytesPerLine} * static_cast<size_t>(m_height);
+    // The last row's padding may be left out: a frame needs every row's own bytes only.
+    const size_t rowBytes = size_t{static_cast<uint32_t>(m_width)} * bytesPerPixel(m_pixelFormat);
+    const size_t frameBytes = size_t{m_bytesPerLine} * static_cast<size_t>(m_height - 1) + rowBytes;
     if ((b.flags & V4L2_BUF_FLAG_ERROR) || b.bytesused < frameBytes) {
         // A damaged or short frame is dropped; the buffer goes back to the driver.
         if (!m_badFrameLogged)

@@ -500,6 +500,13 @@ TEST(SyntheticCameraTest, DefocusBlursAndSharpnessPeaksInFocus) {
         }
         EXPECT_GT(measures[5], 1.5 * measures[0]);
     }
+    // Far out of focus the blur is held, so a frame is made in the time of any other
+    // instead of keeping its caller for minutes.
+    cam.setFocusPosition(1e6);
+    ASSERT_EQ(cam.blurSigma(), 256.0);
+    cam.setFocusPosition(1e300);
+    ASSERT_EQ(cam.blurSigma(), 256.0);
+    EXPECT_NEAR(mean(render(cam, 1)), cam.expectedMeanBrightness(), 3.0);
 }
 
 TEST(SyntheticCameraTest, MirrorFlagsMirrorTheFrame) {

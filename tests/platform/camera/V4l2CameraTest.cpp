@@ -223,6 +223,25 @@ TEST_F(V4l2CameraTest, GreyFramesArriveInTheAnnouncedBuffers) {
     EXPECT_EQ(device.openFiles(), 0);
 }
 
+// A driver may count the last row without its padding; a frame shorter than that is cut.
+TEST_F(V4l2CameraTest, AFrameNeedsEveryRowButNotTheLastRowsPadding) {
+    device.add(kPath).rowPadding = 5;
+    auto cam = openCamera();
+    start(*cam);
+    auto& dev = device.state(kPath);
+    const uint32_t complete = dev.format.bytesperline * 47 + 64;
+    dev.bytesUsed = complete;
+    device.pushFrame(kPath, pattern(64, 48, 1));
+    Frame f;
+    ASSERT_EQ(cam->waitFrame(1, &f), kOk);
+    EXPECT_EQ(pixels(f, *cam), pattern(64, 48, 1));
+    cam->releaseFrame(f);
+    dev.bytesUsed = complete - 1;
+    device.pushFrame(kPath, pattern(64, 48, 2));
+    EXPECT_EQ(cam->waitFrame(1, &f), kTimeout);
+    EXPECT_TRUE(log.contains("dropped a damaged frame"));
+}
+
 TEST_F(V4l2CameraTest, YuyvDeviceGivesItsLumaPlane) {
     FakeV4l2Spec& spec = device.add(kPath);
     spec.formats = {V4L2_PIX_FMT_YUYV};
@@ -296,6 +315,31 @@ TEST_F(V4l2CameraTest, StreamingFailuresLeaveNothingMapped) {
     EXPECT_EQ(device.state(kPath).mapped, 0);
     EXPECT_EQ(cam->revokeBuffer(buffer.data()), kOk);
     EXPECT_EQ(cam->revokeBuffer(buffer.data()), kInvalidParameter);
+}
+
+TEST_F(V4l2CameraTest, AMappingThatFailsHalfWayUnmapsTheOthers) {
+    device.add(kPath).mmapFailsAt = 2;
+    auto cam = openCamera();
+    int32_t bytes = 0;
+    cam->requiredBufferSize(&bytes);
+    ring.assign(4, std::vector<uint8_t>(static_cast<size_t>(bytes)));
+    for (auto& b : ring)
+        ASSERT_EQ(cam->announceBuffer(b.data(), b.size()), kOk);
+    EXPECT_EQ(cam->startAcquisition(-1), kError);
+    EXPECT_TRUE(log.contains("mapping a buffer failed: Cannot allocate memory")) << log.text();
+    EXPECT_EQ(device.state(kPath).mapped, 0);
+    EXPECT_FALSE(device.state(kPath).streaming);
+    // The driver's buffers were given back too, so the next start asks for them anew.
+    device.state(kPath).spec.mmapFailsAt = -1;
+    ASSERT_EQ(cam->startAcquisition(-1), kOk) << log.text();
+    device.pushFrame(kPath, pattern(64, 48, 3));
+    Frame f;
+    ASSERT_EQ(cam->waitFrame(1, &f), kOk);
+    EXPECT_EQ(pixels(f, *cam), pattern(64, 48, 3));
+    cam->releaseFrame(f);
+    cam.reset();
+    EXPECT_EQ(device.state(kPath).mapped, 0);
+    EXPECT_EQ(device.openFiles(), 0);
 }
 
 TEST_F(V4l2CameraTest, ExposureIsSetManuallyInUnitsOf100us) {

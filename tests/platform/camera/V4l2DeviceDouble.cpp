@@ -220,7 +220,7 @@ int FakeV4l2Device::ioctl(int fd, unsigned long request, void* arg) {
         d.pending.pop_front();
         render(d, grey, d.buffers[index]);
         b->index = index;
-        b->bytesused = d.format.sizeimage;
+        b->bytesused = d.bytesUsed != 0 ? d.bytesUsed : d.format.sizeimage;
         b->flags = damaged ? V4L2_BUF_FLAG_ERROR : 0;
         b->sequence = d.sequence++;
         b->timestamp.tv_sec = 100 + b->sequence;
@@ -248,6 +248,7 @@ int FakeV4l2Device::mmap(int fd, size_t length, int64_t offset, void** address) 
     State& d = state(file->second);
     const auto index = static_cast<size_t>(offset / kOffsetStep);
     if (d.gone) return -ENODEV;
+    if (static_cast<int>(index) == d.spec.mmapFailsAt) return -ENOMEM;
     if (offset % kOffsetStep != 0 || index >= d.buffers.size() || length != d.buffers[index].size())
         return -EINVAL;
     *address = d.buffers[index].data();

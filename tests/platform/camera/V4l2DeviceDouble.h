@@ -38,6 +38,7 @@ struct FakeV4l2Spec {
     std::vector<double> frameRates = {30.0, 15.0, 7.5};
     bool parmBusyWhileStreaming = false;
     int requestBuffersError = 0; // a negated errno for VIDIOC_REQBUFS with a count
+    int mmapFailsAt = -1;        // the buffer whose mapping fails with ENOMEM
 };
 
 class FakeV4l2Device final : public camera::V4l2Device {
@@ -61,6 +62,7 @@ public:
         std::deque<std::pair<std::vector<uint8_t>, bool>> pending;
         uint32_t sequence = 0;
         int mapped = 0;
+        uint32_t bytesUsed = 0; // what a frame reports filled; 0: the whole image size
     };
     State& state(const std::string& path) { return m_devices.at(path); }
     int openFiles() const { return static_cast<int>(m_files.size()); }
