@@ -190,12 +190,10 @@ void ZBasicView::placeFrame() {
 }
 
 void ZBasicView::ZoomToFit(int32_t cx, int32_t cy) {
+    // Without an image the mapping only logs the request.
     CZZimage* image = GetDocument().GetImage();
-    if (image == nullptr) {
-        LogPrintf("zoomfit %i,%i\n", cx, cy);
-        return;
-    }
-    m_map.ZoomToFit(cx, cy, image->width(), image->frameheight());
+    m_map.ZoomToFit(cx, cy, image != nullptr ? image->width() : 0,
+                    image != nullptr ? image->frameheight() : 0);
 }
 
 void ZBasicView::resizeEvent(QResizeEvent* event) {
@@ -255,9 +253,7 @@ void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
         QtDimCanvas dc(painter);
         if (!doc.m_roi.IsRectEmpty()) {
             dc.SetPen(kRoiColour, CDimCanvas::solid);
-            const bool circular = !(doc.m_circularRoi.left == 0 && doc.m_circularRoi.top == 0 &&
-                                    doc.m_circularRoi.right == 0 && doc.m_circularRoi.bottom == 0);
-            if (circular)
+            if (m_target.IsRoiCircular())
                 dc.Ellipse(doc.m_roi);
             else
                 dc.Rectangle(doc.m_roi);

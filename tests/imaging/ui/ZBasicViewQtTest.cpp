@@ -22,6 +22,7 @@
 #include "image/ZZimage.h"
 #include "imaging/ImageTools.h"
 #include "imaging/ZBasicDoc.h"
+#include "imaging/ZBasicDocTestSupport.h"
 #include "imaging/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/ChildFrameQt.h"
@@ -39,15 +40,6 @@ namespace {
 
 constexpr const char* kImageDocString =
     "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
-
-// A grey image whose pixel (x, y) holds x + 10 * y.
-std::unique_ptr<CZZimage> patternImage(int32_t width, int32_t height) {
-    auto image = std::make_unique<CZZimage>(width, height, -1, 0, ZZ_GREY);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image->row(y)[x] = uint8_t((x + 10 * y) & 0xFF);
-    return image;
-}
 
 QRgb displayColour(CZZimage& image, int32_t x, int32_t y) {
     ImageDisplayBits bits;
