@@ -95,16 +95,6 @@ std::optional<bool> askUseRoi(const CRect& roi) {
     return askCropToRoi();
 }
 
-// Writes only the rows of the given members: one change must not store the table's other values.
-template <class T>
-void saveSettingRows(SettingsTable<T> table, const T& values,
-                     std::initializer_list<typename SettingEntry<T>::Member> members) {
-    for (const SettingEntry<T>& e : table) {
-        if (std::find(members.begin(), members.end(), e.member) == members.end()) continue;
-        std::visit([&](auto m) { writeSetting(theProfile, e.section, e.key, e.rule, values.*m); }, e.member);
-    }
-}
-
 // The one-step undo keeps the picture before a pixel command.
 void copyForUndo(CZZimage& undo, const CZZimage& image) {
     if (!undo.copy(&image)) LogPrintf("no undo copy of the image\n");

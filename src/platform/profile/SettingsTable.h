@@ -10,7 +10,9 @@
 // states where an existing settings file departs from that; saves write the rows in table
 // order, which is the order new keys take in the file.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -97,5 +99,20 @@ bool saveSettings(std::type_identity_t<SettingsTable<T>> table, const T& object,
         ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
                         e.member) &&
              ok;
+    return ok;
+}
+
+// Writes only the rows of the given members: one change must not store the table's other values.
+template <class T>
+bool saveSettingRows(std::type_identity_t<SettingsTable<T>> table, const T& object,
+                     std::initializer_list<typename SettingEntry<T>::Member> members,
+                     const CProfileIni& ini = theProfile) {
+    bool ok = true;
+    for (const SettingEntry<T>& e : table) {
+        if (std::find(members.begin(), members.end(), e.member) == members.end()) continue;
+        ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
+                        e.member) &&
+             ok;
+    }
     return ok;
 }
