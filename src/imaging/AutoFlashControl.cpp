@@ -10,6 +10,7 @@ CAutoFlashControl theFlashControl;
 
 namespace {
 constexpr const char* kSection = "autoflashcontrol";
+constexpr int32_t kStartFlashUs = 500;
 
 // The rows setting as a row count: truncated, 8 below 1; kept where the measure's row
 // step (count + 1) cannot overflow.
@@ -44,8 +45,8 @@ void CAutoFlashControl::SaveSettings() const {
 
 void CAutoFlashControl::Init(double fps) {
     rect = CRect();
-    flash = 500;
-    if (lastGood == 0) lastGood = 500;
+    flash = kStartFlashUs;
+    if (lastGood == 0) lastGood = kStartFlashUs;
     coefficient = 1.0 - std::exp(-1.0 / (fps * timeConstant));
 }
 
@@ -66,7 +67,14 @@ int32_t CAutoFlashControl::Step() {
     if (std::abs(error) < goodError) lastGood = flash;
     // Outside the allowed range (or no number at all) the last good flash is taken, not the limit.
     const double next = std::trunc(coefficient * gain * double(error) + flash);
-    flash = next >= flashMin && next <= flashMax ? int32_t(next) : lastGood;
+    if (next >= flashMin && next <= flashMax)
+        flash = int32_t(next);
+    else if (lastGood >= flashMin && lastGood <= flashMax)
+        flash = lastGood;
+    else
+        // A last good flash set from outside the range (0 from a fresh camera) would hold the
+        // loop there for ever: it starts again from where Init starts it.
+        flash = std::clamp(kStartFlashUs, flashMin, std::max(flashMin, flashMax));
     return flash;
 }
 

@@ -49,6 +49,25 @@ template <class... Args> std::string format(const char* fmt, Args... args) {
 
 // ---- zoom
 
+bool ImageViewLogic::SetZoom(int32_t num, int32_t den) {
+    // Only a pair of the ladder itself: stepping from any other pair would leave the exact
+    // divisions (2/3 steps in to 0/0).
+    ImageViewLogic probe;
+    bool found = num == 1 && den == 1;
+    while (!found && probe.ZoomIn())
+        found = probe.m_num == num && probe.m_den == den;
+    probe = ImageViewLogic();
+    while (!found && probe.ZoomOut())
+        found = probe.m_num == num && probe.m_den == den;
+    if (!found) {
+        LogPrintf("zoom %i/%i is not a zoom step: 1/1 taken\n", num, den);
+        num = den = 1;
+    }
+    m_num = num;
+    m_den = den;
+    return found;
+}
+
 bool ImageViewLogic::ZoomIn() {
     if (!ratioBelow(m_num, m_den, kMaxZoomNum, kMaxZoomDen)) return false;
     stepIn(m_num, m_den);

@@ -27,6 +27,9 @@ public:
     int32_t zoomDen() const { return m_den; }
     double zoom() const { return double(m_num) / double(m_den); }
 
+    // A kept pair (from the settings): taken when both are above 0 and the ratio lies on the
+    // ladder's range, else 1/1; false when it was not taken.
+    bool SetZoom(int32_t num, int32_t den);
     // One step in or out on the ladder; false (zoom unchanged) at its end.
     bool ZoomIn();
     bool ZoomOut();

@@ -153,6 +153,9 @@ TEST_F(AutoFlashControlTest, StepFollowsItsRules) {
         {"last good above the maximum is halved", 70, 800, 1500, 1000, 809, 500},
         {"halved, then taken on a dark frame", 10, 800, 1500, 1000, 500, 500},
         {"halved, odd maximum", 10, 800, 1500, 999, 499, 499},
+        // A camera that never had a flash reports 0; taken as last good it held the loop at 0.
+        {"last good below the minimum: starts again at 500", 255, 0, 0, 5000, 500, 0},
+        {"starts again within a lower maximum", 255, 0, 0, 300, 300, 0},
     };
     for (const Case& k : cases) {
         CAutoFlashControl c = running();

@@ -16,6 +16,7 @@
 #include "imaging/BrightnessDlg.h"
 #include "imaging/DimSettings.h"
 #include "imaging/FrameGrabber.h"
+#include "imaging/LiveViewLogic.h"
 #include "imaging/MagTable.h"
 #include "imaging/ZBasicDocSettings.h"
 #include "imaging/ZBasicfgDoc.h"
@@ -66,6 +67,10 @@ template <class F> void forEachImagingTable(F&& f) {
     f(flashSliderSettingsTable(), FlashSliderSettings{});
     f(liveDocRoiTable(), LiveDocSettings{});
     f(liveDocTimerTable(), LiveDocSettings{});
+    f(liveViewWindowTable(), LiveViewSettings{});
+    f(liveViewZoomTable(), LiveViewSettings{});
+    f(liveViewGrabCheckTable(), LiveViewSettings{});
+    f(flashControlDlgPlaceTable(), kFlashControlDlgPlace);
 }
 
 TEST(ZBasicDocSettingsTables, AgreeWithTheDefaultFileAndNoOtherTable) {

@@ -226,7 +226,22 @@ constexpr auto kImageViewToolsSettings = std::to_array<MenuEntry>({
     item(ID_SETTINGS_FOCUS_MEASUREMENT, "Focus measurement settings..."),
     item(ID_SETTINGS_PROCESSING, "Processing..."),
     item(ID_CAP_WIDTH_METHOD, "capillary width method ..."),
-    end(),
+});
+
+// The live window's Settings items after the image ones.
+constexpr auto kLiveSettings = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_SETTINGS_TIMER, "Timer..."),
+    item(ID_SETTINGS_FRAME_SKIP, "Frame skip"),
+    item(ID_SETTINGS_SELECT_CAMERA, "Select camera..."),
+    item(ID_SETTINGS_GRAB_SIZE, "Set grab image size"),
+    item(ID_SETTINGS_VIDEO_INPUT, "Video Input"),
+    item(ID_SETTINGS_PIXEL_CLOCK, "Set pixel clock"),
+    item(ID_SETTINGS_FLICKERLESS, "Flickerless\t~"),
+    item(ID_SETTINGS_HALF_RESOLUTION, "Half resolution"),
+    item(ID_SETTINGS_EXPOSURE_TRACKS_FLASH, "Exposure tracks flash"),
+    item(ID_SETTINGS_AUTO_BRIGHTNESS, "Auto Brightness control"),
+    item(ID_SETTINGS_SHOW_ALL_ERRORS, "Show all errors"),
 });
 
 constexpr auto kImageWindowItems = std::to_array<MenuEntry>({item(ID_WINDOW_HISTOGRAM, "Histogram")});
@@ -235,7 +250,18 @@ constexpr auto kImageWindowItems = std::to_array<MenuEntry>({item(ID_WINDOW_HIST
 // disabled.
 constexpr auto kImageMenu =
     joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
-           kControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+           kEnd, kControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+
+constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_VIEW_VIDEO_INPUT_CONTROL, "Video Input Control"),
+    item(ID_VIEW_BIG_BRIGHTNESS, "Big Brightness slider"),
+});
+
+// The menu bar of the live-video window: the image windows' with the camera's items.
+constexpr auto kLiveMenu = joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems,
+                                  kLiveViewItems, kImageViewToolsSettings, kLiveSettings, kEnd, kControls,
+                                  kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
 // Keys anywhere in the main window, except where the window with the focus
 // has a key table of its own that holds the key. Several commands share a key
@@ -276,6 +302,34 @@ const Accelerator kImageKeys[] = {
     {"A", ID_VIEW_AUTO_ADJUST},      {"}", ID_DISPLAY_BRIGHTNESS_UP}, {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
     {"]", ID_DISPLAY_DARKNESS_UP},   {"[", ID_DISPLAY_DARKNESS_DOWN}, {"F8", ID_AUTO_CALIBRATION},
     {"Shift+F8", ID_VIGNETTE_CHECK},
+};
+
+// Keys of the live-video window: the image windows' and the camera's own.
+const Accelerator kLiveKeys[] = {
+    {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+Y", ID_EDIT_REDO},
+    {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Ctrl+V", ID_EDIT_PASTE},
+    {"Shift+Ins", ID_EDIT_PASTE},
+    {"Del", ID_EDIT_DELETE},
+    {"Tab", ID_NEXT_DIMENSION},
+    {"Shift+Tab", ID_PREVIOUS_DIMENSION},
+    {"D", ID_SWITCH_LIST},
+    {"Esc", ID_CANCEL_TOOL},
+    {"Ctrl+D", ID_SET_REGION},
+    {"=", ID_AVERAGE_OF_SELECTION},
+    {"C", ID_NEXT_PALETTE},
+    {"Shift+C", ID_PREVIOUS_PALETTE},
+    {"A", ID_VIEW_AUTO_ADJUST},
+    {"}", ID_DISPLAY_BRIGHTNESS_UP},
+    {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
+    {"]", ID_DISPLAY_DARKNESS_UP},
+    {"[", ID_DISPLAY_DARKNESS_DOWN},
+    {"~", ID_SETTINGS_FLICKERLESS},
+    {"Shift+O", ID_SHOW_INFORMATION},
 };
 
 // The image view's context menu, shown over a dimension: its first pop-up.
@@ -448,5 +502,7 @@ void RegisterMainFrameResources() {
     registerMenu(IDR_POPUP_TEST, kCommandPopup);
     registerMenu(IDR_IMAGE, kImageMenu);
     registerAccelerators(IDR_IMAGE, kImageKeys);
+    registerMenu(IDR_FROZEN_VIDEO, kLiveMenu);
+    registerAccelerators(IDR_FROZEN_VIDEO, kLiveKeys);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
 }

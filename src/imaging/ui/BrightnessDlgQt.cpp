@@ -298,6 +298,7 @@ void hideAndKeepPlace(QDialog* dialog, SettingsTable<CameraDlgPlace> table, Came
 void CameraDialogs::Create() {
     if (!m_video) m_video = new CCameraVideoDlgQt(m_view);
     if (!m_brightness) m_brightness = new CBrightnessDlgQt(m_view);
+    if (!m_auto) m_auto = new CAutoBrightnessDlgQt(m_view);
     loadPlace(videoDlgPlaceTable(), kVideoDlgPlace, m_videoPlace);
     loadPlace(brightnessDlgPlaceTable(), kBrightnessDlgPlace, m_brightnessPlace);
 }
@@ -313,9 +314,18 @@ void CameraDialogs::ShowDialogs() {
     }
 }
 
+void CameraDialogs::ShowAutoBrightnessDialog() {
+    if (!m_auto) return;
+    CameraDlgPlace place = m_autoPlace;
+    place.show = m_showAuto ? 1 : 0;
+    showAt(m_auto, flashControlDlgPlaceTable(), kFlashControlDlgPlace, place);
+    m_autoPlace = place;
+}
+
 void CameraDialogs::HideDialogs() {
     if (m_video) hideAndKeepPlace(m_video, videoDlgPlaceTable(), m_videoPlace);
     if (m_brightness) hideAndKeepPlace(m_brightness, brightnessDlgPlaceTable(), m_brightnessPlace);
+    if (m_auto) hideAndKeepPlace(m_auto, flashControlDlgPlaceTable(), m_autoPlace);
 }
 
 void CameraDialogs::RefreshDialogs() {
@@ -333,6 +343,11 @@ void CameraDialogs::ToggleVideo() {
     m_videoPlace.show = VideoVisible() ? 0 : 1;
     saveSettings(videoDlgPlaceTable(), m_videoPlace);
     ShowDialogs();
+}
+
+void CameraDialogs::ToggleAutoBrightness() {
+    m_showAuto = !m_showAuto;
+    ShowAutoBrightnessDialog();
 }
 
 void CameraDialogs::ToggleBrightness() {

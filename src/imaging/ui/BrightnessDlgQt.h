@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "imaging/CameraVideoDlg.h"
+#include "imaging/LiveViewLogic.h"
+#include "imaging/ui/AutoBrightnessDlgQt.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -96,37 +98,48 @@ private:
     QWidget* m_lutColumn = nullptr;
 };
 
-// The live view's two camera dialogs: created with its window, shown at their kept places
-// (sections "fgip" and "fgip1") while live, hidden with their places written when live
-// display stops, refreshed when the camera settings change. A dialog closed with Esc is
-// gone until the live window opens again.
+// The live view's three camera dialogs: created with its window; the video and brightness
+// dialogs shown at their kept places (sections "fgip" and "fgip1") while live, the
+// auto-brightness dialog when its flag is set ("flashcontroldlg"); all hidden with their
+// places written when live display stops, refreshed when the camera settings change. A
+// dialog closed with Esc is gone until the live window opens again.
 class CameraDialogs {
 public:
     explicit CameraDialogs(QWidget* liveView) : m_view(liveView) {}
 
-    // Both windows when missing, and the show flags from the settings.
+    // The windows that are missing, and the show flags from the settings.
     void Create();
     // Each dialog's controls from its data; shown without activation at its place when its
     // flag is set, else hidden.
     void ShowDialogs();
-    // Each visible dialog's place written, then both hidden.
+    // The auto-brightness dialog, the same way by its own flag.
+    void ShowAutoBrightnessDialog();
+    // Each visible dialog's place written, then all hidden.
     void HideDialogs();
     void RefreshDialogs();
     // View/Video Input Control and View/Big Brightness slider: the dialog shown when it is
     // not visible and hidden when it is, and the flag written.
     void ToggleVideo();
     void ToggleBrightness();
+    // Settings/Auto Brightness control: the flag toggled (not kept), the dialog shown or hidden.
+    void ToggleAutoBrightness();
     // The commands' check marks.
     bool VideoVisible() const { return m_video && m_video->isVisible(); }
     bool BrightnessVisible() const { return m_brightness && m_brightness->isVisible(); }
+    bool AutoBrightnessExists() const { return !m_auto.isNull(); }
+    bool AutoBrightnessFlag() const { return m_showAuto; }
 
     CCameraVideoDlgQt* video() const { return m_video; }
     CBrightnessDlgQt* brightness() const { return m_brightness; }
+    CAutoBrightnessDlgQt* autoBrightness() const { return m_auto; }
 
 private:
     QWidget* m_view;
     QPointer<CCameraVideoDlgQt> m_video;
     QPointer<CBrightnessDlgQt> m_brightness;
+    QPointer<CAutoBrightnessDlgQt> m_auto;
     CameraDlgPlace m_videoPlace = kVideoDlgPlace;
     CameraDlgPlace m_brightnessPlace = kBrightnessDlgPlace;
+    CameraDlgPlace m_autoPlace = kFlashControlDlgPlace;
+    bool m_showAuto = false;
 };

@@ -1,3 +1,4 @@
 #pragma once
-// Windows of the image documents: attaches the image view to the image template.
+// Windows of the image documents: attaches the image view to the image template and the
+// live-video view to the live template.
 void registerImageViews();

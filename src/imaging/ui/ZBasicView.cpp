@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,7 +14,9 @@
 
 #include "app/res/commands.h"
 #include "app/ui/StatusDlg.h"
+#include "image/AutoFocusControl.h"
 #include "imaging/ZBasicDoc.h"
+#include "imaging/ZBasicDocSettings.h"
 #include "imaging/ui/QtDimCanvas.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
@@ -249,17 +252,20 @@ void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
     const double zoom = m_map.zoom();
     painter.setTransform(QTransform().scale(zoom, zoom).translate(-origin.x, -origin.y));
     {
-        if (doc.gridshow != 0) DrawGrid(painter);
+        // While the camera runs only what steers it: the ROI (as a rectangle), the target and
+        // the measurements.
+        const bool all = !liveOverlaysOnly();
+        if (all && doc.gridshow != 0) DrawGrid(painter);
         QtDimCanvas dc(painter);
         if (!doc.m_roi.IsRectEmpty()) {
             dc.SetPen(kRoiColour, CDimCanvas::solid);
-            if (m_target.IsRoiCircular())
+            if (all && m_target.IsRoiCircular())
                 dc.Ellipse(doc.m_roi);
             else
                 dc.Rectangle(doc.m_roi);
         }
         if (doc.m_showTarget != 0) drawCross(dc, doc.m_target, kTargetColour, 20);
-        drawCross(dc, doc.m_origin, kOriginColour, 5);
+        if (all) drawCross(dc, doc.m_origin, kOriginColour, 5);
         doc.DrawDimensionLists(dc, m_tools.currentDim);
     }
     painter.restore();
@@ -450,6 +456,16 @@ void ZBasicView::ShowMagnificationStatus() {
 
 void ZBasicView::ShowZoomStatus() {
     setStatusLine(7, m_map.zoomStatus());
+}
+
+void ZBasicView::ShowFocusStatus() {
+    if (!ownsStatusBox() || !theFocusSwitch.enable) return;
+    CZZimage* image = GetDocument().GetImage();
+    if (image == nullptr) return;
+    theFocusControl.Measure(image);
+    char text[64];
+    std::snprintf(text, sizeof text, "focus=%5.1f", theFocusControl.focus);
+    setStatusLine(3, text);
 }
 
 // ---------------------------------------------------------------------------

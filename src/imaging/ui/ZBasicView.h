@@ -53,6 +53,8 @@ public:
     virtual void ShowDimensionStatus();
     virtual void ShowMagnificationStatus();
     virtual void ShowZoomStatus();
+    // Line 3, when focus measurement is switched on.
+    virtual void ShowFocusStatus();
 
     // The largest zoom step not above the fit of the image into cx x cy.
     void ZoomToFit(int32_t cx, int32_t cy);
@@ -117,6 +119,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    // Overlays of a running camera: no grid, no origin, a rectangular ROI.
+    virtual bool liveOverlaysOnly() const { return false; }
     // Carries out what a tool step asks of the view.
     void apply(const ToolEffects& fx, const QPoint& globalPointer = QPoint());
     bool ownsStatusBox() const;

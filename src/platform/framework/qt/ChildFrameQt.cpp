@@ -158,6 +158,7 @@ void CChildFrameQt::releaseView() {
     if (m_view == nullptr) return;
     std::string section = m_view->placementSection();
     if (!section.empty() && m_placed) GetWindowPlacement().save(section);
+    m_view->OnDestroy();
     if (CDocument* doc = m_view->GetDocument()) doc->RemoveView(m_view);
 }
 

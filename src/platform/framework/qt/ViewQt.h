@@ -36,6 +36,9 @@ public:
     bool KillTimer(unsigned id);
     virtual void OnTimer(unsigned id) { (void)id; }
 
+    // Called by the frame when its window goes, while the view still has its document.
+    virtual void OnDestroy() {}
+
     // Called by the frame when its MDI child becomes active or stops being active.
     virtual void OnActivateView(bool activate, CView* activateView, CView* deactiveView);
 
