@@ -14,6 +14,7 @@
 #include "imaging/FrameGrabber.h"
 #include "imaging/ui/FocusMeasureDlgQt.h"
 #include "imaging/ui/ImageViews.h"
+#include "imaging/ui/LiveVideoDlgsQt.h"
 #include "imaging/ui/MagnificationDlgQt.h"
 #include "imaging/ui/RoiOrWholeDlgQt.h"
 #include "platform/framework/qt/QtApplication.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     registerMagnificationDialog();
     registerRoiOrWholeDialog();
     registerFocusMeasureDialog();
+    registerLiveVideoDialogs();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -15,6 +15,7 @@ public:
     virtual void OpenAcquisitionWindows() = 0;
     // true: fills the record bar from the recording settings; false: reads it back.
     virtual void SyncRecordBar(bool toBar) = 0;
+    virtual void ShowRecordBar(bool show) = 0;
     // Queues a command for the main window; it runs after the current handler.
     virtual void PostCommand(unsigned id) = 0;
 };

@@ -11,8 +11,10 @@
 #include "app/Settings.h"
 #include "app/ShellFrame.h"
 #include "app/TemplateTable.h"
+#include "app/VantrelApp.h"
 #include "app/res/commands.h"
 #include "imaging/AutoFlashControl.h"
+#include "imaging/DimMath.h"
 #include "imaging/FrameGrabber.h"
 #include "imaging/FrameSkipDlg.h"
 #include "imaging/GrabSizeDlg.h"
@@ -138,6 +140,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_EQUALISE, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_FILTER_HIGH_PASS, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_NEGATIVE, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_CAPILLARIES, OnUpdateFindCapillaries)
 END_MESSAGE_MAP()
 
 ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {}
@@ -152,7 +155,7 @@ bool ZBasicfgDoc::OnNewDocument() {
     m_timedInterval = LiveDocSettings{}.timerint;
     MakeCaptureImage();
     SetTitle(LoadStringText(IDS_VIDEO));
-    if (auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd())) frame->SyncRecordBar(true);
+    showRecordBar();
 
     LiveDocSettings s;
     s.srcleft = m_roi.left;
@@ -170,6 +173,19 @@ bool ZBasicfgDoc::OnNewDocument() {
         LogPrintf("fgdoc timerint=%i timerN=%i taken as %i, %i\n", s.timerint, s.timerN, m_timedInterval,
                   m_timedCount);
     return true;
+}
+
+void ZBasicfgDoc::showRecordBar() {
+    auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd());
+    if (frame == nullptr) return;
+    frame->SyncRecordBar(true);
+    const CVantrelApp& app = theApp();
+    frame->ShowRecordBar(app.fgmode != 0 && app.expertmode != 0);
+}
+
+void ZBasicfgDoc::DeleteContents() {
+    showRecordBar();
+    ZBasicDoc::DeleteContents();
 }
 
 void ZBasicfgDoc::OnCloseDocument() {
@@ -259,7 +275,21 @@ bool ZBasicfgDoc::OnSaveDocument(const std::string& path) {
         SetModifiedFlag();
         m_imageNeedsWriting = 1;
     }
+    // A save cut to the ROI moves the overlays and the image origin so that the file describes
+    // the cut picture. This document is not reloaded afterwards (the camera keeps delivering
+    // whole frames), so everything is put back and the next save cuts the same place.
+    const CRect roi = m_roi;
+    CZZimage* image = GetImage();
+    const int32_t originX = image ? image->originX() : 0;
+    const int32_t originY = image ? image->originY() : 0;
+    const CPoint imageOrigin = m_imageOrigin;
     const bool ok = ZBasicDoc::OnSaveDocument(path);
+    if (m_croppedOnSave) {
+        OffsetOverlays(dimmath::wrap(int64_t(roi.left) - m_roi.left),
+                       dimmath::wrap(int64_t(roi.top) - m_roi.top));
+        if (image) image->setOrigin(originX, originY);
+        m_imageOrigin = imageOrigin;
+    }
     if (ok) {
         std::string folder;
         GetDirectoryPart(path, folder);
@@ -350,7 +380,8 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
 }
 
 bool ZBasicfgDoc::SaveMarkerImage(const char* name) {
-    m_notes = "Marker Image";
+    // Its own line: the capture stamp follows.
+    m_notes = "Marker Image\r\n";
     return DoTimedSave(name);
 }
 
@@ -434,4 +465,9 @@ void ZBasicfgDoc::OnUpdateHalfResolution(CCmdUI* cmdUI) {
 
 void ZBasicfgDoc::OnUpdateDisabled(CCmdUI* cmdUI) {
     cmdUI->Enable(false);
+}
+
+void ZBasicfgDoc::OnUpdateFindCapillaries(CCmdUI* cmdUI) {
+    // Finding works on a still frame only.
+    cmdUI->Enable(!fgIsGrabbing());
 }

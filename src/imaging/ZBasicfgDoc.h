@@ -39,6 +39,8 @@ public:
     ~ZBasicfgDoc() override;
 
     bool OnNewDocument() override;
+    // Shows or hides the record bar, as a new document does.
+    void DeleteContents() override;
     // While live: stamps the capture first; afterwards the next save starts over
     // (no save counter, no stamp, empty notes), whether or not this one succeeded.
     bool OnSaveDocument(const std::string& path) override;
@@ -81,6 +83,7 @@ public:
     void OnHalfResolution();
     void OnUpdateHalfResolution(CCmdUI* cmdUI);
     void OnUpdateDisabled(CCmdUI* cmdUI);
+    void OnUpdateFindCapillaries(CCmdUI* cmdUI);
     void OnExposureTracksFlash() { toggleExposureTracksFlash(); }
     void OnUpdateExposureTracksFlash(CCmdUI* cmdUI) { updateExposureTracksFlash(cmdUI); }
 
@@ -99,6 +102,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The main window's record bar filled from the settings, shown with fgmode and expertmode on.
+    void showRecordBar();
     // Save and Save As: always under a name the user gives.
     void saveUnderNewName();
     // The stem of name (without extension) is free in the recording folder, else the next free one.

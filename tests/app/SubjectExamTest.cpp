@@ -61,6 +61,9 @@ public:
     void SyncRecordBar(bool toBar) override {
         calls.push_back(toBar ? "SyncRecordBar(true)" : "SyncRecordBar(false)");
     }
+    void ShowRecordBar(bool show) override {
+        calls.push_back(show ? "ShowRecordBar(true)" : "ShowRecordBar(false)");
+    }
     void PostCommand(unsigned id) override {
         calls.push_back("Post " + std::to_string(id));
         posted.push_back(id);

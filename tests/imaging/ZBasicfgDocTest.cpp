@@ -9,9 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "CameraDriverFixture.h"
-#include "SyntheticCameraLibrary.h"
-#include "ZBasicDocTestSupport.h"
+#include "LiveDocFixture.h"
 #include "app/DbStatement.h"
 #include "app/Settings.h"
 #include "app/VantrelApp.h"
@@ -25,17 +23,6 @@
 #include "platform/ipc/IpcTestSupport.h"
 
 namespace {
-
-const char* const kLiveDocString = "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n";
-
-// "-%y%m%d%H%M%S" of a local time.
-std::string stamp(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "-%y%m%d%H%M%S", &local);
-    return text;
-}
 
 int occurrences(const std::string& text, const std::string& part) {
     int n = 0;
@@ -53,49 +40,18 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-// A live document on a small synthetic camera, saving into a recording folder of its own.
-class LiveDoc : public ZBasicDocFixture {
+// A live document on a small synthetic camera, the camera open.
+class LiveDoc : public LiveDocFixture {
 protected:
     void SetUp() override {
-        saveSettings(ueyeSettingsTable(), UeyeSettings{});
-        // A constant light: the flash controller off, the flash fixed.
-        theProfile.WriteInt("ueyeP", "flashduration", 500);
-        theProfile.WriteInt("autoflashcontrol", "flashon", 0);
-        library.settings.width = 96;
-        library.settings.height = 64;
-        library.settings.noise = 0.0;
-        library.present = true;
-        camera::installCameraLibrary(&library);
-        installFrameGrabber();
+        prepareCamera();
         ASSERT_TRUE(fginit());
-        recordings = dir.file("rec");
-        ASSERT_EQ(::mkdir(recordings.c_str(), 0755), 0);
-        theRecordSettings.recorddir = recordings;
-        theRecordSettings.basename = "nail";
-        doc = dynamic_cast<ZBasicfgDoc*>(tmpl.OpenDocumentFile(std::string()));
-        ASSERT_NE(doc, nullptr);
-        doc->setClock([this] { return clock; });
-    }
-    void TearDown() override {
-        if (doc != nullptr) doc->OnCloseDocument();
-        resetCameraDriver();
-        theRecordSettings = RecordSettings{};
-    }
-    // A new frame, polled for as the idle loop does.
-    void nextFrame() {
-        int k = 0;
-        while (fgWaitFrame() != 6 && ++k < 10000) {
-        }
-        ASSERT_LT(k, 10000) << "no frame came";
+        openDocument();
     }
     void startLive() {
         doc->StartLive();
         ASSERT_TRUE(fgIsGrabbing());
         nextFrame();
-    }
-    std::string recorded(const std::string& name) const { return recordings + "/" + name; }
-    bool savedWithImage(const std::string& stem) const {
-        return IsRegularFile(recorded(stem + ".vt1")) && IsRegularFile(recorded(stem + ".bmp"));
     }
     // The saved document, read back as an image document.
     std::unique_ptr<ZBasicDoc> reread(const std::string& stem) {
@@ -103,12 +59,6 @@ protected:
         EXPECT_TRUE(image->OnOpenDocument(recorded(stem + ".vt1"))) << stem;
         return image;
     }
-
-    SyntheticLibrary library;
-    CDocTemplate tmpl{10005, kLiveDocString, RUNTIME_CLASS(ZBasicfgDoc)};
-    ZBasicfgDoc* doc = nullptr;
-    std::string recordings;
-    std::time_t clock = 1765800000;
 };
 
 TEST_F(LiveDoc, TimedNamesAreTheBaseNameAndTheTimeInTheRecordingFolder) {
@@ -293,6 +243,53 @@ TEST_F(LiveDoc, TimerSettingsAndTheRoiOutliveTheDocument) {
     EXPECT_EQ(doc->m_timedCount, 0);
 }
 
+// A quiet save cuts the ROI out of the frame and the file describes the cut picture, but the
+// document is not reloaded: its ROI, its overlays and the frame stay where they were, so
+// the next save cuts the same place again.
+TEST_F(LiveDoc, EverySaveWithARoiCutsTheSamePlace) {
+    const CRect roi(10, 8, 50, 40);
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen" : "live");
+        doc->m_roi = roi;
+        doc->m_target = CPoint(20, 30);
+        startLive();
+        if (frozen) doc->Freeze();
+        for (int n = 0; n < 2; ++n) {
+            if (!frozen) nextFrame();
+            const CZZimage* frame = doc->GetImage();
+            ASSERT_NE(frame, nullptr);
+            const int32_t originX = frame->originX(), originY = frame->originY();
+            std::vector<uint8_t> cut;
+            for (int y = roi.top; y < roi.bottom; ++y)
+                cut.insert(cut.end(), frame->row(y) + roi.left, frame->row(y) + roi.right);
+            const std::string name = std::string(frozen ? "frozen" : "live") + std::to_string(n);
+            ASSERT_TRUE(doc->SaveMarkerImage(name.c_str()));
+
+            EXPECT_EQ(doc->m_roi, roi);
+            EXPECT_EQ(doc->m_target, CPoint(20, 30));
+            EXPECT_EQ(doc->GetImage(), frame);
+            EXPECT_EQ(frame->originX(), originX);
+            EXPECT_EQ(frame->originY(), originY);
+
+            std::unique_ptr<ZBasicDoc> image = reread(name);
+            EXPECT_EQ(image->m_roi, CRect(0, 0, roi.Width(), roi.Height()));
+            EXPECT_EQ(image->m_target, CPoint(10, 22));
+            // A marker save while frozen replaces the notes of the freeze.
+            if (!frozen) {
+                EXPECT_NE(image->m_notes.find("ROI (10,8)-(50,40)."), std::string::npos) << image->m_notes;
+            }
+            const CZZimage* saved = image->GetImage();
+            ASSERT_NE(saved, nullptr);
+            ASSERT_EQ(saved->width(), roi.Width());
+            ASSERT_EQ(saved->frameheight(), roi.Height());
+            std::vector<uint8_t> pixels;
+            for (int y = 0; y < roi.Height(); ++y)
+                pixels.insert(pixels.end(), saved->row(y), saved->row(y) + roi.Width());
+            EXPECT_EQ(pixels, cut) << name;
+        }
+    }
+}
+
 // Saved into the current examination: its folder, its files and results rows.
 class LiveDocExamination : public LiveDoc {
 protected:
@@ -337,6 +334,25 @@ TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {
             differ += image->GetImage()->row(y)[x] != frame[size_t(y) * 96 + size_t(x)];
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(reread(second + "_000")->m_saveCount, 1);
+}
+
+// Save proposes the examination folder; taking the proposal does not make it the document's
+// path, so the next Save asks again rather than overwrite that file unasked.
+TEST_F(LiveDocExamination, SaveProposesTheExaminationFolderAndAlwaysAsks) {
+    startLive();
+    doc->Freeze();
+    const std::string proposed = recordings + "/Frozen_Video_Input.vt1";
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        script.saveFileAnswers.push_back(proposed);
+        script.answers.push_back(IDNO); // "Open the new file?"
+        ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE, nullptr));
+        ASSERT_EQ(script.saveFileSpecs.size(), size_t(n + 1)) << "Save asked for a name";
+        EXPECT_EQ(script.saveFileSpecs.back().initialPath, proposed);
+        EXPECT_TRUE(IsRegularFile(proposed));
+        EXPECT_TRUE(doc->GetPathName().empty());
+    }
+    EXPECT_EQ(doc->m_savedPath, proposed);
 }
 
 TEST(GrabSizeDlg, CalibratedUnitsConvertEachValueByItsOwnFactor) {

@@ -60,7 +60,7 @@ public:
     // settings and the settings file. Nothing without a record bar.
     void SyncRecordBar(bool toBar) override;
     void PostCommand(unsigned id) override { CMDIFrameWnd::PostCommand(id); }
-    void ShowRecordBar(bool show);
+    void ShowRecordBar(bool show) override;
 
     // --- The window messages ("WM_FREEZE_SAVE", "WM_AUTO_LOAD"). path is the
     // message's file path, absent when the sender gave none; both return 1.

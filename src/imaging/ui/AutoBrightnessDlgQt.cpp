@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/base/Log.h"
+#include "imaging/ui/EditFieldsQt.h"
 
 namespace {
 
@@ -21,36 +21,6 @@ QLabel* readout(const char* name, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
-}
-
-// A refused edit takes the focus, its text selected, after the message.
-void refuse(QLineEdit* box, const char* message) {
-    LogPrintf("Auto Brightness: %s (%s)\n", message, qPrintable(box->objectName()));
-    ui().MessageBox(message, MB_OK | MB_ICONEXCLAMATION);
-    box->setFocus();
-    box->selectAll();
-}
-
-bool takeInt(QLineEdit* box, int32_t* value) {
-    bool ok = false;
-    const int v = box->text().trimmed().toInt(&ok);
-    if (!ok) {
-        refuse(box, "Please enter an integer.");
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-bool takeDouble(QLineEdit* box, double* value) {
-    bool ok = false;
-    const double v = box->text().trimmed().toDouble(&ok);
-    if (!ok) {
-        refuse(box, "Please enter a number.");
-        return false;
-    }
-    *value = v;
-    return true;
 }
 
 } // namespace

@@ -45,6 +45,7 @@ public:
     void OnCloseAll() override {}
     void OpenAcquisitionWindows() override {}
     void SyncRecordBar(bool) override { ++syncs; }
+    void ShowRecordBar(bool) override {}
     void PostCommand(unsigned id) override { posted.push_back(id); }
 };
 

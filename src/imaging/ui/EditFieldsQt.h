@@ -1,0 +1,14 @@
+#pragma once
+// Numbers read from a dialog's edits as the user typed them. A text that is no number is
+// refused: a message, a log line naming the window and the edit, and the edit's text
+// selected for retyping.
+
+#include <cstdint>
+
+class QLineEdit;
+
+void refuseEdit(QLineEdit* box, const char* message);
+// False, after refusing the edit, when its text is no whole number.
+bool takeInt(QLineEdit* box, int32_t* value);
+// False, after refusing the edit, when its text is no number.
+bool takeDouble(QLineEdit* box, double* value);
