@@ -12,10 +12,13 @@
 #include "app/ui/VantrelAppUi.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/FrameGrabber.h"
+#include "imaging/ui/CalibrationDlgsQt.h"
+#include "imaging/ui/DisplayDlgsQt.h"
 #include "imaging/ui/FocusMeasureDlgQt.h"
 #include "imaging/ui/ImageViews.h"
 #include "imaging/ui/LiveVideoDlgsQt.h"
 #include "imaging/ui/MagnificationDlgQt.h"
+#include "imaging/ui/ProcessDlgsQt.h"
 #include "imaging/ui/RoiOrWholeDlgQt.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/framework/qt/QtUi.h"
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
     registerRoiOrWholeDialog();
     registerFocusMeasureDialog();
     registerLiveVideoDialogs();
+    registerCalibrationDialogs();
+    registerProcessingDialogs();
+    registerDisplayDialogs();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

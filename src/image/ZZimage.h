@@ -109,6 +109,8 @@ public:
         m_originy = storedy;
     }
     const BITMAPINFO* displayHeader() const { return m_bitmapinfo.get(); }
+    // The display colours, for a preview that tints some of them; null until first shown.
+    BITMAPINFO* displayHeader() { return m_bitmapinfo.get(); }
     CRandomPointTable* randomTable() const { return m_random.get(); }
     void setRandomTable(std::unique_ptr<CRandomPointTable> table);
     // Why the last load or save failed, for the caller's message.

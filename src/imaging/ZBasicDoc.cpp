@@ -95,11 +95,6 @@ std::optional<bool> askUseRoi(const CRect& roi) {
     return askCropToRoi();
 }
 
-// The one-step undo keeps the picture before a pixel command.
-void copyForUndo(CZZimage& undo, const CZZimage& image) {
-    if (!undo.copy(&image)) LogPrintf("no undo copy of the image\n");
-}
-
 // The rectangle a dust-mask item stands for: from its first to its last point, drawn
 // either way; empty with fewer than two points.
 CRect dustRect(const CDim& dim) {
@@ -140,6 +135,87 @@ ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
 ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
 ON_COMMAND(ID_SETTINGS_FOCUS_MEASUREMENT, OnFocusMeasurementSettings)
+// Calibration, units, crosshair, grid, notes, list commands and the dust mask
+ON_COMMAND(ID_SETTINGS_CALIBRATE, OnCalibrate)
+ON_COMMAND(ID_SETTINGS_MAGNIFICATION, OnMagnification)
+ON_COMMAND(ID_SETTINGS_UNITS, OnUnits)
+ON_COMMAND(ID_VIEW_SHOW_CROSSHAIR, OnShowCrosshair)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHOW_CROSSHAIR, OnUpdateShowCrosshair)
+ON_COMMAND(ID_VIEW_GRID, OnViewGrid)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GRID, OnUpdateViewGrid)
+ON_COMMAND(ID_SETTINGS_GRID, OnGridSettings)
+ON_COMMAND(ID_EDIT_NOTES, OnEditNotes)
+ON_COMMAND(ID_EDIT_CLEAR_DIMENSIONS, OnClearDimensions)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_DIMENSIONS, OnUpdateClearDimensions)
+ON_COMMAND(ID_FILE_IMPORT_DIMENSIONS, OnImportDimensions)
+ON_COMMAND(ID_HIDE_DIMENSIONS, OnHideDimensions)
+ON_UPDATE_COMMAND_UI(ID_HIDE_DIMENSIONS, OnUpdateHideDimensions)
+ON_COMMAND(ID_EDIT_TRIM_TO_ROI, OnTrimToRoi)
+ON_UPDATE_COMMAND_UI(ID_EDIT_TRIM_TO_ROI, OnUpdateTrimToRoi)
+ON_COMMAND(ID_EDIT_USE_DUST_MASK, OnUseDustMask)
+ON_UPDATE_COMMAND_UI(ID_EDIT_USE_DUST_MASK, OnUpdateUseDustMask)
+ON_COMMAND(ID_EDIT_REMOVE_DUST, OnRemoveSingleDust)
+ON_COMMAND(ID_EDIT_LOAD_DUST_MASK, OnLoadDustMask)
+ON_COMMAND(ID_EDIT_SAVE_DUST_MASK, OnSaveDustMask)
+// Processing commands and undo
+ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
+ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
+ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
+ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
+ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
+ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
+ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
+ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
+ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
+ON_COMMAND(ID_FILTER_L3, OnFilterL3)
+ON_COMMAND(ID_FILTER_U3, OnFilterU3)
+ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
+ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
+ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
+ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
+ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
+ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
+ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditUndo)
+ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnEditDuplicateImage)
+ON_COMMAND(ID_FIND_8_REGIONS, OnFind8Regions)
+ON_COMMAND(ID_WALK_TO_MINIMA, OnWalkToMinima)
+ON_COMMAND(ID_FIND_MINIMA_WINDOW, OnFindMinimaWindow)
+ON_COMMAND(ID_FIND_MINIMA_TOLERANCE, OnFindMinimaTolerance)
+// Display palettes, zero as black, automatic contrast and levels, colour weights
+ON_COMMAND_RANGE(ID_PALETTE_GREYLEVEL, ID_PALETTE_GREYLEVEL, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREYLEVEL, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_COLOUR, ID_PALETTE_COLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_COLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_RED, ID_PALETTE_RED, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_RED, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_GREEN, ID_PALETTE_GREEN, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREEN, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_BLUE, ID_PALETTE_BLUE, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_BLUE, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_MULTICOLOUR, ID_PALETTE_MULTICOLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_MULTICOLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR2, ID_PALETTE_CONTOUR2, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR2, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR4, ID_PALETTE_CONTOUR4, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR4, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR8, ID_PALETTE_CONTOUR8, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR8, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR16, ID_PALETTE_CONTOUR16, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR16, OnUpdatePalette)
+ON_COMMAND(ID_NEXT_PALETTE, OnNextPalette)
+ON_COMMAND(ID_PREVIOUS_PALETTE, OnPreviousPalette)
+ON_COMMAND(ID_PALETTE_ZERO_BLACK, OnZeroAsBlack)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_ZERO_BLACK, OnUpdateZeroAsBlack)
+ON_COMMAND(ID_VIEW_AUTO_ADJUST, OnAutoAdjustDisplay)
+ON_UPDATE_COMMAND_UI(ID_VIEW_AUTO_ADJUST, OnUpdateAutoAdjustDisplay)
+ON_COMMAND_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnDisplayLevel)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnUpdateDisplayLevel)
+ON_COMMAND(ID_SETTINGS_COLOUR_WEIGHTING, OnColourWeighting)
 END_MESSAGE_MAP()
 
 void ZBasicDoc::OnFocusMeasurementSettings() {
@@ -184,6 +260,7 @@ void ZBasicDoc::LoadSettings() {
     m_gridColour = grid.gridcolour;
     m_gridSpacing = grid.gridspacing;
     m_gridUserFile = grid.userfile;
+    LoadChalkleyGrid();
 
     CapillaryFindArgs finder = capillaryFindDocumentDefaults();
     finder.method = capillaryFindArgs.method;
@@ -232,6 +309,7 @@ void ZBasicDoc::DeleteContents() {
     m_imageNeedsWriting = 0;
     m_captureTime = 0;
     m_notes.clear();
+    FreeGridMetafile();
     CdbDocument::DeleteContents();
 }
 
@@ -445,7 +523,10 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
         if (!m_quiet) ui().MessageBox(IDS_COULD_NOT_LOAD_IMAGE);
         return false;
     }
-    m_image->setpalette(m_paletteIndex);
+    // What the menu's check marks say is what the window shows; an index from a damaged
+    // file becomes the one the image took.
+    m_paletteIndex = m_image->setpalette(m_paletteIndex);
+    m_image->setzeroblack(m_zeroAsBlack);
     m_image->setOrigin(m_imageOrigin.x, m_image->originY());
     m_image->setframeoriginy(m_imageOrigin.y);
     // The optics' dust is repaired in every picture as it arrives, without undo or note.
@@ -541,7 +622,7 @@ void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
     int64_t cy = int64_t(y) - child->frameoriginy();
     if (cy > 0 && child->isField()) cy /= 2;
     if (cx < 0 || cy < 0 || cx >= child->width() || cy >= child->height()) return;
-    copyForUndo(*m_undoImage, *image);
+    KeepUndoCopy();
     child->tracecapillary(trace.tracethreshold, int32_t(cx), int32_t(cy), trace.tracewin);
     m_imageNeedsWriting = 1;
     SetModifiedFlag();
@@ -617,7 +698,7 @@ void ZBasicDoc::RemoveDustMarks() {
     // Without pixels there is nothing to repair and nothing to note.
     if (image != nullptr && image->hasPixels()) {
         CWaitCursor wait;
-        copyForUndo(*m_undoImage, *image);
+        KeepUndoCopy();
         ApplyDustMask();
         NoteRemoveDust();
         m_imageNeedsWriting = 1;
@@ -671,6 +752,7 @@ void ZBasicDoc::Serialize(CArchive& ar) {
         m_gridColour = colour;
     }
     if (version > 3) ar >> m_gridUserFile;
+    LoadChalkleyGrid();
     int32_t lists = kListCount;
     if (version > 5) {
         ar >> lists;

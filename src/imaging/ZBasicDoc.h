@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/dbDocument.h"
 #include "image/ZZimage.h"
 #include "imaging/DimList.h"
+#include "imaging/MetafileGrid.h"
 #include "platform/framework/Geometry.h"
 
 class CCmdUI;
@@ -50,6 +52,55 @@ public:
     // Settings/Focus measurement settings...: the focus measure every image view shows.
     void OnFocusMeasurementSettings();
 
+    // ---- display: palettes, zero as black, automatic contrast and its levels, the
+    // colour weights of imports (ZBasicDoc_display.cpp)
+    void OnPaletteCommand(unsigned id);
+    void OnUpdatePalette(CCmdUI* cmd);
+    void OnNextPalette();
+    void OnPreviousPalette();
+    void OnZeroAsBlack();
+    void OnUpdateZeroAsBlack(CCmdUI* cmd);
+    void OnAutoAdjustDisplay();
+    void OnUpdateAutoAdjustDisplay(CCmdUI* cmd);
+    void OnDisplayLevel(unsigned id);
+    void OnUpdateDisplayLevel(CCmdUI* cmd);
+    void OnColourWeighting();
+
+    // ---- processing commands and undo (ZBasicDoc_processing.cpp). Each pixel command keeps an
+    // undo copy, works on the ROI (the whole image without one) and logs itself in the notes.
+    void OnEditEqualise();
+    void OnFilterLowPass();
+    void OnFilterHighPass();
+    void OnEditNegative();
+    void OnFilterLaplacian();
+    void OnFilterCustom();
+    void OnFilterBlur();
+    void OnFilterModifiedLaplacian();
+    void OnFilterSumModifiedLaplacian();
+    void OnFilterL3();
+    void OnFilterU3();
+    void OnFilterMlulu();
+    void OnFilterMin3x3();
+    void OnEditSimpleThreshold();
+    void OnEditAdjustBrightness();
+    void OnEditConvertToGrey();
+    void OnUpdateEditConvertToGrey(CCmdUI* cmd);
+    void OnEditSubtractImage();
+    void OnEditBin();
+    // Undo and Redo are one swap of the image with the undo image (and of what the step
+    // changed beside the pixels).
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* cmd);
+    void OnEditDuplicateImage();
+    void OnFind8Regions();
+    void OnWalkToMinima();
+    void OnFindMinimaWindow();
+    void OnFindMinimaTolerance();
+    // The image into the undo image, for a step that changes nothing but the pixels.
+    void KeepUndoCopy();
+    // Fills (or creates) the image from 16-bit values times factor, clamped to 0-255.
+    void SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t height, double factor);
+
     // ---- own virtual operations
     // Adds a point to item index of the current list; -1 for an index that is no item.
     virtual int32_t AddDimensionPoint(int32_t index, const CPoint* pt);
@@ -57,6 +108,11 @@ public:
     virtual CZZimage* GetImage();
     // Repairs every dust-mask rectangle with an undo copy and a note; list 8 is hidden after.
     virtual void RemoveDustMarks();
+    // Display palette 0-9 of the image (a step past either end wraps round); without an
+    // image only the document is marked modified. Redraws every view.
+    virtual void SetPalette(int32_t index);
+    // This document becomes a copy of source (archive, overlays, notes, pixels), unsaved.
+    virtual void CopyFrom(ZBasicDoc* source);
 
     // ---- settings, image file
     void LoadSettings();
@@ -96,6 +152,44 @@ public:
     void NoteRemoveDust();
     // Makes list 8 current and shown, loading the file first when it is empty.
     void EditDustMask();
+    // Dust-mask commands (ZBasicDoc_dustmask.cpp).
+    void OnUseDustMask();
+    void OnUpdateUseDustMask(CCmdUI* cmd);
+    void OnRemoveSingleDust();
+    void OnLoadDustMask();
+    void OnSaveDustMask();
+
+    // ---- scale, units, grid, notes and list commands (ZBasicDoc_calibration.cpp)
+    // User units per pixel: the calibration while it is in force, else 1.0.
+    void GetCalibration(double* sx, double* sy) const;
+    // The user unit while calibrated, else "pixel".
+    std::string GetUnits() const;
+    void SetMagnification(double x, double y, const std::string& name, int32_t date, bool storeAsDefault,
+                          bool addToTable);
+    void SetUnits(int32_t useUserUnits, const std::string& units);
+    // The Chalkley grid (style 2) or the user's metafile; none when it cannot be read.
+    void LoadChalkleyGrid();
+    void FreeGridMetafile();
+    const MetafileGrid* GetGridMetafile() const { return m_gridMetafile ? &*m_gridMetafile : nullptr; }
+    void OnCalibrate();
+    void OnMagnification();
+    void OnUnits();
+    void OnShowCrosshair();
+    void OnUpdateShowCrosshair(CCmdUI* cmd);
+    void OnViewGrid();
+    void OnUpdateViewGrid(CCmdUI* cmd);
+    void OnGridSettings();
+    void OnEditNotes();
+    void OnClearDimensions();
+    void OnUpdateClearDimensions(CCmdUI* cmd);
+    void OnImportDimensions();
+    // Counting points from text: a count, then x y pairs. Adds what the text holds, at most
+    // the count, and returns how many; *announced gets the count.
+    int32_t ImportDimensions(const std::string& text, int64_t* announced = nullptr);
+    void OnHideDimensions();
+    void OnUpdateHideDimensions(CCmdUI* cmd);
+    void OnTrimToRoi();
+    void OnUpdateTrimToRoi(CCmdUI* cmd);
 
     // ---- dimension access (the current list unless said)
     CDimList& List(int32_t i) { return m_dimLists.at(size_t(i)); }
@@ -149,6 +243,7 @@ public:
     double m_gridSpacing = 100.0;
     COLORREF m_gridColour = 0x808080;
     std::string m_gridUserFile;
+    std::optional<MetafileGrid> m_gridMetafile;
     int32_t m_quiet = 0;          // BOOL: no message boxes while loading and saving
     int32_t m_saveWholeImage = 0; // BOOL: a save never crops
     int32_t m_croppedOnSave = 0;  // BOOL: the last save wrote only the ROI
@@ -156,6 +251,15 @@ public:
     int32_t m_paletteIndex = 0;   // 0-9
     uint8_t m_zeroAsBlack = 1;    // BOOL
     std::unique_ptr<CZZimage> m_undoImage;
+    // What the last pixel step changed beside the pixels (Bin: the calibration and the
+    // lists), swapped with the document's by Undo and Redo together with the pixels.
+    struct UndoOverlays {
+        bool held = false;
+        double magx = 1.0;
+        double magy = 1.0;
+        std::vector<uint8_t> lists; // the nine lists' items as their archive holds them
+    };
+    UndoOverlays m_undoOverlays;
     CPoint m_imageOrigin; // frame coordinates of the first pixel (y in frame rows)
 
     DECLARE_MESSAGE_MAP()

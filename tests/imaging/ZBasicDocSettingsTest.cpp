@@ -18,6 +18,7 @@
 #include "imaging/FrameGrabber.h"
 #include "imaging/LiveViewLogic.h"
 #include "imaging/MagTable.h"
+#include "imaging/ProcessDlgs.h"
 #include "imaging/ZBasicDocSettings.h"
 #include "imaging/ZBasicfgDoc.h"
 
@@ -71,6 +72,7 @@ template <class F> void forEachImagingTable(F&& f) {
     f(liveViewZoomTable(), LiveViewSettings{});
     f(liveViewGrabCheckTable(), LiveViewSettings{});
     f(flashControlDlgPlaceTable(), kFlashControlDlgPlace);
+    f(processingSettingsTable(), ProcessingSettings{});
 }
 
 TEST(ZBasicDocSettingsTables, AgreeWithTheDefaultFileAndNoOtherTable) {

@@ -33,6 +33,15 @@ inline std::unique_ptr<CZZimage> patternImage(int32_t width, int32_t height, int
     return image;
 }
 
+// Same size and the same pixel values.
+inline bool samePixels(const CZZimage& a, const CZZimage& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x)
+            if (a.row(y)[x] != b.row(y)[x]) return false;
+    return true;
+}
+
 inline std::vector<uint8_t> storeDoc(ZBasicDoc& doc) {
     return storeBytes([&](CArchive& ar) { doc.Serialize(ar); });
 }

@@ -34,14 +34,6 @@ public:
     ImageTools* tools = nullptr;
 };
 
-bool samePixels(const CZZimage& a, const CZZimage& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (int32_t y = 0; y < a.height(); ++y)
-        for (int32_t x = 0; x < a.width(); ++x)
-            if (a.row(y)[x] != b.row(y)[x]) return false;
-    return true;
-}
-
 std::unique_ptr<CZZimage> copyOf(const CZZimage& image) {
     auto out = std::make_unique<CZZimage>();
     out->copy(&image);

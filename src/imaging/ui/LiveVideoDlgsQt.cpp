@@ -19,6 +19,7 @@
 #include "imaging/GrabSizeDlg.h"
 #include "imaging/SelectCameraDlg.h"
 #include "imaging/TimedSavesDlg.h"
+#include "imaging/ui/DataDialogQt.h"
 #include "imaging/ui/EditFieldsQt.h"
 #include "platform/base/Log.h"
 #include "platform/framework/qt/QtUi.h"
@@ -36,51 +37,9 @@ QString numberText(double v) {
     return QString::number(v, 'g', 15);
 }
 
-// The dialog's body above its OK and Cancel; OK takes the fields into a copy of the data,
-// and the data gets the copy only when it passes the data's own validation.
-template <class Data> class DataDialog : public QDialog {
+class TimedSavesDlgQt : public DataDialogQt<CTimedSavesDlg> {
 public:
-    DataDialog(Data& data, const char* title, QWidget* parent) : QDialog(parent), m_data(data) {
-        setWindowTitle(QString::fromLatin1(title));
-        m_layout = new QVBoxLayout(this);
-    }
-
-    void accept() override {
-        Data taken = m_data;
-        if (!take(taken)) return;
-        if (std::optional<std::string> problem = taken.validate()) {
-            refuse(*problem);
-            return;
-        }
-        m_data = taken;
-        done(IDOK);
-    }
-    void reject() override { done(IDCANCEL); }
-
-protected:
-    // Reads the controls into data; false, after a message, when a field is no value.
-    virtual bool take(Data& data) = 0;
-
-    void addButtons() {
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        m_layout->addWidget(buttons);
-    }
-
-    // A value the data does not take: its message and a log line.
-    void refuse(const std::string& problem) {
-        LogPrintf("%s: %s\n", qPrintable(windowTitle()), problem.c_str());
-        ui().MessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
-    }
-
-    Data& m_data;
-    QVBoxLayout* m_layout;
-};
-
-class TimedSavesDlgQt : public DataDialog<CTimedSavesDlg> {
-public:
-    TimedSavesDlgQt(CTimedSavesDlg& data, QWidget* parent) : DataDialog(data, "Timed saves", parent) {
+    TimedSavesDlgQt(CTimedSavesDlg& data, QWidget* parent) : DataDialogQt(data, "Timed saves", parent) {
         m_count = namedEdit("count", QString::number(data.m_count), this);
         m_interval = namedEdit("interval", QString::number(data.m_interval), this);
         // Shown for reference: the series is named after the record bar's base name.
@@ -103,9 +62,9 @@ private:
     QLineEdit* m_interval;
 };
 
-class FrameSkipDlgQt : public DataDialog<CFrameSkipDlg> {
+class FrameSkipDlgQt : public DataDialogQt<CFrameSkipDlg> {
 public:
-    FrameSkipDlgQt(CFrameSkipDlg& data, QWidget* parent) : DataDialog(data, "Frame Skip", parent) {
+    FrameSkipDlgQt(CFrameSkipDlg& data, QWidget* parent) : DataDialogQt(data, "Frame Skip", parent) {
         m_skip = namedEdit("skip", QString::number(data.m_skip), this);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("Number of frames to skip"), m_skip);
@@ -119,9 +78,9 @@ private:
     QLineEdit* m_skip;
 };
 
-class SelectCameraDlgQt : public DataDialog<CSelectCameraDlg> {
+class SelectCameraDlgQt : public DataDialogQt<CSelectCameraDlg> {
 public:
-    SelectCameraDlgQt(CSelectCameraDlg& data, QWidget* parent) : DataDialog(data, "Select Camera", parent) {
+    SelectCameraDlgQt(CSelectCameraDlg& data, QWidget* parent) : DataDialogQt(data, "Select Camera", parent) {
         m_types = new QButtonGroup(this);
         for (int i = 0; i < CSelectCameraDlg::kTypeCount; ++i) {
             auto* b = new QRadioButton(QString::fromLatin1(CSelectCameraDlg::kTypes[i]), this);
@@ -145,10 +104,10 @@ private:
     QButtonGroup* m_types;
 };
 
-class GrabSizeDlgQt : public DataDialog<CGrabSizeDlg> {
+class GrabSizeDlgQt : public DataDialogQt<CGrabSizeDlg> {
 public:
     GrabSizeDlgQt(CGrabSizeDlg& data, QWidget* parent)
-        : DataDialog(data, "Grab Image Size", parent), m_shown(data) {
+        : DataDialogQt(data, "Grab Image Size", parent), m_shown(data) {
         m_full = new QCheckBox(QStringLiteral("grab full image (ignore settings below)"), this);
         m_full->setObjectName(QStringLiteral("fullImage"));
         m_full->setChecked(data.m_fullImage != 0);
@@ -216,18 +175,11 @@ private:
     QButtonGroup* m_units;
 };
 
-template <class Dialog, class Data> void registerFor() {
-    registerDialog<Data>([](Data& data, QWidget* parent) {
-        Dialog dialog(data, parent);
-        return dialog.exec();
-    });
-}
-
 } // namespace
 
 void registerLiveVideoDialogs() {
-    registerFor<TimedSavesDlgQt, CTimedSavesDlg>();
-    registerFor<FrameSkipDlgQt, CFrameSkipDlg>();
-    registerFor<SelectCameraDlgQt, CSelectCameraDlg>();
-    registerFor<GrabSizeDlgQt, CGrabSizeDlg>();
+    registerDataDialog<TimedSavesDlgQt, CTimedSavesDlg>();
+    registerDataDialog<FrameSkipDlgQt, CFrameSkipDlg>();
+    registerDataDialog<SelectCameraDlgQt, CSelectCameraDlg>();
+    registerDataDialog<GrabSizeDlgQt, CGrabSizeDlg>();
 }

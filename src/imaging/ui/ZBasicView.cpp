@@ -17,6 +17,7 @@
 #include "image/AutoFocusControl.h"
 #include "imaging/ZBasicDoc.h"
 #include "imaging/ZBasicDocSettings.h"
+#include "imaging/ui/MetafileGridQt.h"
 #include "imaging/ui/QtDimCanvas.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
@@ -290,6 +291,15 @@ void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
 
 void ZBasicView::DrawGrid(QPainter& painter) {
     ZBasicDoc& doc = GetDocument();
+    if (doc.gridstyle >= 2) {
+        // A metafile grid, played into the image's largest centred square; else nothing.
+        const MetafileGrid* grid = doc.GetGridMetafile();
+        CZZimage* image = doc.GetImage();
+        if (grid != nullptr && image != nullptr)
+            drawMetafileGrid(painter, *grid,
+                             MetafileGrid::TargetSquare(image->width(), image->frameheight()));
+        return;
+    }
     const bool userUnits = doc.gridunits != 0;
     const double stepX = userUnits ? doc.m_gridSpacing / doc.magx : doc.m_gridSpacing;
     const double stepY = userUnits ? doc.m_gridSpacing / doc.magy : doc.m_gridSpacing;

@@ -27,30 +27,11 @@
 #include "imaging/TimedSavesDlg.h"
 #include "imaging/ui/LiveVideoDlgsQt.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 
 namespace {
-
-// Runs the dialog registered for data, with act on it once it shows. A dialog still up
-// after act is cancelled and fails the test instead of hanging it.
-int runDialog(DialogData& data, const std::function<void(QDialog&)>& act) {
-    QtUi qtUi;
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        poll->deleteLater();
-        QPointer<QDialog> guard(dialog);
-        act(*dialog);
-        if (guard && guard->isVisible()) {
-            ADD_FAILURE() << "the dialog did not close";
-            guard->reject();
-        }
-    });
-    poll->start(1);
-    return qtUi.DoModal(data);
-}
 
 // One thing the user does: types text into an edit, or (text null) clicks a button or box.
 struct Step {
@@ -219,7 +200,7 @@ TEST(LiveVideoDlgsQt, FieldsRoundTripAndInvalidValuesAreRefused) {
         std::unique_ptr<DialogData> data = c.make();
         ASSERT_EQ(c.values(*data), c.before);
 
-        const int cancelled = runDialog(*data, [&](QDialog& d) {
+        const int cancelled = runModalDialog(*data, [&](QDialog& d) {
             EXPECT_EQ(d.windowTitle().toStdString(), c.title);
             const std::set<std::string> texts = textsOf(d);
             for (const char* text : c.texts)
@@ -232,7 +213,7 @@ TEST(LiveVideoDlgsQt, FieldsRoundTripAndInvalidValuesAreRefused) {
         EXPECT_EQ(cancelled, IDCANCEL);
         EXPECT_EQ(c.values(*data), c.before) << "Cancel takes nothing";
 
-        const int accepted = runDialog(*data, [&](QDialog& d) {
+        const int accepted = runModalDialog(*data, [&](QDialog& d) {
             for (const Refusal& r : c.refusals) {
                 SCOPED_TRACE(r.message);
                 const size_t shown = user.messages.size();
@@ -258,7 +239,7 @@ TEST(LiveVideoDlgsQt, GrabSizeWithoutAScaleStaysInPixels) {
     ScopedUi installed{user};
     CGrabSizeDlg data(200, 100, 0, 0, 0.0, 1.0); // asks for calibrated units it cannot convert to
     ASSERT_EQ(data.m_units, CGrabSizeDlg::pixels);
-    const int code = runDialog(data, [&](QDialog& d) {
+    const int code = runModalDialog(data, [&](QDialog& d) {
         EXPECT_EQ(stateOf(d, "pixels"), "on");
         apply(d, {{"width", "150"}, {"calibrated"}});
         EXPECT_EQ(user.lastMessage(), "The calibration has no usable scale: give the size in pixels.");

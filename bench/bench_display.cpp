@@ -1,0 +1,119 @@
+// The display commands on a camera-size image (2048 x 1536 grey): a palette change (key C)
+// or a level key through the document's command table, then the view's redraw of the whole
+// image at 9/16 in a 1154 x 866 client, as the window system asks for it after the command.
+// The redraw alone, with the automatic contrast on and off, is the yardstick.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "app/res/commands.h"
+#include "image/ImageSettings.h"
+#include "image/ZZimage.h"
+#include "imaging/ZBasicDoc.h"
+#include "imaging/ui/ZBasicView.h"
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_display";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+    return *app;
+}
+
+constexpr int32_t kWidth = 1154, kHeight = 866;
+
+// A document with a noisy camera-size image and its view fitted at 9/16.
+struct Scene {
+    Scene() {
+        application();
+        doc.m_bAutoDelete = false;
+        doc.m_image = std::make_unique<CZZimage>(2048, 1536, -1, 0, ZZ_GREY);
+        std::mt19937 rng(7);
+        std::normal_distribution<double> grey(120.0, 30.0);
+        for (int32_t y = 0; y < 1536; ++y)
+            for (int32_t x = 0; x < 2048; ++x)
+                doc.m_image->row(y)[x] = uint8_t(std::clamp(grey(rng), 0.0, 255.0));
+        view = std::make_unique<ZBasicView>(doc);
+        doc.AddView(view.get()); // the command's redraw request reaches it
+        view->resize(kWidth, kHeight);
+        view->mapping().ZoomToFit(2048, 1536, 2048, 1536);
+        view->mapping().ZoomOut();
+    }
+    ~Scene() { view.reset(); }
+
+    void redraw() {
+        QPainter painter(&surface);
+        view->DrawImage(painter, QRect(0, 0, kWidth, kHeight));
+        painter.end();
+        benchmark::DoNotOptimize(surface.constBits());
+    }
+
+    ZBasicDoc doc;
+    std::unique_ptr<ZBasicView> view;
+    QImage surface{kWidth, kHeight, QImage::Format_RGB32};
+};
+
+// Key C over all ten palettes, each step redrawn.
+void BM_PaletteChangeAndRedraw(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        scene.doc.OnCmdMsg(ID_NEXT_PALETTE, nullptr);
+        scene.redraw();
+    }
+    state.SetLabel(scene.view->mapping().zoomStatus());
+}
+
+// Only the palette change, without the redraw.
+void BM_PaletteChangeOnly(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        scene.doc.OnCmdMsg(ID_NEXT_PALETTE, nullptr);
+        benchmark::DoNotOptimize(scene.doc.m_paletteIndex);
+    }
+}
+
+// A level key with the stretch on, then the redraw; the bright level goes down and up.
+void BM_LevelKeyAndRedraw(benchmark::State& state) {
+    const uint8_t savedSwitch = AutoContrastOn;
+    const PaletteLimits savedLimits = thePaletteLimits;
+    AutoContrastOn = 1;
+    Scene scene;
+    bool down = true;
+    for (auto _ : state) {
+        scene.doc.OnCmdMsg(down ? ID_DISPLAY_BRIGHTNESS_DOWN : ID_DISPLAY_BRIGHTNESS_UP, nullptr);
+        down = !down;
+        scene.redraw();
+    }
+    AutoContrastOn = savedSwitch;
+    thePaletteLimits = savedLimits;
+}
+
+// The redraw alone: argument 1 with the automatic contrast (levels from 32 rows every
+// draw), 0 without.
+void BM_Redraw(benchmark::State& state) {
+    const uint8_t savedSwitch = AutoContrastOn;
+    AutoContrastOn = uint8_t(state.range(0));
+    Scene scene;
+    for (auto _ : state)
+        scene.redraw();
+    AutoContrastOn = savedSwitch;
+}
+
+} // namespace
+
+BENCHMARK(BM_PaletteChangeAndRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteChangeOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelKeyAndRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,33 @@
+#pragma once
+// Running a modal dialog through QtUi in a UI test: the dialog registered for the data
+// is shown and act works on it once it is the active modal window. A dialog still up
+// after act is cancelled and fails the test instead of hanging it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/framework/qt/QtUi.h"
+
+inline int runModalDialog(DialogData& data, const std::function<void(QDialog&)>& act) {
+    QtUi qtUi;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll->deleteLater();
+        QPointer<QDialog> guard(dialog);
+        act(*dialog);
+        if (guard && guard->isVisible()) {
+            ADD_FAILURE() << "the dialog did not close";
+            guard->reject();
+        }
+    });
+    poll->start(1);
+    return qtUi.DoModal(data);
+}
