@@ -21,6 +21,19 @@
 class CCmdUI;
 class CDimCanvas;
 
+// One row of a bar pattern, scanned for its dark bars (the calibration check).
+struct BarScan {
+    int32_t average = 0; // integer mean grey level
+    int32_t minimum = 255;
+    int32_t threshold = 0;          // (average - minimum) x 0.5, truncated
+    int32_t bars = 0;               // dark bars found, at most 256
+    int32_t left = 0;               // just after the pixel that began the first bar; 0 without a bar
+    int32_t right = 0;              // the same for the last bar
+    double smallestPercent = 100.0; // darkest bar against the bright run before it
+    double largestPercent = 0.0;
+};
+BarScan scanBars(const uint8_t* row, int32_t width);
+
 class ZBasicDoc : public CdbDocument {
     DECLARE_DYNCREATE(ZBasicDoc)
 public:
@@ -108,6 +121,10 @@ public:
     virtual CZZimage* GetImage();
     // Repairs every dust-mask rectangle with an undo copy and a note; list 8 is hidden after.
     virtual void RemoveDustMarks();
+    // The bar pattern along row y: a line in "autocal.csv" of the recording folder, the
+    // span as a line dimension, the line in the notes and the Properties dialog. False,
+    // with a message, for a row outside the image; nothing without an image.
+    bool AutoCalibrationCheck(int32_t y);
     // Display palette 0-9 of the image (a step past either end wraps round); without an
     // image only the document is marked modified. Redraws every view.
     virtual void SetPalette(int32_t index);
