@@ -125,6 +125,9 @@ public:
     // span as a line dimension, the line in the notes and the Properties dialog. False,
     // with a message, for a row outside the image; nothing without an image.
     bool AutoCalibrationCheck(int32_t y);
+    // The Voronoi analysis of the current list's centres into lists 4-6 and the Voronoi results.
+    void OnVoronoi();
+    void OnUpdateVoronoi(CCmdUI* cmd);
     // Display palette 0-9 of the image (a step past either end wraps round); without an
     // image only the document is marked modified. Redraws every view.
     virtual void SetPalette(int32_t index);
