@@ -8,42 +8,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "SyntheticCameraLibrary.h"
 #include "image/Movie.h"
 #include "imaging/AutoFlashControl.h"
 #include "imaging/FrameGrabber.h"
 #include "platform/base/Log.h"
-#include "platform/camera/SyntheticCamera.h"
 
 namespace {
-
-class ManualClock : public camera::CameraClock {
-public:
-    int64_t nowUs() override { return t; }
-    void sleepForUs(int64_t us) override { t += us; }
-    int64_t t = 1000000;
-};
-
-class SyntheticLibrary : public camera::CameraLibrary {
-public:
-    camera::Status initialise() override { return camera::kOk; }
-    camera::Status updateCameraList() override { return camera::kOk; }
-    camera::Status openFirstCamera(std::unique_ptr<camera::Camera>* out) override {
-        auto c = std::make_unique<camera::SyntheticCamera>(camera::SyntheticCameraSettings{}, clock);
-        camera = c.get();
-        *out = std::move(c);
-        return camera::kOk;
-    }
-    void exit() override {}
-
-    ManualClock clock;
-    camera::SyntheticCamera* camera = nullptr;
-};
 
 // The driver grabbing from a full-size synthetic camera at fps, for one benchmark.
 class Grabbing {
 public:
     explicit Grabbing(double fps) {
         theLogEnabled = false;
+        library.present = true;
         camera::installCameraLibrary(&library);
         installFrameGrabber();
         fginit();
