@@ -11,31 +11,15 @@
 #include <random>
 #include <string>
 
+#include "BenchFolder.h"
 #include "image/ZZimage.h"
 #include "imaging/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {
 
-// A folder of its own with the settings file in it, for the whole run.
-struct BenchFolder {
-    BenchFolder() {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/bench_zbasicdoc.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-        theProfile.SetPath(file("vantrel.ini"));
-    }
-    ~BenchFolder() {
-        theProfile.SetPath("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string& leaf) const { return path + "/" + leaf; }
-    std::string path;
-};
-
 const BenchFolder& folder() {
-    static BenchFolder f;
+    static BenchFolder f("bench_zbasicdoc");
     return f;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/ProgressWindow.h"
 #include "platform/profile/ProfileIni.h"
 
 CSelectExamDlg* theSelectExamDlg = nullptr;
@@ -470,7 +471,17 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
                          "The files of examination " + std::to_string(app.examId) + " could not be read"))
                 names.clear();
         }
-        for (const std::string& name : names) {
+        // A whole examination takes a while: the window shows which file is at work and
+        // Stop ends the run between files.
+        CProgressWindow progress;
+        if (!names.empty()) progress.Open("Process Results");
+        const int total = int(names.size());
+        for (int i = 0; i < total; ++i) {
+            const std::string& name = names[size_t(i)];
+            if (progress.Message("%s (%d of %d)", name.c_str(), i + 1, total)) {
+                LogPrintf("Process Results stopped before %s\n", name.c_str());
+                break;
+            }
             if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {
                 LogPrintf("results file skipped: %s\n", name.c_str());
                 continue;
@@ -483,6 +494,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
                 image->OnFileSave();
             }
         }
+        progress.Close();
     }
     frame.PostCommand(ID_WINDOW_TILE_VERT);
     frame.PostCommand(ID_VIEW_EXAMS);

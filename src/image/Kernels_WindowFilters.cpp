@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "image/PixelClamp.h"
@@ -298,14 +300,15 @@ VANTREL_KERNEL_LOOP void scaleToBytes(uint8_t* __restrict dst, const int32_t* __
 // off the top or bottom are left out; the weights inside come from column prefix sums.
 template <class Acc>
 void apexRows(CZZimage& image, int32_t n, const int32_t* kernel, const ApexPlan& plan,
-              const std::vector<uint8_t>& padded, double factor, int32_t offset) {
+              const std::vector<uint8_t>& padded, double factor, int32_t offset, int32_t yBegin,
+              int32_t yEnd) {
     const int32_t w = image.width(), h = image.height(), half = n / 2, pw = w + n - 1;
     std::vector<int32_t> q(size_t(n) * size_t(pw));
     std::vector<Acc> acc(static_cast<size_t>(w)), tmp(static_cast<size_t>(w));
     std::vector<int64_t> colw(static_cast<size_t>(n)), prefix(static_cast<size_t>(n) + 1);
     std::vector<char> used(static_cast<size_t>(n));
     int32_t lastI0 = -1, lastI1 = -1;
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = yBegin; y < yEnd; ++y) {
         const int32_t i0 = std::max(0, half - y), i1 = std::min(n, h - y + half);
         if (i0 != lastI0 || i1 != lastI1) {
             std::fill(colw.begin(), colw.end(), 0);
@@ -379,10 +382,48 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
         wabs += std::abs(int64_t(kernel[i]));
     const ApexPlan plan = planApex(n, kernel);
     // No partial sum exceeds the weights' absolute sum times 255, so 32 bits hold it when that does.
-    if (wabs * 255 < int64_t(INT32_MAX))
-        apexRows<int32_t>(*this, n, kernel, plan, padded, factor, offset);
-    else
-        apexRows<int64_t>(*this, n, kernel, plan, padded, factor, offset);
+    const bool narrow = wabs * 255 < int64_t(INT32_MAX);
+    auto rows = [&](int32_t y0, int32_t y1) {
+        if (narrow)
+            apexRows<int32_t>(*this, n, kernel, plan, padded, factor, offset, y0, y1);
+        else
+            apexRows<int64_t>(*this, n, kernel, plan, padded, factor, offset, y0, y1);
+    };
+    // A large kernel on a camera frame is the longest step of capillary finding: its rows
+    // are independent (each reads only the padded copy), so bands of them run side by side.
+    // The sums are exact integers, so the result does not depend on the split.
+    const int64_t work = int64_t(w) * h * n * n;
+    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t bands = work < (int64_t(1) << 26) ? 1 : std::min({cores, int32_t(8), h / 64});
+    if (bands <= 1) {
+        rows(0, h);
+        return;
+    }
+    std::vector<std::thread> workers;
+    std::vector<char> failed(size_t(bands), 0);
+    auto band = [&](int32_t b) {
+        return std::pair(int32_t(int64_t(h) * b / bands), int32_t(int64_t(h) * (b + 1) / bands));
+    };
+    for (int32_t b = 1; b < bands; ++b) {
+        try {
+            workers.emplace_back([&, b] {
+                try {
+                    const auto [y0, y1] = band(b);
+                    rows(y0, y1);
+                } catch (...) {
+                    failed[size_t(b)] = 1;
+                }
+            });
+        } catch (...) {
+            // No thread to be had: this band is done here after the others.
+            failed[size_t(b)] = 1;
+        }
+    }
+    rows(band(0).first, band(0).second);
+    for (std::thread& t : workers)
+        t.join();
+    for (int32_t b = 1; b < bands; ++b)
+        if (failed[size_t(b)]) rows(band(b).first, band(b).second);
 }
 
 // ---------------------------------------------------------------- Gaussian blur

@@ -117,3 +117,25 @@ public:
     // 10^((40 - position) x 0.05) x 0.1: 10 at the top of the range, 1 in the middle, 0.1 at the bottom.
     static double GainFor(int32_t contrastPosition);
 };
+
+// Dialog 8056 "Processing Parameters": the preprocessing windows and the accepted area of
+// capillary finding. The method is not shown.
+class CProcessingParametersDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_PROCESSING_PARAMETERS;
+    enum : int {
+        IDC_W1 = 4045,
+        IDC_W2 = 4046,
+        IDC_W3 = 4047,
+        IDC_W4 = 4048,
+        IDC_UMIN = 4248,
+        IDC_UMAX = 4240
+    };
+
+    int32_t m_w1 = 0;   // "window 1"
+    int32_t m_w2 = 0;   // "window 2"
+    int32_t m_w3 = 0;   // "window 3"
+    int32_t m_w4 = 0;   // "window 4"
+    int32_t m_umin = 0; // "minimum capillary area (pixels)"
+    int32_t m_umax = 0; // "maximum capillary area (pixels)"
+};

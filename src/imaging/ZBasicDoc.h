@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ShellFrame.h"
 #include "app/dbDocument.h"
 #include "image/ZZimage.h"
 #include "imaging/DimList.h"
@@ -34,7 +35,15 @@ struct BarScan {
 };
 BarScan scanBars(const uint8_t* row, int32_t width);
 
-class ZBasicDoc : public CdbDocument {
+struct ApexFilterSettings;
+// The apex filter's kernel, side x side entries row by row (side = 2 x (apexw / 2) + 1);
+// empty when apexw gives no kernel.
+std::vector<int32_t> apexKernel(const ApexFilterSettings& s, int32_t* side);
+// The diameter of the circle of a found capillary's area at its centroid: horizontal,
+// or vertical where the circle would leave the image on the left.
+std::pair<CPoint, CPoint> capillaryDiameter(uint32_t area, double x, double y);
+
+class ZBasicDoc : public CdbDocument, public IImageDocProcessing {
     DECLARE_DYNCREATE(ZBasicDoc)
 public:
     // Lists 0-3 hold the user's measurements, 4-6 the Voronoi analysis, 7 the
@@ -125,6 +134,28 @@ public:
     // span as a line dimension, the line in the notes and the Properties dialog. False,
     // with a message, for a row outside the image; nothing without an image.
     bool AutoCalibrationCheck(int32_t y);
+    // ---- capillary finding, density and the measurement row (ZBasicDoc_capillaries.cpp)
+    static constexpr int32_t kMaxCapillaries = 1000;
+    // Finds the capillaries on a copy of the image within the ROI, so the pixels stay as
+    // they are: circles into the current list, the density into the result text and notes.
+    void RunFindCapillaries() override;
+    // Enhances rect of image (empty: all of it) in place and marks each capillary found as
+    // a circle of its area; returns how many.
+    int32_t FindCapillaries(CZZimage* image, CRect rect);
+    void ApexFilter(CZZimage* image);
+    // The result text "density, capillary density, area, area" (count per square
+    // millimetre of calibrated units), also into the notes.
+    void NoteCapillaryDensity(int32_t count, int32_t width, int32_t height);
+    void OnEditFindCapillaries();
+    void OnEditThresholdCapillaries();
+    void OnEditThresholdPreprocess();
+    void OnApexFilter();
+    void OnProcessingParameters();
+    // One row of ROI size, grey levels and the current list's measures into the image results.
+    void OnImageMeasurements();
+    // The last search stopped at kMaxCapillaries.
+    bool m_capillaryCapacityReached = false;
+
     // The Voronoi analysis of the current list's centres into lists 4-6 and the Voronoi results.
     void OnVoronoi();
     void OnUpdateVoronoi(CCmdUI* cmd);
@@ -291,3 +322,6 @@ protected:
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
 };
+
+// A new image window holding a copy of doc, titled with the suffix; null without the template.
+ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix);

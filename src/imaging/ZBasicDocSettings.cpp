@@ -32,6 +32,15 @@ constexpr SettingEntry<CapillaryFindArgs> kCapillaryFind[] = {
     {"ProcessingArgs", "method", &CapillaryFindArgs::method},
 };
 
+constexpr SettingEntry<ApexFilterSettings> kApex[] = {
+    {"ProcessingArgs", "apexw", &ApexFilterSettings::apexw, SettingRule::readOnly},
+    {"ProcessingArgs", "stddev", &ApexFilterSettings::stddev, SettingRule::readOnly},
+    {"ProcessingArgs", "gpeak", &ApexFilterSettings::gpeak, SettingRule::readOnly},
+    {"ProcessingArgs", "ggain", &ApexFilterSettings::ggain, SettingRule::readOnly},
+    {"ProcessingArgs", "apexfactor", &ApexFilterSettings::apexfactor, SettingRule::readOnly},
+    {"ProcessingArgs", "apexoffset", &ApexFilterSettings::apexoffset, SettingRule::readOnly},
+};
+
 constexpr SettingEntry<TraceSettings> kTrace[] = {
     {"ProcessingArgs", "tracethreshold", &TraceSettings::tracethreshold, SettingRule::readOnly},
     {"ProcessingArgs", "tracewin", &TraceSettings::tracewin, SettingRule::readOnly},
@@ -80,6 +89,9 @@ CapillaryFindArgs capillaryFindDocumentDefaults() {
     d.umax = 5000;
     d.umin = 200;
     return d;
+}
+SettingsTable<ApexFilterSettings> apexFilterSettingsTable() {
+    return kApex;
 }
 SettingsTable<TraceSettings> traceSettingsTable() {
     return kTrace;

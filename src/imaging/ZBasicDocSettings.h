@@ -49,6 +49,20 @@ SettingsTable<GridSettings> gridSettingsTable();
 SettingsTable<CapillaryFindArgs> capillaryFindSettingsTable();
 CapillaryFindArgs capillaryFindDocumentDefaults();
 
+// Section "ProcessingArgs": the apex filter's Gaussian kernel and output scaling, read each
+// time the filter runs, never written.
+struct ApexFilterSettings {
+    int apexw = 29; // kernel side (made odd: 2 x (apexw / 2) + 1)
+    double stddev = 0.7079664;
+    double gpeak = 1000.0;
+    double ggain = 2000.0;
+    double apexfactor = 0.5;
+    int apexoffset = 128;
+
+    bool operator==(const ApexFilterSettings&) const = default;
+};
+SettingsTable<ApexFilterSettings> apexFilterSettingsTable();
+
 // Section "ProcessingArgs": the capillary trace tool's threshold and window, never written.
 struct TraceSettings {
     int tracethreshold = 3;

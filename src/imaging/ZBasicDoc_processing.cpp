@@ -168,8 +168,9 @@ void loadLists(ZBasicDoc& doc, std::vector<uint8_t> bytes) {
     }
 }
 
-// A new image window holding a copy of doc, titled with the suffix; null without the template.
-ZBasicDoc* openCopy(ZBasicDoc& doc, const char* suffix) {
+} // namespace
+
+ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     if (theImageTemplate == nullptr) return nullptr;
     auto* copy = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
     if (copy == nullptr) return nullptr;
@@ -179,8 +180,6 @@ ZBasicDoc* openCopy(ZBasicDoc& doc, const char* suffix) {
     copy->m_notes += doc.GetTitle();
     return copy;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Undo
@@ -225,6 +224,10 @@ void ZBasicDoc::OnUpdateEditUndo(CCmdUI* cmd) {
 
 void ZBasicDoc::OnEditEqualise() {
     processingStep(*this, LoadStringText(IDS_EQUALISE), [&](CZZimage& image) { image.equalise(m_roi); });
+}
+
+void ZBasicDoc::OnApexFilter() {
+    childStep(*this, "filter apex ", [&](CZZimage& child) { ApexFilter(&child); });
 }
 
 void ZBasicDoc::OnEditNegative() {
@@ -469,7 +472,7 @@ void ZBasicDoc::CopyFrom(ZBasicDoc* source) {
 }
 
 void ZBasicDoc::OnEditDuplicateImage() {
-    ZBasicDoc* copy = openCopy(*this, "-copy");
+    ZBasicDoc* copy = openImageCopy(*this, "-copy");
     if (copy == nullptr) return;
     copy->m_imageNeedsWriting = 1;
     copy->SetModifiedFlag();
@@ -477,7 +480,7 @@ void ZBasicDoc::OnEditDuplicateImage() {
 }
 
 void ZBasicDoc::OnFind8Regions() {
-    ZBasicDoc* copy = openCopy(*this, "-8region");
+    ZBasicDoc* copy = openImageCopy(*this, "-8region");
     if (copy == nullptr) return;
     CWaitCursor wait;
     const CZZimage* image = pixelsOf(*this);
@@ -492,7 +495,7 @@ void ZBasicDoc::OnFind8Regions() {
 }
 
 void ZBasicDoc::OnWalkToMinima() {
-    ZBasicDoc* copy = openCopy(*this, "-walk2min");
+    ZBasicDoc* copy = openImageCopy(*this, "-walk2min");
     if (copy == nullptr) return;
     copy->m_imageOrigin = CPoint(0, 0);
     CZZimage* path = copy->GetImage();

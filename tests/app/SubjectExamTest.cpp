@@ -726,6 +726,42 @@ TEST_F(SubjectExamTest, ProcessResultsOpensEveryFileOfTheExamination) {
     EXPECT_FALSE(fs::exists(dir.path() + "/escape.vt1"));
 }
 
+TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
+    auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
+    app.AddDocTemplate(image);
+    theImageTemplate = image;
+    addSubject("AB_1", "Ann", "Best");
+    startExam("AB_1", "left");
+    for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
+        CDocument* doc = image->OpenDocumentFile(std::string());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
+        doc->OnCloseDocument();
+    }
+    theProfile.WriteInt("settings", "postprocess", 1);
+    ProcessedTestDoc::found = ProcessedTestDoc::saved = 0;
+
+    OnProcessResults(app, frame);
+    ASSERT_EQ(script.progresses.size(), 1u);
+    EXPECT_EQ(script.progresses[0]->caption, "Process Results");
+    EXPECT_EQ(script.progresses[0]->texts,
+              (std::vector<std::string>{"a.vt1 (1 of 3)", "b.vt1 (2 of 3)", "c.vt1 (3 of 3)"}));
+    EXPECT_TRUE(script.progresses[0]->closed);
+    EXPECT_EQ(ProcessedTestDoc::found, 3);
+    image->CloseAllDocuments(false);
+
+    // Stop after the first file: the rest stay untouched, the windows are still tiled.
+    script.stopAfterChecks = 2;
+    frame.posted.clear();
+    OnProcessResults(app, frame);
+    EXPECT_EQ(ProcessedTestDoc::found, 4);
+    EXPECT_EQ(ProcessedTestDoc::saved, 4);
+    EXPECT_EQ(image->documents().size(), 1u);
+    EXPECT_TRUE(script.progresses.back()->closed);
+    EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
+    image->CloseAllDocuments(false);
+}
+
 TEST_F(SubjectExamTest, ProcessResultsWithoutFilesStillTilesAndShowsTheExaminations) {
     auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
     app.AddDocTemplate(image);

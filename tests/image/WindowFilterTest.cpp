@@ -386,6 +386,25 @@ TEST(ApexFilterTest, ViewOfRegionFiltersOnlyTheRegion) {
         }
 }
 
+TEST(ApexFilterTest, LargeImagesSplitIntoBandsGiveTheSameResult) {
+    // Big enough for the rows to be shared out in bands, a view with its own origin
+    // inside a wider image included.
+    CZZimage image, wide;
+    randomGrey(image, 420, 330, 123);
+    const auto k = apexKernel(29);
+    const auto expected = referenceApex(image, 29, k, 0.5, 128);
+    randomGrey(wide, 440, 340, 5);
+    for (int32_t y = 0; y < 330; ++y)
+        for (int32_t x = 0; x < 420; ++x)
+            wide.row(y + 4)[x + 9] = image.row(y)[x];
+    image.apexfilter(29, k.data(), 0.5, 128);
+    EXPECT_EQ(pixelsOf(image), expected);
+    wide.childROI(CRect(9, 4, 429, 334))->apexfilter(29, k.data(), 0.5, 128);
+    for (int32_t y = 0; y < 330; ++y)
+        for (int32_t x = 0; x < 420; ++x)
+            ASSERT_EQ(wide.row(y + 4)[x + 9], expected[size_t(y * 420 + x)]) << x << "," << y;
+}
+
 TEST(ApexFilterTest, UniformBecomesHalfPlus128EverywhereIncludingCorners) {
     const auto k = apexKernel(29);
     int64_t sum = 0;

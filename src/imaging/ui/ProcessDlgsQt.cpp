@@ -206,9 +206,55 @@ void BrightContrastDlgQt::reject() {
 
 namespace {} // namespace
 
+// ---- Processing Parameters
+
+namespace {
+int32_t CProcessingParametersDlg::*const kParameterFields[6] = {
+    &CProcessingParametersDlg::m_w1, &CProcessingParametersDlg::m_w2,   &CProcessingParametersDlg::m_w3,
+    &CProcessingParametersDlg::m_w4, &CProcessingParametersDlg::m_umin, &CProcessingParametersDlg::m_umax};
+} // namespace
+
+ProcessingParametersDlgQt::ProcessingParametersDlgQt(CProcessingParametersDlg& data, QWidget* parent)
+    : QDialog(parent), m_data(data) {
+    setWindowTitle(QStringLiteral("Processing Parameters"));
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("enter negative window size for lowpass (smoothing), and positive "
+                                           "window size for highpasss (sharpen) or  zero for no filter."),
+                            this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    static const char* const kLabels[6] = {"window 1",
+                                           "window 2",
+                                           "window 3",
+                                           "window 4",
+                                           "minimum capillary area (pixels)",
+                                           "maximum capillary area (pixels)"};
+    auto* form = new QFormLayout;
+    for (int i = 0; i < 6; ++i) {
+        m_edits[i] =
+            namedEdit(QString::fromLatin1(kLabels[i]), QString::number(data.*kParameterFields[i]), this);
+        form->addRow(QString::fromLatin1(kLabels[i]), m_edits[i]);
+    }
+    layout->addLayout(form);
+    addOkCancel(this, layout);
+}
+
+void ProcessingParametersDlgQt::accept() {
+    CProcessingParametersDlg taken = m_data;
+    for (int i = 0; i < 6; ++i)
+        if (!takeInt(m_edits[i], &(taken.*kParameterFields[i]))) return;
+    m_data = taken;
+    done(IDOK);
+}
+
+void ProcessingParametersDlgQt::reject() {
+    done(IDCANCEL);
+}
+
 void registerProcessingDialogs() {
     registerDataDialog<FilterWindowDlgQt, CFilterWindowDlg>();
     registerDataDialog<CustomFilterDlgQt, CCustomFilterDlg>();
     registerDataDialog<LevelDlgQt, CLevelDlg>();
     registerDataDialog<BrightContrastDlgQt, CBrightContrastDlg>();
+    registerDataDialog<ProcessingParametersDlgQt, CProcessingParametersDlg>();
 }

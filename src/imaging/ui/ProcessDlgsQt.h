@@ -1,7 +1,8 @@
 #pragma once
 // The Qt dialogs of the image document's pixel commands: "Filter Window Size", "Custom
 // filter", "Level" (a slider whose moves preview the threshold in red) and the uncaptioned
-// brightness/contrast box whose sliders change the picture as they move. Each edits its
+// brightness/contrast box whose sliders change the picture as they move, and the
+// "Processing Parameters" of capillary finding. Each edits its
 // data object; OK hands over only values the data's own validation accepts.
 
 #include <QDialog>
@@ -10,6 +11,7 @@ class CBrightContrastDlg;
 class CCustomFilterDlg;
 class CFilterWindowDlg;
 class CLevelDlg;
+class CProcessingParametersDlg;
 class QLineEdit;
 class QSlider;
 
@@ -78,5 +80,19 @@ private:
     QSlider* m_brightness;
 };
 
-// Registers the four dialogs with QtUi; call once at start-up.
+class ProcessingParametersDlgQt : public QDialog {
+    Q_OBJECT
+public:
+    ProcessingParametersDlgQt(CProcessingParametersDlg& data, QWidget* parent = nullptr);
+    // 0-3 the windows, 4 the smallest area, 5 the largest.
+    QLineEdit* edit(int i) const { return m_edits[i]; }
+    void accept() override;
+    void reject() override;
+
+private:
+    CProcessingParametersDlg& m_data;
+    QLineEdit* m_edits[6];
+};
+
+// Registers the five dialogs with QtUi; call once at start-up.
 void registerProcessingDialogs();

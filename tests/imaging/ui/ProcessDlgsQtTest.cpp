@@ -120,4 +120,33 @@ TEST_F(ProcessDlgsQt, BrightContrastSlidersChangeTheTargetAtOnce) {
     EXPECT_EQ(target.row(0)[5], uint8_t(std::clamp(105 * 10.0 + offset, 0.0, 255.0)));
 }
 
+TEST_F(ProcessDlgsQt, ProcessingParametersShowAndTakeSixWholeNumbers) {
+    CProcessingParametersDlg data;
+    data.m_w1 = -7;
+    data.m_w2 = 101;
+    data.m_umin = 200;
+    data.m_umax = 5000;
+    ProcessingParametersDlgQt dlg(data);
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "Processing Parameters");
+    const char* const shown[6] = {"-7", "101", "0", "0", "200", "5000"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(dlg.edit(i)->text().toStdString(), shown[i]) << i;
+
+    // A text that is no whole number is refused and nothing is taken.
+    dlg.edit(0)->setText(QStringLiteral("-9"));
+    dlg.edit(5)->setText(QStringLiteral("lots"));
+    dlg.setResult(-1);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), -1);
+    EXPECT_EQ(data.m_w1, -7);
+    EXPECT_EQ(script.messages.size(), 1u);
+
+    dlg.edit(5)->setText(QStringLiteral("4000"));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(data.m_w1, -9);
+    EXPECT_EQ(data.m_umax, 4000);
+    EXPECT_EQ(data.m_umin, 200);
+}
+
 } // namespace
