@@ -5,6 +5,7 @@
 #include "imaging/ZBasicfgDoc.h"
 #include "imaging/ui/ZBasicView.h"
 #include "imaging/ui/ZBasicfgView.h"
+#include "imaging/ui/ZDimView.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
@@ -41,4 +42,6 @@ void registerImageViews() {
                                     return ZBasicfgView::create(*live);
                                 });
                         });
+    // The table the image views list their dimensions in.
+    registerDimListView();
 }

@@ -10,19 +10,28 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QResizeEvent>
 
+#include "app/TemplateTable.h"
 #include "app/res/commands.h"
 #include "app/ui/StatusDlg.h"
 #include "image/AutoFocusControl.h"
 #include "imaging/ZBasicDoc.h"
 #include "imaging/ZBasicDocSettings.h"
+#include "imaging/ZDimDoc.h"
+#include "imaging/ui/ImagePrintQt.h"
 #include "imaging/ui/MetafileGridQt.h"
 #include "imaging/ui/QtDimCanvas.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
+#include "platform/profile/ProfileIni.h"
 
 IMPLEMENT_DYNAMIC(ZBasicView, CView)
 
@@ -69,6 +78,10 @@ ON_COMMAND(ID_SWITCH_LIST, OnSwitchList)
 ON_COMMAND(ID_SET_LINE_WIDTH, OnSetLineWidth)
 ON_UPDATE_COMMAND_UI(ID_SET_LINE_WIDTH, OnUpdateSetLineWidth)
 ON_COMMAND(ID_REMOVE_DUST_MARKS, OnRemoveDustMarks)
+ON_COMMAND(ID_WINDOW_DIMENSION_LIST, OnWindowDimensionList)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 namespace {
@@ -150,6 +163,7 @@ ZBasicView::~ZBasicView() {
 // Updates and placement
 
 void ZBasicView::OnInitialUpdate() {
+    RefreshDimListDoc(0);
     m_tools.rubberBand.SetRectEmpty();
     m_tools.currentDim = -1;
     m_tools.dimInProgress = -1;
@@ -223,13 +237,19 @@ void ZBasicView::OnActivateView(bool activate, CView* activateView, CView* deact
 // Drawing
 
 void ZBasicView::paintEvent(QPaintEvent* event) {
+    m_printScale = 1;
     QPainter painter(this);
     DrawImage(painter, event->rect());
     DrawOverlays(painter, false);
 }
 
 void ZBasicView::OnDraw(QPainter& painter, bool printing) {
-    DrawImage(painter, rect());
+    if (!printing) {
+        DrawImage(painter, rect());
+    } else if (CZZimage* image = GetDocument().GetImage()) {
+        // The page's mapping is set up: the whole image in image pixels.
+        DrawZZimage(painter, *image);
+    }
     DrawOverlays(painter, printing);
 }
 
@@ -244,14 +264,21 @@ void ZBasicView::DrawImage(QPainter& painter, const QRect& exposed) {
 }
 
 void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
-    (void)printing;
     ZBasicDoc& doc = GetDocument();
     CPoint origin;
     GetScrollOrigin(&origin);
     painter.save();
-    // Overlays are drawn in image pixels: client = (image - origin) x num / den.
-    const double zoom = m_map.zoom();
-    painter.setTransform(QTransform().scale(zoom, zoom).translate(-origin.x, -origin.y));
+    if (printing) {
+        // The page's mapping is set up already; labels in the overlay font.
+        QFont font(QString::fromStdString(theProfile.GetString("settings", "overlayfont", "Arial")));
+        const int tenths = theProfile.GetInt("settings", "overlayptsz", 100);
+        if (tenths > 0) font.setPointSizeF(tenths / 10.0);
+        painter.setFont(font);
+    } else {
+        // Overlays are drawn in image pixels: client = (image - origin) x num / den.
+        const double zoom = m_map.zoom();
+        painter.setTransform(QTransform().scale(zoom, zoom).translate(-origin.x, -origin.y));
+    }
     {
         // While the camera runs only what steers it: the ROI (as a rectangle), the target and
         // the measurements.
@@ -272,6 +299,7 @@ void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
     painter.restore();
 
     // The rubber band inverts what lies under it, as it always has.
+    if (printing) return;
     if (m_tools.rubberBandKind != 0) {
         painter.save();
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -311,6 +339,12 @@ void ZBasicView::DrawGrid(QPainter& painter) {
     CPoint p0(0, 0), p1(width(), height());
     ClientToImage(&p0);
     ClientToImage(&p1);
+    if (m_printScale != 1 || painter.device() != this) {
+        // On paper the lines cross the whole image, not the window.
+        const CSize size = doc.ImageSize();
+        p0 = CPoint(0, 0);
+        p1 = CPoint(size.cx, size.cy);
+    }
     const CPoint o = doc.m_origin;
     const double kx = std::trunc((o.x - p0.x) / stepX);
     const double ky = std::trunc((o.y - p0.y) / stepY);
@@ -384,8 +418,16 @@ void ZBasicView::focusOutEvent(QFocusEvent* event) {
     apply(m_tools.OnKillFocus());
 }
 
+void ZBasicView::focusInEvent(QFocusEvent* event) {
+    CViewQt::focusInEvent(event);
+    // The dimension-list window follows the image being worked on.
+    RefreshDimListDoc(0);
+}
+
 void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
     if (fx.scroll.cx != 0 || fx.scroll.cy != 0) ScrollImage(fx.scroll.cx, fx.scroll.cy);
+    for (int32_t hint : fx.hints)
+        RefreshDimListDoc(hint);
     if (fx.repaint) {
         update();
     } else if (fx.rubberBand) {
@@ -587,4 +629,38 @@ void ZBasicView::OnSetLineWidth() {
 
 void ZBasicView::OnUpdateSetLineWidth(CCmdUI* cmd) {
     cmd->Enable(m_tools.hasCurrentDimension());
+}
+
+// ---------------------------------------------------------------------------
+// Dimension-list window and printing
+
+void ZBasicView::RefreshDimListDoc(int32_t hint) {
+    ::RefreshDimListDoc(GetDocument(), hint);
+}
+
+void ZBasicView::OnWindowDimensionList() {
+    if (theDimListTemplate == nullptr) return;
+    if (theDimDoc == nullptr) {
+        theDimListTemplate->OpenDocumentFile(std::string(), true);
+    } else if (!theDimDoc->views().empty()) {
+        if (CFrameWnd* frame = theDimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
+    }
+    OnUpdate(nullptr, kHintOrigin, nullptr);
+}
+
+void ZBasicView::OnFilePrint() {
+    QPrinter& printer = imagePrinter();
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) printImageView(*this, printer);
+}
+
+void ZBasicView::OnFilePrintDirect() {
+    printImageView(*this, imagePrinter());
+}
+
+void ZBasicView::OnFilePrintPreview() {
+    QPrintPreviewDialog preview(&imagePrinter(), this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* printer) { printImageView(*this, *printer); });
+    preview.exec();
 }

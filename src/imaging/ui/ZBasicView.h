@@ -59,6 +59,8 @@ public:
     // The largest zoom step not above the fit of the image into cx x cy.
     void ZoomToFit(int32_t cx, int32_t cy);
     void DrawGrid(QPainter& painter);
+    // Refills the open dimension-list window from this view's document (0: all rows).
+    void RefreshDimListDoc(int32_t hint);
 
     // ---- auto-load ("WM_AUTO_LOAD")
     intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
@@ -107,6 +109,14 @@ public:
     void OnSwitchList();
     void OnSetLineWidth();
     void OnUpdateSetLineWidth(CCmdUI* cmd);
+    void OnWindowDimensionList();
+    // Printing (ImagePrintQt.h): with the print dialog, without it, and the preview.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
+    // Device pixels per image pixel: 1 on the screen, the page's scale while printing.
+    int32_t m_printScale = 1;
 
     DECLARE_MESSAGE_MAP()
 
@@ -118,6 +128,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
     // Overlays of a running camera: no grid, no origin, a rectangular ROI.
     virtual bool liveOverlaysOnly() const { return false; }

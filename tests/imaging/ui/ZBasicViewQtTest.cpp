@@ -23,6 +23,7 @@
 #include "imaging/ImageTools.h"
 #include "imaging/ZBasicDoc.h"
 #include "imaging/ZBasicDocTestSupport.h"
+#include "imaging/ui/ImageWindowFixture.h"
 #include "imaging/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/ChildFrameQt.h"
@@ -37,9 +38,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-constexpr const char* kImageDocString =
-    "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 QRgb displayColour(CZZimage& image, int32_t x, int32_t y) {
     ImageDisplayBits bits;
@@ -180,29 +178,8 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
 
 // ---- the program's message: another program names an image to show
 
-class ImageWindowTest : public ::testing::Test {
+class ImageWindowTest : public ImageWindowFixture {
 protected:
-    void SetUp() override {
-        RegisterMainFrameResources();
-        app = std::make_unique<CVantrelApp>();
-        frame = std::make_unique<CBasicMainFrame>();
-        frame->setMessageWindowClass(std::string());
-        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app->m_pMainWnd = frame.get();
-        frame->show();
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        setViewFactory(*theImageTemplate, *frame, [](CDocument& doc) -> CViewQt* {
-            return new ZBasicView(dynamic_cast<ZBasicDoc&>(doc));
-        });
-    }
-    void TearDown() override {
-        frame.reset();
-        processFor(0);
-        delete theImageTemplate;
-        theImageTemplate = nullptr;
-        theAutoLoadView = nullptr;
-        app.reset();
-    }
     // An image document on disk: the archive and its image file beside it.
     std::string writeImageDocument(const std::string& name, int32_t width, int32_t height) {
         ZBasicDoc doc;
@@ -217,14 +194,6 @@ protected:
         auto* view = dynamic_cast<ZBasicView*>(theAutoLoadView);
         return view != nullptr ? &view->GetDocument() : nullptr;
     }
-
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed{script};
-    LogCapture log;
-    std::unique_ptr<CVantrelApp> app;
-    std::unique_ptr<CBasicMainFrame> frame;
 };
 
 TEST_F(ImageWindowTest, ImagesSentOverTheSocketOpenInOneImageWindow) {
