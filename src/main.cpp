@@ -10,6 +10,7 @@
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
+#include "charts/ui/MarkerEditDlgQt.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/FrameGrabber.h"
 #include "imaging/ui/CalibrationDlgsQt.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     registerCalibrationDialogs();
     registerProcessingDialogs();
     registerDisplayDialogs();
+    registerMarkerEditDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();

@@ -1,0 +1,144 @@
+// Chart drawing: a full repaint of a 1600-pixel chart area with four
+// 12 000-sample traces (min/max per pixel column) and a 12 000 x 256 spectrum
+// through the screen traces, the line columns alone, and the rulers' repaint.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "charts/ScreenTrace.h"
+#include "charts/ui/AxisRulerQt.h"
+#include "charts/ui/ScreenTraceQt.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+
+namespace {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_charts";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }();
+    return *app;
+}
+
+constexpr int kWidth = 1600, kHeight = 600;
+constexpr uint32_t kSamples = 12000;
+constexpr double kInterval = 0.001;
+constexpr double kSecondsPerPixel = kInterval * kSamples / kWidth; // the whole record in the width
+
+struct Chart {
+    Chart() {
+        const int32_t types[] = {SAMPLE_S16, SAMPLE_U16, SAMPLE_FLOAT, SAMPLE_DOUBLE};
+        for (int i = 0; i < 4; ++i) {
+            auto t = std::make_unique<ZZTrace>(types[i], kSamples);
+            t->sampleInterval = kInterval;
+            t->displayXScale = kSecondsPerPixel;
+            t->colour = RGB(60 * i, 0, 255 - 60 * i);
+            t->displayYOffset = 100 * i;
+            for (uint32_t k = 0; k < kSamples; ++k)
+                t->data->set(k, 50.0 + 40.0 * std::sin(k * 0.01 * (i + 1)) + double((k * 7919u) % 13u));
+            lines.push_back(std::make_unique<CScreenTrace>(t.get()));
+            lines.back()->Recompute();
+            traces.push_back(std::move(t));
+        }
+        spectrum = std::make_unique<C2DTrace>(SAMPLE_2D_U16, kSamples, 256);
+        spectrum->sampleInterval = kInterval;
+        spectrum->displayXScale = kSecondsPerPixel;
+        for (uint32_t r = 0; r < kSamples; ++r) {
+            auto* row = static_cast<uint16_t*>(spectrum->data->getAddress(r));
+            for (uint32_t e = 0; e < 256; ++e)
+                row[e] = uint16_t((r * 3 + e * 5) % 600);
+            spectrum->rowValues->set(r, 256.0);
+        }
+        spectrumView = std::make_unique<C2DScreenTrace>(spectrum.get());
+    }
+    std::vector<std::unique_ptr<ZZTrace>> traces;
+    std::vector<std::unique_ptr<CScreenTrace>> lines;
+    std::unique_ptr<C2DTrace> spectrum;
+    std::unique_ptr<C2DScreenTrace> spectrumView;
+};
+
+Chart& chart() {
+    static Chart c;
+    return c;
+}
+
+void BM_ChartFullRepaint(benchmark::State& state) {
+    application();
+    Chart& c = chart();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    const QRect area(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        QPainter p(&image);
+        p.fillRect(area, Qt::white);
+        DrawScreenTrace(p, *c.spectrumView, area, 0, 0, kWidth);
+        for (auto& s : c.lines)
+            DrawScreenTrace(p, *s, area, 0, 0, kWidth);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond);
+
+// The parts of the repaint: 0 the four lines, 1 the spectrum.
+void BM_ChartRepaintPart(benchmark::State& state) {
+    application();
+    Chart& c = chart();
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QRect area(0, 0, kWidth, kHeight);
+    for (auto _ : state) {
+        QPainter p(&image);
+        if (state.range(0) == 0)
+            for (auto& s : c.lines)
+                DrawScreenTrace(p, *s, area, 0, 0, kWidth);
+        else
+            DrawScreenTrace(p, *c.spectrumView, area, 0, 0, kWidth);
+        p.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_ChartRepaintPart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The model's share of a line: the min/max columns of one trace over the width.
+void BM_LineColumns(benchmark::State& state) {
+    Chart& c = chart();
+    std::vector<CScreenTrace::Column> cols;
+    for (auto _ : state) {
+        c.lines[0]->LineColumns(0, 0, kWidth, cols);
+        benchmark::DoNotOptimize(cols.data());
+    }
+}
+BENCHMARK(BM_LineColumns)->Unit(benchmark::kMicrosecond);
+
+void BM_RulerRepaint(benchmark::State& state) {
+    application();
+    QWidget view;
+    CXAxisWnd x(&view);
+    CYAxisWnd y(&view);
+    x.resize(kWidth, x.GetThickness());
+    y.resize(y.GetThickness(), kHeight);
+    y.SetHeight(kHeight);
+    x.SetScale(kSecondsPerPixel, false);
+    y.SetScale(0.37, false);
+    view.show();
+    QImage xImage(x.size(), QImage::Format_RGB32), yImage(y.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        x.render(&xImage);
+        y.render(&yImage);
+        benchmark::DoNotOptimize(xImage.constBits());
+    }
+}
+BENCHMARK(BM_RulerRepaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace

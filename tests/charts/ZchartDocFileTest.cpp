@@ -1,0 +1,221 @@
+// The chart file: exact bytes of the current form, the older forms read
+// (header-less, ending after the traces, collection version 1, traces in an
+// object list), emptied slots, and files whose traces are read only in part.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ZchartDocTestSupport.h"
+#include "charts/ChartMarker.h"
+#include "platform/framework/Archive.h"
+#include "signal/ZZTrace.h"
+#include "support/ArchiveBytes.h"
+
+namespace {
+
+ZZTrace* twoSampleTrace(const std::string& name, double first, double second) {
+    auto* t = new ZZTrace(4, 2); // u16
+    t->data->set(0, first);
+    t->data->set(1, second);
+    t->name = name;
+    return t;
+}
+
+std::vector<std::string> slotNames(const ZchartDoc& doc) {
+    std::vector<std::string> out;
+    for (CObject* obj : doc.content.traces)
+        out.push_back(obj ? static_cast<ZZTrace*>(obj)->name : "(empty)");
+    return out;
+}
+
+std::vector<double> samplesOf(const ZZTrace* t) {
+    return {t->data->getValue(0), t->data->getValue(1)};
+}
+
+void load(ZchartDoc& doc, const std::vector<uint8_t>& bytes) {
+    loadBytes(bytes, [&](CArchive& ar) { doc.Serialize(ar); });
+}
+
+class ChartFile : public ChartFixture {};
+
+} // namespace
+
+TEST_F(ChartFile, GoldenBytesOfTheCurrentForm) {
+    TestChartDoc doc;
+    ASSERT_TRUE(doc.AddTrace(twoSampleTrace("a", 1, 2), false));
+    ASSERT_TRUE(doc.AddTrace(twoSampleTrace("gone", 0, 0), false));
+    ASSERT_TRUE(doc.AddTrace(twoSampleTrace("b", 3, 4), false));
+    doc.DeleteTraceAt(1, false);
+    doc.content.velocityPerHz = 1.0 / 3420;
+    auto* m = new CMarker;
+    m->x = 1.5;
+    m->SetLabel("M");
+    ASSERT_TRUE(doc.AddMarker(m));
+    auto* image = new CImageMarker;
+    image->x = 2.0;
+    image->name = "/d/i.vt1";
+    image->text = "filename=/d/i.vt1\r\n";
+    ASSERT_TRUE(doc.AddMarker(image));
+
+    Bytes expected;
+    expected.u32(0x5A5A).u16(32).u16(3);
+    defaultTraceRecord(expected, 0, 0, "a", 1, 2);           // classes 1 and 3, objects 2 and 4
+    expected.u16(0);                                         // the emptied slot
+    defaultTraceRecord(expected, 0x8001, 0x8003, "b", 3, 4); // objects 5 and 6
+    expected.i32(2).f64(1.0 / 3420);
+    expected.u16(2).newClass(1, "CMarker");
+    markerRecord(expected, 1.5, 1, 1, 3, "M", "");
+    expected.newClass(1, "CImageMarker");
+    markerRecord(expected, 2.0, 2, 1, 3, "", "filename=/d/i.vt1\r\n").u16(1).str("/d/i.vt1");
+    const auto bytes = storeBytes([&](CArchive& ar) { doc.Serialize(ar); });
+    EXPECT_EQ(bytes, expected.b);
+
+    TestChartDoc back;
+    load(back, expected.b);
+    EXPECT_EQ(slotNames(back), (std::vector<std::string>{"a", "(empty)", "b"}));
+    EXPECT_EQ(samplesOf(back.content.TraceAt(2)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(back.content.velocityPerHz, 1.0 / 3420);
+    ASSERT_EQ(back.content.markers.GetCount(), 2);
+    EXPECT_TRUE(back.content.markers.MarkerAt(back.content.markers.GetHeadPosition())->IsEqual(*m));
+    EXPECT_EQ(
+        dynamic_cast<CImageMarker*>(back.content.markers.MarkerAt(back.content.markers.FindIndex(1)))->name,
+        "/d/i.vt1");
+    EXPECT_FALSE(back.readInPart());
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(ChartFile, OlderFormsAreRead) {
+    Bytes traces; // the trace array alone: one trace
+    traces.u16(1);
+    defaultTraceRecord(traces, 0, 0, "old", 5, 6);
+
+    Bytes headerless = traces;
+    headerless.i32(2).f64(0.25).u16(0);
+    Bytes endsAfterTraces;
+    endsAfterTraces.u32(0x5A5A).u16(31).raw(traces.b);
+    Bytes version1;
+    version1.u32(0x5A5A).u16(32).raw(traces.b).i32(1).f64(0.5).u16(1).text("ignored");
+    Bytes headerlessEnding = traces;
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        double velocityPerHz; // the document held 9 before
+    };
+    const Case cases[] = {
+        {"header-less", headerless.b, 0.25},
+        {"header-less, ending after the traces", headerlessEnding.b, 9.0},
+        {"ending after the traces", endsAfterTraces.b, 9.0},
+        {"collection version 1", version1.b, 0.5},
+    };
+    for (const Case& c : cases) {
+        // Through a file, as File/Open reads it (the header-less form seeks back).
+        const std::string path = dir.write(std::string("old.zz1"), c.bytes);
+        TestChartDoc doc;
+        doc.content.velocityPerHz = 9.0;
+        doc.content.markers.AddTail(new CMarker); // emptied by the open
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << c.what;
+        EXPECT_EQ(slotNames(doc), (std::vector<std::string>{"old"})) << c.what;
+        EXPECT_EQ(samplesOf(doc.content.TraceAt(0)), (std::vector<double>{5, 6})) << c.what;
+        EXPECT_EQ(doc.content.velocityPerHz, c.velocityPerHz) << c.what;
+        EXPECT_EQ(doc.content.markers.GetCount(), 0) << c.what;
+        EXPECT_FALSE(doc.readInPart()) << c.what;
+    }
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(ChartFile, TracesUnderAnUnknownClassFallBackToAnObjectList) {
+    // The array's first element names a class this program does not know; what
+    // follows it is read as an object list.
+    Bytes fallback;
+    fallback.u32(0x5A5A).u16(32).u16(1).newClass(1, "CSpectrumTraceV1");
+    fallback.u16(2);
+    defaultTraceRecord(fallback, 0, 0, "x", 1, 2);
+    defaultTraceRecord(fallback, 0x8001, 0x8003, "y", 3, 4);
+    fallback.i32(2).f64(0.0).u16(0);
+    TestChartDoc doc;
+    load(doc, fallback.b);
+    EXPECT_EQ(slotNames(doc), (std::vector<std::string>{"x", "y"}));
+    EXPECT_FALSE(doc.readInPart());
+
+    // When the list fails too, the load fails and keeps nothing.
+    Bytes broken;
+    broken.u32(0x5A5A).u16(32).u16(1).newClass(1, "CSpectrumTraceV1").u16(2);
+    defaultTraceRecord(broken, 0, 0, "x", 1, 2);
+    broken.u16(0x7FFF); // a reference to nothing
+    TestChartDoc failed;
+    failed.content.markers.AddTail(new CMarker);
+    EXPECT_THROW(load(failed, broken.b), CArchiveException);
+    EXPECT_EQ(failed.content.traces.GetSize(), 0);
+    EXPECT_EQ(failed.content.markers.GetCount(), 0);
+
+    const std::string path = dir.write("broken.zz1", broken.b);
+    TestChartDoc opened;
+    EXPECT_FALSE(opened.OnOpenDocument(path));
+    EXPECT_EQ(script.messages.size(), 1u);
+}
+
+TEST_F(ChartFile, ATraceArrayReadOnlyInPartIsToldAndTheFileIsNotSavedOverWithoutAsking) {
+    Bytes partial;
+    partial.u32(0x5A5A).u16(32).u16(2);
+    defaultTraceRecord(partial, 0, 0, "kept", 1, 2);
+    Bytes second;
+    defaultTraceRecord(second, 0x8001, 0x8003, "cut", 3, 4);
+    partial.raw(std::vector<uint8_t>(second.b.begin(), second.b.begin() + 20)); // the file ends inside it
+    const std::string path = dir.write("partial.zz1", partial.b);
+
+    TestChartDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetPathName(path, false);
+    EXPECT_EQ(slotNames(doc), (std::vector<std::string>{"kept"}));
+    EXPECT_TRUE(doc.readInPart());
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(script.shown("could not be read completely"));
+    EXPECT_TRUE(log.contains("read only in part"));
+
+    // Save over it: asked; No keeps the file as it was.
+    script.answers.push_back(IDNO);
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_EQ(dir.readBytes("partial.zz1"), partial.b);
+    EXPECT_TRUE(doc.readInPart());
+
+    // Another name is no danger to the file.
+    const size_t asked = script.messages.size();
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("copy.zz1")));
+    EXPECT_EQ(script.messages.size(), asked);
+
+    // Yes replaces it with what was read; later saves no longer ask.
+    script.answers.push_back(IDYES);
+    EXPECT_TRUE(doc.DoFileSave());
+    EXPECT_FALSE(doc.readInPart());
+    EXPECT_EQ(dir.readBytes("partial.zz1"), dir.readBytes("copy.zz1"));
+    EXPECT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(script.messages.size(), asked + 1);
+}
+
+TEST_F(ChartFile, DamagedCountsAreBoundedBeforeAllocation) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool opens;
+    };
+    Bytes hugeTraces;
+    hugeTraces.u32(0x5A5A).u16(32).u16(0xFFFF).u32(0x7FFFFFFF);
+    Bytes hugeMarkers;
+    hugeMarkers.u32(0x5A5A).u16(32).u16(0).i32(2).f64(0).u16(0xFFFF).u32(0x7FFFFFFF);
+    const Case cases[] = {
+        {"a trace count beyond the file", hugeTraces, true},
+        {"a marker count beyond the file", hugeMarkers, false},
+    };
+    for (const Case& c : cases) {
+        script.messages.clear();
+        const std::string path = dir.write("damaged.zz1", c.bytes.b);
+        TestChartDoc doc;
+        EXPECT_EQ(doc.OnOpenDocument(path), c.opens) << c.what;
+        EXPECT_EQ(doc.content.traces.GetSize(), 0) << c.what;
+        EXPECT_EQ(doc.content.markers.GetCount(), 0) << c.what;
+        EXPECT_EQ(script.messages.size(), 1u) << c.what; // either told in part or told it failed
+        EXPECT_EQ(doc.readInPart(), c.opens) << c.what;
+    }
+}
