@@ -1,6 +1,8 @@
 // Chart drawing: a full repaint of a 1600-pixel chart area with four
 // 12 000-sample traces (min/max per pixel column) and a 12 000 x 256 spectrum
 // through the screen traces, the line columns alone, and the rulers' repaint.
+// The chart view with the same content: a full repaint, a crosshair move
+// (drawing no trace) and a live scroll by one 512-sample block.
 
 #include <benchmark/benchmark.h>
 
@@ -10,11 +12,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "charts/ScreenTrace.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
+#include "charts/ui/ZchartView.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -24,9 +29,11 @@ QApplication& application() {
     static int argc = 1;
     static char name[] = "bench_charts";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
+    // Never destroyed: Qt makes the input devices of a shown window after the
+    // application, and destroying it at exit would meet them gone.
+    static QApplication* app = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
@@ -140,5 +147,96 @@ void BM_RulerRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RulerRepaint)->Unit(benchmark::kMicrosecond);
+
+// The chart view over a document holding copies of the chart's traces.
+class CountingView : public ZchartView {
+public:
+    using ZchartView::ZchartView;
+    void DrawScreenTrace(CScreenTrace& trace, QPainter& painter, const QRect& area, int32_t origin,
+                         int32_t x0, int32_t x1) override {
+        ++traceDraws;
+        ZchartView::DrawScreenTrace(trace, painter, area, origin, x0, x1);
+    }
+    int64_t traceDraws = 0;
+    int64_t paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++paints;
+        ZchartView::paintEvent(event);
+    }
+};
+
+struct ViewBench {
+    ViewBench() {
+        application();
+        Chart& c = chart();
+        doc.m_bAutoDelete = false;
+        doc.AddTrace(c.spectrum->clone(), false);
+        for (auto& t : c.traces)
+            doc.AddTrace(t->clone(), false);
+        view = std::make_unique<CountingView>(doc);
+        doc.AddView(view.get());
+        view->OnInitialUpdate();
+        view->resize(kWidth + view->yRuler().GetThickness(),
+                     kHeight + view->xRuler().GetThickness() + view->scrollBar().sizeHint().height());
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->setFocus();
+        // The window paints once it is exposed.
+        for (int i = 0; i < 100 && view->paints == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ~ViewBench() { view.reset(); }
+    static void paintPending() { QCoreApplication::sendPostedEvents(); }
+
+    ZchartDoc doc;
+    std::unique_ptr<CountingView> view;
+};
+
+void BM_ChartViewFullRepaint(benchmark::State& state) {
+    ViewBench b;
+    for (auto _ : state) {
+        b.view->OnUpdate(nullptr, 0, nullptr);
+        b.view->repaint();
+    }
+    state.counters["traceDraws/iter"] = double(b.view->traceDraws) / double(state.iterations());
+    state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
+}
+BENCHMARK(BM_ChartViewFullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_ChartViewCrosshairMove(benchmark::State& state) {
+    ViewBench b;
+    const QRect area = b.view->chartArea();
+    int step = 0;
+    b.view->traceDraws = 0;
+    b.view->paints = 0;
+    for (auto _ : state) {
+        const QPointF at(area.left() + 100 + (step++ % 1000), area.top() + 50);
+        QMouseEvent move(QEvent::MouseMove, at, b.view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(b.view.get(), &move);
+        ViewBench::paintPending();
+    }
+    state.counters["traceDraws"] = double(b.view->traceDraws);
+    state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
+}
+BENCHMARK(BM_ChartViewCrosshairMove)->Unit(benchmark::kMicrosecond);
+
+void BM_ChartViewLiveScroll(benchmark::State& state) {
+    ViewBench b;
+    b.view->StartMonitor();
+    ViewBench::paintPending();
+    b.view->paints = 0;
+    b.view->traceDraws = 0;
+    for (auto _ : state) {
+        b.view->AdvanceLiveScroll(512 * kInterval);
+        ViewBench::paintPending();
+    }
+    state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
+    state.counters["traceDraws/iter"] = double(b.view->traceDraws) / double(state.iterations());
+    b.view->StopMonitor();
+}
+BENCHMARK(BM_ChartViewLiveScroll)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,14 +16,10 @@ set(VANTREL_PCH_QT <QAction> <QApplication> <QDialog> <QDialogButtonBox> <QHBoxL
 set(VANTREL_PCH_GTEST <gtest/gtest.h>)
 
 # Most of a test file's compile time is optimising its expanded assertions, so test
-# code is compiled at -O1 (a third less), and at -O0 under the sanitizers, while the
-# code under test keeps the build's own level. The test precompiled headers take the
-# same flag: gcc refuses a header made with another.
-if(VANTREL_SANITIZE)
-  set(VANTREL_TEST_OPT -O0)
-else()
-  set(VANTREL_TEST_OPT -O1)
-endif()
+# code is compiled at -O0 (with gcc a sixth less than -O1, which was a third less than
+# -O2), while the code under test keeps the build's own level. The test precompiled
+# headers take the same flag: gcc refuses a header made with another.
+set(VANTREL_TEST_OPT -O0)
 
 # vantrel_pch(<target> <kind>)
 # <target> reuses the precompiled header of <kind>: std, qt, test or qttest.

@@ -11,6 +11,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "charts/ui/MarkerEditDlgQt.h"
+#include "charts/ui/SelectTraceDlgQt.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/FrameGrabber.h"
 #include "imaging/ui/CalibrationDlgsQt.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     registerProcessingDialogs();
     registerDisplayDialogs();
     registerMarkerEditDialog();
+    registerSelectTraceDialog();
     CVantrelAppUi app;
     QtApplication runner(app);
     return runner.run();
