@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
 #include "imaging/ZBasicDoc.h"
 #include "platform/framework/Archive.h"
@@ -53,14 +54,6 @@ private:
     }
 };
 
-std::vector<uint8_t> store(ZBasicDoc& doc) {
-    CMemStream out;
-    CArchive ar(out, CArchive::store);
-    doc.Serialize(ar);
-    ar.Close();
-    return out.takeBytes();
-}
-
 void exercise(ZBasicDoc& doc) {
     for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i) {
         doc.SetCurrentListIndex(i);
@@ -77,17 +70,7 @@ void exercise(ZBasicDoc& doc) {
     std::string notes;
     doc.AppendRoiText(&notes);
 
-    if (doc.GetImage() != nullptr) return; // the image's origin would be written
-    const std::vector<uint8_t> first = store(doc);
-    auto* again = new ZBasicDoc;
-    CMemStream in(first);
-    {
-        CArchive ar(in, CArchive::load);
-        again->Serialize(ar);
-    }
-    again->m_saveCount = int32_t(uint32_t(doc.m_saveCount) - 1u); // each store counts itself
-    if (store(*again) != first) __builtin_trap();
-    again->OnCloseDocument();
+    fuzzCheckRoundTrip(doc);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/ui/VantrelAppUi.h"
 #include "charts/ui/MarkerEditDlgQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
+#include "dynamic/ui/DynamicViews.h"
 #include "image/ui/AviCompressorDlg.h"
 #include "imaging/FrameGrabber.h"
 #include "imaging/ui/CalibrationDlgsQt.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     registerAboutDialog();
     registerResultsViews();
     registerImageViews();
+    registerDynamicViews();
     // The shell polls the camera through this only while the imaging functions are on.
     installFrameGrabber();
     registerSelectProfileDialog();

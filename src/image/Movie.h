@@ -178,6 +178,12 @@ public:
     void setContinuous(bool on) { m_continuous = on ? 1 : 0; }
     int rateNumerator() const { return m_ratenum; }
     int rateDenominator() const { return m_rateden; }
+    void setRate(int32_t numerator, int32_t denominator) {
+        m_ratenum = numerator;
+        m_rateden = denominator;
+    }
+    // The frame-record table by slot, as the video document stores it.
+    std::vector<MovieFrameRecord>& frameRecords() { return m_records; }
     double rate() const { return m_rateden != 0 ? double(m_ratenum) / m_rateden : 0.0; }
     int editedCount() const { return m_editedcount; }
     // The last closeprocessing made its output the movie (or edited the memory).

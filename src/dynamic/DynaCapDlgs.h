@@ -1,0 +1,41 @@
+#pragma once
+// The small dialogs of the video document: "Video Sequence Properties" (8049),
+// "Select Images" (8065) and "Playback" (8055).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/framework/Ui.h"
+
+// A frame rate every division by it survives: finite, above 0 and giving a frame
+// interval in milliseconds that fits an int32.
+bool usableFps(double fps);
+
+class CVideoPropertiesDlg : public DialogData {
+public:
+    enum { IDD = 8049 };
+
+    std::string m_moviePath; // "Video data filename"
+    double m_fps = 30.0;     // "Frames per second"
+    int32_t m_rate = 1;      // "avi rate"
+    int32_t m_scale = 1;     // "avi scale"
+
+    std::optional<std::string> validate() const override;
+};
+
+class CSelectImagesDlg : public DialogData {
+public:
+    enum { IDD = 8065 };
+    static constexpr const char* kNote = "(use values of -1 to select the whole video sequence)";
+
+    int32_t m_first = -1; // "select range of images from image number:"
+    int32_t m_last = -1;  // "upto, but not including image number:"
+};
+
+class CPlaybackDlg : public DialogData {
+public:
+    enum { IDD = 8055 };
+
+    int32_t m_interval = 20; // "wait between images" msecs
+};
