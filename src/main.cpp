@@ -10,6 +10,7 @@
 #include "app/ui/SharedDialogs.h"
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
+#include "charts/Tav1Input.h"
 #include "charts/ui/MarkerEditDlgQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
 #include "dynamic/ui/DynamicViews.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
     registerDynamicViews();
     // The shell polls the camera through this only while the imaging functions are on.
     installFrameGrabber();
+    // The instrument input: the sound card, or the synthetic Doppler source without one.
+    installTav1Input();
     registerSelectProfileDialog();
     registerAviCompressorDialog();
     registerMagnificationDialog();

@@ -1,0 +1,45 @@
+#pragma once
+// What every Doppler document needs to turn a block of instrument samples into a velocity:
+// the windowed power spectrum, the detection threshold and the five velocity estimators, of
+// which the setting cbvMethod picks one. The estimators see a power spectrum p[0..n-1] (bin 0
+// at 0 Hz) and return a bin index, 0 for no flow; the caller multiplies it by the bin width.
+// The calculation parameters are the program-wide "TAVcalcs" values (theDopplerSettings).
+
+#include <memory>
+#include <vector>
+
+#include "signal/Fft.h"
+#include "signal/WindowFunc.h"
+
+// The smoothed noise level of the automatic threshold, shared by every Doppler document.
+extern double theDopplerNoiseLevel;
+
+class DopplerEstimator {
+public:
+    // N, the spectrum's bins; a block holds 2N samples. False when the FFT refuses the size
+    // (a power of 4 from 4 to 4096) or the window cannot be built; the FFT is then unset
+    // and ComputeSpectrum does nothing.
+    bool SetFftSize(int n);
+    // In place: the window over the 2N samples, then their N power bins into block[0..N-1].
+    // False without a usable FFT.
+    bool ComputeSpectrum(double* block);
+
+    // By cbvMethod; with autonoise on, the threshold becomes the noise level first.
+    double EstimateVelocity(double* power, int n);
+    // Methods 0 (maximum frequency) and 1 (peak below it).
+    double VelocityByMaxFrequency(double* power, int n);
+    double VelocityByPercentPower(double* power, int n);
+    double VelocityByMeanFrequency(double* power, int n);
+    double VelocityAutomatic(double* power, int n);
+    // Updates and returns theDopplerNoiseLevel from the top 16 bins (all bins of a shorter
+    // spectrum).
+    double NoiseThreshold(const double* power, int n);
+
+    int threshold = 200; // spectrum power units
+    CWindowFunc window;
+    int fftPoints = 256;
+    std::unique_ptr<CFft> fft;
+
+private:
+    std::vector<double> m_scratch; // the automatic estimator's copy; only grows
+};

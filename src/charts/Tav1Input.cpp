@@ -1,0 +1,61 @@
+#include "charts/Tav1Input.h"
+
+#include <memory>
+
+#include "app/Neighbours.h"
+#include "platform/sound/Ctav1.h"
+#include "platform/sound/SyntheticDoppler.h"
+
+namespace {
+
+class CTav1Input : public ITav1Input {
+public:
+    void setaddress(int address) override { m_address = address; }
+    bool init(int channels) override {
+        if (m_tav == nullptr) {
+            m_device = sound::openSoundDevice();
+            m_tav = std::make_unique<sound::Ctav1>(*m_device);
+            m_tav->setaddress(uint16_t(m_address));
+        }
+        return m_tav->init(channels);
+    }
+    bool isOpen() const override { return m_tav != nullptr && m_tav->present; }
+    int getblocksize() const override { return sound::Ctav1::kBlockSize; }
+    int IsDataReady(int unused) override { return m_tav != nullptr ? m_tav->IsDataReady(unused) : 0; }
+    void getalldata(int16_t* out, int unused) override {
+        if (m_tav != nullptr) m_tav->getalldata(out, unused);
+    }
+    int getauxdata(double* aux) override { return m_tav != nullptr ? m_tav->getauxdata(aux) : 1; }
+    void reset() override {
+        if (m_tav != nullptr) m_tav->reset();
+    }
+    void Start() override {
+        if (m_tav != nullptr) m_tav->Start();
+    }
+    void stop() override {
+        if (m_tav != nullptr) m_tav->stop();
+    }
+    bool exit() override { return m_tav == nullptr || m_tav->exit(); }
+
+    sound::Ctav1* capture() { return m_tav.get(); }
+
+private:
+    int m_address = 0;
+    std::unique_ptr<sound::AudioDevice> m_device;
+    std::unique_ptr<sound::Ctav1> m_tav; // declared after the device it captures from
+};
+
+CTav1Input& input() {
+    static CTav1Input one;
+    return one;
+}
+
+} // namespace
+
+void installTav1Input() {
+    theTav1 = &input();
+}
+
+sound::Ctav1* tav1Capture() {
+    return input().capture();
+}

@@ -1,0 +1,31 @@
+#include "charts/Tav1Input.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Neighbours.h"
+#include "platform/sound/Ctav1.h"
+#include "support/LogCapture.h"
+#include "support/ScopedProfile.h"
+
+// The shell's input opens the device the settings choose at its init, and says which.
+TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
+    LogCapture log;
+    ScopedProfile profile;
+    theProfile.WriteString("synthetic doppler", "always", "1");
+    ITav1Input* const saved = theTav1;
+    installTav1Input();
+    ASSERT_NE(theTav1, nullptr);
+    EXPECT_FALSE(theTav1->isOpen());
+    EXPECT_EQ(theTav1->IsDataReady(0), 0) << "nothing before init";
+    ASSERT_TRUE(theTav1->init(1));
+    EXPECT_TRUE(theTav1->isOpen());
+    EXPECT_EQ(theTav1->getblocksize(), 512);
+    ASSERT_NE(tav1Capture(), nullptr);
+    EXPECT_TRUE(tav1Capture()->isSynthetic());
+    EXPECT_DOUBLE_EQ(tav1Capture()->blockRate, 23.4375);
+    EXPECT_TRUE(log.contains("sound: the settings ask for the synthetic Doppler signal"));
+    EXPECT_TRUE(log.contains("TAV1::init() [SC]\n"));
+    EXPECT_TRUE(theTav1->exit());
+    EXPECT_FALSE(theTav1->isOpen()) << "closed after exit";
+    theTav1 = saved;
+}
