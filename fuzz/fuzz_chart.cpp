@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerItem.h"
@@ -37,14 +38,6 @@ public:
     size_t calls = 0;
 };
 
-std::vector<uint8_t> store(ZchartDoc& doc) {
-    CMemStream out;
-    CArchive ar(out, CArchive::store);
-    doc.Serialize(ar);
-    ar.Close();
-    return out.takeBytes();
-}
-
 void exercise(ZchartDoc& doc) {
     CMarkerItemMap items;
     for (CObject* obj : doc.content.markers)
@@ -56,14 +49,14 @@ void exercise(ZchartDoc& doc) {
     items.DeleteAll();
 
     doc.GetLongestTrace();
-    const std::vector<uint8_t> first = store(doc);
+    const std::vector<uint8_t> first = fuzzStoreDoc(doc);
     ZchartDoc again;
     CMemStream in(first);
     {
         CArchive ar(in, CArchive::load);
         again.Serialize(ar);
     }
-    if (store(again) != first) __builtin_trap();
+    if (fuzzStoreDoc(again) != first) __builtin_trap();
     doc.AlignTraceEnds();
 }
 

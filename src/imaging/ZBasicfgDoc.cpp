@@ -18,6 +18,7 @@
 #include "imaging/FrameGrabber.h"
 #include "imaging/FrameSkipDlg.h"
 #include "imaging/GrabSizeDlg.h"
+#include "imaging/ImagePrint.h"
 #include "imaging/SelectCameraDlg.h"
 #include "imaging/TimedSavesDlg.h"
 #include "platform/base/Log.h"
@@ -55,13 +56,6 @@ std::string formatTime(std::time_t t, const char* format) {
     char text[128];
     const size_t n = std::strftime(text, sizeof text, format, &local);
     return std::string(text, n);
-}
-
-// The long local date and time, "Tuesday, March 14, 1995, 12:41:29".
-std::string longDateTime(std::time_t t) {
-    std::tm local{};
-    localtime_r(&t, &local);
-    return formatTime(t, "%A, %B ") + std::to_string(local.tm_mday) + formatTime(t, ", %Y, %H:%M:%S");
 }
 
 // What goes before a bare name when a document is saved under it (as the image document
@@ -246,7 +240,7 @@ void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
         const std::time_t t = now();
         m_captureTime = int32_t(t);
         if (m_image) fgCopyImage(m_image.get());
-        note += "Captured " + longDateTime(t);
+        note += "Captured " + printDateTime(t);
         AppendRoiText(&note);
     }
     char text[256];

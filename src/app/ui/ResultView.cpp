@@ -4,8 +4,6 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -339,11 +337,5 @@ void CResultView::OnFilePrintPreview() {
 
 std::optional<WindowPlacement> CResultView::defaultPlacement() const {
     // The lower half of the main window's free client area.
-    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-    const QMdiArea* area = frame != nullptr ? frame->mdiArea() : nullptr;
-    if (area == nullptr) return std::nullopt;
-    const QSize free = area->viewport()->size();
-    WindowPlacement wp;
-    wp.setNormalRect(CRect(0, free.height() / 2, free.width(), free.height()));
-    return wp;
+    return lowerHalfPlacement();
 }

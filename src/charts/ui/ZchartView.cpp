@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -111,13 +109,7 @@ void ZchartView::OnDestroy() {
 }
 
 std::optional<WindowPlacement> ZchartView::defaultPlacement() const {
-    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
-    const QMdiArea* area = frame != nullptr ? frame->mdiArea() : nullptr;
-    if (area == nullptr) return std::nullopt;
-    const QSize free = area->viewport()->size();
-    WindowPlacement wp;
-    wp.setNormalRect(CRect(0, free.height() / 2, free.width(), free.height()));
-    return wp;
+    return lowerHalfPlacement();
 }
 
 int ZchartView::ShowWindow(int nCmdShow) {

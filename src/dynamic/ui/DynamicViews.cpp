@@ -17,12 +17,6 @@
 
 namespace {
 
-QLineEdit* namedEdit(const char* name, const QString& text, QWidget* parent) {
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 class VideoPropertiesDlgQt : public DataDialogQt<CVideoPropertiesDlg> {
 public:
     VideoPropertiesDlgQt(CVideoPropertiesDlg& data, QWidget* parent)

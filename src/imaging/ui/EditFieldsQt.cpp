@@ -5,6 +5,12 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 
+QLineEdit* namedEdit(const QString& name, const QString& text, QWidget* parent) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(name);
+    return e;
+}
+
 void refuseEdit(QLineEdit* box, const char* message) {
     LogPrintf("%s: %s (%s \"%s\")\n", qPrintable(box->window()->windowTitle()), message,
               qPrintable(box->objectName()), qPrintable(box->text()));

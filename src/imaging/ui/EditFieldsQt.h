@@ -6,6 +6,11 @@
 #include <cstdint>
 
 class QLineEdit;
+class QString;
+class QWidget;
+
+// A line edit holding text, named so that tests and log lines can find it.
+QLineEdit* namedEdit(const QString& name, const QString& text, QWidget* parent);
 
 void refuseEdit(QLineEdit* box, const char* message);
 // False, after refusing the edit, when its text is no whole number.

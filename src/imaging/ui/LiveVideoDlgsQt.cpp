@@ -26,12 +26,6 @@
 
 namespace {
 
-QLineEdit* namedEdit(const char* name, const QString& text, QWidget* parent) {
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 // As the edits show a double: up to 15 significant digits, no trailing zeros.
 QString numberText(double v) {
     return QString::number(v, 'g', 15);

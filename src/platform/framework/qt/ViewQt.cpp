@@ -1,5 +1,7 @@
 #include "platform/framework/qt/ViewQt.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 
 #include "platform/framework/Frame.h"
@@ -42,4 +44,14 @@ std::string CViewQt::placementSection() const {
 void CViewQt::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OnDraw(painter, false);
+}
+
+std::optional<WindowPlacement> CViewQt::lowerHalfPlacement() const {
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    const QMdiArea* area = frame != nullptr ? frame->mdiArea() : nullptr;
+    if (area == nullptr) return std::nullopt;
+    const QSize free = area->viewport()->size();
+    WindowPlacement wp;
+    wp.setNormalRect(CRect(0, free.height() / 2, free.width(), free.height()));
+    return wp;
 }

@@ -53,6 +53,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The lower half of the MDI area's free client area; nullopt outside an MDI area.
+    std::optional<WindowPlacement> lowerHalfPlacement() const;
 
 private:
     NumberedTimers m_timers{this, [this](unsigned id) { OnTimer(id); }};
