@@ -10,7 +10,6 @@
 #include <fstream>
 #include <locale>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "app/ResultDoc.h"
@@ -21,6 +20,7 @@
 #include "imaging/Voronoi.h"
 #include "imaging/ZBasicDoc.h"
 #include "platform/base/Log.h"
+#include "platform/base/RegularFile.h"
 #include "platform/framework/Ui.h"
 #include "platform/process/Process.h"
 
@@ -116,12 +116,8 @@ void ZBasicDoc::OnVoronoi() {
     }
 
     std::string text;
-    {
-        std::ifstream in(output, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
+    const FileReadResult read = readRegularFile(output, text);
+    if (!read.ok()) LogPrintf("voronoi: %s: %s\n", output.c_str(), read.reason().c_str());
     std::string problem;
     const std::optional<VoronoiOutput> voronoi = parseVoronoiOutput(text, n + 4, &problem);
     if (!voronoi) LogPrintf("voronoi: %s: %s\n", output.c_str(), problem.c_str());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <cstring>
+
+#include "platform/base/RegularFile.h"
 
 #include "platform/sound/SyntheticDoppler.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 // Longer files are refused rather than held in memory.
 constexpr uint32_t kMaxDataBytes = 256u << 20;
+// The data and whatever chunks come with it.
+constexpr size_t kMaxFileBytes = size_t(kMaxDataBytes) + (1u << 20);
 // Samples after resampling: some five minutes at 96 kHz.
 constexpr double kMaxSamples = 32 << 20;
 
@@ -28,41 +32,43 @@ uint16_t le16(const unsigned char* p) {
 bool readWavFirstChannel(const std::string& path, int rate, std::vector<int16_t>* out, std::string* why) {
     out->clear();
     why->clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return *why = "the file cannot be opened", false;
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) ||
-        std::string(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
-        std::string(reinterpret_cast<char*>(riff) + 8, 4) != "WAVE")
+    // Never blocks on a pipe or device named as the file.
+    std::string bytes;
+    const FileReadResult read = readRegularFile(path, bytes, kMaxFileBytes);
+    if (read.status == FileReadResult::Status::tooLarge) return *why = "longer than 256 MiB", false;
+    if (!read.ok()) return *why = "the file cannot be opened", false;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t total = bytes.size();
+    if (total < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
         return *why = "not a WAV file", false;
     int channels = 0;
     uint32_t fileRate = 0;
     std::vector<int16_t> samples;
-    unsigned char head[8];
-    while (in.read(reinterpret_cast<char*>(head), 8)) {
-        const std::string id(reinterpret_cast<char*>(head), 4);
-        const uint32_t size = le32(head + 4);
+    for (size_t at = 12; total - at >= 8;) {
+        const std::string id(bytes, at, 4);
+        const uint32_t size = le32(data + at + 4);
+        at += 8;
+        const size_t left = total - at;
         if (id == "fmt ") {
-            unsigned char fmt[16];
-            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16))
-                return *why = "damaged format chunk", false;
+            if (size < 16 || left < 16) return *why = "damaged format chunk", false;
+            const unsigned char* fmt = data + at;
             const uint16_t tag = le16(fmt);
             channels = le16(fmt + 2);
             fileRate = le32(fmt + 4);
             const uint16_t bits = le16(fmt + 14);
             if ((tag != 1 && tag != 0xFFFE) || bits != 16 || channels < 1 || fileRate < 1)
                 return *why = "not 16-bit PCM", false;
-            in.seekg(std::streamoff(size - 16 + (size & 1)), std::ios::cur);
         } else if (id == "data") {
             if (channels == 0) return *why = "data before the format chunk", false;
             if (size > kMaxDataBytes) return *why = "longer than 256 MiB", false;
-            samples.resize(size / 2);
-            in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(samples.size() * 2));
-            samples.resize(size_t(in.gcount()) / 2); // a cut file keeps what is there
+            // A cut file keeps what is there.
+            samples.resize(std::min<size_t>(size, left) / 2);
+            std::memcpy(samples.data(), data + at, samples.size() * 2);
             break;
-        } else {
-            in.seekg(std::streamoff(size + (size & 1)), std::ios::cur);
         }
+        const size_t skip = size_t(size) + (size & 1);
+        if (skip >= left) break;
+        at += skip;
     }
     const size_t frames = channels > 0 ? samples.size() / size_t(channels) : 0;
     if (frames == 0) return *why = "no samples", false;

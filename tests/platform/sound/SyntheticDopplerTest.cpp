@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/FrameRing.h"
 #include "support/LogCapture.h"
@@ -170,6 +172,13 @@ TEST(WavFile, BadFilesAreRefusedWithAReason) {
         EXPECT_FALSE(readWavFirstChannel(path, 96000, &out, &why)) << c.name;
         EXPECT_EQ(why, c.why) << c.name;
     }
+    // A pipe under the file's name would hold the program in open() for good.
+    const std::string fifo = dir.file("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<int16_t> out;
+    std::string why;
+    EXPECT_FALSE(readWavFirstChannel(fifo, 96000, &out, &why));
+    EXPECT_EQ(why, "the file cannot be opened");
 }
 
 TEST(WavFile, UnreadableFileLeavesTheInputClosed) {
