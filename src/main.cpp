@@ -11,6 +11,7 @@
 #include "app/ui/ToolbarIcons.h"
 #include "app/ui/VantrelAppUi.h"
 #include "charts/Tav1Input.h"
+#include "charts/ui/ChartViews.h"
 #include "charts/ui/MarkerEditDlgQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
 #include "dynamic/ui/DynamicViews.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     registerResultsViews();
     registerImageViews();
     registerDynamicViews();
+    registerChartViews();
     // The shell polls the camera through this only while the imaging functions are on.
     installFrameGrabber();
     // The instrument input: the sound card, or the synthetic Doppler source without one.

@@ -23,6 +23,10 @@ public:
     virtual void RedrawNow() = 0;
     // Brings the view's MDI child window to the front.
     virtual void ActivateFrame() = 0;
+    // A recording shows the frame from its top: flickerless display goes off while it
+    // runs and comes back after it. A view without that display does nothing.
+    virtual void FlickerlessOn() {}
+    virtual void FlickerlessOff() {}
 };
 extern ILiveView* theLiveView;
 

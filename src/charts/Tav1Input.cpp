@@ -13,7 +13,7 @@ public:
     void setaddress(int address) override { m_address = address; }
     bool init(int channels) override {
         if (m_tav == nullptr) {
-            m_device = sound::openSoundDevice();
+            if (m_device == nullptr) m_device = sound::openSoundDevice();
             m_tav = std::make_unique<sound::Ctav1>(*m_device);
             m_tav->setaddress(uint16_t(m_address));
         }
@@ -38,6 +38,10 @@ public:
     bool exit() override { return m_tav == nullptr || m_tav->exit(); }
 
     sound::Ctav1* capture() { return m_tav.get(); }
+    void useDevice(std::unique_ptr<sound::AudioDevice> device) {
+        m_tav.reset(); // its destructor closes the capture
+        m_device = std::move(device);
+    }
 
 private:
     int m_address = 0;
@@ -53,6 +57,11 @@ CTav1Input& input() {
 } // namespace
 
 void installTav1Input() {
+    theTav1 = &input();
+}
+
+void installTav1Input(std::unique_ptr<sound::AudioDevice> device) {
+    input().useDevice(std::move(device));
     theTav1 = &input();
 }
 

@@ -3,12 +3,18 @@
 // chosen when the shell initialises the input at start-up, after the settings are loaded:
 // the sound card, or the synthetic Doppler source (the log says which).
 
+#include <memory>
+
 namespace sound {
+class AudioDevice;
 class Ctav1;
-}
+} // namespace sound
 
 // Sets theTav1; the input itself opens at its init.
 void installTav1Input();
+// As installTav1Input, capturing from this device rather than the one the settings choose; an
+// input already open is closed first. For a stand-in driven by its own clock.
+void installTav1Input(std::unique_ptr<sound::AudioDevice> device);
 // The capture behind theTav1, for the rates and channel of the instrument document; null
 // before init.
 sound::Ctav1* tav1Capture();

@@ -1,6 +1,6 @@
 #pragma once
 // The small dialogs of the video document: "Video Sequence Properties" (8049),
-// "Select Images" (8065) and "Playback" (8055).
+// "Select Images" (8065), "Playback" (8055) and "Export as AVI" (8007).
 
 #include <cstdint>
 #include <optional>
@@ -38,4 +38,22 @@ public:
     enum { IDD = 8055 };
 
     int32_t m_interval = 20; // "wait between images" msecs
+};
+
+// "Export as AVI" (8007): the rate written into the file and the step between frames.
+class CAviExportDlg : public DialogData {
+public:
+    enum { IDD = 8007 };
+    static constexpr int32_t kLowest = 1, kHighest = 60;
+
+    int32_t m_rate = 25; // "Playback rate" images/second
+    int32_t m_step = 1;  // "Save every:" image
+
+    std::optional<std::string> validate() const override;
+    // "Recalculate rate" with the values now typed: a dialog still at step 1 makes its rate
+    // the base rate first; then the rate becomes base rate / step. False, with nothing
+    // taken, when the typed values do not pass validation.
+    bool recalculateRate(int32_t typedRate, int32_t typedStep);
+    // The rate "Recalculate rate" divides, kept for the program run by every export dialog.
+    static int32_t baseRate;
 };

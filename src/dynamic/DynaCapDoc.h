@@ -77,6 +77,10 @@ public:
     void OnUpdateCalculateVelocities(CCmdUI* cmd);
     void OnUpdateStep(CCmdUI* cmd);
     void OnUpdateEditBin(CCmdUI* cmd);
+    // AVI export of the selected range (DynaCapDoc_export.cpp): with rate, step and
+    // compressor chosen by the user, or uncompressed beside the movie for batch runs.
+    void OnExportAvi();
+    void OnExportUncompressedAvi();
 
     // ---- data, in the order of the record
     int32_t m_frameInterval = 20; // ms between frames during playback

@@ -68,10 +68,13 @@ void CZZMovie::offsetAll(int dx, int dy) {
 }
 
 void CZZMovie::offsetFollowing(int dx, int dy, int to) {
-    int from = m_currentframe + 1;
+    const int current = m_currentframe;
+    int from = current + 1;
     clampRange(&from, &to);
+    // A record not read yet would take the frame's own origin as it is read, dropping the shift.
     for (int i = from; i < to; ++i)
-        if (MovieFrameRecord* r = frameRecord(i)) shiftRecord(r, dx, dy);
+        if (MovieFrameRecord* r = knownFrameRecord(this, i)) shiftRecord(r, dx, dy);
+    if (m_currentframe != current) setCurrentFrame(current);
 }
 
 void CZZMovie::exportOffsets(const char* path, int from, int to, double scaleX, double scaleY) {

@@ -12,8 +12,8 @@ using namespace menu;
 
 // Joins menu parts into one flat table, so that the menu bars of the main
 // window and of the document types share the pop-ups they have in common.
-template <size_t... N> constexpr auto joined(const std::array<MenuEntry, N>&... parts) {
-    std::array<MenuEntry, (N + ...)> out{};
+template <class T, size_t... N> constexpr auto joined(const std::array<T, N>&... parts) {
+    std::array<T, (N + ...)> out{};
     size_t at = 0;
     ((std::copy(parts.begin(), parts.end(), out.begin() + at), at += N), ...);
     return out;
@@ -252,6 +252,38 @@ constexpr auto kImageMenu =
     joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
            kEnd, kControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
+// The video windows' menu bar: the image windows' with the AVI export and the sequence's
+// own controls.
+constexpr auto kVideoFileItems = std::to_array<MenuEntry>({
+    item(ID_FILE_IMPORT_DIMENSIONS, "Import Dimensions..."),
+    item(ID_EXPORT_AVI, "Export as &AVI..."),
+});
+
+constexpr auto kVideoControls = std::to_array<MenuEntry>({
+    popup("&Controls"),
+    item(ID_RUN_MONITOR, "&Run\tF10"),
+    item(ID_STOP_MONITOR, "&Stop\tF10"),
+    separator(),
+    item(ID_CONTROLS_RECORD_SEQUENCE, "&Record sequence\tF12"),
+    item(ID_CONTROLS_SAVE_IMAGE, "Sa&ve Image\tF4"),
+    separator(),
+    item(ID_PLAY, "&Play\tP"),
+    item(ID_STOP, "S&top playing"),
+    item(ID_CONTROLS_LOOP, "&Loop\tCtrl+L"),
+    item(ID_PLAY_FASTER, "&Faster\tF"),
+    item(ID_PLAY_SLOWER, "S&lower\tS"),
+    item(ID_STEP_FORWARD, "Step &forward\tRight"),
+    item(ID_STEP_BACK, "Step &back\tLeft"),
+    separator(),
+    item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
+    item(ID_TRACK_MOVEMENT, "&Track movement"),
+    end(),
+});
+
+constexpr auto kVideoMenu =
+    joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
+           kEnd, kVideoControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+
 constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
     separator(),
     item(ID_VIEW_VIDEO_INPUT_CONTROL, "Video Input Control"),
@@ -262,6 +294,77 @@ constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
 constexpr auto kLiveMenu = joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems,
                                   kLiveViewItems, kImageViewToolsSettings, kLiveSettings, kEnd, kControls,
                                   kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+
+// The Doppler charts' own View items and the velocity methods.
+constexpr auto kDopplerItems = std::to_array<MenuEntry>({
+    separator(),
+    popup("&Doppler View"),
+    item(ID_VIEW_TRIM_DOPPLER, "&Trim Doppler Spectrum"),
+    end(),
+    popup("2&D View"),
+    item(ID_REDUCE_FULL_SCALE, "&Reduce full scale"),
+    item(ID_INCREASE_FULL_SCALE, "&Increase  full scale"),
+    end(),
+    end(),
+    popup("&Calculations"),
+    popup("&Velocity"),
+    item(ID_VELOCITY_FIND_MAXIMUM, "Find &Maximum"),
+    item(ID_VELOCITY_FIND_PEAK, "Find &Peak in spectrum"),
+    item(ID_VELOCITY_FIND_TOTAL_POWER, "Find by % of &total power"),
+    item(ID_VELOCITY_FIND_AVERAGE, "Find &Average"),
+    item(ID_VELOCITY_AUTOMATIC, "&Automatic"),
+    end(),
+    end(),
+});
+
+// The instrument monitor's menu bar: the chart's File and View with the Doppler items, the
+// velocity methods, the input settings and the monitor controls.
+constexpr auto kTav1ViewItems = std::to_array<MenuEntry>({
+    popup("&Settings"),
+    item(ID_SETTINGS_INPUT_SETTINGS, "Input &Settings..."),
+    item(ID_SETTINGS_AUX_INPUTS, "Auxillary Input settings..."),
+    item(ID_SETTINGS_INPUT_CHANNEL, "&Input channel..."),
+    item(ID_SETTINGS_HARDWARE, "Hard&ware settings..."),
+    separator(),
+    item(ID_SETTINGS_CBV_PARAMETERS, "CBV parameters..."),
+    item(ID_SETTINGS_SWAP_UNITS, "swap units mm/s <-> kHz"),
+    end(),
+    popup("&Controls"),
+    item(ID_RUN_MONITOR, "&Run monitor"),
+    item(ID_STOP_MONITOR, "&Stop monitor"),
+    separator(),
+    item(ID_CONTROLS_LASER, "&Laser\tF9"),
+    item(ID_CONTROLS_SAVE_IMAGE, "Sa&ve Image\tF4"),
+    item(ID_DECREASE_BANDWIDTH, "&Decrease Bandwidth\tShift+F2"),
+    item(ID_INCREASE_BANDWIDTH, "&Increase Bandwidth\tF2"),
+    separator(),
+    item(ID_THRESHOLD_DOWN, "-- threshold"),
+    item(ID_THRESHOLD_UP, "++ threshold"),
+    end(),
+});
+
+constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems,
+                                  kTav1ViewItems, kWindowToLinescan, kWindowFromDimensionListAndHelp);
+
+// The review chart's menu bar: the monitor's Doppler view and velocity methods, without the
+// input's settings and controls.
+constexpr auto kReviewItems = std::to_array<MenuEntry>({
+    popup("&Settings"),
+    item(ID_SETTINGS_CBV_PARAMETERS, "CBV parameters..."),
+    item(ID_SETTINGS_SWAP_UNITS, "swap units mm/s <-> kHz"),
+    end(),
+});
+
+constexpr auto kReviewMenu =
+    joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
+           kWindowToLinescan, kWindowFromDimensionListAndHelp);
+
+// Keys of the instrument monitor while it has the focus.
+const Accelerator kTav1Keys[] = {
+    {"Ctrl+S", ID_FILE_SAVE},
+    {"F2", ID_INCREASE_BANDWIDTH},
+    {"Shift+F2", ID_DECREASE_BANDWIDTH},
+};
 
 // Keys anywhere in the main window, except where the window with the focus
 // has a key table of its own that holds the key. Several commands share a key
@@ -292,7 +395,7 @@ const Accelerator kMainKeys[] = {
 };
 
 // Keys of image windows: they work while an image window has the focus.
-const Accelerator kImageKeys[] = {
+constexpr auto kImageKeys = std::to_array<Accelerator>({
     {"Ctrl+S", ID_FILE_SAVE},        {"Ctrl+P", ID_FILE_PRINT},       {"Ctrl+Z", ID_EDIT_UNDO},
     {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+Y", ID_EDIT_REDO},        {"Ctrl+C", ID_EDIT_COPY},
     {"Ctrl+Ins", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
@@ -302,7 +405,17 @@ const Accelerator kImageKeys[] = {
     {"A", ID_VIEW_AUTO_ADJUST},      {"}", ID_DISPLAY_BRIGHTNESS_UP}, {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
     {"]", ID_DISPLAY_DARKNESS_UP},   {"[", ID_DISPLAY_DARKNESS_DOWN}, {"F8", ID_AUTO_CALIBRATION},
     {"Shift+F8", ID_VIGNETTE_CHECK},
-};
+});
+
+// Keys of video windows: the image windows' and playback's.
+constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
+                                                   {"P", ID_PLAY},
+                                                   {"Ctrl+L", ID_CONTROLS_LOOP},
+                                                   {"F", ID_PLAY_FASTER},
+                                                   {"S", ID_PLAY_SLOWER},
+                                                   {"Right", ID_STEP_FORWARD},
+                                                   {"Left", ID_STEP_BACK},
+                                               }));
 
 // Keys of the live-video window: the image windows' and the camera's own.
 const Accelerator kLiveKeys[] = {
@@ -504,5 +617,12 @@ void RegisterMainFrameResources() {
     registerAccelerators(IDR_IMAGE, kImageKeys);
     registerMenu(IDR_FROZEN_VIDEO, kLiveMenu);
     registerAccelerators(IDR_FROZEN_VIDEO, kLiveKeys);
+    registerMenu(IDR_VIDEO, kVideoMenu);
+    registerAccelerators(IDR_VIDEO, kVideoKeys);
+    registerMenu(IDR_AVI_VIDEO, kVideoMenu);
+    registerAccelerators(IDR_AVI_VIDEO, kVideoKeys);
+    registerMenu(IDR_CHART, kReviewMenu);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
+    registerMenu(IDR_TAV1_INPUT, kTav1Menu);
+    registerAccelerators(IDR_TAV1_INPUT, kTav1Keys);
 }

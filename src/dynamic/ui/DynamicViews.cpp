@@ -7,6 +7,9 @@
 #include "app/TemplateTable.h"
 #include "dynamic/DynaCapDlgs.h"
 #include "dynamic/DynaCapDoc.h"
+#include "dynamic/ui/AviExportDlgQt.h"
+#include "dynamic/ui/DynaCapView.h"
+#include "dynamic/ui/ZZcytoView.h"
 #include "imaging/ui/DataDialogQt.h"
 #include "imaging/ui/EditFieldsQt.h"
 #include "imaging/ui/ZBasicView.h"
@@ -91,7 +94,6 @@ private:
 void registerDynamicViews() {
     // Video documents are only ever made by their templates: reference the class so it is linked.
     (void)RUNTIME_CLASS(CDynaCapDoc)->m_lpszClassName;
-    // Until the video view exists, the image view shows the current frame.
     registerViewFactory("CDynaCapDoc",
                         [](CDocTemplate& tmpl, const DocTemplateRow&, CMDIFrameWnd& mainFrame) {
                             auto* main = dynamic_cast<CMDIFrameWndQt*>(&mainFrame);
@@ -101,10 +103,12 @@ void registerDynamicViews() {
                             }
                             setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
                                 auto* video = dynamic_cast<CDynaCapDoc*>(&doc);
-                                return video != nullptr ? new ZBasicView(*video) : nullptr;
+                                return video != nullptr ? new CDynaCapView(*video) : nullptr;
                             });
                         });
     registerDataDialog<VideoPropertiesDlgQt, CVideoPropertiesDlg>();
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
+    registerAviExportDialog();
+    registerRecordingViews();
 }

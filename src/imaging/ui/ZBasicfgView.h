@@ -40,6 +40,8 @@ public:
     intptr_t OnFreezeSaveMessage(const std::string* name, intptr_t lParam) override;
     void RedrawNow() override;
     void ActivateFrame() override { ZBasicView::ActivateFrame(); }
+    void FlickerlessOn() override;
+    void FlickerlessOff() override;
 
     bool IsLive() const;
     void RefreshDialogs() { m_dialogs.RefreshDialogs(); }
@@ -84,8 +86,6 @@ private:
     void readZoom();
     void writeZoom();
     void writeClientSize();
-    void FlickerlessOn();
-    void FlickerlessOff();
 
     ZBasicfgDoc& m_doc;
     CameraDialogs m_dialogs{this};

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../SyntheticCameraLibrary.h"
+#include "ProgramRoad.h"
 #include "app/DbStatement.h"
 #include "app/Settings.h"
 #include "app/SubjectExam.h"
@@ -44,16 +45,6 @@ std::string stemAt(std::time_t t) {
     return std::string("road") + text + "_000";
 }
 
-// The program as installed in a folder of the test's own.
-class RoadApp : public CVantrelAppUi {
-public:
-    explicit RoadApp(std::string program) : m_program(std::move(program)) {}
-    std::optional<std::string> programPath() const override { return m_program; }
-
-private:
-    std::string m_program;
-};
-
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -72,42 +63,19 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     ScopedUi installed(script);
     LogCapture log;
 
-    SyntheticLibrary library;
-    library.settings.width = 320;
-    library.settings.height = 240;
-    library.present = true;
-    camera::installCameraLibrary(&library);
-    installFrameGrabber();
-    InstallDatabase();
-    registerImageViews();
+    ProgramRoad road;
+    road.installCamera(320, 240);
 
     // A fresh installation: the default settings beside the program, which asks for the
     // data folder, then shows Select Subject.
-    std::filesystem::copy_file(std::filesystem::path(VANTREL_RES_DIR) / "vantrel.def",
-                               dir.file("vantrel.def"));
-    const std::string data = dir.file("data");
-    std::filesystem::create_directory(data);
-    script.folderAnswers.push_back(data);
-    // A new subject, then Start New Examination at the site "left".
-    script.dialogs.push_back([](DialogData& d) {
-        auto& subject = dynamic_cast<CSelectSubjectDlg&>(d);
-        subject.m_id = "AB_1";
-        subject.OnAddNewId();
-        return subject.OnStartNewExam();
-    });
-    script.answerDialog<CNewExamDlg>([](CNewExamDlg& exam) { exam.m_site = "left"; });
-
-    auto app = std::make_unique<RoadApp>(dir.file("vantrel"));
-    ASSERT_TRUE(app->InitInstance());
-    // The event loop's idle passes, as the program runs them.
-    auto idle = std::make_unique<QtApplication>(*app);
-    idle->startIdle();
-    auto* frame = dynamic_cast<CBasicMainFrame*>(app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
+    road.start(dir, script, VANTREL_RES_DIR);
+    ASSERT_NE(road.frame, nullptr);
+    std::unique_ptr<RoadApp>& app = road.app;
+    CBasicMainFrame* frame = road.frame;
     ASSERT_NE(app->db, nullptr);
     ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
     EXPECT_EQ(app->subjectId, "AB_1");
-    const std::string exam = data + "/AB_1-left";
+    const std::string exam = road.exam();
     // The settings say where images go: the examination folder; the record bar shows it.
     EXPECT_EQ(theRecordSettings.recorddir, exam);
     ASSERT_NE(frame->recordBar(), nullptr);
@@ -167,17 +135,7 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     processFor(0);
     EXPECT_EQ(theLiveView, nullptr);
     EXPECT_FALSE(fgIsGrabbing());
-    app->ExitInstance();
-    frame->deleteLater();
-    processFor(0);
-    idle.reset();
-    app.reset();
-    camera::installCameraLibrary(nullptr);
-    theCameraLayer = nullptr;
-    theMovieCamera = nullptr;
-    ResetSettingsGlobals();
-    theHardwareProfile.SetPath("");
-    theLogEnabled = false;
+    road.shutDown();
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "charts/CbvParametersDlg.h"
+
+#include <cmath>
+
+#include "charts/ZcommonTAVDoc.h"
+#include "platform/base/Log.h"
+
+std::optional<std::string> CCbvParametersDlg::validate() const {
+    const DopplerSettings& s = m_settings;
+    if (!(s.FSthreshold >= 0.0 && s.FSthreshold <= 1.0))
+        return "Please enter a threshold as ratio of FS between 0 and 1.";
+    if (s.cbvMethod < 0 || s.cbvMethod > 4) return "Please choose a method.";
+    if (s.FFTwindow < 0 || s.FFTwindow > 4) return "Please choose a window.";
+    return std::nullopt;
+}
+
+bool editCbvParameters(ZcommonTAVDoc& doc) {
+    CCbvParametersDlg dlg(theDopplerSettings, doc.threshold);
+    if (ui().DoModal(dlg) != IDOK) return false;
+    theDopplerSettings = dlg.m_settings;
+    doc.threshold = dlg.m_threshold;
+    if (!saveSettings(dopplerSettingsTable(), theDopplerSettings))
+        LogPrintf("CBV parameters: section TAVcalcs not saved\n");
+    return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Dialog 8014 "CBV calculation parameters": the program-wide calculation settings
+// ("TAVcalcs") and the document's threshold. OK writes them back and saves the section.
+
+#include <optional>
+#include <string>
+
+#include "app/res/commands.h"
+#include "platform/framework/Ui.h"
+#include "signal/DopplerSettings.h"
+
+class ZcommonTAVDoc;
+
+class CCbvParametersDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_CBV_PARAMETERS;
+
+    CCbvParametersDlg(const DopplerSettings& settings, int threshold)
+        : m_settings(settings), m_threshold(threshold) {}
+
+    // FSthreshold within 0.0 to 1.0; the method and window within their radios.
+    std::optional<std::string> validate() const override;
+
+    DopplerSettings m_settings; // cbvMethod and FFTwindow are the radios' indexes
+    int m_threshold;
+};
+
+// Runs the dialog on the document's threshold and theDopplerSettings; OK takes both and
+// saves "TAVcalcs". True on OK.
+bool editCbvParameters(ZcommonTAVDoc& doc);

@@ -1,0 +1,192 @@
+#pragma once
+// The live recording of the instrument: every captured block adds one velocity sample
+// ("CBV"), one spectrum row ("Doppler spectrum"), optionally the raw samples ("raw") and the
+// auxiliary input samples ("IP0".."IP6") to ring-buffer traces, and scrolls the monitor
+// views. There is one such document (theTav1Doc); the idle pass feeds it while its monitor
+// runs. Its settings commands (input buffers, auxiliary inputs, input channel, hardware,
+// threshold buttons) are here; the monitor commands of its view work on ChartViewLogic
+// through the functions at the end.
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/Neighbours.h"
+#include "charts/ZcommonTAVDoc.h"
+#include "platform/profile/SettingsTable.h"
+
+class C2DTrace;
+class CCmdUI;
+class CdoubleVect;
+class ChartViewLogic;
+class IMarkerView;
+class ZZTrace;
+
+namespace sound {
+class Ctav1;
+}
+
+// Section "Ctav1Doc".
+struct Tav1DocSettings {
+    double SlowSampleRate = 20.0; // read as a whole number, written as a double
+    int Bandwidthi = 0;
+    int ipchannel = 0;
+    bool rawenabled = false;
+    bool tavenabled = true;
+    bool dopenabled = true;
+    int tavnpts = 12000;
+    int dopnpts = 12000;
+    int rawnpts = 12000;
+
+    bool operator==(const Tav1DocSettings&) const = default;
+};
+SettingsTable<Tav1DocSettings> tav1DocSettingsTable();
+
+// What the document asks of a monitor view (Ctav1View).
+class ITav1MonitorView {
+public:
+    virtual ~ITav1MonitorView() = default;
+    // The chart view's run and stop, which call the document's StartMonitor / StopMonitor.
+    virtual void StartMonitor() = 0;
+    virtual void StopMonitor() = 0;
+    // Scrolls by the time the last blocks added.
+    virtual void AdvanceLiveScroll(double seconds) = 0;
+};
+
+// Program-wide: the instrument's laser is on.
+extern int theTav1Laser;
+
+class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc {
+    DECLARE_DYNCREATE(Ctav1Doc)
+public:
+    static constexpr int kAuxCount = 7;
+    // The capture's block: the spectrum is taken from its first 2N samples.
+    static constexpr int kMaxBlock = 512;
+    // Buffer modes (the chart's "circular" field of the instrument document).
+    enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };
+
+    // The first one made becomes theTav1Doc.
+    Ctav1Doc();
+    // Laser off; clears theTav1Doc when it is this document.
+    ~Ctav1Doc() override;
+
+    // ---- framework overrides
+    // Only theTav1Doc becomes a new document; the input traces are made.
+    bool OnNewDocument() override;
+    // Nothing is read: the monitor only records; its traces are saved like any chart.
+    bool OnOpenDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+    // The switched-off auxiliary traces (owned here, not in the chart) too.
+    void DeleteContents() override;
+    bool LoadSettings() override;
+    bool SaveSettings() override;
+
+    // ---- monitoring
+    bool StartMonitor(IChartView* view) override;
+    bool StopMonitor() override;
+
+    // ---- the shell's seam
+    bool IsMonitorRunning() const override { return running; }
+    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
+                           int auxCount) override;
+    void RunMonitorView() override;
+    void StopMonitorView() override;
+    bool ActivateFirstView() override;
+    // Runs the command on the first view at once (the shell posts it to get here).
+    void PostCommandToFirstView(unsigned id) override;
+
+    // ---- rates
+    // effectiveRate := the capture's rate for the request; binWidth follows. Returns N.
+    virtual int SetSampleRate(double requested);
+    // Index held within 0..3; true when it changed.
+    bool SetBandwidth(int index);
+    bool ChangeBandwidth(int delta) { return SetBandwidth(bandwidthIndex + delta); }
+    // Hz of the current bandwidth.
+    int bandwidth() const;
+
+    // ---- markers
+    // An image marker (the live image is frozen and saved under name); null when the main
+    // window did not take it (the marker is not kept).
+    CMarker* InsertImageMarker(IMarkerView* view, double x, const char* label, const char* text,
+                               const std::string& name);
+    // The time in hexadecimal, with "_2", "_3", ... when an image marker already has that name.
+    std::string ImageMarkerName(std::time_t now) const;
+
+    // ---- commands
+    void OnInputSettings();
+    void OnUpdateInputSettings(CCmdUI* cmd);
+    void OnAuxInputs();
+    void OnUpdateAuxInputs(CCmdUI* cmd);
+    void OnInputChannel();
+    void OnHardwareSettings();
+    void OnThresholdDown();
+    void OnThresholdUp();
+
+    // The traces the idle pass fills, made at new document; false after a memory failure.
+    bool CreateInputTraces();
+    // Every trace's interval from slowRate (raw: per sample of the block).
+    void SetTraceIntervals();
+    // The stop of the buffer mode: the block limit, or circular when its trace is missing.
+    void ApplyBufferMode(int mode);
+    // The traces that need making: each only for a positive length, replacing the old one.
+    bool makeCbvTrace(int length);
+    bool makeSpectrumTrace(int rows, double intensityFullScale);
+    bool makeRawTrace(int blocks);
+    bool makeWorkVector();
+    // Title "TAV1 Input Data", with what stands in for the instrument when it is not there.
+    std::string MonitorTitle() const;
+
+    // ---- fields, in order
+    double effectiveRate = 0.0;
+    double slowRate = 20.0;
+    ZZTrace* cbvTrace = nullptr;
+    int tavnpts = 12000;
+    C2DTrace* spectrumTrace = nullptr;
+    int dopnpts = 12000;
+    ZZTrace* rawTrace = nullptr;
+    int rawnpts = 12000;
+    std::array<ZZTrace*, kAuxCount> auxTraces{};
+    int bandwidthIndex = 0;
+    std::unique_ptr<CdoubleVect> work;
+    double binWidth = 0.0;
+    uint16_t inputChannel = 0;
+    double secondsAdvanced = 0.0;
+    double alpha = 0.0;
+    bool rawenabled = false;
+    bool dopenabled = true;
+    bool tavenabled = true;
+    int bufferMode = kStopOnCbv;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // The capture behind theTav1; null before the input was opened.
+    static sound::Ctav1* capture();
+    // The first view when it is a monitor view.
+    ITav1MonitorView* firstMonitorView() const;
+    // An auxiliary trace is switched on while it is in the chart.
+    bool auxOn(int k) const;
+    void deleteOwnTrace(ZZTrace*& trace);
+    // Closes and opens the capture again: after a hardware or channel-count change. A running
+    // monitor is started again on the new capture (or stopped, with a message, without one).
+    void reopenCapture(int channels);
+
+private:
+    void setupTrace(ZZTrace& trace, double interval, const char* name, const char* units, double scale,
+                    double displayScale);
+    double spectrumDisplayScale() const;
+    double cbvDisplayScale() const;
+};
+
+// ---- the monitor view's commands, on its chart logic
+
+// Save Image (F4): an image marker named after the time at the newest sample of the active
+// trace; null without an active screen trace or when the main window did not take it.
+CMarker* tav1SaveImageMarker(Ctav1Doc& doc, ChartViewLogic& logic, IMarkerView* view, std::time_t now);
+// Bandwidth down (-1) or up (+1): when it changed, the CBV trace (else the spectrum) takes
+// the new scale, half or twice its full scale. True when the bandwidth changed.
+bool tav1ChangeBandwidth(Ctav1Doc& doc, ChartViewLogic& logic, int delta);
+// Status line 5: "BW=%.2fkHz".
+std::string tav1BandwidthStatus(const Ctav1Doc& doc);

@@ -1,0 +1,68 @@
+#include "charts/ui/Tav1View.h"
+
+#include <ctime>
+
+#include "app/res/commands.h"
+#include "charts/Tav1Input.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/sound/Ctav1.h"
+
+IMPLEMENT_DYNAMIC(Ctav1View, ZcommonTAVView)
+
+BEGIN_MESSAGE_MAP(Ctav1View, ZcommonTAVView)
+ON_COMMAND(ID_RUN_MONITOR, OnRunMonitor)
+ON_UPDATE_COMMAND_UI(ID_RUN_MONITOR, OnUpdateRunMonitor)
+ON_COMMAND(ID_STOP_MONITOR, OnStopMonitor)
+ON_UPDATE_COMMAND_UI(ID_STOP_MONITOR, OnUpdateStopMonitor)
+ON_COMMAND(ID_CONTROLS_LASER, OnLaser)
+ON_UPDATE_COMMAND_UI(ID_CONTROLS_LASER, OnUpdateLaser)
+ON_COMMAND(ID_CONTROLS_SAVE_IMAGE, OnSaveImage)
+ON_COMMAND(ID_DECREASE_BANDWIDTH, OnDecreaseBandwidth)
+ON_COMMAND(ID_INCREASE_BANDWIDTH, OnIncreaseBandwidth)
+END_MESSAGE_MAP()
+
+Ctav1View::Ctav1View(Ctav1Doc& doc, QWidget* parent) : ZcommonTAVView(doc, parent), m_tav1Doc(doc) {}
+
+Ctav1View::~Ctav1View() = default;
+
+void Ctav1View::ShowAuxStatus() {
+    setStatusLine(5, tav1BandwidthStatus(m_tav1Doc));
+}
+
+void Ctav1View::OnStopMonitor() {
+    if (m_tav1Doc.running) StopMonitor();
+}
+
+void Ctav1View::OnUpdateRunMonitor(CCmdUI* cmd) {
+    cmd->Enable(!m_tav1Doc.running);
+}
+
+void Ctav1View::OnUpdateStopMonitor(CCmdUI* cmd) {
+    cmd->Enable(m_tav1Doc.running);
+}
+
+void Ctav1View::OnLaser() {
+    theTav1Laser = !theTav1Laser;
+    if (sound::Ctav1* tav = tav1Capture()) tav->setlaser(theTav1Laser);
+}
+
+void Ctav1View::OnUpdateLaser(CCmdUI* cmd) {
+    cmd->SetCheck(theTav1Laser ? 1 : 0);
+}
+
+void Ctav1View::OnSaveImage() {
+    tav1SaveImageMarker(m_tav1Doc, logic(), this, std::time(nullptr));
+}
+
+void Ctav1View::changeBandwidth(int delta) {
+    tav1ChangeBandwidth(m_tav1Doc, logic(), delta);
+    ShowAuxStatus();
+}
+
+void Ctav1View::OnDecreaseBandwidth() {
+    changeBandwidth(-1);
+}
+
+void Ctav1View::OnIncreaseBandwidth() {
+    changeBandwidth(+1);
+}

@@ -1,0 +1,560 @@
+// The instrument input document: the monitor fed by the idle pass from the synthetic source
+// and saved as a chart that reopens for review, the rates of the four bandwidths, the buffer
+// modes, the settings commands through the scripted user, and the image marker names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "app/Neighbours.h"
+#include "app/Settings.h"
+#include "app/VantrelApp.h"
+#include "charts/ChartViewLogicTestSupport.h"
+#include "charts/DopplerAccuracySupport.h"
+#include "charts/ReviewDoc.h"
+#include "charts/Tav1Dlgs.h"
+#include "charts/Tav1Doc.h"
+#include "charts/Tav1Input.h"
+#include "platform/sound/Ctav1.h"
+#include "platform/sound/FakeAudioDevice.h"
+#include "platform/sound/SyntheticDoppler.h"
+#include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
+
+using namespace doppler_accuracy;
+
+namespace {
+
+constexpr int kDeviceRate = 96000;
+constexpr double kBufferSeconds = double(sound::Ctav1::kFramesPerBuffer) / kDeviceRate;
+
+class TestTav1Doc : public Ctav1Doc {
+public:
+    TestTav1Doc() { m_bAutoDelete = false; }
+};
+
+// The monitor window without a screen: the chart logic runs the monitor and scrolls.
+class MonitorView : public LogicView, public ITav1MonitorView {
+public:
+    explicit MonitorView(ZchartDoc& doc) : LogicView(doc, 600, 300) {}
+    void StartMonitor() override { logic.StartMonitor(); }
+    void StopMonitor() override { logic.StopMonitor(); }
+    void AdvanceLiveScroll(double seconds) override {
+        scrolledSeconds += seconds;
+        logic.AdvanceLiveScroll(seconds);
+    }
+    double scrolledSeconds = 0.0;
+};
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+sound::SyntheticDopplerSettings sourceSettings() {
+    sound::SyntheticDopplerSettings s; // 3420 Hz at the peak of a beat, half between beats
+    s.snr = 20.0;
+    s.level = kLevel;
+    return s;
+}
+
+class Tav1DocTest : public ChartFixture {
+protected:
+    Tav1DocTest() {
+        theDopplerSettings = DopplerSettings{};
+        theDopplerNoiseLevel = 0.0;
+        tavEN = 1;
+        theHardwareProfile.SetPath(dir.file("vantrel.HW"));
+        app.tavBlock.resize(sound::Ctav1::kBlockSize);
+        installTav1Input(
+            std::make_unique<sound::SyntheticAudioDevice>(sourceSettings(), [this] { return now; }));
+        EXPECT_TRUE(theTav1->init(1));
+        doc = std::make_unique<TestTav1Doc>();
+        EXPECT_EQ(theTav1Doc, doc.get());
+        EXPECT_TRUE(doc->OnNewDocument());
+        view = std::make_unique<MonitorView>(*doc);
+        doc->UpdateAllViews(nullptr);
+    }
+    ~Tav1DocTest() override {
+        view.reset();
+        doc.reset();
+        // The source's clock is this fixture's: the input forgets it.
+        installTav1Input(nullptr);
+        theTav1 = m_savedInput;
+        theModuleSettings = m_savedModules;
+        theDopplerSettings = m_savedDoppler;
+        theHardwareProfile.SetPath(m_savedHardware);
+        theDopplerNoiseLevel = 0.0;
+    }
+
+    // The idle pass over `buffers` more buffers of capture time.
+    void runBuffers(int buffers) {
+        for (int i = 0; i < buffers; ++i) {
+            ++m_buffers;
+            now = (m_buffers * double(sound::Ctav1::kFramesPerBuffer) + 0.5) / kDeviceRate;
+            app.OnIdle(0);
+        }
+    }
+    uint32_t cbvHead() const { return doc->cbvTrace->head; }
+
+    ModuleSettings m_savedModules = theModuleSettings;
+    DopplerSettings m_savedDoppler = theDopplerSettings;
+    ITav1Input* m_savedInput = theTav1;
+    std::string m_savedHardware = theHardwareProfile.GetPath();
+    double now = 0.0;
+    int m_buffers = 0;
+    CVantrelApp app;
+    std::unique_ptr<TestTav1Doc> doc;
+    std::unique_ptr<MonitorView> view;
+};
+
+} // namespace
+
+// The road of the monitor: the idle pass hands over every buffer, each block adds one velocity
+// sample and one spectrum row, the velocities follow the source's true top frequency, and the
+// chart saved as ".zz1" reopens as a review chart with the same traces and markers.
+TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) {
+    const Signal signal = kSignals[0];
+    doc->threshold = methodThreshold(0, noisePower(noiseRms(signal.snr)));
+    EXPECT_EQ(doc->GetTitle(), "TAV1 Input Data (synthetic signal)") << "the title says what stands in";
+
+    doc->RunMonitorView();
+    ASSERT_TRUE(doc->running);
+    EXPECT_EQ(app.tavBlockLength, 512);
+    EXPECT_DOUBLE_EQ(doc->slowRate, 23.4375) << "the capture's block rate";
+    EXPECT_DOUBLE_EQ(doc->effectiveRate, 12000.0);
+    EXPECT_EQ(theTav1Laser, 1);
+    const int blocks = int(kSeconds / kBufferSeconds);
+    runBuffers(blocks);
+    EXPECT_EQ(app.tavBlockCount, blocks);
+    EXPECT_EQ(int(cbvHead()), blocks);
+    EXPECT_NEAR(view->scrolledSeconds, blocks / doc->slowRate, 1e-9);
+    doc->StopMonitorView();
+    EXPECT_FALSE(doc->running);
+    EXPECT_EQ(theTav1Laser, 0);
+
+    // Every block's velocity against the truth over the time the block was captured.
+    const sound::SyntheticDoppler truth(sourceSettings(), kDeviceRate);
+    Capture run;
+    run.binHz = doc->binWidth;
+    run.nyquist = doc->effectiveRate / 2;
+    double worst = 0.0, squares = 0.0;
+    for (int b = 0; b < blocks; ++b) {
+        Block block;
+        block.topLow = 1e300;
+        for (int j = 0; j <= 32; ++j) {
+            const double f = truth.maxFrequencyAt(b * kBufferSeconds + j * kBufferSeconds / 32);
+            block.topLow = std::min(block.topLow, f);
+            block.topHigh = std::max(block.topHigh, f);
+        }
+        const Expected e = expectedFor(0, block, run, signal);
+        const double hz = doc->cbvTrace->data->getValue(uint32_t(b));
+        // The stored shift is truncated to whole hertz.
+        EXPECT_EQ(outside(hz, e.low - 1.0, e.high), 0.0) << "block " << b;
+        worst = std::max(worst, std::abs(hz - e.reference));
+        squares += (hz - e.reference) * (hz - e.reference);
+        const C2DTrace& spectrum = *doc->spectrumTrace;
+        EXPECT_DOUBLE_EQ(spectrum.rowValues->getValue(uint32_t(b)), 6000.0) << "the top bin's frequency";
+    }
+    std::printf("monitor, %d blocks: CBV against the top, rms %.1f Hz, worst %.1f Hz\n", blocks,
+                std::sqrt(squares / blocks), worst);
+    EXPECT_EQ(doc->spectrumTrace->rowValues->getValue(uint32_t(blocks)), 0.0)
+        << "rows not reached stay empty";
+    ASSERT_EQ(doc->content.markers.GetCount(), 1);
+    const double startX = doc->content.markers.MarkerAt(doc->content.markers.GetHeadPosition())->x;
+
+    const std::string path = dir.file("monitor.zz1");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CReviewDoc review;
+    ASSERT_TRUE(review.OnOpenDocument(path));
+    ZZTrace* cbv = nullptr;
+    C2DTrace* spectrum = nullptr;
+    for (intptr_t i = 0; i < review.content.traces.GetSize(); ++i) {
+        ZZTrace* t = review.content.TraceAt(i);
+        if (t != nullptr && t->name == "CBV") cbv = t;
+        if (t != nullptr && t->name == "Doppler spectrum") spectrum = dynamic_cast<C2DTrace*>(t);
+    }
+    ASSERT_NE(cbv, nullptr);
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_DOUBLE_EQ(cbv->yScale, 1.0 / 3420.0) << "shown in mm/s";
+    EXPECT_EQ(cbv->head, cbvHead());
+    EXPECT_DOUBLE_EQ(review.content.velocityPerHz, 1.0 / 3420.0);
+    for (uint32_t i = 0; i < uint32_t(blocks); ++i) {
+        ASSERT_EQ(cbv->data->getValue(i), doc->cbvTrace->data->getValue(i)) << i;
+        for (uint32_t k = 0; k < 256; k += 17)
+            ASSERT_EQ(spectrum->data->getValue(i, k), doc->spectrumTrace->data->getValue(i, k));
+    }
+    ASSERT_EQ(review.content.markers.GetCount(), 1);
+    const CMarker* start = review.content.markers.MarkerAt(review.content.markers.GetHeadPosition());
+    EXPECT_EQ(start->label, "start");
+    EXPECT_DOUBLE_EQ(start->x, startX);
+}
+
+// The four bandwidths give the capture's rates; the index stays within the table.
+TEST_F(Tav1DocTest, BandwidthSetsTheRateAndTheBinWidth) {
+    struct Case {
+        int index;
+        int expectIndex;
+        double rate;
+    };
+    const Case cases[] = {{0, 0, 12000.0}, {1, 1, 24000.0}, {2, 2, 48000.0},
+                          {3, 3, 96000.0}, {4, 3, 96000.0}, {-1, 0, 12000.0}};
+    for (const Case& c : cases) {
+        doc->SetBandwidth(c.index);
+        EXPECT_EQ(doc->bandwidthIndex, c.expectIndex) << c.index;
+        EXPECT_DOUBLE_EQ(doc->effectiveRate, c.rate) << c.index;
+        EXPECT_DOUBLE_EQ(doc->binWidth, c.rate / 512) << c.index;
+    }
+    EXPECT_FALSE(doc->SetBandwidth(0)) << "already there";
+    EXPECT_TRUE(doc->ChangeBandwidth(+1));
+    EXPECT_FALSE(doc->ChangeBandwidth(+5) && doc->ChangeBandwidth(+1)) << "held at the top";
+    EXPECT_EQ(tav1BandwidthStatus(*doc), "BW=50.00kHz");
+}
+
+// Bandwidth down at the bottom changes nothing; a change halves or doubles the CBV trace's
+// full scale on screen, and the active trace stays what it was.
+TEST_F(Tav1DocTest, BandwidthCommandsScaleTheVelocityTrace) {
+    ChartViewLogic& l = view->logic;
+    l.SetActiveTrace(doc->spectrumTrace);
+    CScreenTrace* cbv = l.screenTraces.Lookup(doc->cbvTrace);
+    ASSERT_NE(cbv, nullptr);
+    const double scale = cbv->unitsPerPixel;
+    EXPECT_FALSE(tav1ChangeBandwidth(*doc, l, -1));
+    EXPECT_DOUBLE_EQ(cbv->unitsPerPixel, scale);
+    EXPECT_TRUE(tav1ChangeBandwidth(*doc, l, +1));
+    EXPECT_DOUBLE_EQ(cbv->unitsPerPixel, 2 * scale);
+    EXPECT_TRUE(tav1ChangeBandwidth(*doc, l, -1));
+    EXPECT_DOUBLE_EQ(cbv->unitsPerPixel, scale);
+    EXPECT_EQ(l.activeTrace, doc->spectrumTrace);
+}
+
+// Stop modes stop at the block limit; the circular mode wraps the counter and goes on. Markers
+// move back by one block's time with every block.
+TEST_F(Tav1DocTest, BufferModesAndMarkerShift) {
+    doc->tavnpts = 10;
+    ASSERT_TRUE(doc->makeCbvTrace(10));
+    doc->ApplyBufferMode(Ctav1Doc::kStopOnCbv);
+    EXPECT_EQ(doc->NoPtsToSample, 10);
+    doc->RunMonitorView();
+    const double start = doc->content.markers.MarkerAt(doc->content.markers.GetHeadPosition())->x;
+    runBuffers(4);
+    EXPECT_NEAR(doc->content.markers.MarkerAt(doc->content.markers.GetHeadPosition())->x,
+                start - 4 / doc->slowRate, 1e-9);
+    runBuffers(6);
+    EXPECT_FALSE(doc->running) << "stopped with the CBV buffer full";
+    EXPECT_EQ(doc->fillPosition, 0);
+
+    doc->ApplyBufferMode(Ctav1Doc::kCircular);
+    doc->RunMonitorView();
+    runBuffers(25);
+    EXPECT_TRUE(doc->running);
+    // The restarted source may still be filling its first buffer at the first pass.
+    ASSERT_GE(app.tavBlockCount, 20);
+    EXPECT_EQ(doc->fillPosition, app.tavBlockCount % 10) << "the counter wraps at the limit";
+    EXPECT_EQ(doc->cbvTrace->head, uint32_t(app.tavBlockCount % 10)) << "the ring keeps the newest ten";
+    EXPECT_EQ(doc->spectrumTrace->data->count, 12000u) << "the limit resizes nothing";
+    doc->StopMonitorView();
+
+    // A mode whose trace is missing is circular.
+    doc->ApplyBufferMode(Ctav1Doc::kStopOnRaw);
+    EXPECT_EQ(doc->bufferMode, Ctav1Doc::kCircular);
+}
+
+// Without the CBV buffer the spectrum still records, and its smoothed value stays as it was.
+TEST_F(Tav1DocTest, WithoutTheVelocityBufferTheSpectrumStillRecords) {
+    doc->DeleteTrace(doc->cbvTrace, false);
+    doc->cbvTrace = nullptr;
+    doc->ApplyBufferMode(Ctav1Doc::kCircular);
+    doc->RunMonitorView();
+    runBuffers(3);
+    EXPECT_EQ(doc->spectrumTrace->head, 3u);
+    EXPECT_EQ(doc->spectrumTrace->smoothedLevel, 0.0);
+    EXPECT_GT(doc->spectrumTrace->data->getValue(1, 5), 0.0) << "the band's power in the second row";
+}
+
+// The idle pass's block is 512 samples; a block too short for 2N, or a count of 0, adds
+// nothing; a count above one repeats the block, at most 100 times.
+TEST_F(Tav1DocTest, BlockCountsAndShortBlocks) {
+    doc->ApplyBufferMode(Ctav1Doc::kCircular);
+    doc->RunMonitorView();
+    std::vector<int16_t> block(512, 100);
+    const double aux[7] = {};
+    doc->ProcessInputBlock(block.data(), 511, 1, aux, 7);
+    doc->ProcessInputBlock(block.data(), 512, 0, aux, 7);
+    EXPECT_EQ(cbvHead(), 0u);
+    EXPECT_TRUE(log.contains("too short"));
+    doc->ProcessInputBlock(block.data(), 512, 3, aux, 7);
+    EXPECT_EQ(cbvHead(), 3u);
+    doc->ProcessInputBlock(block.data(), 512, 1000, aux, 7);
+    EXPECT_EQ(cbvHead(), 103u);
+    doc->StopMonitorView();
+}
+
+// Input settings through the scripted user: unchanged values rebuild nothing; a new duration
+// asks to save first and rebuilds; N follows the spectrum; the raw buffer comes and goes; a
+// rate other than the block rate only scales the lengths.
+TEST_F(Tav1DocTest, InputSettingsRebuildOnlyWhatChanged) {
+    doc->slowRate = 20.0;
+    ZZTrace* const cbv = doc->cbvTrace;
+    C2DTrace* const spectrum = doc->spectrumTrace;
+    script.acceptDialog<CInputSettingsDlg>();
+    doc->OnInputSettings();
+    EXPECT_EQ(doc->cbvTrace, cbv);
+    EXPECT_EQ(doc->spectrumTrace, spectrum);
+    EXPECT_EQ(doc->flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy)) << "flags back";
+
+    // 10 minutes of CBV, 64 points, raw for 5 s; the document was changed, so it asks first.
+    doc->SetModifiedFlag();
+    script.answerDialog<CInputSettingsDlg>([](CInputSettingsDlg& d) {
+        d.duration[CInputSettingsDlg::kCbv] = {0, 10, 0};
+        d.fft256 = false;
+        d.enabled[CInputSettingsDlg::kRaw] = true;
+        d.duration[CInputSettingsDlg::kRaw] = {0, 0, 5};
+        d.bufferMode = Ctav1Doc::kStopOnRaw;
+    });
+    script.answers.push_back(IDNO);
+    doc->OnInputSettings();
+    EXPECT_EQ(script.messages.size(), 1u) << "one question for the command";
+    EXPECT_EQ(doc->fftPoints, 64);
+    EXPECT_EQ(doc->work->count, 128u);
+    ASSERT_NE(doc->spectrumTrace, nullptr);
+    EXPECT_EQ(doc->spectrumTrace->data->width, 64);
+    EXPECT_DOUBLE_EQ(doc->spectrumTrace->intensityFullScale, 256.0 * 256 / 64) << "N x full scale kept";
+    EXPECT_EQ(doc->cbvTrace->data->count, 12000u);
+    ASSERT_NE(doc->rawTrace, nullptr);
+    EXPECT_EQ(doc->rawTrace->data->count, 100u * 128);
+    EXPECT_EQ(doc->bufferMode, Ctav1Doc::kStopOnRaw);
+    EXPECT_EQ(doc->NoPtsToSample, 100);
+    EXPECT_EQ(theProfile.GetInt("Ctav1Doc", "rawnpts", 0), 100);
+
+    // Raw off deletes it; on again with the same duration makes a new, empty one.
+    script.answerDialog<CInputSettingsDlg>(
+        [](CInputSettingsDlg& d) { d.enabled[CInputSettingsDlg::kRaw] = false; });
+    script.answers.push_back(IDNO);
+    doc->OnInputSettings();
+    EXPECT_EQ(doc->rawTrace, nullptr);
+    EXPECT_FALSE(doc->rawenabled);
+    EXPECT_EQ(doc->bufferMode, Ctav1Doc::kCircular) << "its stop mode has no trace left";
+    script.answerDialog<CInputSettingsDlg>([](CInputSettingsDlg& d) {
+        d.enabled[CInputSettingsDlg::kRaw] = true;
+        d.duration[CInputSettingsDlg::kRaw] = {0, 0, 5};
+    });
+    script.answers.push_back(IDNO);
+    doc->OnInputSettings();
+    ASSERT_NE(doc->rawTrace, nullptr);
+    EXPECT_EQ(doc->rawTrace->data->count, 100u * 128);
+
+    // A rate of 40 doubles the lengths; the slow rate is the block rate again afterwards.
+    script.answerDialog<CInputSettingsDlg>([](CInputSettingsDlg& d) { d.rate = 40.0; });
+    script.answers.push_back(IDNO);
+    doc->OnInputSettings();
+    EXPECT_EQ(doc->cbvTrace->data->count, 24000u);
+    EXPECT_DOUBLE_EQ(doc->slowRate, 23.4375);
+    EXPECT_DOUBLE_EQ(doc->cbvTrace->sampleInterval, 1 / 23.4375);
+    EXPECT_DOUBLE_EQ(doc->rawTrace->sampleInterval, 1 / (23.4375 * 128));
+}
+
+// Cancel in the save question ends the command with N still matching the spectrum rows.
+TEST_F(Tav1DocTest, InputSettingsCancelledKeepsNWithTheSpectrum) {
+    doc->SetModifiedFlag();
+    script.answerDialog<CInputSettingsDlg>([](CInputSettingsDlg& d) { d.fft256 = false; });
+    script.answers.push_back(IDCANCEL);
+    doc->OnInputSettings();
+    EXPECT_EQ(doc->fftPoints, 256);
+    EXPECT_EQ(doc->spectrumTrace->data->width, 256);
+    EXPECT_EQ(doc->work->count, 512u);
+    EXPECT_EQ(doc->flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy));
+}
+
+TEST_F(Tav1DocTest, InputSettingsDialogFigures) {
+    CInputSettingsDlg d;
+    d.rate = 20.0;
+    d.duration = {HmsDuration{0, 10, 0}, HmsDuration{0, 10, 0}, HmsDuration{0, 0, 5}};
+    EXPECT_EQ(d.memoryText(CInputSettingsDlg::kCbv), "23 kBytes");
+    EXPECT_EQ(d.memoryText(CInputSettingsDlg::kSpectrum), "6000 kBytes");
+    EXPECT_EQ(d.memoryText(CInputSettingsDlg::kRaw), "100 kBytes");
+    struct Case {
+        double seconds;
+        int h, m, s;
+    };
+    for (const Case& c :
+         {Case{600.5, 0, 10, 0}, Case{600.51, 0, 10, 1}, Case{3661.0, 1, 1, 1}, Case{-2, 0, 0, 0}}) {
+        const HmsDuration hms = HmsDuration::fromSeconds(c.seconds);
+        EXPECT_EQ(hms.hours * 10000 + hms.minutes * 100 + hms.seconds, c.h * 10000 + c.m * 100 + c.s)
+            << c.seconds;
+    }
+    d.enabled = {true, true, true};
+    EXPECT_FALSE(d.validate().has_value());
+    d.duration[CInputSettingsDlg::kRaw] = {1000, 0, 0};
+    EXPECT_TRUE(d.validate().has_value()) << "a raw buffer of gigabytes is refused";
+    d.duration[CInputSettingsDlg::kRaw] = {0, 0, 5};
+    d.rate = 0.0;
+    EXPECT_TRUE(d.validate().has_value());
+}
+
+// Two auxiliary inputs switched on: added with the longest trace's duration, numberofchannels
+// 3 written and the capture opened again; switched off: out of the chart, one sample.
+TEST_F(Tav1DocTest, AuxiliaryInputsReopenTheCapture) {
+    script.answerDialog<CAuxInputsDlg>([](CAuxInputsDlg& d) {
+        EXPECT_EQ(d.names[2], "IP2");
+        d.checked[0] = d.checked[2] = true;
+    });
+    const size_t opened = occurrences(log.text(), "TAV1::init() [SC]\n");
+    doc->OnAuxInputs();
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "numberofchannels", 0), 3);
+    EXPECT_EQ(occurrences(log.text(), "TAV1::init() [SC]\n"), opened + 1);
+    EXPECT_TRUE(theTav1->isOpen());
+    ASSERT_GE(doc->content.traces.IndexOf(doc->auxTraces[2]), 0);
+    EXPECT_EQ(doc->auxTraces[2]->data->count, 12000u) << "as long as the CBV buffer";
+
+    doc->ApplyBufferMode(Ctav1Doc::kCircular);
+    doc->RunMonitorView();
+    std::vector<int16_t> block(512, 0);
+    const double aux[7] = {1, 2, 3, 4, 5, 6, 7};
+    doc->ProcessInputBlock(block.data(), 512, 1, aux, 7);
+    EXPECT_EQ(doc->auxTraces[2]->data->getValue(0), 3.0);
+    EXPECT_EQ(doc->auxTraces[1]->data->count, 1u) << "switched off: nothing recorded";
+    doc->StopMonitorView();
+
+    script.answerDialog<CAuxInputsDlg>([](CAuxInputsDlg& d) { d.checked[2] = false; });
+    doc->OnAuxInputs();
+    EXPECT_LT(doc->content.traces.IndexOf(doc->auxTraces[2]), 0);
+    EXPECT_EQ(doc->auxTraces[2]->data->count, 1u);
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "numberofchannels", 0), 2);
+}
+
+TEST_F(Tav1DocTest, InputChannelFromTheTable) {
+    script.answerDialog<CInputChannelDlg>([](CInputChannelDlg& d) {
+        EXPECT_EQ(d.choice, 0);
+        d.choice = 2;
+    });
+    doc->OnInputChannel();
+    EXPECT_EQ(doc->inputChannel, 4);
+    EXPECT_EQ(tav1Capture()->inputChannel, 4);
+    script.answerDialog<CInputChannelDlg>([](CInputChannelDlg& d) { EXPECT_EQ(d.choice, 2); });
+    doc->OnInputChannel();
+}
+
+// Hardware settings while the monitor runs: the capture is opened again and keeps delivering
+// (it used to stay stopped with the monitor waiting for blocks). The address goes to the
+// hardware file.
+TEST_F(Tav1DocTest, HardwareSettingsWhileRunningRestartTheCapture) {
+    doc->ApplyBufferMode(Ctav1Doc::kCircular);
+    doc->SetBandwidth(2);
+    doc->RunMonitorView();
+    runBuffers(3);
+    EXPECT_EQ(cbvHead(), 3u);
+    script.answerDialog<CHardwareSettingsDlg>([](CHardwareSettingsDlg& d) {
+        EXPECT_EQ(d.address, 0x300) << "the address the input was given";
+        d.address = 0x310;
+        d.alwaysResetFifo = false;
+    });
+    doc->OnHardwareSettings();
+    EXPECT_EQ(theHardwareProfile.GetInt("tav1", "address", 0), 0x310);
+    EXPECT_EQ(tav1Capture()->alwaysResetFifo, 0);
+    ASSERT_TRUE(doc->running);
+    EXPECT_DOUBLE_EQ(tav1Capture()->effectiveRate, 48000.0) << "the monitor's bandwidth again";
+    EXPECT_EQ(tav1Capture()->skip, 2);
+    runBuffers(3);
+    EXPECT_GT(cbvHead(), 3u) << "blocks come again";
+    doc->StopMonitorView();
+}
+
+// When the input does not open again, the monitor stops and the user is told.
+TEST_F(Tav1DocTest, HardwareSettingsWithoutTheInputStopTheMonitor) {
+    auto device = std::make_unique<sound::FakeAudioDevice>();
+    sound::FakeAudioDevice* fake = device.get();
+    view.reset();
+    doc.reset();
+    installTav1Input(std::move(device));
+    ASSERT_TRUE(theTav1->init(1));
+    doc = std::make_unique<TestTav1Doc>();
+    ASSERT_TRUE(doc->OnNewDocument());
+    view = std::make_unique<MonitorView>(*doc);
+    doc->RunMonitorView();
+    ASSERT_TRUE(doc->running);
+    fake->noDevice = true;
+    script.acceptDialog<CHardwareSettingsDlg>();
+    doc->OnHardwareSettings();
+    EXPECT_FALSE(doc->running);
+    EXPECT_TRUE(script.shown("TAV1interface board not detected"));
+}
+
+// Image markers made within one second get names of their own; without a main window to take
+// the image no marker is added.
+TEST_F(Tav1DocTest, ImageMarkerNamesAreUnique) {
+    EXPECT_EQ(doc->ImageMarkerName(0x5f5e100), "5f5e100");
+    for (const char* name : {"5f5e100", "5f5e100_2"}) {
+        auto* marker = new CImageMarker;
+        marker->name = name;
+        ASSERT_TRUE(doc->AddMarker(marker));
+        EXPECT_NE(doc->ImageMarkerName(0x5f5e100), name);
+    }
+    EXPECT_EQ(doc->ImageMarkerName(0x5f5e100), "5f5e100_3");
+    EXPECT_EQ(doc->ImageMarkerName(0x5f5e101), "5f5e101");
+
+    view->logic.SetActiveTrace(doc->cbvTrace);
+    const int count = int(doc->content.markers.GetCount());
+    EXPECT_EQ(tav1SaveImageMarker(*doc, view->logic, view.get(), 0x5f5e100), nullptr);
+    EXPECT_EQ(int(doc->content.markers.GetCount()), count);
+}
+
+TEST_F(Tav1DocTest, ThresholdButtonsStepByFivePercentOfTheFullScale) {
+    struct Case {
+        int from;
+        bool up;
+        int to;
+    };
+    // Full scale 256: a step is 12.8.
+    const Case cases[] = {{200, true, 212}, {250, true, 262}, {256, true, 256}, {200, false, 187},
+                          {13, false, 0},   {12, false, 12},  {-3, false, -3}};
+    for (const Case& c : cases) {
+        doc->threshold = c.from;
+        c.up ? doc->OnThresholdUp() : doc->OnThresholdDown();
+        EXPECT_EQ(doc->threshold, c.to) << c.from << (c.up ? " up" : " down");
+    }
+}
+
+TEST_F(Tav1DocTest, OneDocumentOnly) {
+    TestTav1Doc second;
+    EXPECT_FALSE(second.OnNewDocument());
+    EXPECT_EQ(theTav1Doc, doc.get());
+}
+
+// The settings of section "Ctav1Doc": the slow rate read as a whole number; a spectrum size
+// that does not fit the block becomes one that does.
+TEST_F(Tav1DocTest, SettingsRoundTripAndUsableSpectrumSize) {
+    theProfile.WriteString("Ctav1Doc", "SlowSampleRate", "25.75");
+    theProfile.WriteInt("Ctav1Doc", "Bandwidthi", 9);
+    theProfile.WriteInt("Ctav1Doc", "tavnpts", 500);
+    theProfile.WriteInt("commontavdoc", "fftpoints", 1024);
+    doc->LoadSettings();
+    EXPECT_DOUBLE_EQ(doc->slowRate, 25.0);
+    EXPECT_EQ(doc->bandwidthIndex, 3);
+    EXPECT_EQ(doc->tavnpts, 500);
+    EXPECT_EQ(doc->fftPoints, 256) << "a block holds 512 samples";
+    theProfile.WriteInt("commontavdoc", "fftpoints", 16);
+    doc->LoadSettings();
+    EXPECT_EQ(doc->fftPoints, 64);
+    doc->slowRate = 23.4375;
+    doc->SaveSettings();
+    EXPECT_EQ(theProfile.GetString("Ctav1Doc", "SlowSampleRate", ""), "23.437500");
+}
+
+// The chart section's NoPtsToSample belongs to every chart: the monitor's block limit is its
+// buffer's length, or it would stop after another chart's count of blocks.
+TEST_F(Tav1DocTest, BlockLimitFollowsTheBuffer) {
+    view.reset();
+    doc.reset();
+    theProfile.WriteInt("chartdoc", "NoPtsToSample", 500);
+    theProfile.WriteInt("Ctav1Doc", "tavnpts", 800);
+    doc = std::make_unique<TestTav1Doc>();
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_EQ(doc->bufferMode, Ctav1Doc::kStopOnCbv);
+    EXPECT_EQ(doc->NoPtsToSample, 800);
+    EXPECT_EQ(doc->spectrumTrace->data->count, 12000u);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The application with its main window and the chart templates that the module switches
+// allow, each with its windows, over a settings file, a scripted user and a folder of their
+// own: what the tests of chart windows opened through their templates share.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/TemplateTable.h"
+#include "app/VantrelApp.h"
+#include "app/res/MainFrameResources.h"
+#include "app/res/commands.h"
+#include "app/ui/BasicMainFrame.h"
+#include "charts/ui/ChartViews.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/profile/ProfileIni.h"
+#include "signal/DopplerSettings.h"
+#include "signal/SignalClasses.h"
+#include "support/LogCapture.h"
+#include "support/QtEventLoop.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+class ChartWindowFixture : public ::testing::Test {
+protected:
+    // beforeFrame runs once the application object exists, before the main window is made.
+    void startShell(const TemplateSwitches& switches, const std::function<void()>& beforeFrame = {}) {
+        RegisterSignalClasses();
+        RegisterMainFrameResources();
+        theDopplerSettings = DopplerSettings{};
+        theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
+        app = std::make_unique<CVantrelApp>();
+        if (beforeFrame) beforeFrame();
+        frame = std::make_unique<CBasicMainFrame>();
+        frame->setMessageWindowClass(std::string());
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        app->m_pMainWnd = frame.get();
+        frame->show();
+        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
+        registerChartViews();
+        AttachViewFactories(*app, *frame);
+    }
+    void TearDown() override {
+        if (app) app->docManager().CloseAllDocuments(false);
+        frame.reset();
+        processFor(0);
+        ReleaseTemplateHolders();
+        app.reset();
+        theDopplerSettings = m_savedDoppler;
+    }
+
+    DopplerSettings m_savedDoppler = theDopplerSettings;
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    LogCapture log;
+    std::unique_ptr<CVantrelApp> app;
+    std::unique_ptr<CBasicMainFrame> frame;
+};

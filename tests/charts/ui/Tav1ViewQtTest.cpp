@@ -1,0 +1,181 @@
+// The instrument monitor window: opened from the Window menu through the "Ctav1Doc" template,
+// started by the main frame's start chain, fed by the idle pass from the synthetic source and
+// painting as it scrolls; the monitor commands through the main window's routing, and the
+// settings dialogs' forms.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/Neighbours.h"
+#include "app/Settings.h"
+#include "app/res/commands.h"
+#include "app/ui/StatusDlg.h"
+#include "charts/Tav1Dlgs.h"
+#include "charts/Tav1Doc.h"
+#include "charts/Tav1Input.h"
+#include "charts/ui/ChartWindowFixture.h"
+#include "charts/ui/Tav1View.h"
+#include "platform/sound/Ctav1.h"
+#include "platform/sound/SyntheticDoppler.h"
+#include "signal/ZZTrace.h"
+#include "support/ModalDialog.h"
+#include "support/QtTestEnvironment.h"
+
+namespace {
+
+constexpr int kDeviceRate = 96000;
+
+class MonitorWindow : public ChartWindowFixture {
+protected:
+    void SetUp() override {
+        tavEN = 1;
+        TemplateSwitches switches;
+        switches.tavEN = 1;
+        switches.tav1Opened = true;
+        startShell(switches, [this] {
+            installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
+                                                                           [this] { return now; }));
+            ASSERT_TRUE(theTav1->init(1));
+            app->tavBlock.resize(sound::Ctav1::kBlockSize);
+        });
+        ASSERT_NE(theTav1Template, nullptr);
+    }
+    void TearDown() override {
+        ChartWindowFixture::TearDown();
+        // The source's clock is this fixture's: the input forgets it.
+        installTav1Input(nullptr);
+        theTav1 = m_savedInput;
+        theModuleSettings = m_savedModules;
+        theStatusBox = nullptr;
+    }
+
+    void runBuffers(int buffers) {
+        for (int i = 0; i < buffers; ++i) {
+            ++m_buffers;
+            now = (m_buffers * double(sound::Ctav1::kFramesPerBuffer) + 0.5) / kDeviceRate;
+            app->OnIdle(0);
+        }
+    }
+    Ctav1View* monitorView() const {
+        auto* doc = dynamic_cast<Ctav1Doc*>(theTav1Doc);
+        if (doc == nullptr || doc->views().empty()) return nullptr;
+        return dynamic_cast<Ctav1View*>(doc->views().front());
+    }
+
+    ModuleSettings m_savedModules = theModuleSettings;
+    ITav1Input* m_savedInput = theTav1;
+    double now = 0.0;
+    int m_buffers = 0;
+};
+
+} // namespace
+
+// Window/TAV1 Monitor opens the one monitor; the start chain runs it; each block scrolls the
+// window; the monitor commands reach the view through the main window; Stop stops it.
+TEST_F(MonitorWindow, RunsFromTheStartChainAndTakesItsCommands) {
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
+    Ctav1View* view = monitorView();
+    ASSERT_NE(view, nullptr);
+    Ctav1Doc& doc = view->GetDocument();
+    EXPECT_EQ(doc.GetTitle(), "TAV1 Input Data (synthetic signal)");
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
+    EXPECT_EQ(app->docManager().allDocuments().size(), 1u) << "still one monitor";
+    processFor(50);
+
+    CStatusDlg box;
+    ASSERT_TRUE(box.Create(nullptr));
+    view->OnActivateView(true, view, nullptr);
+    EXPECT_EQ(box.GetLine(5), "BW=6.25kHz");
+
+    ASSERT_TRUE(frame->SendCommand(ID_START_TAV1));
+    ASSERT_TRUE(doc.running);
+    const QImage before = view->grab().toImage();
+    runBuffers(40);
+    processFor(20);
+    EXPECT_EQ(int(doc.cbvTrace->head), 40);
+    EXPECT_NE(view->grab().toImage(), before) << "the new blocks are painted";
+
+    ASSERT_TRUE(frame->SendCommand(ID_INCREASE_BANDWIDTH));
+    EXPECT_EQ(doc.bandwidthIndex, 1);
+    EXPECT_EQ(box.GetLine(5), "BW=12.50kHz");
+    const int laser = theTav1Laser;
+    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_LASER));
+    EXPECT_NE(theTav1Laser, laser);
+
+    EXPECT_FALSE(frame->QueryCommand(ID_SETTINGS_INPUT_SETTINGS).m_bEnabled) << "not while running";
+    ASSERT_TRUE(frame->SendCommand(ID_STOP));
+    EXPECT_FALSE(doc.running);
+    EXPECT_TRUE(frame->QueryCommand(ID_SETTINGS_INPUT_SETTINGS).m_bEnabled);
+}
+
+// The input settings form: every edit refreshes the memory read-outs; OK takes the fields.
+TEST_F(MonitorWindow, InputSettingsFormFollowsTheEdits) {
+    CInputSettingsDlg data;
+    data.rate = 20.0;
+    data.enabled = {true, true, false};
+    data.duration = {HmsDuration{0, 10, 0}, HmsDuration{0, 10, 0}, HmsDuration{0, 0, 5}};
+    const int code = runModalDialog(data, [](QDialog& d) {
+        auto* memory = d.findChild<QLabel*>(QStringLiteral("memory_spectrum"));
+        ASSERT_NE(memory, nullptr);
+        EXPECT_EQ(memory->text(), QStringLiteral("6000 kBytes"));
+        d.findChild<QLineEdit*>(QStringLiteral("spectrum_m"))->setText(QStringLiteral("20"));
+        EXPECT_EQ(memory->text(), QStringLiteral("12000 kBytes"));
+        d.findChild<QRadioButton*>(QStringLiteral("fft64"))->setChecked(true);
+        EXPECT_EQ(memory->text(), QStringLiteral("3000 kBytes"));
+        d.findChild<QCheckBox*>(QStringLiteral("enable_raw"))->setChecked(true);
+        d.findChild<QRadioButton*>(QStringLiteral("mode2"))->setChecked(true);
+        d.accept();
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(data.duration[CInputSettingsDlg::kSpectrum].minutes, 20);
+    EXPECT_FALSE(data.fft256);
+    EXPECT_TRUE(data.enabled[CInputSettingsDlg::kRaw]);
+    EXPECT_EQ(data.bufferMode, 2);
+}
+
+// The channel, hardware and auxiliary forms show and take their fields.
+TEST_F(MonitorWindow, SmallSettingsForms) {
+    CInputChannelDlg channel;
+    channel.choice = 3;
+    EXPECT_EQ(runModalDialog(channel,
+                             [](QDialog& d) {
+                                 EXPECT_TRUE(
+                                     d.findChild<QRadioButton*>(QStringLiteral("channel3"))->isChecked());
+                                 d.findChild<QRadioButton*>(QStringLiteral("channel5"))->setChecked(true);
+                                 d.accept();
+                             }),
+              IDOK);
+    EXPECT_EQ(channel.choice, 5);
+
+    CHardwareSettingsDlg hardware;
+    EXPECT_EQ(
+        runModalDialog(hardware,
+                       [](QDialog& d) {
+                           d.findChild<QLineEdit*>(QStringLiteral("address"))->setText(QStringLiteral("784"));
+                           d.findChild<QCheckBox*>(QStringLiteral("resetFifo"))->setChecked(false);
+                           d.accept();
+                       }),
+        IDOK);
+    EXPECT_EQ(hardware.address, 784);
+    EXPECT_FALSE(hardware.alwaysResetFifo);
+
+    CAuxInputsDlg aux;
+    aux.names[4] = "IP4";
+    EXPECT_EQ(runModalDialog(aux,
+                             [](QDialog& d) {
+                                 auto* box = d.findChild<QCheckBox*>(QStringLiteral("aux4"));
+                                 EXPECT_EQ(box->text(), QStringLiteral("IP4"));
+                                 box->setChecked(true);
+                                 d.accept();
+                             }),
+              IDOK);
+    EXPECT_TRUE(aux.checked[4]);
+}
