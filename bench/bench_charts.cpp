@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <QApplication>
+
+#include "BenchQtApplication.h"
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,16 +28,7 @@
 namespace {
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_charts";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt makes the input devices of a shown window after the
-    // application, and destroying it at exit would meet them gone.
-    static QApplication* app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return benchApplication("bench_charts");
 }
 
 constexpr int kWidth = 1600, kHeight = 600;

@@ -10,6 +10,8 @@
 #include <random>
 
 #include <QApplication>
+
+#include "BenchQtApplication.h"
 #include <QImage>
 #include <QPainter>
 
@@ -22,14 +24,7 @@
 namespace {
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_display";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return benchApplication("bench_display");
 }
 
 constexpr int32_t kWidth = 1154, kHeight = 866;

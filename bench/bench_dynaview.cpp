@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <QApplication>
+
+#include "BenchQtApplication.h"
 #include <QScrollBar>
 
 #include "BenchFolder.h"
@@ -29,14 +31,7 @@ constexpr int kFrames = 30; // half a second at 60 frames a second, looped
 constexpr double kIntervalMs = 1000.0 / 60.0;
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_dynaview";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return benchApplication("bench_dynaview");
 }
 
 // Skin-like texture with a dark loop that moves, so the encoder has motion to find.

@@ -9,6 +9,8 @@
 #include <random>
 
 #include <QApplication>
+
+#include "BenchQtApplication.h"
 #include <QImage>
 #include <QPainter>
 
@@ -19,14 +21,7 @@
 namespace {
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_zbasicview";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return benchApplication("bench_zbasicview");
 }
 
 struct Scene {

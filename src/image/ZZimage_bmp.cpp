@@ -14,12 +14,40 @@
 
 namespace {
 
-// Blue first, then green, then red, each step truncated: white gives 254 with the
-// default weights, as it always has.
-uint8_t greyOf(uint8_t b, uint8_t g, uint8_t r, const ColourWeights& w) {
-    uint8_t v = truncClamp(b * w.blue);
-    v = truncClamp(g * w.green + v);
-    return truncClamp(r * w.red + v);
+// Grey of a colour pixel: blue first, then green, then red, each step truncated (white
+// gives 254 with the default weights, as it always has). Each step depends on two bytes
+// only (a channel and the step before), so three tables give it exactly, at a lookup per
+// channel; they are built again only when the weights change.
+class GreyTables {
+public:
+    explicit GreyTables(const ColourWeights& w) { build(w); }
+    const GreyTables& for_(const ColourWeights& w) {
+        if (!(w == m_weights)) build(w);
+        return *this;
+    }
+    uint8_t operator()(uint8_t b, uint8_t g, uint8_t r) const {
+        return m_red[size_t(m_green[size_t(m_blue[b]) << 8 | g]) << 8 | r];
+    }
+
+private:
+    void build(const ColourWeights& w) {
+        m_weights = w;
+        for (int a = 0; a < 256; ++a) {
+            m_blue[size_t(a)] = truncClamp(a * w.blue);
+            for (int c = 0; c < 256; ++c) {
+                m_green[size_t(a) << 8 | size_t(c)] = truncClamp(c * w.green + a);
+                m_red[size_t(a) << 8 | size_t(c)] = truncClamp(c * w.red + a);
+            }
+        }
+    }
+    ColourWeights m_weights;
+    std::vector<uint8_t> m_blue = std::vector<uint8_t>(256), m_green = std::vector<uint8_t>(65536),
+                         m_red = std::vector<uint8_t>(65536);
+};
+
+const GreyTables& greyTables(const ColourWeights& w) {
+    thread_local GreyTables tables(w);
+    return tables.for_(w);
 }
 
 // A masked channel brought to 0..255.
@@ -52,7 +80,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
                         std::to_string(d.height));
     }
     CZZimage& decoded = *this;
-    const ColourWeights w = theColourWeights;
+    const GreyTables* grey = mode == ZZ_GREY && d.bitCount > 8 ? &greyTables(theColourWeights) : nullptr;
     const Channel red(d.masks[0] ? d.masks[0] : 0xFF0000), green(d.masks[1] ? d.masks[1] : 0xFF00),
         blue(d.masks[2] ? d.masks[2] : 0xFF);
     for (int32_t r = 0; r < d.height; ++r) {
@@ -72,7 +100,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
                     o[3 * x + 1] = g;
                     o[3 * x + 2] = rr;
                 } else {
-                    o[x] = greyOf(b, g, rr, w);
+                    o[x] = (*grey)(b, g, rr);
                 }
             }
         } else {
@@ -87,7 +115,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
                 }
             } else {
                 for (int32_t x = 0; x < n; ++x, s += bytes)
-                    o[x] = greyOf(s[0], s[1], s[2], w);
+                    o[x] = (*grey)(s[0], s[1], s[2]);
             }
         }
     }

@@ -17,6 +17,7 @@
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
+#include "platform/ipc/IpcTestSupport.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/FakeAudioDevice.h"
 #include "platform/sound/SyntheticDoppler.h"
@@ -499,6 +500,9 @@ TEST_F(Tav1DocTest, ImageMarkerNamesAreUnique) {
 
     view->logic.SetActiveTrace(doc->cbvTrace);
     const int count = int(doc->content.markers.GetCount());
+    // A folder of its own, so a program running for this user is not the main window found.
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
     EXPECT_EQ(tav1SaveImageMarker(*doc, view->logic, view.get(), 0x5f5e100), nullptr);
     EXPECT_EQ(int(doc->content.markers.GetCount()), count);
 }

@@ -10,6 +10,7 @@
 #include "KernelTestSupport.h"
 #include "image/Dib.h"
 #include "image/ImageSettings.h"
+#include "image/PixelClamp.h"
 #include "image/ZZimage.h"
 
 namespace {
@@ -120,6 +121,28 @@ TEST_F(Bmp, WeightsComeFromTheSettings) {
     CZZimage grey;
     ASSERT_TRUE(grey.readdib(dib.b, false));
     EXPECT_EQ(grey.row(0)[0], 77);
+}
+
+TEST_F(Bmp, GreyFollowsEachTruncatedStepForAnyWeights) {
+    // Weights a user may set, negative and above 1 included; each changes the result.
+    const ColourWeights cases[] = {
+        {0.299, 0.587, 0.114}, {0.9, -0.25, 0.5}, {-0.1, 0.33, 1.7}, {0.0, 0.0, 0.0}};
+    for (const ColourWeights& w : cases) {
+        theColourWeights = w;
+        Bytes dib = infoHeader(256, -1, 24);
+        for (int i = 0; i < 256; ++i)
+            dib.raw({uint8_t(i), uint8_t(i * 37), uint8_t(i * 101)});
+        CZZimage grey;
+        ASSERT_TRUE(grey.readdib(dib.b, false));
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t b = uint8_t(i), g = uint8_t(i * 37), r = uint8_t(i * 101);
+            uint8_t v = truncClamp(b * w.blue);
+            v = truncClamp(g * w.green + v);
+            v = truncClamp(r * w.red + v);
+            ASSERT_EQ(grey.row(0)[i], v)
+                << "pixel " << i << " with weights " << w.red << ", " << w.green << ", " << w.blue;
+        }
+    }
 }
 
 TEST_F(Bmp, EightBitIndicesAreCopied) {

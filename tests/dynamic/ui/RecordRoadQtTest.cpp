@@ -28,6 +28,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/QtApplication.h"
+#include "platform/ipc/IpcTestSupport.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
@@ -51,6 +52,10 @@ ZZcytoDoc* recordingDoc() {
 }
 
 TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
+    // The program's message sockets in a folder of the test's own, away from other tests and
+    // from a program the user runs.
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
