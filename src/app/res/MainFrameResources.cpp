@@ -232,6 +232,7 @@ constexpr auto kImageViewToolsSettings = std::to_array<MenuEntry>({
 constexpr auto kLiveSettings = std::to_array<MenuEntry>({
     separator(),
     item(ID_SETTINGS_TIMER, "Timer..."),
+    item(ID_IMAGE_SEQUENCE_SETTINGS, "Image sequence..."),
     item(ID_SETTINGS_FRAME_SKIP, "Frame skip"),
     item(ID_SETTINGS_SELECT_CAMERA, "Select camera..."),
     item(ID_SETTINGS_GRAB_SIZE, "Set grab image size"),
