@@ -63,7 +63,7 @@ bool readWavFirstChannel(const std::string& path, int rate, std::vector<int16_t>
             if (size > kMaxDataBytes) return *why = "longer than 256 MiB", false;
             // A cut file keeps what is there.
             samples.resize(std::min<size_t>(size, left) / 2);
-            std::memcpy(samples.data(), data + at, samples.size() * 2);
+            if (!samples.empty()) std::memcpy(samples.data(), data + at, samples.size() * 2);
             break;
         }
         const size_t skip = size_t(size) + (size & 1);

@@ -158,11 +158,16 @@ TEST(WavFile, BadFilesAreRefusedWithAReason) {
     };
     std::string eightBit = wavBytes(1, 8000, {1, 2});
     eightBit[34] = 8;
+    // A data chunk of one byte holds no whole sample.
+    std::string oneByte = wavBytes(1, 8000, {});
+    oneByte[oneByte.size() - 4] = 1;
+    oneByte += '\x07';
     const Case cases[] = {
         {"missing.wav", "", "the file cannot be opened"},
         {"text.wav", "hello, this is not a sound file", "not a WAV file"},
         {"eight.wav", eightBit, "not 16-bit PCM"},
         {"empty.wav", wavBytes(1, 8000, {}), "no samples"},
+        {"onebyte.wav", oneByte, "no samples"},
         {"slow.wav", wavBytes(1, 1, std::vector<int16_t>(1000, 7)), "too long at the capture rate"},
     };
     for (const Case& c : cases) {
