@@ -48,7 +48,6 @@ void BM_DopplerBlock(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 2 * n; ++i)
             work[size_t(i)] = block[size_t(i)];
-        est.window.Set(theDopplerSettings.FFTwindow, 2 * n);
         est.ComputeSpectrum(work.data());
         benchmark::DoNotOptimize(est.EstimateVelocity(work.data(), n));
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "charts/ChartArithmetic.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDoc.h"
 #include "platform/base/Log.h"
@@ -19,17 +20,8 @@ int markerMode = 0;
 
 namespace {
 
-bool usableScale(double s) {
-    return std::isfinite(s) && s > 0.0;
-}
-
-// Truncated toward zero and held within the 32-bit range.
-int32_t clampedTrunc(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(v);
-}
+using chartmath::clampedTrunc;
+using chartmath::usableScale;
 
 std::string formatted(const char* format, double value, const std::string& units) {
     char buf[64];
@@ -462,10 +454,7 @@ void ChartViewLogic::MouseMove(int32_t x, int32_t y, bool captured) {
     if (!captured) {
         cursorX = x - chartRect.left;
     } else {
-        auto extendDrag = [this] {
-            selectionEnd = absoluteX(cursorX);
-            dragX = cursorX;
-        };
+        auto extendDrag = [this] { selectionEnd = absoluteX(cursorX); };
         if (x < chartRect.right - 1 && x >= chartRect.left) {
             cursorX = x - chartRect.left;
             extendDrag();
@@ -478,7 +467,6 @@ void ChartViewLogic::MouseMove(int32_t x, int32_t y, bool captured) {
             cursorX = chartWidth();
             extendDrag();
             cursorX -= 1;
-            dragX -= 1;
             Scroll(kLineRight, 0);
         }
     }
@@ -499,8 +487,6 @@ bool ChartViewLogic::LButtonDown() {
     }
     if (running()) return false;
     selectionStart = selectionEnd = absoluteX(cursorX);
-    dragX = cursorX;
-    dragY = cursorY;
     m_host.overlayChanged();
     return true;
 }
@@ -602,14 +588,6 @@ void ChartViewLogic::UpdateRulerMarks() {
         if (std::optional<double> index = sampleUnderCursor(*st))
             cursorY = st->ValueToPixelY(int32_t(*index));
     m_host.setRulerMarks(chartRect.bottom + cursorY, cursorX);
-}
-
-void ChartViewLogic::ShowAllStatus() {
-    m_host.setStatusLine(0, TraceStatus());
-    m_host.setStatusLine(1, XStatus());
-    m_host.setStatusLine(2, YStatus());
-    m_host.setStatusLine(3, DxStatus());
-    m_host.setStatusLine(4, ScaleStatus());
 }
 
 std::string ChartViewLogic::TraceStatus() const {

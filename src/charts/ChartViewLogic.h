@@ -150,7 +150,6 @@ public:
 
     // ---- cursor read-out and status lines
     void UpdateRulerMarks();
-    void ShowAllStatus();
     std::string TraceStatus() const;
     std::string XStatus() const;
     std::string YStatus() const;
@@ -175,7 +174,6 @@ public:
     int32_t cursorX = 0, cursorY = 0;
     float scrollFactor = 1.0f;
     int32_t scrollPos = 0;
-    int32_t dragX = 0, dragY = 0;
     CMarkerItemMap markerItems;
     int32_t selectionStart = -1000, selectionEnd = -1000;
     CScreenTraceMap screenTraces;

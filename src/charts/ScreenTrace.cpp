@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "charts/ChartArithmetic.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceSpans.h"
 #include "signal/ZZTrace.h"
@@ -14,22 +15,11 @@ IMPLEMENT_DYNAMIC(C2DScreenTrace, CScreenTrace)
 
 namespace {
 
-// A scale the mapping may divide by.
-bool usableScale(double s) {
-    return std::isfinite(s) && s > 0.0;
-}
+using chartmath::usableScale;
 
 // Truncated toward zero; 0 when the value does not fit 32 bits (or is not a number).
 int32_t truncOrZero(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
-    return int32_t(v);
-}
-
-// Truncated toward zero and held within the 32-bit range.
-int32_t truncClamped(double v) {
-    if (std::isnan(v)) return 0;
-    if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
     return int32_t(v);
 }
 
@@ -59,7 +49,7 @@ void CScreenTrace::Recompute() {
         const double f = trace->startMs * 0.001 / secondsPerPixel;
         double whole = std::trunc(f);
         if (f - whole >= 0.5) whole += 1.0;
-        firstPixel = truncClamped(whole);
+        firstPixel = chartmath::clampedTrunc(whole);
     }
     if (!mappingValid) samplesPerPixel = 1.0;
     if (samplesPerPixel < 1.0) {
@@ -70,7 +60,7 @@ void CScreenTrace::Recompute() {
         pixelsPerSample = 1.0;
     }
     if (mappingValid && samples > 0)
-        lastPixel = truncClamped(std::trunc((samples - 1) / samplesPerPixel + firstPixel) + 1.0);
+        lastPixel = chartmath::clampedTrunc(std::trunc((samples - 1) / samplesPerPixel + firstPixel) + 1.0);
     else
         lastPixel = firstPixel;
     scaleFactor = trace ? trace->yScale / unitsPerPixel : 0.0;
@@ -182,7 +172,7 @@ void CScreenTrace::LineColumns(int32_t scrollOrigin, int32_t x0, int32_t x1, std
             const int32_t ks = std::clamp(offsetOf(x), k0, kEnd - 1);
             const int32_t ke = std::clamp(offsetOf(x + 1), ks + 1, kEnd);
             Column c;
-            c.x = truncClamped(double(x - scrollOrigin));
+            c.x = chartmath::clampedTrunc(double(x - scrollOrigin));
             c.first = c.top = c.bottom = HeightOf(m_values[size_t(ks - k0)]);
             int32_t y = c.first;
             for (int32_t k = ks + 1; k < ke; ++k) {
@@ -205,7 +195,7 @@ void CScreenTrace::LineColumns(int32_t scrollOrigin, int32_t x0, int32_t x1, std
     out.reserve(size_t(k1 - k0 + 1));
     for (int32_t k = k0; k <= k1; ++k) {
         Column c;
-        c.x = truncClamped(std::trunc(k * pixelsPerSample + firstPixel) - scrollOrigin);
+        c.x = chartmath::clampedTrunc(std::trunc(k * pixelsPerSample + firstPixel) - scrollOrigin);
         c.first = c.last = c.top = c.bottom = HeightOf(m_values[size_t(k - k0)]);
         out.push_back(c);
     }
@@ -276,7 +266,6 @@ void CScreenTrace::DrawXY(const ZZTrace* xTrace, CScreenTraceCanvas& dc, int32_t
 
 C2DScreenTrace::C2DScreenTrace(C2DTrace* t) : CScreenTrace(t) {
     if (t) intensityFullScale = t->intensityFullScale;
-    colourCount = 256;
     if (!t || !SetUnitsPerPixel(t->displayYScale)) Recompute();
 }
 
@@ -284,13 +273,25 @@ C2DTrace* C2DScreenTrace::trace2D() const {
     return static_cast<C2DTrace*>(trace);
 }
 
-uint8_t C2DScreenTrace::LevelOf(double value) const {
-    const C2DTrace* t = trace2D();
-    const double colourScale = usableScale(intensityFullScale) ? 256.0 / intensityFullScale : 0.0;
-    const double level = (value + (t ? t->baseline : 0.0)) * colourScale;
+namespace {
+
+// Palette index of a value already shifted by the baseline.
+uint8_t levelOf(double shifted, double colourScale) {
+    const double level = shifted * colourScale;
     if (!(level > 0.0)) return 0;
     if (level >= 255.0) return 255;
     return uint8_t(level);
+}
+
+} // namespace
+
+double C2DScreenTrace::ColourScale() const {
+    return usableScale(intensityFullScale) ? 256.0 / intensityFullScale : 0.0;
+}
+
+uint8_t C2DScreenTrace::LevelOf(double value) const {
+    const C2DTrace* t = trace2D();
+    return levelOf(value + (t ? t->baseline : 0.0), ColourScale());
 }
 
 void C2DScreenTrace::BuildImage(int32_t scrollOrigin, int32_t x0, int32_t x1, SpectrumImage& image,
@@ -327,7 +328,7 @@ void C2DScreenTrace::BuildImage(int32_t scrollOrigin, int32_t x0, int32_t x1, Sp
     };
     const auto flush = [&](int32_t firstColumn, int32_t columns, double bandStart, double bandEnd,
                            double rv) {
-        const int32_t left = truncClamped(bandStart);
+        const int32_t left = chartmath::clampedTrunc(bandStart);
         const int32_t width = truncOrZero(bandEnd - bandStart);
         const int32_t top = truncOrZero(-double(offsetPixels) - (t->yOffset + rv) * scaleFactor);
         const int32_t height = truncOrZero(rv * scaleFactor);
@@ -343,6 +344,7 @@ void C2DScreenTrace::BuildImage(int32_t scrollOrigin, int32_t x0, int32_t x1, Sp
     int32_t bandFirst = 0;
     const size_t stride = size_t(image.stride);
     uint8_t* const bottomRow = image.pixels.data() + size_t(W - 1) * stride;
+    const double colourScale = ColourScale(), baseline = t->baseline;
     for (int32_t c = 0; c < n; ++c) {
         if (index >= samples) index -= samples;
         const int32_t row = std::clamp(int32_t(index), 0, samples - 1);
@@ -356,7 +358,7 @@ void C2DScreenTrace::BuildImage(int32_t scrollOrigin, int32_t x0, int32_t x1, Sp
         ring.readRow(uint32_t(row), size_t(W), rowBuf.data());
         uint8_t* p = bottomRow + c;
         for (int32_t e = 0; e < W; ++e, p -= stride)
-            *p = LevelOf(rowBuf[size_t(e)]);
+            *p = levelOf(rowBuf[size_t(e)] + baseline, colourScale);
         index += stepSamples;
         px += pixelsPerSample;
     }

@@ -174,8 +174,9 @@ public:
                     std::vector<Band>& bands) const;
     // Palette level of a value: (value + baseline) x 256 / full scale, truncated, within 0..255.
     uint8_t LevelOf(double value) const;
+    // 256 / the intensity full scale; 0 when the full scale is unusable.
+    double ColourScale() const;
 
-    int32_t colourCount = 256;
     double intensityFullScale = 500;
 
 private:

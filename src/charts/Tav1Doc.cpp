@@ -375,14 +375,17 @@ void Ctav1Doc::PostCommandToFirstView(unsigned id) {
     view->OnCmdMsg(id, nullptr);
 }
 
-bool Ctav1Doc::StartMonitor(IChartView* view) {
-    if (running) return true;
+void Ctav1Doc::applyCaptureSettings() {
     SetBandwidth(bandwidthIndex);
-    sound::Ctav1* tav = capture();
-    if (tav != nullptr) {
+    if (sound::Ctav1* tav = capture()) {
         slowRate = tav->setslowrate(slowRate);
         tav->setchannel(inputChannel);
     }
+}
+
+bool Ctav1Doc::StartMonitor(IChartView* view) {
+    if (running) return true;
+    applyCaptureSettings();
     SetTraceIntervals();
     theApp().tavBlockLength = 2 * fftPoints;
     if (!SetFftSize(fftPoints)) {
@@ -391,7 +394,7 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     }
     if (work == nullptr && !makeWorkVector()) return false;
     theTav1Laser = 1;
-    if (tav != nullptr) tav->setlaser(1);
+    if (sound::Ctav1* tav = capture()) tav->setlaser(1);
     ZcommonTAVDoc::StartMonitor(view);
     secondsAdvanced = 0.0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
@@ -418,8 +421,7 @@ void Ctav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount
         return;
     }
     auto* w = static_cast<double*>(work->getAddress(0));
-    for (uint32_t i = 0; i < n2; ++i)
-        w[i] = block[i];
+    convertSamples(w, block, n2);
     // The window follows the setting at once; it is rebuilt only when that changed.
     if (window.n != int32_t(n2) || window.type != theDopplerSettings.FFTwindow)
         window.Set(theDopplerSettings.FFTwindow, int32_t(n2));

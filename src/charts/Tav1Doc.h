@@ -62,8 +62,6 @@ class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc {
     DECLARE_DYNCREATE(Ctav1Doc)
 public:
     static constexpr int kAuxCount = 7;
-    // The capture's block: the spectrum is taken from its first 2N samples.
-    static constexpr int kMaxBlock = 512;
     // Buffer modes (the chart's "circular" field of the instrument document).
     enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };
 
@@ -172,6 +170,8 @@ protected:
     // Closes and opens the capture again: after a hardware or channel-count change. A running
     // monitor is started again on the new capture (or stopped, with a message, without one).
     void reopenCapture(int channels);
+    // The monitor's bandwidth, slow rate and channel onto the capture.
+    void applyCaptureSettings();
 
 private:
     void setupTrace(ZZTrace& trace, double interval, const char* name, const char* units, double scale,

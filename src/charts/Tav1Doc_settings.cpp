@@ -224,12 +224,8 @@ void Ctav1Doc::reopenCapture(int channels) {
     if (!running) return;
     // A new capture starts at its own rate, channel and laser: the monitor's go back, and
     // the capture runs again, or the monitor would wait for blocks that never come.
-    SetBandwidth(bandwidthIndex);
-    if (sound::Ctav1* tav = capture()) {
-        slowRate = tav->setslowrate(slowRate);
-        tav->setchannel(inputChannel);
-        tav->setlaser(theTav1Laser);
-    }
+    applyCaptureSettings();
+    if (sound::Ctav1* tav = capture()) tav->setlaser(theTav1Laser);
     theApp().OnTav1Acquire(1);
 }
 

@@ -26,23 +26,6 @@ constexpr unsigned IDS_MOVIE_FILTER = 11059;
 constexpr const char* kDynamicSection = "Dynamic settings";
 constexpr int32_t kFieldsPerSecondCode = 2;
 
-bool isAviPath(const std::string& path) {
-    std::string ext;
-    GetFileExtension(path, ext);
-    return path.find('.') != std::string::npos && ext.size() == 3 && (ext[0] | 0x20) == 'a' &&
-           (ext[1] | 0x20) == 'v' && (ext[2] | 0x20) == 'i';
-}
-
-std::string stemOf(const std::string& path) {
-    std::string stem;
-    // Only an extension of the file name itself: a dot in a folder name is no extension.
-    std::string name;
-    GetNameAfterLast(path, name);
-    if (name.find('.') == std::string::npos) return path;
-    StripExtension(path, stem);
-    return stem;
-}
-
 bool readable(const std::string& path) {
     return !path.empty() && IsRegularFile(path);
 }
@@ -193,7 +176,7 @@ bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {
 }
 
 bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
-    const std::string stem = stemOf(path);
+    const std::string stem = PathWithoutExtension(path);
     const std::string oldMoviePath = m_moviePath;
     if (HasFrames()) {
         if (m_moviePath.empty()) m_moviePath = stem + (CompressVideoOutput ? ".z.avi" : ".mve");
@@ -292,8 +275,7 @@ void CDynaCapDoc::Serialize(CArchive& ar) {
     if (version > 5) ar >> fps;
     LogPrintf("fps=%f\n", fps);
     if (!usableFps(fps)) refuse("frame rate " + std::to_string(fps));
-    m_fps = fps;
-    m_frameInterval = int32_t(1000.0 / m_fps);
+    setFps(fps);
     const uint32_t count = ar.ReadCount();
     ar.require(uint64_t(count) * 8);
     m_offsets.resize(count);

@@ -82,6 +82,12 @@ public:
     void OnExportAvi();
     void OnExportUncompressedAvi();
 
+    // The frame rate and the playback interval it gives; fps must pass usableFps.
+    void setFps(double fps) {
+        m_fps = fps;
+        m_frameInterval = int32_t(1000.0 / fps);
+    }
+
     // ---- data, in the order of the record
     int32_t m_frameInterval = 20; // ms between frames during playback
     CAmcState m_amc;

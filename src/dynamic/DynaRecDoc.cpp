@@ -108,8 +108,7 @@ bool CDynaRecDoc::OnNewDocument() {
         LogPrintf("skip frames=%i refused, %i kept\n", s.skip, m_skip);
     const double fps = fgGetFps();
     if (usableFps(fps)) {
-        m_fps = fps;
-        m_frameInterval = int32_t(1000.0 / fps);
+        setFps(fps);
     } else {
         LogPrintf("camera rate %f refused, %f kept\n", fps, m_fps);
     }
@@ -226,8 +225,7 @@ void CDynaRecDoc::StopRecording() {
     if (m_movie && m_recording) {
         const double fps = fgGetCaptureFps();
         if (usableFps(fps)) {
-            m_fps = fps;
-            m_frameInterval = int32_t(1000.0 / fps);
+            setFps(fps);
         } else {
             LogPrintf("capture rate %f refused, %f kept\n", fps, m_fps);
         }
@@ -245,8 +243,7 @@ void CDynaRecDoc::StopRecording() {
         const int mode = m_movie->mode();
         if (onDisc && (mode == MOVIE_FILE || mode == MOVIE_AVI)) {
             m_moviePath = m_movie->path();
-            std::string stem;
-            StripExtension(m_moviePath, stem);
+            const std::string stem = PathWithoutExtension(m_moviePath);
             // File/Save goes on saving there.
             if (OnSaveDocument(stem + ".dvt")) SetPathName(stem + ".dvt", false);
             SetTitle(stem + ".dvt");

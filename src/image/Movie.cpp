@@ -307,12 +307,16 @@ bool CZZMovie::open(const char* path) {
     return doOpen();
 }
 
+bool isAviPath(const std::string& path) {
+    std::string ext;
+    GetFileExtension(path, ext);
+    return path.find('.') != std::string::npos && sameTextIgnoringCase(ext, "avi");
+}
+
 bool CZZMovie::doOpen() {
     LogPrintf("movie::doOpen:%s\n", m_path.c_str());
     bool ok = false;
-    std::string ext;
-    GetFileExtension(m_path, ext);
-    if (m_path.find('.') != std::string::npos && sameTextIgnoringCase(ext, "avi")) {
+    if (isAviPath(m_path)) {
         ok = openAVI(m_path.c_str());
     } else {
         // A movie on read-only media still opens; only passes in place need writing.

@@ -71,6 +71,9 @@ public:
 extern IMovieCamera* theMovieCamera;
 constexpr double kNoCameraFps = 25.0;
 
+// A path the movie opens through the AVI reader (".avi" in any case).
+bool isAviPath(const std::string& path);
+
 class CZZMovie {
 public:
     CZZMovie();

@@ -56,14 +56,6 @@ int32_t extent(int32_t from, int32_t to) {
     return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : int32_t(d);
 }
 
-// The path without the extension of its file name (a "." in a folder name is no extension).
-std::string withoutExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-    return path.substr(0, dot);
-}
-
 std::string folderOf(const std::string& path) {
     std::string folder;
     GetDirectoryPart(path, folder);
@@ -418,7 +410,7 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
         loadSettings(imageFileSettingsTable(), type);
         std::string ext = image->colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
         if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
-        const std::string imageFile = withoutExtension(fullPath) + ext;
+        const std::string imageFile = PathWithoutExtension(fullPath) + ext;
 
         bool cropToRoi = false;
         if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {

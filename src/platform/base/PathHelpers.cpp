@@ -57,6 +57,13 @@ bool StripExtension(const std::string& s, std::string& out) {
     return true;
 }
 
+std::string PathWithoutExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
 bool GetStemAfterLast(const std::string& s, std::string& out, char separator) {
     std::string name;
     GetNameAfterLast(s, name, separator);

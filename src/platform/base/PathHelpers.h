@@ -13,6 +13,8 @@ bool GetNameAfterLast(const std::string& s, std::string& out, char separator = '
 // Text after the last "." anywhere in s (so "C:\data.old\image" gives "old\image").
 bool GetFileExtension(const std::string& s, std::string& out);
 bool StripExtension(const std::string& s, std::string& out);
+// The path without the extension of its file name (a "." in a folder name is no extension).
+std::string PathWithoutExtension(const std::string& path);
 bool GetStemAfterLast(const std::string& s, std::string& out, char separator = '/');
 // Up to and including the last separator; empty when there is none.
 bool GetDirectoryPart(const std::string& s, std::string& out, char separator = '/');

@@ -26,7 +26,6 @@ public:
     static constexpr int kFrameBytes = 2 * kChannels;
     static constexpr int kFramesPerBuffer = kBufferBytes / kFrameBytes;
     static constexpr int kBlockSize = 512;
-    static constexpr int kAuxCount = 7;
 
     explicit Ctav1(AudioDevice& device);
     ~Ctav1();
@@ -64,7 +63,6 @@ public:
     int inputChannel = 0;
     double effectiveRate = 0.0;
     int alwaysResetFifo = 1;
-    uint16_t baseAddress = 0;
     uint8_t initialised = 0;
     int skip = 0;
 
