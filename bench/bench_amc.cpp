@@ -18,9 +18,9 @@
 #endif
 
 #include "PairedTiming.h"
-#include "image/Amc.h"
-#include "image/Movie.h"
-#include "image/ZZimage.h"
+#include "imagecore/Amc.h"
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "PairedTiming.h"
-#include "image/AviFile.h"
-#include "image/ZZimage.h"
+#include "imagecore/AviFile.h"
+#include "imagecore/ZZimage.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 
 #include "BenchFolder.h"
-#include "dynamic/DynaCapDoc.h"
-#include "image/Movie.h"
-#include "image/ZZimage.h"
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
+#include "video/DynaCapDoc.h"
 
 namespace {
 

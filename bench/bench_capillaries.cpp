@@ -15,21 +15,21 @@
 #include <vector>
 
 #include "BenchFolder.h"
-#include "app/DbStatement.h"
-#include "app/SubjectExam.h"
-#include "app/TemplateTable.h"
-#include "app/VantrelApp.h"
-#include "app/res/commands.h"
-#include "image/Kernels_CapillaryFind.h"
-#include "image/ZZimage.h"
-#include "imaging/RoiOrWholeDlg.h"
-#include "imaging/ZBasicDoc.h"
-#include "imaging/ZBasicDocSettings.h"
+#include "imagecore/Kernels_CapillaryFind.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/RoiOrWholeDlg.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/DbStatement.h"
+#include "shell/SubjectExam.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "imaging/Dim.h"
-#include "imaging/DimList.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/DimList.h"
 #include "platform/framework/Archive.h"
 
 namespace {

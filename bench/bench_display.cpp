@@ -15,11 +15,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/res/commands.h"
-#include "image/ImageSettings.h"
-#include "image/ZZimage.h"
-#include "imaging/ZBasicDoc.h"
-#include "imaging/ui/ZBasicView.h"
+#include "imagecore/ImageSettings.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "shell/res/commands.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <QScrollBar>
 
 #include "BenchFolder.h"
-#include "dynamic/DynaCapDoc.h"
-#include "dynamic/ui/DynaCapView.h"
-#include "image/AviFile.h"
-#include "image/Movie.h"
-#include "image/ZZimage.h"
+#include "imagecore/AviFile.h"
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
+#include "video/DynaCapDoc.h"
+#include "video/ui/DynaCapView.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "image/AutoFocusControl.h"
-#include "image/ZZchildimage.h"
-#include "imaging/AutoFlashControl.h"
+#include "imagecore/ZZchildimage.h"
+#include "imagedoc/AutoFlashControl.h"
+#include "imagedoc/AutoFocusControl.h"
 #include "platform/camera/SyntheticCamera.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "SyntheticCameraLibrary.h"
-#include "image/Movie.h"
-#include "imaging/AutoFlashControl.h"
-#include "imaging/FrameGrabber.h"
+#include "imagecore/Movie.h"
+#include "imagedoc/AutoFlashControl.h"
+#include "imagedoc/FrameGrabber.h"
 #include "platform/base/Log.h"
+#include "support/SyntheticCameraLibrary.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "image/ZZimage.h"
+#include "imagecore/ZZimage.h"
 
 namespace {
 

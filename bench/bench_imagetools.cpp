@@ -6,8 +6,8 @@
 #include <array>
 #include <random>
 
-#include "imaging/ImageTools.h"
-#include "imaging/ImageViewLogic.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ImageViewLogic.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #endif
 
 #include "PairedTiming.h"
-#include "image/Kernels_CapillaryFind.h"
-#include "image/Kernels_Minima.h"
-#include "image/Kernels_PixelOffsetList.h"
-#include "image/Kernels_PolylineSampler.h"
-#include "image/ZZimage.h"
+#include "imagecore/Kernels_CapillaryFind.h"
+#include "imagecore/Kernels_Minima.h"
+#include "imagecore/Kernels_PixelOffsetList.h"
+#include "imagecore/Kernels_PolylineSampler.h"
+#include "imagecore/ZZimage.h"
 #include "signal/Cubyte1Vect.h"
 
 namespace {

@@ -21,16 +21,16 @@
 #include <QWindow>
 
 // The tests' camera library (no test framework in it): frames as fast as they are polled for.
-#include "SyntheticCameraLibrary.h"
-#include "app/Settings.h"
-#include "app/VantrelApp.h"
-#include "image/ZZimage.h"
-#include "imaging/FrameGrabber.h"
-#include "imaging/ZBasicfgDoc.h"
-#include "imaging/ui/ZBasicfgView.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ZBasicfgDoc.h"
+#include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Settings.h"
+#include "shell/VantrelApp.h"
+#include "support/SyntheticCameraLibrary.h"
 
 namespace {
 

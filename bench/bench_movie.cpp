@@ -10,7 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "image/Movie.h"
+#include "imagecore/Movie.h"
 #include "platform/base/Log.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "image/Movie.h"
-#include "image/ZZimage.h"
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
 
 namespace {
 

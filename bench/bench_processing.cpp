@@ -13,13 +13,13 @@
 #include <random>
 #include <string>
 
-#include "app/TemplateTable.h"
-#include "app/res/commands.h"
-#include "image/ZZimage.h"
-#include "imaging/ZBasicDoc.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "SyntheticCameraLibrary.h"
-#include "app/Neighbours.h"
-#include "app/Settings.h"
-#include "dynamic/DynaRecDoc.h"
-#include "imaging/FrameGrabber.h"
-#include "imaging/ZBasicfgDoc.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "support/SyntheticCameraLibrary.h"
+#include "video/DynaRecDoc.h"
 
 namespace {
 

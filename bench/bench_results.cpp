@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "PairedTiming.h"
-#include "app/ResultDoc.h"
-#include "app/ResultViewLogic.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultViewLogic.h"
 
 namespace {
 

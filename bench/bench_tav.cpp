@@ -14,8 +14,6 @@
 #include <QScrollBar>
 
 #include "BenchQtApplication.h"
-#include "app/Neighbours.h"
-#include "app/VantrelApp.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZcommonTAVDoc.h"
@@ -23,6 +21,8 @@
 #include "charts/ui/Tav1View.h"
 #include "charts/ui/ZcommonTAVView.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/Neighbours.h"
+#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 

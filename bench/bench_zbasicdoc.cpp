@@ -12,8 +12,8 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "image/ZZimage.h"
-#include "imaging/ZBasicDoc.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "image/ZZimage.h"
-#include "imaging/ZBasicDoc.h"
-#include "imaging/ui/ZBasicView.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/ZZimage.h"
+#include "imagecore/ZZimage.h"
 
 // Same size and the same bytes in every row (padding between rows is not compared).
 inline bool sameRows(const CZZimage& a, const CZZimage& b) {

@@ -1,8 +1,8 @@
 // Linked into every fuzz target: message boxes are answered silently, with the program's
 // own texts registered, so a run's output holds only what libFuzzer reports.
 
-#include "app/res/ProgramStrings.h"
 #include "platform/framework/Ui.h"
+#include "shell/res/ProgramStrings.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <span>
 
-#include "image/AviFile.h"
-#include "image/Movie.h"
-#include "image/ZZimage.h"
+#include "imagecore/AviFile.h"
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto reader = std::make_unique<CAviReader>();

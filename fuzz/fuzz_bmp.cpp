@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzImageSupport.h"
-#include "image/Dib.h"
-#include "image/ZZimage.h"
+#include "imagecore/Dib.h"
+#include "imagecore/ZZimage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "FuzzBackReferences.h"
-#include "imaging/DimList.h"
+#include "imagedoc/DimList.h"
 #include "platform/framework/Archive.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/DimList.h"
-#include "imaging/ImageTools.h"
+#include "imagedoc/DimList.h"
+#include "imagedoc/ImageTools.h"
 #include "platform/framework/Archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 
 #include "FuzzBackReferences.h"
 #include "FuzzTempFolder.h"
-#include "imaging/ZBasicDoc.h"
+#include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "FuzzBackReferences.h"
 #include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
-#include "dynamic/DynaCapDoc.h"
+#include "video/DynaCapDoc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzTempFolder("fuzz_dvt").file("in.dvt");

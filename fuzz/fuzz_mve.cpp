@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "FuzzTempFolder.h"
-#include "image/Movie.h"
+#include "imagecore/Movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FuzzTempFolder& dir = fuzzTempFolder("fuzz_mve");

@@ -14,8 +14,8 @@
 
 #include "FuzzBackReferences.h"
 #include "FuzzTempFolder.h"
-#include "app/ResultDoc.h"
 #include "platform/framework/Archive.h"
+#include "shell/ResultDoc.h"
 
 namespace {
 

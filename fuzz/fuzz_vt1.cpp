@@ -16,7 +16,7 @@
 #include "FuzzBackReferences.h"
 #include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
-#include "imaging/ZBasicDoc.h"
+#include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/Archive.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/MetafileGrid.h"
+#include "imagedoc/MetafileGrid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;

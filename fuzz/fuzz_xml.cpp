@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/XmlHeader.h"
+#include "imagecore/XmlHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string xml(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzImageSupport.h"
-#include "image/ZZimage.h"
+#include "imagecore/ZZimage.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/res/commands.h"
 #include "platform/framework/Ui.h"
+#include "shell/res/commands.h"
 #include "signal/DopplerSettings.h"
 
 class ZcommonTAVDoc;

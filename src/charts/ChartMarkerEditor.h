@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/res/commands.h"
+#include "shell/res/commands.h"
 
 class CMarker;
 class IMarkerView;

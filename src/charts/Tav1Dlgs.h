@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/res/commands.h"
 #include "platform/framework/Ui.h"
+#include "shell/res/commands.h"
 
 // A duration shown as hours, minutes and seconds.
 struct HmsDuration {

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <new>
 
-#include "app/VantrelApp.h"
-#include "app/res/commands.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/Tav1Input.h"
@@ -15,6 +13,8 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdoubleVect.h"
 #include "signal/DopplerSettings.h"
@@ -508,32 +508,4 @@ CMarker* Ctav1Doc::InsertImageMarker(IMarkerView* view, double x, const char* la
         return nullptr;
     }
     return marker;
-}
-
-// ---------------------------------------------------------------------------
-// The monitor view's commands
-
-CMarker* tav1SaveImageMarker(Ctav1Doc& doc, ChartViewLogic& logic, IMarkerView* view, std::time_t now) {
-    CScreenTrace* st = logic.activeScreenTrace();
-    if (st == nullptr) return nullptr;
-    const double x = (double(st->lastPixel) - 1.0) * logic.secondsPerPixel;
-    return doc.InsertImageMarker(view, x, nullptr, nullptr, doc.ImageMarkerName(now));
-}
-
-bool tav1ChangeBandwidth(Ctav1Doc& doc, ChartViewLogic& logic, int delta) {
-    if (!doc.ChangeBandwidth(delta)) return false;
-    ZZTrace* target = doc.cbvTrace != nullptr ? doc.cbvTrace : doc.spectrumTrace;
-    if (target != nullptr && logic.screenTraces.Lookup(target) != nullptr) {
-        ZZTrace* const active = logic.activeTrace;
-        logic.SetActiveTrace(target);
-        logic.ScaleFullScale(delta < 0 ? 0.5 : 2.0);
-        logic.SetActiveTrace(active);
-    }
-    return true;
-}
-
-std::string tav1BandwidthStatus(const Ctav1Doc& doc) {
-    char text[32];
-    std::snprintf(text, sizeof text, "BW=%.2fkHz", doc.bandwidth() / 1000.0);
-    return text;
 }

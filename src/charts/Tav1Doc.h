@@ -4,8 +4,7 @@
 // auxiliary input samples ("IP0".."IP6") to ring-buffer traces, and scrolls the monitor
 // views. There is one such document (theTav1Doc); the idle pass feeds it while its monitor
 // runs. Its settings commands (input buffers, auxiliary inputs, input channel, hardware,
-// threshold buttons) are here; the monitor commands of its view work on ChartViewLogic
-// through the functions at the end.
+// threshold buttons) are here; the monitor view's own commands are in Tav1ViewCommands.
 
 #include <array>
 #include <cstdint>
@@ -13,14 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "app/Neighbours.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/Neighbours.h"
 
 class C2DTrace;
 class CCmdUI;
 class CdoubleVect;
-class ChartViewLogic;
 class IMarkerView;
 class ZZTrace;
 
@@ -179,14 +177,3 @@ private:
     double spectrumDisplayScale() const;
     double cbvDisplayScale() const;
 };
-
-// ---- the monitor view's commands, on its chart logic
-
-// Save Image (F4): an image marker named after the time at the newest sample of the active
-// trace; null without an active screen trace or when the main window did not take it.
-CMarker* tav1SaveImageMarker(Ctav1Doc& doc, ChartViewLogic& logic, IMarkerView* view, std::time_t now);
-// Bandwidth down (-1) or up (+1): when it changed, the CBV trace (else the spectrum) takes
-// the new scale, half or twice its full scale. True when the bandwidth changed.
-bool tav1ChangeBandwidth(Ctav1Doc& doc, ChartViewLogic& logic, int delta);
-// Status line 5: "BW=%.2fkHz".
-std::string tav1BandwidthStatus(const Ctav1Doc& doc);

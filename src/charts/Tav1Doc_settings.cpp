@@ -5,14 +5,14 @@
 #include <climits>
 #include <cmath>
 
-#include "app/Neighbours.h"
-#include "app/VantrelApp.h"
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/Neighbours.h"
+#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 

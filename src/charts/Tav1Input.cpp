@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/Neighbours.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/Neighbours.h"
 
 namespace {
 

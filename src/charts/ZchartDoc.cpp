@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <new>
 
-#include "app/VantrelApp.h"
-#include "app/res/commands.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDocDialogs.h"
-#include "image/GoldenSearch.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
+#include "signal/GoldenSearch.h"
 #include "signal/ZZTrace.h"
 
 IMPLEMENT_DYNCREATE(ZchartDoc, CdbDocument)

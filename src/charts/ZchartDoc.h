@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dbDocument.h"
 #include "charts/ChartContent.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/dbDocument.h"
 
 class CdataVect;
 class CMarker;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/res/commands.h"
 #include "platform/framework/Ui.h"
+#include "shell/res/commands.h"
 
 class CTraceArray;
 class ZZTrace;

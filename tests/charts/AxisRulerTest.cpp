@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/res/ProgramStrings.h"
 #include "charts/AxisRuler.h"
 #include "charts/ScreenTrace.h"
+#include "shell/res/ProgramStrings.h"
 #include "signal/ZZTrace.h"
 
 namespace {

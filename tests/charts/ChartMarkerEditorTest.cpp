@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "ZchartDocTestSupport.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerEditor.h"
 #include "charts/ChartMarkerItem.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

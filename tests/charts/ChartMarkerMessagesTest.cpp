@@ -8,7 +8,7 @@
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerItem.h"
 #include "platform/ipc/AtomMessagePoster.h"
-#include "platform/ipc/IpcTestSupport.h"
+#include "support/IpcTestSupport.h"
 
 using namespace ipctest;
 

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "ZchartDocTestSupport.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerItem.h"
 #include "platform/framework/Archive.h"
 #include "support/ArchiveBytes.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

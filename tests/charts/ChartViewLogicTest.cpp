@@ -11,9 +11,9 @@
 #include "charts/ChartMarker.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ChartViewLogicTestSupport.h"
-#include "charts/ZchartDocTestSupport.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

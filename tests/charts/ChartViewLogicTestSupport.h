@@ -8,8 +8,8 @@
 
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
-#include "charts/ZchartDocTestSupport.h"
 #include "signal/ZZTrace.h"
+#include "support/ZchartDocTestSupport.h"
 
 class LogicView : public CView, public IChartView, public IMarkerView, public ChartViewHost {
 public:

@@ -8,21 +8,22 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/Neighbours.h"
-#include "app/Settings.h"
-#include "app/VantrelApp.h"
 #include "charts/ChartViewLogicTestSupport.h"
 #include "charts/DopplerAccuracySupport.h"
 #include "charts/ReviewDoc.h"
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
-#include "platform/ipc/IpcTestSupport.h"
+#include "charts/Tav1ViewCommands.h"
 #include "platform/sound/Ctav1.h"
-#include "platform/sound/FakeAudioDevice.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
+#include "support/FakeAudioDevice.h"
+#include "support/IpcTestSupport.h"
 
 using namespace doppler_accuracy;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Neighbours.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/Neighbours.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
 

@@ -6,11 +6,11 @@
 
 #include <memory>
 
-#include "ZchartDocTestSupport.h"
 #include "charts/ChartMarker.h"
 #include "platform/framework/Archive.h"
 #include "signal/ZZTrace.h"
 #include "support/ArchiveBytes.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

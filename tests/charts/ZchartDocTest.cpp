@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "ZchartDocTestSupport.h"
-#include "app/res/commands.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerEditor.h"
 #include "charts/ZchartDocDialogs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/Cdouble2DVect.h"
 #include "signal/ZZTrace.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

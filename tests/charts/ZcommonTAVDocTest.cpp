@@ -10,7 +10,6 @@
 
 #include "ChartViewLogicTestSupport.h"
 #include "DopplerAccuracySupport.h"
-#include "ZchartDocTestSupport.h"
 #include "charts/CbvParametersDlg.h"
 #include "charts/DopplerViewCommands.h"
 #include "charts/ReviewDoc.h"
@@ -19,6 +18,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SampleConvert.h"
+#include "support/ZchartDocTestSupport.h"
 
 using namespace doppler_accuracy;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/res/ProgramStrings.h"
+#include "shell/res/ProgramStrings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "app/res/commands.h"
+#include "shell/res/commands.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QRadioButton>
 
 #include "charts/CbvParametersDlg.h"
-#include "imaging/ui/DataDialogQt.h"
-#include "imaging/ui/EditFieldsQt.h"
+#include "platform/framework/qt/DataDialogQt.h"
+#include "platform/framework/qt/EditFieldsQt.h"
 
 namespace {
 

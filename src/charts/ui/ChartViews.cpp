@@ -1,6 +1,5 @@
 #include "charts/ui/ChartViews.h"
 
-#include "app/TemplateTable.h"
 #include "charts/ReviewDoc.h"
 #include "charts/Tav1Doc.h"
 #include "charts/ui/CbvParametersDlgQt.h"
@@ -11,6 +10,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewFactory.h"
+#include "shell/TemplateTable.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "imaging/ui/EditFieldsQt.h"
+#include "platform/framework/qt/EditFieldsQt.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QDialog>
 
 #include "charts/Tav1Dlgs.h"
-#include "imaging/ui/DataDialogQt.h"
+#include "platform/framework/qt/DataDialogQt.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -2,10 +2,11 @@
 
 #include <ctime>
 
-#include "app/res/commands.h"
 #include "charts/Tav1Input.h"
+#include "charts/Tav1ViewCommands.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/res/commands.h"
 
 IMPLEMENT_DYNAMIC(Ctav1View, ZcommonTAVView)
 

@@ -12,10 +12,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-#include "app/res/commands.h"
-#include "app/ui/StatusDlg.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
+#include "shell/res/commands.h"
+#include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/ZZTrace.h"
 

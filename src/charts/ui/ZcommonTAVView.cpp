@@ -1,9 +1,9 @@
 #include "charts/ui/ZcommonTAVView.h"
 
-#include "app/res/commands.h"
 #include "charts/CbvParametersDlg.h"
 #include "charts/DopplerViewCommands.h"
 #include "platform/framework/CmdTarget.h"
+#include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 

@@ -10,8 +10,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "app/res/commands.h"
 #include "charts/ui/AxisRulerQt.h"
+#include "shell/res/commands.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 

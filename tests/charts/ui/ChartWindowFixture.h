@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "app/TemplateTable.h"
-#include "app/VantrelApp.h"
-#include "app/res/MainFrameResources.h"
-#include "app/res/commands.h"
-#include "app/ui/BasicMainFrame.h"
 #include "charts/ui/ChartViews.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/MainFrameResources.h"
+#include "shell/res/commands.h"
+#include "shell/ui/BasicMainFrame.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SignalClasses.h"
 #include "support/LogCapture.h"

@@ -13,13 +13,13 @@
 #include <QRadioButton>
 
 #include "ChartWindowFixture.h"
-#include "app/TemplateTable.h"
-#include "app/res/commands.h"
 #include "charts/CbvParametersDlg.h"
 #include "charts/ReviewDoc.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "charts/ui/ReView.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "support/ModalDialog.h"

@@ -14,10 +14,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/Neighbours.h"
-#include "app/Settings.h"
-#include "app/res/commands.h"
-#include "app/ui/StatusDlg.h"
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
@@ -25,6 +21,10 @@
 #include "charts/ui/Tav1View.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/res/commands.h"
+#include "shell/ui/StatusDlg.h"
 #include "signal/ZZTrace.h"
 #include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"

@@ -17,20 +17,20 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "app/res/commands.h"
-#include "app/ui/StatusDlg.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDocDialogs.h"
-#include "charts/ZchartDocTestSupport.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
 #include "charts/ui/ZchartView.h"
-#include "imaging/ui/ImageWindowFixture.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/res/commands.h"
+#include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/ZZTrace.h"
+#include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
+#include "support/ZchartDocTestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ipc/AtomMessagePoster.h"
-#include "platform/ipc/IpcTestSupport.h"
+#include "support/IpcTestSupport.h"
 
 using namespace ipctest;
 

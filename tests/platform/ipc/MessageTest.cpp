@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ipc/IpcTestSupport.h"
 #include "platform/ipc/Message.h"
+#include "support/IpcTestSupport.h"
 
 using ipc::Message;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/ipc/IpcTestSupport.h"
 #include "platform/ipc/Send.h"
+#include "support/IpcTestSupport.h"
 
 using namespace ipctest;
 using Clock = std::chrono::steady_clock;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ipc/IpcTestSupport.h"
+#include "support/IpcTestSupport.h"
 
 using namespace ipctest;
 

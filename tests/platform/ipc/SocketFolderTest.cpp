@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ipc/IpcTestSupport.h"
 #include "platform/ipc/SocketFolder.h"
+#include "support/IpcTestSupport.h"
 
 using namespace ipctest;
 using ipc::FolderState;

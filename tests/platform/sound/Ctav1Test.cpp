@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "FakeAudioDevice.h"
+#include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
 
 using namespace sound;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "TestDocuments.h"
-#include "app/res/commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WinApp.h"
+#include "shell/res/commands.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "TestDocuments.h"
-#include "app/res/commands.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
+#include "shell/res/commands.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/res/commands.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
+#include "shell/res/commands.h"
 
 namespace {
 

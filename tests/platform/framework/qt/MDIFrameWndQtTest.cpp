@@ -9,9 +9,9 @@
 #include <QToolBar>
 
 #include "QtTestDoubles.h"
-#include "app/res/commands.h"
 #include "platform/framework/WinApp.h"
 #include "platform/framework/qt/ChildFrameQt.h"
+#include "shell/res/commands.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 
-#include "app/res/commands.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/res/commands.h"
 #include "support/QtTestEnvironment.h"
 
 namespace {

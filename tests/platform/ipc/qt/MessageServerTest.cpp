@@ -12,9 +12,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include "platform/ipc/IpcTestSupport.h"
 #include "platform/ipc/Send.h"
 #include "platform/ipc/qt/MessageServer.h"
+#include "support/IpcTestSupport.h"
 #include "support/QtTestEnvironment.h"
 
 using namespace ipctest;

@@ -1,5 +1,0 @@
-#include "app/InputDlg.h"
-
-int CInputDlg::DoModal() {
-    return ui().DoModal(*this);
-}

@@ -1,9 +1,0 @@
-#include "app/Neighbours.h"
-
-ILiveView* theLiveView = nullptr;
-IAutoLoadView* theAutoLoadView = nullptr;
-ITav1Input* theTav1 = nullptr;
-ITav1Doc* theTav1Doc = nullptr;
-IRecordingDoc* theRecordingDoc = nullptr;
-ICameraLayer* theCameraLayer = nullptr;
-int useDustMask = 0;

@@ -1,5 +1,0 @@
-#include "app/ResultPromptDlg.h"
-
-int CResultPromptDlg::DoModal() {
-    return ui().DoModal(*this);
-}

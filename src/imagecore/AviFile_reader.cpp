@@ -1,0 +1,404 @@
+// Reading AVI files on FFmpeg's libraries, from a file or from bytes in memory. Frames
+// reach the rest of the program as CZZimage pixels; colour frames become grey through the
+// DIB reader, so an AVI frame turns grey exactly as a 24-bit bitmap does.
+
+#include "imagecore/AviFile.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "imagecore/AviFile_ffmpeg.h"
+#include "imagecore/ByteOrder.h"
+#include "imagecore/Dib.h"
+#include "imagecore/ZZimage.h"
+#include "platform/base/Log.h"
+
+using namespace avifile;
+
+namespace {
+
+struct FormatInputCloser {
+    void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+
+// An AVI file held in memory, handed to the demuxer through FFmpeg's I/O callbacks so
+// that it reads and seeks as in a file.
+struct MemoryInput {
+    std::vector<uint8_t> bytes;
+    int64_t position = 0;
+};
+
+int readMemory(void* opaque, uint8_t* buffer, int size) {
+    auto* in = static_cast<MemoryInput*>(opaque);
+    const int64_t left = int64_t(in->bytes.size()) - in->position;
+    if (left <= 0 || size <= 0) return AVERROR_EOF;
+    const int n = int(std::min<int64_t>(size, left));
+    std::memcpy(buffer, in->bytes.data() + in->position, size_t(n));
+    in->position += n;
+    return n;
+}
+
+int64_t seekMemory(void* opaque, int64_t offset, int whence) {
+    auto* in = static_cast<MemoryInput*>(opaque);
+    const int64_t size = int64_t(in->bytes.size());
+    int64_t from = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+    case AVSEEK_SIZE:
+        return size;
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        from = in->position;
+        break;
+    case SEEK_END:
+        from = size;
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    // Offsets come from the file being read and may be anything. Past the end is allowed,
+    // as in a file: reading there finds the end.
+    int64_t target = 0;
+    if (__builtin_add_overflow(from, offset, &target) || target < 0) return AVERROR(EINVAL);
+    in->position = target;
+    return target;
+}
+
+struct IoCloser {
+    void operator()(AVIOContext* p) const {
+        if (p) av_freep(&p->buffer);
+        avio_context_free(&p);
+    }
+};
+
+// A packed DIB (header, colour table, top-down rows) whose bits a converter fills in place.
+class DibBuffer {
+public:
+    // False when the frame is too large to describe.
+    bool shape(int width, int height, int bits) {
+        const uint64_t rowBytes = DibRowBytes(uint32_t(bits), width);
+        const uint32_t colours = bits == 8 ? 256 : 0;
+        const uint64_t head = kBitmapInfoHeaderSize + 4ull * colours;
+        const uint64_t size = head + rowBytes * uint64_t(height);
+        if (width <= 0 || height <= 0 || size > CZZimage::kMaxBytes) return false;
+        if (m_width == width && m_height == height && m_bits == bits) return true;
+        // Converters may write a little past a row's end; the slack keeps that inside.
+        m_bytes.assign(size_t(size) + kSlack, 0);
+        uint8_t* p = m_bytes.data();
+        putLE32(p + 0, kBitmapInfoHeaderSize);
+        putLEi32(p + 4, width);
+        putLEi32(p + 8, -height); // rows top first
+        putLE16(p + 12, 1);
+        putLE16(p + 14, uint16_t(bits));
+        putLE32(p + 16, BI_RGB);
+        putLE32(p + 20, uint32_t(rowBytes * uint64_t(height)));
+        putLE32(p + 32, colours);
+        for (uint32_t i = 0; i < colours; ++i) {
+            p[kBitmapInfoHeaderSize + 4 * i] = p[kBitmapInfoHeaderSize + 4 * i + 1] =
+                p[kBitmapInfoHeaderSize + 4 * i + 2] = uint8_t(i);
+        }
+        m_width = width;
+        m_height = height;
+        m_bits = bits;
+        m_head = size_t(head);
+        m_rowBytes = int(rowBytes);
+        return true;
+    }
+    uint8_t* bits() { return m_bytes.data() + m_head; }
+    int rowBytes() const { return m_rowBytes; }
+    std::span<const uint8_t> dib() const { return {m_bytes.data(), m_bytes.size() - kSlack}; }
+
+private:
+    static constexpr size_t kSlack = 64;
+    std::vector<uint8_t> m_bytes;
+    int m_width = 0, m_height = 0, m_bits = 0;
+    size_t m_head = 0;
+    int m_rowBytes = 0;
+};
+
+bool isEightBit(int format) {
+    return format == AV_PIX_FMT_GRAY8 || format == AV_PIX_FMT_PAL8;
+}
+
+} // namespace
+
+struct CAviReader::Impl {
+    // Bytes read from memory and the I/O over them; declared first, they outlive the
+    // demuxer that reads through them.
+    std::unique_ptr<MemoryInput> memory;
+    std::unique_ptr<AVIOContext, IoCloser> io;
+    std::unique_ptr<AVFormatContext, FormatInputCloser> format;
+    CodecPtr decoder;
+    AVStream* stream = nullptr;
+    FramePtr frame;    // the latest decoded frame
+    FramePtr previous; // the one before it
+    PacketPtr packet;
+    SwsPtr sws;
+    DibBuffer dib;
+    int width = 0, height = 0, frames = 0, rate = 1, scale = 1;
+    int64_t start = 0;    // timestamp of frame 0
+    int64_t decoded = -1; // index of the latest decoded frame, -1 none
+    int64_t before = -1;  // index of the previous one
+    bool endSent = false; // the decoder was told the packets ended
+    bool drained = false; // it gave its last frame and must be flushed
+    int seeks = 0;
+
+    int64_t indexOf(const AVFrame* f) const {
+        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        return ts == AV_NOPTS_VALUE ? decoded + 1 : ts - start;
+    }
+    bool openInput(AVFormatContext* raw, const char* url, int threads);
+    bool seekTo(int i);
+    int decodeNext();
+    bool deliver(const AVFrame* f, CZZimage* image);
+};
+
+CAviReader::CAviReader() : m(std::make_unique<Impl>()) {}
+CAviReader::~CAviReader() = default;
+
+bool CAviReader::isOpen() const {
+    return m->decoder != nullptr;
+}
+int CAviReader::width() const {
+    return m->width;
+}
+int CAviReader::height() const {
+    return m->height;
+}
+int CAviReader::frameCount() const {
+    return m->frames;
+}
+int CAviReader::rate() const {
+    return m->rate;
+}
+int CAviReader::scale() const {
+    return m->scale;
+}
+int CAviReader::seekCount() const {
+    return m->seeks;
+}
+
+void CAviReader::close() {
+    m = std::make_unique<Impl>();
+}
+
+bool CAviReader::open(const std::string& path) {
+    close();
+    routeFFmpegLog();
+    return m->openInput(nullptr, path.c_str(), m_threads);
+}
+
+bool CAviReader::open(std::span<const uint8_t> bytes) {
+    close();
+    routeFFmpegLog();
+    Impl& d = *m;
+    d.memory = std::make_unique<MemoryInput>();
+    d.memory->bytes.assign(bytes.begin(), bytes.end());
+    constexpr int kBufferSize = 32768;
+    if (auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize))) {
+        d.io.reset(
+            avio_alloc_context(buffer, kBufferSize, 0, d.memory.get(), readMemory, nullptr, seekMemory));
+        if (!d.io) av_free(buffer);
+    }
+    AVFormatContext* raw = d.io ? avformat_alloc_context() : nullptr;
+    if (raw == nullptr) {
+        LogPrintf("failed AVI file open.");
+        return false;
+    }
+    raw->pb = d.io.get();
+    return d.openInput(raw, nullptr, m_threads);
+}
+
+// raw: null to open url, or a context reading through its own I/O.
+bool CAviReader::Impl::openInput(AVFormatContext* raw, const char* url, int threads) {
+    // Only the AVI demuxer: the file is read as what its name says it is.
+    if (avformat_open_input(&raw, url, av_find_input_format("avi"), nullptr) < 0) {
+        LogPrintf("failed AVI file open.");
+        return false;
+    }
+    format.reset(raw);
+    AVFormatContext* fmt = raw;
+    LogPrintf("number of streams=%i\n", int(fmt->nb_streams));
+    for (unsigned s = 0; s < fmt->nb_streams && stream == nullptr; ++s) {
+        LogPrintf("try getting stream %i\n", int(s));
+        AVStream* st = fmt->streams[s];
+        const uint32_t tag = st->codecpar->codec_tag;
+        const char fcc[4] = {char(tag), char(tag >> 8), char(tag >> 16), char(tag >> 24)};
+        LogPrintf("fccHandler=%x (%.4s)\n", tag, fcc);
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            stream = st;
+        else
+            LogPrintf("skipping non-video stream\n");
+    }
+    if (stream == nullptr) {
+        LogPrintf("get stream failed.\n");
+        return false;
+    }
+    LogPrintf("got stream\n");
+    AVStream* st = stream;
+    const AVCodecParameters* par = st->codecpar;
+    // AVI streams count time in frames: the time base is scale / rate.
+    if (st->time_base.num > 0 && st->time_base.den > 0) {
+        rate = st->time_base.den;
+        scale = st->time_base.num;
+    } else if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) {
+        rate = st->avg_frame_rate.num;
+        scale = st->avg_frame_rate.den;
+    }
+    LogPrintf("rate=%i scale=%i\n", rate, scale);
+
+    LogPrintf("stream format size=%i, bits=%i, compression=%x\n", par->extradata_size,
+              par->bits_per_coded_sample, par->codec_tag);
+    if (par->width <= 0 || par->height <= 0 || par->width > kMaxSide || par->height > kMaxSide ||
+        uint64_t(par->width) * uint64_t(par->height) * 3 > CZZimage::kMaxBytes) {
+        LogPrintf("bad stream format.\n");
+        return false;
+    }
+    width = par->width;
+    height = par->height;
+
+    start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    int64_t count = st->nb_frames > 0 ? st->nb_frames : 0;
+    const int entries = avformat_index_get_entries_count(st);
+    if (entries > 0) {
+        const AVIndexEntry* last = avformat_index_get_entry(st, entries - 1);
+        const int64_t indexed = last ? last->timestamp - start + 1 : 0;
+        if (indexed > 0) count = count > 0 ? std::min(count, indexed) : indexed;
+    }
+    // Every frame takes at least a chunk header in the file.
+    const int64_t fileSize = fmt->pb ? avio_size(fmt->pb) : -1;
+    if (fileSize >= 0) count = std::min(count, fileSize / 8);
+    frames = int(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max() / 2));
+    LogPrintf("openavi %i images, w=%i, h=%i\n", frames, width, height);
+
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    CodecPtr opened(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (opened) opened->thread_count = std::max(threads, 0);
+    if (!opened || avcodec_parameters_to_context(opened.get(), par) < 0 ||
+        avcodec_open2(opened.get(), codec, nullptr) < 0) {
+        LogPrintf("Not available!\n");
+        return false;
+    }
+    frame.reset(av_frame_alloc());
+    previous.reset(av_frame_alloc());
+    packet.reset(av_packet_alloc());
+    if (!frame || !previous || !packet) {
+        LogPrintf("could not allocate enough memory!\n");
+        return false;
+    }
+    decoder = std::move(opened);
+    return true;
+}
+
+// To the key frame at or before frame i.
+bool CAviReader::Impl::seekTo(int i) {
+    ++seeks;
+    avcodec_flush_buffers(decoder.get());
+    av_frame_unref(frame.get());
+    av_frame_unref(previous.get());
+    decoded = before = -1;
+    endSent = drained = false;
+    const int64_t target = start + i;
+    if (av_seek_frame(format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0) return true;
+    // Without a usable index: from the start.
+    return av_seek_frame(format.get(), stream->index, start, AVSEEK_FLAG_BACKWARD) >= 0 ||
+           avformat_seek_file(format.get(), -1, std::numeric_limits<int64_t>::min(), 0, 0, 0) >= 0;
+}
+
+// One more frame out of the decoder: 0, or AVERROR_EOF at the end of the stream.
+int CAviReader::Impl::decodeNext() {
+    for (;;) {
+        av_frame_unref(previous.get());
+        av_frame_move_ref(previous.get(), frame.get());
+        const int got = avcodec_receive_frame(decoder.get(), frame.get());
+        if (got == 0) {
+            before = decoded;
+            decoded = indexOf(frame.get());
+            return 0;
+        }
+        // Nothing came: keep what was the latest.
+        av_frame_move_ref(frame.get(), previous.get());
+        // Once the end was sent, a damaged frame ends the stream as well.
+        if (got == AVERROR_EOF || endSent) {
+            drained = true;
+            return AVERROR_EOF;
+        }
+        // EAGAIN, or a damaged frame: feed the next packet.
+        for (;;) {
+            const int read = av_read_frame(format.get(), packet.get());
+            if (read < 0) {
+                avcodec_send_packet(decoder.get(), nullptr); // drain what it holds
+                endSent = true;
+                break;
+            }
+            const bool ours = packet->stream_index == stream->index;
+            // A damaged packet is skipped; the decoder goes on with the next one.
+            if (ours) avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (ours) break;
+        }
+    }
+}
+
+bool CAviReader::readFrame(int i, CZZimage* image) {
+    Impl& d = *m;
+    if (!isOpen() || image == nullptr || i < 0 || i >= d.frames) return false;
+    if (d.decoded == i) return d.deliver(d.frame.get(), image);
+    if (d.before == i && d.previous->data[0]) return d.deliver(d.previous.get(), image);
+    // Decoding on from where we are reaches i without a seek unless a key frame lies between.
+    bool onward = !d.drained && d.decoded >= 0 && d.decoded < i;
+    if (onward) {
+        const int key = av_index_search_timestamp(d.stream, d.start + i, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(d.stream, key) : nullptr;
+        if (entry && entry->timestamp - d.start > d.decoded + 1) onward = false;
+    }
+    if (!onward && !d.seekTo(i)) return false;
+    for (;;) {
+        if (d.decodeNext() < 0) {
+            // The stream ended short of i.
+            return false;
+        }
+        if (d.decoded == i) return d.deliver(d.frame.get(), image);
+        if (d.decoded > i) {
+            // Frame i was a dropped frame: the one before it shows on.
+            if (d.before >= 0 && d.before < i && d.previous->data[0])
+                return d.deliver(d.previous.get(), image);
+            return d.deliver(d.frame.get(), image);
+        }
+    }
+}
+
+bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
+    if (f->width != width || f->height != height || f->data[0] == nullptr) {
+        LogPrintf("frame size %ix%i differs from the stream's %ix%i\n", f->width, f->height, width, height);
+        return false;
+    }
+    if (isEightBit(f->format)) {
+        // Grey levels and palette indices are taken as they are.
+        if (!dib.shape(width, height, 8)) return false;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
+                        f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(width));
+    } else {
+        if (!dib.shape(width, height, 24)) return false;
+        sws.reset(sws_getCachedContext(sws.release(), width, height, AVPixelFormat(f->format), width, height,
+                                       AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws) {
+            LogPrintf("no conversion from pixel format %i\n", f->format);
+            return false;
+        }
+        uint8_t* planes[4] = {dib.bits(), nullptr, nullptr, nullptr};
+        const int lines[4] = {dib.rowBytes(), 0, 0, 0};
+        if (sws_scale(sws.get(), f->data, f->linesize, 0, height, planes, lines) != height) return false;
+    }
+    return image->readdib(dib.dib(), false);
+}

@@ -1,0 +1,334 @@
+// Writing AVI files on FFmpeg's libraries: uncompressed grey or colour frames, or frames
+// through one of FFmpeg's encoders, into a file put in place only once complete.
+
+#include "imagecore/AviFile.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "imagecore/AviFile_ffmpeg.h"
+#include "imagecore/Dib.h"
+#include "imagecore/PassOutput.h"
+#include "imagecore/ZZimage.h"
+
+using namespace avifile;
+
+// ---------------------------------------------------------------- encoders
+
+namespace {
+
+// The pixel format an encoder gets: the frames' own when it takes them, else the
+// closest it has. H.264 gets 4:2:0, which every player decodes.
+AVPixelFormat encoderFormat(const AVCodec* codec, AVPixelFormat source) {
+    if (codec->pix_fmts == nullptr) return source;
+    bool has420 = false;
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == source && codec->id != AV_CODEC_ID_H264) return source;
+        has420 = has420 || *p == AV_PIX_FMT_YUV420P;
+    }
+    if (codec->id == AV_CODEC_ID_H264 && has420) return AV_PIX_FMT_YUV420P;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, source, 0, nullptr);
+}
+
+// An encoder context for frames of width x height, padded as its pixel format needs.
+CodecPtr openEncoder(const AVCodec* codec, int width, int height, AVPixelFormat source, AVRational timeBase,
+                     const CAviWriter::Settings& settings, std::string* error) {
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) {
+        *error = "no memory for the encoder";
+        return nullptr;
+    }
+    const AVPixelFormat format = encoderFormat(codec, source);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    const int alignX = desc ? 1 << desc->log2_chroma_w : 1;
+    const int alignY = desc ? 1 << desc->log2_chroma_h : 1;
+    ctx->width = (width + alignX - 1) / alignX * alignX;
+    ctx->height = (height + alignY - 1) / alignY * alignY;
+    ctx->pix_fmt = format;
+    ctx->time_base = timeBase;
+    ctx->framerate = av_inv_q(timeBase);
+    // AVI has no presentation times: every chunk must be the next frame shown.
+    ctx->max_b_frames = 0;
+    ctx->thread_count = 0; // as many as the machine has: recording must keep up with the camera
+    if (settings.keyframe > 0) ctx->gop_size = settings.keyframe;
+    if (settings.datarate > 0) ctx->bit_rate = int64_t(settings.datarate) * 1000;
+    if (settings.quality >= 0) {
+        const int q = std::clamp(settings.quality, 0, 100);
+        if (codec->id == AV_CODEC_ID_H264) {
+            av_opt_set_double(ctx->priv_data, "crf", 51.0 * (100 - q) / 100.0, 0);
+        } else {
+            ctx->flags |= AV_CODEC_FLAG_QSCALE;
+            ctx->global_quality = FF_QP2LAMBDA * (31 - q * 30 / 100);
+        }
+    }
+    const int opened = avcodec_open2(ctx.get(), codec, nullptr);
+    if (opened < 0) {
+        *error = std::string("the encoder ") + codec->name + " does not start: " + avError(opened);
+        return nullptr;
+    }
+    return ctx;
+}
+
+bool aviTakes(const AVCodec* codec) {
+    const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
+    return avi && avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
+}
+
+} // namespace
+
+std::vector<AviEncoderInfo> AviEncoders() {
+    static const std::vector<AviEncoderInfo> usable = [] {
+        routeFFmpegLog();
+        const AviEncoderInfo candidates[] = {
+            {"libx264", "H.264 (x264)"},
+            {"mjpeg", "Motion JPEG"},
+            {"mpeg4", "MPEG-4 part 2"},
+            {"libxvid", "MPEG-4 part 2 (Xvid)"},
+            {"msmpeg4", "MPEG-4 part 2, Microsoft version 3"},
+            {"ffv1", "FFV1 (lossless)"},
+            {"huffyuv", "HuffYUV (lossless)"},
+            {"utvideo", "Ut Video (lossless)"},
+        };
+        std::vector<AviEncoderInfo> list{{kAviUncompressed, "Uncompressed frames"}};
+        for (const AviEncoderInfo& c : candidates) {
+            const AVCodec* codec = avcodec_find_encoder_by_name(c.name.c_str());
+            if (codec == nullptr || !aviTakes(codec)) continue;
+            // Listed only when it really starts on a small grey frame.
+            std::string why;
+            if (openEncoder(codec, 64, 48, AV_PIX_FMT_GRAY8, AVRational{1, 25}, {}, &why)) list.push_back(c);
+        }
+        return list;
+    }();
+    return usable;
+}
+
+// ---------------------------------------------------------------- writer
+
+struct CAviWriter::Impl {
+    AVFormatContext* format = nullptr;
+    AVStream* stream = nullptr;
+    CodecPtr encoder; // null: uncompressed
+    FramePtr frame;
+    PacketPtr packet;
+    SwsPtr sws;
+    CPassOutput output; // the file beside the target until close()
+    int width = 0, height = 0, colourMode = 0, frames = 0;
+    bool headerWritten = false;
+    Failure failure = kNone;
+    std::string error;
+
+    bool fail(Failure step, const std::string& why) {
+        failure = step;
+        error = why;
+        return false;
+    }
+    bool writePacket(AVPacket* pkt);
+    bool drainEncoder();
+    bool encode(const CZZimage* image);
+    bool writeRaw(const CZZimage* image);
+    void release();
+};
+
+CAviWriter::CAviWriter() : m(std::make_unique<Impl>()) {}
+CAviWriter::~CAviWriter() {
+    discard();
+}
+
+bool CAviWriter::isOpen() const {
+    return m->headerWritten;
+}
+int CAviWriter::framesWritten() const {
+    return m->frames;
+}
+const std::string& CAviWriter::error() const {
+    return m->error;
+}
+CAviWriter::Failure CAviWriter::failure() const {
+    return m->failure;
+}
+
+void CAviWriter::Impl::release() {
+    if (format) {
+        avio_closep(&format->pb);
+        avformat_free_context(format);
+        format = nullptr;
+    }
+    stream = nullptr;
+    encoder.reset();
+    frame.reset();
+    packet.reset();
+    sws.reset();
+    headerWritten = false;
+}
+
+void CAviWriter::discard() {
+    m->release();
+    m->output.discard();
+}
+
+bool CAviWriter::open(const std::string& path, int width, int height, int colourMode, int rate, int scale,
+                      const Settings& settings) {
+    discard();
+    routeFFmpegLog();
+    Impl& d = *m;
+    d.failure = kNone;
+    d.error.clear();
+    d.frames = 0;
+    d.width = width;
+    d.height = height;
+    d.colourMode = colourMode == 0 ? 0 : 1;
+
+    // A new file beside the target, renamed over it when complete.
+    if (!d.output.begin(path)) return d.fail(kFileOpen, d.output.error());
+    const std::string& temp = d.output.temp();
+    if (avformat_alloc_output_context2(&d.format, nullptr, "avi", temp.c_str()) < 0 || d.format == nullptr)
+        return d.fail(kFileOpen, "no AVI writer");
+    const int opened = avio_open(&d.format->pb, temp.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) return d.fail(kFileOpen, "cannot write " + temp + ": " + avError(opened));
+
+    if (width <= 0 || height <= 0 || width > CAviReader::kMaxSide || height > CAviReader::kMaxSide ||
+        rate <= 0 || scale <= 0)
+        return d.fail(kSetFormat, "bad frame size or rate");
+    AVRational timeBase{scale, rate};
+    av_reduce(&timeBase.num, &timeBase.den, scale, rate, std::numeric_limits<int>::max());
+    const AVPixelFormat source = d.colourMode == 0 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
+    const bool raw = settings.encoder.empty() || settings.encoder == kAviUncompressed;
+    d.packet.reset(av_packet_alloc());
+    if (!d.packet) return d.fail(kCompressStart, "no memory for a packet");
+    if (!raw) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(settings.encoder.c_str());
+        if (codec == nullptr) return d.fail(kCompressStart, "no encoder " + settings.encoder);
+        std::string why;
+        d.encoder = openEncoder(codec, width, height, source, timeBase, settings, &why);
+        if (!d.encoder) return d.fail(kCompressStart, why);
+        d.frame.reset(av_frame_alloc());
+        if (!d.frame) return d.fail(kCompressStart, "no memory for a frame");
+        d.frame->format = d.encoder->pix_fmt;
+        d.frame->width = d.encoder->width;
+        d.frame->height = d.encoder->height;
+        if (av_frame_get_buffer(d.frame.get(), 0) < 0) return d.fail(kCompressStart, "no memory for a frame");
+        // What padding the encoder needs stays black.
+        const ptrdiff_t lines[4] = {d.frame->linesize[0], d.frame->linesize[1], d.frame->linesize[2],
+                                    d.frame->linesize[3]};
+        av_image_fill_black(d.frame->data, lines, d.encoder->pix_fmt, d.encoder->color_range, d.frame->width,
+                            d.frame->height);
+    }
+
+    d.stream = avformat_new_stream(d.format, nullptr);
+    if (d.stream == nullptr) return d.fail(kCreateStream, "no stream");
+    d.stream->time_base = timeBase;
+    d.stream->avg_frame_rate = av_inv_q(timeBase);
+    AVCodecParameters* par = d.stream->codecpar;
+    if (raw) {
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_RAWVIDEO;
+        par->codec_tag = 0; // a plain bitmap
+        par->width = width;
+        par->height = height;
+        par->format = d.colourMode == 0 ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_BGR24;
+        par->bits_per_coded_sample = d.colourMode == 0 ? 8 : 24;
+    } else if (avcodec_parameters_from_context(par, d.encoder.get()) < 0) {
+        return d.fail(kCreateStream, "stream parameters refused");
+    }
+    const int header = avformat_write_header(d.format, nullptr);
+    if (header < 0) return d.fail(kSetFormat, "the AVI header could not be written: " + avError(header));
+    d.headerWritten = true;
+    return true;
+}
+
+bool CAviWriter::Impl::writePacket(AVPacket* pkt) {
+    pkt->stream_index = stream->index;
+    if (encoder) av_packet_rescale_ts(pkt, encoder->time_base, stream->time_base);
+    const int written = av_write_frame(format, pkt);
+    av_packet_unref(pkt);
+    if (written < 0) return fail(kNone, "a frame could not be written: " + avError(written));
+    return true;
+}
+
+bool CAviWriter::Impl::drainEncoder() {
+    for (;;) {
+        const int got = avcodec_receive_packet(encoder.get(), packet.get());
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+        if (got < 0) return fail(kNone, "the encoder failed: " + avError(got));
+        if (!writePacket(packet.get())) return false;
+    }
+}
+
+bool CAviWriter::Impl::encode(const CZZimage* image) {
+    const AVPixelFormat source = image->bytesPerPixel() == 1 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
+    // The cached context is made anew when the source format changes.
+    sws.reset(sws_getCachedContext(sws.release(), width, height, source, width, height, encoder->pix_fmt,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!sws) return fail(kNone, "no conversion to the encoder's pixel format");
+    if (av_frame_make_writable(frame.get()) < 0) return fail(kNone, "no memory for a frame");
+    const uint8_t* planes[4] = {image->pixels(), nullptr, nullptr, nullptr};
+    const int lines[4] = {image->stride(), 0, 0, 0};
+    sws_scale(sws.get(), planes, lines, 0, height, frame->data, frame->linesize);
+    frame->pts = frames;
+    const int sent = avcodec_send_frame(encoder.get(), frame.get());
+    if (sent < 0) return fail(kNone, "the encoder refused a frame: " + avError(sent));
+    return drainEncoder();
+}
+
+bool CAviWriter::Impl::writeRaw(const CZZimage* image) {
+    const int bpp = colourMode == 0 ? 1 : 3;
+    if (image->bytesPerPixel() != bpp) return fail(kNone, "the frame's colour mode differs from the file's");
+    const size_t rowBytes = size_t(DibRowBytes(uint32_t(8 * bpp), width));
+    if (av_new_packet(packet.get(), int(rowBytes * size_t(height))) < 0)
+        return fail(kNone, "no memory for a frame");
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = packet->data + size_t(y) * rowBytes;
+        std::memcpy(out, image->row(y), size_t(width) * size_t(bpp));
+        std::memset(out + size_t(width) * size_t(bpp), 0, rowBytes - size_t(width) * size_t(bpp));
+    }
+    if (colourMode == 0 && frames == 0) {
+        // The grey palette goes into the file's bitmap header.
+        uint8_t* pal = av_packet_new_side_data(packet.get(), AV_PKT_DATA_PALETTE, AVPALETTE_SIZE);
+        if (pal == nullptr) return fail(kNone, "no memory for the palette");
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t argb = 0xFF000000u | i * 0x010101u;
+            std::memcpy(pal + 4 * i, &argb, 4);
+        }
+    }
+    packet->pts = packet->dts = frames;
+    packet->duration = 1;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    return writePacket(packet.get());
+}
+
+bool CAviWriter::writeFrame(const CZZimage* image) {
+    Impl& d = *m;
+    if (!d.headerWritten) return d.fail(kNone, "the file is not open");
+    if (image == nullptr || !image->hasPixels() || image->width() != d.width || image->height() != d.height ||
+        (image->bytesPerPixel() != 1 && image->bytesPerPixel() != 3))
+        return d.fail(kNone, "the frame's size differs from the file's");
+    if (!(d.encoder ? d.encode(image) : d.writeRaw(image))) return false;
+    ++d.frames;
+    return true;
+}
+
+bool CAviWriter::close() {
+    Impl& d = *m;
+    if (!d.headerWritten) {
+        discard();
+        return false;
+    }
+    bool ok = true;
+    if (d.encoder) {
+        avcodec_send_frame(d.encoder.get(), nullptr);
+        ok = d.drainEncoder();
+    }
+    const int trailer = av_write_trailer(d.format);
+    if (trailer < 0) ok = d.fail(kNone, "the AVI index could not be written: " + avError(trailer));
+    const int closed = avio_closep(&d.format->pb);
+    if (closed < 0) ok = d.fail(kNone, "the file could not be closed: " + avError(closed));
+    if (ok && !d.output.commit()) ok = d.fail(kNone, d.output.error());
+    discard();
+    return ok;
+}

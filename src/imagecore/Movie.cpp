@@ -1,0 +1,794 @@
+#include "imagecore/Movie.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "imagecore/AviFile.h"
+#include "imagecore/PassOutput.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/Ui.h"
+
+uint8_t CompressVideoOutput = 0;
+IMovieCamera* theMovieCamera = nullptr;
+
+namespace {
+
+constexpr unsigned IDS_PROCESSING_OUTPUT_FAILED = 11076;
+
+bool sameTextIgnoringCase(const std::string& a, const char* b) {
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+int cameraColourMode() {
+    return theMovieCamera ? theMovieCamera->fgGetColourMode() : ZZ_GREY;
+}
+
+double cameraFps() {
+    return theMovieCamera ? theMovieCamera->fgGetFps() : kNoCameraFps;
+}
+
+MovieFrameRecord recordOf(const CZZimage& image) {
+    return {image.fieldNumber(), image.interlace(), image.originX(), image.frameoriginy()};
+}
+
+} // namespace
+
+CZZMovie::CZZMovie() = default;
+
+CZZMovie::~CZZMovie() {
+    closeAll();
+    closeLog();
+}
+
+int64_t CZZMovie::frameBytes() const {
+    return int64_t(m_work.stride()) * int64_t(m_work.height());
+}
+
+void CZZMovie::clampRange(int* from, int* to) const {
+    if (*from < 0) *from = 0;
+    if (*to < 0 || *to > m_framecount) *to = m_framecount;
+}
+
+// ---------------------------------------------------------------------------
+// The store
+
+bool CZZMovie::createhdrs(int n) {
+    if (n < 1) {
+        m_records.clear();
+        m_records.shrink_to_fit();
+        LogPrintf("bad createhdrs\n");
+        return false;
+    }
+    if (size_t(n) == m_records.size()) return true;
+    try {
+        m_records.resize(size_t(n)); // new records are all -1
+    } catch (const std::bad_alloc&) {
+        LogPrintf("create %i hdrs failed\n", n);
+        return false;
+    }
+    return true;
+}
+
+void CZZMovie::pointCurrentAtSlot(int slot) {
+    const int64_t bytes = frameBytes();
+    const uint64_t start = uint64_t(std::max(slot, 0)) * uint64_t(bytes);
+    if (bytes <= 0 || start + uint64_t(bytes) > m_memory.size()) {
+        m_current.pointTo(nullptr, 0, m_work.stride());
+        return;
+    }
+    // The work image describes every frame; the view takes that and the slot's memory.
+    m_current.usedataof(&m_work);
+    m_current.pointTo(m_memory.data() + start, m_memory.size() - start, m_work.stride());
+}
+
+int CZZMovie::createImages(int n, int width, int height, int colourMode) {
+    LogPrintf("CZZMovie::createImages:existing %i newsize %i images\n", m_slotcount, n);
+    const int old = m_slotcount;
+    const int oldWidth = m_work.width(), oldHeight = m_work.height(), oldBpp = m_work.bytesPerPixel();
+    const int oldColour = m_work.colourMode();
+    const int bpp = colourMode == ZZ_RGB ? 3 : 1;
+    // Nothing the caller can see changes until the memory is there.
+    auto fail = [&] {
+        LogPrintf("failed to realloc\n");
+        LogMemoryStatus();
+        m_work.resize(oldWidth, oldHeight, oldBpp);
+        m_work.colourset(oldColour);
+        if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(frameSlot(m_currentframe));
+        LogPrintf("\nCZZMovie::createImages:created %i\n", 0);
+        return 0;
+    };
+    if (n < 0 || width < 0 || height < 0) return fail();
+    m_work.colourset(colourMode);
+    if (!m_work.resize(width, height, bpp)) return fail();
+    if (m_mode == MOVIE_MEMORY) {
+        const uint64_t need = uint64_t(n) * uint64_t(frameBytes());
+        LogPrintf("realloc from %lli to %lli mve memory\n", (long long)m_memory.size(), (long long)need);
+        if (need > m_memory.size()) {
+            try {
+                m_memory.resize(size_t(need));
+            } catch (const std::bad_alloc&) {
+                return fail();
+            } catch (const std::length_error&) {
+                return fail();
+            }
+        }
+    } else {
+        freeMemory();
+    }
+    m_current.usedataof(&m_work);
+    createhdrs(n);
+    m_slotcount = n;
+    if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(0);
+    LogPrintf("\nCZZMovie::createImages:created %i\n", n - old);
+    return n - old;
+}
+
+bool CZZMovie::create(int n, int width, int height) {
+    createImages(n, width, height, ZZ_GREY);
+    m_currentframe = 0;
+    m_oldest = 0;
+    m_framecount = m_slotcount;
+    return m_slotcount > 0;
+}
+
+void CZZMovie::freeMemory() {
+    m_memory.clear();
+    m_memory.shrink_to_fit();
+    if (m_mode == MOVIE_MEMORY) m_current.pointTo(nullptr, 0, 0);
+}
+
+int CZZMovie::frameSlot(int i) const {
+    if (m_slotcount <= 0) return 0;
+    if (m_wrapped) {
+        int slot = m_oldest + i;
+        if (slot >= m_slotcount) slot -= m_slotcount;
+        return slot < 0 ? 0 : slot;
+    }
+    return std::clamp(i, 0, m_slotcount - 1);
+}
+
+MovieFrameRecord* CZZMovie::frameRecord(int i) {
+    const int slot = frameSlot(i);
+    if (slot < 0 || size_t(slot) >= m_records.size()) return nullptr;
+    return &m_records[size_t(slot)];
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int width, int height,
+                      bool fromCamera) {
+    LogPrintf("CZZMovie::Record.......\n");
+    if (width < 1 || height < 1) {
+        LogPrintf("negative size!w=%i,h=%i\n", width, height);
+        return false;
+    }
+    const int requestedHeight = height;
+    width &= ~3;
+    const std::string target = path ? path : "";
+    const int mode = target.empty()        ? MOVIE_MEMORY
+                     : CompressVideoOutput ? MOVIE_RECORD_AVI
+                                           : MOVIE_RECORD_FILE;
+    if (mode != m_mode) closeAll();
+    m_path = target;
+    m_mode = mode;
+    m_wrapped = 0;
+    m_perframeheaders = 0;
+    m_framecount = m_currentframe = m_oldest = 0;
+    m_writefailed = 0;
+    const int colour = cameraColourMode();
+    const int requestedSlots = slots;
+    const bool fields = fromCamera && theMovieCamera && !theMovieCamera->fgIsNonInterlaced();
+    if (fields) {
+        slots *= 2;
+        height /= 2;
+    }
+    // The file header describes every frame: nothing of a movie held before may linger.
+    m_work.setInterlace(fields ? 1 : 0);
+    m_work.setFieldNumber(-1);
+    m_work.setOrigin(0, 0);
+    createImages(slots, width, height, colour);
+    if (m_slotcount != slots) {
+        LogPrintf("CZZMovie::Record: no room for %i frames\n", slots);
+        m_mode = MOVIE_CLOSED;
+        return false;
+    }
+    m_ratenum = int32_t(cameraFps() * 1000.0);
+    m_rateden = 1000;
+
+    if (mode == MOVIE_RECORD_AVI) {
+        aviwriteopen(m_path.c_str());
+        if (!m_aviwriter || !m_aviwriter->isOpen()) {
+            LogPrintf("record aviwriteopen %s failed\n", m_path.c_str());
+            m_mode = MOVIE_CLOSED;
+            return false;
+        }
+    } else if (mode == MOVIE_RECORD_FILE) {
+        ImageFileHeader header;
+        m_current.makeheader(&header);
+        if (!m_file.open(m_path, CMovieFile::createTruncate) || !m_file.writeInt(kMovieMarker) ||
+            !CZZimage::writeheader(&m_file, &header)) {
+            LogPrintf("record file open %s failed\n", m_path.c_str());
+            m_file.close();
+            m_mode = MOVIE_CLOSED;
+            return false;
+        }
+        m_firstoffset = int64_t(m_file.position());
+        m_framesize = int64_t(m_current.rowBytes()) * m_current.height();
+    }
+    if (fromCamera && m_slotcount > 0 && theMovieCamera) {
+        theMovieCamera->fgAllocbufs(requestedSlots, width, requestedHeight);
+        theMovieCamera->fgRecordMovie(this, skip, x, y, width, requestedHeight);
+    }
+    LogPrintf("CZZMovie::Record: noimages=%i\n", m_slotcount);
+    return true;
+}
+
+int CZZMovie::advanceSlot() {
+    int next = m_currentframe + 1;
+    bool full = false;
+    if (next >= m_slotcount) {
+        next = 0;
+        if (m_mode == MOVIE_RECORD_AVI) {
+            full = true;
+        } else {
+            if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen())
+                m_file.seek(m_firstoffset, CArchiveStream::begin);
+            full = !m_continuous;
+        }
+        m_wrapped = 1;
+    }
+    if (m_framecount < m_slotcount) ++m_framecount;
+    m_currentframe = next;
+    if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(next);
+    m_oldest = next;
+    return full ? -1 : m_framecount;
+}
+
+int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
+    if (image) {
+        if (!m_current.extractfrom(image, fieldSelector)) {
+            LogPrintf("movie frame does not fit the recording\n");
+            return -1;
+        }
+        if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen()) {
+            if (!m_current.writepixels(&m_file)) {
+                // A full disk must stop the recording, not leave a file of holes.
+                LogPrintf("movie frame write failed %s\n", m_path.c_str());
+                m_writefailed = 1;
+                return -1;
+            }
+        } else if (m_mode == MOVIE_RECORD_AVI && m_aviwriter && m_aviwriter->isOpen()) {
+            aviwriteframe();
+            if (m_writefailed) return -1;
+        }
+        m_current.setOrigin(image->originX(), 0);
+        m_current.setframeoriginy(image->frameoriginy());
+        m_current.setFieldNumber(image->fieldNumber());
+        if (size_t(m_currentframe) < m_records.size())
+            m_records[size_t(m_currentframe)] = recordOf(m_current);
+    }
+    return advance ? advanceSlot() : m_framecount;
+}
+
+void CZZMovie::stopRecording() {
+    LogPrintf("CZZMovie::stopRecording...");
+    if (m_mode == MOVIE_RECORD_FILE || m_mode == MOVIE_RECORD_AVI) {
+        // close() writes the trailer; the reopened file takes its counts from it.
+        close();
+        doOpen();
+    } else if (m_mode == MOVIE_MEMORY) {
+        m_modified = 1;
+    }
+    m_ratenum = int32_t(cameraFps() * 1000.0);
+    m_rateden = 1000;
+    firstFrame();
+    LogPrintf("....CZZMovie::stopRecording: %s filled imagecount=%i\n", m_wrapped ? "was" : "not",
+              m_framecount);
+}
+
+void CZZMovie::stopCapture() {
+    if (theMovieCamera && theMovieCamera->fgIsRecording()) {
+        theMovieCamera->fgStopRecording(this);
+        stopRecording();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+bool CZZMovie::open(const char* path) {
+    closeAll();
+    m_path = path ? path : "";
+    return doOpen();
+}
+
+bool isAviPath(const std::string& path) {
+    std::string ext;
+    GetFileExtension(path, ext);
+    return path.find('.') != std::string::npos && sameTextIgnoringCase(ext, "avi");
+}
+
+bool CZZMovie::doOpen() {
+    LogPrintf("movie::doOpen:%s\n", m_path.c_str());
+    bool ok = false;
+    if (isAviPath(m_path)) {
+        ok = openAVI(m_path.c_str());
+    } else {
+        // A movie on read-only media still opens; only passes in place need writing.
+        if (m_file.open(m_path, CMovieFile::readWrite) || m_file.open(m_path, CMovieFile::readOnly)) {
+            m_mode = MOVIE_FILE;
+            ok = readHeader();
+            if (!ok) {
+                LogPrintf("movie::doOpen: %s is not a movie file\n", m_path.c_str());
+                m_file.close();
+                m_mode = MOVIE_CLOSED;
+            }
+        } else {
+            LogPrintf("movie::doOpen: cannot open %s: %s\n", m_path.c_str(), strerror(errno));
+        }
+        m_ratenum = m_rateden = 1;
+    }
+    m_derived = 0;
+    m_modified = 0;
+    return ok;
+}
+
+bool CZZMovie::readHeader() {
+    const int64_t remembered = int64_t(m_file.position());
+    m_currentframe = m_oldest = 0;
+    m_perframeheaders = 0;
+    m_wrapped = 0;
+    int32_t marker = 0;
+    ImageFileHeader header;
+    int32_t recordBytes = 0;
+    if (!m_file.seek(0, CArchiveStream::begin) || !m_file.readInt(&marker) ||
+        (recordBytes = CZZimage::readheader(&m_file, &header)) <= 0) {
+        m_file.seek(remembered, CArchiveStream::begin);
+        return false;
+    }
+    const int64_t pixelBytes = int64_t(header.width) * header.height * (header.colourmode == ZZ_RGB ? 3 : 1);
+    const int64_t headerBytes = recordBytes - pixelBytes;
+    const bool current = marker <= kMovieMarker;
+    m_perframeheaders = current ? 0 : 1;
+    m_framesize = current ? pixelBytes : recordBytes;
+    m_firstoffset = current ? 4 + headerBytes : 4;
+    const int64_t length = int64_t(m_file.length());
+    const bool trailer = marker < 0;
+
+    int64_t count = marker;
+    int64_t oldest = 0;
+    const int64_t room = length - m_firstoffset - (trailer ? 8 : 0);
+    const int64_t fits = m_framesize > 0 && room > 0 ? room / m_framesize : 0;
+    if (trailer) {
+        int32_t c = 0, o = 0;
+        m_file.seek(-8, CArchiveStream::end);
+        m_file.readInt(&c);
+        m_file.readInt(&o);
+        count = c;
+        oldest = o;
+        // A recording cut off by a crash has no trailer; its frames are still there.
+        if (count < 0 || count > fits || oldest < 0 || oldest > count) {
+            const int64_t whole = m_framesize > 0 ? (length - m_firstoffset) / m_framesize : 0;
+            LogPrintf("movie trailer count=%lli,oldest=%lli does not fit the file; %lli frames read\n",
+                      (long long)count, (long long)oldest, (long long)whole);
+            count = whole;
+            oldest = 0;
+        }
+        m_wrapped = count != oldest ? 1 : 0;
+    } else if (count > fits) {
+        LogPrintf("movie header count=%lli does not fit the file; %lli frames read\n", (long long)count,
+                  (long long)fits);
+        count = fits;
+    }
+    if (count > INT32_MAX) count = 0;
+    m_oldest = int32_t(oldest); // as read: an unwrapped ring's is the slot written next
+    if (count > 0) {
+        createImages(int(count), 0, 0, ZZ_GREY);
+        m_framecount = m_slotcount;
+    }
+    bool ok = m_file.seek(4, CArchiveStream::begin) && m_work.readfile(&m_file);
+    m_current.usedataof(&m_work);
+    m_file.seek(remembered, CArchiveStream::begin);
+    if (!ok) LogPrintf("movie first frame unreadable: %s\n", m_work.fileError().c_str());
+    return ok && m_framecount > 0;
+}
+
+void CZZMovie::close() {
+    if (m_modified) LogPrintf("closing modified movie!\n");
+    if (m_mode == MOVIE_MEMORY) return;
+    switch (m_mode) {
+    case MOVIE_AVI:
+        closeAVI();
+        break;
+    case MOVIE_RECORD_AVI:
+        aviwriteclose();
+        break;
+    case MOVIE_RECORD_FILE:
+        if (m_file.isOpen()) {
+            bool ok = m_file.seek(0, CArchiveStream::end) && m_file.writeInt(m_framecount);
+            LogPrintf("count=%i,oldest=%i\n", m_framecount, m_oldest);
+            ok = m_file.writeInt(m_oldest) && ok;
+            ok = m_file.close() && ok;
+            if (!ok) LogPrintf("movie trailer write failed %s\n", m_path.c_str());
+        }
+        break;
+    default:
+        m_file.close();
+        break;
+    }
+    if (m_output == &m_file) m_output = nullptr;
+    freeMemory();
+    m_framecount = m_currentframe = m_oldest = m_slotcount = 0;
+    m_mode = MOVIE_CLOSED;
+}
+
+void CZZMovie::closeAll() {
+    if (theMovieCamera) theMovieCamera->fgStopRecording(this);
+    if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
+    close();
+    dropOutput();
+    freeMemory();
+    m_current.pointTo(nullptr, 0, 0);
+    m_current.usedataof(&m_work);
+    m_framecount = m_currentframe = m_oldest = m_slotcount = 0;
+    m_mode = MOVIE_CLOSED;
+}
+
+void CZZMovie::closeLog() {
+    if (m_log.is_open()) m_log.close();
+}
+
+// ---------------------------------------------------------------------------
+// Reading and navigation
+
+void CZZMovie::applyRecord(int slot, CZZimage* image) {
+    if (slot < 0 || size_t(slot) >= m_records.size()) return;
+    const MovieFrameRecord& r = m_records[size_t(slot)];
+    if (r.fieldnumber == -1) return;
+    image->setFieldNumber(r.fieldnumber);
+    image->setOrigin(r.originx, image->originY());
+    image->setframeoriginy(r.originy);
+    image->setInterlace(r.interlace);
+}
+
+void CZZMovie::readFrame(int slot, CZZimage* image) {
+    if (image == nullptr) return;
+    MovieFrameRecord* record =
+        slot >= 0 && size_t(slot) < m_records.size() ? &m_records[size_t(slot)] : nullptr;
+    if (m_mode == MOVIE_FILE) m_file.seek(slotOffset(slot), CArchiveStream::begin);
+    if (m_perframeheaders && m_mode == MOVIE_FILE) {
+        if (!image->readfile(&m_file))
+            LogPrintf("movie frame %i unreadable: %s\n", slot, image->fileError().c_str());
+        if (record && record->fieldnumber == -1) *record = recordOf(*image);
+    } else {
+        if (m_mode == MOVIE_AVI) {
+            readAVIframe(slot, image);
+        } else if (m_mode == MOVIE_FILE) {
+            if (!image->readpixels(&m_file))
+                LogPrintf("movie frame %i unreadable: %s\n", slot, image->fileError().c_str());
+        }
+        if (record && record->fieldnumber == -1) *record = {2 * slot, image->interlace(), 0, 0};
+    }
+    applyRecord(slot, image);
+}
+
+int CZZMovie::getFrame(int i, CZZimage* image) {
+    if (i < 0 || i >= m_framecount) i = 0;
+    if (image == nullptr || i >= m_slotcount) return i;
+    const int slot = frameSlot(i);
+    image->colourset(m_current.colourMode());
+    if (!image->resize(m_current.width(), m_current.height(), m_current.bytesPerPixel())) return i;
+    if (m_mode == MOVIE_FILE || m_mode == MOVIE_AVI) {
+        readFrame(slot, image);
+    } else if (!m_memory.empty()) {
+        const int64_t bytes = frameBytes();
+        const uint8_t* src = m_memory.data() + uint64_t(slot) * uint64_t(bytes);
+        if (uint64_t(slot + 1) * uint64_t(bytes) <= m_memory.size()) {
+            for (int y = 0; y < image->height(); ++y)
+                memcpy(image->row(y), src + int64_t(y) * m_work.stride(), size_t(image->rowBytes()));
+        }
+    }
+    applyRecord(slot, image);
+    return i;
+}
+
+void CZZMovie::emitLeftFrame() {
+    if (!m_passopen) return;
+    bool written = false;
+    if (m_output) {
+        written = m_output != &m_file || m_file.seek(slotOffset(m_currentframe), CArchiveStream::begin);
+        written = written && m_current.writepixels(m_output);
+        if (!written && !m_writefailed)
+            LogPrintf("movie::processing write failed %s\n", m_output->path().c_str());
+    } else if (m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
+        const int before = m_aviframeswritten;
+        aviwriteframe();
+        written = m_aviframeswritten > before;
+    } else {
+        return;
+    }
+    // A record without its frame would move every later offset onto the wrong frame.
+    if (!written) {
+        m_writefailed = 1;
+        return;
+    }
+    const MovieFrameRecord* r = frameRecord(m_currentframe);
+    m_edited.push_back(r ? *r : recordOf(m_current));
+    ++m_editedcount;
+}
+
+CZZchildimage* CZZMovie::setCurrentFrame(int i) {
+    if (i < 0 || i >= m_framecount) i = 0;
+    if (m_slotcount <= 0) return &m_current;
+    const int slot = frameSlot(i);
+    if (i != m_currentframe) emitLeftFrame();
+    if (m_mode != MOVIE_MEMORY) {
+        readFrame(slot, &m_work);
+        m_current.usedataof(&m_work);
+    } else {
+        pointCurrentAtSlot(slot);
+        applyRecord(slot, &m_current);
+    }
+    m_currentframe = i;
+    return &m_current;
+}
+
+int CZZMovie::goToFrame(int i) {
+    setCurrentFrame(i);
+    return m_currentframe;
+}
+
+int CZZMovie::firstFrame() {
+    return goToFrame(0);
+}
+
+int CZZMovie::nextFrame(int stop) {
+    if (m_currentframe < m_framecount - 1 && m_currentframe + 1 != stop) return goToFrame(m_currentframe + 1);
+    return goToFrame(0);
+}
+
+int CZZMovie::elapsedFields() const {
+    if (m_framecount <= 0 || m_records.empty()) return 0;
+    const int now = frameSlot(m_currentframe), first = frameSlot(0);
+    if (size_t(now) >= m_records.size() || size_t(first) >= m_records.size()) return 0;
+    // Field numbers come from files and may be anything.
+    const int64_t fields = int64_t(m_records[size_t(now)].fieldnumber) - m_records[size_t(first)].fieldnumber;
+    return int(std::clamp<int64_t>(fields, INT32_MIN, INT32_MAX));
+}
+
+// ---------------------------------------------------------------------------
+// Processing passes
+
+void CZZMovie::dropOutput() {
+    if (m_ownoutput) {
+        m_ownoutput->close();
+        m_passoutput.discard();
+        m_ownoutput.reset();
+    }
+    // An abandoned pass through the H.264 writer must not become a later pass's output.
+    if (m_aviwriter && m_mode != MOVIE_RECORD_AVI) {
+        m_aviwriter->discard();
+        aviwriteclose();
+    }
+    m_output = nullptr;
+    m_passopen = 0;
+}
+
+bool CZZMovie::openprocessing(bool inPlace, const char* name) {
+    m_edited.clear();
+    m_editedcount = 0;
+    m_writefailed = 0;
+    m_passok = 0;
+    dropOutput();
+    if (!CompressVideoOutput && m_derived && inPlace) {
+        if (m_mode == MOVIE_FILE) m_output = &m_file;
+        m_passopen = 1;
+        return true;
+    }
+    // A new file never takes the movie's own name, nor overwrites the file the movie
+    // came from (a raw import, a recording): without another name it gets a letter.
+    const std::string given = name ? name : "";
+    std::string outName = given;
+    if (given.empty() || given == m_path) {
+        outName = CPassOutput::freeName(m_path, CompressVideoOutput ? ".avi" : ".mve");
+        if (outName.empty()) {
+            // Every lettered name is taken: never write over one of them.
+            LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
+            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+            return false;
+        }
+    }
+    if (CompressVideoOutput) {
+        aviwriteopen(outName.c_str());
+        if (!m_aviwriter || !m_aviwriter->isOpen()) {
+            LogPrintf("movie::openprocessing failed\n");
+            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+            return false;
+        }
+        m_passopen = 1;
+        return true;
+    }
+    const std::string outputPath = CPassOutput::withExtension(outName, ".mve");
+    LogPrintf("movie::openprocessing %s\n", outputPath.c_str());
+    // Written beside the target and moved over it only once complete, so a failed
+    // pass never damages a file that was there.
+    m_ownoutput = std::make_unique<CMovieFile>();
+    ImageFileHeader header;
+    m_current.makeheader(&header);
+    if (!m_passoutput.begin(outputPath) ||
+        !m_ownoutput->open(m_passoutput.temp(), CMovieFile::createTruncate) ||
+        !m_ownoutput->writeInt(kMovieMarker) || !CZZimage::writeheader(m_ownoutput.get(), &header)) {
+        LogPrintf("movie::openprocessing failed\n");
+        dropOutput();
+        ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+        return false;
+    }
+    m_output = m_ownoutput.get();
+    m_passopen = 1;
+    return true;
+}
+
+bool CZZMovie::finishOutput() {
+    bool ok = !m_writefailed && m_ownoutput->writeInt(m_editedcount) && m_ownoutput->writeInt(0);
+    ok = m_ownoutput->close() && ok;
+    ok = ok && m_passoutput.commit();
+    if (!ok) {
+        LogPrintf("movie::closeprocessing: could not write %s\n", m_passoutput.target().c_str());
+        m_passoutput.discard();
+    }
+    m_ownoutput.reset();
+    return ok;
+}
+
+void CZZMovie::closeprocessing() {
+    const bool passWasOpen = m_passopen;
+    m_passopen = 0;
+    m_passok = 0;
+    auto copyEdited = [this] {
+        for (size_t k = 0; k < m_edited.size() && k < m_records.size(); ++k)
+            m_records[k] = m_edited[k];
+    };
+    auto failed = [this] {
+        // The movie stays what it was; the failed output is gone.
+        ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+        m_edited.clear();
+    };
+    if (passWasOpen && m_aviwriter && m_aviwriter->isOpen() && m_mode != MOVIE_RECORD_AVI) {
+        const std::string written = m_aviwritepath;
+        if (m_writefailed) m_aviwriter->discard();
+        const bool ok = !m_writefailed && m_aviwriter->close();
+        aviwriteclose();
+        if (!ok) return failed();
+        if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
+        close();
+        m_passok = open(written.c_str());
+        copyEdited();
+    } else if (m_output == nullptr) {
+        m_passok = passWasOpen;
+    } else {
+        const int32_t num = m_ratenum, den = m_rateden;
+        const bool separate = m_output != &m_file;
+        std::string reopen = m_path;
+        bool ok = true;
+        m_output = nullptr;
+        if (separate) {
+            ok = finishOutput();
+            if (ok) reopen = m_passoutput.target();
+        } else if (m_writefailed || !m_file.flush()) {
+            // Part of the file may be rewritten already; what is on disk is reopened.
+            ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
+            m_writefailed = 1;
+        }
+        if (!ok) return failed();
+        if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED; // the output file replaces the memory
+        close();
+        m_path = reopen;
+        m_passok = doOpen() && !m_writefailed;
+        m_derived = 1;
+        m_ratenum = num;
+        m_rateden = den;
+        copyEdited();
+    }
+    m_edited.clear();
+    if (m_mode == MOVIE_MEMORY && passWasOpen) m_modified = 1;
+}
+
+bool CZZMovie::dosave(const char* path, int from, int to) {
+    LogPrintf("movie::dosave:%s\n", path ? path : "");
+    clampRange(&from, &to);
+    if (from >= to) return false;
+    goToFrame(from);
+    if (!openprocessing(false, path)) return false;
+    for (int i = from + 1; i < to; ++i)
+        goToFrame(i);
+    emitLeftFrame();
+    closeprocessing();
+    return m_passok != 0;
+}
+
+bool CZZMovie::save(const char* path, int from, int to) {
+    const std::string target = path ? path : "";
+    const int keep = m_currentframe;
+    clampRange(&from, &to);
+    bool result = false;
+    std::string extNew, extOld;
+    GetFileExtension(target, extNew);
+    GetFileExtension(m_path, extOld);
+    if (m_mode == MOVIE_MEMORY || from != 0 || to != m_framecount) {
+        result = dosave(path, from, to);
+    } else if (target == m_path) {
+        result = false;
+    } else if (extNew != extOld) {
+        result = dosave(path, from, to);
+    } else if (m_mode == MOVIE_FILE || m_mode == MOVIE_AVI) {
+        const std::string old = m_path;
+        const bool derived = m_derived;
+        close();
+        bool moved;
+        if (derived) {
+            LogPrintf("czzmovie::save rename %s to %s\n", old.c_str(), target.c_str());
+            moved = moveFileOver(old, target);
+        } else {
+            LogPrintf("czzmovie::save copy %s to %s\n", old.c_str(), target.c_str());
+            moved = CopyFileBytes(old, target);
+        }
+        if (!moved) {
+            LogPrintf("czzmovie save %s to %s exception.\n", old.c_str(), target.c_str());
+            open(old.c_str()); // the movie stays where it was
+            m_derived = derived ? 1 : 0;
+        } else {
+            result = open(target.c_str());
+        }
+    } else {
+        LogPrintf("czzmovie didn't save %s to %s\n", m_path.c_str(), target.c_str());
+    }
+    goToFrame(keep);
+    return result;
+}
+
+bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
+    closeAll();
+    m_path = path ? path : "";
+    CMovieFile file;
+    if (!file.open(m_path, CMovieFile::readOnly)) return false;
+    if (width < 1 || height < 1) {
+        LogPrintf("importRaw %s: bad frame size %ix%i\n", m_path.c_str(), width, height);
+        return false;
+    }
+    const uint64_t frameSamples = uint64_t(width) * uint64_t(height);
+    const uint64_t held = file.length() / 2 / frameSamples;
+    if (frames < 1) frames = int(std::min<uint64_t>(held, INT32_MAX));
+    // Never size memory for frames the file does not hold.
+    if (frames < 1 || uint64_t(frames) > held) {
+        LogPrintf("importRaw %s: file holds %llu frames of %ix%i, %i asked\n", m_path.c_str(),
+                  (unsigned long long)held, width, height, frames);
+        return false;
+    }
+    m_mode = MOVIE_MEMORY;
+    if (createImages(frames, width, height, ZZ_GREY) == 0 && m_slotcount != frames) {
+        m_mode = MOVIE_CLOSED;
+        return false;
+    }
+    m_framecount = 0;
+    m_wrapped = 0;
+    m_oldest = 0;
+    for (int k = 0; k < m_slotcount; ++k) {
+        m_currentframe = k;
+        pointCurrentAtSlot(k);
+        if (!m_current.readraw16(&file)) {
+            LogPrintf("importRaw %s: frame %i unreadable\n", m_path.c_str(), k);
+            return false;
+        }
+        // The whole record: an origin of -1 would shift the frame.
+        m_records[size_t(k)] = {k, 0, 0, 0};
+        ++m_framecount;
+    }
+    file.close();
+    m_modified = 1;
+    return true;
+}

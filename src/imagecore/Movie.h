@@ -1,0 +1,263 @@
+#pragma once
+// CZZMovie: one video sequence, in memory, in the program's own movie file (".mve"),
+// in an AVI file being read, or being recorded from the camera. One frame at a time is
+// "current" as an image the rest of the program reads and edits; a processing pass
+// writes every frame it leaves to an output that becomes the movie at its end.
+//
+// Logical frame numbers map to storage slots through a ring, so a continuous recording
+// that wrapped still reads oldest first. Each slot has a 16-byte record (field number,
+// interlace, origin) that carries the frame's movement-correction offset.
+//
+// File positions and memory sizes are 64-bit. Failures are return values and a line in
+// the program log.
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagecore/MovieFile.h"
+#include "imagecore/PassOutput.h"
+#include "imagecore/ZZchildimage.h"
+#include "imagecore/ZZimage.h"
+
+class CAmcState;
+class CAviReader;
+class CAviWriter;
+class CProgressWindow;
+
+// Also stored by the video documents: four little-endian int32, -1 = not read yet.
+struct MovieFrameRecord {
+    int32_t fieldnumber = -1;
+    int32_t interlace = -1;
+    int32_t originx = -1;
+    int32_t originy = -1; // frame rows
+};
+static_assert(sizeof(MovieFrameRecord) == 16);
+
+enum : int32_t {
+    MOVIE_CLOSED = 0,
+    MOVIE_MEMORY = 1,
+    MOVIE_FILE = 2,
+    MOVIE_AVI = 3,
+    MOVIE_RECORD_FILE = 5,
+    MOVIE_RECORD_AVI = 6,
+};
+
+// The current marker of the movie file; 0 or more and -1..-22 are older forms.
+constexpr int32_t kMovieMarker = -23;
+
+// New movie files are AVI files through the H.264 encoder while set (program-wide;
+// the video document loads and toggles it).
+extern uint8_t CompressVideoOutput;
+
+// What recording needs of the camera. The camera driver implements it and sets
+// theMovieCamera; while it is null there is no camera: nothing records from it,
+// frames are grey, whole and come at kNoCameraFps.
+// How sharp one frame is, as the in-focus average asks it of a focus controller; the
+// controller itself lives with the camera controls above this library.
+class IFocusMeasure {
+public:
+    virtual ~IFocusMeasure() = default;
+    virtual double measureFocus(const CZZimage* image) = 0;
+};
+
+class IMovieCamera {
+public:
+    virtual ~IMovieCamera() = default;
+    virtual bool fgIsRecording() = 0;
+    // Stops recording into movie when movie is the recording target.
+    virtual bool fgStopRecording(class CZZMovie* movie) = 0;
+    virtual int fgGetColourMode() = 0;
+    virtual bool fgIsNonInterlaced() = 0;
+    virtual double fgGetFps() = 0;
+    virtual void fgAllocbufs(int slots, int width, int height) = 0;
+    virtual bool fgRecordMovie(class CZZMovie* movie, int skip, int x, int y, int width, int height) = 0;
+};
+extern IMovieCamera* theMovieCamera;
+constexpr double kNoCameraFps = 25.0;
+
+// A path the movie opens through the AVI reader (".avi" in any case).
+bool isAviPath(const std::string& path);
+
+class CZZMovie {
+public:
+    CZZMovie();
+    ~CZZMovie();
+    CZZMovie(const CZZMovie&) = delete;
+    CZZMovie& operator=(const CZZMovie&) = delete;
+
+    // ---- recording
+    bool Record(int slots, const char* path, int skip, int x, int y, int width, int height, bool fromCamera);
+    // The frame count, or -1 when the ring is full and not continuous.
+    int appendFrame(CZZimage* image, int fieldSelector, bool advance);
+    int advanceSlot();
+    void stopRecording();
+    void stopCapture();
+    bool create(int n, int width, int height);
+    // The change in slot count; 0 on failure (store unchanged).
+    int createImages(int n, int width, int height, int colourMode);
+    bool createhdrs(int n);
+
+    // ---- opening, closing, reading
+    bool open(const char* path);
+    // An AVI reader the caller opened (on bytes in memory, say) becomes the movie as an
+    // AVI file does in open(path); the movie has no path then.
+    bool openReader(std::unique_ptr<CAviReader> reader);
+    bool doOpen();
+    bool readHeader();
+    void close();
+    void closeAll();
+    int frameSlot(int i) const;
+    MovieFrameRecord* frameRecord(int i);
+    void readFrame(int slot, CZZimage* image);
+    int getFrame(int i, CZZimage* image);
+    CZZchildimage* setCurrentFrame(int i);
+    int goToFrame(int i);
+    int firstFrame();
+    int nextFrame(int stop);
+    CZZchildimage* currentImage() { return &m_current; }
+    int elapsedFields() const;
+    void closeLog();
+
+    // ---- passes and saving
+    bool openprocessing(bool inPlace, const char* name);
+    void closeprocessing();
+    bool dosave(const char* path, int from, int to);
+    bool save(const char* path, int from, int to);
+    bool importRaw(const char* path, int width, int height, int frames);
+
+    // ---- AVI (Movie_avi.cpp)
+    bool openAVI(const char* path);
+    void readAVIframe(int i, CZZimage* image);
+    void closeAVI();
+    // With compress the user picks an encoder (a dialog through the Ui seam).
+    bool saveAVI(const char* path, std::string* report, int rate, int step, int from, int to, bool compress);
+    void aviwriteopen(const char* path);
+    void aviwriteframe();
+    void aviwriteclose();
+
+    // ---- frame offsets (Movie_offsets.cpp)
+    void setOffsets(int x, int y, int from, int to);
+    void moveCurrent(int dx, int dy);
+    void offsetAll(int dx, int dy);
+    void offsetFollowing(int dx, int dy, int to);
+    void exportOffsets(const char* path, int from, int to, double scaleX, double scaleY);
+    bool offsetBounds(int* width, int* height, int* minX, int* minY, int from, int to);
+    bool overlapBounds(int* width, int* height, int* maxX, int* maxY, int from, int to);
+
+    // ---- movement correction (Movie_amc.cpp)
+    void startAMC(CAmcState* state);
+    bool stepAMC(CAmcState* state);
+
+    // ---- processing operations (Movie_process.cpp)
+    void average(CZZimage* out, int from, int to);
+    void averageInFocus(CZZimage* out, IFocusMeasure* control, bool flag, int from, int to);
+    void rms(CZZimage* out, int from, int to);
+    void speedByRms(CZZimage* out, double threshold, double gain, CProgressWindow* progress, int from,
+                    int to);
+    void differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to);
+    void fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold, int lowBin,
+                  int highBin);
+    void subtractNext(const char* name);
+    void subtractImage(const char* name, CZZimage* image, int offset);
+    void squareDifferences(const char* name, int reference, int from, int to);
+    void squareDifferencesSameSize(const char* name);
+    void deleteFrames(const char* name, int from, int to);
+    void keepFrames(const char* name, int from, int to);
+    void fftPerPixel(const char* name, int n, int start);
+    void convertToGrey();
+    void splitFields() {}
+    void mergeFields() {}
+    void switchFieldOrder() {}
+    void switchLines() {}
+
+    // ---- state the documents read
+    int mode() const { return m_mode; }
+    const std::string& path() const { return m_path; }
+    int frameCount() const { return m_framecount; }
+    int slotCount() const { return m_slotcount; }
+    int currentFrame() const { return m_currentframe; }
+    int oldestSlot() const { return m_oldest; }
+    bool wrapped() const { return m_wrapped != 0; }
+    bool derived() const { return m_derived != 0; }
+    bool modified() const { return m_modified != 0; }
+    void setModified(bool on) { m_modified = on ? 1 : 0; }
+    bool continuous() const { return m_continuous != 0; }
+    void setContinuous(bool on) { m_continuous = on ? 1 : 0; }
+    int rateNumerator() const { return m_ratenum; }
+    int rateDenominator() const { return m_rateden; }
+    void setRate(int32_t numerator, int32_t denominator) {
+        m_ratenum = numerator;
+        m_rateden = denominator;
+    }
+    // The frame-record table by slot, as the video document stores it.
+    std::vector<MovieFrameRecord>& frameRecords() { return m_records; }
+    double rate() const { return m_rateden != 0 ? double(m_ratenum) / m_rateden : 0.0; }
+    int editedCount() const { return m_editedcount; }
+    // The last closeprocessing made its output the movie (or edited the memory).
+    bool passSucceeded() const { return m_passok != 0; }
+    // Bytes of one frame in storage (stride x stored rows of the current image).
+    int64_t frameBytes() const;
+    // The last frame written to a recording file or pass output failed.
+    bool writeFailed() const { return m_writefailed != 0; }
+
+    // Reading a ring position also reads the slot's record; clamps the range as every
+    // range operation here does: from below 0 is 0, to below 0 or above the count is the count.
+    void clampRange(int* from, int* to) const;
+
+private:
+    friend class CAmcState;
+    enum class PassOutput { newFile, inPlace, greyHeader };
+    // Writes the listed frames, each edited by edit(frame, image) (Movie_process.cpp).
+    template <class Edit>
+    void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit);
+    // Takes an opened reader (one that failed to open leaves the movie closed).
+    bool adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path);
+    void emitLeftFrame();
+    void pointCurrentAtSlot(int slot);
+    void applyRecord(int slot, CZZimage* image);
+    void freeMemory();
+    void dropOutput();
+    bool finishOutput();
+    int64_t slotOffset(int slot) const {
+        return int64_t(m_firstoffset) + int64_t(slot) * int64_t(m_framesize);
+    }
+
+    uint8_t m_continuous = 0;
+    int32_t m_ratenum = 1;
+    int32_t m_rateden = 1;
+    int32_t m_slotcount = 0;
+    int32_t m_framecount = 0;
+    int32_t m_mode = MOVIE_CLOSED;
+    std::string m_path;
+    CMovieFile m_file;
+    // Null, &m_file (an in-place pass) or m_ownoutput.get().
+    CMovieFile* m_output = nullptr;
+    std::unique_ptr<CMovieFile> m_ownoutput;
+    CPassOutput m_passoutput; // where a separate output is written and where it goes once complete
+    uint8_t m_passopen = 0;
+    uint8_t m_passok = 0; // the last pass's output became the movie
+    uint8_t m_writefailed = 0;
+    int32_t m_oldest = 0;
+    int64_t m_framesize = 0;
+    int64_t m_firstoffset = 0;
+    uint8_t m_perframeheaders = 0;
+    std::vector<MovieFrameRecord> m_records;
+    std::vector<uint8_t> m_memory; // mode 1: slot k at k x frame bytes
+    int32_t m_currentframe = 0;
+    CZZimage m_work;
+    CZZchildimage m_current;
+    uint8_t m_wrapped = 0;
+    uint8_t m_derived = 0;
+    int32_t m_editedcount = 0;
+    std::vector<MovieFrameRecord> m_edited;
+    std::unique_ptr<CAviReader> m_avireader;
+    std::unique_ptr<CAviWriter> m_aviwriter;
+    std::string m_aviwritepath;
+    int32_t m_aviframeswritten = 0;
+    std::unique_ptr<CZZimage> m_aviconvert;
+    uint8_t m_modified = 0;
+    std::ofstream m_log; // the movement-correction log
+};

@@ -1,0 +1,629 @@
+// What the video documents compute from a movie: means on the canvas of all the frames'
+// offsets, temporal statistics per pixel, per-pixel spectra, and the passes that rewrite
+// the frames. Frames are read one byte a pixel (grey or Bayer), as the measures are.
+//
+// Sums are 64-bit or double: a few hundred bright frames overflow 32-bit sums of squares.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "imagecore/Movie.h"
+#include "imagecore/TemporalStats.h"
+#include "platform/base/Log.h"
+#include "platform/framework/ProgressWindow.h"
+#include "signal/Fft.h"
+
+namespace {
+
+// The area every frame of a range covers at its offset: width x height, frame rows from
+// the smallest origin on.
+struct Canvas {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t minX = 0;
+    int32_t minY = 0;
+    size_t size() const { return size_t(width) * size_t(height); }
+};
+
+bool canvasFor(CZZMovie& movie, int from, int to, Canvas* c) {
+    movie.offsetBounds(&c->width, &c->height, &c->minX, &c->minY, from, to);
+    // Offsets read from a damaged file may span anything; such a canvas is not allocated.
+    if (c->width < 1 || c->height < 1 || c->size() > CZZimage::kMaxBytes) {
+        LogPrintf("movie canvas %ix%i refused\n", c->width, c->height);
+        return false;
+    }
+    return true;
+}
+
+// Calls fn(pixels, canvas index, count, frame row, first column) for each row piece of
+// the frame that lies on the canvas at the frame's origin.
+template <class Fn> void forEachCanvasRow(const Canvas& c, const CZZimage& frame, Fn fn) {
+    if (!frame.hasPixels()) return;
+    const int64_t dx = int64_t(frame.originX()) - c.minX;
+    const int64_t dy = int64_t(frame.frameoriginy()) - c.minY;
+    const int64_t x0 = std::max<int64_t>(0, -dx), x1 = std::min<int64_t>(frame.width(), c.width - dx);
+    if (x0 >= x1) return;
+    const int64_t y0 = std::max<int64_t>(0, -dy), y1 = std::min<int64_t>(frame.height(), c.height - dy);
+    for (int64_t y = y0; y < y1; ++y)
+        fn(frame.row(int32_t(y)) + x0, size_t((dy + y) * c.width + dx + x0), size_t(x1 - x0), int32_t(y),
+           int32_t(x0));
+}
+
+template <class T> bool allocate(std::vector<T>& v, size_t n) {
+    try {
+        v.assign(n, T{});
+        return true;
+    } catch (const std::bad_alloc&) {
+        LogPrintf("movie processing: no memory for %zu values\n", n);
+        v = {};
+        return false;
+    }
+}
+
+// Sums and counts of the frames added, each at its offset.
+struct MeanAccumulator {
+    Canvas canvas;
+    std::vector<uint64_t> sums;
+    std::vector<uint32_t> counts;
+
+    bool allocate(const Canvas& c) {
+        canvas = c;
+        return ::allocate(sums, c.size()) && ::allocate(counts, c.size());
+    }
+    void add(const CZZimage& frame) {
+        forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t, int32_t) {
+            uint64_t* s = sums.data() + q;
+            uint32_t* k = counts.data() + q;
+            for (size_t x = 0; x < n; ++x) {
+                s[x] += p[x];
+                k[x] += 1;
+            }
+        });
+    }
+    // out = sum / count (0 where nothing was added), sized to the canvas at its corner.
+    void writeTo(CZZimage* out) const {
+        const int32_t w = std::min(canvas.width, out->rowBytes());
+        const int32_t h = std::min(canvas.height, out->height());
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* d = out->row(y);
+            const size_t base = size_t(y) * size_t(canvas.width);
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t k = counts[base + x];
+                d[x] = k ? uint8_t(sums[base + x] / k) : 0;
+            }
+        }
+    }
+};
+
+// out takes the canvas's size and corner.
+bool prepareCanvasImage(CZZimage* out, const Canvas& c) {
+    if (!out->setsize(c.width, c.height) || !out->hasPixels()) {
+        LogPrintf("movie processing: output image cannot take %ix%i\n", c.width, c.height);
+        return false;
+    }
+    out->setOrigin(c.minX, out->originY());
+    out->setframeoriginy(c.minY);
+    return true;
+}
+
+// sqrt of (sum of squares - sum^2 / m) / m, from exact integer sums. Positions first
+// covered by a later frame hold one value more than m and may come out negative: 0.
+double deviation(uint64_t squares, int64_t sum, uint32_t m) {
+    const __int128 num = __int128(m) * __int128(squares) - __int128(sum) * __int128(sum);
+    return num > 0 ? std::sqrt(double(num)) / double(m) : 0.0;
+}
+
+// The difference accumulation shared by the speed index and the difference maps: the
+// first frame gives the previous values, each later one its values and its differences
+// to them.
+struct DifferenceAccumulator {
+    Canvas canvas;
+    std::vector<uint8_t> previous;
+    std::vector<uint64_t> sums;
+    std::vector<uint64_t> squares;
+    std::vector<int64_t> differences;
+    std::vector<uint64_t> squaredDifferences;
+    std::vector<uint32_t> counts;
+    // The latest frame's squared differences, frame-sized; only the difference maps need them.
+    std::vector<uint32_t> latest;
+    int32_t latestWidth = 0;
+    int32_t latestHeight = 0;
+
+    bool allocate(const Canvas& c, const CZZimage* frameForLatest) {
+        canvas = c;
+        const size_t n = c.size();
+        if (!::allocate(previous, n) || !::allocate(sums, n) || !::allocate(squares, n) ||
+            !::allocate(differences, n) || !::allocate(squaredDifferences, n) || !::allocate(counts, n))
+            return false;
+        if (frameForLatest == nullptr) return true;
+        latestWidth = frameForLatest->width();
+        latestHeight = frameForLatest->height();
+        return ::allocate(latest, size_t(latestWidth) * size_t(latestHeight));
+    }
+    void first(const CZZimage& frame) {
+        forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t, int32_t) {
+            std::memcpy(previous.data() + q, p, n);
+            for (size_t x = 0; x < n; ++x)
+                counts[q + x] += 1;
+        });
+    }
+    void add(const CZZimage& frame) {
+        const bool keepLatest =
+            !latest.empty() && frame.width() == latestWidth && frame.height() == latestHeight;
+        if (keepLatest) std::fill(latest.begin(), latest.end(), 0u);
+        forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t y, int32_t x0) {
+            uint32_t* last = keepLatest ? latest.data() + size_t(y) * size_t(latestWidth) + x0 : nullptr;
+            for (size_t x = 0; x < n; ++x) {
+                const int32_t v = p[x];
+                const int32_t d = v - previous[q + x];
+                previous[q + x] = uint8_t(v);
+                sums[q + x] += uint32_t(v);
+                squares[q + x] += uint32_t(v * v);
+                differences[q + x] += d;
+                squaredDifferences[q + x] += uint32_t(d * d);
+                counts[q + x] += 1;
+                if (last) last[x] = uint32_t(d * d);
+            }
+        });
+    }
+    // Value and difference deviations at canvas position q; false where fewer than two
+    // frames covered it (nothing to divide by).
+    bool deviations(size_t q, double* valueSD, double* differenceSD) const {
+        const uint32_t c = counts[q];
+        if (c < 2) return false;
+        *valueSD = deviation(squares[q], int64_t(sums[q]), c - 1);
+        *differenceSD = deviation(squaredDifferences[q], differences[q], c - 1);
+        return true;
+    }
+};
+
+// Every pixel's smallest squared difference over its 3 x 3 neighbourhood (cut at the
+// frame's edges), added at its canvas position.
+void addNeighbourhoodMinima(const DifferenceAccumulator& acc, const CZZimage& frame, double* minimumRms) {
+    const int32_t w = acc.latestWidth, h = acc.latestHeight;
+    if (acc.latest.empty() || w < 1 || h < 1) return;
+    // Row y's three-wide minima, then the smallest of rows y - 1 .. y + 1.
+    auto rowMinima = [&](int32_t y, uint32_t* out) {
+        const uint32_t* s = acc.latest.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t m = s[x];
+            if (x > 0) m = std::min(m, s[x - 1]);
+            if (x + 1 < w) m = std::min(m, s[x + 1]);
+            out[x] = m;
+        }
+    };
+    std::vector<uint32_t> mins(static_cast<size_t>(w)), other(static_cast<size_t>(w));
+    forEachCanvasRow(acc.canvas, frame, [&](const uint8_t*, size_t q, size_t n, int32_t y, int32_t x0) {
+        rowMinima(y, mins.data());
+        for (int32_t r : {y - 1, y + 1}) {
+            if (r < 0 || r >= h) continue;
+            rowMinima(r, other.data());
+            for (int32_t x = 0; x < w; ++x)
+                mins[size_t(x)] = std::min(mins[size_t(x)], other[size_t(x)]);
+        }
+        for (size_t x = 0; x < n; ++x)
+            minimumRms[q + x] += double(mins[size_t(x0) + x]);
+    });
+}
+
+// The 2N frames whose byte positions are transformed: copies made by load, or views of
+// frames already in memory (read only) made by view.
+class FrameStack {
+public:
+    bool load(CZZMovie& movie, int first, int frames) {
+        const CZZimage* image = movie.currentImage();
+        if (!setGeometry(image->height(), image->rowBytes(), image->rowBytes(), frames)) return false;
+        const size_t frameBytes = size_t(m_rows) * size_t(m_rowBytes);
+        // Every byte is written below; zeroing hundreds of megabytes first costs as much again.
+        m_bytes.reset(new (std::nothrow) uint8_t[frameBytes * size_t(frames)]);
+        if (!m_bytes) {
+            LogPrintf("movie processing: no memory for %i frames\n", frames);
+            return false;
+        }
+        for (int k = 0; k < frames; ++k) {
+            m_frame[size_t(k)] = m_bytes.get() + size_t(k) * frameBytes;
+            const CZZimage* f = movie.setCurrentFrame(first + k);
+            const int32_t rows = std::min(m_rows, f->height()), bytes = std::min(m_rowBytes, f->rowBytes());
+            for (int32_t y = 0; y < m_rows; ++y) {
+                const int32_t copied = y < rows ? bytes : 0;
+                if (copied > 0) std::memcpy(frameRow(k, y), f->row(y), size_t(copied));
+                std::memset(frameRow(k, y) + copied, 0, size_t(m_rowBytes - copied));
+            }
+        }
+        return true;
+    }
+    bool view(std::vector<uint8_t*> frames, int32_t rows, int32_t rowBytes, int32_t stride) {
+        if (!setGeometry(rows, rowBytes, stride, int(frames.size()))) return false;
+        m_frame = std::move(frames);
+        return true;
+    }
+    // fn(row, column, bins) for each byte position, the bins of its 2N samples.
+    template <class Fn> void spectra(CFft& fft, Fn fn) {
+        const size_t n2 = m_frame.size();
+        std::vector<double> samples(n2), bins(n2 / 2);
+        // A short run of positions from every frame at a time: reading one position
+        // from 2N frames directly touches 2N pages per sample set.
+        constexpr int32_t kRun = 64;
+        std::vector<uint8_t> run(n2 * kRun);
+        for (int32_t y = 0; y < m_rows; ++y)
+            for (int32_t x0 = 0; x0 < m_rowBytes; x0 += kRun) {
+                const int32_t len = std::min(kRun, m_rowBytes - x0);
+                for (size_t k = 0; k < n2; ++k)
+                    std::memcpy(run.data() + k * kRun, frameRow(int(k), y) + x0, size_t(len));
+                for (int32_t j = 0; j < len; ++j) {
+                    for (size_t k = 0; k < n2; ++k)
+                        samples[k] = run[k * kRun + size_t(j)];
+                    fft.RealPowerSpectrum(samples.data(), bins.data());
+                    fn(y, x0 + j, bins.data());
+                }
+            }
+    }
+    uint8_t* frameRow(int k, int32_t y) { return m_frame[size_t(k)] + size_t(y) * size_t(m_stride); }
+    int32_t rows() const { return m_rows; }
+    int32_t rowBytes() const { return m_rowBytes; }
+
+private:
+    bool setGeometry(int32_t rows, int32_t rowBytes, int32_t stride, int frames) {
+        m_rows = rows;
+        m_rowBytes = rowBytes;
+        m_stride = stride;
+        m_frame.assign(size_t(std::max(frames, 0)), nullptr);
+        return rows > 0 && rowBytes > 0 && stride >= rowBytes && frames > 0;
+    }
+    std::unique_ptr<uint8_t[]> m_bytes;
+    std::vector<uint8_t*> m_frame;
+    int32_t m_rows = 0;
+    int32_t m_rowBytes = 0;
+    int32_t m_stride = 0;
+};
+
+uint8_t truncByte(double v) {
+    return v >= 255.0 ? 255 : v > 0.0 ? uint8_t(v) : 0;
+}
+
+void clearImage(CZZimage* image) {
+    for (int32_t y = 0; y < image->height(); ++y)
+        std::memset(image->row(y), 0, size_t(image->rowBytes()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Means
+
+void CZZMovie::average(CZZimage* out, int from, int to) {
+    if (out == nullptr) return;
+    const int before = m_currentframe;
+    clampRange(&from, &to);
+    Canvas canvas;
+    MeanAccumulator acc;
+    if (canvasFor(*this, from, to, &canvas) && prepareCanvasImage(out, canvas) && acc.allocate(canvas)) {
+        for (int i = from; i < to; ++i)
+            acc.add(*setCurrentFrame(i));
+        acc.writeTo(out);
+    }
+    setCurrentFrame(before);
+}
+
+void CZZMovie::averageInFocus(CZZimage* out, IFocusMeasure* control, bool /*flag*/, int from, int to) {
+    if (out == nullptr) return;
+    const int before = m_currentframe;
+    // Tiles are half a frame; at least one pixel, or the tile walk would not move.
+    const int64_t tw = std::max(1, m_current.width() / 2), th = std::max(1, m_current.frameheight() / 2);
+    const int64_t fw = m_current.width(), fh = m_current.frameheight();
+    clampRange(&from, &to);
+    Canvas canvas;
+    MeanAccumulator acc;
+    if (!canvasFor(*this, from, to, &canvas) || !prepareCanvasImage(out, canvas) || !acc.allocate(canvas)) {
+        setCurrentFrame(before);
+        return;
+    }
+    // The tile whose inside holds a frame's origin is known from the origin, so each
+    // frame is placed once instead of every tile asking every frame.
+    struct Best {
+        int frame = -1;
+        double focus = 0.0;
+    };
+    std::map<std::pair<int64_t, int64_t>, Best> tiles; // (row, column) in walking order
+    for (int i = from; i < to; ++i) {
+        const CZZimage* frame = setCurrentFrame(i);
+        const double focus = control != nullptr ? control->measureFocus(frame) : 0.0;
+        const int64_t ox = int64_t(frame->originX()) - canvas.minX,
+                      oy = int64_t(frame->frameoriginy()) - canvas.minY;
+        // Strictly inside: on a tile's edge a frame belongs to no tile.
+        if (ox <= 0 || oy <= 0 || ox % tw == 0 || oy % th == 0) continue;
+        const int64_t kx = ox / tw, ky = oy / th;
+        const int64_t tx = canvas.minX + kx * tw, ty = canvas.minY + ky * th;
+        if (!(tx < canvas.width - fw) || !(ty < canvas.height - fh)) continue;
+        if (!(focus > 0.0)) continue;
+        Best& b = tiles[{ky, kx}];
+        if (b.frame < 0 || focus > b.focus) b = {i, focus};
+    }
+    for (const auto& [tile, best] : tiles)
+        acc.add(*setCurrentFrame(best.frame));
+    acc.writeTo(out);
+    setCurrentFrame(before);
+}
+
+// ---------------------------------------------------------------------------
+// Temporal statistics
+
+void CZZMovie::rms(CZZimage* out, int from, int to) {
+    if (out == nullptr) return;
+    clampRange(&from, &to);
+    CTemporalStats stats;
+    if (!out->hasPixels()) LogPrintf("rms: the output image has no pixels\n");
+    if (stats.create(out)) {
+        for (int i = from; i < to; ++i)
+            stats.add(setCurrentFrame(i));
+        stats.finish(out);
+    }
+    setCurrentFrame(0);
+}
+
+void CZZMovie::speedByRms(CZZimage* out, double threshold, double gain, CProgressWindow* progress, int from,
+                          int to) {
+    if (out == nullptr) return;
+    const int before = m_currentframe;
+    clampRange(&from, &to);
+    Canvas canvas;
+    DifferenceAccumulator acc;
+    if (!canvasFor(*this, from, to, &canvas) || !out->setsize(canvas.width, canvas.height) ||
+        !out->hasPixels() || !acc.allocate(canvas, nullptr)) {
+        setCurrentFrame(before);
+        return;
+    }
+    if (from < to) acc.first(*setCurrentFrame(from));
+    for (int i = from + 1; i < to; ++i) {
+        if (progress && progress->Message("processing image %i of range %i to %i", i, from, to)) break;
+        acc.add(*setCurrentFrame(i));
+    }
+    if (progress) progress->Message("final calculation");
+    const int32_t w = std::min(canvas.width, out->rowBytes()), h = std::min(canvas.height, out->height());
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* d = out->row(y);
+        for (int32_t x = 0; x < w; ++x) {
+            double valueSD = 0, differenceSD = 0;
+            const bool covered =
+                acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
+            // No spread and no change is 0/0: no speed; change without spread is the most.
+            d[x] = covered && valueSD > threshold ? truncByte(differenceSD * gain / valueSD) : 0;
+        }
+    }
+    setCurrentFrame(before);
+}
+
+void CZZMovie::differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to) {
+    if (differenceSD == nullptr || valueSD == nullptr || minimumRms == nullptr) {
+        LogPrintf("differenceMaps: no output planes\n");
+        return;
+    }
+    const int before = m_currentframe;
+    clampRange(&from, &to);
+    Canvas canvas;
+    DifferenceAccumulator acc;
+    if (!canvasFor(*this, from, to, &canvas) || !acc.allocate(canvas, &m_current)) {
+        setCurrentFrame(before);
+        return;
+    }
+    if (from < to) acc.first(*setCurrentFrame(from));
+    for (int i = from + 1; i < to; ++i) {
+        const CZZimage* frame = setCurrentFrame(i);
+        acc.add(*frame);
+        addNeighbourhoodMinima(acc, *frame, minimumRms);
+    }
+    for (size_t q = 0; q < canvas.size(); ++q) {
+        double v = 0, d = 0;
+        if (acc.deviations(q, &v, &d)) {
+            valueSD[q] = v;
+            differenceSD[q] = d;
+            minimumRms[q] = std::sqrt(minimumRms[q] / double(acc.counts[q] - 1));
+        } else {
+            // One frame or none: no deviation to speak of.
+            valueSD[q] = differenceSD[q] = minimumRms[q] = 0.0;
+        }
+    }
+    setCurrentFrame(before);
+}
+
+// ---------------------------------------------------------------------------
+// Per-pixel spectra
+
+void CZZMovie::fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold,
+                        int lowBin, int highBin) {
+    if (n < 1 || int64_t(m_framecount) < 2 * int64_t(n)) return;
+    CFft fft;
+    if (!fft.Init(n)) {
+        LogPrintf("fluxMaps: %i points is no transform size\n", n);
+        return;
+    }
+    // Frames in memory are read where they are: copying them costs more than the spectra.
+    FrameStack stack;
+    std::vector<uint8_t*> inMemory;
+    const uint64_t bytes = uint64_t(frameBytes());
+    for (int k = 0; m_mode == MOVIE_MEMORY && k < 2 * n; ++k) {
+        const uint64_t start = uint64_t(frameSlot(k)) * bytes;
+        if (bytes == 0 || start + bytes > m_memory.size()) break;
+        inMemory.push_back(m_memory.data() + start);
+    }
+    const bool ready = int(inMemory.size()) == 2 * n ? stack.view(std::move(inMemory), m_work.height(),
+                                                                  m_work.rowBytes(), m_work.stride())
+                                                     : stack.load(*this, 0, 2 * n);
+    if (!ready) return;
+    const int low = std::max(lowBin, 1), high = std::min(highBin, n);
+    CZZimage* outputs[3] = {moment, power, ratio};
+    for (CZZimage*& o : outputs)
+        if (o && !o->hasPixels()) o = nullptr;
+    stack.spectra(fft, [&](int32_t y, int32_t x, const double* bins) {
+        double m0 = 0, m1 = 0;
+        for (int k = low; k < high; ++k) {
+            m0 += bins[k];
+            m1 += k * bins[k];
+        }
+        m1 = m1 * 2 / n / n;
+        m0 = m0 / n;
+        // Without power there is no ratio, whatever the threshold.
+        const double values[3] = {m1, m0, m0 <= threshold || m0 <= 0.0 ? 0.0 : m1 / m0 * 255};
+        for (int j = 0; j < 3; ++j)
+            if (outputs[j] && y < outputs[j]->height() && x < outputs[j]->rowBytes())
+                outputs[j]->row(y)[x] = truncByte(values[j]);
+    });
+    setCurrentFrame(2 * n - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Passes
+
+namespace {
+
+std::vector<int> frameRange(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i < to; ++i)
+        v.push_back(i);
+    return v;
+}
+
+void noEdit(int, CZZimage*) {}
+
+} // namespace
+
+// Writes the frames listed, in order: each is made current, edited, and written by moving
+// on, to the next listed frame or, after the last, to the frame after it. With flush (or
+// when there is no frame after it) the last one is written by going to frame 0, or
+// directly when it is frame 0 itself.
+//
+// A pass that would write no frame is not run: its output would be a movie that cannot
+// be opened, and a movie in memory would lose its frames to it.
+template <class Edit>
+void CZZMovie::runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit) {
+    if (frames.empty() || m_framecount < 1) {
+        LogPrintf("movie pass: no frame to write, the movie is left as it was\n");
+        return;
+    }
+    goToFrame(frames.front());
+    // The output's header is made from the frame in hand before it is edited; frames
+    // converted to grey must not read back as a mosaic.
+    const bool mosaic = output == PassOutput::greyHeader && m_current.colourMode() == ZZ_BAYER;
+    if (mosaic) m_current.colourset(ZZ_GREY);
+    const bool opened = openprocessing(output == PassOutput::inPlace, nullptr);
+    if (mosaic) m_current.colourset(ZZ_BAYER);
+    if (!opened) {
+        closeprocessing();
+        return;
+    }
+    for (size_t k = 0; k < frames.size(); ++k) {
+        edit(frames[k], currentImage());
+        if (k + 1 < frames.size())
+            setCurrentFrame(frames[k + 1]);
+        else if (!flush && frames[k] + 1 < m_framecount)
+            setCurrentFrame(frames[k] + 1);
+        else if (m_currentframe != 0)
+            setCurrentFrame(0);
+        else
+            emitLeftFrame();
+    }
+    closeprocessing();
+    goToFrame(0);
+}
+
+void CZZMovie::subtractNext(const char* /*name*/) {
+    CZZimage next;
+    runPass(frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+        getFrame(i + 1, &next);
+        current->subtract(&next, 128);
+    });
+}
+
+void CZZMovie::subtractImage(const char* /*name*/, CZZimage* image, int offset) {
+    if (image == nullptr) {
+        LogPrintf("subtractImage: no image\n");
+        return;
+    }
+    runPass(frameRange(0, m_framecount), PassOutput::inPlace, true,
+            [&](int, CZZimage* current) { current->subtract(image, offset); });
+}
+
+void CZZMovie::squareDifferences(const char* /*name*/, int reference, int from, int to) {
+    clampRange(&from, &to);
+    from = std::min(from, to);
+    CZZimage a, b;
+    if (reference >= 0) {
+        getFrame(reference, &a);
+        runPass(frameRange(from, to), PassOutput::newFile, to == m_framecount, [&](int i, CZZimage* current) {
+            getFrame(i, &b);
+            clearImage(current);
+            current->squareddifference(&a, &b);
+        });
+        return;
+    }
+    // Frame i against frame i + 1; each frame is read once, the pair moving on by one.
+    CZZimage* older = &a;
+    CZZimage* newer = &b;
+    int held = -1;
+    runPass(frameRange(from, to - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+        if (held == i)
+            std::swap(older, newer);
+        else
+            getFrame(i, older);
+        getFrame(i + 1, newer);
+        held = i + 1;
+        clearImage(current);
+        current->squareddifference(older, newer);
+    });
+}
+
+void CZZMovie::squareDifferencesSameSize(const char* /*name*/) {
+    CZZimage next;
+    runPass(frameRange(0, m_framecount - 1), PassOutput::newFile, false, [&](int i, CZZimage* current) {
+        getFrame(i + 1, &next);
+        current->squareddifference(&next);
+    });
+}
+
+void CZZMovie::deleteFrames(const char* /*name*/, int from, int to) {
+    clampRange(&from, &to);
+    from = std::min(from, to);
+    std::vector<int> kept = frameRange(0, from);
+    for (int i = to; i < m_framecount; ++i)
+        kept.push_back(i);
+    runPass(kept, PassOutput::newFile, true, noEdit);
+}
+
+void CZZMovie::keepFrames(const char* /*name*/, int from, int to) {
+    clampRange(&from, &to);
+    from = std::min(from, to);
+    runPass(frameRange(from, to), PassOutput::newFile, true, noEdit);
+}
+
+void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
+    if (n < 1 || start < 0 || int64_t(m_framecount) - start < 2 * int64_t(n)) return;
+    FrameStack stack;
+    if (!stack.load(*this, start, 2 * n)) return;
+    CFft fft;
+    // A size the transform refuses leaves the frames as they are.
+    if (fft.Init(n)) {
+        stack.spectra(fft, [&](int32_t y, int32_t x, const double* bins) {
+            for (int k = 0; k < n; ++k)
+                stack.frameRow(k, y)[x] = truncByte(bins[k]);
+        });
+    } else {
+        LogPrintf("fftPerPixel: %i points is no transform size\n", n);
+    }
+    runPass(frameRange(0, 2 * n - 1), PassOutput::newFile, false, [&](int k, CZZimage* current) {
+        const int32_t rows = std::min(stack.rows(), current->height());
+        const size_t bytes = size_t(std::min(stack.rowBytes(), current->rowBytes()));
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(current->row(y), stack.frameRow(k, y), bytes);
+    });
+}
+
+void CZZMovie::convertToGrey() {
+    runPass(frameRange(0, m_framecount), PassOutput::greyHeader, true,
+            [](int, CZZimage* current) { current->bayertogrey(); });
+}

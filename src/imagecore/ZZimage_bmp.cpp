@@ -1,0 +1,163 @@
+// Windows bitmaps: the packed-DIB decoder behind BMP files, the clipboard and AVI
+// frames, and the BMP writer.
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imagecore/ByteOrder.h"
+#include "imagecore/ImageSettings.h"
+#include "imagecore/PixelClamp.h"
+#include "imagecore/ZZimage.h"
+
+namespace {
+
+// Grey of a colour pixel: blue first, then green, then red, each step truncated (white
+// gives 254 with the default weights, as it always has). Each step depends on two bytes
+// only (a channel and the step before), so three tables give it exactly, at a lookup per
+// channel; they are built again only when the weights change.
+class GreyTables {
+public:
+    explicit GreyTables(const ColourWeights& w) { build(w); }
+    const GreyTables& for_(const ColourWeights& w) {
+        if (!(w == m_weights)) build(w);
+        return *this;
+    }
+    uint8_t operator()(uint8_t b, uint8_t g, uint8_t r) const {
+        return m_red[size_t(m_green[size_t(m_blue[b]) << 8 | g]) << 8 | r];
+    }
+
+private:
+    void build(const ColourWeights& w) {
+        m_weights = w;
+        for (int a = 0; a < 256; ++a) {
+            m_blue[size_t(a)] = truncClamp(a * w.blue);
+            for (int c = 0; c < 256; ++c) {
+                m_green[size_t(a) << 8 | size_t(c)] = truncClamp(c * w.green + a);
+                m_red[size_t(a) << 8 | size_t(c)] = truncClamp(c * w.red + a);
+            }
+        }
+    }
+    ColourWeights m_weights;
+    std::vector<uint8_t> m_blue = std::vector<uint8_t>(256), m_green = std::vector<uint8_t>(65536),
+                         m_red = std::vector<uint8_t>(65536);
+};
+
+const GreyTables& greyTables(const ColourWeights& w) {
+    thread_local GreyTables tables(w);
+    return tables.for_(w);
+}
+
+// A masked channel brought to 0..255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    explicit Channel(uint32_t m) : mask(m), shift(std::countr_zero(m)), max(m >> std::countr_zero(m)) {}
+    uint8_t operator()(uint32_t pixel) const {
+        const uint64_t v = (pixel & mask) >> shift;
+        return uint8_t((v * 255 + max / 2) / max);
+    }
+};
+
+} // namespace
+
+bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown) {
+    std::string why;
+    const std::optional<DibLayout> layout = ParseDib(dib, &why);
+    if (!layout) return failFile("bitmap not readable: " + why);
+    const DibLayout& d = *layout;
+    // Every size has been checked against the bytes: the decoding cannot fail, so it
+    // goes straight into this image.
+    const int32_t mode = colourwanted && d.bitCount > 8 ? ZZ_RGB : ZZ_GREY;
+    const int32_t oldMode = m_colourmode;
+    m_colourmode = mode;
+    if (!resize(d.width, d.height, bppFor(mode))) {
+        m_colourmode = oldMode;
+        return failFile("no memory for a bitmap of " + std::to_string(d.width) + " x " +
+                        std::to_string(d.height));
+    }
+    CZZimage& decoded = *this;
+    const GreyTables* grey = mode == ZZ_GREY && d.bitCount > 8 ? &greyTables(theColourWeights) : nullptr;
+    const Channel red(d.masks[0] ? d.masks[0] : 0xFF0000), green(d.masks[1] ? d.masks[1] : 0xFF00),
+        blue(d.masks[2] ? d.masks[2] : 0xFF);
+    for (int32_t r = 0; r < d.height; ++r) {
+        const uint8_t* s = dib.data() + d.bitsOffset + uint64_t(r) * d.rowBytes;
+        // Bottom-up rows are placed flipped, so the image's top row comes first.
+        uint8_t* o = decoded.row(d.topDown ? r : d.height - 1 - r);
+        const int32_t n = d.width;
+        if (d.bitCount == 8) {
+            std::memcpy(o, s, size_t(n)); // palette indices as grey values
+        } else if (d.hasMasks) {
+            const int bytes = int(d.bitCount / 8);
+            for (int32_t x = 0; x < n; ++x) {
+                const uint32_t px = bytes == 2 ? getLE16(s + 2 * x) : getLE32(s + 4 * x);
+                const uint8_t b = blue(px), g = green(px), rr = red(px);
+                if (mode == ZZ_RGB) {
+                    o[3 * x] = b;
+                    o[3 * x + 1] = g;
+                    o[3 * x + 2] = rr;
+                } else {
+                    o[x] = (*grey)(b, g, rr);
+                }
+            }
+        } else {
+            const int bytes = int(d.bitCount / 8); // 3, or 4 with a byte skipped
+            if (mode == ZZ_RGB && bytes == 3) {
+                std::memcpy(o, s, size_t(n) * 3);
+            } else if (mode == ZZ_RGB) {
+                for (int32_t x = 0; x < n; ++x) {
+                    o[3 * x] = s[4 * x];
+                    o[3 * x + 1] = s[4 * x + 1];
+                    o[3 * x + 2] = s[4 * x + 2];
+                }
+            } else {
+                for (int32_t x = 0; x < n; ++x, s += bytes)
+                    o[x] = (*grey)(s[0], s[1], s[2]);
+            }
+        }
+    }
+    m_fieldnumber = 0;
+    m_interlace = 0;
+    if (topdown) *topdown = d.topDown ? 1 : 0;
+    return true;
+}
+
+bool CZZimage::readdib(std::span<const uint8_t> dib, bool colourwanted) {
+    return readdibInto(dib, colourwanted, nullptr);
+}
+
+bool CZZimage::loadbmp(CArchiveStream* file) {
+    if (file == nullptr) return false;
+    const uint64_t size = file->remaining();
+    if (size <= kBitmapFileHeaderSize) return failFile("the file is too short to be a bitmap");
+    uint8_t fh[kBitmapFileHeaderSize];
+    if (file->read(fh, sizeof fh) != sizeof fh) return failFile("the bitmap's file header could not be read");
+    if (fh[0] != 'B' || fh[1] != 'M') return failFile("not a bitmap file (no \"BM\" at its start)");
+    std::vector<uint8_t> dib;
+    try {
+        dib.resize(size_t(size - kBitmapFileHeaderSize));
+    } catch (const std::bad_alloc&) {
+        return failFile("no memory to read the bitmap");
+    }
+    if (file->read(dib.data(), dib.size()) != dib.size())
+        return failFile("the bitmap file could not be read whole");
+    // Colour files keep their colour in a colour image; any other image takes them as grey.
+    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr);
+}
+
+bool CZZimage::savebmp(CArchiveStream* file) {
+    if (file == nullptr) return false;
+    if (!m_pixels) return failFile("the image has no pixels to save");
+    std::unique_ptr<BITMAPINFO> info = makebitmapinfo();
+    if (!info) return failFile("no memory for the bitmap header");
+    if (m_colourmode == ZZ_BAYER) {
+        const std::vector<uint8_t> rgb = bayertorgb();
+        if (rgb.empty()) return failFile("no memory to convert the Bayer image");
+        return SaveDIB(info.get(), file, rgb.data(), m_width * 3) ||
+               failFile("the bitmap could not be written");
+    }
+    return SaveDIB(info.get(), file, m_pixels, m_stride) || failFile("the bitmap could not be written");
+}

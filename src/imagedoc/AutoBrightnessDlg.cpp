@@ -1,0 +1,68 @@
+#include "imagedoc/AutoBrightnessDlg.h"
+
+#include <cstdio>
+
+#include "platform/base/Log.h"
+#include "signal/SampleConvert.h"
+
+namespace {
+
+std::string readout(const char* format, int32_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, int(value));
+    return text;
+}
+
+} // namespace
+
+CAutoBrightnessDlg::CAutoBrightnessDlg(CAutoFlashControl& control) : m_control(control) {}
+
+bool CAutoBrightnessDlg::OnInitDialog() {
+    m_target = m_control.target;
+    m_goodError = m_control.goodError;
+    m_noTissue = m_control.noTissue;
+    m_flashMin = m_control.flashMin;
+    m_flashMax = m_control.flashMax;
+    m_timeConstant = m_control.timeConstant;
+    m_gain = m_control.gain;
+    m_rows = fromDouble<int32_t>(m_control.rows);
+    ShowReadouts();
+    return true;
+}
+
+void CAutoBrightnessDlg::ShowReadouts() {
+    m_brightnessText = readout("brightness=%i", m_control.brightness);
+    m_lastGoodText = readout("lastgood=%i", m_control.lastGood);
+    m_flashText = readout("flash=%i", m_control.flash);
+}
+
+bool CAutoBrightnessDlg::OnTimer() {
+    ShowReadouts();
+    if (m_control.flashMax == m_flashMax) return false;
+    m_flashMax = m_control.flashMax;
+    return true;
+}
+
+std::optional<std::string> CAutoBrightnessDlg::validate() const {
+    if (m_rows < kMinRows || m_rows > kMaxRows)
+        return "Please enter an integer between " + std::to_string(kMinRows) + " and " +
+               std::to_string(kMaxRows) + ".";
+    return std::nullopt;
+}
+
+bool CAutoBrightnessDlg::OnApply() {
+    if (std::optional<std::string> problem = validate()) {
+        LogPrintf("Auto Brightness: %s\n", problem->c_str());
+        ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_control.target = m_target;
+    m_control.goodError = m_goodError;
+    m_control.noTissue = m_noTissue;
+    m_control.flashMin = m_flashMin;
+    m_control.flashMax = m_flashMax;
+    m_control.timeConstant = m_timeConstant;
+    m_control.gain = m_gain;
+    m_control.rows = m_rows;
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Dialog 8004 "Auto Brightness": the flash controller's settings to edit and its state to
+// watch. It opens with the controller's values; Apply copies the eight fields into the
+// controller (the loop coefficient follows at its next Init); while it is shown a timer
+// refreshes the three readouts. The settings are saved with the camera's, not here.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "imagedoc/AutoFlashControl.h"
+#include "platform/framework/Ui.h"
+
+class CAutoBrightnessDlg : public DialogData {
+public:
+    enum { IDD = 8004 };
+    static constexpr int kRefreshMs = 250; // the readouts' timer while the dialog is shown
+
+    explicit CAutoBrightnessDlg(CAutoFlashControl& control = theFlashControl);
+
+    // Edits 4036, 4195, 4264, 4166, 4165, 4167, 4164, 4168.
+    int32_t m_target = 0;
+    int32_t m_goodError = 0;
+    int32_t m_noTissue = 0;
+    int32_t m_flashMin = 0;
+    int32_t m_flashMax = 0;
+    double m_timeConstant = 0.0;
+    double m_gain = 0.0;
+    int32_t m_rows = 0; // 2..100
+    // Statics 4008, 4218, 4162.
+    std::string m_brightnessText;
+    std::string m_lastGoodText;
+    std::string m_flashText;
+
+    // The fields from the controller (its rows truncated) and the readouts.
+    bool OnInitDialog();
+    // The timer: the readouts anew. True when the controller's maximum changed under the
+    // dialog: the maximum field then holds it and the controls are to show the fields again.
+    bool OnTimer();
+    // Copies the fields into the controller; false, with a message, when they do not pass.
+    bool OnApply();
+
+    std::optional<std::string> validate() const override;
+
+    static constexpr int32_t kMinRows = 2, kMaxRows = 100;
+
+private:
+    void ShowReadouts();
+
+    CAutoFlashControl& m_control;
+};

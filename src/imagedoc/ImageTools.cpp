@@ -1,0 +1,601 @@
+#include "imagedoc/ImageTools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/base/Log.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/InputDlg.h"
+
+int32_t ImageTool = 0;
+
+namespace {
+
+constexpr int32_t kAmcList = 7;
+constexpr int32_t kDustMaskList = 8;
+constexpr int32_t kMaxCoordinate = 1 << 24;
+constexpr int32_t kMaxPastedWidth = 399;
+constexpr unsigned kStrInternalFailure = 11028;
+constexpr unsigned kStrRotationPrompt = 11001;
+constexpr unsigned kStrLineWidthPrompt = 11049;
+
+void repaint(ToolEffects& fx) {
+    fx.repaint = true;
+    fx.erase = true;
+}
+
+// After an edit of the current item, whether or not it changed.
+ToolEffects refreshed() {
+    ToolEffects fx;
+    fx.setupLinescan = true;
+    fx.updateProfile = true;
+    repaint(fx);
+    return fx;
+}
+
+} // namespace
+
+ToolEffects& ToolEffects::operator|=(const ToolEffects& o) {
+    repaint |= o.repaint;
+    erase |= o.erase;
+    rubberBand |= o.rubberBand;
+    scroll = {scroll.cx + o.scroll.cx, scroll.cy + o.scroll.cy};
+    setupLinescan |= o.setupLinescan;
+    updateProfile |= o.updateProfile;
+    updateHistogram |= o.updateHistogram;
+    dimensionStatus |= o.dimensionStatus;
+    contextMenu |= o.contextMenu;
+    if (o.cursor != 0) cursor = o.cursor;
+    hints.insert(hints.end(), o.hints.begin(), o.hints.end());
+    return *this;
+}
+
+// ---- clipboard record
+
+std::vector<uint8_t> dimClipboardBytes(const CDim& dim) {
+    CMemStream s;
+    {
+        CArchive ar(s, CArchive::store);
+        ar.WriteObject(&dim);
+        ar.Close();
+    }
+    return s.takeBytes();
+}
+
+std::unique_ptr<CDim> dimFromClipboardBytes(const std::vector<uint8_t>& bytes) {
+    // Another program may have put anything under the format's name.
+    if (bytes.size() > kMaxDimClipboardBytes)
+        throw CArchiveException(CArchiveException::generic, "clipboard data too large for a dimension");
+    // Bytes after the record are the padding of the memory block, not a second object.
+    CMemStream s(bytes);
+    CArchive ar(s, CArchive::load);
+    std::unique_ptr<CDim> dim(static_cast<CDim*>(ar.ReadObject(RUNTIME_CLASS(CDim))));
+    if (dim == nullptr) return dim;
+    // A width or point no image could hold would overflow the envelope and the moves.
+    if (dim->width < 0 || dim->width > kMaxPastedWidth)
+        throw CArchiveException(CArchiveException::generic, "pasted dimension width out of range");
+    for (const CPoint& p : dim->points)
+        if (std::abs(int64_t(p.x)) > kMaxCoordinate || std::abs(int64_t(p.y)) > kMaxCoordinate)
+            throw CArchiveException(CArchiveException::generic, "pasted dimension point out of range");
+    return dim;
+}
+
+// ---- helpers
+
+CPoint ImageTools::toImage(CPoint client) const {
+    m_map.ClientToImage(&client);
+    return client;
+}
+
+CDim* ImageTools::currentDimension() {
+    CDimList& list = m_doc.CurrentList();
+    return currentDim >= 0 && currentDim < list.GetCount() ? list.GetAt(currentDim) : nullptr;
+}
+
+void ImageTools::startDimension(int32_t type, int32_t kind, ToolEffects& fx) {
+    const int32_t i = m_doc.AddDimension(lastPoint, type);
+    currentDim = dimInProgress = i;
+    if (i < 0) return;
+    rubberBandKind = kind;
+    fx.rubberBand = true;
+}
+
+void ImageTools::addPointInProgress(ToolEffects& fx) {
+    const int32_t i = dimInProgress;
+    m_doc.AddDimensionPoint(i, &lastPoint);
+    fx |= OnUpdate(kHintDimension | i);
+}
+
+void ImageTools::moveRoi(const CRect& step) {
+    CRect roi = m_doc.GetRoi();
+    roi.OffsetRect(step.Width(), step.Height());
+    m_doc.SetRoi(roi);
+    m_doc.SetModifiedFlag();
+}
+
+ToolEffects ImageTools::OnUpdate(int32_t hint) {
+    ToolEffects fx;
+    fx.hints.push_back(hint);
+    repaint(fx);
+    if (currentDim >= m_doc.CurrentList().GetCount()) currentDim = -1;
+    if (dimInProgress != currentDim) dimInProgress = -1;
+    fx.setupLinescan = true;
+    fx.updateProfile = true;
+    return fx;
+}
+
+// ---- mouse
+
+ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
+    ToolEffects fx;
+    lastPoint = toImage(client);
+    // The movement-correction regions lie on an 8-pixel raster.
+    if (m_doc.GetCurrentListIndex() == kAmcList) lastPoint = {lastPoint.x / 8 * 8, lastPoint.y / 8 * 8};
+    CPoint c = lastPoint;
+    m_map.ImageToClient(&c);
+    rubberBand = CRect(c.x, c.y, c.x, c.y);
+
+    CDimList& list = m_doc.CurrentList();
+    switch (ImageTool) {
+    case 0: {
+        if (flags & MK_SHIFT) {
+            list.ToggleSelectionAt(lastPoint);
+            repaint(fx);
+            return fx;
+        }
+        const int32_t hit = list.HitTest(lastPoint, currentDim);
+        if (hit >= 0) {
+            capture = true;
+            rubberBandKind = 1;
+            ImageTool = 1;
+            if (hit != currentDim) {
+                currentDim = hit;
+                fx.setupLinescan = true;
+            }
+        } else {
+            if (m_doc.GetRoi().PtInRect(lastPoint)) {
+                ImageTool = 6;
+                capture = true;
+                rubberBandKind = 2;
+            } else {
+                repaint(fx);
+            }
+            currentDim = -1;
+        }
+        dimInProgress = currentDim;
+        break;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 17:
+        ImageTool = 0;
+        break;
+    case 4:
+        capture = true;
+        break;
+    case 5:
+        capture = true;
+        rubberBandKind = 2;
+        fx.rubberBand = true;
+        break;
+    case 7:
+        m_doc.SetOrigin(lastPoint);
+        fx |= OnUpdate(kHintOrigin);
+        break;
+    case 8: {
+        const int32_t i = m_doc.AddDimension(lastPoint, CDimList::countingPoint);
+        if (i >= 0) fx |= OnUpdate(kHintDimension | i);
+        break;
+    }
+    case 9:
+    case 13:
+    case 18:
+        if (dimInProgress < 0) {
+            const int32_t type = ImageTool == 9    ? CDimList::line
+                                 : ImageTool == 13 ? CDimList::circle
+                                                   : CDimList::rectangle;
+            startDimension(type, ImageTool == 18 ? 2 : 9, fx);
+        } else {
+            // The second click ends a line, a circle or a rectangle.
+            addPointInProgress(fx);
+            dimInProgress = -1;
+            rubberBandKind = 0;
+        }
+        break;
+    case 10:
+    case 14:
+        if (dimInProgress < 0)
+            startDimension(ImageTool == 10 ? CDimList::line : CDimList::polygon, 9, fx);
+        else
+            addPointInProgress(fx);
+        break;
+    case 11:
+    case 15:
+        startDimension(ImageTool == 11 ? CDimList::freehandLine : CDimList::polygon, 9, fx);
+        if (dimInProgress >= 0) capture = true;
+        break;
+    case 12:
+        m_doc.SetTarget(lastPoint);
+        m_doc.SetShowTarget(true);
+        repaint(fx);
+        break;
+    case 16:
+        m_doc.TraceCapillary(lastPoint.x, lastPoint.y);
+        break;
+    default:
+        ImageTool = 0;
+        break;
+    }
+    return fx;
+}
+
+ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
+    ToolEffects fx;
+    if (flags & MK_SHIFT)
+        fx.cursor = 4011;
+    else if (flags & MK_CONTROL)
+        fx.cursor = 3813;
+    else if (ImageTool >= 4)
+        fx.cursor = 3796 + ImageTool;
+    lastPoint = toImage(client);
+    fx.dimensionStatus = true;
+
+    if (ImageTool == 4) {
+        if (capture) {
+            const CSize d = client - rubberBand.BottomRight();
+            rubberBand.right += d.cx;
+            rubberBand.bottom += d.cy;
+            if (d.cx != 0 || d.cy != 0) {
+                m_map.ScrollImage(d.cx, d.cy);
+                fx.scroll = d;
+            }
+        }
+        return fx;
+    }
+
+    const CRect old = rubberBand;
+    rubberBand.right = client.x;
+    rubberBand.bottom = client.y;
+    if (rubberBandKind == 0) return fx;
+
+    CDimList& list = m_doc.CurrentList();
+    switch (ImageTool) {
+    case 1:
+        if (dimInProgress >= 0 && dimInProgress < list.GetCount()) {
+            if (flags & MK_CONTROL)
+                list.RotateToPoint(dimInProgress, lastPoint);
+            else
+                list.MoveWithSelection(dimInProgress, lastPoint);
+            fx.repaint = true;
+            m_doc.SetModifiedFlag();
+            fx.updateProfile = true;
+        }
+        break;
+    case 5:
+        if (m_doc.IsRoiCircular()) {
+            // A square centred on the button-down point follows the pointer's height.
+            rubberBand = old;
+            const int32_t d = client.y - old.bottom;
+            rubberBand.InflateRect(d, d);
+        }
+        fx.rubberBand = true;
+        break;
+    case 6: {
+        CRect step = rubberBand;
+        m_map.ClientRectToImage(&step);
+        moveRoi(step);
+        rubberBand.left = client.x;
+        rubberBand.top = client.y;
+        fx.repaint = true;
+        break;
+    }
+    case 11:
+    case 15:
+        if (dimInProgress >= 0) m_doc.AddDimensionPoint(dimInProgress, &lastPoint);
+        rubberBand.left = client.x;
+        rubberBand.top = client.y;
+        fx.rubberBand = true;
+        break;
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 18:
+        fx.rubberBand = true;
+        break;
+    default:
+        break;
+    }
+    return fx;
+}
+
+ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint) {
+    ToolEffects fx;
+    CRect r = rubberBand;
+    if (ImageTool != 6) r.NormalizeRect();
+    m_map.ClientRectToImage(&r);
+    switch (ImageTool) {
+    case 1:
+        dimInProgress = -1;
+        ImageTool = 0;
+        m_doc.UpdateAllViews(0);
+        break;
+    case 4:
+    case 7:
+    case 12:
+        repaint(fx);
+        break;
+    case 5:
+        m_doc.SetRoi(r);
+        m_doc.SetModifiedFlag();
+        ImageTool = 0;
+        repaint(fx);
+        break;
+    case 6: {
+        // Whatever displacement the moves have not applied yet.
+        moveRoi(r);
+        ImageTool = 0;
+        repaint(fx);
+        fx.updateHistogram = true;
+        break;
+    }
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 18:
+        if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
+        break;
+    case 11:
+    case 15:
+        // Releasing the button ends a freehand dimension.
+        if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
+        dimInProgress = -1;
+        break;
+    default:
+        break;
+    }
+    if (capture) {
+        capture = false;
+        rubberBandKind = 0;
+    }
+    return fx;
+}
+
+ToolEffects ImageTools::OnRButtonDown(unsigned, CPoint client) {
+    ToolEffects fx;
+    lastPoint = toImage(client);
+    const int32_t hit = m_doc.CurrentList().HitTest(lastPoint, currentDim);
+    if (hit >= 0) {
+        currentDim = hit;
+        fx.setupLinescan = true;
+        fx.contextMenu = true;
+    }
+    return fx;
+}
+
+ToolEffects ImageTools::OnKillFocus() {
+    dimInProgress = -1;
+    return {};
+}
+
+// ---- tool commands
+
+ToolEffects ImageTools::SelectTool(int32_t tool) {
+    ImageTool = ImageTool == tool ? 0 : tool;
+    currentDim = -1;
+    dimInProgress = -1;
+    return {};
+}
+
+bool ImageTools::isToolChecked(int32_t tool) {
+    return ImageTool == tool || (tool == 5 && ImageTool == 6);
+}
+
+ToolEffects ImageTools::FinishDimension() {
+    ToolEffects fx;
+    CDimList& list = m_doc.CurrentList();
+    if (dimInProgress >= 0 && dimInProgress < list.GetCount()) {
+        list.GetAt(dimInProgress)->Close();
+        fx |= OnUpdate(kHintDimension | dimInProgress);
+    }
+    dimInProgress = -1;
+    rubberBandKind = 0;
+    list.ClearSelection();
+    repaint(fx);
+    capture = false;
+    return fx;
+}
+
+ToolEffects ImageTools::OnCancelTool() {
+    ToolEffects fx = FinishDimension();
+    ImageTool = 0;
+    return fx;
+}
+
+ToolEffects ImageTools::selectDimension(int32_t index) {
+    ToolEffects fx = OnCancelTool();
+    const int32_t n = m_doc.CurrentList().GetCount();
+    const int32_t i = n == 0 ? -1 : index < 0 ? n - 1 : index >= n ? 0 : index;
+    if (i == -1) {
+        currentDim = -1;
+    } else if (i != currentDim) {
+        currentDim = i;
+        fx.setupLinescan = true;
+    }
+    dimInProgress = currentDim;
+    m_doc.UpdateAllViews(0);
+    fx.dimensionStatus = true;
+    return fx;
+}
+
+ToolEffects ImageTools::OnNextDimension() {
+    return selectDimension(currentDim + 1);
+}
+
+ToolEffects ImageTools::OnPreviousDimension() {
+    return selectDimension(currentDim - 1);
+}
+
+ToolEffects ImageTools::OnSwitchList() {
+    ToolEffects fx = FinishDimension();
+    currentDim = measuringLine = secondMeasuringLine = -1;
+    // Lists 0 to 7 in turn; the dust mask is reached only through its own command.
+    int32_t next = m_doc.GetCurrentListIndex() + 1;
+    if (next >= kDustMaskList) next = 0;
+    m_doc.SetCurrentListIndex(next);
+    m_doc.List(kAmcList).hidden = true;
+    m_doc.List(kDustMaskList).hidden = true;
+    m_doc.UpdateAllViews(0);
+    fx.dimensionStatus = true;
+    return fx;
+}
+
+ToolEffects ImageTools::OnEditDustMask() {
+    ToolEffects fx = FinishDimension();
+    currentDim = measuringLine = secondMeasuringLine = -1;
+    ImageTool = 18;
+    m_doc.EditDustMask();
+    m_doc.UpdateAllViews(0);
+    fx.dimensionStatus = true;
+    return fx;
+}
+
+ToolEffects ImageTools::RemoveDustMarks() {
+    ToolEffects fx = OnEditDustMask();
+    m_doc.RemoveDustMarks();
+    fx |= OnCancelTool();
+    fx |= OnSwitchList();
+    return fx;
+}
+
+ToolEffects ImageTools::OnCircularRoi() {
+    ToolEffects fx;
+    if (!m_doc.IsRoiCircular()) {
+        m_doc.SetRoiCircular(true);
+        const CRect roi = m_doc.GetRoi();
+        if (!roi.IsRectEmpty()) {
+            const int32_t h = std::min(roi.Width(), roi.Height()) / 2;
+            const CPoint c = roi.CenterPoint();
+            m_doc.SetRoi(CRect(c.x - h, c.y - h, c.x + h, c.y + h));
+        }
+    } else {
+        m_doc.SetRoiCircular(false);
+    }
+    repaint(fx);
+    return fx;
+}
+
+// ---- editing commands
+
+ToolEffects ImageTools::OnEditDelete() {
+    const int32_t i = currentDim;
+    currentDim = dimInProgress = -1;
+    rubberBandKind = 0;
+    capture = false;
+    CDimList& list = m_doc.CurrentList();
+    if (i >= 0 && i < list.GetCount()) {
+        list.RemoveAt(i);
+        m_doc.SetModifiedFlag();
+        m_doc.UpdateAllViews(0);
+    }
+    list.DeleteSelected();
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(0);
+    return {};
+}
+
+ToolEffects ImageTools::OnEditCopy() {
+    const CDim* dim = currentDimension();
+    if (dim == nullptr) return {};
+    try {
+        ui().SetClipboard(kDimClipboardFormat, dimClipboardBytes(*dim));
+    } catch (const std::bad_alloc&) {
+        LogPrintf("copy: out of memory\n");
+        ui().MessageBox(kStrInternalFailure, MB_OK | MB_ICONSTOP);
+    }
+    return {};
+}
+
+ToolEffects ImageTools::OnEditPaste() {
+    ToolEffects fx;
+    const std::optional<std::vector<uint8_t>> bytes = ui().GetClipboard(kDimClipboardFormat);
+    if (!bytes) return fx;
+    std::unique_ptr<CDim> dim;
+    try {
+        dim = dimFromClipboardBytes(*bytes);
+    } catch (const CArchiveException& e) {
+        LogPrintf("paste: %s\n", e.what());
+        ui().MessageBox("Unexpected file format.", MB_OK | MB_ICONEXCLAMATION);
+        return fx;
+    } catch (const std::bad_alloc&) {
+        LogPrintf("paste: out of memory\n");
+        ui().MessageBox(kStrInternalFailure, MB_OK | MB_ICONSTOP);
+        return fx;
+    }
+    if (dim == nullptr) return fx;
+    CDimList& list = m_doc.CurrentList();
+    if (list.AddCopy(dim.get()) < 0) {
+        LogPrintf("paste: a dimension without points\n");
+        return fx;
+    }
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(0);
+    return fx;
+}
+
+ToolEffects ImageTools::OnRotateDimensions() {
+    if (currentDimension() == nullptr) return {};
+    CInputDlg dlg;
+    dlg.m_prompt = LoadStringText(kStrRotationPrompt);
+    dlg.m_value = rotationProposal();
+    if (dlg.DoModal() == IDOK) return RotateSelectedBy(std::atof(dlg.m_value.c_str()));
+    return refreshed();
+}
+
+ToolEffects ImageTools::OnSetLineWidth() {
+    if (currentDimension() == nullptr) return {};
+    CInputDlg dlg;
+    dlg.m_prompt = LoadStringText(kStrLineWidthPrompt);
+    dlg.m_value = lineWidthProposal();
+    if (dlg.DoModal() == IDOK) return SetLineWidth(std::atoi(dlg.m_value.c_str()));
+    return refreshed();
+}
+
+std::string ImageTools::rotationProposal() {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", theProfile.GetDouble("settings", "angle", 90.0));
+    return buf;
+}
+
+ToolEffects ImageTools::RotateSelectedBy(double degrees) {
+    if (currentDimension() == nullptr) return {};
+    m_doc.CurrentList().RotateSelection(currentDim, degrees * 0.017453292519444445);
+    // The items moved: a close without saving must ask.
+    m_doc.SetModifiedFlag();
+    theProfile.WriteDouble("settings", "angle", degrees);
+    return refreshed();
+}
+
+std::string ImageTools::lineWidthProposal() {
+    const CDim* dim = currentDimension();
+    return dim != nullptr ? std::to_string(dim->width) : std::string();
+}
+
+ToolEffects ImageTools::SetLineWidth(int32_t width) {
+    CDim* dim = currentDimension();
+    if (dim != nullptr && width >= 1 && width < 400) {
+        dim->width = width;
+        dim->Recalc();
+        m_doc.SetCurrentListWidth(width);
+        m_doc.SetModifiedFlag();
+    }
+    return refreshed();
+}

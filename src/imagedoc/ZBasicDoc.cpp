@@ -1,0 +1,913 @@
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/FocusMeasureDlg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+#include <optional>
+#include <unistd.h>
+#include <variant>
+
+#include "imagecore/ZZchildimage.h"
+#include "imagedoc/DimSettings.h"
+#include "imagedoc/MagTable.h"
+#include "imagedoc/RoiOrWholeDlg.h"
+#include "imagedoc/ZBasicDocSettings.h"
+#include "platform/base/FileReplacement.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
+
+namespace {
+
+constexpr unsigned IDS_COULD_NOT_LOAD_IMAGE = 11005;
+constexpr unsigned IDS_ERROR_SAVING_IMAGE = 11006;
+constexpr unsigned IDS_CANNOT_FIND_IMAGE = 11014;
+constexpr unsigned IDS_IMAGE_FILTER = 11037;
+constexpr unsigned IDS_REMOVE_DUST = 11100;
+constexpr unsigned IDS_ROI_TEXT = 11102;
+
+// A mask of rectangles; anything larger is not a mask file.
+constexpr size_t kMaxDustMaskBytes = size_t(16) << 20;
+
+// Coordinates come from files; moving them wraps as their 32 bits do instead of overflowing.
+int32_t wrapAdd(int32_t a, int32_t b) {
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+
+int32_t wrapNegate(int32_t a) {
+    return int32_t(0u - uint32_t(a));
+}
+
+// right - left of a rectangle read from a file, saturated.
+int32_t extent(int32_t from, int32_t to) {
+    const int64_t d = int64_t(to) - from;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : int32_t(d);
+}
+
+std::string folderOf(const std::string& path) {
+    std::string folder;
+    GetDirectoryPart(path, folder);
+    return folder;
+}
+
+// How the document records an image file: by its bare name when it lies in the
+// document's folder, else by its full path.
+std::string imagePathFor(const std::string& file, const std::string& documentPath) {
+    std::string name;
+    GetNameAfterLast(file, name);
+    return folderOf(file) == folderOf(documentPath) ? name : file;
+}
+
+bool readable(const std::string& path) {
+    return IsRegularFile(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The ROI question; nullopt when the user cancels.
+std::optional<bool> askCropToRoi() {
+    CRoiOrWholeDlg dlg;
+    if (ui().DoModal(dlg) != IDOK) return std::nullopt;
+    return dlg.choice == CRoiOrWholeDlg::regionOfInterest;
+}
+
+// Whether Export and Import work on the ROI: asked only when there is one.
+std::optional<bool> askUseRoi(const CRect& roi) {
+    if (roi.IsRectEmpty()) return false;
+    return askCropToRoi();
+}
+
+// The rectangle a dust-mask item stands for: from its first to its last point, drawn
+// either way; empty with fewer than two points.
+CRect dustRect(const CDim& dim) {
+    const int32_t n = dim.pointCount();
+    if (n < 2) return CRect();
+    CPoint a, b;
+    dim.GetPoint(0, &a);
+    dim.GetPoint(n - 1, &b);
+    CRect r(a.x, a.y, b.x, b.y);
+    r.NormalizeRect();
+    return r;
+}
+
+// The part of a rectangle in frame coordinates that lies on the image, in the image's
+// own columns and frame rows; false when none does. removedust clips as well, but
+// without the image's origin, and it takes an empty rectangle for the whole image.
+bool onImage(const CZZimage& image, CRect* r) {
+    const int64_t x0 = image.originX(), y0 = image.frameoriginy();
+    const int64_t left = std::max<int64_t>(r->left - x0, 0);
+    const int64_t right = std::min<int64_t>(r->right - x0, image.width());
+    const int64_t top = std::max<int64_t>(r->top - y0, 0);
+    const int64_t bottom = std::min<int64_t>(r->bottom - y0, image.frameheight());
+    if (left >= right || top >= bottom) return false;
+    *r = CRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+    return true;
+}
+
+constexpr const char* kListNames[ZBasicDoc::kListCount] = {"",        "amber", "fcd", "Nailfold", "NN",
+                                                           "Voronoi", "Krogh", "amc", "Dustmask"};
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(ZBasicDoc, CdbDocument)
+
+BEGIN_MESSAGE_MAP(ZBasicDoc, CdbDocument)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
+ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
+ON_COMMAND(ID_SETTINGS_FOCUS_MEASUREMENT, OnFocusMeasurementSettings)
+// Calibration, units, crosshair, grid, notes, list commands and the dust mask
+ON_COMMAND(ID_SETTINGS_CALIBRATE, OnCalibrate)
+ON_COMMAND(ID_SETTINGS_MAGNIFICATION, OnMagnification)
+ON_COMMAND(ID_SETTINGS_UNITS, OnUnits)
+ON_COMMAND(ID_VIEW_SHOW_CROSSHAIR, OnShowCrosshair)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHOW_CROSSHAIR, OnUpdateShowCrosshair)
+ON_COMMAND(ID_VIEW_GRID, OnViewGrid)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GRID, OnUpdateViewGrid)
+ON_COMMAND(ID_SETTINGS_GRID, OnGridSettings)
+ON_COMMAND(ID_EDIT_NOTES, OnEditNotes)
+ON_COMMAND(ID_EDIT_CLEAR_DIMENSIONS, OnClearDimensions)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CLEAR_DIMENSIONS, OnUpdateClearDimensions)
+ON_COMMAND(ID_FILE_IMPORT_DIMENSIONS, OnImportDimensions)
+ON_COMMAND(ID_HIDE_DIMENSIONS, OnHideDimensions)
+ON_UPDATE_COMMAND_UI(ID_HIDE_DIMENSIONS, OnUpdateHideDimensions)
+ON_COMMAND(ID_EDIT_TRIM_TO_ROI, OnTrimToRoi)
+ON_UPDATE_COMMAND_UI(ID_EDIT_TRIM_TO_ROI, OnUpdateTrimToRoi)
+ON_COMMAND(ID_EDIT_USE_DUST_MASK, OnUseDustMask)
+ON_UPDATE_COMMAND_UI(ID_EDIT_USE_DUST_MASK, OnUpdateUseDustMask)
+ON_COMMAND(ID_EDIT_REMOVE_DUST, OnRemoveSingleDust)
+ON_COMMAND(ID_EDIT_LOAD_DUST_MASK, OnLoadDustMask)
+ON_COMMAND(ID_EDIT_SAVE_DUST_MASK, OnSaveDustMask)
+// Processing commands and undo
+ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
+ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
+ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
+ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
+ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
+ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
+ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
+ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
+ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
+ON_COMMAND(ID_FILTER_L3, OnFilterL3)
+ON_COMMAND(ID_FILTER_U3, OnFilterU3)
+ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
+ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
+ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
+ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
+ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
+ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
+ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditUndo)
+ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnEditDuplicateImage)
+ON_COMMAND(ID_FIND_8_REGIONS, OnFind8Regions)
+ON_COMMAND(ID_WALK_TO_MINIMA, OnWalkToMinima)
+ON_COMMAND(ID_FIND_MINIMA_WINDOW, OnFindMinimaWindow)
+ON_COMMAND(ID_FIND_MINIMA_TOLERANCE, OnFindMinimaTolerance)
+// Display palettes, zero as black, automatic contrast and levels, colour weights
+ON_COMMAND_RANGE(ID_PALETTE_GREYLEVEL, ID_PALETTE_GREYLEVEL, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREYLEVEL, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_COLOUR, ID_PALETTE_COLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_COLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_RED, ID_PALETTE_RED, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_RED, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_GREEN, ID_PALETTE_GREEN, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREEN, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_BLUE, ID_PALETTE_BLUE, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_BLUE, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_MULTICOLOUR, ID_PALETTE_MULTICOLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_MULTICOLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR2, ID_PALETTE_CONTOUR2, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR2, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR4, ID_PALETTE_CONTOUR4, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR4, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR8, ID_PALETTE_CONTOUR8, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR8, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR16, ID_PALETTE_CONTOUR16, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR16, OnUpdatePalette)
+ON_COMMAND(ID_NEXT_PALETTE, OnNextPalette)
+ON_COMMAND(ID_PREVIOUS_PALETTE, OnPreviousPalette)
+ON_COMMAND(ID_PALETTE_ZERO_BLACK, OnZeroAsBlack)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_ZERO_BLACK, OnUpdateZeroAsBlack)
+ON_COMMAND(ID_VIEW_AUTO_ADJUST, OnAutoAdjustDisplay)
+ON_UPDATE_COMMAND_UI(ID_VIEW_AUTO_ADJUST, OnUpdateAutoAdjustDisplay)
+ON_COMMAND_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnDisplayLevel)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnUpdateDisplayLevel)
+ON_COMMAND(ID_SETTINGS_COLOUR_WEIGHTING, OnColourWeighting)
+// capillary finding and the measurement row
+ON_COMMAND(ID_EDIT_FIND_CAPILLARIES, OnEditFindCapillaries)
+ON_COMMAND(ID_EDIT_THRESHOLD_CAPILLARIES, OnEditThresholdCapillaries)
+ON_COMMAND(ID_EDIT_THRESHOLD_PREPROCESS, OnEditThresholdPreprocess)
+ON_COMMAND(ID_APEX_FILTER, OnApexFilter)
+ON_COMMAND(ID_SETTINGS_PROCESSING, OnProcessingParameters)
+ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnImageMeasurements)
+// Voronoi analysis
+ON_COMMAND(ID_VORONOI, OnVoronoi)
+ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
+END_MESSAGE_MAP()
+
+void ZBasicDoc::OnFocusMeasurementSettings() {
+    runFocusMeasureDialog();
+}
+
+const char* ZBasicDoc::ListName(int32_t i) {
+    return i >= 0 && i < kListCount ? kListNames[i] : "";
+}
+
+ZBasicDoc::ZBasicDoc() : m_undoImage(std::make_unique<CZZimage>()) {}
+
+ZBasicDoc::~ZBasicDoc() = default;
+
+// ---------------------------------------------------------------------------
+// Settings
+
+void ZBasicDoc::LoadSettings() {
+    m_roi.SetRectEmpty();
+    m_circularRoi.SetRectEmpty();
+    m_origin = CPoint(0, 0);
+    m_currentList = 0;
+    RestoreWorkingDirectory();
+
+    const ImageDocSettings present{m_target.x, m_target.y, m_showTarget, calibrated, userunits};
+    ImageDocSettings doc = present;
+    loadSettings(imageDocSettingsTable(), doc, present);
+    m_target = CPoint(doc.targetx, doc.targety);
+    m_showTarget = doc.showtarget;
+    calibrated = doc.calibrated;
+    userunits = doc.userunits;
+    unsigned date = unsigned(magdate);
+    LoadDefaultMag(&magx, &magy, &magname, &date);
+    magdate = int32_t(date);
+
+    GridSettings grid{gridstyle, gridunits, gridshow, m_gridColour, GridSettings{}.gridspacing, ""};
+    const GridSettings gridDefaults = grid;
+    loadSettings(gridSettingsTable(), grid, gridDefaults);
+    gridstyle = grid.gridstyle;
+    gridunits = grid.gridunits;
+    gridshow = grid.gridshow;
+    m_gridColour = grid.gridcolour;
+    m_gridSpacing = grid.gridspacing;
+    m_gridUserFile = grid.userfile;
+    LoadChalkleyGrid();
+
+    CapillaryFindArgs finder = capillaryFindDocumentDefaults();
+    finder.method = capillaryFindArgs.method;
+    loadSettings(capillaryFindSettingsTable(), capillaryFindArgs, finder);
+
+    using D = DimListSettings;
+    static constexpr int D::*kWidth[kListCount] = {&D::width0, &D::width1, &D::width2, &D::width3, &D::width4,
+                                                   &D::width5, &D::width6, nullptr,    &D::width8};
+    static constexpr unsigned D::*kColour[kListCount] = {&D::colour0, &D::colour1, &D::colour2,
+                                                         &D::colour3, &D::colour4, &D::colour5,
+                                                         &D::colour6, nullptr,     &D::colour8};
+    DimListSettings lists;
+    lists.width0 = List(0).width;
+    lists.colour0 = List(0).colour;
+    const DimListSettings listDefaults = lists;
+    loadSettings(dimListSettingsTable(), lists, listDefaults);
+    for (int32_t i = 0; i < kListCount; ++i) {
+        if (kWidth[i] == nullptr) continue;
+        List(i).width = lists.*kWidth[i];
+        List(i).colour = lists.*kColour[i];
+    }
+    // The movement-correction list has no section: it shares the dust mask's colour key.
+    List(7).width = 1;
+    List(7).colour =
+        readSetting(theProfile, "dimlistD", "colour", SettingRule::plain, unsigned(kMovementListColour));
+
+    const TortuositySettings tortuosity = theTortuositySettings;
+    loadSettings(tortuositySettingsTable(), theTortuositySettings, tortuosity);
+    const FocusSwitch focus = theFocusSwitch;
+    loadSettings(focusSwitchTable(), theFocusSwitch, focus);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool ZBasicDoc::OnNewDocument() {
+    if (!CdbDocument::OnNewDocument()) return false;
+    LoadSettings();
+    return true;
+}
+
+void ZBasicDoc::DeleteContents() {
+    ClearDimensionLists();
+    m_image.reset();
+    SetImagePath("");
+    m_imageNeedsWriting = 0;
+    m_captureTime = 0;
+    m_notes.clear();
+    FreeGridMetafile();
+    CdbDocument::DeleteContents();
+}
+
+void ZBasicDoc::SetTitle(const std::string& title) {
+    CdbDocument::SetTitle(title);
+}
+
+void ZBasicDoc::SetImagePath(const std::string& name) {
+    m_imagePath = name;
+    SetTitle(GetTitle());
+}
+
+CZZimage* ZBasicDoc::GetImage() {
+    return m_image.get();
+}
+
+CSize ZBasicDoc::ImageSize() {
+    const CZZimage* image = GetImage();
+    return image ? CSize(image->width(), image->frameheight()) : CSize(0, 0);
+}
+
+std::vector<std::string> ZBasicDoc::ImageCandidates(const std::string& documentPath) const {
+    std::vector<std::string> out;
+    if (m_imagePath.empty()) return out;
+    std::string name;
+    GetNameAfterLast(m_imagePath, name);
+    const std::string beside = folderOf(documentPath) + name;
+    // A path written on Windows names a folder of that system; only its file name is of use here.
+    const bool windowsPath =
+        m_imagePath.find('\\') != std::string::npos || (m_imagePath.size() > 1 && m_imagePath[1] == ':');
+    const std::string stored = windowsPath ? std::string() : m_imagePath;
+    // A bare name belongs beside the document; the current folder may hold another
+    // examination's file of that name. A full path was chosen on purpose and comes first.
+    if (name == m_imagePath) {
+        out.push_back(beside);
+        if (stored != beside) out.push_back(stored);
+    } else {
+        if (!stored.empty()) out.push_back(stored);
+        if (stored != beside && !name.empty()) out.push_back(beside);
+    }
+    return out;
+}
+
+bool ZBasicDoc::OnOpenDocument(const std::string& path) {
+    LogPrintf("opendoc:%s\n", path.c_str());
+    LoadSettings();
+    if (!CdbDocument::OnOpenDocument(path)) return false;
+    SaveWorkingDirectory(path.c_str());
+    if (m_imagePath.empty()) return true;
+
+    std::string candidate;
+    for (const std::string& c : ImageCandidates(path)) {
+        if (readable(c)) {
+            candidate = c;
+            break;
+        }
+    }
+    // A document whose pixels cannot be had is not opened, and keeps nothing of the file.
+    auto fail = [this] {
+        DeleteContents();
+        return false;
+    };
+    if (candidate.empty()) {
+        LogPrintf("image file %s of %s not found\n", m_imagePath.c_str(), path.c_str());
+        if (m_quiet) return fail();
+        ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_IMAGE), m_imagePath));
+        candidate = m_imagePath;
+        if (!PromptForFile(path.c_str(), &candidate, true, IDS_IMAGE_FILTER)) return fail();
+    }
+    if (!LoadImage(candidate, nullptr)) return fail();
+    SetImagePath(imagePathFor(candidate, path));
+    return true;
+}
+
+bool ZBasicDoc::OnSaveDocument(const std::string& path) {
+    std::string fullPath = path;
+    if (folderOf(path).empty() && !theRecordSettings.recorddir.empty()) {
+        std::string dir = theRecordSettings.recorddir;
+        if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+        fullPath = LocalPathFrom(dir) + path;
+    }
+    LogPrintf("basicdoc saving %s as %s\n", path.c_str(), fullPath.c_str());
+    SaveWorkingDirectory(fullPath.c_str());
+
+    m_croppedOnSave = 0;
+    CZZimage* image = GetImage();
+    const std::string oldImagePath = m_imagePath;
+    bool wroteImage = false;
+    CRect crop;
+    const CPoint oldOrigin = m_imageOrigin;
+    const int32_t oldImageOriginX = image ? image->originX() : 0;
+    const int32_t oldImageOriginY = image ? image->originY() : 0;
+    // An image without pixels has nothing to write.
+    if (image != nullptr && image->hasPixels() && (m_imageNeedsWriting || !m_roi.IsRectEmpty())) {
+        ImageFileSettings type;
+        loadSettings(imageFileSettingsTable(), type);
+        std::string ext = image->colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
+        if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
+        const std::string imageFile = PathWithoutExtension(fullPath) + ext;
+
+        bool cropToRoi = false;
+        if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {
+            if (m_quiet) {
+                cropToRoi = true;
+            } else {
+                const std::optional<bool> answer = askCropToRoi();
+                if (!answer) return false;
+                cropToRoi = *answer;
+            }
+        }
+        if (cropToRoi) {
+            // The part of the ROI that holds pixels; a ROI beside the image crops nothing.
+            const CRect bounds(image->originX(), image->frameoriginy(),
+                               wrapAdd(image->originX(), image->width()),
+                               wrapAdd(image->frameoriginy(), image->frameheight()));
+            CRect roi = m_roi;
+            roi.NormalizeRect();
+            if (!crop.IntersectRect(roi, bounds)) crop.SetRectEmpty();
+        }
+        // Without the pixels on disk the archive would name a file that does not hold them.
+        if (!SaveImage(imageFile, crop.IsRectEmpty() ? nullptr : &crop)) return false;
+        wroteImage = true;
+        m_imageNeedsWriting = 0;
+        std::string name;
+        GetNameAfterLast(imageFile, name);
+        SetImagePath(name);
+        if (!crop.IsRectEmpty()) {
+            OffsetOverlays(wrapNegate(crop.left), wrapNegate(crop.top));
+            image->setOrigin(0, 0);
+            m_imageOrigin = CPoint(0, 0);
+            m_croppedOnSave = 1;
+        }
+    }
+    if (CdbDocument::OnSaveDocument(fullPath)) return true;
+
+    // The archive was not written: the document stays as it was, its pixels still to be written.
+    if (m_croppedOnSave) {
+        OffsetOverlays(crop.left, crop.top);
+        image->setOrigin(oldImageOriginX, oldImageOriginY);
+        m_imageOrigin = oldOrigin;
+        m_croppedOnSave = 0;
+    }
+    if (wroteImage) {
+        m_imageNeedsWriting = 1;
+        SetImagePath(oldImagePath);
+    }
+    return false;
+}
+
+void ZBasicDoc::OnFileSave() {
+    m_croppedOnSave = 0;
+    CdbDocument::OnFileSave();
+    if (!m_croppedOnSave) return;
+    // The picture in memory is still whole: show what the file now holds.
+    const std::string path = GetPathName();
+    DeleteContents();
+    OnOpenDocument(path);
+    SetPathName(path, true);
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::OnFileSaveAs() {
+    m_imageNeedsWriting = 1; // the new name gets its own image file
+    m_croppedOnSave = 0;
+    CdbDocument::OnFileSaveAs();
+    if (!m_croppedOnSave) return;
+    DeleteContents();
+    OnOpenDocument(GetPathName());
+    UpdateAllViews(nullptr);
+}
+
+bool ZBasicDoc::OpenImageByName(const char* stem) {
+    if (stem == nullptr || m_pDocTemplate == nullptr) return false;
+    const std::vector<std::string> extensions = m_pDocTemplate->extensions();
+    if (extensions.empty()) return false;
+    const std::string path = std::string(stem) + extensions.front();
+    const int32_t quiet = m_quiet;
+    m_quiet = 1;
+    DeleteContents();
+    const bool ok = OnOpenDocument(path);
+    if (ok) SetPathName(path, true);
+    UpdateAllViews(nullptr);
+    m_quiet = quiet;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The image file
+
+bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
+    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights();
+    m_imageNeedsWriting = 1;
+    LogPrintf("loadimage:%s\n", path.c_str());
+    bool ok = false;
+    if (rect == nullptr || rect->IsRectEmpty()) {
+        const bool created = m_image == nullptr;
+        if (created) m_image = std::make_unique<CZZimage>();
+        m_image->setTagChar('L');
+        ok = m_image->load(path, 0, 0, 0, 0);
+        if (ok)
+            m_imageNeedsWriting = 0;
+        else if (created)
+            m_image.reset();
+    } else {
+        LogPrintf("ROI\n");
+        ok = m_image != nullptr && m_image->load(path, rect->left, rect->top, extent(rect->left, rect->right),
+                                                 extent(rect->top, rect->bottom));
+        SetModifiedFlag();
+    }
+    if (!ok) {
+        if (!m_quiet) ui().MessageBox(IDS_COULD_NOT_LOAD_IMAGE);
+        return false;
+    }
+    // What the menu's check marks say is what the window shows; an index from a damaged
+    // file becomes the one the image took.
+    m_paletteIndex = m_image->setpalette(m_paletteIndex);
+    m_image->setzeroblack(m_zeroAsBlack);
+    m_image->setOrigin(m_imageOrigin.x, m_image->originY());
+    m_image->setframeoriginy(m_imageOrigin.y);
+    // The optics' dust is repaired in every picture as it arrives, without undo or note.
+    if (useDustMask) {
+        LoadDustMask();
+        ApplyDustMask();
+    }
+    return true;
+}
+
+bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
+    CZZimage* image = GetImage();
+    if (image == nullptr) return false;
+    LogPrintf("saveimage:%s\n", path.c_str());
+    const bool ok = rect != nullptr && !rect->IsRectEmpty()
+                        ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
+                                      extent(rect->top, rect->bottom))
+                        : image->save(path, 0, 0, 0, 0);
+    if (!ok && !m_quiet) ui().MessageBox(IDS_ERROR_SAVING_IMAGE);
+    return ok;
+}
+
+bool ZBasicDoc::PromptForFile(const char* documentPath, std::string* path, bool setAsImagePath,
+                              unsigned filterId) {
+    if (path == nullptr) return false;
+    FileDialogSpec spec;
+    spec.filter = LoadStringText(filterId);
+    spec.overwritePrompt = false;
+    if (!path->empty()) GetNameAfterLast(*path, spec.initialPath);
+    const std::optional<std::string> chosen = ui().OpenFile(spec);
+    if (!chosen) return false;
+    *path = *chosen;
+    if (setAsImagePath) SetImagePath(imagePathFor(*chosen, documentPath ? documentPath : ""));
+    return true;
+}
+
+void ZBasicDoc::OnFileExport() {
+    const std::optional<bool> answer = askUseRoi(m_roi);
+    if (!answer) return;
+    const bool useRoi = *answer;
+    FileDialogSpec spec;
+    spec.filter = LoadStringText(IDS_IMAGE_FILTER);
+    spec.defaultExt = "bmp";
+    spec.overwritePrompt = true;
+    const std::optional<std::string> chosen = ui().SaveFile(spec);
+    if (!chosen) return;
+    SaveImage(*chosen, useRoi ? &m_roi : nullptr);
+}
+
+void ZBasicDoc::OnFileImport() {
+    const std::optional<bool> answer = askUseRoi(m_roi);
+    if (!answer) return;
+    const bool useRoi = *answer;
+    std::string path;
+    if (!PromptForFile(GetPathName().c_str(), &path, !useRoi, IDS_IMAGE_FILTER)) return;
+    m_captureTime = int32_t(std::time(nullptr));
+    SetModifiedFlag();
+    LoadImage(path, useRoi ? &m_roi : nullptr);
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Target, capillary trace
+
+void ZBasicDoc::SetTarget(const CPoint* pt) {
+    if (pt == nullptr) return;
+    m_target = *pt;
+    ImageDocSettings values;
+    values.targetx = m_target.x;
+    values.targety = m_target.y;
+    saveSettingRows(imageDocSettingsTable(), values,
+                    {&ImageDocSettings::targetx, &ImageDocSettings::targety});
+    SetModifiedFlag();
+}
+
+void ZBasicDoc::SetShowTarget(bool show) {
+    m_showTarget = show ? 1 : 0;
+    ImageDocSettings values;
+    values.showtarget = m_showTarget;
+    saveSettingRows(imageDocSettingsTable(), values, {&ImageDocSettings::showtarget});
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
+    CZZimage* image = GetImage();
+    if (image == nullptr || !image->hasPixels()) return;
+    TraceSettings trace;
+    loadSettings(traceSettingsTable(), trace);
+    CWaitCursor wait;
+    const std::unique_ptr<CZZchildimage> child = image->childROI(m_roi);
+    // The seed in the child's own pixels.
+    const int64_t cx = int64_t(x) - child->originX();
+    int64_t cy = int64_t(y) - child->frameoriginy();
+    if (cy > 0 && child->isField()) cy /= 2;
+    if (cx < 0 || cy < 0 || cx >= child->width() || cy >= child->height()) return;
+    KeepUndoCopy();
+    child->tracecapillary(trace.tracethreshold, int32_t(cx), int32_t(cy), trace.tracewin);
+    m_imageNeedsWriting = 1;
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Dust mask
+
+void ZBasicDoc::LoadDustMask() {
+    CDimList& mask = List(kDustMaskList);
+    if (!mask.IsEmpty()) return;
+    DustMaskSettings settings;
+    loadSettings(dustMaskSettingsTable(), settings);
+    const std::string path = LocalPathFrom(settings.filename);
+    std::string bytes;
+    const FileReadResult read = readRegularFile(path, bytes, kMaxDustMaskBytes);
+    if (!read.ok()) {
+        LogPrintf("dust mask %s not read: %s\n", path.c_str(), read.reason().c_str());
+        return;
+    }
+    CMemStream in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    CArchive ar(in, CArchive::load);
+    try {
+        mask.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        // A damaged record leaves the list as it was: empty.
+        LogPrintf("dust mask %s not read: %s\n", path.c_str(), e.what());
+        return;
+    }
+    mask.hidden = true;
+}
+
+bool ZBasicDoc::SaveDustMaskFile() {
+    DustMaskSettings settings;
+    loadSettings(dustMaskSettingsTable(), settings);
+    const std::string path = LocalPathFrom(settings.filename);
+    CMemStream bytes;
+    CArchive ar(bytes, CArchive::store);
+    List(kDustMaskList).Serialize(ar);
+    ar.Close();
+    // The old mask stays whole until the new one is on disk.
+    FileReplacement file(path);
+    std::string error;
+    if (file.targetIsReadOnly())
+        error = "the file is read-only";
+    else if (!file.create() || !file.write(bytes.bytes().data(), bytes.bytes().size()) || !file.commit())
+        error = file.error();
+    if (error.empty()) return true;
+    LogPrintf("dust mask %s not written: %s\n", path.c_str(), error.c_str());
+    if (!m_quiet) ui().MessageBox("The dust mask could not be saved to " + path + ":\n" + error + ".");
+    return false;
+}
+
+void ZBasicDoc::ApplyDustMask() {
+    CZZimage* image = GetImage();
+    if (image == nullptr || !image->hasPixels()) return;
+    const CDimList& mask = List(kDustMaskList);
+    for (int32_t i = 0; i < mask.GetCount(); ++i) {
+        CRect r = dustRect(*mask.GetAt(i));
+        if (!r.IsRectEmpty() && onImage(*image, &r)) image->removedust(r);
+    }
+}
+
+void ZBasicDoc::NoteRemoveDust() {
+    m_notes += LoadStringText(IDS_REMOVE_DUST);
+    EndNoteLine();
+    SetModifiedFlag();
+}
+
+void ZBasicDoc::RemoveDustMarks() {
+    CZZimage* image = GetImage();
+    // Without pixels there is nothing to repair and nothing to note.
+    if (image != nullptr && image->hasPixels()) {
+        CWaitCursor wait;
+        KeepUndoCopy();
+        ApplyDustMask();
+        NoteRemoveDust();
+        m_imageNeedsWriting = 1;
+    }
+    List(kDustMaskList).hidden = true;
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::EditDustMask() {
+    LoadDustMask();
+    List(kDustMaskList).hidden = false;
+    SetCurrentListIndex(kDustMaskList);
+}
+
+// ---------------------------------------------------------------------------
+// The archive
+
+void ZBasicDoc::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        ar << kArchiveVersion << m_target << m_showTarget << magx << magy << calibrated << userunits;
+        ar << m_origin << m_roi << m_circularRoi << m_imagePath;
+        ar << m_captureTime << m_notes;
+        ar << gridstyle << gridunits << gridshow << m_gridSpacing << uint32_t(m_gridColour);
+        ar << m_gridUserFile;
+        ar << int32_t(kListCount);
+        ar << m_paletteIndex << int32_t(m_zeroAsBlack ? -1 : 0);
+        ar << magname << magdate;
+        ar << m_captureSource;
+        const CZZimage* image = GetImage();
+        ar << int32_t(image ? image->originX() : 0) << int32_t(image ? image->frameoriginy() : 0);
+        serializeLists(ar, kArchiveVersion);
+        CdbDocument::Serialize(ar);
+        return;
+    }
+
+    uint32_t version = 0;
+    ar >> version;
+    if (version == 0 || version > kArchiveVersion) {
+        LogPrintf("image document version %u refused\n", version);
+        throw CArchiveException(CArchiveException::generic,
+                                "This image document was written in a format this program does not know "
+                                "(version " +
+                                    std::to_string(version) + ").");
+    }
+    ar >> m_target >> m_showTarget >> magx >> magy >> calibrated >> userunits;
+    ar >> m_origin >> m_roi >> m_circularRoi >> m_imagePath;
+    if (version > 1) ar >> m_captureTime >> m_notes;
+    if (version > 2) {
+        uint32_t colour = 0;
+        ar >> gridstyle >> gridunits >> gridshow >> m_gridSpacing >> colour;
+        m_gridColour = colour;
+    }
+    if (version > 3) ar >> m_gridUserFile;
+    LoadChalkleyGrid();
+    int32_t lists = kListCount;
+    if (version > 5) {
+        ar >> lists;
+        // A larger count would read the rest of the file as lists and link block.
+        if (lists < 0 || lists > kListCount) {
+            LogPrintf("image document with %i dimension lists refused\n", lists);
+            throw CArchiveException(CArchiveException::generic,
+                                    "The file holds " + std::to_string(lists) +
+                                        " dimension lists; an image document has at most 9.");
+        }
+    }
+    if (version > 6) {
+        int32_t zeroBlack = 0;
+        ar >> m_paletteIndex >> zeroBlack;
+        m_zeroAsBlack = zeroBlack != 0 ? 1 : 0;
+    }
+    if (version > 7) ar >> magname >> magdate;
+    if (version > 9) {
+        std::string note;
+        ar >> note;
+        if (m_captureSource.empty()) m_captureSource = note;
+    } else {
+        m_captureSource = "version <=9";
+    }
+    m_imageOrigin = CPoint(0, 0);
+    if (version > 10) ar >> m_imageOrigin.x >> m_imageOrigin.y;
+    m_storedListCount = lists;
+    serializeLists(ar, version);
+    if (version > 8) CdbDocument::Serialize(ar);
+}
+
+void ZBasicDoc::serializeLists(CArchive& ar, uint32_t version) {
+    if (ar.IsStoring()) {
+        for (CDimList& list : m_dimLists)
+            list.Serialize(ar);
+    } else if (version > 5) {
+        for (int32_t i = 0; i < m_storedListCount; ++i)
+            List(i).Serialize(ar);
+    } else {
+        List(0).Serialize(ar);
+        if (version == 5) List(2).Serialize(ar);
+        return;
+    }
+    // The movement-correction regions and the dust mask are never shown at first.
+    List(7).hidden = true;
+    List(8).hidden = true;
+}
+
+// ---------------------------------------------------------------------------
+// Overlays and dimension access
+
+CPoint* ZBasicDoc::OffsetOverlays(int32_t dx, int32_t dy) {
+    for (CDimList& list : m_dimLists)
+        list.OffsetAll(CSize(dx, dy));
+    m_roi = CRect(wrapAdd(m_roi.left, dx), wrapAdd(m_roi.top, dy), wrapAdd(m_roi.right, dx),
+                  wrapAdd(m_roi.bottom, dy));
+    m_target = CPoint(wrapAdd(m_target.x, dx), wrapAdd(m_target.y, dy));
+    m_origin = CPoint(wrapAdd(m_origin.x, dx), wrapAdd(m_origin.y, dy));
+    return &m_origin;
+}
+
+void ZBasicDoc::SetCurrentListIndex(int32_t i) {
+    if (i >= 0 && i < kListCount) m_currentList = i;
+}
+
+void ZBasicDoc::ClearDimensionLists() {
+    for (CDimList& list : m_dimLists)
+        list.RemoveAll();
+    m_currentList = 0;
+}
+
+int32_t ZBasicDoc::AddDimensionPoint(int32_t index, const CPoint* pt) {
+    CDimList& list = CurrentList();
+    if (pt == nullptr || index < 0 || index >= list.GetCount()) return -1;
+    CDim* dim = list.GetAt(index);
+    CPoint p = *pt;
+    if (m_currentList == 7 && dim->pointCount() > 0) {
+        // A movement-correction region needs room to search in.
+        CPoint first;
+        dim->GetPoint(0, &first);
+        auto apart = [](int32_t v, int32_t v0) {
+            if (std::llabs(int64_t(v) - v0) >= 64) return v;
+            return v >= v0 ? wrapAdd(v0, 64) : wrapAdd(v0, -64);
+        };
+        p = CPoint(apart(p.x, first.x), apart(p.y, first.y));
+    }
+    SetModifiedFlag();
+    return dim->AddPoint(p);
+}
+
+int32_t ZBasicDoc::AddDimension(CPoint start, int32_t type) {
+    SetModifiedFlag();
+    return CurrentList().AddNew(start, type);
+}
+
+int32_t ZBasicDoc::AddDimensionCopy(const CDim* source) {
+    SetModifiedFlag();
+    return CurrentList().AddCopy(source);
+}
+
+void ZBasicDoc::RemoveDimension(int32_t index) {
+    if (index < 0 || index >= CurrentList().GetCount()) return;
+    CurrentList().RemoveAt(index);
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::RemoveSelectedDimensions() {
+    CurrentList().DeleteSelected();
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+int32_t ZBasicDoc::WrapDimensionIndex(int32_t index) const {
+    const int32_t n = CurrentList().GetCount();
+    if (n == 0) return -1;
+    if (index < 0) return n - 1;
+    if (index >= n) return 0;
+    return index;
+}
+
+int32_t ZBasicDoc::HitTestDimension(CPoint pt, int32_t start) {
+    return CurrentList().HitTest(pt, start);
+}
+
+void ZBasicDoc::DrawDimensionLists(CDimCanvas& dc, int32_t highlight) const {
+    for (int32_t i = 0; i < kListCount; ++i)
+        if (i != m_currentList) List(i).DrawAll(dc, -1);
+    CurrentList().DrawAll(dc, highlight);
+}
+
+void ZBasicDoc::SetCurrentListWidth(int32_t width) {
+    CurrentList().width = width;
+    if (const char* section = dimListSection(m_currentList))
+        writeSetting(theProfile, section, "width", SettingRule::plain, int(width));
+}
+
+void ZBasicDoc::AppendRoiText(std::string* target) const {
+    if (target == nullptr) return;
+    if (!m_roi.IsRectEmpty()) {
+        char text[128];
+        std::snprintf(text, sizeof text, LoadStringText(IDS_ROI_TEXT).c_str(), m_roi.left, m_roi.top,
+                      m_roi.right, m_roi.bottom);
+        *target += text;
+    }
+    *target += "\r\n";
+}
+
+void ZBasicDoc::EndNoteLine() {
+    AppendRoiText(&m_notes);
+}
+
+void ZBasicDoc::ActivateFirstView() {
+    if (m_viewList.empty()) return;
+    if (CFrameWnd* frame = m_viewList.front()->GetParentFrame()) frame->ActivateFrame();
+}

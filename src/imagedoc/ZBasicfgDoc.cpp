@@ -1,0 +1,467 @@
+#include "imagedoc/ZBasicfgDoc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "imagedoc/AutoFlashControl.h"
+#include "imagedoc/DimMath.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/FrameSkipDlg.h"
+#include "imagedoc/GrabSizeDlg.h"
+#include "imagedoc/ImagePrint.h"
+#include "imagedoc/SelectCameraDlg.h"
+#include "imagedoc/TimedSavesDlg.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
+#include "shell/InputDlg.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/ShellFrame.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
+
+namespace {
+
+constexpr unsigned IDS_VIDEO = 11114;
+constexpr unsigned IDS_LIVE_VIDEO_INPUT = 11050;
+constexpr unsigned IDS_FROZEN_VIDEO_INPUT = 11033;
+constexpr unsigned IDS_OPEN_NEW_FILE = 11075;
+
+// Names tried after a taken one: stem-1, stem-2, ...
+constexpr int kMaxNameTries = 10000;
+
+constexpr SettingEntry<LiveDocSettings> kRoiRows[] = {
+    {"fgdoc", "srcleft", &LiveDocSettings::srcleft},
+    {"fgdoc", "srctop", &LiveDocSettings::srctop},
+    {"fgdoc", "srcright", &LiveDocSettings::srcright},
+    {"fgdoc", "srcbottom", &LiveDocSettings::srcbottom},
+};
+constexpr SettingEntry<LiveDocSettings> kTimerRows[] = {
+    {"fgdoc", "timerint", &LiveDocSettings::timerint},
+    {"fgdoc", "timerN", &LiveDocSettings::timerN},
+};
+
+std::string formatTime(std::time_t t, const char* format) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[128];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+// What goes before a bare name when a document is saved under it (as the image document
+// resolves it): the recording folder with its separator, or nothing for the working folder.
+std::string recordingPrefix() {
+    std::string dir = theRecordSettings.recorddir;
+    if (dir.empty()) return {};
+    if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+    return LocalPathFrom(dir);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
+// A stem is taken while any file of the folder is that stem with an extension.
+bool stemTaken(const std::vector<std::string>& names, const std::string& stem) {
+    const std::string prefix = stem + ".";
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0;
+    });
+}
+
+// The first of stem, stem-1, stem-2, ... that is free with suffix; empty when none is.
+std::string freeName(const std::string& stem, const std::string& suffix) {
+    const std::string prefix = recordingPrefix();
+    const std::vector<std::string> names = namesIn(prefix.empty() ? std::string(".") : prefix);
+    std::string candidate = stem;
+    for (int n = 1; stemTaken(names, candidate + suffix); ++n) {
+        if (n > kMaxNameTries) return {};
+        candidate = stem + "-" + std::to_string(n);
+    }
+    return candidate;
+}
+
+LiveDocSettings timerValues(int32_t count, int32_t interval) {
+    LiveDocSettings s;
+    s.timerN = count;
+    s.timerint = interval;
+    return s;
+}
+
+} // namespace
+
+SettingsTable<LiveDocSettings> liveDocRoiTable() {
+    return kRoiRows;
+}
+
+SettingsTable<LiveDocSettings> liveDocTimerTable() {
+    return kTimerRows;
+}
+
+IMPLEMENT_DYNCREATE(ZBasicfgDoc, ZBasicDoc)
+
+BEGIN_MESSAGE_MAP(ZBasicfgDoc, ZBasicDoc)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_SETTINGS_TIMER, OnSettingsTimer)
+ON_COMMAND(ID_SETTINGS_FRAME_SKIP, OnFrameSkip)
+ON_COMMAND(ID_SETTINGS_SELECT_CAMERA, OnSelectCamera)
+ON_COMMAND(ID_SETTINGS_GRAB_SIZE, OnGrabSize)
+ON_COMMAND(ID_SETTINGS_VIDEO_INPUT, OnVideoInput)
+ON_COMMAND(ID_SETTINGS_SHOW_ALL_ERRORS, OnShowAllErrors)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_SHOW_ALL_ERRORS, OnUpdateShowAllErrors)
+ON_COMMAND(ID_SETTINGS_HALF_RESOLUTION, OnHalfResolution)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_HALF_RESOLUTION, OnUpdateHalfResolution)
+ON_COMMAND(ID_SETTINGS_EXPOSURE_TRACKS_FLASH, OnExposureTracksFlash)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_EXPOSURE_TRACKS_FLASH, OnUpdateExposureTracksFlash)
+// Pixel commands would change the live frame under the camera.
+ON_UPDATE_COMMAND_UI(ID_EDIT_ADJUST_BRIGHTNESS, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_EQUALISE, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_FILTER_HIGH_PASS, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_NEGATIVE, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateDisabled)
+ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_CAPILLARIES, OnUpdateFindCapillaries)
+END_MESSAGE_MAP()
+
+ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {}
+
+ZBasicfgDoc::~ZBasicfgDoc() = default;
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool ZBasicfgDoc::OnNewDocument() {
+    if (!ZBasicDoc::OnNewDocument()) return false;
+    m_timedInterval = LiveDocSettings{}.timerint;
+    MakeCaptureImage();
+    SetTitle(LoadStringText(IDS_VIDEO));
+    showRecordBar();
+
+    LiveDocSettings s;
+    s.srcleft = m_roi.left;
+    s.srctop = m_roi.top;
+    s.srcright = m_roi.right;
+    s.srcbottom = m_roi.bottom;
+    const LiveDocSettings present = s;
+    loadSettings(liveDocRoiTable(), s, present);
+    loadSettings(liveDocTimerTable(), s);
+    m_roi = CRect(s.srcleft, s.srctop, s.srcright, s.srcbottom);
+    // The view's timer runs every interval: a value from the file is held to what it can do.
+    m_timedInterval = std::clamp(s.timerint, 1, CTimedSavesDlg::kMaxInterval);
+    m_timedCount = std::clamp(s.timerN, 0, CTimedSavesDlg::kMaxCount);
+    if (m_timedInterval != s.timerint || m_timedCount != s.timerN)
+        LogPrintf("fgdoc timerint=%i timerN=%i taken as %i, %i\n", s.timerint, s.timerN, m_timedInterval,
+                  m_timedCount);
+    return true;
+}
+
+void ZBasicfgDoc::showRecordBar() {
+    auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd());
+    if (frame == nullptr) return;
+    frame->SyncRecordBar(true);
+    const CVantrelApp& app = theApp();
+    frame->ShowRecordBar(app.fgmode != 0 && app.expertmode != 0);
+}
+
+void ZBasicfgDoc::DeleteContents() {
+    showRecordBar();
+    ZBasicDoc::DeleteContents();
+}
+
+void ZBasicfgDoc::OnCloseDocument() {
+    LiveDocSettings s;
+    s.srcleft = m_roi.left;
+    s.srctop = m_roi.top;
+    s.srcright = m_roi.right;
+    s.srcbottom = m_roi.bottom;
+    saveSettings(liveDocRoiTable(), s);
+    ZBasicDoc::OnCloseDocument();
+}
+
+CZZimage* ZBasicfgDoc::GetImage() {
+    return fgIsGrabbing() ? fgGetImage() : m_image.get();
+}
+
+CZZimage* ZBasicfgDoc::MakeCaptureImage() {
+    int w = 0, h = 0;
+    fgGetGrabSize(&w, &h);
+    if (!m_image) {
+        m_image = std::make_unique<CZZimage>(w, h, 0, 0, fgIsColour() ? ZZ_BAYER : ZZ_GREY);
+        m_image->setTagChar('F');
+    } else if (!m_image->setsize(w, h)) {
+        LogPrintf("capture image %ix%i not made\n", w, h);
+    }
+    return m_image.get();
+}
+
+void ZBasicfgDoc::StartLive() {
+    // The next save makes a new results row.
+    m_linked = false;
+    m_saveCount = 0;
+    MakeCaptureImage();
+    m_strPathName.clear();
+    SetTitle(LoadStringText(IDS_LIVE_VIDEO_INPUT));
+    SetImagePath("");
+    m_captureTime = 0;
+    m_notes.clear();
+    m_captureSource = fgGetCameraName();
+    m_imageNeedsWriting = 1;
+    if (useDustMask) LoadDustMask();
+    fgSetSkip(m_frameSkip);
+    fggrab(1);
+    ActivateFirstView();
+    m_liveStartTime = now();
+}
+
+void ZBasicfgDoc::Freeze() {
+    fgFreeze();
+    m_imageNeedsWriting = 1;
+    AppendCaptureInfo(m_notes);
+    SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
+    if (m_captureTime == 0) {
+        const std::time_t t = now();
+        m_captureTime = int32_t(t);
+        if (m_image) fgCopyImage(m_image.get());
+        note += "Captured " + printDateTime(t);
+        AppendRoiText(&note);
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "\r\nflash=%i\r\nbright=%i\r\ncont=%i\r\nexp=%i\r\ngain=%i\r\nfps=%.2f\r\n",
+                  fgGetFlashDuration(), fgGetBlackLevel(), fgGetWhiteLevel(), fgGetExposure(),
+                  fgGetGainBoost(), fgGetCaptureFps());
+    note += text;
+    if (theFlashControl.on) note += "auto flash\r\n";
+    if (fgIsColourCamera()) {
+        std::snprintf(text, sizeof text, "red=%i\r\ngreen=%i\r\nblue=%i\r\n", fgGetRedLevel(),
+                      fgGetGreenLevel(), fgGetBlueLevel());
+        note += text;
+    }
+    if (fgGetGamma()) note += "Gamma on\r\n";
+    if (fgGetLUTEnabled()) note += "LUT=" + std::to_string(fgGetLUTorg()) + "\r\n";
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool ZBasicfgDoc::OnSaveDocument(const std::string& path) {
+    const bool live = fgIsGrabbing();
+    if (live) {
+        AppendCaptureInfo(m_notes);
+        SetModifiedFlag();
+        m_imageNeedsWriting = 1;
+    }
+    // A save cut to the ROI moves the overlays and the image origin so that the file describes
+    // the cut picture. This document is not reloaded afterwards (the camera keeps delivering
+    // whole frames), so everything is put back and the next save cuts the same place.
+    const CRect roi = m_roi;
+    CZZimage* image = GetImage();
+    const int32_t originX = image ? image->originX() : 0;
+    const int32_t originY = image ? image->originY() : 0;
+    const CPoint imageOrigin = m_imageOrigin;
+    const bool ok = ZBasicDoc::OnSaveDocument(path);
+    if (m_croppedOnSave) {
+        OffsetOverlays(dimmath::wrap(int64_t(roi.left) - m_roi.left),
+                       dimmath::wrap(int64_t(roi.top) - m_roi.top));
+        if (image) image->setOrigin(originX, originY);
+        m_imageOrigin = imageOrigin;
+    }
+    if (ok) {
+        std::string folder;
+        GetDirectoryPart(path, folder);
+        m_savedPath = AfxFullPath(folder.empty() ? recordingPrefix() + path : path);
+    }
+    if (live) {
+        m_saveCount = 0;
+        m_imageNeedsWriting = 1;
+        m_notes.clear();
+        m_captureTime = 0;
+    }
+    return ok;
+}
+
+bool ZBasicfgDoc::DoSave(const std::string& path, bool /*replace*/) {
+    return ZBasicDoc::DoSave(path, false);
+}
+
+void ZBasicfgDoc::saveUnderNewName() {
+    m_savedPath.clear();
+    // Every save is a new file: its pixels too, not the image file of the last one.
+    m_imageNeedsWriting = 1;
+    m_strPathName.clear();
+    MakeDefaultPath();
+    DoSave(std::string(), false);
+    m_strPathName.clear();
+    NotifySaved();
+}
+
+void ZBasicfgDoc::OnFileSave() {
+    saveUnderNewName();
+}
+
+void ZBasicfgDoc::OnFileSaveAs() {
+    saveUnderNewName();
+}
+
+void ZBasicfgDoc::MakeTimedBaseName() {
+    const std::string base = theRecordSettings.basename + formatTime(now(), "-%y%m%d%H%M%S");
+    // Two series started within one second must not share their files.
+    const std::string free = freeName(base, "_000");
+    m_timedBaseName = free.empty() ? base : free;
+}
+
+bool ZBasicfgDoc::DoTimedSave(const char* name) {
+    std::string fileName;
+    if (name != nullptr) {
+        // The name may come from another program: it names a file in the recording folder, nothing else.
+        if (!IsPlainName(name)) {
+            LogPrintf("ZBasicfgDoc::DoTimedSave refused \"%s\": not a bare file name\n", name);
+            ui().MessageBox(std::string("The image was not saved: \"") + name +
+                            "\" is not a file name inside the recording folder.");
+            return false;
+        }
+        fileName = name;
+    } else {
+        MakeTimedBaseName();
+        fileName = m_timedBaseName + "_000";
+    }
+    LogPrintf("ZBasicfgDoc::DoTimedSave=%s\n", fileName.c_str());
+    if (m_pDocTemplate == nullptr) return false;
+    const std::vector<std::string> extensions = m_pDocTemplate->extensions();
+    if (extensions.empty()) return false;
+
+    const std::string free = freeName(fileName, "");
+    if (free.empty()) {
+        LogPrintf("ZBasicfgDoc::DoTimedSave: no free name for %s\n", fileName.c_str());
+        ui().MessageBox("The image was not saved: every name like " + fileName + " is taken.");
+        return false;
+    }
+    if (free != fileName)
+        LogPrintf("ZBasicfgDoc::DoTimedSave: %s is taken, saved as %s\n", fileName.c_str(), free.c_str());
+    fileName = free + extensions.front();
+    m_imageNeedsWriting = 1;
+    const int32_t quiet = m_quiet;
+    m_quiet = 1;
+    const bool ok = OnSaveDocument(fileName);
+    m_quiet = quiet;
+    if (ok) {
+        ui().Beep();
+    } else {
+        LogPrintf("ZBasicfgDoc::DoTimedSave failed %s\n", fileName.c_str());
+        ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + fileName) +
+                            ". The program log tells why.",
+                        MB_OK | MB_ICONEXCLAMATION);
+    }
+    return ok;
+}
+
+bool ZBasicfgDoc::SaveMarkerImage(const char* name) {
+    // Its own line: the capture stamp follows.
+    m_notes = "Marker Image\r\n";
+    return DoTimedSave(name);
+}
+
+bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%03i", number);
+    return DoTimedSave((m_timedBaseName + suffix).c_str());
+}
+
+void ZBasicfgDoc::NotifySaved() {
+    if (m_savedPath.empty()) return;
+    if (!m_quiet && ui().MessageBox(LoadStringText(IDS_OPEN_NEW_FILE), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+        theImageTemplate != nullptr)
+        theImageTemplate->OpenDocumentFile(m_savedPath, true);
+    m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void ZBasicfgDoc::OnSettingsTimer() {
+    CTimedSavesDlg dlg;
+    dlg.m_count = m_timedCount;
+    dlg.m_interval = m_timedInterval;
+    dlg.m_baseName = theRecordSettings.basename;
+    if (ui().DoModal(dlg) != IDOK) return;
+    m_timedCount = dlg.m_count;
+    m_timedInterval = dlg.m_interval;
+    saveSettings(liveDocTimerTable(), timerValues(m_timedCount, m_timedInterval));
+}
+
+void ZBasicfgDoc::OnFrameSkip() {
+    CFrameSkipDlg dlg;
+    dlg.m_skip = m_frameSkip;
+    if (ui().DoModal(dlg) == IDOK) m_frameSkip = dlg.m_skip;
+}
+
+void ZBasicfgDoc::OnSelectCamera() {
+    CSelectCameraDlg dlg;
+    dlg.m_type = std::clamp(fgGetCameraType(), 0, CSelectCameraDlg::kTypeCount - 1);
+    if (ui().DoModal(dlg) != IDOK) return;
+    fgSetCameraType(dlg.m_type);
+    m_image.reset();
+    fgCopyImage(MakeCaptureImage());
+}
+
+void ZBasicfgDoc::OnGrabSize() {
+    int w = 0, h = 0, fixed = 0, full = 0;
+    fgGetUserGrabSize(&w, &h, &fixed, &full);
+    CGrabSizeDlg dlg(w, h, fixed, full, magx, magy);
+    if (ui().DoModal(dlg) == IDOK) {
+        fgSetGrabSize(dlg.PixelWidth(), dlg.PixelHeight(), dlg.m_units == CGrabSizeDlg::pixels ? 1 : 0,
+                      dlg.m_fullImage);
+        fgCopyImage(MakeCaptureImage());
+    }
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicfgDoc::OnVideoInput() {
+    CInputDlg dlg;
+    dlg.m_prompt = fgGetInputChannelNames();
+    dlg.m_value = std::to_string(fgGetInputChannel());
+    if (dlg.DoModal() == IDOK) fgSetInputChannel(std::atoi(dlg.m_value.c_str()));
+}
+
+void ZBasicfgDoc::OnShowAllErrors() {
+    fgSetShowErrors(fgGetShowErrors() == 0 ? 1 : 0);
+}
+
+void ZBasicfgDoc::OnUpdateShowAllErrors(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(fgGetShowErrors() != 0 ? 1 : 0);
+}
+
+void ZBasicfgDoc::OnHalfResolution() {
+    fgToggleBinning();
+}
+
+void ZBasicfgDoc::OnUpdateHalfResolution(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(fgGetBinning() ? 1 : 0);
+}
+
+void ZBasicfgDoc::OnUpdateDisabled(CCmdUI* cmdUI) {
+    cmdUI->Enable(false);
+}
+
+void ZBasicfgDoc::OnUpdateFindCapillaries(CCmdUI* cmdUI) {
+    // Finding works on a still frame only.
+    cmdUI->Enable(!fgIsGrabbing());
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The live-video document: an image document whose image, while the camera runs, is
+// the camera's newest frame. Freezing keeps that frame as a still image. Every save
+// while live becomes a new file with its own results row; single frames and timed
+// series are named after the base name and the time and saved into the recording
+// folder, and a cooperating program is told of every file saved by Save or Save As.
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "imagedoc/FocusMeasureDlg.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/ipc/AtomMessagePoster.h"
+#include "platform/profile/SettingsTable.h"
+
+// Section "fgdoc": the ROI kept between sessions and the timed series.
+struct LiveDocSettings {
+    int srcleft = 0;
+    int srctop = 0;
+    int srcright = 0;
+    int srcbottom = 0;
+    int timerint = 2; // seconds between the images of a timed series
+    int timerN = 0;   // images in a timed series; 0: none
+
+    bool operator==(const LiveDocSettings&) const = default;
+};
+// The ROI rows (written on close) and the timer rows (written by Settings/Timer).
+SettingsTable<LiveDocSettings> liveDocRoiTable();
+SettingsTable<LiveDocSettings> liveDocTimerTable();
+
+class ZBasicfgDoc : public ZBasicDoc {
+    DECLARE_DYNCREATE(ZBasicfgDoc)
+public:
+    using Clock = std::function<std::time_t()>;
+
+    ZBasicfgDoc();
+    ~ZBasicfgDoc() override;
+
+    bool OnNewDocument() override;
+    // Shows or hides the record bar, as a new document does.
+    void DeleteContents() override;
+    // While live: stamps the capture first; afterwards the next save starts over
+    // (no save counter, no stamp, empty notes), whether or not this one succeeded.
+    bool OnSaveDocument(const std::string& path) override;
+    // Never takes the name: the next save asks again.
+    bool DoSave(const std::string& path, bool replace = true) override;
+    void OnCloseDocument() override;
+    // The camera's live frame while it grabs, else the document's image.
+    CZZimage* GetImage() override;
+    // Both ask for a name, write a new image file, then NotifySaved.
+    void OnFileSave() override;
+    void OnFileSaveAs() override;
+
+    // ---- what the live view calls
+    void StartLive();
+    void Freeze();
+    // The document's image at the grab size (made when there is none).
+    CZZimage* MakeCaptureImage();
+    // The capture time and "Captured ..." once per capture, then the camera values.
+    void AppendCaptureInfo(std::string& note);
+    // basename + "-%y%m%d%H%M%S"; a later one when a series of that stem exists already.
+    void MakeTimedBaseName();
+    // Saves the frame quietly into the recording folder under name (a bare name only), or
+    // under a new stem + "_000" for null. A name that is taken gets the next free one.
+    // Beeps on success; a failure is logged and shown.
+    bool DoTimedSave(const char* name);
+    bool SaveMarkerImage(const char* name);
+    // Image number of the running timed series: timed base name + "_%03i".
+    bool saveSeriesImage(int32_t number);
+    // After Save and Save As: offers to open the file, and posts "WM_SAVING" with its path.
+    void NotifySaved();
+
+    // ---- commands
+    void OnSettingsTimer();
+    void OnFrameSkip();
+    void OnSelectCamera();
+    void OnGrabSize();
+    void OnVideoInput();
+    void OnShowAllErrors();
+    void OnUpdateShowAllErrors(CCmdUI* cmdUI);
+    void OnHalfResolution();
+    void OnUpdateHalfResolution(CCmdUI* cmdUI);
+    void OnUpdateDisabled(CCmdUI* cmdUI);
+    void OnUpdateFindCapillaries(CCmdUI* cmdUI);
+    void OnExposureTracksFlash() { toggleExposureTracksFlash(); }
+    void OnUpdateExposureTracksFlash(CCmdUI* cmdUI) { updateExposureTracksFlash(cmdUI); }
+
+    // Tests drive the time the document stamps and names with.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    std::time_t now() const { return m_clock(); }
+
+    int32_t m_timedCount = 0;    // images in a timed series
+    int32_t m_timedInterval = 1; // seconds between them
+    std::string m_timedBaseName = "timed";
+    int32_t m_frameSkip = 0;     // passed to the driver at each start
+    std::string m_savedPath;     // the last successful save; empty when none
+    CAtomMessagePoster m_poster; // keeps every path posted until the document goes
+    std::time_t m_liveStartTime = 0;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The main window's record bar filled from the settings, shown with fgmode and expertmode on.
+    void showRecordBar();
+    // Save and Save As: always under a name the user gives.
+    void saveUnderNewName();
+    // The stem of name (without extension) is free in the recording folder, else the next free one.
+    std::string freeStem(const std::string& stem) const;
+
+    Clock m_clock;
+};

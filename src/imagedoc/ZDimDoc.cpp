@@ -1,0 +1,193 @@
+#include "imagedoc/ZDimDoc.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "imagedoc/DimList.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Log.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/Ui.h"
+
+IMPLEMENT_DYNCREATE(ZDimDoc, CdbDocument)
+
+ZDimDoc* theDimDoc = nullptr;
+
+const std::array<DimTableColumn, kDimTableColumnCount> kDimTableColumns = {{
+    {"Line", "Line"},
+    {"X", "0000.00"},
+    {"Y", "0000.00"},
+    {"Length", "0000.00"},
+    {"Area", "0000.00"},
+    {"Width", "0000.00"},
+    {"Tort0", "0000.00"},
+    {"Tort1", "00.0000"},
+    {"Tort1n", "Tort1n"},
+    {"comments", "comments"},
+}};
+
+namespace {
+
+// One number as the table shows it; any double fits the buffer (at most 309 digits).
+std::string number(const char* fmt, double v) {
+    char text[512];
+    const int n = std::snprintf(text, sizeof text, fmt, v);
+    return n > 0 ? std::string(text, std::min(size_t(n), sizeof text - 1)) : std::string();
+}
+
+std::string whole(const char* fmt, int32_t v) {
+    char text[32];
+    std::snprintf(text, sizeof text, fmt, v);
+    return text;
+}
+
+constexpr const char* kCrLf = "\r\n";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The table
+
+void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list) {
+    if (list == nullptr) {
+        DeleteAllRows();
+        return;
+    }
+    if (list->GetCount() == 1 && m_rows.empty() && m_observer != nullptr) m_observer->showTable();
+    if (hint & kHintOrigin) {
+        DeleteAllRows();
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            AddRow(i, origin, sx, sy, *list);
+    } else if (hint & kHintDimension) {
+        const int32_t i = hint & ~int32_t(kHintDimension);
+        // A hint names an item of the list it came with; any other index is stale.
+        if (i < list->GetCount()) AddRow(i, origin, sx, sy, *list);
+    }
+}
+
+void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, CDimList& list) {
+    CDim* dim = list.GetAt(i);
+    int32_t row = i;
+    if (i >= RowCount()) {
+        // Appended at the end whatever the index, as a list control inserts past its end.
+        row = RowCount();
+        m_rows.emplace_back();
+        m_rows.back()[0] = whole("%1i", i + 1);
+        if (m_observer != nullptr) m_observer->rowAppended(row);
+    }
+    const CPoint o = origin != nullptr ? *origin : CPoint();
+    CPoint first;
+    dim->GetPoint(0, &first);
+    int32_t bends = 0;
+    const double tortuosity = dim->Tortuosity(sx, sy, &bends);
+    Row& cells = m_rows[size_t(row)];
+    cells[1] = number("%7.2f", (double(first.x) - o.x) * sx);
+    cells[2] = number("%7.2f", (double(first.y) - o.y) * sy);
+    cells[3] = number("%7.2f", dim->GetLength(sx, sy));
+    cells[4] = number("%7.2f", dim->GetArea(sx, sy));
+    cells[5] = number("%7.2f", (sx + sy) * dim->width * 0.5);
+    cells[6] = number("%7.2f", dim->LengthToChord());
+    cells[7] = number("%7.4f", tortuosity);
+    cells[8] = whole("%3i", bends);
+    cells[9] = dim->label;
+    notifyChanged(row);
+}
+
+void DimTable::DeleteAllRows() {
+    m_rows.clear();
+    if (m_observer != nullptr) m_observer->rowsCleared();
+}
+
+void DimTable::notifyChanged(int32_t row) {
+    if (m_observer != nullptr) m_observer->rowChanged(row);
+}
+
+void DimTable::AppendCsv(std::string* out) const {
+    if (!m_hasColumns) return;
+    for (const DimTableColumn& column : kDimTableColumns)
+        *out += csvCell(column.header) + ",";
+    *out += kCrLf;
+    for (const Row& row : m_rows) {
+        for (const std::string& cell : row)
+            *out += csvCell(cell) + ",";
+        *out += kCrLf;
+    }
+}
+
+std::string csvCell(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        // A quote inside a cell is doubled, or it would end the cell.
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The document
+
+ZDimDoc::ZDimDoc() {
+    if (theDimDoc == nullptr) theDimDoc = this;
+}
+
+ZDimDoc::~ZDimDoc() {
+    if (theDimDoc == this) theDimDoc = nullptr;
+}
+
+void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list,
+                            const std::string& name) {
+    if (list == nullptr) return;
+    SetTitle("Dimensions-" + name);
+    for (CView* view : views())
+        if (auto* table = dynamic_cast<IDimListView*>(view))
+            table->dimTable().Update(hint, origin, sx, sy, list);
+}
+
+bool ZDimDoc::OnNewDocument() {
+    return CdbDocument::OnNewDocument();
+}
+
+bool ZDimDoc::OnOpenDocument(const std::string& path) {
+    LogPrintf("dimension list: %s not opened, a dimension list is only written\n", path.c_str());
+    ui().MessageBox("A dimension list cannot be opened from a file:\n" + path, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool ZDimDoc::OnSaveDocument(const std::string& path) {
+    return CdbDocument::OnSaveDocument(path);
+}
+
+std::string ZDimDoc::CsvText() const {
+    std::string text;
+    // The table as the first view shows it; without a view only the id rows.
+    for (CView* view : views()) {
+        if (auto* table = dynamic_cast<IDimListView*>(view)) {
+            table->dimTable().AppendCsv(&text);
+            break;
+        }
+    }
+    text += csvCell("Subject ID") + "," + csvCell(m_subjectId) + kCrLf;
+    text += csvCell("Exam ID") + "," + csvCell(std::to_string(m_examId)) + kCrLf;
+    return text;
+}
+
+void ZDimDoc::Serialize(CArchive& ar) {
+    if (!ar.IsStoring()) return;
+    const std::string text = CsvText();
+    ar.Write(text.data(), text.size());
+}
+
+// ---------------------------------------------------------------------------
+
+void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
+    if (theDimDoc == nullptr) return;
+    double sx = 1.0, sy = 1.0;
+    doc.GetCalibration(&sx, &sy);
+    CPoint origin = doc.m_origin;
+    const int32_t list = doc.GetCurrentListIndex();
+    theDimDoc->FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc.CurrentList(),
+                             ZBasicDoc::ListName(list));
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The dimension-list document: a table of the items of the active image's current
+// dimension list, refilled by the image views as the user measures, saved as CSV into
+// the examination and never opened from a file. The table belongs to each view
+// (DimTable, model code that the Qt view shows); the document finds it through
+// IDimListView when it fills its views and when it writes the file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/framework/Geometry.h"
+#include "shell/dbDocument.h"
+
+class CDimList;
+class ZBasicDoc;
+
+// A column of the table: its header and the text whose width sizes it.
+struct DimTableColumn {
+    const char* header;
+    const char* sample;
+};
+inline constexpr int32_t kDimTableColumnCount = 10;
+extern const std::array<DimTableColumn, kDimTableColumnCount> kDimTableColumns;
+
+// What the table tells the window that shows it.
+class DimTableObserver {
+public:
+    virtual ~DimTableObserver() = default;
+    // The window is to be shown (a first item arrives in an empty table).
+    virtual void showTable() = 0;
+    virtual void rowsCleared() = 0;
+    virtual void rowAppended(int32_t row) = 0;
+    // Every cell of the row may have changed; the row is to be scrolled into view.
+    virtual void rowChanged(int32_t row) = 0;
+};
+
+class DimTable {
+public:
+    using Row = std::array<std::string, kDimTableColumnCount>;
+
+    explicit DimTable(DimTableObserver* observer = nullptr) : m_observer(observer) {}
+
+    // The header exists from the view's first update on; before it the file has no table.
+    void CreateColumns() { m_hasColumns = true; }
+    bool HasColumns() const { return m_hasColumns; }
+
+    // Hint 0x8000 rebuilds every row, 0x4000 | i rewrites item i's row, any other
+    // hint does nothing; no list deletes every row. Positions are measured from the
+    // origin (0, 0 when null) in units of sx and sy.
+    void Update(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list);
+    // Item i's row: appended (numbered i + 1) when i is not below the row count, else
+    // rewritten with its number kept.
+    void AddRow(int32_t i, const CPoint* origin, double sx, double sy, CDimList& list);
+    void DeleteAllRows();
+
+    const std::vector<Row>& Rows() const { return m_rows; }
+    int32_t RowCount() const { return int32_t(m_rows.size()); }
+
+    // The header row and one row per table row, each cell quoted and followed by a comma.
+    void AppendCsv(std::string* out) const;
+
+private:
+    void notifyChanged(int32_t row);
+
+    DimTableObserver* m_observer;
+    std::vector<Row> m_rows;
+    bool m_hasColumns = false;
+};
+
+// A cell as the CSV file holds it: in double quotes, embedded quotes doubled.
+std::string csvCell(const std::string& text);
+
+// The part of a dimension-list view that its document uses.
+class IDimListView {
+public:
+    virtual ~IDimListView() = default;
+    virtual DimTable& dimTable() = 0;
+};
+
+class ZDimDoc : public CdbDocument {
+    DECLARE_DYNCREATE(ZDimDoc)
+public:
+    ZDimDoc();
+    ~ZDimDoc() override;
+
+    // Retitles the document "Dimensions-" + name and refills every view's table;
+    // nothing without a list.
+    void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list,
+                       const std::string& name);
+
+    bool OnNewDocument() override;
+    // A dimension list is only ever written: opening one is refused with a message.
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+    // Writes the CSV text (the first view's table, then the subject and examination
+    // rows); reading does nothing.
+    void Serialize(CArchive& ar) override;
+
+    // The whole file as Serialize writes it.
+    std::string CsvText() const;
+};
+
+// The dimension-list document the image views fill: the first one made while none is
+// held; null while none is open.
+extern ZDimDoc* theDimDoc;
+
+// Refills the open dimension-list document from an image document: hint (0x8000 for
+// 0), its measurement origin, its calibration while in force (else 1.0 and 1.0), its
+// current list and that list's name. Nothing while no dimension-list document is open.
+void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint);

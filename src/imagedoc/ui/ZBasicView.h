@@ -1,0 +1,153 @@
+#pragma once
+// The view of every image document: the image at a zoom with a scroll origin,
+// the overlays (grid, ROI, target, origin, the nine dimension lists) and the
+// mouse tools. Mapping and tool logic are model code (ImageViewLogic,
+// ImageTools); this class paints with them and turns Qt events into their calls.
+
+#include <memory>
+#include <string>
+
+#include "imagecore/ui/ZZimageQt.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ImageViewLogic.h"
+#include "imagedoc/ZBasicDocToolTarget.h"
+#include "platform/framework/qt/ViewQt.h"
+#include "shell/Neighbours.h"
+
+class CCmdUI;
+class ZBasicDoc;
+
+class ZBasicView : public CViewQt, public IAutoLoadView {
+    Q_OBJECT
+    DECLARE_DYNAMIC(ZBasicView)
+public:
+    explicit ZBasicView(ZBasicDoc& doc, QWidget* parent = nullptr);
+    ~ZBasicView() override;
+
+    ZBasicDoc& GetDocument() const { return m_target.document(); }
+    ImageViewLogic& mapping() { return m_map; }
+    ImageTools& tools() { return m_tools; }
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
+    void OnDraw(QPainter& painter, bool printing) override;
+    void OnActivateView(bool activate, CView* activateView, CView* deactiveView) override;
+    // The view places its own window from the image size on every opening.
+    std::string placementSection() const override { return {}; }
+    // The size of a window without an image.
+    QSize sizeHint() const override;
+
+    // ---- the view's own virtual operations
+    virtual void RemoveDustMarks();
+    virtual void DrawImage(QPainter& painter, const QRect& exposed);
+    virtual void DrawOverlays(QPainter& painter, bool printing);
+    virtual void ScrollImage(int32_t dx, int32_t dy);
+    void SetScrollOrigin(int32_t x, int32_t y) { m_map.SetScrollOrigin(x, y); }
+    virtual void GetScrollOrigin(CPoint* out) const { m_map.GetScrollOrigin(out); }
+    virtual void ClientRectToImage(CRect* r) const { m_map.ClientRectToImage(r); }
+    virtual void ClientToImage(CPoint* p) const { m_map.ClientToImage(p); }
+    virtual void ImageRectToClient(CRect* r) const { m_map.ImageRectToClient(r); }
+    void ImageToClient(CPoint* p) const { m_map.ImageToClient(p); }
+    virtual void ShowPositionStatus();
+    virtual void ShowPixelStatus();
+    virtual void ShowDimensionStatus();
+    virtual void ShowMagnificationStatus();
+    virtual void ShowZoomStatus();
+    // Line 3, when focus measurement is switched on.
+    virtual void ShowFocusStatus();
+
+    // The largest zoom step not above the fit of the image into cx x cy.
+    void ZoomToFit(int32_t cx, int32_t cy);
+    void DrawGrid(QPainter& painter);
+    // Refills the open dimension-list window from this view's document (0: all rows).
+    void RefreshDimListDoc(int32_t hint);
+
+    // ---- auto-load ("WM_AUTO_LOAD")
+    intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
+    void ActivateFrame() override;
+
+    // ---- commands
+    void OnToolPan() { selectTool(4); }
+    void OnToolRoi() { selectTool(5); }
+    void OnToolOrigin() { selectTool(7); }
+    void OnToolCounting() { selectTool(8); }
+    void OnToolDimensionLines() { selectTool(9); }
+    void OnToolPolyline() { selectTool(10); }
+    void OnToolFreehandLines() { selectTool(11); }
+    void OnToolCrosshair() { selectTool(12); }
+    void OnToolCircle() { selectTool(13); }
+    void OnToolPolygon() { selectTool(14); }
+    void OnToolFreehandArea() { selectTool(15); }
+    void OnToolTrace() { selectTool(16); }
+    void OnUpdateToolPan(CCmdUI* cmd) { checkTool(cmd, 4); }
+    void OnUpdateToolRoi(CCmdUI* cmd) { checkTool(cmd, 5); }
+    void OnUpdateToolOrigin(CCmdUI* cmd) { checkTool(cmd, 7); }
+    void OnUpdateToolCounting(CCmdUI* cmd) { checkTool(cmd, 8); }
+    void OnUpdateToolDimensionLines(CCmdUI* cmd) { checkTool(cmd, 9); }
+    void OnUpdateToolPolyline(CCmdUI* cmd) { checkTool(cmd, 10); }
+    void OnUpdateToolFreehandLines(CCmdUI* cmd) { checkTool(cmd, 11); }
+    void OnUpdateToolCrosshair(CCmdUI* cmd) { checkTool(cmd, 12); }
+    void OnUpdateToolCircle(CCmdUI* cmd) { checkTool(cmd, 13); }
+    void OnUpdateToolPolygon(CCmdUI* cmd) { checkTool(cmd, 14); }
+    void OnUpdateToolFreehandArea(CCmdUI* cmd) { checkTool(cmd, 15); }
+    void OnUpdateToolTrace(CCmdUI* cmd) { checkTool(cmd, 16); }
+    void OnCircularRoi();
+    void OnUpdateCircularRoi(CCmdUI* cmd);
+    void OnEditDustMask();
+    void OnRemoveDustMarks() { RemoveDustMarks(); }
+    void OnCancelTool();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnUpdateZoomOut(CCmdUI* cmd);
+    void OnEditDelete();
+    void OnUpdateEditDelete(CCmdUI* cmd);
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnRotateDimensions();
+    void OnNextDimension();
+    void OnPreviousDimension();
+    void OnSwitchList();
+    void OnSetLineWidth();
+    void OnUpdateSetLineWidth(CCmdUI* cmd);
+    void OnWindowDimensionList();
+    // Printing (ImagePrintQt.h): with the print dialog, without it, and the preview.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
+    // Device pixels per image pixel: 1 on the screen, the page's scale while printing.
+    int32_t m_printScale = 1;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+    // Overlays of a running camera: no grid, no origin, a rectangular ROI.
+    virtual bool liveOverlaysOnly() const { return false; }
+    // Carries out what a tool step asks of the view.
+    void apply(const ToolEffects& fx, const QPoint& globalPointer = QPoint());
+    bool ownsStatusBox() const;
+    void setStatusLine(int line, const std::string& text);
+
+private:
+    void selectTool(int32_t tool) { apply(m_tools.SelectTool(tool)); }
+    static void checkTool(CCmdUI* cmd, int32_t tool);
+    void placeFrame();
+    QRect rubberBandArea() const;
+
+    ZBasicDocToolTarget m_target;
+    ImageViewLogic m_map;
+    ImageTools m_tools{m_target, m_map};
+    ZoomedImageCache m_cache;
+    CPoint m_pointer;      // last pointer position, client pixels
+    QRect m_bandShown;     // client area of the rubber band as last painted
+    bool m_placed = false; // the window has been sized to an image
+};

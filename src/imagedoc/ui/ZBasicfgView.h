@@ -1,0 +1,96 @@
+#pragma once
+// The live-video window's view: an image view that owns the camera while its window exists.
+// It starts and stops live display, draws each new frame with the recording and information
+// overlays, keeps the camera dialogs, runs the status readouts and the timed series, and
+// saves a frame when the main window asks (Save Image, or another program's freeze-save).
+
+#include <memory>
+#include <string>
+
+#include "imagedoc/LiveViewLogic.h"
+#include "imagedoc/ui/BrightnessDlgQt.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "shell/Neighbours.h"
+
+class ZBasicfgDoc;
+
+class ZBasicfgView : public ZBasicView, public ILiveView {
+    Q_OBJECT
+    DECLARE_DYNAMIC(ZBasicfgView)
+public:
+    // Opens the camera and makes the view; null, with "nofg" in the log and a message, when
+    // the camera cannot be opened (no live window then).
+    static ZBasicfgView* create(ZBasicfgDoc& doc);
+    ~ZBasicfgView() override;
+
+    ZBasicfgDoc& GetDocument() const;
+    CameraDialogs& dialogs() { return m_dialogs; }
+    const TimedSeries& timedSeries() const { return m_series; }
+    int32_t framesDrawn() const { return m_framesDrawn; }
+    bool showInformation() const { return m_showInformation; }
+
+    void OnInitialUpdate() override;
+    // The window goes: live display stops and the camera closes.
+    void OnDestroy() override;
+
+    // ---- ILiveView
+    void StartLive() override;
+    void OnStop() override;
+    void SampleLineScan(int newFields, int fieldNumber, int zero) override;
+    intptr_t OnFreezeSaveMessage(const std::string* name, intptr_t lParam) override;
+    void RedrawNow() override;
+    void ActivateFrame() override { ZBasicView::ActivateFrame(); }
+    void FlickerlessOn() override;
+    void FlickerlessOff() override;
+
+    bool IsLive() const;
+    void RefreshDialogs() { m_dialogs.RefreshDialogs(); }
+    void RefreshCalibrationStatus();
+    // Starts a timed series, or stops the one running.
+    void ToggleTimedSaves();
+
+    void DrawImage(QPainter& painter, const QRect& exposed) override;
+    void ShowFrameStatus();
+    void ShowTimeStatus();
+    void OnTimer(unsigned id) override;
+
+    // ---- commands
+    void OnVideoInputControl();
+    void OnUpdateVideoInputControl(CCmdUI* cmd);
+    void OnBigBrightness();
+    void OnUpdateBigBrightness(CCmdUI* cmd);
+    void OnStartLive() { StartLive(); }
+    void OnLiveVideo();
+    void OnLiveStop() { OnStop(); }
+    void OnAutoBrightness();
+    void OnUpdateAutoBrightness(CCmdUI* cmd);
+    void OnSetPixelClock();
+    void OnUpdateSetPixelClock(CCmdUI* cmd);
+    void OnFlickerless();
+    void OnUpdateFlickerless(CCmdUI* cmd);
+    void OnShowInformation() { m_showInformation = !m_showInformation; }
+    void OnLiveZoomIn();
+    void OnLiveZoomOut();
+    void OnUpdateDisabled(CCmdUI* cmd);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    bool liveOverlaysOnly() const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    explicit ZBasicfgView(ZBasicfgDoc& doc);
+    // Sizes the MDI child so that the view's client area is cx x cy, at (0, 0).
+    void placeLiveFrame(int cx, int cy);
+    void readZoom();
+    void writeZoom();
+    void writeClientSize();
+
+    ZBasicfgDoc& m_doc;
+    CameraDialogs m_dialogs{this};
+    TimedSeries m_series;
+    int32_t m_framesDrawn = 0;
+    bool m_showInformation = false;
+    bool m_destroyed = false;
+};

@@ -1,0 +1,5 @@
+#include "shell/InputDlg.h"
+
+int CInputDlg::DoModal() {
+    return ui().DoModal(*this);
+}

@@ -1,0 +1,5 @@
+#include "shell/ResultPromptDlg.h"
+
+int CResultPromptDlg::DoModal() {
+    return ui().DoModal(*this);
+}

@@ -1,0 +1,140 @@
+// The idle pass: the devices are polled here, on the one user-interface thread.
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Frame.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
+
+namespace {
+
+constexpr int kTavAuxCount = 7;
+
+// Every open document, the line-scan documents of the template kept outside the list too.
+std::vector<CDocument*> openDocuments(CWinApp& app) {
+    std::vector<CDocument*> docs = app.docManager().allDocuments();
+    if (theLinescanTemplate != nullptr) {
+        for (CDocument* doc : theLinescanTemplate->documents())
+            if (std::find(docs.begin(), docs.end(), doc) == docs.end()) docs.push_back(doc);
+    }
+    return docs;
+}
+
+bool viewStillOpen(CWinApp& app, CView* view) {
+    for (CDocument* doc : openDocuments(app)) {
+        const std::vector<CView*>& views = doc->views();
+        if (std::find(views.begin(), views.end(), view) != views.end()) return true;
+    }
+    return false;
+}
+
+// As a window's WM_COMMAND: a command its target disables does not run.
+template <class Target, class Send> void sendIfEnabled(Target* target, unsigned id, Send send) {
+    CCmdUI state(id);
+    send(target, &state);
+    if (state.m_bEnableChanged && !state.m_bEnabled) return;
+    send(target, nullptr);
+}
+
+} // namespace
+
+void SendCommandToAllWindows(unsigned id) {
+    CWinApp* app = AfxGetApp();
+    CMDIFrameWnd* main = AfxGetMainWnd();
+    if (app == nullptr || main == nullptr) return;
+
+    // The windows below the main window are the child frames and their views. A view
+    // hands the command on to its document; the main frame's own table stands for the
+    // toolbars and bars, which pass commands to it. A handler may close windows, so each
+    // is looked for again before it gets the command.
+    std::vector<CView*> views;
+    std::vector<CFrameWnd*> frames;
+    for (CDocument* doc : openDocuments(*app)) {
+        for (CView* view : doc->views()) {
+            views.push_back(view);
+            CFrameWnd* frame = view->GetParentFrame();
+            if (frame != nullptr && frame != main &&
+                std::find(frames.begin(), frames.end(), frame) == frames.end())
+                frames.push_back(frame);
+        }
+    }
+    for (CView* view : views) {
+        if (!viewStillOpen(*app, view)) continue;
+        sendIfEnabled(view, id, [id](CView* v, CCmdUI* u) { return v->OnCmdMsg(id, u); });
+    }
+    for (CFrameWnd* frame : frames) {
+        bool open = false;
+        for (CDocument* doc : openDocuments(*app))
+            for (CView* view : doc->views())
+                open = open || view->GetParentFrame() == frame;
+        if (!open) continue;
+        sendIfEnabled(frame, id, [id](CFrameWnd* f, CCmdUI* u) { return f->OnCmdMsgOwn(id, u); });
+    }
+    if (CMDIFrameWnd* stillMain = AfxGetMainWnd())
+        sendIfEnabled(stillMain, id, [id](CMDIFrameWnd* f, CCmdUI* u) { return f->OnCmdMsgOwn(id, u); });
+}
+
+bool CVantrelApp::OnIdle(long count) {
+    bool more = CWinApp::OnIdle(count);
+
+    if (tavEN && theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning()) {
+        // A block is taken only into a buffer that holds one; start-up sized it.
+        const int blockSize = theTav1 != nullptr ? theTav1->getblocksize() : 0;
+        if (blockSize > 0 && tavBlock.size() >= std::size_t(blockSize) && theTav1->IsDataReady(0)) {
+            theTav1->getalldata(tavBlock.data(), tavBlockLength);
+            theTav1->getauxdata(tavAux.data());
+            theTav1Doc->ProcessInputBlock(tavBlock.data(), blockSize, 1, tavAux.data(), kTavAuxCount);
+            ++tavBlockCount;
+        }
+        more = true;
+    }
+
+    if (vantrelEN && theLiveView != nullptr && theCameraLayer != nullptr) {
+        const int result = theCameraLayer->fgWaitFrame();
+        if (result & 2) theLiveView->RedrawNow();
+        // A hardware trigger saves or records as the Trigger key would.
+        if (theCameraLayer->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
+            m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
+        if (theCameraLayer->fgIsGrabbing()) more = true;
+    }
+
+    if (dynacapEN && theCameraLayer != nullptr) {
+        if (const std::optional<int> field = theCameraLayer->fgGetImageFieldNumber();
+            field && *field != lastFieldNumber) {
+            // The counter restarts with a new camera session: never a negative step.
+            const int64_t diff = int64_t(*field) - int64_t(lastFieldNumber);
+            const int step = diff < 0 ? 1 : int(std::min<int64_t>(diff, INT_MAX));
+            if (theLiveView != nullptr) theLiveView->SampleLineScan(step, *field, 0);
+            lastFieldNumber = *field;
+        }
+    }
+
+    if (vantrelEN && theCameraLayer != nullptr && theCameraLayer->fgCheckRecordError() == 0)
+        SendCommandToAllWindows(ID_STOP);
+
+    return more;
+}
+
+void CVantrelApp::OnTav1Acquire(int start) {
+    if (start < 1) {
+        if (theTav1 != nullptr) theTav1->stop();
+        return;
+    }
+    if (theTav1 != nullptr && theTav1->isOpen()) {
+        theTav1->reset();
+        theTav1->Start();
+        tavBlockCount = 0;
+        return;
+    }
+    LogPrintf("TAV1 input not open\n");
+    ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+}

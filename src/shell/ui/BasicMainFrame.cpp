@@ -1,0 +1,426 @@
+// The main frame's window: creation, placement, bars, status box, window
+// messages, timers, dropped files and closing. Its commands are in
+// BasicMainFrame_commands.cpp.
+
+#include "shell/ui/BasicMainFrame.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+#include <QWindow>
+
+#include "platform/base/Log.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/Resources.h"
+#include "platform/framework/StringTable.h"
+#include "platform/ipc/qt/MessageServer.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/ui/StatusDlg.h"
+#include "shell/ui/ToolbarIcons.h"
+#include "shell/ui/zzDialogBar.h"
+
+IMPLEMENT_DYNCREATE(CBasicMainFrame, CFrameWnd)
+
+namespace {
+
+constexpr const char* kSection = "MainWindow";
+// The frameless window's border, wide enough to grab.
+constexpr int kBorder = 4;
+constexpr int kToolbarIconSize = 24;
+
+// One edge of the frameless window's border, the full length of the edge: a
+// press hands the resize to the window manager, near an end as a corner. Only
+// the strip itself changes the cursor, so the window's content keeps its own.
+class BorderGrip : public QWidget {
+public:
+    BorderGrip(QWidget* parent, Qt::Edge edge) : QWidget(parent), m_edge(edge) {
+        setMouseTracking(true);
+        setCursor(cursorFor(edge));
+    }
+    Qt::Edge edge() const { return m_edge; }
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override {
+        setCursor(cursorFor(edgesAt(event->position().toPoint())));
+        QWidget::mouseMoveEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        QWindow* w = window()->windowHandle();
+        if (event->button() == Qt::LeftButton && w != nullptr &&
+            w->startSystemResize(edgesAt(event->position().toPoint())))
+            return;
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    static constexpr int kCorner = 16;
+
+    Qt::Edges edgesAt(QPoint pos) const {
+        Qt::Edges edges(m_edge);
+        const bool vertical = m_edge == Qt::LeftEdge || m_edge == Qt::RightEdge;
+        const int along = vertical ? pos.y() : pos.x();
+        const int length = vertical ? height() : width();
+        if (along < kCorner)
+            edges |= vertical ? Qt::TopEdge : Qt::LeftEdge;
+        else if (along >= length - kCorner)
+            edges |= vertical ? Qt::BottomEdge : Qt::RightEdge;
+        return edges;
+    }
+
+    static Qt::CursorShape cursorFor(Qt::Edges edges) {
+        const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+        const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+        if (horizontal && vertical) {
+            const bool falling =
+                edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge);
+            return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+        }
+        return horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+    }
+
+    Qt::Edge m_edge;
+};
+
+} // namespace
+
+CBasicMainFrame::CBasicMainFrame() = default;
+
+// The bars and the status box are child widgets and go with the window; the
+// status box clears theStatusBox as it goes. The socket goes first, while the
+// window that answers it is still whole.
+CBasicMainFrame::~CBasicMainFrame() {
+    delete m_messages;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+bool CBasicMainFrame::LoadFrame(unsigned resourceId) {
+    if (!PreCreateWindow()) return false;
+    if (!LoadFrameMenu(resourceId)) LogPrintf("main frame: no menu %u\n", resourceId);
+    if (!LoadAccelTable(resourceId)) LogPrintf("main frame: no accelerator table %u\n", resourceId);
+    SetWindowText(LoadStringText(IDS_FW_APP_TITLE));
+    if (!OnCreate()) {
+        LogPrintf("main frame: creation failed\n");
+        return false;
+    }
+    return true;
+}
+
+bool CBasicMainFrame::PreCreateWindow() {
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
+    const int x = theProfile.GetInt(kSection, "left", 0);
+    const int y = theProfile.GetInt(kSection, "top", 0);
+    const int w = theProfile.GetInt(kSection, "w", screen.width());
+    const int h = theProfile.GetInt(kSection, "h", screen.height());
+
+    // No caption bar: the window manager draws no frame at all, so the window
+    // moves and resizes through startSystemMove/startSystemResize below.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setObjectName(QStringLiteral("VANTREL"));
+    const QIcon icon = programIcon();
+    if (!icon.isNull()) setWindowIcon(icon);
+    setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    for (Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge, Qt::TopEdge, Qt::BottomEdge})
+        m_grips.push_back(new BorderGrip(this, edge));
+    if (w <= 0 || h <= 0) LogPrintf("MainWindow size %i x %i unusable; the screen's size is used\n", w, h);
+    setGeometry(x, y, w > 0 ? w : screen.width(), h > 0 ? h : screen.height());
+    return true;
+}
+
+bool CBasicMainFrame::OnCreate() {
+    CVantrelApp& app = theApp();
+
+    m_mainToolBar = CreateToolBar(IDR_MAINFRAME, Qt::LeftToolBarArea, QStringLiteral("Toolbar"));
+    m_mainToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+    addGroup(m_mainToolBar, IDR_MAINFRAME);
+    if (tavEN) addGroup(m_mainToolBar, IDB_TOOLBAR_TAV1);
+
+    if (vantrelEN) {
+        m_secondToolBar =
+            CreateToolBar(IDR_SECOND_TOOLBAR, Qt::RightToolBarArea, QStringLiteral("Image tools"));
+        m_secondToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
+        addGroup(m_secondToolBar, IDR_SECOND_TOOLBAR);
+        addGroup(m_secondToolBar, IDB_TOOLBAR_MEASURE);
+        addGroup(m_secondToolBar, IDB_TOOLBAR_PROCESS);
+        if (app.fgmode) addGroup(m_mainToolBar, IDB_TOOLBAR_CAMERA);
+        addGroup(m_mainToolBar, IDB_TOOLBAR_PLAY);
+    }
+
+    if (app.fgmode) {
+        m_recordBar = new zzDialogBar(this, [this](unsigned id) { SendCommand(id); });
+        addToolBar(Qt::TopToolBarArea, m_recordBar);
+        // Filled from the start, so a save or trigger before any subject is chosen
+        // reads back the stored folder and name rather than empty fields.
+        SyncRecordBar(true);
+    }
+
+    if (dynacapEN) addGroup(m_mainToolBar, IDB_TOOLBAR_DYNAMIC);
+
+    // The status box: a tool window of the frame, placed in screen coordinates;
+    // a stored position beyond the frame's size (another screen, gone) falls back to 0.
+    auto* box = new CStatusDlg;
+    if (!box->Create(this)) {
+        delete box;
+        return false;
+    }
+    int statLeft = theProfile.GetInt(kSection, "statleft", 100);
+    int statTop = theProfile.GetInt(kSection, "stattop", 100);
+    if (statLeft > width()) statLeft = 0;
+    if (statTop > height()) statTop = 0;
+    box->move(statLeft, statTop);
+    if (isVisible())
+        box->show();
+    else
+        m_statusBoxPending = true;
+
+    const std::string& wide = LoadStringText(11039);
+    const std::string& narrow = LoadStringText(11041);
+    m_statusBar = CreateStatusBar({wide, narrow});
+    m_statusBar->hide();
+
+    // A dormant window that the subject commands own; nothing shows it.
+    auto* details = new QLabel(QStringLiteral("details"), this);
+    details->setObjectName(QString::number(IDC_DETAILS));
+    details->setGeometry(0, 0, 20, 20);
+    details->hide();
+    m_details = details;
+
+    // Moving the frameless window by its menu bar.
+    menuBar()->installEventFilter(this);
+
+    if (!m_messageClass.empty()) ListenForMessages(m_messageClass);
+    return true;
+}
+
+bool CBasicMainFrame::addGroup(QToolBar* bar, unsigned groupId) {
+    if (!AddToolbarGroup(bar, groupId)) return false;
+    auto group = toolbarGroup(groupId);
+    for (const ToolbarButton& b : group->buttons) {
+        QAction* a = commandAction(b.id);
+        if (a->icon().isNull() && hasToolbarIcon(b.id)) a->setIcon(toolbarIcon(b.id));
+    }
+    return true;
+}
+
+std::vector<unsigned> CBasicMainFrame::groupButtons(unsigned groupId, size_t first, size_t last) const {
+    std::vector<unsigned> ids;
+    auto group = toolbarGroup(groupId);
+    if (!group) return ids;
+    for (size_t i = first; i <= last && i <= group->buttons.size(); ++i)
+        ids.push_back(group->buttons[i - 1].id);
+    return ids;
+}
+
+void CBasicMainFrame::showGroupButtons(unsigned groupId, size_t first, size_t last, bool show,
+                                       QToolBar* bar) {
+    for (unsigned id : groupButtons(groupId, first, last))
+        ShowButton(id, show);
+    if (bar != nullptr) bar->adjustSize();
+}
+
+void CBasicMainFrame::showEvent(QShowEvent* event) {
+    CMDIFrameWndQt::showEvent(event);
+    if (m_statusBoxPending && theStatusBox != nullptr) {
+        m_statusBoxPending = false;
+        theStatusBox->show();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+bool CBasicMainFrame::OnClose() {
+    if (!isMinimized()) {
+        const QRect g = geometry();
+        theProfile.WriteInt(kSection, "left", g.x());
+        theProfile.WriteInt(kSection, "top", g.y());
+        theProfile.WriteInt(kSection, "w", g.width());
+        theProfile.WriteInt(kSection, "h", g.height());
+        if (theStatusBox != nullptr) {
+            theProfile.WriteInt(kSection, "statleft", theStatusBox->x());
+            theProfile.WriteInt(kSection, "stattop", theStatusBox->y());
+        }
+        theProfile.WriteInt(kSection, "TAV1", theTav1Doc != nullptr ? 1 : 0);
+        theProfile.WriteInt(kSection, "fg", theLiveView != nullptr ? 1 : 0);
+    }
+    return CMDIFrameWndQt::OnClose();
+}
+
+// ---------------------------------------------------------------------------
+// Record bar
+
+void CBasicMainFrame::ShowRecordBar(bool show) {
+    if (m_recordBar != nullptr) m_recordBar->setVisible(show);
+}
+
+// ---------------------------------------------------------------------------
+// Window messages
+
+bool CBasicMainFrame::ListenForMessages(const std::string& windowClass) {
+    if (m_messages == nullptr) {
+        m_messages = new ipc::MessageServer(
+            [this](const std::string& message, const std::optional<std::string>& path, intptr_t lParam) {
+                if (message == "WM_FREEZE_SAVE")
+                    OnFreezeSave(path, lParam);
+                else if (message == "WM_AUTO_LOAD")
+                    OnAutoLoad(path, lParam);
+                else
+                    LogPrintf("main window: message %s ignored\n", message.c_str());
+            },
+            this);
+    }
+    return m_messages->listen(windowClass);
+}
+
+bool CBasicMainFrame::IsListeningForMessages() const {
+    return m_messages != nullptr && m_messages->isListening();
+}
+
+intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, intptr_t lParam) {
+    if (theLiveView != nullptr) theLiveView->OnFreezeSaveMessage(path ? &*path : nullptr, lParam);
+    return 1;
+}
+
+intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, intptr_t lParam) {
+    if (theImageTemplate != nullptr && theAutoLoadView == nullptr) {
+        CDocument* doc = theImageTemplate->OpenDocumentFile(std::string());
+        if (doc != nullptr && !doc->views().empty()) {
+            theAutoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
+        }
+    }
+    if (theAutoLoadView != nullptr) {
+        // Without a path the view has no file to read and does nothing.
+        theAutoLoadView->OnLoadImageMessage(path.value_or(std::string()), lParam);
+        theAutoLoadView->ActivateFrame();
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void CBasicMainFrame::SetTimer(unsigned id, unsigned ms) {
+    m_timers.set(id, ms);
+}
+
+bool CBasicMainFrame::KillTimer(unsigned id) {
+    return m_timers.kill(id);
+}
+
+std::optional<int> CBasicMainFrame::timerInterval(unsigned id) const {
+    return m_timers.interval(id);
+}
+
+void CBasicMainFrame::OnTimer(unsigned id) {
+    if (id != TIMER_START_CHAIN) return;
+    // One tick only: the camera starts half a second after the TAV1 monitor.
+    KillTimer(TIMER_START_CHAIN);
+    CameraStep();
+}
+
+// ---------------------------------------------------------------------------
+// Dropped files
+
+void CBasicMainFrame::DragAcceptFiles(bool accept) {
+    setAcceptDrops(accept);
+}
+
+void CBasicMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    const QMimeData* data = event->mimeData();
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+    event->ignore();
+}
+
+void CBasicMainFrame::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    if (const QMimeData* data = event->mimeData()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    if (paths.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    theApp().OnDropFiles(paths);
+}
+
+// ---------------------------------------------------------------------------
+// Moving and resizing the frameless window
+
+bool CBasicMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only the empty part of the bar: the pop-ups keep their clicks.
+        if (mouse->button() == Qt::LeftButton &&
+            menuBar()->actionAt(mouse->position().toPoint()) == nullptr) {
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                if (isMaximized())
+                    showNormal();
+                else
+                    showMaximized();
+                return true;
+            }
+            if (QWindow* w = windowHandle(); w != nullptr && w->startSystemMove()) return true;
+        }
+    }
+    return CMDIFrameWndQt::eventFilter(watched, event);
+}
+
+void CBasicMainFrame::resizeEvent(QResizeEvent* event) {
+    CMDIFrameWndQt::resizeEvent(event);
+    placeGrips();
+}
+
+void CBasicMainFrame::changeEvent(QEvent* event) {
+    CMDIFrameWndQt::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) placeGrips();
+}
+
+void CBasicMainFrame::placeGrips() {
+    const int w = width(), h = height(), b = kBorder;
+    // A maximised window has nothing to resize.
+    const bool shown = !isMaximized() && !isFullScreen();
+    for (QWidget* grip : m_grips) {
+        switch (static_cast<BorderGrip*>(grip)->edge()) {
+        case Qt::LeftEdge:
+            grip->setGeometry(0, 0, b, h);
+            break;
+        case Qt::RightEdge:
+            grip->setGeometry(w - b, 0, b, h);
+            break;
+        case Qt::TopEdge:
+            grip->setGeometry(0, 0, w, b);
+            break;
+        case Qt::BottomEdge:
+            grip->setGeometry(0, h - b, w, b);
+            break;
+        }
+        grip->setVisible(shown);
+        grip->raise();
+    }
+}

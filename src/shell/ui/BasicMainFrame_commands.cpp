@@ -1,0 +1,403 @@
+// The main frame's commands: acquisition (start chain, start/pause, stop,
+// record, save image, trigger), the view options, the window commands and the
+// command pop-up menus.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/SubjectExam.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/StatusDlg.h"
+#include "shell/ui/zzDialogBar.h"
+
+namespace {
+
+bool cameraGrabbing() {
+    return theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing();
+}
+bool cameraRecording() {
+    return theCameraLayer != nullptr && theCameraLayer->fgIsRecording();
+}
+bool tav1MonitorRunning() {
+    return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning();
+}
+
+// The popped-up menus appear where the program always put them.
+const QPoint kPopupPosition(100, 100);
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CBasicMainFrame, CMDIFrameWndQt)
+ON_COMMAND(ID_VIEW_ALWAYS_ON_TOP, OnViewAlwaysOnTop)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ALWAYS_ON_TOP, OnUpdateViewAlwaysOnTop)
+ON_COMMAND(ID_WINDOW_LIVE_VIDEO, OnWindowLiveVideo)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_LIVE_VIDEO, OnUpdateWindowLiveVideo)
+ON_COMMAND(ID_WINDOW_TAV1_MONITOR, OnWindowTav1Monitor)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_TAV1_MONITOR, OnUpdateWindowTav1Monitor)
+ON_COMMAND(ID_OPEN_ACQUISITION_WINDOWS, OnOpenAcquisitionWindows)
+ON_COMMAND(ID_VIEW_TOOLBAR, OnViewToolbar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateViewToolbar)
+ON_COMMAND(ID_TOGGLE_CHART_BUTTONS, OnToggleChartButtons)
+ON_COMMAND(ID_TOOLBAR_MEASUREMENT, OnToolbarMeasurement)
+ON_COMMAND(ID_TOOLBAR_TOOLS, OnToolbarTools)
+ON_COMMAND(ID_VIEW_STATUS, OnViewStatus)
+ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS, OnUpdateViewStatus)
+ON_COMMAND(ID_VIEW_RECORD_BAR, OnViewRecordBar)
+ON_UPDATE_COMMAND_UI(ID_VIEW_RECORD_BAR, OnUpdateViewRecordBar)
+ON_COMMAND(ID_VIEW_EXPERT_MODE, OnViewExpertMode)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EXPERT_MODE, OnUpdateViewExpertMode)
+ON_COMMAND(ID_VIEW_EXAMS, OnViewExams)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EXAMS, OnUpdateViewExams)
+ON_COMMAND(ID_SELECT_SUBJECT, OnSelectSubject)
+ON_COMMAND(ID_PROCESS_RESULTS, OnProcessResults)
+ON_UPDATE_COMMAND_UI(ID_VIEW_OPS_TOOLBAR, OnUpdateViewOpsToolbar)
+ON_COMMAND(ID_CLOSE_ALL, OnCloseAll)
+ON_COMMAND(ID_FILE_OPEN_CYTOSCAN, OnFileOpenCytoscan)
+ON_COMMAND(ID_START, OnStart)
+ON_COMMAND(ID_START_TAV1, OnStartTav1)
+ON_COMMAND(ID_START_LIVE_DISPLAY, OnStartLiveDisplay)
+ON_COMMAND(ID_START_PAUSE, OnStartPause)
+ON_UPDATE_COMMAND_UI(ID_START_PAUSE, OnUpdateStartPause)
+ON_COMMAND(ID_STOP, OnStop)
+ON_COMMAND(ID_CONTROLS_LASER, OnControlsLaser)
+ON_COMMAND(ID_CONTROLS_RECORD_SEQUENCE, OnRecordSequence)
+ON_UPDATE_COMMAND_UI(ID_CONTROLS_RECORD_SEQUENCE, OnUpdateRecordSequence)
+ON_COMMAND(ID_CONTROLS_SAVE_IMAGE, OnSaveImage)
+ON_COMMAND(ID_CONTROLS_TRIGGER, OnTrigger)
+ON_COMMAND(ID_SPACE_BAR, OnTrigger)
+ON_COMMAND(ID_IMAGE_SEQUENCE_SETTINGS, OnImageSequenceSettings)
+ON_COMMAND(IDC_RECORD_BROWSE, OnBrowseRecordFolder)
+ON_COMMAND(ID_POPUP_CALCULATIONS, OnPopupCalculations)
+ON_COMMAND(ID_POPUP_TEST, OnPopupTest)
+ON_COMMAND(ID_RESTORE_MENU, OnRestoreMenu)
+END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------------------
+// View options
+
+void CBasicMainFrame::OnViewAlwaysOnTop() {
+    m_alwaysOnTop = !m_alwaysOnTop;
+    // Changing a window flag recreates the window: keep where and how it was.
+    const QRect g = geometry();
+    const Qt::WindowStates state = windowState();
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
+    setGeometry(g);
+    if (shown) {
+        setWindowState(state);
+        show();
+    }
+    // Off: to the bottom of the window order, as the program always did.
+    if (!m_alwaysOnTop) lower();
+}
+
+void CBasicMainFrame::OnUpdateViewAlwaysOnTop(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_alwaysOnTop != 0);
+}
+
+void CBasicMainFrame::OnViewToolbar() {
+    if (m_mainToolBar != nullptr) m_mainToolBar->setVisible(m_mainToolBar->isHidden());
+    if (m_secondToolBar != nullptr) m_secondToolBar->setVisible(m_secondToolBar->isHidden());
+}
+
+void CBasicMainFrame::OnUpdateViewToolbar(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_mainToolBar != nullptr && !m_mainToolBar->isHidden());
+}
+
+void CBasicMainFrame::ChartButtonToggle() {
+    // Buttons 3 to 13 of the first group: Cut to hide trace, which only charts use.
+    const bool show = !IsButtonShown(ID_EDIT_CUT);
+    showGroupButtons(IDR_MAINFRAME, 3, 13, show, m_mainToolBar);
+}
+
+void CBasicMainFrame::OnToggleChartButtons() {
+    ChartButtonToggle();
+    if (m_secondToolBar != nullptr) m_secondToolBar->setVisible(m_secondToolBar->isHidden());
+}
+
+void CBasicMainFrame::OnToolbarMeasurement() {
+    if (m_secondToolBar == nullptr) return;
+    showGroupButtons(IDB_TOOLBAR_MEASURE, 2, 15, IsButtonChecked(ID_TOOLBAR_MEASUREMENT), m_secondToolBar);
+}
+
+void CBasicMainFrame::OnToolbarTools() {
+    if (m_secondToolBar == nullptr) return;
+    showGroupButtons(IDB_TOOLBAR_PROCESS, 2, 6, IsButtonChecked(ID_TOOLBAR_TOOLS), m_secondToolBar);
+}
+
+bool CBasicMainFrame::StatusBoxShown() const {
+    return theStatusBox != nullptr && (m_statusBoxPending || !theStatusBox->isHidden());
+}
+
+void CBasicMainFrame::OnViewStatus() {
+    if (theStatusBox == nullptr) return;
+    if (StatusBoxShown()) {
+        m_statusBoxPending = false;
+        theStatusBox->hide();
+    } else {
+        // The box was made not to take the focus when it shows.
+        theStatusBox->show();
+    }
+}
+
+void CBasicMainFrame::OnUpdateViewStatus(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(StatusBoxShown());
+}
+
+void CBasicMainFrame::OnViewRecordBar() {
+    if (m_recordBar != nullptr) m_recordBar->setVisible(m_recordBar->isHidden());
+}
+
+void CBasicMainFrame::OnUpdateViewRecordBar(CCmdUI* cmdUI) {
+    if (m_recordBar == nullptr)
+        cmdUI->Enable(false);
+    else
+        cmdUI->SetCheck(!m_recordBar->isHidden());
+}
+
+void CBasicMainFrame::ApplyExpertMode() {
+    const CVantrelApp& app = theApp();
+    if (m_mainToolBar != nullptr) m_mainToolBar->setVisible(app.expertmode != 0);
+    if (m_secondToolBar != nullptr) m_secondToolBar->setVisible(app.expertmode != 0);
+    ShowRecordBar(app.fgmode != 0 && app.expertmode != 0);
+}
+
+void CBasicMainFrame::OnViewExpertMode() {
+    CVantrelApp& app = theApp();
+    app.expertmode = !app.expertmode;
+    ApplyExpertMode();
+    // Without expert mode the program works subject by subject.
+    if (!app.expertmode) SendCommand(ID_SELECT_SUBJECT);
+}
+
+void CBasicMainFrame::OnUpdateViewExpertMode(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(theApp().expertmode != 0);
+}
+
+void CBasicMainFrame::OnViewExams() {
+    ViewExams(theApp(), *this);
+}
+
+void CBasicMainFrame::OnUpdateViewExams(CCmdUI* cmdUI) {
+    cmdUI->Enable(!theApp().subjectId.empty());
+}
+
+// The subject and examination commands live with their dialogs; the frame only routes them.
+void CBasicMainFrame::OnSelectSubject() {
+    ::OnSelectSubject(theApp(), *this);
+}
+
+void CBasicMainFrame::OnProcessResults() {
+    ::OnProcessResults(theApp(), *this);
+}
+
+void CBasicMainFrame::OnUpdateViewOpsToolbar(CCmdUI* cmdUI) {
+    cmdUI->Enable(false);
+}
+
+void CBasicMainFrame::OnRestoreMenu() {
+    QMenuBar* bar = menuBar();
+    if (bar->actions().isEmpty()) {
+        if (QMenu* root = menuFor(IDR_MAINFRAME)) bar->addActions(root->actions());
+    }
+    if (bar->isHidden()) bar->show();
+}
+
+void CBasicMainFrame::OnPopupCalculations() {
+    TrackPopupMenu(IDR_POPUP_CALCULATIONS, 0, kPopupPosition);
+}
+
+void CBasicMainFrame::OnPopupTest() {
+    TrackPopupMenu(IDR_POPUP_TEST, 0, kPopupPosition);
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+void CBasicMainFrame::LiveWindowStep() {
+    if (theFrozenVideoTemplate == nullptr) return;
+    if (theLiveView != nullptr)
+        theLiveView->ActivateFrame();
+    else
+        theFrozenVideoTemplate->OpenDocumentFile(std::string());
+}
+
+void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
+    cmdUI->Enable(theFrozenVideoTemplate != nullptr);
+}
+
+void CBasicMainFrame::Tav1MonitorStep() {
+    if (theTav1Template == nullptr) return;
+    if (theTav1Doc == nullptr)
+        theTav1Template->OpenDocumentFile(std::string());
+    else
+        theTav1Doc->ActivateFirstView();
+}
+
+void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
+    cmdUI->Enable(theTav1Template != nullptr);
+}
+
+void CBasicMainFrame::OpenAcquisitionWindows() {
+    LiveWindowStep();
+    if (tavEN && theProfile.GetInt("MainWindow", "TAV1", 1) != 0) {
+        if (theTav1 != nullptr && theTav1->isOpen())
+            Tav1MonitorStep();
+        else
+            ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (m_statusBar != nullptr) m_statusBar->hide();
+}
+
+void CBasicMainFrame::OnCloseAll() {
+    QPointer<QMdiSubWindow> last;
+    while (auto* child = dynamic_cast<QMdiSubWindow*>(MDIGetActive())) {
+        // Still the active one after its close request: it refused (a cancelled save).
+        if (child == last) break;
+        last = child;
+        child->close();
+    }
+}
+
+void CBasicMainFrame::OnFileOpenCytoscan() {
+    if (theVideoTemplate == nullptr) return;
+    CDocument* doc = theVideoTemplate->OpenDocumentFile(std::string());
+    if (auto* import = dynamic_cast<ICytoscanImport*>(doc)) import->OpenCytoscanFile();
+}
+
+// ---------------------------------------------------------------------------
+// Acquisition
+
+void CBasicMainFrame::CameraStep() {
+    LiveWindowStep();
+    if (theLiveView != nullptr) theLiveView->ActivateFrame();
+    // Posted, so the live window opened just now exists before it starts.
+    PostCommand(ID_START_LIVE_DISPLAY);
+}
+
+void CBasicMainFrame::OnStart() {
+    if (theTav1Doc != nullptr) {
+        theTav1Doc->ActivateFirstView();
+        PostCommand(ID_START_TAV1);
+    } else {
+        CameraStep();
+    }
+}
+
+void CBasicMainFrame::OnStartTav1() {
+    if (theTav1Doc != nullptr) theTav1Doc->RunMonitorView();
+    // The camera follows half a second later, once the monitor runs.
+    SetTimer(TIMER_START_CHAIN, 500);
+}
+
+void CBasicMainFrame::OnStartLiveDisplay() {
+    if (theLiveView != nullptr) theLiveView->StartLive();
+}
+
+void CBasicMainFrame::OnStartPause() {
+    if ((theLiveView != nullptr && cameraGrabbing()) || tav1MonitorRunning())
+        OnStop();
+    else
+        OnStart();
+}
+
+void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(cameraGrabbing() || tav1MonitorRunning());
+}
+
+void CBasicMainFrame::OnStop() {
+    if (theLiveView != nullptr) theLiveView->OnStop();
+    if (theTav1Doc != nullptr) theTav1Doc->StopMonitorView();
+}
+
+void CBasicMainFrame::OnControlsLaser() {
+    if (theTav1Doc != nullptr) theTav1Doc->PostCommandToFirstView(ID_CONTROLS_LASER);
+}
+
+void CBasicMainFrame::OnRecordSequence() {
+    if (cameraRecording()) {
+        if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
+        return;
+    }
+    CameraStep();
+    SyncRecordBar(false);
+    // A new recording document registers itself as theRecordingDoc.
+    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
+        theCytoTemplate->OpenDocumentFile(std::string());
+    if (theRecordingDoc != nullptr) theRecordingDoc->StartRecording();
+}
+
+void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(cameraRecording());
+}
+
+void CBasicMainFrame::OnSaveImage() {
+    SyncRecordBar(false);
+    if (theLiveView != nullptr) theLiveView->OnFreezeSaveMessage(nullptr, 0);
+}
+
+void CBasicMainFrame::OnTrigger() {
+    SyncRecordBar(false);
+    if (theRecordSettings.triggermovie == 0)
+        OnSaveImage();
+    else
+        OnRecordSequence();
+}
+
+void CBasicMainFrame::OnImageSequenceSettings() {
+    LiveWindowStep();
+    // A new recording document registers itself as theRecordingDoc.
+    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
+        theCytoTemplate->OpenDocumentFile(std::string());
+    if (theRecordingDoc != nullptr) theRecordingDoc->OnImageSequenceSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Record bar
+
+void CBasicMainFrame::SyncRecordBar(bool toBar) {
+    if (m_recordBar == nullptr) return;
+    RecordSettings& rec = theRecordSettings;
+    if (toBar) {
+        m_recordBar->dirEdit()->setText(QString::fromStdString(rec.recorddir));
+        m_recordBar->nameEdit()->setText(QString::fromStdString(rec.basename));
+        m_recordBar->recordCheck()->setChecked(rec.direct2disc != 0);
+        // The two are exclusive: ticking one unticks the other.
+        if (rec.triggermovie != 0)
+            m_recordBar->videoRadio()->setChecked(true);
+        else
+            m_recordBar->imageRadio()->setChecked(true);
+        return;
+    }
+    rec.recorddir = m_recordBar->dirEdit()->text().toStdString();
+    theProfile.WriteStringStd("directories", "recorddir", rec.recorddir);
+    rec.basename = m_recordBar->nameEdit()->text().toStdString();
+    theProfile.WriteStringStd("directories", "basename", rec.basename);
+    rec.direct2disc = m_recordBar->recordCheck()->isChecked() ? 1 : 0;
+    theProfile.WriteInt("Dynamic settings", "direct2disc", rec.direct2disc);
+    rec.triggermovie = m_recordBar->videoRadio()->isChecked() ? 1 : 0;
+    theProfile.WriteInt("Dynamic settings", "triggermovie", rec.triggermovie);
+}
+
+void CBasicMainFrame::OnBrowseRecordFolder() {
+    if (m_recordBar == nullptr) return;
+    BrowseForFolder("Select Recording folder", &theRecordSettings.recorddir);
+    // Written whether or not a folder was chosen.
+    theProfile.WriteStringStd("directories", "recorddir", theRecordSettings.recorddir);
+    m_recordBar->dirEdit()->setText(QString::fromStdString(theRecordSettings.recorddir));
+}

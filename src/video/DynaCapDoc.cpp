@@ -1,0 +1,467 @@
+#include "video/DynaCapDoc.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/ProgressWindow.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/ProfileIni.h"
+#include "platform/profile/SettingsTable.h"
+#include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/Settings.h"
+#include "shell/res/commands.h"
+#include "video/DynaCapDlgs.h"
+
+std::string theTempFolder;
+
+namespace {
+
+constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
+constexpr unsigned IDS_MOVIE_FILTER = 11059;
+constexpr const char* kDynamicSection = "Dynamic settings";
+constexpr int32_t kFieldsPerSecondCode = 2;
+
+bool readable(const std::string& path) {
+    return !path.empty() && IsRegularFile(path);
+}
+
+[[noreturn]] void refuse(const std::string& why) {
+    LogPrintf("video document refused: %s\n", why.c_str());
+    throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
+}
+
+std::optional<std::string> chooseFile(const char* filter) {
+    FileDialogSpec spec;
+    spec.filter = filter;
+    spec.overwritePrompt = false;
+    return ui().OpenFile(spec);
+}
+
+} // namespace
+
+bool usableFps(double fps) {
+    return std::isfinite(fps) && fps > 0.0 && 1000.0 / fps <= double(std::numeric_limits<int32_t>::max());
+}
+
+std::optional<std::string> CVideoPropertiesDlg::validate() const {
+    if (!usableFps(m_fps)) return "The frame rate must be a number above 0.";
+    if (m_rate <= 0 || m_scale <= 0) return "The avi rate and scale must both be above 0.";
+    return std::nullopt;
+}
+
+IMPLEMENT_DYNCREATE(CDynaCapDoc, ZBasicDoc)
+
+BEGIN_MESSAGE_MAP(CDynaCapDoc, ZBasicDoc)
+ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
+ON_COMMAND(ID_FILE_IMPORT_AVI, OnImportAvi)
+ON_COMMAND(ID_EDIT_PROPERTIES, OnProperties)
+ON_COMMAND(ID_EDIT_SELECT_IMAGES, OnSelectImages)
+ON_COMMAND(ID_SETTINGS_PLAYBACK_SKIP, OnPlaybackInterval)
+ON_COMMAND(ID_SETTINGS_DIRECTORIES, OnDirectories)
+ON_COMMAND(ID_SETTINGS_COMPRESS_VIDEO, OnCompressOutput)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_COMPRESS_VIDEO, OnUpdateCompressOutput)
+ON_COMMAND(ID_SETTINGS_CALCULATE_VELOCITIES, OnCalculateVelocities)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_CALCULATE_VELOCITIES, OnUpdateCalculateVelocities)
+ON_UPDATE_COMMAND_UI(ID_STEP_BACK, OnUpdateStep)
+ON_UPDATE_COMMAND_UI(ID_STEP_FORWARD, OnUpdateStep)
+ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateEditBin)
+ON_COMMAND(ID_EXPORT_AVI, OnExportAvi)
+ON_COMMAND(ID_EXPORT_UNCOMPRESSED_AVI, OnExportUncompressedAvi)
+END_MESSAGE_MAP()
+
+CDynaCapDoc::CDynaCapDoc() {
+    theTempFolder.clear(); // the next LoadTempFolder reads the settings again
+    CompressVideoOutput = readSetting(theProfile, kDynamicSection, "compressoutput", SettingRule::plain,
+                                      int(CompressVideoOutput)) != 0
+                              ? 1
+                              : 0;
+    m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;
+}
+
+CDynaCapDoc::~CDynaCapDoc() {
+    // The image document must never see a frame of the movie as its own.
+    m_currentImage = nullptr;
+    m_movie.reset();
+}
+
+bool CDynaCapDoc::HasFrames() const {
+    return m_movie != nullptr && m_movie->mode() != MOVIE_CLOSED && m_movie->frameCount() > 0;
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+bool CDynaCapDoc::OnNewDocument() {
+    if (!ZBasicDoc::OnNewDocument()) return false;
+    m_amc.loadSettings();
+    m_movie = std::make_unique<CZZMovie>();
+    m_currentImage = nullptr;
+    return true;
+}
+
+void CDynaCapDoc::DeleteContents() {
+    m_currentImage = nullptr;
+    if (m_movie) m_movie->closeAll();
+    m_offsets.clear();
+    ZBasicDoc::DeleteContents();
+}
+
+void CDynaCapDoc::OnCloseDocument() {
+    m_progress.reset();
+    m_currentImage = nullptr;
+    if (m_movie) m_movie->closeAll();
+    ZBasicDoc::OnCloseDocument();
+}
+
+void CDynaCapDoc::SetPathName(const std::string& path, bool addToMRU) {
+    if (!isAviPath(path)) {
+        ZBasicDoc::SetPathName(path, addToMRU);
+        return;
+    }
+    ZBasicDoc::SetPathName(path + ".dvt", addToMRU);
+    SetTitle(path + ".dvt");
+}
+
+bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
+    if (isAviPath(path)) {
+        if (ImportAvi(path)) return true;
+        // An empty document in place of the movie would only hide that nothing was read.
+        ui().MessageBox(FormatString1("Could not read the AVI file %1.", path), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (!ZBasicDoc::OnOpenDocument(path)) return false;
+
+    bool opened = m_moviePath.empty();
+    if (!opened) {
+        std::string found;
+        if (readable(m_moviePath)) {
+            found = m_moviePath;
+        } else {
+            // A movie moved with its document lies beside it under its own name.
+            std::string name, folder;
+            GetNameAfterLast(m_moviePath, name, '\\'); // either separator
+            GetDirectoryPart(path, folder);
+            const std::string beside = folder + name;
+            LogPrintf("movie %s not found; looking for %s\n", m_moviePath.c_str(), beside.c_str());
+            if (readable(beside)) {
+                found = beside;
+                m_moviePath = beside;
+            } else if (!m_quiet) {
+                ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_MOVIE), m_moviePath));
+                std::string chosen = m_moviePath;
+                if (PromptForFile(path.c_str(), &chosen, false, IDS_MOVIE_FILTER)) found = chosen;
+            }
+        }
+        if (!found.empty()) {
+            opened = OpenMovie(found) != 0;
+            if (!opened) LogPrintf("movie %s of %s cannot be opened\n", found.c_str(), path.c_str());
+        }
+    }
+    if (!m_resultsPath.empty()) OpenMeasurementResults(m_resultsPath.c_str());
+    return opened;
+}
+
+bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {
+    if (!m_movie || path != m_movie->path()) return false;
+    if (m_movie->mode() != MOVIE_FILE && m_movie->mode() != MOVIE_AVI) return false;
+    int first = m_firstSelected, last = m_lastSelected;
+    m_movie->clampRange(&first, &last);
+    return first == 0 && last == m_movie->frameCount();
+}
+
+bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
+    const std::string stem = PathWithoutExtension(path);
+    const std::string oldMoviePath = m_moviePath;
+    if (HasFrames()) {
+        if (m_moviePath.empty()) m_moviePath = stem + (CompressVideoOutput ? ".z.avi" : ".mve");
+        const std::string target = m_moviePath;
+        if (!movieAlreadyAt(target) && SaveMovieRange(target) == 0) {
+            LogPrintf("video save %s: movie %s not written\n", path.c_str(), m_moviePath.c_str());
+            m_moviePath = oldMoviePath;
+            if (!m_quiet)
+                ui().MessageBox(
+                    FormatString1("Could not write the movie file %1. The video was not saved.", target),
+                    MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
+    m_imageNeedsWriting = 0;
+    if (theMeasurementResults != nullptr) {
+        m_resultsPath = stem + ".rst";
+        theMeasurementResults->OnSaveDocument(m_resultsPath);
+    }
+    SetTitle(stem + ".dvt");
+    return ZBasicDoc::OnSaveDocument(stem + ".dvt");
+}
+
+void CDynaCapDoc::OnFileSaveAs() {
+    if (m_movie && !m_movie->path().empty() && m_firstSelected == -1 && m_lastSelected == -1) {
+        const int answer = ui().MessageBox(
+            m_movie->path() + " yes = keep link to this movie file, no = make a copy with new name.",
+            MB_YESNO);
+        if (answer == IDNO) m_moviePath.clear();
+    }
+    CDocument::OnFileSaveAs();
+}
+
+// ---------------------------------------------------------------------------
+// The archive
+
+void CDynaCapDoc::Serialize(CArchive& ar) {
+    ZBasicDoc::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << kVideoVersion << m_frameCount << m_skip << m_interlaced << m_moviePath;
+        ar << int32_t(theRecordSettings.direct2disc) << theTempFolder;
+        ar << kFieldsPerSecondCode << m_resultsPath;
+        const std::vector<MovieFrameRecord> none;
+        const std::vector<MovieFrameRecord>& records = m_movie ? m_movie->frameRecords() : none;
+        ar << uint32_t(records.size()) << uint32_t(records.size() * sizeof(MovieFrameRecord));
+        for (const MovieFrameRecord& r : records)
+            ar << r.fieldnumber << r.interlace << r.originx << r.originy;
+        ar << int32_t(m_flyingSpot.size());
+        for (double v : m_flyingSpot)
+            ar << v;
+        ar << m_fps;
+        ar.WriteCount(uint32_t(m_offsets.size()));
+        for (const CPoint& p : m_offsets)
+            ar << p.x << p.y;
+        return;
+    }
+
+    uint32_t version = 0;
+    ar >> version;
+    if (version == 0 || version > kVideoVersion)
+        refuse("unknown video block version " + std::to_string(version));
+    int32_t direct2disc = 0;
+    std::string tempFolder;
+    ar >> m_frameCount >> m_skip >> m_interlaced >> m_moviePath >> direct2disc >> tempFolder;
+    int32_t code = 50; // version 1 counted fields at 50 a second
+    if (version > 1) ar >> code;
+    LogPrintf("fieldspersec=%i ", code);
+    double fps = code == 59 ? 29.97002997002997 : code * 0.5;
+    if (version > 2) ar >> m_resultsPath;
+    if (version > 3) {
+        uint32_t n = 0, bytes = 0;
+        ar >> n >> bytes;
+        // The byte count sizes nothing: it must describe exactly the n records, which the file must hold.
+        if (uint64_t(bytes) != uint64_t(n) * sizeof(MovieFrameRecord))
+            refuse(std::to_string(n) + " frame records in " + std::to_string(bytes) + " bytes");
+        if (n > kMaxFrameRecords) refuse(std::to_string(n) + " frame records");
+        ar.require(bytes);
+        if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+        if (n > 0 && !m_movie->createhdrs(int(n)))
+            refuse("no memory for " + std::to_string(n) + " frame records");
+        std::vector<MovieFrameRecord>& records = m_movie->frameRecords();
+        if (n == 0) records.clear();
+        for (MovieFrameRecord& r : records)
+            ar >> r.fieldnumber >> r.interlace >> r.originx >> r.originy;
+    }
+    m_flyingSpot.clear();
+    if (version > 4) {
+        int32_t m = 0;
+        ar >> m;
+        if (m < 0 || m > kMaxFlyingSpot) refuse(std::to_string(m) + " flying-spot values");
+        ar.require(uint64_t(m) * sizeof(double));
+        m_flyingSpot.resize(size_t(m));
+        for (double& v : m_flyingSpot)
+            ar >> v;
+    }
+    if (version > 5) ar >> fps;
+    LogPrintf("fps=%f\n", fps);
+    if (!usableFps(fps)) refuse("frame rate " + std::to_string(fps));
+    setFps(fps);
+    const uint32_t count = ar.ReadCount();
+    ar.require(uint64_t(count) * 8);
+    m_offsets.resize(count);
+    for (CPoint& p : m_offsets)
+        ar >> p.x >> p.y;
+}
+
+// ---------------------------------------------------------------------------
+// Movie and frames
+
+void CDynaCapDoc::UpdateCurrentImage() {
+    if (!m_movie) return;
+    m_currentImage = m_movie->currentImage();
+    if (useDustMask) {
+        LoadDustMask();
+        ApplyDustMask();
+    }
+}
+
+int CDynaCapDoc::OpenMovie(const std::string& path) {
+    if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+    m_currentImage = nullptr;
+    if (!m_movie->open(path.c_str())) return 0;
+    m_moviePath = m_movie->path();
+    m_movie->firstFrame();
+    UpdateCurrentImage();
+    return 1;
+}
+
+int CDynaCapDoc::SaveMovieRange(const std::string& path) {
+    if (!m_movie) return 0;
+    const bool ok = m_movie->save(path.c_str(), m_firstSelected, m_lastSelected);
+    m_moviePath = m_movie->path();
+    UpdateCurrentImage();
+    if (ok)
+        m_notes += "images " + std::to_string(m_firstSelected) + " to " + std::to_string(m_lastSelected) +
+                   " saved as " + m_moviePath + "\r\n";
+    UpdateAllViews(nullptr);
+    return ok ? 1 : 0;
+}
+
+void CDynaCapDoc::ResetOffsets(int32_t x, int32_t y) {
+    for (CPoint& p : m_offsets)
+        p = CPoint(x, y);
+}
+
+void CDynaCapDoc::LoadTempFolder() {
+    theTempFolder = readSetting(theProfile, "directories", "tempdir", SettingRule::plain, theTempFolder);
+    if (theTempFolder.empty()) OnDirectories();
+}
+
+bool CDynaCapDoc::ImportAvi(const std::string& path) {
+    m_currentImage = nullptr;
+    m_movie = std::make_unique<CZZMovie>();
+    ResetOffsets(0, 0);
+    LoadSettings();
+    SetModifiedFlag();
+    LogPrintf("importing avi file=%s\n", path.c_str());
+    const bool ok = m_movie->open(path.c_str());
+    if (ok) {
+        m_interlaced = 0;
+        m_frameCount = m_movie->frameCount();
+        const double fps = double(m_movie->rateNumerator()) / double(m_movie->rateDenominator());
+        if (usableFps(fps))
+            m_fps = fps;
+        else
+            LogPrintf("avi %s: rate %i/%i refused, %f kept\n", path.c_str(), m_movie->rateNumerator(),
+                      m_movie->rateDenominator(), m_fps);
+        m_moviePath = m_movie->path();
+        m_captureSource = "imported avi";
+        m_notes += m_moviePath + " imported\r\n";
+    } else {
+        LogPrintf("avi %s cannot be read\n", path.c_str());
+    }
+    m_movie->firstFrame();
+    UpdateCurrentImage();
+    if (!ok) m_currentImage = nullptr;
+    UpdateAllViews(nullptr);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Image-document operations
+
+int32_t CDynaCapDoc::AddDimensionPoint(int32_t index, const CPoint* pt) {
+    if (GetCurrentListIndex() == 7 && m_movie) {
+        if (index >= 0 && index < CurrentList().GetCount())
+            CurrentList().GetAt(index)->label = std::to_string(m_movie->currentFrame());
+    }
+    return ZBasicDoc::AddDimensionPoint(index, pt);
+}
+
+void CDynaCapDoc::SetPalette(int32_t index) {
+    if (m_movie) {
+        UpdateCurrentImage();
+        if (m_currentImage != nullptr) m_paletteIndex = m_currentImage->setpalette(index);
+    }
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CDynaCapDoc::OnImportMve() {
+    const std::optional<std::string> chosen = chooseFile("Movies (*.mve)|*.mve|All files (*.*)|*.*||");
+    if (!chosen) return;
+    m_moviePath = *chosen;
+    ResetOffsets(0, 0);
+    if (OpenMovie(m_moviePath) == 0) {
+        LogPrintf("import of %s failed\n", m_moviePath.c_str());
+        ui().MessageBox(FormatString1("Could not read the movie file %1.", m_moviePath),
+                        MB_OK | MB_ICONEXCLAMATION);
+    }
+    m_captureSource = "imported";
+    UpdateAllViews(nullptr);
+}
+
+void CDynaCapDoc::OnImportAvi() {
+    const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
+    if (!chosen) return;
+    if (!ImportAvi(*chosen))
+        ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
+                        MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CDynaCapDoc::OnProperties() {
+    if (!m_movie) return;
+    CVideoPropertiesDlg dlg;
+    dlg.m_moviePath = m_moviePath;
+    dlg.m_fps = m_fps;
+    dlg.m_rate = m_movie->rateNumerator();
+    dlg.m_scale = m_movie->rateDenominator();
+    if (ui().DoModal(dlg) != IDOK) return;
+    // Only a rate every later division survives reaches the document.
+    if (dlg.validate()) return;
+    m_moviePath = dlg.m_moviePath;
+    m_fps = dlg.m_fps;
+    m_movie->setRate(dlg.m_rate, dlg.m_scale);
+    SetModifiedFlag();
+}
+
+void CDynaCapDoc::OnSelectImages() {
+    CSelectImagesDlg dlg;
+    dlg.m_first = m_firstSelected;
+    dlg.m_last = m_lastSelected;
+    if (ui().DoModal(dlg) != IDOK) return;
+    m_firstSelected = dlg.m_first;
+    m_lastSelected = dlg.m_last;
+}
+
+void CDynaCapDoc::OnPlaybackInterval() {
+    CPlaybackDlg dlg;
+    dlg.m_interval = m_frameInterval;
+    if (ui().DoModal(dlg) != IDOK) return;
+    m_frameInterval = dlg.m_interval;
+}
+
+void CDynaCapDoc::OnDirectories() {
+    BrowseForFolder("Select Temporary work folder", &theTempFolder);
+    writeSetting(theProfile, "directories", "tempdir", SettingRule::plain, theTempFolder);
+}
+
+void CDynaCapDoc::OnCompressOutput() {
+    CompressVideoOutput = CompressVideoOutput ? 0 : 1;
+    writeSetting(theProfile, kDynamicSection, "compressoutput", SettingRule::plain, int(CompressVideoOutput));
+}
+
+void CDynaCapDoc::OnUpdateCompressOutput(CCmdUI* cmd) {
+    cmd->SetCheck(CompressVideoOutput ? 1 : 0);
+}
+
+void CDynaCapDoc::OnCalculateVelocities() {
+    m_calculateVelocities = m_calculateVelocities == 1 ? 0 : 1;
+}
+
+void CDynaCapDoc::OnUpdateCalculateVelocities(CCmdUI* cmd) {
+    cmd->SetCheck(m_calculateVelocities == 1 ? 1 : 0);
+}
+
+void CDynaCapDoc::OnUpdateStep(CCmdUI* cmd) {
+    if (!m_movie) return;
+    const int mode = m_movie->mode();
+    cmd->Enable(mode == MOVIE_MEMORY || mode == MOVIE_FILE || mode == MOVIE_AVI);
+}
+
+void CDynaCapDoc::OnUpdateEditBin(CCmdUI* cmd) {
+    cmd->Enable(false);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The video-sequence document: an image document whose image is always the current
+// frame of a movie it owns. The movie lives in its own file (".mve" or AVI) beside
+// the ".dvt", which stores the image-document archive, the movie's path and frame
+// records, the frame rate and the path of the sequence's results table. Sequence
+// commands work on the selected frame range [first, last), -1 meaning the start or end.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagecore/Amc.h"
+#include "imagecore/Movie.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/framework/Geometry.h"
+
+class CCmdUI;
+class CProgressWindow;
+
+// The folder new movie files are worked in ("directories"/"tempdir"); empty until a
+// video document loads it.
+extern std::string theTempFolder;
+
+class CDynaCapDoc : public ZBasicDoc {
+    DECLARE_DYNCREATE(CDynaCapDoc)
+public:
+    static constexpr uint32_t kVideoVersion = 6;
+    // Frame records and flying-spot values a file may hold; both also bounded by its length.
+    static constexpr uint32_t kMaxFrameRecords = 1u << 24;
+    static constexpr int32_t kMaxFlyingSpot = 1 << 24;
+
+    CDynaCapDoc();
+    ~CDynaCapDoc() override;
+
+    // ---- framework operations
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // Writes the movie first; a movie that could not be written fails the save before
+    // anything else is written, so the ".dvt" and its row never name a missing movie.
+    bool OnSaveDocument(const std::string& path) override;
+    void OnCloseDocument() override;
+    void DeleteContents() override;
+    void Serialize(CArchive& ar) override;
+    // An AVI opened as a document is known by its path with ".dvt" appended.
+    void SetPathName(const std::string& path, bool addToMRU = true) override;
+    void OnFileSaveAs() override;
+
+    // ---- image-document operations
+    CZZimage* GetImage() override { return m_currentImage; }
+    int32_t AddDimensionPoint(int32_t index, const CPoint* pt) override;
+    void SetPalette(int32_t index) override;
+
+    // ---- own operations
+    void UpdateCurrentImage();
+    int OpenMovie(const std::string& path);
+    int SaveMovieRange(const std::string& path);
+    void ResetOffsets(int32_t x, int32_t y);
+    void LoadTempFolder();
+    // False, with a log line, when the file is no readable AVI: the document keeps its
+    // frame count and rate, and has no movie frames.
+    bool ImportAvi(const std::string& path);
+    // The movie, when there is one, and whether it holds frames to show.
+    CZZMovie* Movie() { return m_movie.get(); }
+    bool HasFrames() const;
+
+    // ---- commands
+    void OnImportMve();
+    void OnImportAvi();
+    void OnProperties();
+    void OnSelectImages();
+    void OnPlaybackInterval();
+    void OnDirectories();
+    void OnCompressOutput();
+    void OnUpdateCompressOutput(CCmdUI* cmd);
+    void OnCalculateVelocities();
+    void OnUpdateCalculateVelocities(CCmdUI* cmd);
+    void OnUpdateStep(CCmdUI* cmd);
+    void OnUpdateEditBin(CCmdUI* cmd);
+    // AVI export of the selected range (DynaCapDoc_export.cpp): with rate, step and
+    // compressor chosen by the user, or uncompressed beside the movie for batch runs.
+    void OnExportAvi();
+    void OnExportUncompressedAvi();
+
+    // The frame rate and the playback interval it gives; fps must pass usableFps.
+    void setFps(double fps) {
+        m_fps = fps;
+        m_frameInterval = int32_t(1000.0 / fps);
+    }
+
+    // ---- data, in the order of the record
+    int32_t m_frameInterval = 20; // ms between frames during playback
+    CAmcState m_amc;
+    int32_t m_frameCount = 1800;
+    int32_t m_skip = 0;
+    std::vector<CPoint> m_offsets; // per-image offsets kept in the file
+    int32_t m_interlaced = 0;
+    std::string m_moviePath; // empty: the movie has no file of this document yet
+    std::unique_ptr<CZZMovie> m_movie;
+    double m_fps = 30.0;
+    std::string m_resultsPath;
+    int32_t m_firstSelected = -1;
+    int32_t m_lastSelected = -1; // exclusive
+    int32_t m_calculateVelocities = 1;
+    std::vector<double> m_flyingSpot; // one value per frame, from the view's flying-spot tool
+    // The "Processing" window of a running movement correction or flow computation.
+    std::unique_ptr<CProgressWindow> m_progress;
+    uint8_t m_averageAfterCorrection = 0;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Whether saving the movie to path has nothing to do: the whole of a file already there.
+    bool movieAlreadyAt(const std::string& path) const;
+    CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
+};

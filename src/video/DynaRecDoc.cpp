@@ -1,0 +1,329 @@
+#include "video/DynaRecDoc.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ZBasicfgDoc.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
+#include "shell/Settings.h"
+#include "shell/ShellFrame.h"
+#include "shell/res/commands.h"
+#include "video/DynaCapDlgs.h"
+#include "video/ImageSequenceDlg.h"
+
+namespace {
+
+constexpr unsigned IDS_RECORDED_SEQUENCE = 11098;
+constexpr unsigned IDS_RECORDING_SEQUENCE = 11099;
+constexpr const char* kDynamicSection = "Dynamic settings";
+
+constexpr SettingEntry<SequenceSettings> kSequenceSettings[] = {
+    {kDynamicSection, "no of frames", &SequenceSettings::frames},
+    {kDynamicSection, "skip frames", &SequenceSettings::skip},
+    {kDynamicSection, "loop", &SequenceSettings::loop},
+};
+
+constexpr SettingEntry<CytoRangeSettings> kCytoRange[] = {
+    {"cyto settings", "first", &CytoRangeSettings::first},
+    {"cyto settings", "last", &CytoRangeSettings::last},
+};
+
+// The live view is the live document's view.
+ZBasicfgDoc* liveDocument() {
+    auto* view = dynamic_cast<CView*>(theLiveView);
+    return view != nullptr ? dynamic_cast<ZBasicfgDoc*>(view->GetDocument()) : nullptr;
+}
+
+IShellFrame* shellFrame() {
+    return dynamic_cast<IShellFrame*>(AfxGetMainWnd());
+}
+
+// What the live camera records: the live document's ROI cut to the live image, or the
+// whole frame without one.
+CRect recordingRect(ZBasicfgDoc* live) {
+    int width = 0, height = 0;
+    fgGetGrabSize(&width, &height);
+    CRect rect = live != nullptr ? live->m_roi : CRect();
+    if (rect.IsRectEmpty()) return CRect(0, 0, width, height);
+    if (const CZZimage* image = live->GetImage()) image->clipROI(&rect);
+    return rect;
+}
+
+// Anything at all under that name: a file, a folder or a link, even a broken one.
+bool taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool anyTaken(const std::string& stem) {
+    for (const char* ext : {".mve", ".avi", ".z.avi", ".dvt"})
+        if (taken(stem + ext)) return true;
+    return false;
+}
+
+} // namespace
+
+SettingsTable<SequenceSettings> sequenceSettingsTable() {
+    return kSequenceSettings;
+}
+
+SettingsTable<CytoRangeSettings> cytoRangeSettingsTable() {
+    return kCytoRange;
+}
+
+// ---------------------------------------------------------------------------
+// CDynaRecDoc
+
+IMPLEMENT_DYNCREATE(CDynaRecDoc, CDynaCapDoc)
+
+BEGIN_MESSAGE_MAP(CDynaRecDoc, CDynaCapDoc)
+ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, OnUpdateImport)
+END_MESSAGE_MAP()
+
+CDynaRecDoc::CDynaRecDoc() : m_clock([] { return std::time(nullptr); }) {}
+
+bool CDynaRecDoc::OnNewDocument() {
+    if (!CDynaCapDoc::OnNewDocument()) return false;
+    SequenceSettings present;
+    present.frames = m_frameCount;
+    present.skip = m_skip;
+    SequenceSettings s = present;
+    loadSettings(sequenceSettingsTable(), s, present);
+    // A count or skip no recording can take would only fail every start.
+    if (s.frames >= 1 && s.frames <= CImageSequenceDlg::kMaxFrames)
+        m_frameCount = s.frames;
+    else
+        LogPrintf("no of frames=%i refused, %i kept\n", s.frames, m_frameCount);
+    if (s.skip >= 0 && s.skip <= CImageSequenceDlg::kMaxSkip)
+        m_skip = s.skip;
+    else
+        LogPrintf("skip frames=%i refused, %i kept\n", s.skip, m_skip);
+    const double fps = fgGetFps();
+    if (usableFps(fps)) {
+        setFps(fps);
+    } else {
+        LogPrintf("camera rate %f refused, %f kept\n", fps, m_fps);
+    }
+    if (m_movie) m_movie->setContinuous(s.loop != 0);
+    return true;
+}
+
+bool CDynaRecDoc::OnOpenDocument(const std::string& path) {
+    LogPrintf("a recording document does not open %s\n", path.c_str());
+    return false;
+}
+
+bool CDynaRecDoc::OnSaveDocument(const std::string& path) {
+    if (m_movie) m_movie->stopCapture();
+    return CDynaCapDoc::OnSaveDocument(path);
+}
+
+void CDynaRecDoc::OnCloseDocument() {
+    if (m_recording) StopRecording();
+    CDynaCapDoc::OnCloseDocument();
+}
+
+void CDynaRecDoc::OnUpdateImport(CCmdUI* cmd) {
+    cmd->Enable(false);
+}
+
+std::string CDynaRecDoc::discStem(std::time_t start) const {
+    std::tm local{};
+    localtime_r(&start, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
+    std::string folder = theRecordSettings.recorddir;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const std::string base = AfxFullPath(folder + theRecordSettings.basename + stamp);
+    std::string stem = base;
+    for (int n = 1; anyTaken(stem); ++n)
+        stem = base + "_" + std::to_string(n);
+    return stem;
+}
+
+void CDynaRecDoc::StartRecording() {
+    if (m_recording) {
+        StopRecording();
+        return;
+    }
+    if (theLiveView == nullptr) return;
+    // A new recording replaces the frames: one only in memory is not dropped unasked.
+    if (IsModified() && HasFrames() && m_movie->path().empty() && !SaveModified()) return;
+    ZBasicfgDoc* live = liveDocument();
+    theLiveView->FlickerlessOff();
+
+    // The recording becomes a new results row when saved.
+    m_linked = false;
+    m_saveCount = 0;
+
+    const CRect rect = recordingRect(live);
+    if (live != nullptr) {
+        magx = live->magx;
+        magy = live->magy;
+    }
+    const std::string oldTitle = GetTitle();
+    m_strPathName.clear();
+    std::string title = LoadStringText(IDS_RECORDING_SEQUENCE);
+
+    if (IShellFrame* frame = shellFrame()) frame->SyncRecordBar(false);
+    theLiveView->StartLive();
+    theLiveView->ActivateFrame();
+
+    ResetOffsets(0, 0);
+    m_firstSelected = m_lastSelected = -1;
+    m_startTime = m_clock();
+
+    std::string moviePath;
+    if (theRecordSettings.direct2disc) {
+        const std::string stem = discStem(m_startTime);
+        title += stem;
+        moviePath = stem + (CompressVideoOutput ? ".avi" : ".mve");
+    }
+    m_moviePath = moviePath;
+    SetTitle(title);
+
+    bool started = false;
+    if (m_movie && m_frameCount >= 1) {
+        started = m_movie->Record(m_frameCount, moviePath.c_str(), m_skip, rect.left, rect.top, rect.Width(),
+                                  rect.Height(), true) &&
+                  fgIsRecording();
+    }
+    if (!started) {
+        abandonStart(moviePath, !moviePath.empty(), oldTitle);
+        return;
+    }
+    // Only memory holds these frames until they are saved: closing asks first.
+    if (moviePath.empty()) SetModifiedFlag();
+    ui().Beep();
+    m_recording = 1;
+    LogPrintf("recording %i frames, skip %i, %ix%i at (%i,%i) into %s\n", m_frameCount, m_skip, rect.Width(),
+              rect.Height(), rect.left, rect.top, moviePath.empty() ? "memory" : moviePath.c_str());
+}
+
+void CDynaRecDoc::abandonStart(const std::string& moviePath, bool fileWasMade, const std::string& title) {
+    LogPrintf("recording did not start%s%s\n", moviePath.empty() ? "" : ": ", moviePath.c_str());
+    if (m_movie) m_movie->closeAll();
+    // The stem was free, so a file there now is the empty start of this recording.
+    if (fileWasMade && IsRegularFile(moviePath) && std::remove(moviePath.c_str()) != 0)
+        LogPrintf("could not remove %s\n", moviePath.c_str());
+    m_moviePath.clear();
+    m_recording = 0;
+    SetTitle(title);
+    UpdateAllViews(nullptr);
+    ui().MessageBox("failed to start recording!", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CDynaRecDoc::StopRecording() {
+    if (m_movie && m_recording) {
+        const double fps = fgGetCaptureFps();
+        if (usableFps(fps)) {
+            setFps(fps);
+        } else {
+            LogPrintf("capture rate %f refused, %f kept\n", fps, m_fps);
+        }
+        m_movie->stopCapture();
+        m_recording = 0;
+        if (theLiveView != nullptr) {
+            if (ZBasicfgDoc* live = liveDocument()) live->AppendCaptureInfo(m_notes);
+            if (fgGetFlickerless()) theLiveView->FlickerlessOn();
+        }
+        m_movie->firstFrame();
+        UpdateCurrentImage();
+        SetTitle(LoadStringText(IDS_RECORDED_SEQUENCE));
+        // Saved when the frames went to a file, whatever the switch says by now.
+        const bool onDisc = !m_moviePath.empty();
+        const int mode = m_movie->mode();
+        if (onDisc && (mode == MOVIE_FILE || mode == MOVIE_AVI)) {
+            m_moviePath = m_movie->path();
+            const std::string stem = PathWithoutExtension(m_moviePath);
+            // File/Save goes on saving there.
+            if (OnSaveDocument(stem + ".dvt")) SetPathName(stem + ".dvt", false);
+            SetTitle(stem + ".dvt");
+        } else if (onDisc) {
+            LogPrintf("recorded movie %s cannot be read back\n", m_moviePath.c_str());
+            ui().MessageBox(FormatString1("The recorded movie %1 cannot be read back.", m_moviePath),
+                            MB_OK | MB_ICONEXCLAMATION);
+        }
+        ui().Beep();
+    }
+    UpdateAllViews(nullptr);
+}
+
+void CDynaRecDoc::OnImageSequenceSettings() {
+    // Taking new settings empties the document: a running recording ends (and is saved) first.
+    if (m_recording) StopRecording();
+    SequenceSettings present;
+    present.frames = m_frameCount;
+    present.skip = m_skip;
+    SequenceSettings s = present;
+    loadSettings(sequenceSettingsTable(), s, present);
+
+    CImageSequenceDlg dlg;
+    dlg.m_frames = m_frameCount;
+    dlg.m_skip = m_skip;
+    dlg.m_loop = s.loop != 0;
+    dlg.m_direct2disc = theRecordSettings.direct2disc != 0;
+    dlg.m_folder = theRecordSettings.recorddir;
+    dlg.m_baseName = theRecordSettings.basename;
+    dlg.m_source = recordingRect(theLiveView != nullptr ? liveDocument() : nullptr);
+    dlg.m_frameRate = m_fps < 2147483647.0 ? int32_t(m_fps) : 2147483647;
+    dlg.computeDuration();
+    if (ui().DoModal(dlg) != IDOK) return;
+    if (dlg.validate()) return;
+    if (!SaveModified()) return;
+    DeleteContents();
+
+    m_frameCount = dlg.m_frames;
+    m_skip = dlg.m_skip;
+    theRecordSettings.direct2disc = dlg.m_direct2disc ? 1 : 0;
+    theRecordSettings.recorddir = dlg.m_folder;
+    theRecordSettings.basename = dlg.m_baseName;
+    SetModifiedFlag();
+    s.frames = m_frameCount;
+    s.skip = m_skip;
+    s.loop = dlg.m_loop ? 1 : 0;
+    saveSettings(sequenceSettingsTable(), s);
+    saveSettingRows(recordSettingsTable(), theRecordSettings,
+                    {&RecordSettings::direct2disc, &RecordSettings::recorddir, &RecordSettings::basename});
+    if (m_movie) m_movie->setContinuous(dlg.m_loop);
+    if (IShellFrame* frame = shellFrame()) frame->SyncRecordBar(true);
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// ZZcytoDoc
+
+IMPLEMENT_DYNCREATE(ZZcytoDoc, CDynaRecDoc)
+
+ZZcytoDoc::ZZcytoDoc() {
+    m_frameCount = 150;
+    if (theRecordingDoc == nullptr) theRecordingDoc = this;
+}
+
+ZZcytoDoc::~ZZcytoDoc() {
+    if (theRecordingDoc == this) theRecordingDoc = nullptr;
+}
+
+bool ZZcytoDoc::OnNewDocument() {
+    if (theRecordingDoc != this) {
+        LogPrintf("a recording document exists already\n");
+        return false;
+    }
+    return CDynaRecDoc::OnNewDocument();
+}
+
+void ZZcytoDoc::OnCloseDocument() {
+    CytoRangeSettings range;
+    range.first = m_firstSelected;
+    range.last = m_lastSelected;
+    saveSettings(cytoRangeSettingsTable(), range);
+    CDynaRecDoc::OnCloseDocument();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The view of a video sequence: an image view whose image is the sequence's current
+// frame, with a scroll bar over the frames. It plays the sequence on its timer (in a
+// loop, faster or slower), steps frame by frame, lets the user correct or track movement
+// by dragging the image, edits the movement-correction regions, drives stepped runs on
+// a 1 ms timer, and prints the open measurement table under the image. Its arithmetic
+// is DynaCapViewLogic (src/video); this class paints and turns Qt events into its calls.
+
+#include <memory>
+
+#include "imagecore/ui/ZZimageQt.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "video/DynaCapViewLogic.h"
+
+class CDynaCapDoc;
+class QScrollBar;
+
+class CDynaCapView : public ZBasicView, protected DynaCapViewHost {
+    Q_OBJECT
+    DECLARE_DYNAMIC(CDynaCapView)
+public:
+    explicit CDynaCapView(CDynaCapDoc& doc, QWidget* parent = nullptr);
+    ~CDynaCapView() override;
+
+    CDynaCapDoc& GetDocument() const { return m_doc; }
+    DynaCapViewLogic& logic() { return m_logic; }
+    QScrollBar* frameScrollBar() const { return m_scrollBar; }
+    bool playing() const { return m_logic.playing(); }
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
+    void OnDraw(QPainter& painter, bool printing) override;
+    void DrawImage(QPainter& painter, const QRect& exposed) override;
+    void DrawOverlays(QPainter& painter, bool printing) override;
+    void OnTimer(unsigned id) override;
+    void OnDestroy() override;
+
+    // Feeds the frame readouts; the line-scan window has no source in a video view yet.
+    virtual void SampleLineScan(int fields, int fieldNumber, int fieldMode);
+    void ShowFrameStatus();
+    void ShowFieldStatus();
+    void ShowTimeStatus();
+
+    void GoToFrame(int32_t frame) { m_logic.GoToFrame(frame); }
+    void StopPlayback() { m_logic.StopPlayback(); }
+
+    // ---- commands
+    void OnStepForward() { m_logic.StepForward(); }
+    void OnStepBack() { m_logic.StepBack(); }
+    void OnPlay() { m_logic.OnPlay(); }
+    void OnLoop() { m_logic.OnLoop(); }
+    void OnUpdatePlay(CCmdUI* cmd);
+    void OnUpdateLoop(CCmdUI* cmd);
+    void OnStop() { m_logic.OnStop(); }
+    void OnFaster();
+    void OnSlower();
+    void OnCorrectMovement() { m_logic.ToggleCorrectMovement(); }
+    void OnUpdateCorrectMovement(CCmdUI* cmd);
+    void OnTrackMovement() { m_logic.ToggleTrackMovement(); }
+    void OnUpdateTrackMovement(CCmdUI* cmd);
+    // Esc: the drag modes end with the image tool.
+    void OnCancelTool() { m_logic.CancelTool(); }
+    void OnEditAmcRegions();
+    void OnUpdateEditAmcRegions(CCmdUI* cmd);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // ---- DynaCapViewHost
+    bool setTimer(unsigned id, unsigned ms) override;
+    void killTimer(unsigned id) override;
+    void setFrameScrollRange(int32_t last) override;
+    void setFrameScrollPos(int32_t pos) override;
+    void frameChanged(int32_t fields) override;
+    void redrawNow() override { repaint(); }
+    void invalidate() override { update(); }
+    void cancelImageTool() override { ZBasicView::OnCancelTool(); }
+
+private:
+    void scrollBarAction(int action);
+    // The image point under a widget point.
+    CPoint imagePoint(const QMouseEvent* event) const;
+    // The open measurement table on the printed page, below the image.
+    void printResults(QPainter& painter);
+
+    CDynaCapDoc& m_doc;
+    DynaCapViewLogic m_logic{m_doc, *this};
+    QScrollBar* m_scrollBar = nullptr;
+    // The difference picture of a movement-correction drag, and its zoomed pixels.
+    CZZimage m_difference;
+    ZoomedImageCache m_differenceCache;
+    bool m_destroyed = false;
+};

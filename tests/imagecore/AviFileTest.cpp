@@ -1,0 +1,319 @@
+// AVI files: uncompressed grey and colour frames written and read back, random access into
+// an H.264 file, the same frames read from memory as from the file, damaged headers refused
+// or bounded, and a failed write that leaves the older file in place.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AviTestSupport.h"
+#include "imagecore/AviFile.h"
+#include "imagecore/ImageSettings.h"
+#include "imagecore/ZZimage.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+std::string writeGreyFrames(const TempDir& dir, const std::string& name, int width, int height, int count,
+                            const CAviWriter::Settings& settings = {}) {
+    const std::string path = dir.file(name);
+    CAviWriter writer;
+    EXPECT_TRUE(writer.open(path, width, height, ZZ_GREY, 25, 1, settings)) << writer.error();
+    CZZimage frame;
+    for (int i = 0; i < count; ++i) {
+        barFrame(frame, width, height, i);
+        EXPECT_TRUE(writer.writeFrame(&frame)) << writer.error();
+    }
+    EXPECT_TRUE(writer.close()) << writer.error();
+    return path;
+}
+
+class AviFile : public ::testing::Test {
+protected:
+    void SetUp() override { ResetImageSettings(); }
+    void TearDown() override { ResetImageSettings(); }
+    TempDir dir;
+};
+
+TEST_F(AviFile, GreyFramesComeBackByteIdenticalWithTheGreyPalette) {
+    // 130 wide: the rows of the file are padded to 132 bytes, those of the image too.
+    const std::string path = writeGreyFrames(dir, "grey.avi", 130, 101, 5);
+    const std::vector<uint8_t> bytes = *dir.readBytes("grey.avi");
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i)
+        palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), palette.begin(), palette.end()), bytes.end());
+    // Written beside the target first, the file still gets a new file's rights.
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_EQ(reader.frameCount(), 5);
+    EXPECT_EQ(reader.width(), 130);
+    EXPECT_EQ(reader.height(), 101);
+    EXPECT_EQ(reader.rate(), 25);
+    EXPECT_EQ(reader.scale(), 1);
+    for (int i : {0, 1, 2, 3, 4, 2, 0}) {
+        CZZimage want, got;
+        barFrame(want, 130, 101, i);
+        ASSERT_TRUE(reader.readFrame(i, &got)) << "frame " << i;
+        EXPECT_EQ(rowsOf(got), rowsOf(want)) << "frame " << i;
+        EXPECT_EQ(got.colourMode(), ZZ_GREY);
+    }
+    CZZimage untouched;
+    barFrame(untouched, 3, 3, 0);
+    EXPECT_FALSE(reader.readFrame(5, &untouched));
+    EXPECT_FALSE(reader.readFrame(-1, &untouched));
+    EXPECT_EQ(untouched.width(), 3);
+}
+
+TEST_F(AviFile, ColourFramesTurnGreyAsTheBitmapReaderMakesThem) {
+    CZZimage colour;
+    Rows rows(7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9 * 3; ++x)
+            rows[y].push_back(uint8_t((x * 37 + y * 91) % 256));
+    rows[0][0] = rows[0][1] = rows[0][2] = 255; // white: the bitmap reader's 254
+    makeImage(colour, ZZ_RGB, rows);
+
+    const std::string path = dir.file("colour.avi");
+    CAviWriter writer;
+    ASSERT_TRUE(writer.open(path, 9, 7, ZZ_RGB, 30000, 1001, {}));
+    ASSERT_TRUE(writer.writeFrame(&colour));
+    ASSERT_TRUE(writer.close());
+
+    CMemStream bmp;
+    ASSERT_TRUE(colour.savebmp(&bmp));
+    bmp.rewind();
+    CZZimage want; // grey
+    ASSERT_TRUE(want.loadbmp(&bmp));
+
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_EQ(reader.rate(), 30000);
+    EXPECT_EQ(reader.scale(), 1001);
+    CZZimage got;
+    ASSERT_TRUE(reader.readFrame(0, &got));
+    EXPECT_EQ(rowsOf(got), rowsOf(want));
+    EXPECT_EQ(got.row(0)[0], 254);
+}
+
+TEST_F(AviFile, H264FramesAreFoundByIndexAndReadOnWithoutSeeking) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 10;
+    const std::string path = writeGreyFrames(dir, "x264.avi", 160, 120, 30, x264);
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(path));
+    ASSERT_EQ(reader.frameCount(), 30);
+    auto check = [&](int i) {
+        CZZimage frame;
+        ASSERT_TRUE(reader.readFrame(i, &frame)) << "frame " << i;
+        EXPECT_EQ(frame.width(), 160);
+        EXPECT_EQ(frame.height(), 120);
+        const int bar = brightestColumn(frame);
+        EXPECT_GE(bar, 4 * i) << "frame " << i;
+        EXPECT_LT(bar, 4 * i + 4) << "frame " << i;
+    };
+    for (int i : {17, 3, 29, 0, 12})
+        check(i);
+    // 12, 13, ... 21 runs over the key frame at 20 without going back to the index.
+    const int seeks = reader.seekCount();
+    for (int i = 13; i <= 21; ++i)
+        check(i);
+    EXPECT_EQ(reader.seekCount(), seeks);
+    check(5); // backwards: one seek
+    EXPECT_EQ(reader.seekCount(), seeks + 1);
+}
+
+TEST_F(AviFile, BytesInMemoryGiveTheFramesOfTheirFile) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 8;
+    for (const CAviWriter::Settings& settings : {CAviWriter::Settings{}, x264}) {
+        const std::string path = writeGreyFrames(dir, "memory.avi", 64, 48, 20, settings);
+        std::vector<uint8_t> bytes = *dir.readBytes("memory.avi");
+        CAviReader fromFile, fromMemory;
+        fromMemory.setDecoderThreads(1); // as the fuzz target reads
+        ASSERT_TRUE(fromFile.open(path)) << settings.encoder;
+        ASSERT_TRUE(fromMemory.open(bytes)) << settings.encoder;
+        std::fill(bytes.begin(), bytes.end(), 0); // the reader holds its own copy
+        EXPECT_EQ(fromMemory.frameCount(), 20) << settings.encoder;
+        EXPECT_EQ(fromMemory.width(), fromFile.width()) << settings.encoder;
+        EXPECT_EQ(fromMemory.height(), fromFile.height()) << settings.encoder;
+        EXPECT_EQ(fromMemory.rate(), 25) << settings.encoder;
+        EXPECT_EQ(fromMemory.scale(), 1) << settings.encoder;
+        // Out of order: backwards and across key frames, so the memory is sought in too.
+        for (int i : {0, 1, 19, 5, 12, 13, 9, 18}) {
+            CZZimage want, got;
+            ASSERT_TRUE(fromFile.readFrame(i, &want)) << settings.encoder << " frame " << i;
+            ASSERT_TRUE(fromMemory.readFrame(i, &got)) << settings.encoder << " frame " << i;
+            EXPECT_EQ(rowsOf(got), rowsOf(want)) << settings.encoder << " frame " << i;
+        }
+        EXPECT_EQ(fromMemory.seekCount(), fromFile.seekCount()) << settings.encoder;
+    }
+}
+
+TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    const std::string path = writeGreyFrames(dir, "odd.avi", 101, 75, 3, x264);
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(path));
+    EXPECT_EQ(reader.width(), 102);
+    EXPECT_EQ(reader.height(), 76);
+    CZZimage frame;
+    ASSERT_TRUE(reader.readFrame(2, &frame));
+    EXPECT_EQ(brightestColumn(frame) / 4, 2);
+}
+
+// Offset of the first occurrence of a four-character code.
+size_t chunkAt(const std::vector<uint8_t>& bytes, const char* fourcc) {
+    const auto it = std::search(bytes.begin(), bytes.end(), fourcc, fourcc + 4);
+    return it == bytes.end() ? std::string::npos : size_t(it - bytes.begin());
+}
+
+TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
+    const std::string good = writeGreyFrames(dir, "good.avi", 16, 8, 3);
+    const std::vector<uint8_t> bytes = *dir.readBytes("good.avi");
+    const size_t strf = chunkAt(bytes, "strf");
+    const size_t strh = chunkAt(bytes, "strh");
+    const size_t avih = chunkAt(bytes, "avih");
+    ASSERT_NE(strf, std::string::npos);
+    ASSERT_NE(strh, std::string::npos);
+    ASSERT_NE(avih, std::string::npos);
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> b = bytes;
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = uint8_t(value >> (8 * k));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* logged;
+    };
+    const Case refused[] = {
+        {"empty file", {}, "failed AVI file open."},
+        {"not an AVI", std::vector<uint8_t>(200, 'x'), "failed AVI file open."},
+        {"cut after the headers", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(strf + 20)), ""},
+        {"huge width", patched(strf + 12, 0x7FFFFFFF), ""},
+        {"zero height", patched(strf + 16, 0), ""},
+        {"huge height", patched(strf + 16, 100000), "bad stream format.\n"},
+    };
+    // The bytes read from memory are judged as the file is.
+    auto sameFromMemory = [](const std::vector<uint8_t>& file, const CAviReader& fromFile, const char* what) {
+        CAviReader fromMemory;
+        EXPECT_EQ(fromMemory.open(file), fromFile.isOpen()) << what;
+        EXPECT_EQ(fromMemory.frameCount(), fromFile.frameCount()) << what;
+        EXPECT_EQ(fromMemory.width(), fromFile.width()) << what;
+    };
+    for (const Case& c : refused) {
+        LogCapture log;
+        const std::string path = dir.write("bad.avi", c.file);
+        CAviReader reader;
+        CZZimage image;
+        if (reader.open(path)) {
+            // A reader that opens must still give frames of a sane size, or none.
+            EXPECT_LE(reader.width(), CAviReader::kMaxSide) << c.what;
+            for (int i = 0; i < reader.frameCount(); ++i) {
+                if (reader.readFrame(i, &image)) {
+                    EXPECT_EQ(image.width(), reader.width()) << c.what;
+                }
+            }
+        }
+        EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.text();
+        sameFromMemory(c.file, reader, c.what);
+    }
+    // A stream length far beyond the frames there are: the count comes from the index.
+    for (size_t at : {strh + 8 + 32, avih + 8 + 16}) {
+        const std::vector<uint8_t> file = patched(at, 0x7FFFFFF0);
+        const std::string path = dir.write("long.avi", file);
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.frameCount(), 3);
+        sameFromMemory(file, reader, "long stream");
+    }
+    // Without the index, from the file's length: a frame takes at least 8 bytes.
+    const size_t idx1 = chunkAt(bytes, "idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    std::vector<uint8_t> unindexed = patched(strh + 8 + 32, 0x7FFFFFF0);
+    unindexed.resize(idx1);
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(dir.write("unindexed.avi", unindexed)));
+    EXPECT_EQ(reader.frameCount(), int(idx1 / 8));
+    sameFromMemory(unindexed, reader, "without index");
+}
+
+TEST_F(AviFile, AFailedWriteLeavesTheOlderFileAlone) {
+    const std::string path = dir.write("keep.avi", std::string("older file"));
+    {
+        CAviWriter writer;
+        ASSERT_TRUE(writer.open(path, 16, 8, ZZ_GREY, 25, 1, {}));
+        CZZimage frame;
+        barFrame(frame, 16, 8, 0);
+        EXPECT_TRUE(writer.writeFrame(&frame));
+        barFrame(frame, 17, 8, 0);
+        EXPECT_FALSE(writer.writeFrame(&frame)); // another size
+        CZZimage colour(16, 8, -1, 0, ZZ_RGB);
+        EXPECT_FALSE(writer.writeFrame(&colour)); // the uncompressed file is grey
+        EXPECT_EQ(writer.framesWritten(), 1);
+        writer.discard();
+    }
+    EXPECT_EQ(dir.read("keep.avi"), "older file");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"keep.avi"});
+    {
+        CAviWriter writer; // dropped without close
+        ASSERT_TRUE(writer.open(path, 16, 8, ZZ_GREY, 25, 1, {}));
+    }
+    EXPECT_EQ(dir.read("keep.avi"), "older file");
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"keep.avi"});
+
+    CAviWriter writer;
+    EXPECT_FALSE(writer.open(dir.file("no/such/folder/x.avi"), 16, 8, ZZ_GREY, 25, 1, {}));
+    EXPECT_EQ(writer.failure(), CAviWriter::kFileOpen);
+    CAviWriter::Settings missing;
+    missing.encoder = "no-such-encoder";
+    EXPECT_FALSE(writer.open(path, 16, 8, ZZ_GREY, 25, 1, missing));
+    EXPECT_EQ(writer.failure(), CAviWriter::kCompressStart);
+    EXPECT_FALSE(writer.open(path, 16, 8, ZZ_GREY, 0, 1, {}));
+    writer.discard();
+    EXPECT_EQ(dir.read("keep.avi"), "older file");
+}
+
+TEST_F(AviFile, EncodersStartWithUncompressedAndIncludeX264) {
+    ASSERT_TRUE(avcodec_find_encoder_by_name("libx264") != nullptr);
+    const std::vector<AviEncoderInfo> encoders = AviEncoders();
+    ASSERT_FALSE(encoders.empty());
+    EXPECT_EQ(encoders.front().name, kAviUncompressed);
+    EXPECT_TRUE(std::any_of(encoders.begin(), encoders.end(),
+                            [](const AviEncoderInfo& e) { return e.name == "libx264"; }));
+    // Every encoder listed writes a file that reads back.
+    for (const AviEncoderInfo& e : encoders) {
+        CAviWriter::Settings s;
+        s.encoder = e.name;
+        const std::string path = writeGreyFrames(dir, e.name + ".avi", 64, 48, 2, s);
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(path)) << e.name;
+        EXPECT_EQ(reader.frameCount(), 2) << e.name;
+        CZZimage frame;
+        ASSERT_TRUE(reader.readFrame(1, &frame)) << e.name;
+        EXPECT_EQ(brightestColumn(frame) / 4, 1) << e.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+// Windows bitmaps: the bytes the writer produces, decoding of hand-made files of every
+// supported depth, the grey weights, clipboard DIBs, and damaged files refused cleanly.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "KernelTestSupport.h"
+#include "imagecore/Dib.h"
+#include "imagecore/ImageSettings.h"
+#include "imagecore/PixelClamp.h"
+#include "imagecore/ZZimage.h"
+#include "support/ImageTestSupport.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+// Info header of a packed DIB.
+Bytes infoHeader(int32_t w, int32_t h, uint16_t bits, uint32_t compression = BI_RGB, uint32_t clrUsed = 0) {
+    Bytes b;
+    b.u32(40).i32(w).i32(h).u16(1).u16(bits).u32(compression).u32(0).i32(0).i32(0).u32(clrUsed).u32(0);
+    return b;
+}
+
+// A BMP file around a packed DIB; the bits offset as a writer would set it.
+std::vector<uint8_t> bmpFile(const std::vector<uint8_t>& dib, uint32_t offBits) {
+    Bytes b;
+    b.text("BM").u32(uint32_t(14 + dib.size())).u16(0).u16(0).u32(offBits).raw(dib);
+    return b.b;
+}
+
+class Bmp : public PlainDisplayTest {};
+
+TEST_F(Bmp, Width3RgbRowsArePaddedToTwelveBytes) {
+    CZZimage image;
+    makeImage(image, ZZ_RGB, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
+    CMemStream out;
+    ASSERT_TRUE(image.savebmp(&out));
+    Bytes want;
+    want.text("BM").u32(78).u16(0).u16(0).u32(54);
+    want.u32(40).i32(3).i32(-2).u16(1).u16(24).u32(0).u32(24).i32(0).i32(0).u32(0).u32(0);
+    want.raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0});
+    EXPECT_EQ(out.bytes(), want.b);
+
+    out.rewind();
+    CZZimage back(1, 1, -1, 0, ZZ_RGB); // a colour image keeps the file's colour
+    ASSERT_TRUE(back.loadbmp(&out));
+    EXPECT_EQ(rowsOf(back), rowsOf(image));
+    EXPECT_EQ(back.fieldNumber(), 0);
+}
+
+TEST_F(Bmp, GreyImageCarriesItsDisplayTable) {
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}});
+    image.setpalette(2); // red ramp
+    CMemStream out;
+    ASSERT_TRUE(image.savebmp(&out));
+    const std::vector<uint8_t>& b = out.bytes();
+    ASSERT_EQ(b.size(), 14u + 40 + 1024 + 16);
+    EXPECT_EQ(b[10], uint8_t(1078 & 0xFF));
+    EXPECT_EQ(b[11], uint8_t(1078 >> 8));
+    EXPECT_EQ(b[14 + 14], 8); // bits
+    EXPECT_EQ(b[14 + 32], 0); // 256 colours: 0x100
+    EXPECT_EQ(b[14 + 33], 1);
+    const size_t table = 54;
+    EXPECT_EQ(b[table + 4 * 200 + 2], 200); // entry 200: red 200
+    EXPECT_EQ(b[table + 4 * 200 + 1], 0);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 1078, b.end()),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 0, 0, 0, 6, 7, 8, 9, 10, 0, 0, 0}));
+
+    out.rewind();
+    CZZimage back;
+    ASSERT_TRUE(back.loadbmp(&out)); // indices come back as grey values
+    EXPECT_EQ(rowsOf(back), rowsOf(image));
+}
+
+TEST_F(Bmp, BottomUpWidth3DecodesWithoutDrift) {
+    Bytes dib = infoHeader(3, 2, 24);
+    dib.raw({1, 1, 1, 2, 2, 2, 3, 3, 3, 0xAA, 0xAA, 0xAA}); // stored first: the bottom row
+    dib.raw({4, 4, 4, 5, 5, 5, 6, 6, 6, 0xBB, 0xBB, 0xBB});
+    CMemStream in(bmpFile(dib.b, 54));
+    CZZimage image(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(image.loadbmp(&in));
+    EXPECT_EQ(rowsOf(image), (Rows{{4, 4, 4, 5, 5, 5, 6, 6, 6}, {1, 1, 1, 2, 2, 2, 3, 3, 3}}));
+}
+
+struct WeightCase {
+    uint8_t b, g, r;
+    uint8_t grey;
+};
+
+class GreyWeights : public Bmp, public ::testing::WithParamInterface<WeightCase> {};
+
+TEST_P(GreyWeights, EachStepTruncates) {
+    const WeightCase c = GetParam();
+    for (uint16_t bits : {24, 32}) {
+        Bytes dib = infoHeader(1, -1, bits);
+        dib.raw({c.b, c.g, c.r});
+        if (bits == 32)
+            dib.u8(0x99);
+        else
+            dib.u8(0);
+        CZZimage grey;
+        ASSERT_TRUE(grey.readdib(dib.b, false));
+        EXPECT_EQ(grey.colourMode(), ZZ_GREY);
+        EXPECT_EQ(grey.row(0)[0], c.grey) << bits << " bits";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, GreyWeights,
+                         ::testing::Values(WeightCase{0, 0, 255, 76}, WeightCase{255, 0, 0, 29},
+                                           WeightCase{0, 255, 0, 149}, WeightCase{255, 255, 255, 254},
+                                           WeightCase{0, 0, 0, 0}));
+
+TEST_F(Bmp, WeightsComeFromTheSettings) {
+    theColourWeights = ColourWeights{0.0, 0.0, 1.0};
+    Bytes dib = infoHeader(1, 1, 24);
+    dib.raw({77, 10, 200, 0});
+    CZZimage grey;
+    ASSERT_TRUE(grey.readdib(dib.b, false));
+    EXPECT_EQ(grey.row(0)[0], 77);
+}
+
+TEST_F(Bmp, GreyFollowsEachTruncatedStepForAnyWeights) {
+    // Weights a user may set, negative and above 1 included; each changes the result.
+    const ColourWeights cases[] = {
+        {0.299, 0.587, 0.114}, {0.9, -0.25, 0.5}, {-0.1, 0.33, 1.7}, {0.0, 0.0, 0.0}};
+    for (const ColourWeights& w : cases) {
+        theColourWeights = w;
+        Bytes dib = infoHeader(256, -1, 24);
+        for (int i = 0; i < 256; ++i)
+            dib.raw({uint8_t(i), uint8_t(i * 37), uint8_t(i * 101)});
+        CZZimage grey;
+        ASSERT_TRUE(grey.readdib(dib.b, false));
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t b = uint8_t(i), g = uint8_t(i * 37), r = uint8_t(i * 101);
+            uint8_t v = truncClamp(b * w.blue);
+            v = truncClamp(g * w.green + v);
+            v = truncClamp(r * w.red + v);
+            ASSERT_EQ(grey.row(0)[i], v)
+                << "pixel " << i << " with weights " << w.red << ", " << w.green << ", " << w.blue;
+        }
+    }
+}
+
+TEST_F(Bmp, EightBitIndicesAreCopied) {
+    Bytes dib = infoHeader(2, -1, 8, BI_RGB, 2);
+    dib.raw({0, 0, 255, 0, 255, 255, 255, 0}); // a table the decoder does not consult
+    dib.raw({1, 0, 0, 0});
+    CZZimage image;
+    ASSERT_TRUE(image.readdib(dib.b, true));
+    EXPECT_EQ(image.colourMode(), ZZ_GREY);
+    EXPECT_EQ(rowsOf(image), (Rows{{1, 0}}));
+}
+
+TEST_F(Bmp, SixteenAndThirtyTwoBitsWithAndWithoutMasks) {
+    // 5-5-5: red, green, blue, white.
+    Bytes d555 = infoHeader(4, -1, 16);
+    d555.u16(0x7C00).u16(0x03E0).u16(0x001F).u16(0x7FFF);
+    CZZimage rgb(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(rgb.readdib(d555.b, true));
+    EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}}));
+    CZZimage grey;
+    ASSERT_TRUE(grey.readdib(d555.b, false));
+    EXPECT_EQ(rowsOf(grey), (Rows{{76, 149, 29, 254}}));
+
+    // 5-6-5 through bit-field masks after the header.
+    Bytes d565 = infoHeader(2, -1, 16, BI_BITFIELDS);
+    d565.u32(0xF800).u32(0x07E0).u32(0x001F);
+    d565.u16(0x07E0).u16(0x0400); // full green; green half (32 of 63)
+    ASSERT_TRUE(rgb.readdib(d565.b, true));
+    EXPECT_EQ(rowsOf(rgb), (Rows{{0, 255, 0, 0, 130, 0}}));
+
+    // 32 bits: the fourth byte is skipped.
+    Bytes d32 = infoHeader(2, -1, 32);
+    d32.raw({10, 20, 30, 99, 40, 50, 60, 99});
+    ASSERT_TRUE(rgb.readdib(d32.b, true));
+    EXPECT_EQ(rowsOf(rgb), (Rows{{10, 20, 30, 40, 50, 60}}));
+}
+
+struct BadBmp {
+    const char* name;
+    std::vector<uint8_t> file;
+};
+
+class DamagedBmp : public Bmp, public ::testing::WithParamInterface<BadBmp> {};
+
+TEST_P(DamagedBmp, IsRefusedAndTheImageStays) {
+    LogCapture log;
+    const BadBmp& c = GetParam();
+    CMemStream in(c.file);
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{5, 6}});
+    EXPECT_FALSE(image.loadbmp(&in)) << c.name;
+    EXPECT_EQ(rowsOf(image), (Rows{{5, 6}})) << c.name;
+    EXPECT_FALSE(image.fileError().empty()) << c.name;
+    EXPECT_TRUE(log.contains(image.fileError())) << c.name;
+}
+
+std::vector<uint8_t> withBits(Bytes header, size_t bits) {
+    header.zeros(bits);
+    return bmpFile(header.b, 54);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, DamagedBmp,
+    ::testing::Values(
+        BadBmp{"empty", {}}, BadBmp{"file_header_only", Bytes().text("BM").zeros(12).b},
+        BadBmp{"no_signature", Bytes().text("XX").zeros(12).raw(infoHeader(1, 1, 24).b).zeros(4).b},
+        BadBmp{"header_cut", bmpFile(Bytes().u32(40).i32(4).b, 54)},
+        BadBmp{"header_size_beyond_file", bmpFile(Bytes().u32(4000).i32(1).i32(1).zeros(40).b, 54)},
+        BadBmp{"zero_width", withBits(infoHeader(0, 1, 24), 4)},
+        BadBmp{"most_negative_height", withBits(infoHeader(1, INT_MIN, 24), 4)},
+        BadBmp{"pixels_cut_short", withBits(infoHeader(3, 2, 24), 23)},
+        BadBmp{"absurd_size", withBits(infoHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 16)},
+        BadBmp{"table_beyond_file", withBits(infoHeader(1, 1, 8, BI_RGB, 0x40000000), 4)},
+        BadBmp{"one_bit", withBits(infoHeader(8, 1, 1), 4 + 8)},
+        BadBmp{"four_bits", withBits(infoHeader(8, 1, 4), 4 + 64)},
+        BadBmp{"run_length", withBits(infoHeader(4, 1, 8, BI_RLE8), 1024 + 8)},
+        BadBmp{"empty_mask", withBits(infoHeader(1, 1, 16, BI_BITFIELDS), 12 + 4)},
+        BadBmp{"two_planes", [] {
+                   Bytes h;
+                   h.u32(40).i32(1).i32(1).u16(2).u16(24).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0).zeros(4);
+                   return bmpFile(h.b, 54);
+               }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bmp, ColourFilesTurnGreyInAGreyImage) {
+    Bytes dib = infoHeader(1, 1, 24);
+    dib.raw({0, 0, 255, 0});
+    CMemStream in(bmpFile(dib.b, 54));
+    CZZimage image;
+    ASSERT_TRUE(image.loadbmp(&in));
+    EXPECT_EQ(image.colourMode(), ZZ_GREY);
+    EXPECT_EQ(image.row(0)[0], 76);
+}
+
+TEST_F(Bmp, BayerImageIsSavedDemosaicked) {
+    CZZimage mosaic;
+    fillGrey(mosaic, 8, 6, [](int x, int y) { return (x % 2 == 0 && y % 2 == 0) ? 200 : 50; });
+    mosaic.colourset(ZZ_BAYER);
+    CMemStream out;
+    ASSERT_TRUE(mosaic.savebmp(&out));
+    ASSERT_EQ(out.bytes().size(), 54u + 24 * 6);
+    out.rewind();
+    CZZimage back(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(back.loadbmp(&out));
+    EXPECT_EQ(back.row(2)[3 * 2 + 2], 200); // red site keeps its red
+    EXPECT_EQ(back.row(2)[3 * 2 + 0], 50);
+    EXPECT_EQ(back.row(0)[0], 0); // the border is not demosaicked
+}
+
+TEST_F(Bmp, PastedDibDecodesAsAFileWould) {
+    Bytes topDown = infoHeader(2, -2, 24);
+    topDown.raw({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
+    CZZimage rgb(1, 1, -1, 0, ZZ_RGB);
+    int32_t direction = 5;
+    ASSERT_TRUE(rgb.pastedib(topDown.b, &direction));
+    EXPECT_EQ(direction, -1);
+    EXPECT_EQ(rowsOf(rgb), (Rows{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
+    EXPECT_EQ(rgb.bytesPerPixel(), 3);
+
+    Bytes bottomUp = infoHeader(1, 2, 8);
+    bottomUp.zeros(1024).raw({20, 0, 0, 0, 30, 0, 0, 0});
+    CZZimage grey;
+    ASSERT_TRUE(grey.pastedib(bottomUp.b, &direction));
+    EXPECT_EQ(direction, 0);
+    EXPECT_EQ(rowsOf(grey), (Rows{{30}, {20}}));
+
+    LogCapture log;
+    direction = 5;
+    const std::vector<uint8_t> junk = {1, 2, 3};
+    EXPECT_FALSE(grey.pastedib(junk, &direction));
+    EXPECT_EQ(direction, 5);
+    EXPECT_EQ(rowsOf(grey), (Rows{{30}, {20}}));
+    EXPECT_FALSE(grey.pastedib({}, &direction));
+}
+
+TEST_F(Bmp, SaveDIBRefusesWhatItCannotWrite) {
+    CMemStream out;
+    EXPECT_FALSE(SaveDIB(nullptr, &out, nullptr));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 12;
+    EXPECT_FALSE(SaveDIB(&info, &out, nullptr));
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biCompression = BI_RLE8;
+    EXPECT_FALSE(SaveDIB(&info, &out, nullptr));
+    EXPECT_TRUE(out.bytes().empty());
+}
+
+TEST_F(Bmp, ColourTableSizes) {
+    struct Case {
+        uint16_t bits;
+        uint32_t clrUsed;
+        uint32_t colours;
+    };
+    for (const Case c : {Case{1, 0, 2}, Case{4, 0, 16}, Case{8, 0, 256}, Case{8, 17, 17}, Case{24, 0, 0},
+                         Case{24, 3, 3}, Case{32, 0, 0}}) {
+        BITMAPINFOHEADER h;
+        h.biBitCount = c.bits;
+        h.biClrUsed = c.clrUsed;
+        EXPECT_EQ(DibNumColors(h), c.colours) << c.bits << " bits, " << c.clrUsed;
+        EXPECT_EQ(PaletteSize(h), 4u * c.colours);
+    }
+}
+
+} // namespace

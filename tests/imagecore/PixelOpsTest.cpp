@@ -1,0 +1,260 @@
+// Region statistics, point operations, two-image operations and the conversions from
+// arrays, accumulators and planes, on small images with known answers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "imagecore/ImageSettings.h"
+#include "imagecore/ZZimage.h"
+#include "support/ImageTestSupport.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+TEST(ImageStats, RegionMeanMinMax) {
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{250, 3, 4}, {5, 100, 7}});
+    double mean = -1;
+    uint8_t lo = 0, hi = 0;
+    image.statsROI(CRect(1, 1, 2, 2), &mean, &lo, &hi);
+    EXPECT_EQ(mean, 100.0);
+    EXPECT_EQ(lo, 100);
+    EXPECT_EQ(hi, 100);
+    image.statsROI(CRect(), &mean, &lo, &hi); // the top-left pixel is the only maximum
+    EXPECT_EQ(hi, 250);
+    EXPECT_EQ(lo, 3);
+    EXPECT_DOUBLE_EQ(mean, (250 + 3 + 4 + 5 + 100 + 7) / 6.0);
+    image.statsROI(CRect(), nullptr, nullptr, nullptr);
+
+    CZZimage empty;
+    empty.statsROI(CRect(), &mean, &lo, &hi);
+    EXPECT_EQ(mean, 0.0);
+    EXPECT_EQ(lo, 255);
+    EXPECT_EQ(hi, 0);
+}
+
+struct PointCase {
+    const char* name;
+    std::function<void(CZZimage&)> op;
+    std::vector<uint8_t> in, out;
+};
+
+class PointOps : public ::testing::TestWithParam<PointCase> {};
+
+TEST_P(PointOps, MapsValues) {
+    const PointCase& c = GetParam();
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {c.in});
+    c.op(image);
+    EXPECT_EQ(rowsOf(image)[0], c.out) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, PointOps,
+    ::testing::Values(
+        PointCase{"gainoffset",
+                  [](CZZimage& i) { i.gainoffsetROI(CRect(), 2.0, -10.0); },
+                  {3, 100, 200, 5, 0},
+                  {0, 190, 255, 0, 0}},
+        PointCase{"gainoffset_fraction",
+                  [](CZZimage& i) { i.gainoffsetROI(CRect(), 0.5, 0.75); },
+                  {0, 1, 2, 255},
+                  {0, 1, 1, 128}},
+        PointCase{"gainoffset_nan",
+                  [](CZZimage& i) { i.gainoffsetROI(CRect(), std::nan(""), 0); },
+                  {9, 200},
+                  {0, 0}},
+        PointCase{"threshold",
+                  [](CZZimage& i) { i.thresholdROI(CRect(), 128); },
+                  {128, 129, 0, 255},
+                  {0, 255, 0, 255}},
+        PointCase{"offset", [](CZZimage& i) { i.offsetROI(CRect(), -20); }, {10, 20, 255}, {0, 0, 235}},
+        PointCase{"offset_large",
+                  [](CZZimage& i) { i.offsetROI(CRect(), std::numeric_limits<int32_t>::max()); },
+                  {0, 9},
+                  {255, 255}},
+        PointCase{"gain", [](CZZimage& i) { i.gainROI(CRect(), 1.5); }, {3, 170, 171}, {4, 255, 255}},
+        PointCase{"gain_huge", [](CZZimage& i) { i.gainROI(CRect(), 1e300); }, {0, 1}, {0, 255}},
+        PointCase{"negative", [](CZZimage& i) { i.negativeROI(CRect()); }, {0, 1, 255}, {255, 254, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tables must give what the formula gives for every value.
+TEST(ImagePointOps, GainOffsetTableMatchesTheFormulaForEveryValue) {
+    for (const auto& [gain, offset] :
+         std::vector<std::pair<double, double>>{{1.7, -33.3}, {0.33, 12.9}, {3.0, -0.5}}) {
+        CZZimage image;
+        fillGrey(image, 16, 16, [](int x, int y) { return 16 * y + x; });
+        image.gainoffsetROI(CRect(), gain, offset);
+        for (int v = 0; v < 256; ++v) {
+            const double n = std::trunc(v * gain + offset);
+            const int want = n >= 256 ? 255 : n < 0 ? 0 : int(n);
+            ASSERT_EQ(image.row(v / 16)[v % 16], want) << "value " << v << " gain " << gain;
+        }
+    }
+}
+
+TEST(ImagePointOps, OnlyTheClippedRectangleChanges) {
+    CZZimage image;
+    fillGrey(image, 6, 4, [](int, int) { return 10; });
+    image.setOrigin(100, 20);
+    image.negativeROI(CRect(101, 21, 103, 22)); // local (1, 1) .. (2, 1)
+    EXPECT_EQ(rowsOf(image), (Rows{{10, 10, 10, 10, 10, 10},
+                                   {10, 245, 245, 10, 10, 10},
+                                   {10, 10, 10, 10, 10, 10},
+                                   {10, 10, 10, 10, 10, 10}}));
+    image.thresholdROI(CRect(0, 0, 50, 50), 0); // outside the image: nothing
+    EXPECT_EQ(image.row(0)[0], 10);
+}
+
+struct EqualiseCase {
+    const char* name;
+    std::vector<uint8_t> in, out;
+};
+
+class Equalise : public ::testing::TestWithParam<EqualiseCase> {};
+
+TEST_P(Equalise, StretchesTheRangeTo255) {
+    const EqualiseCase& c = GetParam();
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {c.in});
+    image.equalise(CRect());
+    EXPECT_EQ(rowsOf(image)[0], c.out) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, Equalise,
+                         ::testing::Values(EqualiseCase{"times_three", {0, 40, 85}, {0, 120, 255}},
+                                           EqualiseCase{"from_50", {50, 100, 150}, {0, 127, 255}},
+                                           EqualiseCase{"full_range", {0, 7, 255}, {0, 7, 255}},
+                                           EqualiseCase{"all_black", {0, 0}, {0, 0}},
+                                           EqualiseCase{"one_value", {77, 77, 77}, {0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImagePointOps, RemovedustInterpolatesTheInsideFromTheBorder) {
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{0, 90, 0}, {30, 255, 150}, {0, 60, 0}});
+    image.removedust(CRect(0, 0, 3, 3));
+    const double vertical = 2.0 / 3 * 90 + 1.0 / 3 * 60;
+    const double horizontal = 2.0 / 3 * 30 + 1.0 / 3 * 150;
+    EXPECT_EQ(image.row(1)[1], int((vertical + horizontal) / 2));
+    EXPECT_EQ(rowsOf(image)[0], (std::vector<uint8_t>{0, 90, 0}));
+    EXPECT_EQ(image.row(1)[0], 30);
+    EXPECT_EQ(image.row(1)[2], 150);
+
+    // Only the inside of a wider rectangle changes, from its own border.
+    CZZimage wide;
+    fillGrey(wide, 6, 5, [](int, int) { return 200; });
+    wide.removedust(CRect(1, 1, 5, 4));
+    EXPECT_EQ(wide.row(2)[2], 200);
+    EXPECT_EQ(wide.row(0)[0], 200);
+}
+
+TEST(ImageTwoImages, SubtractAverageAnd) {
+    CZZimage a, b;
+    makeImage(a, ZZ_GREY, {{200, 10, 0xF0}});
+    makeImage(b, ZZ_GREY, {{50, 40, 0x3C}});
+    CZZimage self;
+    makeImage(self, ZZ_GREY, {{1, 100, 255}});
+    self.subtract(&self, 128);
+    EXPECT_EQ(rowsOf(self)[0], (std::vector<uint8_t>{128, 128, 128}));
+
+    CZZimage s;
+    s.copy(&a);
+    s.subtract(&b, 0);
+    EXPECT_EQ(rowsOf(s)[0], (std::vector<uint8_t>{150, 0, 0xF0 - 0x3C}));
+    s.copy(&a);
+    s.average(&b);
+    EXPECT_EQ(rowsOf(s)[0], (std::vector<uint8_t>{125, 25, (0xF0 + 0x3C) / 2}));
+    s.copy(&a);
+    s.andimage(&b);
+    EXPECT_EQ(rowsOf(s)[0], (std::vector<uint8_t>{200 & 50, 10 & 40, 0x30}));
+
+    CZZimage taller;
+    makeImage(taller, ZZ_GREY, {{1, 1, 1}, {1, 1, 1}});
+    s.copy(&a);
+    s.subtract(&taller, 128);
+    EXPECT_EQ(rowsOf(s), rowsOf(a));
+}
+
+// ---------------------------------------------------------------------------
+// Conversions.
+
+TEST(ImageConvert, FromU16ScalesTruncatesAndClamps) {
+    CZZimage image(3, 2, -1, 0, ZZ_GREY);
+    const std::vector<uint16_t> data = {1023, 1020, 1019, 999, 4, 3, 65535, 8, 0, 0}; // rows of 5
+    ASSERT_TRUE(image.fromu16(data, 5, 0.25));
+    EXPECT_EQ(rowsOf(image), (Rows{{255, 255, 254}, {0, 255, 2}}));
+    EXPECT_FALSE(image.fromu16(std::span<const uint16_t>(data).first(7), 5, 1.0)); // too short
+}
+
+TEST(ImageConvert, FromDoubleTreatsNotANumberAsZero) {
+    CZZimage image(4, 1, -1, 0, ZZ_GREY);
+    const std::vector<double> data = {std::nan(""), -5.0, 127.9, 1e9};
+    ASSERT_TRUE(image.fromdouble(data, 4, 2.0));
+    EXPECT_EQ(rowsOf(image)[0], (std::vector<uint8_t>{0, 0, 255, 255}));
+    ASSERT_TRUE(image.fromdouble(data, 4, 1.0));
+    EXPECT_EQ(image.row(0)[2], 127);
+}
+
+TEST(ImageConvert, AccumulateAtOffsetsAndReadTheAverageBack) {
+    // A 4 x 3 accumulator at frame (10, 20); two 2 x 2 images overlap at one column.
+    std::vector<uint32_t> sums(12), counts(12);
+    CZZimage a, b;
+    makeImage(a, ZZ_GREY, {{10, 20}, {30, 40}});
+    a.setOrigin(10, 21);
+    makeImage(b, ZZ_GREY, {{50, 60}, {70, 80}});
+    b.setOrigin(11, 21);
+    ASSERT_TRUE(a.accumulate(sums, 10, 20, 4, counts));
+    ASSERT_TRUE(b.accumulate(sums, 10, 20, 4, counts));
+    EXPECT_EQ(sums, (std::vector<uint32_t>{0, 0, 0, 0, 10, 70, 60, 0, 30, 110, 80, 0}));
+    EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 0, 0, 1, 2, 1, 0, 1, 2, 1, 0}));
+
+    // Pixels beyond the accumulator are left out instead of landing in the next row.
+    CZZimage edge;
+    makeImage(edge, ZZ_GREY, {{1, 2, 3}});
+    edge.setOrigin(12, 22);
+    ASSERT_TRUE(edge.accumulate(sums, 10, 20, 4, counts));
+    EXPECT_EQ(sums[10], 80u + 1);
+    EXPECT_EQ(sums[11], 2u);
+    EXPECT_EQ(counts[8], 1u);
+
+    const std::vector<int32_t> signedSums(sums.begin(), sums.end());
+    CZZimage mean(4, 3, -1, 0, ZZ_GREY);
+    ASSERT_TRUE(mean.fromaccumulator(signedSums, 4, counts));
+    EXPECT_EQ(rowsOf(mean), (Rows{{0, 0, 0, 0}, {10, 35, 60, 0}, {30, 55, 40, 2}}));
+}
+
+TEST(ImageConvert, CopyRgb32ByColourMode) {
+    const std::vector<uint32_t> data = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00010203};
+    CZZimage rgb(2, 2, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(rgb.copyrgb32(data, 2));
+    EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0}, {255, 0, 0, 3, 2, 1}}));
+    ResetImageSettings();
+    CZZimage grey(2, 2, -1, 0, ZZ_GREY);
+    ASSERT_TRUE(grey.copyrgb32(data, 2));
+    EXPECT_EQ(rowsOf(grey), (Rows{{76, 149}, {29, 1}})); // one sum, truncated once
+
+    LogCapture log;
+    CZZimage bayer(2, 2, -1, 0, ZZ_BAYER);
+    EXPECT_FALSE(bayer.copyrgb32(data, 2));
+    EXPECT_TRUE(log.contains("copyrgb32 00=bayer not supported!\n"));
+}
+
+TEST(ImageConvert, PlanesToRgbInterleavesBottomMiddleTop) {
+    CZZimage image;
+    fillGrey(image, 4, 9, [](int x, int y) { return 10 * y + x; });
+    ASSERT_TRUE(image.planestorgb());
+    EXPECT_EQ(image.width(), 12);
+    EXPECT_EQ(image.height(), 3);
+    EXPECT_EQ(image.stride(), 12);
+    EXPECT_EQ(image.colourMode(), ZZ_GREY);
+    EXPECT_EQ(rowsOf(image)[0], (std::vector<uint8_t>{60, 30, 0, 61, 31, 1, 62, 32, 2, 63, 33, 3}));
+    EXPECT_EQ(image.row(2)[0], 80);
+    EXPECT_EQ(image.row(2)[2], 20);
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// TIFF through libtiff: the tags of a written grey file, round trips, colour files,
+// and files the reader must refuse (other depths and sample counts, damage).
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "imagecore/ImageSettings.h"
+#include "imagecore/TiffTags.h"
+#include "imagecore/ZZimage.h"
+#include "support/ImageTestSupport.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+// A TIFF made by libtiff itself: one strip per row, the given layout and samples.
+std::vector<uint8_t> makeTiff(uint32_t w, uint32_t h, uint16_t samples, uint16_t bits, uint16_t planar,
+                              uint16_t compression,
+                              const std::function<uint8_t(uint32_t, uint32_t, uint16_t)>& v) {
+    TempDir dir;
+    const std::string path = dir.file("fixture.tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(t, nullptr);
+    if (!t) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    if (samples == 2 || samples == 4) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const size_t bytesPerSample = bits / 8;
+    if (planar == PLANARCONFIG_CONTIG) {
+        std::vector<uint8_t> line(w * samples * bytesPerSample);
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x)
+                for (uint16_t s = 0; s < samples; ++s)
+                    line[(x * samples + s) * bytesPerSample] = v(x, y, s);
+            TIFFWriteScanline(t, line.data(), y, 0);
+        }
+    } else {
+        std::vector<uint8_t> line(w * bytesPerSample);
+        for (uint16_t s = 0; s < samples; ++s)
+            for (uint32_t y = 0; y < h; ++y) {
+                for (uint32_t x = 0; x < w; ++x)
+                    line[x * bytesPerSample] = v(x, y, s);
+                TIFFWriteScanline(t, line.data(), y, s);
+            }
+    }
+    TIFFClose(t);
+    return dir.readBytes("fixture.tif").value_or(std::vector<uint8_t>{});
+}
+
+// The first directory's entries by tag: the value, or for ASCII the text.
+struct Entry {
+    uint16_t type = 0;
+    uint32_t count = 0;
+    uint32_t value = 0;
+    std::string text;
+};
+
+std::map<uint16_t, Entry> readDirectory(const std::vector<uint8_t>& b) {
+    std::map<uint16_t, Entry> entries;
+    auto u16 = [&](size_t o) { return uint16_t(b.at(o) | (b.at(o + 1) << 8)); };
+    auto u32 = [&](size_t o) { return uint32_t(u16(o)) | (uint32_t(u16(o + 2)) << 16); };
+    EXPECT_EQ(b.at(0), 'I');
+    EXPECT_EQ(u16(2), 42);
+    const size_t ifd = u32(4);
+    const uint16_t n = u16(ifd);
+    for (uint16_t i = 0; i < n; ++i) {
+        const size_t e = ifd + 2 + 12 * size_t(i);
+        Entry entry;
+        entry.type = u16(e + 2);
+        entry.count = u32(e + 4);
+        entry.value = entry.type == TIFF_SHORT && entry.count == 1 ? u16(e + 8) : u32(e + 8);
+        if (entry.type == TIFF_ASCII) {
+            const size_t at = entry.count <= 4 ? e + 8 : entry.value;
+            entry.text.assign(b.begin() + long(at), b.begin() + long(at + entry.count - 1));
+        }
+        entries[u16(e)] = entry;
+    }
+    return entries;
+}
+
+class Tiff : public ::testing::Test {
+protected:
+    void SetUp() override { ResetImageSettings(); }
+    void TearDown() override { ResetImageSettings(); }
+    ScriptedUi scripted;
+    ScopedUi installed{scripted};
+};
+
+TEST_F(Tiff, GreyFileCarriesItsTags) {
+    CZZimage image;
+    fillGrey(image, 5, 3, [](int x, int y) { return 40 * y + x; });
+    CMemStream out;
+    ASSERT_TRUE(image.savetiff(&out));
+    const auto dir = readDirectory(out.bytes());
+    const std::map<uint16_t, uint32_t> numbers = {{277, 1}, {258, 8}, {262, 1}, {284, 1}, {256, 5}, {257, 3}};
+    for (const auto& [tag, value] : numbers) {
+        ASSERT_TRUE(dir.count(tag)) << "tag " << tag;
+        EXPECT_EQ(dir.at(tag).value, value) << "tag " << tag;
+    }
+    EXPECT_EQ(dir.at(271).text, "Orvel");
+    EXPECT_EQ(dir.at(305).text, "Vantrel");
+    EXPECT_TRUE(std::regex_match(dir.at(272).text, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}")))
+        << dir.at(272).text;
+    EXPECT_TRUE(std::regex_match(
+        dir.at(306).text, std::regex("[0-9]{4}:[01][0-9]:[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+        << dir.at(306).text;
+    EXPECT_EQ(dir.at(259).value, uint32_t(COMPRESSION_NONE));
+
+    out.rewind();
+    CZZimage back;
+    ASSERT_TRUE(back.loadtiff(&out));
+    EXPECT_EQ(rowsOf(back), rowsOf(image));
+    EXPECT_EQ(back.fieldNumber(), 0);
+    EXPECT_TRUE(scripted.messages.empty());
+}
+
+TEST_F(Tiff, DateTimeText) {
+    std::tm january{};
+    january.tm_year = 125;
+    january.tm_mon = 0;
+    january.tm_mday = 5;
+    january.tm_hour = 7;
+    january.tm_min = 8;
+    january.tm_sec = 9;
+    EXPECT_EQ(TiffDateTime(january), "2025:01:05 07:08:09");
+    january.tm_mon = 11;
+    january.tm_mday = 31;
+    january.tm_hour = 23;
+    EXPECT_EQ(TiffDateTime(january), "2025:12:31 23:08:09");
+}
+
+TEST_F(Tiff, RgbImageIsWrittenAsRgb) {
+    CZZimage image;
+    makeImage(image, ZZ_RGB, {{10, 20, 30, 40, 50, 60}, {70, 80, 90, 100, 110, 120}});
+    CMemStream out;
+    ASSERT_TRUE(image.savetiff(&out));
+    const auto dir = readDirectory(out.bytes());
+    EXPECT_EQ(dir.at(277).value, 3u);
+    EXPECT_EQ(dir.at(262).value, uint32_t(PHOTOMETRIC_RGB));
+
+    out.rewind();
+    CZZimage colour(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(colour.loadtiff(&out));
+    EXPECT_EQ(rowsOf(colour), rowsOf(image)); // blue, green, red again in memory
+
+    out.rewind();
+    CZZimage grey;
+    ASSERT_TRUE(grey.loadtiff(&out));
+    EXPECT_EQ(grey.colourMode(), ZZ_GREY);
+    // Red first: trunc(30 * 0.299) = 8, trunc(20 * 0.587 + 8) = 19, trunc(10 * 0.114 + 19) = 20.
+    EXPECT_EQ(grey.row(0)[0], 20);
+}
+
+TEST_F(Tiff, SeparatePlanesAndCompression) {
+    const auto value = [](uint32_t x, uint32_t y, uint16_t s) { return uint8_t(100 * s + 10 * y + x); };
+    const std::vector<uint8_t> planes = makeTiff(3, 2, 3, 8, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, value);
+    CMemStream in(planes);
+    CZZimage colour(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(colour.loadtiff(&in));
+    EXPECT_EQ(rowsOf(colour)[1], (std::vector<uint8_t>{210, 110, 10, 211, 111, 11, 212, 112, 12}));
+    CMemStream again(planes);
+    CZZimage grey;
+    ASSERT_TRUE(grey.loadtiff(&again));
+    // Pixel (0, 0): red 0, green 100, blue 200: trunc(100 * 0.587) = 58, trunc(200 * 0.114 + 58) = 80.
+    EXPECT_EQ(grey.row(0)[0], 80);
+
+    for (uint16_t compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE, COMPRESSION_PACKBITS}) {
+        CMemStream packed(makeTiff(40, 30, 1, 8, PLANARCONFIG_CONTIG, compression,
+                                   [](uint32_t x, uint32_t y, uint16_t) { return uint8_t(x * y); }));
+        CZZimage image;
+        ASSERT_TRUE(image.loadtiff(&packed)) << compression << ": " << image.fileError();
+        EXPECT_EQ(image.row(29)[39], uint8_t(39 * 29)) << compression;
+    }
+}
+
+struct Refused {
+    const char* name;
+    uint16_t samples, bits;
+    bool message;
+};
+
+class RefusedTiff : public Tiff, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
+    const Refused c = GetParam();
+    CMemStream in(makeTiff(4, 4, c.samples, c.bits, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
+                           [](uint32_t, uint32_t, uint16_t) { return uint8_t(200); }));
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{1, 2}});
+    EXPECT_FALSE(image.loadtiff(&in)) << c.name;
+    EXPECT_EQ(rowsOf(image), (Rows{{1, 2}}));
+    EXPECT_EQ(scripted.shown("Not an 8 bit greylevel image!"), c.message) << c.name;
+    EXPECT_FALSE(image.fileError().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Image, RefusedTiff,
+                         ::testing::Values(Refused{"sixteen_bits", 1, 16, true},
+                                           Refused{"grey_alpha", 2, 8, true}, Refused{"rgba", 4, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tiff, DamagedFilesAreRefused) {
+    LogCapture log;
+    const std::vector<uint8_t> good = makeTiff(64, 64, 1, 8, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
+                                               [](uint32_t x, uint32_t, uint16_t) { return uint8_t(x); });
+    // The strips come first and the directory last: cutting keeps the directory only
+    // when the cut is inside the pixels, so both halves are tried.
+    for (const size_t keep : {size_t(0), size_t(7), good.size() / 2, good.size() - 20}) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + long(keep));
+        CMemStream in(cut);
+        CZZimage image;
+        makeImage(image, ZZ_GREY, {{3}});
+        EXPECT_FALSE(image.loadtiff(&in)) << keep;
+        EXPECT_EQ(rowsOf(image), (Rows{{3}})) << keep;
+    }
+    // Pixels cut out of the middle: the directory promises more than the file holds.
+    std::vector<uint8_t> hole = good;
+    hole.erase(hole.begin() + 8, hole.begin() + 8 + 2048);
+    for (size_t i = 4; i < 8; ++i)
+        hole[i] = 0; // directory offset now wrong
+    CMemStream in(hole);
+    CZZimage image;
+    EXPECT_FALSE(image.loadtiff(&in));
+    EXPECT_TRUE(log.contains("TIFF") || log.contains("tiff"));
+}
+
+TEST_F(Tiff, BayerMosaicRoundTripsAsGreySamples) {
+    CZZimage mosaic;
+    fillGrey(mosaic, 6, 4, [](int x, int y) { return 7 * x + y; });
+    mosaic.colourset(ZZ_BAYER);
+    CMemStream out;
+    ASSERT_TRUE(mosaic.savetiff(&out));
+    EXPECT_EQ(readDirectory(out.bytes()).at(277).value, 1u);
+    out.rewind();
+    CZZimage back(1, 1, -1, 0, ZZ_BAYER);
+    ASSERT_TRUE(back.loadtiff(&out));
+    EXPECT_EQ(back.colourMode(), ZZ_BAYER);
+    EXPECT_EQ(rowsOf(back), rowsOf(mosaic));
+}
+
+TEST_F(Tiff, EmptyImageIsNotWritten) {
+    CZZimage empty;
+    CMemStream out;
+    EXPECT_FALSE(empty.savetiff(&out));
+    EXPECT_TRUE(out.bytes().empty());
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// The image file beside the document: where it is written and looked for, cropping
+// to the ROI on save, and a save that fails when the pixels cannot be written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "imagedoc/RoiOrWholeDlg.h"
+#include "shell/Settings.h"
+#include "support/ZBasicDocTestSupport.h"
+
+namespace {
+
+// The size of an image file and its first pixel; width -1 when it does not load.
+struct Loaded {
+    int32_t width = -1, height = -1, first = -1;
+};
+Loaded loadFile(const std::string& path) {
+    CZZimage image;
+    Loaded out;
+    if (!image.load(path, 0, 0, 0, 0)) return out;
+    return {image.width(), image.height(), image.getpixel(0, 0)};
+}
+
+class ZBasicDocFiles : public ZBasicDocFixture {
+protected:
+    // A new document with a 8 x 6 image that needs writing.
+    void newDoc(ZBasicDoc& doc) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.m_image = patternImage(8, 6);
+        doc.m_imageNeedsWriting = 1;
+    }
+};
+
+TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
+    struct Case {
+        const char* imagetype; // "" leaves the setting out
+        int32_t colourMode;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", ZZ_GREY, "b.bmp"},
+        {".zzg", ZZ_GREY, "b.zzg"},
+        {"tif", ZZ_GREY, "b.tif"},
+        {".bmp", ZZ_BAYER, "b.zzg"}, // a Bayer mosaic has one file type
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        TempDir folder;
+        if (*c.imagetype) theProfile.WriteString("settings", "imagetype", c.imagetype);
+        ZBasicDoc doc;
+        newDoc(doc);
+        if (c.colourMode == ZZ_BAYER) doc.m_image->colourset(ZZ_BAYER);
+        ASSERT_TRUE(doc.OnSaveDocument(folder.file("b.vt1")));
+        EXPECT_TRUE(folder.exists(c.written));
+        EXPECT_EQ(doc.m_imagePath, c.written);
+        EXPECT_EQ(doc.m_imageNeedsWriting, 0);
+        theProfile.WriteString("settings", "imagetype", ".bmp");
+    }
+    // An unchanged image without a ROI: the archive only.
+    ZBasicDoc doc;
+    newDoc(doc);
+    doc.m_imageNeedsWriting = 0;
+    doc.m_imagePath = "kept.bmp";
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("c.vt1")));
+    EXPECT_FALSE(dir.exists("c.bmp"));
+    EXPECT_EQ(doc.m_imagePath, "kept.bmp");
+}
+
+TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
+    TempDir record;
+    const RecordSettings saved = theRecordSettings;
+    theRecordSettings.recorddir = record.path();
+    ZBasicDoc doc;
+    newDoc(doc);
+    const bool ok = doc.OnSaveDocument("bare.vt1");
+    theRecordSettings = saved;
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(record.exists("bare.vt1"));
+    EXPECT_TRUE(record.exists("bare.bmp"));
+}
+
+// The image name is looked for beside the document before the working folder, whose
+// file of the same name may belong to another examination.
+TEST_F(ZBasicDocFiles, ImageLookedForBesideTheDocumentFirst) {
+    TempDir working, exam, other;
+    ZBasicDoc source;
+    newDoc(source);
+    ASSERT_TRUE(source.OnSaveDocument(exam.file("a.vt1")));
+    ASSERT_EQ(source.m_imagePath, "a.bmp");
+    ASSERT_TRUE(patternImage(5, 5, 100)->save(working.file("a.bmp"), 0, 0, 0, 0));
+    ASSERT_TRUE(patternImage(3, 2, 50)->save(other.file("full.bmp"), 0, 0, 0, 0));
+
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        int32_t width; // -1: not found
+    };
+    const Step steps[] = {
+        {"beside the document", [] {}, 8},
+        {"the working folder when the document's folder lacks it",
+         [&] { ASSERT_EQ(::unlink(exam.file("a.bmp").c_str()), 0); }, 5},
+        {"neither: asked for, cancelled", [&] { ASSERT_EQ(::unlink(working.file("a.bmp").c_str()), 0); }, -1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.before();
+        setWorkingFolder(working.path());
+        script.messages.clear();
+        ZBasicDoc doc;
+        const bool ok = doc.OnOpenDocument(exam.file("a.vt1"));
+        if (s.width < 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(script.shown("Cannot find image file a.bmp.")) << script.lastMessage();
+            ASSERT_EQ(script.openFileSpecs.size(), 1u);
+            EXPECT_EQ(script.openFileSpecs.back().initialPath, "a.bmp");
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        ASSERT_NE(doc.GetImage(), nullptr);
+        EXPECT_EQ(doc.GetImage()->width(), s.width);
+    }
+
+    // Chosen in the dialog: taken, and recorded by its full path as it lies elsewhere.
+    script.openFileSpecs.clear();
+    script.openFileAnswers.push_back(other.file("full.bmp"));
+    ZBasicDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(exam.file("a.vt1")));
+    EXPECT_EQ(doc.GetImage()->width(), 3);
+    EXPECT_EQ(doc.m_imagePath, other.file("full.bmp"));
+
+    // Quiet: no question, the open fails.
+    ZBasicDoc quiet;
+    quiet.m_quiet = 1;
+    script.messages.clear();
+    EXPECT_FALSE(quiet.OnOpenDocument(exam.file("a.vt1")));
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(ZBasicDocFiles, CandidatesByKindOfStoredPath) {
+    struct Case {
+        const char* stored;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a.bmp", {"/exam/a.bmp", "a.bmp"}},
+        {"/other/a.bmp", {"/other/a.bmp", "/exam/a.bmp"}},
+        {"/exam/a.bmp", {"/exam/a.bmp"}},
+        {"C:\\data\\x\\a.bmp", {"/exam/a.bmp"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        ZBasicDoc doc;
+        doc.m_imagePath = c.stored;
+        EXPECT_EQ(doc.ImageCandidates("/exam/a.vt1"), c.expected) << c.stored;
+    }
+}
+
+TEST_F(ZBasicDocFiles, CropOnSaveMovesTheOverlays) {
+    enum Answer { roi, whole, cancel, quiet, wholeFlag };
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool saved, cropped;
+    };
+    const Case cases[] = {
+        {"Region of interest", roi, true, true},
+        {"Whole image", whole, true, false},
+        {"Cancel", cancel, false, false},
+        {"quiet crops without asking", quiet, true, true},
+        {"save-whole-image flag", wholeFlag, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string path = folder.file("crop.vt1");
+        folder.write("crop.vt1", "old"); // so File/Save does not ask for a name
+        ZBasicDoc doc;
+        newDoc(doc);
+        doc.SetPathName(path, false);
+        doc.m_imageNeedsWriting = 0; // the ROI alone makes the pixels be written
+        doc.m_roi = CRect(2, 1, 6, 5);
+        doc.m_target = CPoint(4, 3);
+        doc.m_origin = CPoint(3, 3);
+        const CPoint end(5, 4);
+        doc.AddDimensionPoint(doc.AddDimension(CPoint(3, 2), CDimList::line), &end);
+        doc.SetCurrentListIndex(5);
+        doc.AddDimension(CPoint(7, 5), CDimList::line);
+        doc.SetModifiedFlag();
+        switch (c.answer) {
+        case roi:
+            script.answerDialog<CRoiOrWholeDlg>(
+                [](CRoiOrWholeDlg& d) { d.choice = CRoiOrWholeDlg::regionOfInterest; });
+            break;
+        case whole:
+            script.answerDialog<CRoiOrWholeDlg>(
+                [](CRoiOrWholeDlg& d) { d.choice = CRoiOrWholeDlg::wholeImage; });
+            break;
+        case cancel:
+            script.cancelDialog<CRoiOrWholeDlg>();
+            break;
+        case quiet:
+            doc.m_quiet = 1;
+            break;
+        case wholeFlag:
+            doc.m_saveWholeImage = 1;
+            break;
+        }
+        doc.OnFileSave();
+
+        EXPECT_EQ(doc.IsModified(), !c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(folder.read("crop.vt1"), "old");
+            EXPECT_FALSE(folder.exists("crop.bmp"));
+            EXPECT_EQ(doc.m_roi, CRect(2, 1, 6, 5));
+            continue;
+        }
+        const Loaded file = loadFile(folder.file("crop.bmp"));
+        EXPECT_EQ(file.width, c.cropped ? 4 : 8);
+        EXPECT_EQ(file.height, c.cropped ? 4 : 6);
+        EXPECT_EQ(file.first, c.cropped ? 12 : 0); // pixel (2, 1) of the pattern
+        // After a crop the document is reloaded: the cropped picture, the overlays in place on it.
+        const CSize d = c.cropped ? CSize(-2, -1) : CSize(0, 0);
+        ASSERT_NE(doc.GetImage(), nullptr);
+        EXPECT_EQ(doc.GetImage()->width(), c.cropped ? 4 : 8);
+        EXPECT_EQ(doc.GetImage()->getpixel(0, 0), c.cropped ? 12 : 0);
+        EXPECT_EQ(doc.m_target, CPoint(4, 3) + d);
+        EXPECT_EQ(doc.m_origin, c.cropped ? CPoint(1, 2) : CPoint(3, 3));
+        EXPECT_EQ(doc.m_roi, c.cropped ? CRect(0, 0, 4, 4) : CRect(2, 1, 6, 5));
+        ASSERT_EQ(doc.List(0).GetCount(), 1);
+        CPoint a, b, p5;
+        doc.List(0).GetAt(0)->GetPoint(0, &a);
+        doc.List(0).GetAt(0)->GetPoint(1, &b);
+        EXPECT_EQ(a, CPoint(3, 2) + d);
+        EXPECT_EQ(b, CPoint(5, 4) + d);
+        ASSERT_EQ(doc.List(5).GetCount(), 1);
+        doc.List(5).GetAt(0)->GetPoint(0, &p5);
+        EXPECT_EQ(p5, CPoint(7, 5) + d);
+    }
+}
+
+TEST_F(ZBasicDocFiles, FailedImageWriteFailsTheSaveAndReplacesNothing) {
+    const std::string path = dir.write("a.vt1", "old archive");
+    ASSERT_EQ(::mkdir(dir.file("a.bmp").c_str(), 0755), 0); // no file can be written there
+    ZBasicDoc doc;
+    newDoc(doc);
+    doc.m_imagePath = "earlier.bmp";
+    doc.SetPathName(path, false);
+    doc.SetModifiedFlag();
+    doc.OnFileSave();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.m_imageNeedsWriting, 1);
+    EXPECT_EQ(doc.m_imagePath, "earlier.bmp");
+    EXPECT_EQ(dir.read("a.vt1"), "old archive");
+    EXPECT_TRUE(script.shown("Error saving image."));
+    EXPECT_TRUE(log.contains("saveimage:" + dir.file("a.bmp")));
+    // Nothing else was left in the folder.
+    EXPECT_EQ(dir.list().size(), 2u);
+
+    // Quiet: the same failure, without a message.
+    script.messages.clear();
+    doc.m_quiet = 1;
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(dir.read("a.vt1"), "old archive");
+}
+
+TEST_F(ZBasicDocFiles, FailedArchiveWriteKeepsTheDocumentAsItWas) {
+    // The archive cannot be written (its name is a folder); the image already was.
+    ASSERT_EQ(::mkdir(dir.file("a.vt1").c_str(), 0755), 0);
+    ZBasicDoc doc;
+    newDoc(doc);
+    doc.m_quiet = 1; // crop without asking
+    doc.m_roi = CRect(2, 1, 6, 5);
+    doc.m_target = CPoint(4, 3);
+    EXPECT_FALSE(doc.OnSaveDocument(dir.file("a.vt1")));
+    EXPECT_EQ(doc.m_roi, CRect(2, 1, 6, 5));
+    EXPECT_EQ(doc.m_target, CPoint(4, 3));
+    EXPECT_EQ(doc.m_imageNeedsWriting, 1);
+    EXPECT_EQ(doc.m_croppedOnSave, 0);
+    EXPECT_EQ(doc.GetImage()->width(), 8);
+}
+
+TEST_F(ZBasicDocFiles, ExportAndImport) {
+    ZBasicDoc doc;
+    newDoc(doc);
+    doc.SetPathName(dir.file("doc.vt1"), false);
+    doc.m_roi = CRect(2, 1, 6, 5);
+    // Export of the ROI; the document does not change.
+    script.acceptDialog<CRoiOrWholeDlg>();
+    script.saveFileAnswers.push_back(dir.file("out.bmp"));
+    doc.OnFileExport();
+    EXPECT_EQ(loadFile(dir.file("out.bmp")).width, 4);
+    EXPECT_EQ(doc.m_imagePath, "");
+    EXPECT_EQ(doc.m_imageNeedsWriting, 1);
+
+    // Import of the whole image: the file becomes the image, by its bare name beside the document.
+    script.answerDialog<CRoiOrWholeDlg>([](CRoiOrWholeDlg& d) { d.choice = CRoiOrWholeDlg::wholeImage; });
+    script.openFileAnswers.push_back(dir.file("out.bmp"));
+    doc.OnFileImport();
+    EXPECT_EQ(doc.GetImage()->width(), 4);
+    EXPECT_EQ(doc.m_imagePath, "out.bmp");
+    EXPECT_NE(doc.m_captureTime, 0);
+    EXPECT_TRUE(doc.IsModified());
+
+    // Cancelled at the ROI question: nothing asked after it.
+    script.cancelDialog<CRoiOrWholeDlg>();
+    doc.OnFileExport();
+    EXPECT_EQ(script.saveFileSpecs.size(), 1u);
+}
+
+} // namespace

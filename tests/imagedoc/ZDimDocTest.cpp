@@ -1,0 +1,308 @@
+// The dimension-list document: the table its views keep, how the image views' hints
+// refill it, and the CSV file it saves into the examination.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "imagedoc/DimList.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ZDimDoc.h"
+#include "platform/framework/DocTemplate.h"
+#include "support/ZBasicDocTestSupport.h"
+
+namespace {
+
+const char* const kDimDocString = "\nDimension List\n\ncsv files (*.csv)\n.csv\n";
+
+// What the table told its window, in order.
+struct RecordingObserver : DimTableObserver {
+    std::vector<std::string> calls;
+    void showTable() override { calls.push_back("show"); }
+    void rowsCleared() override { calls.push_back("clear"); }
+    void rowAppended(int32_t row) override { calls.push_back("append " + std::to_string(row)); }
+    void rowChanged(int32_t row) override { calls.push_back("change " + std::to_string(row)); }
+};
+
+// A view of the document with a table and no window.
+class TableView : public CView, public IDimListView {
+public:
+    TableView() { table.CreateColumns(); }
+    void OnUpdate(CView*, intptr_t, CObject*) override {}
+    DimTable& dimTable() override { return table; }
+    RecordingObserver seen;
+    DimTable table{&seen};
+};
+
+// Any other view of the document: not a table.
+class PlainView : public CView {
+public:
+    void OnUpdate(CView*, intptr_t, CObject*) override {}
+};
+
+// A line (10, 20)-(40, 60) labelled with quotes and a comma, and a circle of radius 5
+// at (105, 100).
+void addTwoItems(CDimList& list) {
+    const int32_t line = list.AddNew(CPoint(10, 20), CDimList::line);
+    list.GetAt(line)->AddPoint(CPoint(40, 60));
+    list.GetAt(line)->label = "a \"b\", c";
+    const int32_t circle = list.AddNew(CPoint(100, 100), CDimList::circle);
+    list.GetAt(circle)->AddPoint(CPoint(110, 100));
+}
+
+const CPoint kOrigin(4, 5);
+
+// Both items at 2 units per pixel from the origin (4, 5), then the id rows.
+const std::string kGoldenCsv =
+    "\"Line\",\"X\",\"Y\",\"Length\",\"Area\",\"Width\",\"Tort0\",\"Tort1\",\"Tort1n\",\"comments\",\r\n"
+    "\"1\",\"  12.00\",\"  30.00\",\" 100.00\",\"   0.00\",\"   2.00\",\"   1.00\",\" 0.0000\",\"  0\","
+    "\"a \"\"b\"\", c\",\r\n"
+    "\"2\",\" 192.00\",\" 190.00\",\"  20.00\",\" 314.16\",\"   2.00\",\"   0.00\",\" 0.0000\",\"  "
+    "0\",\"\",\r\n"
+    "\"Subject ID\",\"AB\"\"1\"\r\n"
+    "\"Exam ID\",\"12\"\r\n";
+
+class DimDocTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.m_bAutoDelete = false;
+        doc.AddView(&view);
+    }
+    void TearDown() override { doc.RemoveView(&view); }
+
+    ScriptedUi script;
+    ScopedUi installed{script};
+    LogCapture log;
+    ZDimDoc doc;
+    TableView view;
+    CDimList list;
+};
+
+TEST_F(DimDocTest, CsvOfTwoItemsAndTheIdRows) {
+    addTwoItems(list);
+    doc.m_subjectId = "AB\"1";
+    doc.m_examId = 12;
+    doc.FillFromViews(kHintOrigin, &kOrigin, 2.0, 2.0, &list, "amber");
+    EXPECT_EQ(doc.GetTitle(), "Dimensions-amber");
+    EXPECT_EQ(doc.CsvText(), kGoldenCsv);
+    // The file is exactly that text.
+    EXPECT_EQ(storeBytes([&](CArchive& ar) { doc.Serialize(ar); }),
+              std::vector<uint8_t>(kGoldenCsv.begin(), kGoldenCsv.end()));
+}
+
+TEST_F(DimDocTest, WhatTheFileHoldsWithoutRows) {
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    const std::string ids = "\"Subject ID\",\"\"\r\n\"Exam ID\",\"-1\"\r\n";
+    // An empty table: the header row and the id rows.
+    EXPECT_EQ(doc.CsvText(),
+              "\"Line\",\"X\",\"Y\",\"Length\",\"Area\",\"Width\",\"Tort0\",\"Tort1\",\"Tort1n\","
+              "\"comments\",\r\n" +
+                  ids);
+    // A view that has not made its columns yet, or no view: the id rows alone.
+    TableView early;
+    early.table = DimTable();
+    ZDimDoc other;
+    other.m_bAutoDelete = false;
+    other.AddView(&early);
+    EXPECT_EQ(other.CsvText(), ids);
+    other.RemoveView(&early);
+    EXPECT_EQ(other.CsvText(), ids);
+    // Reading a file changes nothing and is never offered.
+    EXPECT_FALSE(doc.OnOpenDocument("/tmp/list.csv"));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].text.find("cannot be opened"), std::string::npos);
+}
+
+TEST_F(DimDocTest, OneRowHintRewritesOrAppendsOneRow) {
+    addTwoItems(list);
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    ASSERT_EQ(view.table.RowCount(), 2);
+    view.seen.calls.clear();
+
+    // Item 0 moves: its row alone is rewritten, its number kept.
+    list.GetAt(0)->MoveTo(CPoint(14, 25));
+    doc.FillFromViews(kHintDimension | 0, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_EQ(view.seen.calls, std::vector<std::string>{"change 0"});
+    EXPECT_EQ(view.table.Rows()[0][0], "1");
+    EXPECT_EQ(view.table.Rows()[0][1], "  10.00");
+    EXPECT_EQ(view.table.Rows()[0][2], "  20.00");
+    EXPECT_EQ(view.table.Rows()[1][1], "  96.00") << "the other row is as it was";
+
+    // A third item with hint 0x4000 + 2 on two rows: a row numbered "3" is appended.
+    view.seen.calls.clear();
+    const int32_t added = list.AddNew(CPoint(7, 9), CDimList::countingPoint);
+    ASSERT_EQ(added, 2);
+    doc.FillFromViews(kHintDimension | added, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"append 2", "change 2"}));
+    ASSERT_EQ(view.table.RowCount(), 3);
+    EXPECT_EQ(view.table.Rows()[2][0], "3");
+    EXPECT_EQ(view.table.Rows()[2][1], "   3.00");
+
+    // Any other hint changes nothing, and a hint naming no item of the list is stale.
+    view.seen.calls.clear();
+    doc.FillFromViews(0x1234, &kOrigin, 1.0, 1.0, &list, "");
+    doc.FillFromViews(kHintDimension | 7, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_TRUE(view.seen.calls.empty());
+    EXPECT_EQ(view.table.RowCount(), 3);
+}
+
+TEST_F(DimDocTest, RefillAfterTheListWasCleared) {
+    addTwoItems(list);
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    ASSERT_EQ(view.table.RowCount(), 2);
+
+    list.RemoveAll();
+    view.seen.calls.clear();
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_EQ(view.table.RowCount(), 0);
+    EXPECT_EQ(view.seen.calls, std::vector<std::string>{"clear"});
+
+    // The first item of a new list shows the window before its row arrives.
+    view.seen.calls.clear();
+    list.AddNew(CPoint(1, 2), CDimList::countingPoint);
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"show", "clear", "append 0", "change 0"}));
+    ASSERT_EQ(view.table.RowCount(), 1);
+    EXPECT_EQ(view.table.Rows()[0][0], "1");
+
+    // No list leaves the document alone; a table told of none empties.
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, nullptr, "x");
+    EXPECT_EQ(doc.GetTitle(), "Dimensions-");
+    EXPECT_EQ(view.table.RowCount(), 1);
+    view.table.Update(kHintOrigin, &kOrigin, 1.0, 1.0, nullptr);
+    EXPECT_EQ(view.table.RowCount(), 0);
+}
+
+TEST_F(DimDocTest, TortuosityColumnsOfABentLine) {
+    // A zigzag long enough for the tortuosity thresholds (10 and 20 units, 5 degrees).
+    const int32_t i = list.AddNew(CPoint(0, 0), CDimList::line);
+    for (const CPoint p : {CPoint(30, 30), CPoint(60, 0), CPoint(90, 30), CPoint(120, 0)})
+        list.GetAt(i)->AddPoint(p);
+    int32_t bends = 0;
+    const double expected = list.GetAt(i)->Tortuosity(1.0, 1.0, &bends);
+    const double chord = list.GetAt(i)->LengthToChord();
+    doc.FillFromViews(kHintOrigin, nullptr, 1.0, 1.0, &list, "");
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.4f", expected);
+    EXPECT_EQ(view.table.Rows()[0][7], text);
+    std::snprintf(text, sizeof text, "%3i", bends);
+    EXPECT_EQ(view.table.Rows()[0][8], text);
+    std::snprintf(text, sizeof text, "%7.2f", chord);
+    EXPECT_EQ(view.table.Rows()[0][6], text);
+    EXPECT_GT(chord, 1.0);
+    // Without an origin positions are measured from (0, 0).
+    EXPECT_EQ(view.table.Rows()[0][1], "   0.00");
+}
+
+TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
+    EXPECT_EQ(theDimDoc, &doc);
+    {
+        ZDimDoc second;
+        second.m_bAutoDelete = false;
+        EXPECT_EQ(theDimDoc, &doc);
+    }
+    EXPECT_EQ(theDimDoc, &doc);
+    // Views that are not tables are passed over.
+    PlainView plain;
+    doc.AddView(&plain);
+    addTwoItems(list);
+    doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
+    EXPECT_EQ(view.table.RowCount(), 2);
+    doc.RemoveView(&plain);
+}
+
+TEST(DimDocLifetime, TheProgramWidePointerFollowsTheFirstDocument) {
+    EXPECT_EQ(theDimDoc, nullptr);
+    {
+        ZDimDoc doc;
+        doc.m_bAutoDelete = false;
+        EXPECT_EQ(theDimDoc, &doc);
+    }
+    EXPECT_EQ(theDimDoc, nullptr);
+}
+
+TEST(CsvCell, QuotesAreDoubled) {
+    EXPECT_EQ(csvCell(""), "\"\"");
+    EXPECT_EQ(csvCell("plain"), "\"plain\"");
+    EXPECT_EQ(csvCell("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csvCell("\""), "\"\"\"\"");
+}
+
+// An image document refreshes the open table from its origin, calibration and current list.
+class DimDocFromImage : public ZBasicDocFixture {};
+
+TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
+    ZBasicDoc image;
+    image.m_origin = CPoint(2, 3);
+    image.SetCurrentListIndex(1);
+    const int32_t i = image.AddDimension(CPoint(12, 23), CDimList::line);
+    ASSERT_GE(i, 0);
+    const CPoint end(22, 23);
+    image.AddDimensionPoint(i, &end);
+    RefreshDimListDoc(image, 0); // no table open: nothing to fill
+
+    ZDimDoc dims;
+    dims.m_bAutoDelete = false;
+    TableView view;
+    dims.AddView(&view);
+
+    // Not calibrated: pixels; hint 0 rebuilds every row.
+    image.magx = 0.5;
+    image.magy = 0.25;
+    image.calibrated = 0;
+    RefreshDimListDoc(image, 0);
+    EXPECT_EQ(dims.GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
+    ASSERT_EQ(view.table.RowCount(), 1);
+    EXPECT_EQ(view.table.Rows()[0][1], "  10.00");
+    EXPECT_EQ(view.table.Rows()[0][3], "  10.00");
+
+    // Calibrated: units per pixel in x and y.
+    image.calibrated = 1;
+    RefreshDimListDoc(image, kHintDimension | 0);
+    ASSERT_EQ(view.table.RowCount(), 1);
+    EXPECT_EQ(view.table.Rows()[0][1], "   5.00");
+    EXPECT_EQ(view.table.Rows()[0][2], "   5.00");
+    EXPECT_EQ(view.table.Rows()[0][3], "   5.00");
+    dims.RemoveView(&view);
+}
+
+// Saved into the current examination: the proposed name, the bytes and the results row.
+class DimDocDatabase : public ZBasicDocFixture {
+protected:
+    void SetUp() override { openExamination(app, dir, script); }
+    void TearDown() override { CloseVantrelDatabase(app); }
+
+    CVantrelApp app;
+    CDocTemplate tmpl{10009, kDimDocString, RUNTIME_CLASS(ZDimDoc)};
+};
+
+TEST_F(DimDocDatabase, FileSaveWritesTheCsvIntoTheExamination) {
+    auto* doc = dynamic_cast<ZDimDoc*>(tmpl.OpenDocumentFile(std::string()));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(theDimDoc, doc);
+    TableView view;
+    doc->AddView(&view);
+    CDimList list;
+    addTwoItems(list);
+    doc->FillFromViews(kHintOrigin, &kOrigin, 2.0, 2.0, &list, "amber");
+
+    const std::string path = dir.path() + "/data/AB_1-left/Dimensions-amber.csv";
+    script.saveFileAnswers.push_back(path);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE, nullptr));
+    ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+    EXPECT_EQ(script.saveFileSpecs[0].initialPath, path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = kGoldenCsv;
+    expected.replace(expected.find("\"AB\"\"1\""), 7, "\"AB_1\"");
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(filedNames(app), std::vector<std::string>{"Dimensions-amber.csv"});
+
+    doc->OnCloseDocument();
+    EXPECT_EQ(theDimDoc, nullptr);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The clinician's road through the real program, offscreen, on the synthetic camera:
+// start-up with a data folder, a subject, a new examination whose live window starts by
+// itself, Save Image, the files and the results row in the examination, the readouts, and
+// a saved file announced to the cooperating program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "imagecore/Movie.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ZBasicfgDoc.h"
+#include "imagedoc/ui/ImageViews.h"
+#include "imagedoc/ui/ZBasicfgView.h"
+#include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
+#include "platform/framework/qt/QtApplication.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/DbStatement.h"
+#include "shell/Settings.h"
+#include "shell/SubjectExam.h"
+#include "shell/res/commands.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/StatusDlg.h"
+#include "shell/ui/VantrelAppUi.h"
+#include "shell/ui/zzDialogBar.h"
+#include "support/IpcTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/ProgramRoad.h"
+#include "support/QtEventLoop.h"
+#include "support/QtTestEnvironment.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/SyntheticCameraLibrary.h"
+
+namespace {
+
+// The base name the record bar gives the images, and the stem of one saved at time t.
+std::string stemAt(std::time_t t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "-%y%m%d%H%M%S", &local);
+    return std::string("road") + text + "_000";
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
+    ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed(script);
+    LogCapture log;
+
+    ProgramRoad road;
+    road.installCamera(320, 240);
+
+    // A fresh installation: the default settings beside the program, which asks for the
+    // data folder, then shows Select Subject.
+    road.start(dir, script, VANTREL_RES_DIR);
+    ASSERT_NE(road.frame, nullptr);
+    std::unique_ptr<RoadApp>& app = road.app;
+    CBasicMainFrame* frame = road.frame;
+    ASSERT_NE(app->db, nullptr);
+    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
+    EXPECT_EQ(app->subjectId, "AB_1");
+    const std::string exam = road.exam();
+    // The settings say where images go: the examination folder; the record bar shows it.
+    EXPECT_EQ(theRecordSettings.recorddir, exam);
+    ASSERT_NE(frame->recordBar(), nullptr);
+    EXPECT_TRUE(frame->recordBar()->isVisible());
+
+    // The live window opens and starts by itself; frames reach the screen through the idle pass.
+    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return fgIsGrabbing() && view->framesDrawn() > 3; }, 10000))
+        << fgIsGrabbing() << " " << view->framesDrawn();
+
+    // The record bar names the images.
+    theRecordSettings.basename = "road";
+    frame->SyncRecordBar(true);
+    const std::time_t before = std::time(nullptr);
+    frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
+    const std::time_t after = std::time(nullptr);
+    std::string stem;
+    for (std::time_t t = before; t <= after && stem.empty(); ++t)
+        if (IsRegularFile(exam + "/" + stemAt(t) + ".vt1")) stem = stemAt(t);
+    ASSERT_FALSE(stem.empty()) << "files: " << ::testing::PrintToString(filesIn(exam));
+    EXPECT_TRUE(IsRegularFile(exam + "/" + stem + ".bmp"));
+    EXPECT_EQ(script.beeps, 1);
+    EXPECT_TRUE(fgIsGrabbing()) << "live video goes on";
+    {
+        DbStatement row(app->db, "SELECT filename FROM results WHERE examid=?1;");
+        row.bindInt(1, app->examId);
+        ASSERT_TRUE(row.stepRow());
+        EXPECT_EQ(row.columnText(0), stem + ".vt1");
+        EXPECT_FALSE(row.stepRow()) << "one row";
+    }
+    // The saved image is the camera's frame, readable as an image document.
+    {
+        ZBasicDoc saved;
+        saved.m_bAutoDelete = false;
+        ASSERT_TRUE(saved.OnOpenDocument(exam + "/" + stem + ".vt1"));
+        ASSERT_NE(saved.GetImage(), nullptr);
+        EXPECT_EQ(saved.GetImage()->width(), 320);
+        EXPECT_EQ(saved.m_notes.rfind("Marker Image\r\nCaptured ", 0), 0u) << saved.m_notes;
+    }
+
+    // The readouts run while live: the display rate and the time since the start.
+    ASSERT_NE(theStatusBox, nullptr);
+    ASSERT_TRUE(waitFor([&] { return theStatusBox->GetLine(4).rfind("fps=", 0) == 0; }, 3000));
+    EXPECT_EQ(theStatusBox->GetLine(8).size(), 5u) << theStatusBox->GetLine(8);
+
+    // File/Save in the live window: a new file, announced to the cooperating program.
+    const std::string named = exam + "/named.vt1";
+    script.saveFileAnswers.push_back(named);
+    script.answers.push_back(IDNO); // "Open the new file?"
+    frame->SendCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(IsRegularFile(named));
+    EXPECT_EQ(homepage.receive(), "WM_SAVING\t0\t" + named + "\n");
+
+    // Closing the program closes the camera.
+    frame->OnCloseAll();
+    processFor(0);
+    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_FALSE(fgIsGrabbing());
+    road.shutDown();
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+// The image view on screen: what it paints where, how it opens a large image,
+// mouse events reaching the tools, and images sent by another program.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMouseEvent>
+
+#include "imagecore/ZZimage.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/qt/ChildFrameQt.h"
+#include "platform/framework/qt/ViewFactory.h"
+#include "platform/ipc/Send.h"
+#include "shell/Neighbours.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/MainFrameResources.h"
+#include "shell/res/commands.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "support/ImageWindowFixture.h"
+#include "support/LogCapture.h"
+#include "support/QtEventLoop.h"
+#include "support/QtTestEnvironment.h"
+#include "support/ScopedProfile.h"
+#include "support/ScopedRuntimeDir.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+#include "support/ZBasicDocTestSupport.h"
+
+namespace {
+
+QRgb displayColour(CZZimage& image, int32_t x, int32_t y) {
+    ImageDisplayBits bits;
+    EXPECT_TRUE(image.preparedraw(&bits));
+    const RGBQUAD& q = bits.colours[image.row(y)[x]];
+    return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+}
+
+QRgb rgbOf(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+class ImageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.m_bAutoDelete = false;
+        doc.m_image = patternImage(40, 30);
+        ImageTool = 0;
+    }
+    void TearDown() override { ImageTool = 0; }
+
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    ZBasicDoc doc;
+};
+
+TEST_F(ImageViewTest, PaintsTheImageAndEveryOverlayWhereTheyBelong) {
+    doc.m_roi = CRect(2, 2, 20, 15);
+    doc.m_target = CPoint(30, 20);
+    doc.m_showTarget = 1;
+    doc.m_origin = CPoint(10, 25);
+    const int32_t line = doc.AddDimension(CPoint(5, 8), 1);
+    ASSERT_GE(line, 0);
+    const CPoint end(35, 8);
+    ASSERT_GE(doc.AddDimensionPoint(line, &end), 0);
+
+    ZBasicView view(doc);
+    // A client one pixel larger than the image fits it at 1/1.
+    view.resize(41, 31);
+    view.show();
+    processFor(0);
+    QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(view.mapping().zoomNum(), view.mapping().zoomDen());
+    CZZimage& image = *doc.GetImage();
+
+    EXPECT_EQ(shot.pixel(1, 1), displayColour(image, 1, 1));
+    EXPECT_EQ(shot.pixel(25, 3), displayColour(image, 25, 3));
+    const QRgb yellow = rgbOf(0x00FFFF), red = rgbOf(0x0000FF), green = rgbOf(0x00FF00);
+    EXPECT_EQ(shot.pixel(2, 2), yellow) << "ROI corner";
+    EXPECT_EQ(shot.pixel(2, 10), yellow) << "ROI left edge";
+    EXPECT_EQ(shot.pixel(10, 2), yellow) << "ROI top edge";
+    EXPECT_EQ(shot.pixel(20, 20), red) << "target arm";
+    EXPECT_EQ(shot.pixel(30, 11), red) << "target arm";
+    EXPECT_EQ(shot.pixel(30, 20), displayColour(image, 30, 20)) << "the target's centre stays free";
+    EXPECT_EQ(shot.pixel(13, 25), green) << "origin arm";
+    EXPECT_EQ(shot.pixel(10, 25), displayColour(image, 10, 25));
+    EXPECT_EQ(shot.pixel(28, 8), rgbOf(doc.List(0).colour)) << "the dimension line";
+
+    // Zoomed in one step (5/4), client pixel p shows image pixel p * 4 / 5.
+    view.OnZoomIn();
+    ASSERT_EQ(view.mapping().zoomNum() * 4, view.mapping().zoomDen() * 5);
+    shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(4, 6), displayColour(image, 3, 4));
+    EXPECT_EQ(shot.pixel(39, 1), displayColour(image, 31, 0));
+
+    // A circular ROI is the ellipse in its rectangle: the rectangle's corner stays image.
+    doc.m_circularRoi = CRect(1, 1, 1, 1);
+    shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixel(2, 2), displayColour(image, 1, 1));
+}
+
+TEST_F(ImageViewTest, GridDotsStopAtTheImageEdge) {
+    doc.gridshow = 1;
+    doc.gridstyle = 1;
+    doc.gridunits = 1;
+    doc.magx = doc.magy = 2.0; // 10 units apart: 5 pixels
+    doc.m_gridSpacing = 10.0;
+    doc.m_gridColour = 0xFF00FF;
+    doc.m_origin = CPoint(3, 4);
+    ZBasicView view(doc);
+    view.resize(45, 35); // zoom stays 1/1 below 5/4 of the image
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(view.mapping().zoomNum(), view.mapping().zoomDen());
+    const QRgb dot = rgbOf(doc.m_gridColour);
+    EXPECT_EQ(shot.pixel(8, 9), dot);
+    EXPECT_EQ(shot.pixel(38, 29), dot);
+    EXPECT_NE(shot.pixel(9, 9), dot);
+    EXPECT_NE(shot.pixel(43, 29), dot) << "past the image's right edge";
+}
+
+TEST_F(ImageViewTest, ALargeImageOpensAtTheLargestZoomStepThatFits) {
+    doc.m_image = std::make_unique<CZZimage>(2048, 1536, -1, 0, ZZ_GREY);
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    auto* frame = new CChildFrameQt;
+    auto* view = new ZBasicView(doc);
+    frame->SetView(view);
+    area.addSubWindow(frame);
+    view->OnInitialUpdate();
+    EXPECT_EQ(view->mapping().zoomNum() * 16, view->mapping().zoomDen() * 9) << view->mapping().zoomStatus();
+    const QRect g = frame->geometry();
+    EXPECT_EQ(g.topLeft(), QPoint(0, 0));
+    frame->show();
+    processFor(0);
+    // The window holds the scaled image and 2 pixels more.
+    EXPECT_EQ(view->width(), 2048 * 9 / 16 + 2);
+    EXPECT_EQ(view->height(), 1536 * 9 / 16 + 2);
+    EXPECT_EQ(view->mapping().zoomNum() * 16, view->mapping().zoomDen() * 9) << "the resize keeps the fit";
+    frame->DestroyWindow();
+}
+
+TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
+    ZBasicView view(doc);
+    view.resize(41, 31);
+    view.show();
+    view.OnZoomIn(); // 5/4: client (10, 5) is image (8, 4)
+    view.OnToolDimensionLines();
+    ASSERT_EQ(ImageTool, 9);
+    sendMouse(view, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
+    sendMouse(view, QEvent::MouseMove, {30, 25}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(view.tools().rubberBandKind, 9);
+    sendMouse(view, QEvent::MouseButtonPress, {30, 25}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(view, QEvent::MouseButtonRelease, {30, 25}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(doc.List(0).GetCount(), 1);
+    EXPECT_EQ(doc.List(0).GetAt(0)->points, (std::vector<CPoint>{{8, 4}, {24, 20}}));
+    EXPECT_TRUE(doc.IsModified());
+    view.OnToolDimensionLines();
+    EXPECT_EQ(ImageTool, 0) << "the command toggles";
+}
+
+// ---- the program's message: another program names an image to show
+
+class ImageWindowTest : public ImageWindowFixture {
+protected:
+    // An image document on disk: the archive and its image file beside it.
+    std::string writeImageDocument(const std::string& name, int32_t width, int32_t height) {
+        ZBasicDoc doc;
+        doc.m_bAutoDelete = false;
+        doc.m_image = patternImage(width, height);
+        doc.m_imageNeedsWriting = 1;
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+    ZBasicDoc* autoLoadDocument() const {
+        auto* view = dynamic_cast<ZBasicView*>(theAutoLoadView);
+        return view != nullptr ? &view->GetDocument() : nullptr;
+    }
+};
+
+TEST_F(ImageWindowTest, ImagesSentOverTheSocketOpenInOneImageWindow) {
+    ScopedRuntimeDir runtime(dir.path());
+    const std::string windowClass = "vantrel-image-test-" + std::to_string(::getpid());
+    ASSERT_TRUE(frame->ListenForMessages(windowClass));
+    const std::string first = writeImageDocument("first.vt1", 40, 30);
+    const std::string second = writeImageDocument("second.vt1", 24, 16);
+
+    ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &first, 0));
+    ASSERT_TRUE(waitFor(
+        [&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage() != nullptr; }, 5000));
+    EXPECT_EQ(autoLoadDocument()->GetImage()->width(), 40);
+    EXPECT_EQ(autoLoadDocument()->GetPathName(), first);
+
+    // The same window shows the next one; a name without the extension names it too.
+    const std::string stem = second.substr(0, second.size() - 4);
+    ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &stem, 0));
+    ASSERT_TRUE(waitFor([&] {
+        return autoLoadDocument()->GetImage() != nullptr && autoLoadDocument()->GetImage()->width() == 24;
+    }));
+    EXPECT_EQ(theImageTemplate->documents().size(), 1u);
+}
+
+TEST_F(ImageWindowTest, ADamagedImageDocumentIsReportedAndNothingElseChanges) {
+    const std::string good = writeImageDocument("good.vt1", 40, 30);
+    CDocument* open = theImageTemplate->OpenDocumentFile(good);
+    ASSERT_NE(open, nullptr);
+    const std::string damaged = dir.file("damaged.vt1");
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "not an image document at all";
+    }
+    EXPECT_EQ(theImageTemplate->OpenDocumentFile(damaged), nullptr);
+    processFor(0);
+    EXPECT_FALSE(script.messages.empty()) << "the user is told";
+    ASSERT_EQ(theImageTemplate->documents().size(), 1u);
+    EXPECT_EQ(theImageTemplate->documents().front(), open);
+    EXPECT_NE(dynamic_cast<ZBasicDoc*>(open)->GetImage(), nullptr);
+
+    // Through the auto-load view: no message box, a line in the log.
+    theAutoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
+    ASSERT_NE(theAutoLoadView, nullptr);
+    EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(damaged, 0), 0);
+    EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(std::string(300, 'a'), 0), 0);
+    EXPECT_TRUE(log.contains("auto-load"));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "AppTestDoubles.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "platform/base/Log.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+
+std::string goodDocumentBytes() {
+    const uint32_t tag = kTestDocTag;
+    return std::string(reinterpret_cast<const char*>(&tag), sizeof tag);
+}
+
+std::vector<std::string>& stopLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// Documents under the names of the program's document classes. They live in a namespace
+// of their own: only their runtime-class names matter.
+namespace fake {
+
+class FakeDocBase : public CDocument {
+    DECLARE_DYNAMIC(FakeDocBase)
+public:
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            ar << kTestDocTag;
+            return;
+        }
+        uint32_t tag = 0;
+        ar >> tag;
+        if (tag != kTestDocTag) throw CArchiveException(CArchiveException::badSchema, "not a test document");
+    }
+    void onStop() { stopLog().push_back(std::string("doc:") + GetRuntimeClass()->m_lpszClassName); }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNAMIC(FakeDocBase, CDocument)
+BEGIN_MESSAGE_MAP(FakeDocBase, CDocument)
+ON_COMMAND(ID_STOP, onStop)
+END_MESSAGE_MAP()
+
+#define FAKE_DOCUMENT(name)                                                                                  \
+    class name : public FakeDocBase {                                                                        \
+        DECLARE_DYNCREATE(name)                                                                              \
+    };                                                                                                       \
+    IMPLEMENT_DYNCREATE(name, FakeDocBase)
+
+FAKE_DOCUMENT(ZBasicDoc)
+FAKE_DOCUMENT(ZBasicfgDoc)
+FAKE_DOCUMENT(CDynaCapDoc)
+FAKE_DOCUMENT(ZZcytoDoc)
+FAKE_DOCUMENT(CReviewDoc)
+FAKE_DOCUMENT(ZliveChartDoc)
+FAKE_DOCUMENT(xychartdoc)
+FAKE_DOCUMENT(ZDimDoc)
+FAKE_DOCUMENT(Ctav1Doc)
+FAKE_DOCUMENT(ZlineScanBaseDoc)
+FAKE_DOCUMENT(ZlineScanDoc)
+FAKE_DOCUMENT(fcfdoc)
+
+} // namespace fake
+
+BEGIN_MESSAGE_MAP(ModelMainFrame, CMDIFrameWnd)
+ON_COMMAND_RANGE(ID_SELECT_SUBJECT, ID_SELECT_SUBJECT, onCommand)
+ON_COMMAND_RANGE(ID_EXPORT_UNCOMPRESSED_AVI, ID_EXPORT_UNCOMPRESSED_AVI, onCommand)
+ON_COMMAND_RANGE(ID_AMC_WITHOUT_DISPLAY, ID_AMC_WITHOUT_DISPLAY, onCommand)
+ON_COMMAND_RANGE(ID_PANORAMIC, ID_PANORAMIC, onCommand)
+ON_COMMAND_RANGE(ID_CONTROLS_TRIGGER, ID_CONTROLS_TRIGGER, onCommand)
+ON_COMMAND_RANGE(kCloseRequest, kCloseRequest, onCommand)
+ON_COMMAND(ID_STOP, onStop)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(StopFrame, CMDIChildWnd)
+ON_COMMAND(ID_STOP, onStop)
+END_MESSAGE_MAP()
+
+bool StopView::OnCmdMsg(unsigned id, CCmdUI* update) {
+    if (id == ID_STOP && handlesStop) {
+        if (update != nullptr)
+            update->Enable(true);
+        else
+            stopLog().push_back("view:" + name);
+        return true;
+    }
+    return CView::OnCmdMsg(id, update);
+}
+
+void FakeTav1::getalldata(int16_t* out, int length) {
+    m_log.add("tav1.getalldata(" + std::to_string(length) + ")");
+    for (int i = 0; i < blockSize; ++i)
+        out[i] = int16_t(blocksDelivered * 1000 + i);
+    ++blocksDelivered;
+}
+
+int FakeTav1::getauxdata(double* aux) {
+    m_log.add("tav1.getauxdata");
+    for (int i = 0; i < 7; ++i)
+        aux[i] = 0.5 + i;
+    return 1;
+}
+
+void FakeTav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
+                                    int auxCount) {
+    m_log.add("doc.ProcessInputBlock(" + std::to_string(count) + "," + std::to_string(blockCount) + "," +
+              std::to_string(auxCount) + ")");
+    blocks.emplace_back(block, block + count);
+    auxes.emplace_back(aux, aux + auxCount);
+}
+
+bool StartupApp::CreateMainFrame() {
+    m_log.add("app.CreateMainFrame");
+    templatesAtFrame = docManager().templates().size();
+    if (!frameLoads) return false;
+    m_pMainWnd = &frame;
+    return true;
+}
+
+void StartupApp::ShowMainWindow() {
+    m_log.add("app.ShowMainWindow");
+    openAtShow = openDocumentPaths(*this);
+}
+
+std::vector<std::string> openDocumentPaths(CWinApp& app) {
+    std::vector<std::string> paths;
+    for (CDocument* doc : app.docManager().allDocuments())
+        paths.push_back(doc->GetPathName());
+    return paths;
+}
+
+std::vector<std::string> templateClasses(CWinApp& app) {
+    std::vector<std::string> names;
+    for (CDocTemplate* t : app.docManager().templates())
+        names.push_back(t->documentClass()->m_lpszClassName);
+    return names;
+}
+
+void resetShellGlobals() {
+    ResetSettingsGlobals();
+    theProfile.SetPath("");
+    theHardwareProfile.SetPath("");
+    theLogFileName = "zz.log";
+    theLogEnabled = false;
+    theBatchMode = 0;
+    theBatchAutoSave = 0;
+    theLiveView = nullptr;
+    theAutoLoadView = nullptr;
+    theTav1 = nullptr;
+    theTav1Doc = nullptr;
+    theRecordingDoc = nullptr;
+    theCameraLayer = nullptr;
+    useDustMask = 0;
+    theDatabaseOpener = nullptr;
+    theDatabaseCloser = nullptr;
+    ReleaseTemplateHolders();
+    stopLog().clear();
+}
+
+void ShellFixture::SetUp() {
+    resetShellGlobals();
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) savedFolder = cwd;
+    std::filesystem::copy_file(std::filesystem::path(VANTREL_RES_DIR) / "vantrel.def",
+                               dir.file("vantrel.def"));
+    scopedUi = std::make_unique<ScopedUi>(user);
+    app = std::make_unique<StartupApp>(calls);
+    app->path = dir.file("vantrel");
+}
+
+void ShellFixture::TearDown() {
+    app.reset();
+    scopedUi.reset();
+    if (!savedFolder.empty() && ::chdir(savedFolder.c_str()) != 0)
+        ADD_FAILURE() << "cannot return to " << savedFolder;
+    resetShellGlobals();
+}
+
+void ShellFixture::restartApp() {
+    app.reset();
+    resetShellGlobals();
+    app = std::make_unique<StartupApp>(calls);
+    app->path = dir.file("vantrel");
+}
+
+bool ShellFixture::start(std::vector<std::string> args) {
+    app->m_args = std::move(args);
+    return app->InitInstance();
+}

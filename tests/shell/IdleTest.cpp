@@ -1,0 +1,246 @@
+// The idle pass: what it polls, in which order, and when it asks for more.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AppTestDoubles.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+
+namespace {
+
+class IdleTest : public ShellFixture {
+protected:
+    // Start-up with these modules, the instrument input installed and opened; the call
+    // log starts empty.
+    void startWith(int tav, int vantrel, int dynacap) {
+        writeSettings("[Settings]\ntavEN=" + std::to_string(tav) + "\nvantrelEN=" + std::to_string(vantrel) +
+                      "\ndynacapEN=" + std::to_string(dynacap) + "\n");
+        theTav1 = &tav1;
+        ASSERT_TRUE(start());
+        calls.calls.clear();
+    }
+};
+
+TEST_F(IdleTest, OnePassPollsInOrder) {
+    startWith(1, 1, 1);
+    app->tavBlockLength = 1024;
+    theTav1Doc = &tav1Doc;
+    theCameraLayer = &camera;
+    theLiveView = &liveView;
+    tav1.ready = 1;
+    camera.waitResult = 6;
+    camera.trigger = 1;
+    camera.grabbing = true;
+    camera.field = 7;
+
+    EXPECT_TRUE(app->OnIdle(0));
+    EXPECT_EQ(calls.calls,
+              (std::vector<std::string>{"tav1.IsDataReady", "tav1.getalldata(1024)", "tav1.getauxdata",
+                                        "doc.ProcessInputBlock(512,1,7)", "cam.fgWaitFrame", "view.RedrawNow",
+                                        "cam.fgTriggerPending", "cam.fgIsGrabbing", "cam.fgGetImage",
+                                        "view.SampleLineScan(8,7,0)", "cam.fgCheckRecordError"}));
+    // The block the input delivered reached the document whole, with its auxiliary values.
+    ASSERT_EQ(tav1Doc.blocks.size(), 1u);
+    ASSERT_EQ(tav1Doc.blocks[0].size(), 512u);
+    EXPECT_EQ(tav1Doc.blocks[0][0], 0);
+    EXPECT_EQ(tav1Doc.blocks[0][511], 511);
+    EXPECT_EQ(tav1Doc.auxes[0], (std::vector<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}));
+    EXPECT_EQ(app->tavBlockCount, 1);
+    EXPECT_EQ(app->lastFieldNumber, 7);
+    // The hardware trigger goes to the main window as the Trigger key would.
+    app->frame.runQueue();
+    EXPECT_EQ(app->frame.ran, (std::vector<unsigned>{ID_CONTROLS_TRIGGER}));
+    EXPECT_TRUE(stopLog().empty());
+
+    // The next block is the input's next one.
+    app->OnIdle(1);
+    ASSERT_EQ(tav1Doc.blocks.size(), 2u);
+    EXPECT_EQ(tav1Doc.blocks[1][0], 1000);
+    EXPECT_EQ(app->tavBlockCount, 2);
+}
+
+// When the pass asks for more: while the instrument monitor runs or the camera grabs.
+TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
+    struct Case {
+        const char* name;
+        int tav, vantrel;
+        bool doc, running, ready, view, grabbing;
+        bool more;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"nothing open", 1, 1, false, false, false, false, false, false, {}},
+        {"monitor stopped", 1, 1, true, false, true, false, false, false, {}},
+        {"monitor, no block yet", 1, 1, true, true, false, false, false, true, {"tav1.IsDataReady"}},
+        {"instrument module off", 0, 1, true, true, true, false, false, false, {}},
+        {"live view, camera idle",
+         0,
+         1,
+         false,
+         false,
+         false,
+         true,
+         false,
+         false,
+         {"cam.fgWaitFrame", "cam.fgTriggerPending", "cam.fgIsGrabbing"}},
+        {"live view, camera grabbing",
+         0,
+         1,
+         false,
+         false,
+         false,
+         true,
+         true,
+         true,
+         {"cam.fgWaitFrame", "cam.fgTriggerPending", "cam.fgIsGrabbing"}},
+        {"grabbing without a live view", 0, 1, false, false, false, false, true, false, {}},
+        {"imaging module off", 1, 0, false, false, false, true, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartApp();
+        startWith(c.tav, c.vantrel, 0);
+        theCameraLayer = &camera;
+        theTav1Doc = c.doc ? &tav1Doc : nullptr;
+        theLiveView = c.view ? &liveView : nullptr;
+        tav1Doc.running = c.running;
+        tav1.ready = c.ready;
+        camera.grabbing = c.grabbing;
+        camera.recordOk = 1;
+
+        EXPECT_EQ(app->OnIdle(0), c.more);
+        std::vector<std::string> devices;
+        for (const std::string& call : calls.calls)
+            if (call != "cam.fgCheckRecordError") devices.push_back(call);
+        EXPECT_EQ(devices, c.calls);
+    }
+}
+
+TEST_F(IdleTest, OnlyANewFrameRedrawsTheLiveView) {
+    startWith(0, 1, 0);
+    theCameraLayer = &camera;
+    theLiveView = &liveView;
+    struct Case {
+        int wait;
+        bool redraw;
+    };
+    for (const Case& c : {Case{0, false}, Case{6, true}, Case{2, true}, Case{4, false}, Case{1, false}}) {
+        calls.calls.clear();
+        camera.waitResult = c.wait;
+        app->OnIdle(0);
+        EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "view.RedrawNow"), c.redraw ? 1 : 0)
+            << "fgWaitFrame " << c.wait;
+    }
+}
+
+// The live view samples its line scan by the frames that arrived since the last pass.
+TEST_F(IdleTest, FieldNumberSteps) {
+    startWith(0, 1, 1);
+    theCameraLayer = &camera;
+    theLiveView = &liveView;
+    struct Step {
+        std::optional<int> field;
+        bool view;
+        std::string sampled; // empty: no call
+    };
+    const Step steps[] = {
+        {std::nullopt, true, ""},                // no camera image yet
+        {4, true, "view.SampleLineScan(5,4,0)"}, // from the initial -1
+        {4, true, ""},                           // no new frame
+        {10, true, "view.SampleLineScan(6,10,0)"},
+        {2, true, "view.SampleLineScan(1,2,0)"}, // counter went back: one step, never negative
+        {8, false, ""},                          // no live view: only remembered
+        {9, true, "view.SampleLineScan(1,9,0)"},
+    };
+    for (const Step& s : steps) {
+        calls.calls.clear();
+        camera.field = s.field;
+        theLiveView = s.view ? &liveView : nullptr;
+        app->OnIdle(0);
+        std::string sampled;
+        for (const std::string& call : calls.calls)
+            if (call.rfind("view.SampleLineScan", 0) == 0) sampled = call;
+        EXPECT_EQ(sampled, s.sampled) << "field " << s.field.value_or(-99);
+    }
+    EXPECT_EQ(app->lastFieldNumber, 9);
+}
+
+TEST_F(IdleTest, FieldNumberStepNeedsTheDynamicModule) {
+    startWith(0, 1, 0);
+    theCameraLayer = &camera;
+    theLiveView = &liveView;
+    camera.field = 12;
+    app->OnIdle(0);
+    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "cam.fgGetImage"), 0);
+    EXPECT_EQ(app->lastFieldNumber, -1);
+}
+
+TEST_F(IdleTest, ExtremeFieldNumbersGiveAPositiveStep) {
+    startWith(0, 1, 1);
+    theCameraLayer = &camera;
+    theLiveView = &liveView;
+    app->lastFieldNumber = INT_MIN;
+    camera.field = INT_MAX;
+    app->OnIdle(0);
+    EXPECT_NE(
+        std::find(calls.calls.begin(), calls.calls.end(),
+                  "view.SampleLineScan(" + std::to_string(INT_MAX) + "," + std::to_string(INT_MAX) + ",0)"),
+        calls.calls.end());
+}
+
+// A recording that failed to write stops every window: each view (or its document when
+// the view leaves Stop to it), each child frame and the main frame, the line-scan
+// documents kept outside the template list included.
+TEST_F(IdleTest, RecordingErrorStopsEveryWindow) {
+    startWith(0, 1, 1);
+    theCameraLayer = &camera;
+    CDocument* image1 = theImageTemplate->OpenDocumentFile("");
+    CDocument* image2 = theImageTemplate->OpenDocumentFile("");
+    CDocument* scan = theLinescanTemplate->OpenDocumentFile("");
+    ASSERT_TRUE(image1 && image2 && scan);
+    StopFrame frameA, frameB, frameC;
+    frameA.name = "a";
+    frameB.name = "b";
+    frameC.name = "c";
+    StopView viewA, viewB, viewC;
+    viewA.name = "a";
+    viewA.frame = &frameA;
+    viewB.name = "b";
+    viewB.frame = &frameB;
+    viewB.handlesStop = false;
+    viewC.name = "c";
+    viewC.frame = &frameC;
+    image1->AddView(&viewA);
+    image2->AddView(&viewB);
+    scan->AddView(&viewC);
+
+    camera.recordOk = 1;
+    app->OnIdle(0);
+    EXPECT_TRUE(stopLog().empty());
+
+    camera.recordOk = 0;
+    app->OnIdle(1);
+    std::vector<std::string> got = stopLog();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "main");
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"doc:ZBasicDoc", "frame:a", "frame:b", "frame:c", "main",
+                                             "view:a", "view:c"}));
+    // Sent at once, not queued.
+    EXPECT_FALSE(app->frame.HasPostedCommands());
+}
+
+TEST_F(IdleTest, RecordingErrorsAreTheImagingModulesConcern) {
+    startWith(1, 0, 1);
+    theCameraLayer = &camera;
+    camera.recordOk = 0;
+    app->OnIdle(0);
+    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "cam.fgCheckRecordError"), 0);
+    EXPECT_TRUE(stopLog().empty());
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "MainFrameTestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QToolBar>
+
+#include "platform/profile/ProfileIni.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/MainFrameResources.h"
+#include "shell/res/commands.h"
+#include "shell/ui/StatusDlg.h"
+#include "support/QtTestEnvironment.h"
+
+std::vector<std::string>& neighbourLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+intptr_t FakeLiveView::OnFreezeSaveMessage(const std::string* path, intptr_t lParam) {
+    saves.push_back(path != nullptr ? *path : std::string("(default)"));
+    neighbourLog().push_back("live:save");
+    return lParam;
+}
+
+void FakeTav1Doc::RunMonitorView() {
+    running = true;
+    neighbourLog().push_back("tav:run");
+}
+
+void FakeTav1Doc::StopMonitorView() {
+    running = false;
+    neighbourLog().push_back("tav:stop");
+}
+
+bool FakeTav1Doc::ActivateFirstView() {
+    neighbourLog().push_back("tav:activate");
+    return true;
+}
+
+void FakeTav1Doc::PostCommandToFirstView(unsigned id) {
+    neighbourLog().push_back("tav:post " + std::to_string(id));
+}
+
+IMPLEMENT_DYNCREATE(FakeLiveDoc, CDocument)
+FakeLiveDoc::FakeLiveDoc() {
+    theLiveView = &view;
+    neighbourLog().push_back("live:open");
+}
+FakeLiveDoc::~FakeLiveDoc() {
+    if (theLiveView == &view) theLiveView = nullptr;
+}
+
+IMPLEMENT_DYNCREATE(FakeTav1InputDoc, CDocument)
+FakeTav1InputDoc::FakeTav1InputDoc() {
+    theTav1Doc = &tav;
+    neighbourLog().push_back("tav:open");
+}
+FakeTav1InputDoc::~FakeTav1InputDoc() {
+    if (theTav1Doc == &tav) theTav1Doc = nullptr;
+}
+
+IMPLEMENT_DYNCREATE(FakeRecordingDoc, CDocument)
+FakeRecordingDoc::FakeRecordingDoc() {
+    if (theRecordingDoc == nullptr) theRecordingDoc = this;
+    neighbourLog().push_back("rec:open");
+}
+FakeRecordingDoc::~FakeRecordingDoc() {
+    if (theRecordingDoc == this) theRecordingDoc = nullptr;
+}
+void FakeRecordingDoc::StartRecording() {
+    if (theCameraLayer != nullptr) static_cast<FakeCamera*>(theCameraLayer)->recording = true;
+    neighbourLog().push_back("rec:start");
+}
+void FakeRecordingDoc::StopRecording() {
+    if (theCameraLayer != nullptr) static_cast<FakeCamera*>(theCameraLayer)->recording = false;
+    neighbourLog().push_back("rec:stop");
+}
+
+IMPLEMENT_DYNCREATE(FakeVideoDoc, CDocument)
+IMPLEMENT_DYNCREATE(FakeImageDoc, CDocument)
+IMPLEMENT_DYNCREATE(PlainDoc, CDocument)
+IMPLEMENT_DYNCREATE(DroppedDoc, CDocument)
+
+bool DroppedDoc::OnOpenDocument(const std::string& path) {
+    neighbourLog().push_back("open " + path);
+    return true;
+}
+
+FakeImageView::~FakeImageView() {
+    if (theAutoLoadView == this) theAutoLoadView = nullptr;
+}
+
+intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lParam) {
+    loaded.push_back(path);
+    neighbourLog().push_back("image:load " + path);
+    return lParam;
+}
+
+void MainFrameTest::SetUp() {
+    theProfile.SetPath(dir.file("vantrel.ini"));
+    scopedUi = std::make_unique<ScopedUi>(user);
+    ResetSettingsGlobals();
+    RegisterMainFrameResources();
+    neighbourLog().clear();
+    theCameraLayer = &camera;
+    app = std::make_unique<CVantrelApp>();
+}
+
+void MainFrameTest::TearDown() {
+    frame.reset();
+    processFor(0);
+    plainTemplate.reset();
+    // The documents the tests' templates opened go with their templates.
+    for (CDocTemplate** t : {&theImageTemplate, &theFrozenVideoTemplate, &theVideoTemplate, &theCytoTemplate,
+                             &theTav1Template}) {
+        delete *t;
+        *t = nullptr;
+    }
+    theLiveView = nullptr;
+    theAutoLoadView = nullptr;
+    theTav1 = nullptr;
+    theTav1Doc = nullptr;
+    theRecordingDoc = nullptr;
+    theCameraLayer = nullptr;
+    app.reset();
+    scopedUi.reset();
+    ResetSettingsGlobals();
+    theProfile.SetPath(std::string());
+}
+
+CBasicMainFrame& MainFrameTest::makeFrame(const ModuleSwitches& s) {
+    tavEN = s.tavEN;
+    vantrelEN = s.vantrelEN;
+    dynacapEN = s.dynacapEN;
+    app->fgmode = s.fgmode;
+    app->expertmode = s.expertmode;
+    frame = std::make_unique<CBasicMainFrame>();
+    // Tests never take the program's own window messages.
+    frame->setMessageWindowClass(std::string());
+    EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+    app->m_pMainWnd = frame.get();
+    frame->show();
+    return *frame;
+}
+
+void MainFrameTest::writeSettings(const std::string& text) {
+    dir.write("vantrel.ini", text);
+}
+
+int MainFrameTest::setting(const char* section, const char* key, int def) const {
+    return theProfile.GetInt(section, key, def);
+}
+
+std::vector<unsigned> MainFrameTest::buttonIds(const QToolBar* bar) {
+    std::vector<unsigned> ids;
+    if (bar == nullptr) return ids;
+    for (QAction* a : bar->actions()) {
+        if (a->data().isValid()) ids.push_back(a->data().toUInt());
+    }
+    return ids;
+}
+
+CDocument* MainFrameTest::openWindowedDocument() {
+    if (!plainTemplate) {
+        plainTemplate =
+            std::make_unique<CDocTemplate>(50100, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(PlainDoc));
+        setViewFactory(*plainTemplate, *frame, [](CDocument&) { return new PlainView; });
+    }
+    return plainTemplate->OpenDocumentFile(std::string());
+}
+
+void MainFrameTest::useLiveVideoTemplate() {
+    theFrozenVideoTemplate =
+        new CDocTemplate(IDR_FROZEN_VIDEO, "\nVideo\n\n\n\n\n", RUNTIME_CLASS(FakeLiveDoc));
+}
+
+void MainFrameTest::useTav1Template() {
+    theTav1Template =
+        new CDocTemplate(IDR_TAV1_INPUT, "\nTAV Input\n\n\n\n\n", RUNTIME_CLASS(FakeTav1InputDoc));
+}
+
+void MainFrameTest::useRecordingTemplate() {
+    theCytoTemplate = new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeRecordingDoc));
+}
+
+void MainFrameTest::useVideoTemplate() {
+    theVideoTemplate = new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeVideoDoc));
+}
+
+void MainFrameTest::useImageTemplate() {
+    theImageTemplate = new CDocTemplate(IDR_IMAGE, "\nImage\nImage\n\n\n\n", RUNTIME_CLASS(FakeImageDoc));
+    if (frame) setViewFactory(*theImageTemplate, *frame, [](CDocument&) { return new FakeImageView; });
+}

@@ -1,0 +1,185 @@
+#pragma once
+// Stand-ins for the live view, the camera, the instrument input and its
+// document, the recording document and the auto-load image view, each writing
+// what it was asked into one shared log; and a fixture that builds the main
+// frame with chosen module switches over a settings file of its own.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/qt/ViewFactory.h"
+#include "platform/framework/qt/ViewQt.h"
+#include "shell/Neighbours.h"
+#include "shell/VantrelApp.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "support/QtEventLoop.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+// What the stand-ins were asked, in order ("live:start", "tav:run", ...).
+std::vector<std::string>& neighbourLog();
+
+class FakeCamera : public ICameraLayer {
+public:
+    bool grabbing = false;
+    bool recording = false;
+    void LoadCameraControllers() override {}
+    bool fgIsGrabbing() override { return grabbing; }
+    int fgWaitFrame() override { return 0; }
+    int fgTriggerPending() override { return 0; }
+    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
+    bool fgIsRecording() override { return recording; }
+    int fgCheckRecordError() override { return 1; }
+};
+
+class FakeLiveView : public ILiveView {
+public:
+    // The paths of the freeze-and-save requests; "(default)" for none.
+    std::vector<std::string> saves;
+    void StartLive() override { neighbourLog().push_back("live:start"); }
+    void OnStop() override { neighbourLog().push_back("live:stop"); }
+    void SampleLineScan(int, int, int) override {}
+    intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) override;
+    void RedrawNow() override {}
+    void ActivateFrame() override { neighbourLog().push_back("live:activate"); }
+};
+
+class FakeTav1Doc : public ITav1Doc {
+public:
+    bool running = false;
+    bool IsMonitorRunning() const override { return running; }
+    void ProcessInputBlock(const int16_t*, int, int, const double*, int) override {}
+    void RunMonitorView() override;
+    void StopMonitorView() override;
+    bool ActivateFirstView() override;
+    void PostCommandToFirstView(unsigned id) override;
+};
+
+class FakeTav1Input : public ITav1Input {
+public:
+    bool open = true;
+    void setaddress(int) override {}
+    bool init(int) override { return open; }
+    bool isOpen() const override { return open; }
+    int getblocksize() const override { return 512; }
+    int IsDataReady(int) override { return 0; }
+    void getalldata(int16_t*, int) override {}
+    int getauxdata(double*) override { return 1; }
+    void reset() override {}
+    void Start() override {}
+    void stop() override {}
+    bool exit() override { return true; }
+};
+
+// Documents the templates of the tests make. Each registers itself in its
+// program-wide pointer while it lives, as the real ones do.
+class FakeLiveDoc : public CDocument {
+    DECLARE_DYNCREATE(FakeLiveDoc)
+public:
+    FakeLiveDoc();
+    ~FakeLiveDoc() override;
+    FakeLiveView view;
+};
+
+class FakeTav1InputDoc : public CDocument {
+    DECLARE_DYNCREATE(FakeTav1InputDoc)
+public:
+    FakeTav1InputDoc();
+    ~FakeTav1InputDoc() override;
+    FakeTav1Doc tav;
+};
+
+class FakeRecordingDoc : public CDocument, public IRecordingDoc {
+    DECLARE_DYNCREATE(FakeRecordingDoc)
+public:
+    FakeRecordingDoc();
+    ~FakeRecordingDoc() override;
+    // Starting and stopping switch the camera's recording flag, as a real recording does.
+    void StartRecording() override;
+    void StopRecording() override;
+    void OnImageSequenceSettings() override { neighbourLog().push_back("rec:settings"); }
+};
+
+class FakeVideoDoc : public CDocument, public ICytoscanImport {
+    DECLARE_DYNCREATE(FakeVideoDoc)
+public:
+    void OpenCytoscanFile() override { neighbourLog().push_back("video:cytoscan"); }
+};
+
+// An image document and its view, the view taking auto-loaded files.
+class FakeImageDoc : public CDocument {
+    DECLARE_DYNCREATE(FakeImageDoc)
+};
+
+class FakeImageView : public CViewQt, public IAutoLoadView {
+    Q_OBJECT
+public:
+    ~FakeImageView() override;
+    std::vector<std::string> loaded;
+    intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
+    void ActivateFrame() override { neighbourLog().push_back("image:activate"); }
+};
+
+// A document that notes the file it was opened from.
+class DroppedDoc : public CDocument {
+    DECLARE_DYNCREATE(DroppedDoc)
+public:
+    bool OnOpenDocument(const std::string& path) override;
+};
+
+// A document with a window, for closing windows.
+class PlainDoc : public CDocument {
+    DECLARE_DYNCREATE(PlainDoc)
+};
+
+class PlainView : public CViewQt {
+    Q_OBJECT
+};
+
+struct ModuleSwitches {
+    int tavEN = 0;
+    int vantrelEN = 1;
+    int dynacapEN = 1;
+    int fgmode = 1;
+    int expertmode = 1;
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The main frame with these switches, created and shown, the application's main window.
+    CBasicMainFrame& makeFrame(const ModuleSwitches& switches = {});
+    // A settings file with these lines (the fixture's own path).
+    void writeSettings(const std::string& text);
+    int setting(const char* section, const char* key, int def = -999) const;
+
+    // Command ids of a bar's buttons in their order (shown ones only).
+    static std::vector<unsigned> buttonIds(const QToolBar* bar);
+
+    // A new document with a window of its own, from a template the fixture keeps
+    // until the frame is gone.
+    CDocument* openWindowedDocument();
+    // The templates the frame's commands open documents from, with the fake documents.
+    void useLiveVideoTemplate();
+    void useTav1Template();
+    void useRecordingTemplate();
+    void useVideoTemplate();
+    void useImageTemplate();
+
+    TempDir dir;
+    ScriptedUi user;
+    std::unique_ptr<ScopedUi> scopedUi;
+    std::unique_ptr<CVantrelApp> app;
+    std::unique_ptr<CBasicMainFrame> frame;
+    std::unique_ptr<CDocTemplate> plainTemplate;
+    FakeCamera camera;
+};

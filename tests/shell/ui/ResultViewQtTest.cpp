@@ -1,0 +1,188 @@
+// The results view on an offscreen screen: painting, the mouse selection and
+// Copy through the command route, following new rows, printing to PDF, and the
+// template's windows.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QScrollBar>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/qt/MDIFrameWndQt.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
+#include "shell/ui/ResultView.h"
+#include "shell/ui/ResultsChildWnd.h"
+#include "shell/ui/ResultsViews.h"
+#include "support/QtTestEnvironment.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const ResultColumnDesc kCols[] = {{0, 1, "name", 8, 0, 0}, {1, 1, "unit", 5, 0, 0}, {2, 1, "value", 8, 8, 2}};
+
+void addRows(CResultDoc& doc, int n) {
+    for (int i = 0; i < n; ++i) {
+        CResultRecord r;
+        r.m_text1 = "row" + std::to_string(i);
+        r.m_text2 = "um";
+        r.m_values = {i * 1.5};
+        doc.AddRow(r);
+    }
+}
+
+void click(QWidget& w, QEvent::Type type, QPoint p) {
+    QMouseEvent e(type, QPointF(p), w.mapToGlobal(QPointF(p)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+class ResultViewQt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.m_bAutoDelete = false;
+        doc.AddColumns(3, kCols);
+        view = new CResultView(doc);
+        doc.AddView(view);
+        view->resize(400, 300);
+        view->OnInitialUpdate();
+    }
+    void TearDown() override { delete view; }
+    ScriptedUi script;
+    ScopedUi installed{script};
+    CResultDoc doc;
+    CResultView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(ResultViewQt, PaintsTheTableAndInvertsTheSelection) {
+    addRows(doc, 5);
+    const QImage plain = view->grab().toImage();
+    const int lh = doc.LineHeight(), cw = doc.CharWidth();
+    ASSERT_GT(lh, 1);
+    // Ink in the heading and in the first row's name cell.
+    auto inked = [&](const QImage& img, QRect r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (img.pixel(x, y) != plain.pixel(view->width() / 2, view->height() - 40)) return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(plain, QRect(0, 0, 8 * cw, lh)));
+    EXPECT_TRUE(inked(plain, QRect(0, lh, 8 * cw, lh)));
+    EXPECT_FALSE(inked(plain, QRect(0, 7 * lh, 8 * cw, lh))); // below the last row
+
+    click(*view, QEvent::MouseButtonPress, QPoint(2, lh + lh / 2));
+    click(*view, QEvent::MouseButtonRelease, QPoint(2, lh + lh / 2));
+    const QImage selected = view->grab().toImage();
+    const QPoint inside(8 * cw - 2, lh + lh / 2);
+    EXPECT_NE(selected.pixel(inside), plain.pixel(inside));
+    const QPoint outside(8 * cw + 2, 3 * lh + lh / 2);
+    EXPECT_EQ(selected.pixel(outside), plain.pixel(outside));
+}
+
+TEST_F(ResultViewQt, CopyFollowsTheMouseThroughTheCommandRoute) {
+    addRows(doc, 5);
+    const int lh = doc.LineHeight(), cw = doc.CharWidth();
+    CCmdUI state(ID_EDIT_COPY);
+    ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_COPY, &state));
+    EXPECT_FALSE(state.m_bEnabled);
+
+    click(*view, QEvent::MouseButtonPress, QPoint(9 * cw, 2 * lh + 2)); // (1, 1)
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 3 * lh + 2), view->mapToGlobal(QPointF(2, 3 * lh + 2)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move); // (0, 2)
+    click(*view, QEvent::MouseButtonRelease, QPoint(2, 3 * lh + 2));
+    CCmdUI again(ID_EDIT_COPY);
+    view->OnCmdMsg(ID_EDIT_COPY, &again);
+    EXPECT_TRUE(again.m_bEnabled);
+    ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_COPY, nullptr));
+    EXPECT_EQ(script.clipboardText(), "row1\tum\r\nrow2\tum");
+
+    // Shift+Down grows it by a row; Ctrl+C copies.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(view, &down);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+    QApplication::sendEvent(view, &copy);
+    EXPECT_EQ(script.clipboardText(), "row1\tum\r\nrow2\tum\r\nrow3\tum");
+}
+
+TEST_F(ResultViewQt, NewRowsScrollTheViewToTheEnd) {
+    addRows(doc, 200);
+    QCoreApplication::processEvents();
+    const int visible = view->logic().VisibleRows();
+    ASSERT_GT(visible, 0);
+    EXPECT_EQ(view->logic().m_vpos, 200 - visible);
+    EXPECT_EQ(view->verticalBar()->value(), 200 - visible);
+    EXPECT_EQ(view->verticalBar()->maximum(), 200 - visible);
+    view->verticalBar()->setValue(3);
+    EXPECT_EQ(view->logic().m_vpos, 3);
+}
+
+TEST_F(ResultViewQt, PrintsEveryPageToPdf) {
+    TempDir dir;
+    addRows(doc, 300);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("table.pdf")));
+    const int pages = view->PrintTo(printer);
+    EXPECT_GT(pages, 1);
+    std::ifstream in(dir.file("table.pdf"), std::ios::binary);
+    const std::string pdf(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(pdf.substr(0, 4), "%PDF");
+    int pageObjects = 0;
+    for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+        if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pageObjects;
+    EXPECT_EQ(pageObjects, pages);
+}
+
+TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
+    TempDir dir;
+    const std::string saved = theProfile.GetPath();
+    theProfile.SetPath(dir.file("vantrel.ini"));
+    ScriptedUi script;
+    ScopedUi installed{script};
+    {
+        CVantrelApp app;
+        CMDIFrameWndQt main;
+        main.resize(800, 600);
+        auto* tmpl = new CDocTemplate(10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc));
+        app.AddDocTemplate(tmpl);
+        theResultsTemplate = tmpl;
+        registerResultsViews();
+        ASSERT_EQ(AttachViewFactories(app, main), 1);
+
+        OpenImageResults();
+        ASSERT_NE(theImageResults, nullptr);
+        const std::vector<CView*>& views = theImageResults->views();
+        ASSERT_EQ(views.size(), 1u);
+        auto* view = dynamic_cast<CResultView*>(views.front());
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(dynamic_cast<CMDIResultsChildWnd*>(view->parentWidget()), nullptr);
+        EXPECT_EQ(view->placementSection(), "CResultView");
+        const std::optional<WindowPlacement> wp = view->defaultPlacement();
+        ASSERT_TRUE(wp.has_value());
+        const QSize free = main.mdiArea()->viewport()->size();
+        EXPECT_EQ(wp->normalRect(), CRect(0, free.height() / 2, free.width(), free.height()));
+
+        theImageResults->OnCloseDocument();
+        EXPECT_EQ(theImageResults, nullptr);
+        unregisterViewFactory("CResultDoc");
+        theResultsTemplate = nullptr;
+    }
+    theProfile.SetPath(saved);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The owners of the settings that CVantrelApp::LoadSettings reads, each with its table,
+// for tests that go through every setting.
+
+#include "imagecore/ImageSettings.h"
+#include "shell/Settings.h"
+#include "shell/VantrelApp.h"
+#include "signal/DopplerSettings.h"
+#include "support/SettingsTestSupport.h"
+
+// f(table, object) for each owner, in the order LoadSettings reads them.
+template <class F> void forEachAppSettingsOwner(CVantrelApp& app, F&& f) {
+    f(moduleSettingsTable(), theModuleSettings);
+    f(dopplerSettingsTable(), theDopplerSettings);
+    f(colourWeightsTable(), theColourWeights);
+    f(recordSettingsTable(), theRecordSettings);
+    f(appSettingsTable(), static_cast<AppSettings&>(app));
+    f(paletteLimitsTable(), thePaletteLimits);
+}

@@ -1,0 +1,223 @@
+// AVI export of a video document: the selected range written at the chosen rate and
+// step with the report shown, a range shorter than a step refused before any compressor
+// is asked for, cancelling writes nothing, "Recalculate rate", and the uncompressed export
+// beside the movie that batch runs use.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imagecore/AviCompressorData.h"
+#include "shell/res/commands.h"
+#include "support/AviExportTestSupport.h"
+#include "support/ZBasicDocTestSupport.h"
+#include "video/DynaCapDlgs.h"
+#include "video/DynaCapDoc.h"
+
+namespace {
+
+constexpr int kWidth = 16, kHeight = 8;
+
+class AviExportTest : public ZBasicDocFixture {
+protected:
+    AviExportTest() { CAviExportDlg::baseRate = 25; }
+
+    // A new document over a memory movie of count frames.
+    void makeDocument(int count, double fps) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        fillSequence(*doc.Movie(), count, kWidth, kHeight);
+        doc.UpdateCurrentImage();
+        doc.m_fps = fps;
+    }
+    // The export dialog answered with step, the file named out.avi.
+    void answerExport(int step) {
+        script.answerDialog<CAviExportDlg>([step](CAviExportDlg& d) { d.m_step = step; });
+        script.saveFileAnswers.push_back(dir.file("out.avi"));
+    }
+
+    CDynaCapDoc doc;
+};
+
+TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
+    makeDocument(100, 25.9);
+    int shownRate = 0, shownStep = 0;
+    script.answerDialog<CAviExportDlg>([&](CAviExportDlg& d) {
+        shownRate = d.m_rate;
+        shownStep = d.m_step;
+        d.m_step = 3;
+    });
+    script.saveFileAnswers.push_back(dir.file("out.avi"));
+    script.cancelDialog<AviCompressorData>(); // no compressor: uncompressed frames
+    EXPECT_TRUE(doc.OnCmdMsg(ID_EXPORT_AVI, nullptr));
+
+    EXPECT_EQ(shownRate, 25) << "25.9 frames a second are offered as 25";
+    EXPECT_EQ(shownStep, 1);
+    ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+    EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
+    EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
+    EXPECT_EQ(script.lastMessage(), "saveAVI::not compressing.ok");
+
+    expectSequenceFrames(dir.file("out.avi"), everyStep(0, 100, 3), kWidth, kHeight);
+    const AviVideoHeader header = aviVideoHeader(*dir.readBytes("out.avi"));
+    ASSERT_TRUE(header.found);
+    EXPECT_EQ(header.rate, 25u);
+    EXPECT_EQ(header.scale, 1u);
+    // 0, 3, ..., 99: the length says all 34 frames the stream holds, so a player shows the last
+    // one too; (100 - 0) / 3 = 33 would hide it.
+    EXPECT_EQ(header.length, 34u);
+    EXPECT_EQ(doc.GetImage(), doc.Movie()->currentImage());
+}
+
+TEST_F(AviExportTest, TheSelectedRangeIsExported) {
+    makeDocument(20, 30.0);
+    doc.m_firstSelected = 5;
+    doc.m_lastSelected = 14;
+    answerExport(2);
+    script.cancelDialog<AviCompressorData>();
+    doc.OnExportAvi();
+    EXPECT_EQ(script.lastMessage(), "saveAVI::not compressing.ok");
+    expectSequenceFrames(dir.file("out.avi"), {5, 7, 9, 11, 13}, kWidth, kHeight);
+}
+
+TEST_F(AviExportTest, ARangeShorterThanAStepFailsWithoutAskingForACompressor) {
+    makeDocument(20, 30.0);
+    doc.m_firstSelected = 10;
+    doc.m_lastSelected = 12;
+    answerExport(3);
+    doc.OnExportAvi();
+    EXPECT_EQ(script.lastMessage(), "saveAVI::failed:n<1");
+    EXPECT_EQ(script.dialogCount<AviCompressorData>(), 0);
+    EXPECT_FALSE(dir.exists("out.avi"));
+}
+
+TEST_F(AviExportTest, CancellingEitherDialogWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedUi&)> answer;
+    };
+    const Case cases[] = {
+        {"export dialog", [](ScriptedUi& u) { u.cancelDialog<CAviExportDlg>(); }},
+        {"file dialog",
+         [](ScriptedUi& u) {
+             u.answerDialog<CAviExportDlg>([](CAviExportDlg&) {});
+             u.saveFileAnswers.push_back(std::nullopt);
+         }},
+    };
+    makeDocument(4, 30.0);
+    for (const Case& c : cases) {
+        c.answer(script);
+        doc.OnExportAvi();
+        EXPECT_TRUE(script.messages.empty()) << c.what;
+        EXPECT_TRUE(dir.list().empty()) << c.what;
+    }
+    EXPECT_EQ(script.dialogCount<AviCompressorData>(), 0);
+}
+
+TEST_F(AviExportTest, WithoutAMovieNothingIsAsked) {
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.OnExportAvi();
+    doc.OnExportUncompressedAvi();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_TRUE(script.saveFileSpecs.empty());
+    EXPECT_TRUE(dir.list().empty());
+}
+
+TEST_F(AviExportTest, TheOfferedRateIsTheWholeFrameRateWithinTheDialogsRange) {
+    struct Case {
+        double fps;
+        int offered;
+    };
+    for (const Case c : {Case{25.9, 25}, Case{29.97, 29}, Case{100.0, 60}, Case{0.5, 1}}) {
+        CDynaCapDoc video;
+        ASSERT_TRUE(video.OnNewDocument());
+        fillSequence(*video.Movie(), 2, kWidth, kHeight);
+        video.m_fps = c.fps;
+        int offered = 0;
+        script.answerDialog<CAviExportDlg>([&](CAviExportDlg& d) { offered = d.m_rate; });
+        script.saveFileAnswers.push_back(std::nullopt);
+        video.OnExportAvi();
+        EXPECT_EQ(offered, c.offered) << c.fps;
+    }
+}
+
+TEST_F(AviExportTest, RecalculateRateDividesTheBaseRateByTheStep) {
+    CAviExportDlg dlg;
+    dlg.m_rate = 30;
+    struct Press {
+        int typedRate, typedStep;
+        bool taken;
+        int rate, step;
+    };
+    const Press presses[] = {
+        {30, 3, true, 10, 3},  // at step 1 the rate held becomes the base rate
+        {10, 2, true, 15, 2},  // the base rate stays 30
+        {15, 0, false, 15, 2}, // refused values recompute nothing
+        {15, 61, false, 15, 2}, {0, 2, false, 15, 2},
+        {15, 60, true, 1, 60}, // 30 / 60 would be no rate at all
+        {1, 1, true, 30, 1},
+    };
+    for (const Press& p : presses) {
+        EXPECT_EQ(dlg.recalculateRate(p.typedRate, p.typedStep), p.taken)
+            << p.typedRate << "/" << p.typedStep;
+        EXPECT_EQ(dlg.m_rate, p.rate) << p.typedRate << "/" << p.typedStep;
+        EXPECT_EQ(dlg.m_step, p.step) << p.typedRate << "/" << p.typedStep;
+    }
+    // A new dialog at step 1 takes its own rate as the base.
+    CAviExportDlg next;
+    next.m_rate = 24;
+    ASSERT_TRUE(next.recalculateRate(24, 4));
+    EXPECT_EQ(next.m_rate, 6);
+    EXPECT_EQ(CAviExportDlg::baseRate, 24);
+}
+
+TEST_F(AviExportTest, RateAndStepMustLieBetween1And60) {
+    struct Case {
+        int rate, step;
+        bool ok;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{60, 60, true}, Case{0, 1, false}, Case{61, 1, false},
+                         Case{1, 0, false}, Case{1, 61, false}}) {
+        CAviExportDlg dlg;
+        dlg.m_rate = c.rate;
+        dlg.m_step = c.step;
+        EXPECT_EQ(!dlg.validate().has_value(), c.ok) << c.rate << "/" << c.step;
+    }
+}
+
+TEST_F(AviExportTest, TheUncompressedExportWritesTheSelectionBesideTheMovieFile) {
+    {
+        CZZMovie movie;
+        fillSequence(movie, 12, kWidth, kHeight);
+        ASSERT_TRUE(movie.save(dir.file("seq.mve").c_str(), 0, -1));
+    }
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.OpenMovie(dir.file("seq.mve")), 1);
+    doc.m_fps = 25.9;
+    doc.m_firstSelected = 2;
+    doc.m_lastSelected = 9;
+    EXPECT_TRUE(doc.OnCmdMsg(ID_EXPORT_UNCOMPRESSED_AVI, nullptr));
+
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_TRUE(log.contains("converting " + dir.file("seq.mve") + "\n"));
+    const std::string out = dir.file("seq.mve-export.avi");
+    expectSequenceFrames(out, everyStep(2, 9, 1), kWidth, kHeight);
+    const AviVideoHeader header = aviVideoHeader(*dir.readBytes("seq.mve-export.avi"));
+    EXPECT_EQ(header.rate, 25u);
+    EXPECT_EQ(header.length, 7u);
+}
+
+TEST_F(AviExportTest, AMovieOnlyInMemoryIsExportedBesideItsDocument) {
+    makeDocument(3, 30.0);
+    doc.OnExportUncompressedAvi();
+    EXPECT_TRUE(dir.list().empty()) << "an untitled document has nowhere to export to";
+    EXPECT_TRUE(log.contains("export uncompressed avi: the movie has no file to export beside\n"));
+
+    doc.SetPathName(dir.file("mem.dvt"), false);
+    doc.OnExportUncompressedAvi();
+    expectSequenceFrames(dir.file("mem.dvt-export.avi"), {0, 1, 2}, kWidth, kHeight);
+    EXPECT_TRUE(script.messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// Recording a sequence through the real program, offscreen, on the synthetic camera: a new
+// examination's live window runs, Record sequence (F12) makes the recording window and
+// records to disc; the full movie stops the recording from the idle pass, which saves the
+// sequence into the examination with its results row; F12 then records again, and F12
+// stops that one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "imagecore/Movie.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ui/ImageViews.h"
+#include "platform/base/Log.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/qt/QtApplication.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
+#include "shell/SubjectExam.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/VantrelAppUi.h"
+#include "support/IpcTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/ProgramRoad.h"
+#include "support/QtEventLoop.h"
+#include "support/QtTestEnvironment.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/SyntheticCameraLibrary.h"
+#include "support/TempDir.h"
+#include "video/DynaRecDoc.h"
+#include "video/ui/DynamicViews.h"
+#include "video/ui/ZZcytoView.h"
+
+namespace {
+
+std::vector<std::string> withExtension(const std::string& folder, const std::string& ext) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().extension() == ext) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ZZcytoDoc* recordingDoc() {
+    return dynamic_cast<ZZcytoDoc*>(theRecordingDoc);
+}
+
+TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
+    // The program's message sockets in a folder of the test's own, away from other tests and
+    // from a program the user runs.
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed(script);
+    LogCapture log;
+
+    ProgramRoad road;
+    road.installCamera(160, 120);
+    registerDynamicViews();
+
+    road.start(dir, script, VANTREL_RES_DIR);
+    ASSERT_NE(road.frame, nullptr);
+    CBasicMainFrame* frame = road.frame;
+    std::unique_ptr<RoadApp>& app = road.app;
+    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr && fgIsGrabbing(); }, 10000));
+    const std::string exam = road.exam();
+    ASSERT_EQ(theRecordSettings.recorddir, exam);
+    ASSERT_NE(theCytoTemplate, nullptr);
+
+    // Eight frames, no loop: the recording ends by itself.
+    theProfile.WriteInt("Dynamic settings", "no of frames", 8);
+    theProfile.WriteInt("Dynamic settings", "loop", 0);
+    theRecordSettings.basename = "road";
+    frame->SyncRecordBar(true);
+    frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    ZZcytoDoc* rec = recordingDoc();
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->views().size(), 1u);
+    EXPECT_NE(dynamic_cast<ZZcytoView*>(rec->views().front()), nullptr);
+    EXPECT_TRUE(rec->IsRecording());
+    EXPECT_TRUE(waitFor([&] { return !rec->IsRecording(); }, 20000)) << "the full movie did not stop it";
+
+    std::vector<std::string> saved = withExtension(exam, ".dvt");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front().rfind("road-", 0), 0u) << saved.front();
+    EXPECT_EQ(withExtension(exam, ".mve").size(), 1u);
+    EXPECT_EQ(rec->GetTitle(), exam + "/" + saved.front());
+    {
+        DbStatement row(app->db, "SELECT filename FROM results WHERE examid=?1;");
+        row.bindInt(1, app->examId);
+        ASSERT_TRUE(row.stepRow());
+        EXPECT_EQ(row.columnText(0), saved.front());
+        EXPECT_FALSE(row.stepRow()) << "one row";
+    }
+    {
+        CDynaCapDoc back;
+        back.m_bAutoDelete = false;
+        ASSERT_TRUE(back.OnOpenDocument(exam + "/" + saved.front()));
+        ASSERT_EQ(back.Movie()->frameCount(), 8);
+        EXPECT_EQ(back.Movie()->setCurrentFrame(7)->width(), 160);
+        EXPECT_EQ(back.m_examId, app->examId);
+    }
+
+    // The live window stopped with the recording; F12 starts it and a new recording in the
+    // same window, and F12 again stops that one.
+    theProfile.WriteInt("Dynamic settings", "loop", 1);
+    rec->m_movie->setContinuous(true);
+    frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    EXPECT_EQ(recordingDoc(), rec);
+    EXPECT_TRUE(rec->IsRecording());
+    EXPECT_TRUE(waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000));
+    frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    EXPECT_FALSE(rec->IsRecording());
+    EXPECT_EQ(withExtension(exam, ".dvt").size(), 2u);
+
+    frame->OnCloseAll();
+    processFor(0);
+    EXPECT_EQ(theRecordingDoc, nullptr);
+    road.shutDown();
+}
+
+} // namespace
