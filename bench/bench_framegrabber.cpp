@@ -11,34 +11,38 @@
 #include "imagecore/Movie.h"
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/FrameGrabber.h"
+#include "imagedoc/FrameGrabberSeams.h"
 #include "platform/base/Log.h"
+#include "shell/Neighbours.h"
 #include "support/SyntheticCameraLibrary.h"
 
 namespace {
 
-// The driver grabbing from a full-size synthetic camera at fps, for one benchmark.
+// A driver grabbing from a full-size synthetic camera at fps, for one benchmark; the movies'
+// camera while it runs.
 class Grabbing {
 public:
     explicit Grabbing(double fps) {
         theLogEnabled = false;
         library.present = true;
         camera::installCameraLibrary(&library);
-        installFrameGrabber();
-        fginit();
-        fgSetFps(fps);
-        fggrab(0);
+        grabber.fginit();
+        grabber.fgSetFps(fps);
+        grabber.fggrab(0);
     }
     ~Grabbing() {
-        fgterm();
+        grabber.fgterm();
         camera::installCameraLibrary(nullptr);
     }
     Grabbing(const Grabbing&) = delete;
     Grabbing& operator=(const Grabbing&) = delete;
 
     // Moves the clock to the end of the next frame.
-    void nextFrameDue() { library.clock.t += int64_t(1e6 / fgGetFps()) + 1; }
+    void nextFrameDue() { library.clock.t += int64_t(1e6 / grabber.fgGetFps()) + 1; }
 
     SyntheticLibrary library;
+    CFrameGrabber grabber;
+    FrameGrabberSeams seams{grabber};
 };
 
 // A poll that finds no frame: the 1 ms wait is the camera's sleep on the manual clock, so
@@ -51,9 +55,9 @@ void BM_IdlePollNoFrameDue(benchmark::State& state) {
     for (auto _ : state) {
         for (;;) {
             const auto start = std::chrono::steady_clock::now();
-            const int result = fgWaitFrame();
+            const int result = grabbing.grabber.fgWaitFrame();
             const auto end = std::chrono::steady_clock::now();
-            if (result == 0) {
+            if (result == kFrameWaitNothing) {
                 state.SetIterationTime(std::chrono::duration<double>(end - start).count());
                 break;
             }
@@ -71,7 +75,7 @@ void BM_IdlePollFrameDue(benchmark::State& state) {
     int64_t missed = 0;
     for (auto _ : state) {
         grabbing.nextFrameDue();
-        missed += fgWaitFrame() != 6;
+        missed += grabbing.grabber.fgWaitFrame() != kFrameWaitNewFrame;
     }
     state.counters["missed"] = double(missed);
     state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
@@ -87,7 +91,7 @@ void BM_IdlePollFrameDueNoAutoFlash(benchmark::State& state) {
     theFlashControl.on = 0;
     for (auto _ : state) {
         grabbing.nextFrameDue();
-        benchmark::DoNotOptimize(fgWaitFrame());
+        benchmark::DoNotOptimize(grabbing.grabber.fgWaitFrame());
     }
     theFlashControl.on = on;
 }
@@ -105,11 +109,11 @@ void BM_RecordMemoryMovie60fps(benchmark::State& state) {
         // The recording position moves on by one slot for every frame recorded.
         const int next = (movie.currentFrame() + 1) % movie.slotCount();
         grabbing.nextFrameDue();
-        fgWaitFrame();
+        grabbing.grabber.fgWaitFrame();
         unrecorded += movie.currentFrame() != next;
     }
     movie.stopCapture();
-    state.counters["camera fps"] = fgGetFps();
+    state.counters["camera fps"] = grabbing.grabber.fgGetFps();
     state.counters["unrecorded"] = double(unrecorded);
     state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -28,6 +28,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "support/SyntheticCameraLibrary.h"
@@ -84,7 +85,6 @@ public:
         theRecordSettings.recorddir = recordings;
         theRecordSettings.basename = "nail";
         camera::installCameraLibrary(&library);
-        installFrameGrabber();
 
         doc = dynamic_cast<ZBasicfgDoc*>(tmpl.OpenDocumentFile(std::string()));
         if (doc != nullptr) view.reset(ZBasicfgView::create(*doc));
@@ -113,10 +113,10 @@ public:
     bool measurable(benchmark::State& state) const {
         std::string problem;
         int w = 0, h = 0;
-        fgGetGrabSize(&w, &h);
+        if (doc != nullptr) doc->grabber().fgGetGrabSize(&w, &h);
         if (view == nullptr)
             problem = "no live view";
-        else if (!fgIsGrabbing())
+        else if (!doc->grabber().fgIsGrabbing())
             problem = "the camera does not grab";
         else if (w != 2048 || h != 1536)
             problem = "grab size " + std::to_string(w) + "x" + std::to_string(h);
@@ -140,6 +140,9 @@ public:
             doc->AddDimensionPoint(index, &line[1]);
         }
     }
+
+    // The live document's camera driver.
+    CFrameGrabber& camera() const { return doc->grabber(); }
 
     size_t filesRecorded() const {
         size_t n = 0;
@@ -173,9 +176,9 @@ private:
     int m_height;
 };
 
-// One frame is due on the manual clock.
-void nextFrameDue(ManualClock& clock) {
-    clock.t += int64_t(1e6 / fgGetFps()) + 1;
+// One frame of the live window's camera is due on the manual clock.
+void nextFrameDue(ManualClock& clock, const LiveWindow& live) {
+    clock.t += int64_t(1e6 / live.camera().fgGetFps()) + 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -194,9 +197,9 @@ void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne
     int64_t missed = 0;
     const int32_t drawnBefore = live.view->framesDrawn();
     for (auto _ : state) {
-        nextFrameDue(clock);
+        nextFrameDue(clock, live);
         const auto start = WallClock::now();
-        missed += fgWaitFrame() != 6;
+        missed += live.camera().fgWaitFrame() != kFrameWaitNewFrame;
         const auto grabbed = WallClock::now();
         live.view->RedrawNow();
         paintMs += msSince(grabbed);
@@ -245,8 +248,8 @@ void BM_SaveImageLatency(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         live.clearRecordings();
-        nextFrameDue(library.clock);
-        fgWaitFrame();
+        nextFrameDue(library.clock, live);
+        live.camera().fgWaitFrame();
         state.ResumeTiming();
         if (live.view->OnFreezeSaveMessage(nullptr, 0) != 1) {
             state.SkipWithError("the save failed");
@@ -288,10 +291,10 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         const auto warm = WallClock::now();
         while (msSince(warm) < 500.0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (fgWaitFrame() & 2) live.view->RedrawNow();
+            if (frameArrived(live.camera().fgWaitFrame())) live.view->RedrawNow();
         }
         const int64_t droppedBefore = live.library.camera->droppedFrames();
-        int lastField = fgGetImage()->fieldNumber();
+        int lastField = live.camera().fgGetImage()->fieldNumber();
         // The first image's save counts as a wait between frames too.
         const auto start = WallClock::now();
         auto lastFrame = start;
@@ -299,15 +302,15 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         // The series ends 4 s after the first image; a little more shows the time after the last.
         while (msSince(start) < 4500.0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!(fgWaitFrame() & 2)) continue;
+            if (!frameArrived(live.camera().fgWaitFrame())) continue;
             live.view->RedrawNow();
-            const int field = fgGetImage()->fieldNumber();
+            const int field = live.camera().fgGetImage()->fieldNumber();
             fieldJumps += field - lastField > 2;
             lastField = field;
             const double gap = msSince(lastFrame);
             lastFrame = WallClock::now();
             longestGapMs = std::max(longestGapMs, gap);
-            lateFrames += gap > 1000.0 / fgGetFps() * 1.5;
+            lateFrames += gap > 1000.0 / live.camera().fgGetFps() * 1.5;
             ++frames;
         }
         elapsedMs = msSince(start);
@@ -315,7 +318,7 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         state.counters["camera dropped"] = double(live.library.camera->droppedFrames() - droppedBefore);
     }
     state.counters["frames"] = double(frames);
-    state.counters["frames expected"] = elapsedMs * fgGetFps() / 1000.0;
+    state.counters["frames expected"] = elapsedMs * live.camera().fgGetFps() / 1000.0;
     state.counters["field jumps"] = double(fieldJumps);
     state.counters["longest gap ms"] = longestGapMs;
     state.counters["gaps > 1.5 frames"] = double(lateFrames);

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
@@ -42,8 +41,8 @@ public:
     void ActivateFrame() override {}
 };
 
-// The camera driver on a full-size synthetic camera at 60 fps, its live document with a
-// view, and a recording document, for one benchmark.
+// The live document with a view and its camera driver on a full-size synthetic camera at
+// 60 fps, and a recording document, for one benchmark.
 class Recording {
 public:
     Recording() {
@@ -51,10 +50,9 @@ public:
         setUi(&silent);
         library.present = true;
         camera::installCameraLibrary(&library);
-        installFrameGrabber();
         theProfile.WriteDouble("ueyeP", "fps", kFps);
-        fginit();
         live = dynamic_cast<ZBasicfgDoc*>(liveTemplate.OpenDocumentFile(std::string()));
+        live->grabber().fginit();
         live->AddView(&window);
         theLiveView = &window;
         theRecordSettings.recorddir = folder.path;
@@ -68,8 +66,8 @@ public:
     ~Recording() {
         if (doc != nullptr) doc->OnCloseDocument();
         theLiveView = nullptr;
+        // The live document closes the camera as it goes.
         if (live != nullptr) live->OnCloseDocument();
-        fgterm();
         camera::installCameraLibrary(nullptr);
         setUi(nullptr);
     }
@@ -78,6 +76,8 @@ public:
 
     // Moves the clock to the end of the next frame.
     void nextFrameDue() { library.clock.t += int64_t(1e6 / kFps) + 1; }
+    // The idle poll: true when it took a frame.
+    bool poll() { return live->grabber().fgWaitFrame() == kFrameWaitNewFrame; }
 
     BenchFolder folder{"bench_recording"};
     NullUi silent;
@@ -103,7 +103,7 @@ void BM_PollWithoutRecording60fps(benchmark::State& state) {
     int64_t offered = 0;
     for (auto _ : state) {
         r.nextFrameDue();
-        offered += r.library.camera != nullptr && fgWaitFrame() == 6;
+        offered += r.library.camera != nullptr && r.poll();
     }
     reportPace(state, r, offered, 0);
 }
@@ -122,7 +122,7 @@ void BM_RecordMve60fps(benchmark::State& state) {
     for (auto _ : state) {
         const int before = movie.currentFrame();
         r.nextFrameDue();
-        offered += fgWaitFrame() == 6;
+        offered += r.poll();
         recorded += movie.currentFrame() != before;
     }
     r.doc->StopRecording();

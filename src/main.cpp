@@ -7,7 +7,7 @@
 #include "charts/ui/MarkerEditDlgQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
 #include "imagecore/ui/AviCompressorDlg.h"
-#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/ui/CalibrationDlgsQt.h"
 #include "imagedoc/ui/DisplayDlgsQt.h"
 #include "imagedoc/ui/FocusMeasureDlgQt.h"
@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
     registerImageViews();
     registerDynamicViews();
     registerChartViews();
-    // The shell polls the camera through this only while the imaging functions are on.
-    installFrameGrabber();
+    // The camera controllers, loaded at start-up while the imaging functions are on; the
+    // camera driver itself comes with the live document.
+    installCameraControllers();
     // The instrument input: the sound card, or the synthetic Doppler source without one.
     installTav1Input();
     registerSelectProfileDialog();

@@ -1,8 +1,8 @@
 #pragma once
 // The automatic brightness controller: keeps the mean grey value of the camera frames at a
-// target by adjusting the flash duration frame by frame. The camera driver hands it every
-// new frame (Update) and then applies the flash it computed. Its settings live in section
-// "autoflashcontrol".
+// target by adjusting the flash duration frame by frame. The camera driver's flash feed, one
+// of the driver's frame subscribers, hands it every new frame (Update) and then applies the
+// flash it computed. Its settings live in section "autoflashcontrol".
 
 #include <cstdint>
 
@@ -50,4 +50,8 @@ extern CAutoFlashControl theFlashControl;
 
 // Loads both camera controllers' settings, starts the flash loop at the camera's frame rate
 // and restarts the focus search. Start-up and every camera start call it.
-void LoadCameraControllers();
+void LoadCameraControllers(double cameraFps);
+
+// Makes the controllers the shell's theCameraControllers, whose load runs at the frame rate
+// the camera driver starts from. The program calls it once at start-up.
+void installCameraControllers();

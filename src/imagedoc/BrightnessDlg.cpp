@@ -46,7 +46,8 @@ void InvertedSlider::show(int32_t value) {
     position = int32_t(std::clamp<int64_t>(int64_t(maximum) - value, 0, std::max(maximum, 0)));
 }
 
-CBrightnessDlg::CBrightnessDlg(CAutoFlashControl& control) : m_control(control) {}
+CBrightnessDlg::CBrightnessDlg(CFrameGrabber& camera, CAutoFlashControl& control)
+    : m_camera(camera), m_control(control) {}
 
 bool CBrightnessDlg::OnInitDialog() {
     InitControls();
@@ -59,7 +60,7 @@ void CBrightnessDlg::InitControls() {
     loadSettings(flashSliderSettingsTable(), s);
     LogPrintf("fgip flashrange=%i us\n", s.flashrange);
     m_flash.setRange(s.flashrange, s.flashrange / 10);
-    const int32_t us = fgGetFlashDuration();
+    const int32_t us = m_camera.fgGetFlashDuration();
     m_flash.show(us);
     m_flashText = std::to_string(us);
     m_shownFlash = us;
@@ -72,7 +73,7 @@ void CBrightnessDlg::SetFlashPosition(int32_t us) {
 }
 
 void CBrightnessDlg::RefreshFlash() {
-    const int32_t us = fgGetFlashDuration();
+    const int32_t us = m_camera.fgGetFlashDuration();
     m_control.SetFlash(us);
     SetFlashPosition(us);
 }
@@ -80,8 +81,8 @@ void CBrightnessDlg::RefreshFlash() {
 bool CBrightnessDlg::OnVScroll(int id, int32_t position) {
     if (id != IDC_FLASH) return false;
     m_flash.position = position;
-    fgSetFlash(m_flash.valueAt(position), true);
-    const int32_t us = fgGetFlashDuration();
+    m_camera.fgSetFlash(m_flash.valueAt(position), true);
+    const int32_t us = m_camera.fgGetFlashDuration();
     m_flashText = std::to_string(us);
     m_control.SetFlash(us);
     return true;
@@ -90,12 +91,12 @@ bool CBrightnessDlg::OnVScroll(int id, int32_t position) {
 void CBrightnessDlg::OnAuto(bool on) {
     m_auto = on ? 1 : 0;
     m_control.on = m_auto;
-    m_control.Init(fgGetFps());
+    m_control.Init(m_camera.fgGetFps());
 }
 
 bool CBrightnessDlg::OnTimer() {
     bool changed = false;
-    if (const int32_t us = fgGetFlashDuration(); us != m_shownFlash) {
+    if (const int32_t us = m_camera.fgGetFlashDuration(); us != m_shownFlash) {
         SetFlashPosition(us);
         changed = true;
     }

@@ -13,6 +13,8 @@
 #include "platform/profile/SettingsTable.h"
 #include "shell/res/commands.h"
 
+class CFrameGrabber;
+
 // A slider the dialogs show upside down: its top (position 0) is the largest value, so
 // position = maximum - value. Positions stay inside 0..maximum, as the control holds them.
 struct InvertedSlider {
@@ -54,7 +56,8 @@ public:
     static constexpr int kRefreshMs = 250; // the timer while the dialog is shown
     enum : int { IDC_FLASH = 4169, IDC_AUTO = 4015 };
 
-    explicit CBrightnessDlg(CAutoFlashControl& control = theFlashControl);
+    // camera: the live document's driver, which every change goes to.
+    explicit CBrightnessDlg(CFrameGrabber& camera, CAutoFlashControl& control = theFlashControl);
 
     InvertedSlider m_flash;
     std::string m_flashText; // static 4394
@@ -77,5 +80,6 @@ public:
     bool OnTimer();
 
 protected:
+    CFrameGrabber& m_camera;
     CAutoFlashControl& m_control;
 };

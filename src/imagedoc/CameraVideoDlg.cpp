@@ -25,7 +25,8 @@ const CCameraVideoDlg::SliderControl CCameraVideoDlg::kSliders[7] = {
     {IDC_BLUE, &CCameraVideoDlg::m_blue, &CCameraVideoDlg::m_blueText},
 };
 
-CCameraVideoDlg::CCameraVideoDlg(CAutoFlashControl& control) : CBrightnessDlg(control) {}
+CCameraVideoDlg::CCameraVideoDlg(CFrameGrabber& camera, CAutoFlashControl& control)
+    : CBrightnessDlg(camera, control) {}
 
 int CCameraVideoDlg::WidthFor(bool colour, bool lutLoadable) {
     if (colour) return kFullWidth;
@@ -40,61 +41,62 @@ std::string CCameraVideoDlg::FpsRangeMessage() {
 
 bool CCameraVideoDlg::OnInitDialog() {
     CBrightnessDlg::OnInitDialog();
-    m_fps = fgGetFps();
-    m_lutOn = fgGetLUTEnabled();
+    m_fps = m_camera.fgGetFps();
+    m_lutOn = m_camera.fgGetLUTEnabled();
     if (m_boostEntries.empty()) {
-        for (int i = 0; i < fgGetBoostCount(); ++i) {
+        for (int i = 0; i < m_camera.fgGetBoostCount(); ++i) {
             char entry[32];
-            std::snprintf(entry, sizeof entry, "x%4.2f", fgGetBoostFactor(i));
+            std::snprintf(entry, sizeof entry, "x%4.2f", m_camera.fgGetBoostFactor(i));
             m_boostEntries.push_back(entry);
         }
         RefreshBoost();
     }
-    m_width = WidthFor(fgIsColour(), fgLoadLUT() != 0);
+    m_width = WidthFor(m_camera.fgIsColour(), m_camera.fgLoadLUT() != 0);
     return true;
 }
 
 void CCameraVideoDlg::InitControls() {
     CBrightnessDlg::InitControls();
-    showLevel(m_white, m_whiteText, 1000, fgGetWhiteLevel());
-    showLevel(m_black, m_blackText, 1000, fgGetBlackLevel());
-    showLevel(m_red, m_redText, 100, fgGetRedLevel());
-    showLevel(m_green, m_greenText, 100, fgGetGreenLevel());
-    showLevel(m_blue, m_blueText, 100, fgGetBlueLevel());
-    m_lut.enabled = fgLoadLUT() != 0 && m_lutOn != 0;
+    showLevel(m_white, m_whiteText, 1000, m_camera.fgGetWhiteLevel());
+    showLevel(m_black, m_blackText, 1000, m_camera.fgGetBlackLevel());
+    showLevel(m_red, m_redText, 100, m_camera.fgGetRedLevel());
+    showLevel(m_green, m_greenText, 100, m_camera.fgGetGreenLevel());
+    showLevel(m_blue, m_blueText, 100, m_camera.fgGetBlueLevel());
+    m_lut.enabled = m_camera.fgLoadLUT() != 0 && m_lutOn != 0;
     if (m_lut.enabled) {
         m_lut.setRange(32, 4);
-        m_lut.show(fgGetLUTorg());
-        m_lutText = std::to_string(fgGetLUTorg());
+        m_lut.show(m_camera.fgGetLUTorg());
+        m_lutText = std::to_string(m_camera.fgGetLUTorg());
     }
 }
 
 bool CCameraVideoDlg::OnVScroll(int id, int32_t position) {
+    using C = CFrameGrabber;
     struct Level {
         int id;
         InvertedSlider* slider;
         std::string* text;
-        void (*set)(int);
-        int (*get)();
+        void (*set)(C&, int);
+        int (C::*get)() const;
     };
     const Level levels[] = {
-        {IDC_BLACK, &m_black, &m_blackText, [](int v) { fgSetBlackLevel(v); }, fgGetBlackLevel},
-        {IDC_WHITE, &m_white, &m_whiteText, [](int v) { fgSetWhiteLevel(v); }, fgGetWhiteLevel},
-        {IDC_RED, &m_red, &m_redText, fgSetRedLevel, fgGetRedLevel},
-        {IDC_GREEN, &m_green, &m_greenText, fgSetGreenLevel, fgGetGreenLevel},
-        {IDC_BLUE, &m_blue, &m_blueText, fgSetBlueLevel, fgGetBlueLevel},
+        {IDC_BLACK, &m_black, &m_blackText, [](C& c, int v) { c.fgSetBlackLevel(v); }, &C::fgGetBlackLevel},
+        {IDC_WHITE, &m_white, &m_whiteText, [](C& c, int v) { c.fgSetWhiteLevel(v); }, &C::fgGetWhiteLevel},
+        {IDC_RED, &m_red, &m_redText, [](C& c, int v) { c.fgSetRedLevel(v); }, &C::fgGetRedLevel},
+        {IDC_GREEN, &m_green, &m_greenText, [](C& c, int v) { c.fgSetGreenLevel(v); }, &C::fgGetGreenLevel},
+        {IDC_BLUE, &m_blue, &m_blueText, [](C& c, int v) { c.fgSetBlueLevel(v); }, &C::fgGetBlueLevel},
     };
     for (const Level& l : levels) {
         if (l.id != id) continue;
         l.slider->position = position;
-        l.set(l.slider->valueAt(position));
-        *l.text = std::to_string(l.get());
+        l.set(m_camera, l.slider->valueAt(position));
+        *l.text = std::to_string((m_camera.*l.get)());
         return true;
     }
     if (id == IDC_LUT) {
         m_lut.position = position;
-        if (m_lutOn) fgSetLUT(m_lut.valueAt(position));
-        m_lutText = std::to_string(fgGetLUTorg());
+        if (m_lutOn) m_camera.fgSetLUT(m_lut.valueAt(position));
+        m_lutText = std::to_string(m_camera.fgGetLUTorg());
         return true;
     }
     return CBrightnessDlg::OnVScroll(id, position);
@@ -102,7 +104,7 @@ bool CCameraVideoDlg::OnVScroll(int id, int32_t position) {
 
 void CCameraVideoDlg::OnBoostChange(int index) {
     if (index < 0) return;
-    fgSetGainBoost(index);
+    m_camera.fgSetGainBoost(index);
     m_boostSelection = index;
 }
 
@@ -113,7 +115,7 @@ bool CCameraVideoDlg::OnFps(double fps) {
         ui().MessageBox(message, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    m_fps = fgSetFps(fps);
+    m_fps = m_camera.fgSetFps(fps);
     m_control.Init(m_fps);
     InitControls();
     return true;
@@ -121,16 +123,16 @@ bool CCameraVideoDlg::OnFps(double fps) {
 
 void CCameraVideoDlg::OnLutEnabled(bool on) {
     m_lutOn = on ? 1 : 0;
-    fgSetLUTEnabled(uint8_t(m_lutOn));
+    m_camera.fgSetLUTEnabled(uint8_t(m_lutOn));
     InitControls();
 }
 
 void CCameraVideoDlg::RefreshFps() {
-    m_fps = fgGetFps();
+    m_fps = m_camera.fgGetFps();
     m_control.Init(m_fps);
 }
 
 void CCameraVideoDlg::RefreshBoost() {
-    const int boost = fgGetGainBoost();
+    const int boost = m_camera.fgGetGainBoost();
     m_boostSelection = boost >= 0 && boost < int(m_boostEntries.size()) ? boost : -1;
 }

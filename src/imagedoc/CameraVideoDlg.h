@@ -28,7 +28,7 @@ public:
     // black controls (and the look-up table's slider when one can be loaded).
     static constexpr int kFullWidth = 160, kGreyWidth = 60, kGreyLutWidth = 80;
 
-    explicit CCameraVideoDlg(CAutoFlashControl& control = theFlashControl);
+    explicit CCameraVideoDlg(CFrameGrabber& camera, CAutoFlashControl& control = theFlashControl);
 
     InvertedSlider m_lut, m_white, m_black, m_red, m_green, m_blue;
     // Statics 4392, 4388, 4387, 4393, 4391, 4386.

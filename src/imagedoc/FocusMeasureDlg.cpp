@@ -45,13 +45,13 @@ void runFocusMeasureDialog() {
     if (ui().DoModal(dlg) == IDOK) dlg.OnOK();
 }
 
-void toggleExposureTracksFlash() {
-    fgSetExpTracksFlash(!fgGetExpTracksFlash());
+void toggleExposureTracksFlash(CFrameGrabber& camera) {
+    camera.fgSetExpTracksFlash(!camera.fgGetExpTracksFlash());
     // The camera takes the new rule now, not at the next change of the flash.
-    fgSetExposure(fgGetExposure(), true);
-    fgSetFlash(fgGetFlashDuration(), true);
+    camera.fgSetExposure(camera.fgGetExposure(), true);
+    camera.fgSetFlash(camera.fgGetFlashDuration(), true);
 }
 
-void updateExposureTracksFlash(CCmdUI* cmdUI) {
-    cmdUI->SetCheck(fgGetExpTracksFlash() ? 1 : 0);
+void updateExposureTracksFlash(const CFrameGrabber& camera, CCmdUI* cmdUI) {
+    cmdUI->SetCheck(camera.fgGetExpTracksFlash() ? 1 : 0);
 }

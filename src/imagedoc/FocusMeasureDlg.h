@@ -12,6 +12,7 @@
 #include "shell/res/commands.h"
 
 class CCmdUI;
+class CFrameGrabber;
 
 class CFocusMeasureDlg : public DialogData {
 public:
@@ -44,5 +45,5 @@ void runFocusMeasureDialog();
 
 // The live document's Settings/Exposure tracks flash (33102): the camera's exposure follows
 // the flash, or stops following it; the menu item is checked while it does.
-void toggleExposureTracksFlash();
-void updateExposureTracksFlash(CCmdUI* cmdUI);
+void toggleExposureTracksFlash(CFrameGrabber& camera);
+void updateExposureTracksFlash(const CFrameGrabber& camera, CCmdUI* cmdUI);

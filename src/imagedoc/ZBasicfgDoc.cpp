@@ -8,7 +8,6 @@
 
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/DimMath.h"
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/FrameSkipDlg.h"
 #include "imagedoc/GrabSizeDlg.h"
 #include "imagedoc/ImagePrint.h"
@@ -137,9 +136,13 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_CAPILLARIES, OnUpdateFindCapillaries)
 END_MESSAGE_MAP()
 
-ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {}
+ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {
+    m_grabber.subscribe(this);
+}
 
-ZBasicfgDoc::~ZBasicfgDoc() = default;
+ZBasicfgDoc::~ZBasicfgDoc() {
+    m_grabber.unsubscribe(this);
+}
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -193,14 +196,14 @@ void ZBasicfgDoc::OnCloseDocument() {
 }
 
 CZZimage* ZBasicfgDoc::GetImage() {
-    return fgIsGrabbing() ? fgGetImage() : m_image.get();
+    return m_grabber.fgIsGrabbing() && m_liveFrame != nullptr ? m_liveFrame : m_image.get();
 }
 
 CZZimage* ZBasicfgDoc::MakeCaptureImage() {
     int w = 0, h = 0;
-    fgGetGrabSize(&w, &h);
+    m_grabber.fgGetGrabSize(&w, &h);
     if (!m_image) {
-        m_image = std::make_unique<CZZimage>(w, h, 0, 0, fgIsColour() ? ZZ_BAYER : ZZ_GREY);
+        m_image = std::make_unique<CZZimage>(w, h, 0, 0, m_grabber.fgIsColour() ? ZZ_BAYER : ZZ_GREY);
         m_image->setTagChar('F');
     } else if (!m_image->setsize(w, h)) {
         LogPrintf("capture image %ix%i not made\n", w, h);
@@ -218,17 +221,17 @@ void ZBasicfgDoc::StartLive() {
     SetImagePath("");
     m_captureTime = 0;
     m_notes.clear();
-    m_captureSource = fgGetCameraName();
+    m_captureSource = m_grabber.fgGetCameraName();
     m_imageNeedsWriting = 1;
     if (useDustMask) LoadDustMask();
-    fgSetSkip(m_frameSkip);
-    fggrab(1);
+    m_grabber.fgSetSkip(m_frameSkip);
+    m_grabber.fggrab(1);
     ActivateFirstView();
     m_liveStartTime = now();
 }
 
 void ZBasicfgDoc::Freeze() {
-    fgFreeze();
+    m_grabber.fgFreeze();
     m_imageNeedsWriting = 1;
     AppendCaptureInfo(m_notes);
     SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
@@ -239,31 +242,31 @@ void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
     if (m_captureTime == 0) {
         const std::time_t t = now();
         m_captureTime = int32_t(t);
-        if (m_image) fgCopyImage(m_image.get());
+        if (m_image) m_grabber.fgCopyImage(m_image.get());
         note += "Captured " + printDateTime(t);
         AppendRoiText(&note);
     }
     char text[256];
     std::snprintf(text, sizeof text,
                   "\r\nflash=%i\r\nbright=%i\r\ncont=%i\r\nexp=%i\r\ngain=%i\r\nfps=%.2f\r\n",
-                  fgGetFlashDuration(), fgGetBlackLevel(), fgGetWhiteLevel(), fgGetExposure(),
-                  fgGetGainBoost(), fgGetCaptureFps());
+                  m_grabber.fgGetFlashDuration(), m_grabber.fgGetBlackLevel(), m_grabber.fgGetWhiteLevel(),
+                  m_grabber.fgGetExposure(), m_grabber.fgGetGainBoost(), m_grabber.fgGetCaptureFps());
     note += text;
     if (theFlashControl.on) note += "auto flash\r\n";
-    if (fgIsColourCamera()) {
-        std::snprintf(text, sizeof text, "red=%i\r\ngreen=%i\r\nblue=%i\r\n", fgGetRedLevel(),
-                      fgGetGreenLevel(), fgGetBlueLevel());
+    if (m_grabber.fgIsColourCamera()) {
+        std::snprintf(text, sizeof text, "red=%i\r\ngreen=%i\r\nblue=%i\r\n", m_grabber.fgGetRedLevel(),
+                      m_grabber.fgGetGreenLevel(), m_grabber.fgGetBlueLevel());
         note += text;
     }
-    if (fgGetGamma()) note += "Gamma on\r\n";
-    if (fgGetLUTEnabled()) note += "LUT=" + std::to_string(fgGetLUTorg()) + "\r\n";
+    if (m_grabber.fgGetGamma()) note += "Gamma on\r\n";
+    if (m_grabber.fgGetLUTEnabled()) note += "LUT=" + std::to_string(m_grabber.fgGetLUTorg()) + "\r\n";
 }
 
 // ---------------------------------------------------------------------------
 // Saving
 
 bool ZBasicfgDoc::OnSaveDocument(const std::string& path) {
-    const bool live = fgIsGrabbing();
+    const bool live = m_grabber.fgIsGrabbing();
     if (live) {
         AppendCaptureInfo(m_notes);
         SetModifiedFlag();
@@ -415,46 +418,46 @@ void ZBasicfgDoc::OnFrameSkip() {
 
 void ZBasicfgDoc::OnSelectCamera() {
     CSelectCameraDlg dlg;
-    dlg.m_type = std::clamp(fgGetCameraType(), 0, CSelectCameraDlg::kTypeCount - 1);
+    dlg.m_type = std::clamp(m_grabber.fgGetCameraType(), 0, CSelectCameraDlg::kTypeCount - 1);
     if (ui().DoModal(dlg) != IDOK) return;
-    fgSetCameraType(dlg.m_type);
+    m_grabber.fgSetCameraType(dlg.m_type);
     m_image.reset();
-    fgCopyImage(MakeCaptureImage());
+    m_grabber.fgCopyImage(MakeCaptureImage());
 }
 
 void ZBasicfgDoc::OnGrabSize() {
     int w = 0, h = 0, fixed = 0, full = 0;
-    fgGetUserGrabSize(&w, &h, &fixed, &full);
+    m_grabber.fgGetUserGrabSize(&w, &h, &fixed, &full);
     CGrabSizeDlg dlg(w, h, fixed, full, magx, magy);
     if (ui().DoModal(dlg) == IDOK) {
-        fgSetGrabSize(dlg.PixelWidth(), dlg.PixelHeight(), dlg.m_units == CGrabSizeDlg::pixels ? 1 : 0,
-                      dlg.m_fullImage);
-        fgCopyImage(MakeCaptureImage());
+        m_grabber.fgSetGrabSize(dlg.PixelWidth(), dlg.PixelHeight(),
+                                dlg.m_units == CGrabSizeDlg::pixels ? 1 : 0, dlg.m_fullImage);
+        m_grabber.fgCopyImage(MakeCaptureImage());
     }
     UpdateAllViews(nullptr);
 }
 
 void ZBasicfgDoc::OnVideoInput() {
     CInputDlg dlg;
-    dlg.m_prompt = fgGetInputChannelNames();
-    dlg.m_value = std::to_string(fgGetInputChannel());
-    if (dlg.DoModal() == IDOK) fgSetInputChannel(std::atoi(dlg.m_value.c_str()));
+    dlg.m_prompt = m_grabber.fgGetInputChannelNames();
+    dlg.m_value = std::to_string(m_grabber.fgGetInputChannel());
+    if (dlg.DoModal() == IDOK) m_grabber.fgSetInputChannel(std::atoi(dlg.m_value.c_str()));
 }
 
 void ZBasicfgDoc::OnShowAllErrors() {
-    fgSetShowErrors(fgGetShowErrors() == 0 ? 1 : 0);
+    m_grabber.fgSetShowErrors(m_grabber.fgGetShowErrors() == 0 ? 1 : 0);
 }
 
 void ZBasicfgDoc::OnUpdateShowAllErrors(CCmdUI* cmdUI) {
-    cmdUI->SetCheck(fgGetShowErrors() != 0 ? 1 : 0);
+    cmdUI->SetCheck(m_grabber.fgGetShowErrors() != 0 ? 1 : 0);
 }
 
 void ZBasicfgDoc::OnHalfResolution() {
-    fgToggleBinning();
+    m_grabber.fgToggleBinning();
 }
 
 void ZBasicfgDoc::OnUpdateHalfResolution(CCmdUI* cmdUI) {
-    cmdUI->SetCheck(fgGetBinning() ? 1 : 0);
+    cmdUI->SetCheck(m_grabber.fgGetBinning() ? 1 : 0);
 }
 
 void ZBasicfgDoc::OnUpdateDisabled(CCmdUI* cmdUI) {
@@ -463,5 +466,5 @@ void ZBasicfgDoc::OnUpdateDisabled(CCmdUI* cmdUI) {
 
 void ZBasicfgDoc::OnUpdateFindCapillaries(CCmdUI* cmdUI) {
     // Finding works on a still frame only.
-    cmdUI->Enable(!fgIsGrabbing());
+    cmdUI->Enable(!m_grabber.fgIsGrabbing());
 }

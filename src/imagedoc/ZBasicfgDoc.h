@@ -1,9 +1,11 @@
 #pragma once
-// The live-video document: an image document whose image, while the camera runs, is
-// the camera's newest frame. Freezing keeps that frame as a still image. Every save
-// while live becomes a new file with its own results row; single frames and timed
-// series are named after the base name and the time and saved into the recording
-// folder, and a cooperating program is told of every file saved by Save or Save As.
+// The live-video document: an image document that owns the camera driver and, while the
+// camera runs, shows the newest frame the driver handed it. Freezing keeps that frame as a
+// still image. Every save while live becomes a new file with its own results row; single
+// frames and timed series are named after the base name and the time and saved into the
+// recording folder, and a cooperating program is told of every file saved by Save or Save As.
+// While it exists its driver is the shell's camera (theCameraLayer) and the movies' camera
+// (theMovieCamera).
 
 #include <cstdint>
 #include <ctime>
@@ -11,6 +13,9 @@
 #include <string>
 
 #include "imagedoc/FocusMeasureDlg.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/FrameGrabberSeams.h"
+#include "imagedoc/FrameSink.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/ipc/AtomMessagePoster.h"
 #include "platform/profile/SettingsTable.h"
@@ -30,13 +35,22 @@ struct LiveDocSettings {
 SettingsTable<LiveDocSettings> liveDocRoiTable();
 SettingsTable<LiveDocSettings> liveDocTimerTable();
 
-class ZBasicfgDoc : public ZBasicDoc {
+class ZBasicfgDoc : public ZBasicDoc, public IFrameSink {
     DECLARE_DYNCREATE(ZBasicfgDoc)
 public:
     using Clock = std::function<std::time_t()>;
 
     ZBasicfgDoc();
     ~ZBasicfgDoc() override;
+
+    // The camera driver: the live view opens and closes the camera through it, the camera
+    // dialogs and the recording reach the camera through it.
+    CFrameGrabber& grabber() { return m_grabber; }
+
+    // ---- IFrameSink
+    // The frame the document shows while the camera grabs.
+    void OnFrame(CZZimage& frame) override { m_liveFrame = &frame; }
+    void OnCameraClosed() override { m_liveFrame = nullptr; }
 
     bool OnNewDocument() override;
     // Shows or hides the record bar, as a new document does.
@@ -47,7 +61,8 @@ public:
     // Never takes the name: the next save asks again.
     bool DoSave(const std::string& path, bool replace = true) override;
     void OnCloseDocument() override;
-    // The camera's live frame while it grabs, else the document's image.
+    // While the camera grabs, the frame the driver handed it last (the document's image
+    // until the first one comes); else the document's image.
     CZZimage* GetImage() override;
     // Both ask for a name, write a new image file, then NotifySaved.
     void OnFileSave() override;
@@ -84,8 +99,8 @@ public:
     void OnUpdateHalfResolution(CCmdUI* cmdUI);
     void OnUpdateDisabled(CCmdUI* cmdUI);
     void OnUpdateFindCapillaries(CCmdUI* cmdUI);
-    void OnExposureTracksFlash() { toggleExposureTracksFlash(); }
-    void OnUpdateExposureTracksFlash(CCmdUI* cmdUI) { updateExposureTracksFlash(cmdUI); }
+    void OnExposureTracksFlash() { toggleExposureTracksFlash(m_grabber); }
+    void OnUpdateExposureTracksFlash(CCmdUI* cmdUI) { updateExposureTracksFlash(m_grabber, cmdUI); }
 
     // Tests drive the time the document stamps and names with.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -110,4 +125,7 @@ private:
     std::string freeStem(const std::string& stem) const;
 
     Clock m_clock;
+    CFrameGrabber m_grabber;
+    FrameGrabberSeams m_seams{m_grabber};
+    CZZimage* m_liveFrame = nullptr; // valid until the next frame or the camera closes
 };

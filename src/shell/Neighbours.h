@@ -1,9 +1,11 @@
 #pragma once
-// What the shell calls in the image, chart and video subsystems. Each pointer
-// is null until the subsystem that owns the object sets it (a live view when
-// its window is created, the sound input when it opens, ...) and is cleared
-// when the object goes; every caller in the shell does nothing while it is null.
-// The later subsystems implement these interfaces on their own classes.
+// What the shell calls in the image, chart and video subsystems, which implement these
+// interfaces on their own classes: the image and live views, the live document's camera
+// driver and the camera controllers (imagedoc), the sound input and the instrument
+// monitor (charts), the recording and video documents (video). Each pointer is null
+// until the owner of the object sets it (a live view when its window is created, the
+// live document beside its camera driver, the sound input when it opens, ...) and is
+// cleared when the object goes; every caller in the shell does nothing while it is null.
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +17,10 @@ public:
     virtual ~ILiveView() = default;
     virtual void StartLive() = 0;
     virtual void OnStop() = 0;
-    // New fields since the last call, the live image's field number, 0.
-    virtual void SampleLineScan(int newFields, int fieldNumber, int zero) = 0;
+    // New fields since the last call, the live image's field number, and which rows make
+    // a field: 0 whole frames (the camera's frames are never interlaced), 1 the even rows,
+    // 2 the odd rows.
+    virtual void SampleLineScan(int newFields, int fieldNumber, int fieldMode) = 0;
     // Freeze and save: under path, or under the default name when path is null.
     virtual intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) = 0;
     // Invalidate without erasing and repaint at once.
@@ -48,8 +52,12 @@ public:
     virtual bool init(int channels) = 0;
     virtual bool isOpen() const = 0;
     virtual int getblocksize() const = 0;
-    virtual int IsDataReady(int unused) = 0;
-    virtual void getalldata(int16_t* out, int unused) = 0;
+    // 1 when a finished block waits. The argument is reserved: callers pass 0 and the
+    // input reads none.
+    virtual int IsDataReady(int reserved) = 0;
+    // Copies the finished block (getblocksize samples) into out. blockLength is the
+    // monitor's block length (2N samples); the sound-card input reads its own size instead.
+    virtual void getalldata(int16_t* out, int blockLength) = 0;
     // Auxiliary values of the block (seven); 1.
     virtual int getauxdata(double* aux) = 0;
     virtual void reset() = 0;
@@ -94,13 +102,21 @@ public:
     virtual void OpenCytoscanFile() = 0;
 };
 
-// The camera layer and its controllers.
+// What fgWaitFrame answers, a set of bits: kFrameWaitNewFrame when a frame arrived in the
+// call, kFrameWaitNothing otherwise. A caller tests the bit kFrameArrivedBit.
+inline constexpr int kFrameWaitNothing = 0;
+inline constexpr int kFrameArrivedBit = 2;
+inline constexpr int kFrameWaitNewFrame = 6;
+inline constexpr bool frameArrived(int waitAnswer) {
+    return (waitAnswer & kFrameArrivedBit) != 0;
+}
+
+// The camera driver of the live document, while that document exists.
 class ICameraLayer {
 public:
     virtual ~ICameraLayer() = default;
-    virtual void LoadCameraControllers() = 0;
     virtual bool fgIsGrabbing() = 0;
-    // 6 for a new frame, 0 otherwise; waits at most 1 ms.
+    // kFrameWaitNewFrame for a new frame, kFrameWaitNothing otherwise; waits at most 1 ms.
     virtual int fgWaitFrame() = 0;
     // Non-zero when a hardware trigger waits to be handled.
     virtual int fgTriggerPending() = 0;
@@ -111,6 +127,15 @@ public:
     virtual int fgCheckRecordError() = 0;
 };
 extern ICameraLayer* theCameraLayer;
+
+// The camera controllers (automatic brightness and focus), program-wide: start-up loads
+// them before any camera opens.
+class ICameraControllers {
+public:
+    virtual ~ICameraControllers() = default;
+    virtual void LoadCameraControllers() = 0;
+};
+extern ICameraControllers* theCameraControllers;
 
 // Set from "settings"/"dustmask" at start when the imaging module is on.
 extern int useDustMask;

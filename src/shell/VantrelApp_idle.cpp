@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kTavAuxCount = 7;
+// The line scan samples whole frames: the camera's frames are not interlaced.
+constexpr int kWholeFrames = 0;
 
 // Every open document, the line-scan documents of the template kept outside the list too.
 std::vector<CDocument*> openDocuments(CWinApp& app) {
@@ -100,7 +102,7 @@ bool CVantrelApp::OnIdle(long count) {
 
     if (vantrelEN && theLiveView != nullptr && theCameraLayer != nullptr) {
         const int result = theCameraLayer->fgWaitFrame();
-        if (result & 2) theLiveView->RedrawNow();
+        if (frameArrived(result)) theLiveView->RedrawNow();
         // A hardware trigger saves or records as the Trigger key would.
         if (theCameraLayer->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
@@ -113,7 +115,7 @@ bool CVantrelApp::OnIdle(long count) {
             // The counter restarts with a new camera session: never a negative step.
             const int64_t diff = int64_t(*field) - int64_t(lastFieldNumber);
             const int step = diff < 0 ? 1 : int(std::min<int64_t>(diff, INT_MAX));
-            if (theLiveView != nullptr) theLiveView->SampleLineScan(step, *field, 0);
+            if (theLiveView != nullptr) theLiveView->SampleLineScan(step, *field, kWholeFrames);
             lastFieldNumber = *field;
         }
     }

@@ -193,7 +193,7 @@ bool CVantrelApp::InitInstance() {
 
     OpenDatabase(); // a failure leaves db null; the program runs without it
 
-    if (vantrelEN && theCameraLayer != nullptr) theCameraLayer->LoadCameraControllers();
+    if (vantrelEN && theCameraControllers != nullptr) theCameraControllers->LoadCameraControllers();
 
     TemplateSwitches switches;
     switches.tavEN = tavEN;

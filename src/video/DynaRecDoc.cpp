@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
@@ -47,11 +46,16 @@ IShellFrame* shellFrame() {
 }
 
 // What the live camera records: the live document's ROI cut to the live image, or the
-// whole frame without one.
+// whole frame without one. Without the live window, the whole of the frame size a camera
+// driver starts from.
 CRect recordingRect(ZBasicfgDoc* live) {
+    if (live == nullptr) {
+        const UeyeSettings start;
+        return CRect(0, 0, start.grabwidth, start.grabHeight);
+    }
     int width = 0, height = 0;
-    fgGetGrabSize(&width, &height);
-    CRect rect = live != nullptr ? live->m_roi : CRect();
+    live->grabber().fgGetGrabSize(&width, &height);
+    CRect rect = live->m_roi;
     if (rect.IsRectEmpty()) return CRect(0, 0, width, height);
     if (const CZZimage* image = live->GetImage()) image->clipROI(&rect);
     return rect;
@@ -106,11 +110,14 @@ bool CDynaRecDoc::OnNewDocument() {
         m_skip = s.skip;
     else
         LogPrintf("skip frames=%i refused, %i kept\n", s.skip, m_skip);
-    const double fps = fgGetFps();
-    if (usableFps(fps)) {
-        setFps(fps);
-    } else {
-        LogPrintf("camera rate %f refused, %f kept\n", fps, m_fps);
+    // The live camera's rate; without the live window the document keeps its own.
+    if (ZBasicfgDoc* live = liveDocument()) {
+        const double fps = live->grabber().fgGetFps();
+        if (usableFps(fps)) {
+            setFps(fps);
+        } else {
+            LogPrintf("camera rate %f refused, %f kept\n", fps, m_fps);
+        }
     }
     if (m_movie) m_movie->setContinuous(s.loop != 0);
     return true;
@@ -194,7 +201,7 @@ void CDynaRecDoc::StartRecording() {
     if (m_movie && m_frameCount >= 1) {
         started = m_movie->Record(m_frameCount, moviePath.c_str(), m_skip, rect.left, rect.top, rect.Width(),
                                   rect.Height(), true) &&
-                  fgIsRecording();
+                  live != nullptr && live->grabber().fgIsRecording();
     }
     if (!started) {
         abandonStart(moviePath, !moviePath.empty(), oldTitle);
@@ -223,17 +230,20 @@ void CDynaRecDoc::abandonStart(const std::string& moviePath, bool fileWasMade, c
 
 void CDynaRecDoc::StopRecording() {
     if (m_movie && m_recording) {
-        const double fps = fgGetCaptureFps();
-        if (usableFps(fps)) {
-            setFps(fps);
-        } else {
-            LogPrintf("capture rate %f refused, %f kept\n", fps, m_fps);
+        ZBasicfgDoc* live = liveDocument();
+        if (live != nullptr) {
+            const double fps = live->grabber().fgGetCaptureFps();
+            if (usableFps(fps)) {
+                setFps(fps);
+            } else {
+                LogPrintf("capture rate %f refused, %f kept\n", fps, m_fps);
+            }
         }
         m_movie->stopCapture();
         m_recording = 0;
-        if (theLiveView != nullptr) {
-            if (ZBasicfgDoc* live = liveDocument()) live->AppendCaptureInfo(m_notes);
-            if (fgGetFlickerless()) theLiveView->FlickerlessOn();
+        if (live != nullptr) {
+            live->AppendCaptureInfo(m_notes);
+            if (live->grabber().fgGetFlickerless()) theLiveView->FlickerlessOn();
         }
         m_movie->firstFrame();
         UpdateCurrentImage();

@@ -13,6 +13,7 @@
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/FrameGrabber.h"
 #include "platform/camera/SyntheticCamera.h"
+#include "shell/Neighbours.h"
 #include "support/ScopedProfile.h"
 
 namespace {
@@ -161,17 +162,31 @@ TEST_F(CameraControllers, LoadCameraControllersLoadsAndStartsBoth) {
     theFlashControl.flash = 2000;
     theFocusControl.rect = CRect(1, 1, 5, 5);
     theFocusControl.misses = 3;
-    LoadCameraControllers();
+    LoadCameraControllers(25.0);
     EXPECT_EQ(theFlashControl.target, 140);
     EXPECT_EQ(theFlashControl.timeConstant, 2.0);
     EXPECT_TRUE(theFlashControl.rect.IsRectEmpty());
     EXPECT_EQ(theFlashControl.flash, 500);
     EXPECT_EQ(theFlashControl.lastGood, 500);
-    EXPECT_DOUBLE_EQ(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (fgGetFps() * 2.0)));
+    EXPECT_DOUBLE_EQ(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (25.0 * 2.0)));
     EXPECT_EQ(theFocusControl.method, 4);
     EXPECT_EQ(theFocusControl.search.minRange, 300);
     EXPECT_TRUE(theFocusControl.rect.IsRectEmpty());
     EXPECT_EQ(theFocusControl.misses, 0);
     EXPECT_EQ(theFocusControl.step, 16);
     EXPECT_EQ(theFocusControl.position, -7675);
+}
+
+// At start-up no camera is open: the shell's load reads both controllers' settings and starts
+// the flash loop at the rate a camera driver starts from.
+TEST_F(CameraControllers, StartUpLoadsThemAtTheRateACameraDriverStartsFrom) {
+    theProfile.WriteString("autoflashcontrol", "flashrc3", "2.0");
+    theProfile.WriteString("autofocuscontrol", "fmethod", "4");
+    installCameraControllers();
+    ASSERT_NE(theCameraControllers, nullptr);
+    theCameraControllers->LoadCameraControllers();
+    theCameraControllers = nullptr;
+    EXPECT_EQ(theFlashControl.timeConstant, 2.0);
+    EXPECT_EQ(theFocusControl.method, 4);
+    EXPECT_DOUBLE_EQ(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (CFrameGrabber().fgGetFps() * 2.0)));
 }

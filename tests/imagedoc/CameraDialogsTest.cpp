@@ -43,8 +43,8 @@ TEST(CameraDialogSliders, PositionIsTheMaximumLessTheValueInsideTheRange) {
 }
 
 TEST_F(CameraDialogs, FlashSliderFollowsTheRangeSettingAndSetsTheFlash) {
-    fgSetFlash(1200, true);
-    CBrightnessDlg d;
+    grabber.fgSetFlash(1200, true);
+    CBrightnessDlg d(grabber);
     d.OnInitDialog();
     EXPECT_TRUE(log.contains("fgip flashrange=5000 us\n"));
     EXPECT_EQ(d.m_flash.maximum, 5000);
@@ -54,7 +54,7 @@ TEST_F(CameraDialogs, FlashSliderFollowsTheRangeSettingAndSetsTheFlash) {
 
     // Dragged to the top: the longest flash, and the controller starts from it.
     EXPECT_TRUE(d.OnVScroll(CBrightnessDlg::IDC_FLASH, 0));
-    EXPECT_EQ(fgGetFlashDuration(), 5000);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 5000);
     EXPECT_EQ(d.m_flashText, "5000");
     EXPECT_EQ(theFlashControl.flash, 5000);
     EXPECT_EQ(theFlashControl.lastGood, 5000);
@@ -68,13 +68,13 @@ TEST_F(CameraDialogs, FlashSliderFollowsTheRangeSettingAndSetsTheFlash) {
     EXPECT_EQ(d.m_flash.position, 0); // 5000 us lies above the range
     EXPECT_EQ(d.m_flashText, "5000");
     EXPECT_TRUE(d.OnVScroll(CBrightnessDlg::IDC_FLASH, 500));
-    EXPECT_EQ(fgGetFlashDuration(), 1500);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 1500);
 }
 
 TEST_F(CameraDialogs, AutoBoxSwitchesTheFlashControllerAndTheTimerFollowsIt) {
     theFlashControl.on = 0;
     theFlashControl.SetFlash(900);
-    CBrightnessDlg d;
+    CBrightnessDlg d(grabber);
     d.OnInitDialog();
     EXPECT_EQ(d.m_auto, 0);
     EXPECT_FALSE(d.OnTimer());
@@ -82,13 +82,13 @@ TEST_F(CameraDialogs, AutoBoxSwitchesTheFlashControllerAndTheTimerFollowsIt) {
     d.OnAuto(true);
     EXPECT_EQ(theFlashControl.on, 1);
     EXPECT_EQ(theFlashControl.flash, 500); // restarted
-    EXPECT_NEAR(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (fgGetFps() * 4.0)), 1e-12);
+    EXPECT_NEAR(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (grabber.fgGetFps() * 4.0)), 1e-12);
     d.OnAuto(false);
     EXPECT_EQ(theFlashControl.on, 0);
 
     // Changes made elsewhere: the controller switched on, the flash set by the loop.
     theFlashControl.on = 1;
-    fgSetFlash(2300, false);
+    grabber.fgSetFlash(2300, false);
     EXPECT_TRUE(d.OnTimer());
     EXPECT_EQ(d.m_auto, 1);
     EXPECT_EQ(d.m_flash.position, 5000 - 2300);
@@ -103,27 +103,27 @@ TEST_F(CameraDialogs, AutoBoxSwitchesTheFlashControllerAndTheTimerFollowsIt) {
 }
 
 TEST_F(CameraDialogs, EachVideoControlReachesTheDriver) {
-    CCameraVideoDlg d;
+    CCameraVideoDlg d(grabber);
     d.OnInitDialog();
     using C = CCameraVideoDlg;
     const struct {
         int id;
         int32_t position;
-        int (*get)();
+        int (CFrameGrabber::*get)() const;
         int value;
         const char* readout;
     } cases[] = {
-        {C::IDC_WHITE, 250, fgGetWhiteLevel, 750, "750"},
-        {C::IDC_WHITE, 255, fgGetWhiteLevel, 740, "740"}, // kept in steps of 10
-        {C::IDC_BLACK, 990, fgGetBlackLevel, 10, "10"},
-        {C::IDC_RED, 97, fgGetRedLevel, 3, "3"},
-        {C::IDC_GREEN, 96, fgGetGreenLevel, 4, "4"},
-        {C::IDC_BLUE, 95, fgGetBlueLevel, 5, "5"},
-        {C::IDC_FLASH, 4000, fgGetFlashDuration, 1000, "1000"},
+        {C::IDC_WHITE, 250, &CFrameGrabber::fgGetWhiteLevel, 750, "750"},
+        {C::IDC_WHITE, 255, &CFrameGrabber::fgGetWhiteLevel, 740, "740"}, // kept in steps of 10
+        {C::IDC_BLACK, 990, &CFrameGrabber::fgGetBlackLevel, 10, "10"},
+        {C::IDC_RED, 97, &CFrameGrabber::fgGetRedLevel, 3, "3"},
+        {C::IDC_GREEN, 96, &CFrameGrabber::fgGetGreenLevel, 4, "4"},
+        {C::IDC_BLUE, 95, &CFrameGrabber::fgGetBlueLevel, 5, "5"},
+        {C::IDC_FLASH, 4000, &CFrameGrabber::fgGetFlashDuration, 1000, "1000"},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(d.OnVScroll(c.id, c.position)) << c.id;
-        EXPECT_EQ(c.get(), c.value) << c.id;
+        EXPECT_EQ((grabber.*c.get)(), c.value) << c.id;
         const std::string* text = nullptr;
         for (const C::SliderControl& s : C::kSliders)
             if (s.id == c.id) text = &(d.*s.text);
@@ -146,25 +146,25 @@ TEST_F(CameraDialogs, EachVideoControlReachesTheDriver) {
 }
 
 TEST_F(CameraDialogs, VideoDialogOpensWithTheDriversValuesNarrowedForAGreyCamera) {
-    fgSetGainBoost(1);
-    CCameraVideoDlg d;
+    grabber.fgSetGainBoost(1);
+    CCameraVideoDlg d(grabber);
     d.OnInitDialog();
-    EXPECT_EQ(d.m_fps, fgGetFps());
+    EXPECT_EQ(d.m_fps, grabber.fgGetFps());
     EXPECT_EQ(d.m_boostEntries, (std::vector<std::string>{"x1.00", "x1.60"}));
     EXPECT_EQ(d.m_boostSelection, 1);
     EXPECT_FALSE(d.m_lut.enabled); // no table can be loaded
     EXPECT_EQ(d.m_width, CCameraVideoDlg::kGreyWidth);
 
     d.OnBoostChange(0);
-    EXPECT_EQ(fgGetGainBoost(), 0);
+    EXPECT_EQ(grabber.fgGetGainBoost(), 0);
     d.OnBoostChange(-1); // nothing selected
-    EXPECT_EQ(fgGetGainBoost(), 0);
-    fgSetGainBoost(1);
+    EXPECT_EQ(grabber.fgGetGainBoost(), 0);
+    grabber.fgSetGainBoost(1);
     d.RefreshBoost();
     EXPECT_EQ(d.m_boostSelection, 1);
 
     d.OnLutEnabled(true);
-    EXPECT_EQ(fgGetLUTEnabled(), 1);
+    EXPECT_EQ(grabber.fgGetLUTEnabled(), 1);
     EXPECT_FALSE(d.m_lut.enabled);
 
     const struct {
@@ -176,7 +176,7 @@ TEST_F(CameraDialogs, VideoDialogOpensWithTheDriversValuesNarrowedForAGreyCamera
 }
 
 TEST_F(CameraDialogs, FrameRateOutsideItsRangeIsRefused) {
-    CCameraVideoDlg d;
+    CCameraVideoDlg d(grabber);
     d.OnInitDialog();
     const double before = cam().fps;
     for (double fps : {1.0, 1.99, 600.5, std::nan("")}) {
@@ -192,7 +192,7 @@ TEST_F(CameraDialogs, FrameRateOutsideItsRangeIsRefused) {
         EXPECT_NEAR(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (fps * theFlashControl.timeConstant)),
                     1e-12);
     }
-    fgSetFps(40.0);
+    grabber.fgSetFps(40.0);
     d.RefreshFps();
     EXPECT_EQ(d.m_fps, 40.0);
 }
@@ -262,21 +262,21 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
 }
 
 TEST_F(CameraDialogs, ExposureTracksFlashTogglesAndTheCameraTakesItAtOnce) {
-    EXPECT_TRUE(fgGetExpTracksFlash()); // -1 in the file becomes 1
-    fgSetFlash(1000, true);
+    EXPECT_TRUE(grabber.fgGetExpTracksFlash()); // -1 in the file becomes 1
+    grabber.fgSetFlash(1000, true);
     CCmdUI cmd(ID_SETTINGS_EXPOSURE_TRACKS_FLASH);
-    updateExposureTracksFlash(&cmd);
+    updateExposureTracksFlash(grabber, &cmd);
     EXPECT_EQ(cmd.m_nCheck, 1);
 
-    toggleExposureTracksFlash();
-    EXPECT_FALSE(fgGetExpTracksFlash());
+    toggleExposureTracksFlash(grabber);
+    EXPECT_FALSE(grabber.fgGetExpTracksFlash());
     EXPECT_EQ(theProfile.GetInt("ueyeP", "usrexptracksflash", -1), 0);
     EXPECT_EQ(cam().exposuresSent.back(), 10000.0); // the frame's exposure at 30 fps
-    updateExposureTracksFlash(&cmd);
+    updateExposureTracksFlash(grabber, &cmd);
     EXPECT_EQ(cmd.m_nCheck, 0);
 
-    toggleExposureTracksFlash();
-    EXPECT_TRUE(fgGetExpTracksFlash());
+    toggleExposureTracksFlash(grabber);
+    EXPECT_TRUE(grabber.fgGetExpTracksFlash());
     EXPECT_EQ(theProfile.GetInt("ueyeP", "usrexptracksflash", -1), 1);
     EXPECT_EQ(cam().exposuresSent.back(), 1020.0); // the flash and the range's increment
 }

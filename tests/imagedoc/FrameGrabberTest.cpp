@@ -1,9 +1,12 @@
 // The camera driver over a camera the test drives: its start without a camera, the
-// buffers, the flash and exposure rules, frames, recording and restarts.
+// buffers, the flash and exposure rules, frames handed to its subscribers, recording and
+// restarts.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +14,13 @@
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/FrameGrabber.h"
+#include "imagedoc/FrameGrabberSeams.h"
+#include "imagedoc/FrameRecorder.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "shell/Neighbours.h"
 #include "support/CameraDouble.h"
 #include "support/CameraDriverFixture.h"
+#include "support/FrameSinkDouble.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
 #include "support/SpecialFiles.h"
@@ -23,22 +29,22 @@
 
 namespace {
 
-// The driver around each test: its settings file holds every default, so the first fginit
-// (without a camera) forgets what an earlier test left in the module.
+// A driver of the test's own around each test, the shell's and the movies' camera while
+// the test runs.
 class DriverTest : public ::testing::Test {
 protected:
     explicit DriverTest(camera::CameraLibrary& library) : m_library(library) {}
-    void SetUp() override {
-        saveSettings(ueyeSettingsTable(), UeyeSettings{});
-        camera::installCameraLibrary(&m_library);
-        installFrameGrabber();
-        fginit();
+    void SetUp() override { camera::installCameraLibrary(&m_library); }
+    // The camera closes while its library is still the installed one.
+    void TearDown() override {
+        grabber.fgterm();
+        resetCameraControllers();
     }
-    // The module and the controllers back at their defaults for the tests that follow.
-    void TearDown() override { resetCameraDriver(); }
 
     LogCapture log;
     ScopedProfile profile;
+    CFrameGrabber grabber;
+    FrameGrabberSeams seams{grabber};
 
 private:
     camera::CameraLibrary& m_library;
@@ -52,14 +58,14 @@ protected:
     CameraDouble& open(std::function<void(CameraDouble&)> configure = {}) {
         library.present = true;
         library.configure = std::move(configure);
-        EXPECT_TRUE(fginit());
+        EXPECT_TRUE(grabber.fginit());
         return *library.camera;
     }
     // n frames through the idle poll.
     void deliver(int n) {
         for (int k = 0; k < n; ++k) {
             ++library.camera->queued;
-            EXPECT_EQ(fgWaitFrame(), 6);
+            EXPECT_EQ(grabber.fgWaitFrame(), kFrameWaitNewFrame);
         }
     }
 
@@ -76,36 +82,36 @@ int64_t frameNumberOf(const CZZimage* image) {
 }
 
 TEST_F(FrameGrabber, WithoutACameraTheProgramRunsAndSettersKeepTheirValues) {
-    EXPECT_FALSE(fginit());
+    EXPECT_FALSE(grabber.fginit());
     EXPECT_TRUE(log.contains("no cameras found\n"));
-    EXPECT_EQ(fgGetImage(), nullptr);
-    EXPECT_TRUE(fggrab(0));
-    EXPECT_FALSE(fgIsGrabbing());
-    EXPECT_EQ(fgWaitFrame(), 0);
+    EXPECT_EQ(grabber.fgGetImage(), nullptr);
+    EXPECT_TRUE(grabber.fggrab(0));
+    EXPECT_FALSE(grabber.fgIsGrabbing());
+    EXPECT_EQ(grabber.fgWaitFrame(), kFrameWaitNothing);
 
-    fgSetPixelClock(40);
-    EXPECT_EQ(fgGetPixelClock(), 40);
-    EXPECT_EQ(fgSetWhiteLevel(505), 50);
-    EXPECT_EQ(fgGetWhiteLevel(), 500);
-    EXPECT_EQ(fgSetFps(50.0), 50.0);
-    EXPECT_EQ(fgGetFps(), 50.0);
-    fgSetRedLevel(3);
-    fgSetGreenLevel(4);
-    fgSetBlueLevel(5);
-    EXPECT_EQ(fgGetRedLevel() * 100 + fgGetGreenLevel() * 10 + fgGetBlueLevel(), 345);
-    fgSetGainBoost(1);
-    EXPECT_EQ(fgGetGainBoost(), 1);
-    fgSetShowErrors(1);
-    EXPECT_EQ(fgGetShowErrors(), 1);
+    grabber.fgSetPixelClock(40);
+    EXPECT_EQ(grabber.fgGetPixelClock(), 40);
+    EXPECT_EQ(grabber.fgSetWhiteLevel(505), 50);
+    EXPECT_EQ(grabber.fgGetWhiteLevel(), 500);
+    EXPECT_EQ(grabber.fgSetFps(50.0), 50.0);
+    EXPECT_EQ(grabber.fgGetFps(), 50.0);
+    grabber.fgSetRedLevel(3);
+    grabber.fgSetGreenLevel(4);
+    grabber.fgSetBlueLevel(5);
+    EXPECT_EQ(grabber.fgGetRedLevel() * 100 + grabber.fgGetGreenLevel() * 10 + grabber.fgGetBlueLevel(), 345);
+    grabber.fgSetGainBoost(1);
+    EXPECT_EQ(grabber.fgGetGainBoost(), 1);
+    grabber.fgSetShowErrors(1);
+    EXPECT_EQ(grabber.fgGetShowErrors(), 1);
     // The flash, the exposure and the black level need the camera.
-    EXPECT_EQ(fgSetFlash(3000, true), 3000);
-    EXPECT_EQ(fgGetFlashDuration(), 0);
-    EXPECT_EQ(fgSetExposure(500, true), 10000);
-    EXPECT_EQ(fgSetBlackLevel(7), 0);
+    EXPECT_EQ(grabber.fgSetFlash(3000, true), 3000);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 0);
+    EXPECT_EQ(grabber.fgSetExposure(500, true), 10000);
+    EXPECT_EQ(grabber.fgSetBlackLevel(7), 0);
 
-    EXPECT_EQ(library.opens, 2);
-    fgClearImage(0x55); // no buffer: nothing to fill
-    EXPECT_TRUE(fgterm());
+    EXPECT_EQ(library.opens, 1);
+    grabber.fgClearImage(0x55); // no buffer: nothing to fill
+    EXPECT_TRUE(grabber.fgterm());
     EXPECT_EQ(library.exits, 1);
 }
 
@@ -114,30 +120,30 @@ TEST_F(FrameGrabber, AtLeastFourBuffersAreAnnounced) {
     for (const auto& c : cases) {
         CameraDouble& cam = open([&](CameraDouble& d) { d.bufferCount = c.asked; });
         EXPECT_EQ(cam.announced.size(), size_t(c.announced)) << c.asked;
-        fgterm();
+        grabber.fgterm();
     }
 }
 
 TEST_F(FrameGrabber, BuffersHoldAWholeFrameWhateverTheCameraAsks) {
     CameraDouble& cam = open([](CameraDouble& d) { d.askedBufferSize = 100; });
     EXPECT_GE(cam.bufferBytes, size_t(64 * 48));
-    fggrab(0);
+    grabber.fggrab(0);
     deliver(1);
-    const CZZimage* live = fgGetImage();
+    const CZZimage* live = grabber.fgGetImage();
     ASSERT_EQ(live->width(), 64);
     ASSERT_EQ(live->height(), 48);
     EXPECT_EQ(live->row(47)[63], CameraDouble::pixel(1, 63, 47));
 }
 
 TEST_F(FrameGrabber, ExposureTracksFlashBecomesOnButStaysUnwrittenUntilTheUserSetsIt) {
-    EXPECT_EQ(fgSettings().usrexptracksflash, -1);
+    EXPECT_EQ(grabber.fgSettings().usrexptracksflash, -1);
     open();
-    EXPECT_EQ(fgSettings().usrexptracksflash, 1);
-    EXPECT_TRUE(fgGetExpTracksFlash());
-    fgSaveSettings();
+    EXPECT_EQ(grabber.fgSettings().usrexptracksflash, 1);
+    EXPECT_TRUE(grabber.fgGetExpTracksFlash());
+    grabber.fgSaveSettings();
     EXPECT_EQ(profile.text().find("usrexptracksflash"), std::string::npos);
     EXPECT_NE(profile.text().find("exposure=10000"), std::string::npos);
-    fgSetExpTracksFlash(false);
+    grabber.fgSetExpTracksFlash(false);
     EXPECT_NE(profile.text().find("usrexptracksflash=0"), std::string::npos);
 }
 
@@ -151,99 +157,99 @@ TEST_F(FrameGrabber, FlashRequestsFollowTheExposureAndTheCamerasRange) {
         {{10, 3000, 20}, 50, {}}, // 50 us or less sends nothing and keeps the duration
         {{10, 3000, 20}, 12, {}},
     };
-    fgSetExpTracksFlash(false);
+    grabber.fgSetExpTracksFlash(false);
     for (const auto& c : cases) {
         CameraDouble& cam = open([&](CameraDouble& d) {
             d.maxExposure = 100; // the camera holds the exposure at 100 us
             d.flashRange = c.range;
         });
-        ASSERT_EQ(fgGetExposure(), 100);
+        ASSERT_EQ(grabber.fgGetExposure(), 100);
         cam.flashSent.clear();
-        const int before = fgGetFlashDuration();
-        EXPECT_EQ(fgSetFlash(c.flash, true), c.flash);
+        const int before = grabber.fgGetFlashDuration();
+        EXPECT_EQ(grabber.fgSetFlash(c.flash, true), c.flash);
         EXPECT_EQ(cam.flashSent, c.sent) << c.flash;
-        EXPECT_EQ(fgGetFlashDuration(), c.sent.empty() ? before : c.flash) << c.flash;
-        fgterm();
+        EXPECT_EQ(grabber.fgGetFlashDuration(), c.sent.empty() ? before : c.flash) << c.flash;
+        grabber.fgterm();
     }
 }
 
 TEST_F(FrameGrabber, AnUnchangedFlashIsSentOnlyWhenForced) {
-    fgSetExpTracksFlash(false);
+    grabber.fgSetExpTracksFlash(false);
     CameraDouble& cam = open();
-    fggrab(0); // nothing applied yet
+    grabber.fggrab(0); // nothing applied yet
     cam.flashSent.clear();
-    fgSetFlash(800, false);
-    fgSetFlash(800, false);
+    grabber.fgSetFlash(800, false);
+    grabber.fgSetFlash(800, false);
     EXPECT_EQ(cam.flashSent.size(), 1u);
-    fgSetFlash(800, true);
+    grabber.fgSetFlash(800, true);
     EXPECT_EQ(cam.flashSent.size(), 2u);
 }
 
 TEST_F(FrameGrabber, AFlashTheExposureTracksMovesTheExposure) {
     CameraDouble& cam = open();
     cam.exposuresSent.clear();
-    fgSetFlash(2000, true);
+    grabber.fgSetFlash(2000, true);
     // The flash range's increment (20) is added.
     EXPECT_EQ(cam.exposuresSent, std::vector<double>{2020});
-    EXPECT_EQ(fgGetExposure(), 2020);
+    EXPECT_EQ(grabber.fgGetExposure(), 2020);
 }
 
 TEST_F(FrameGrabber, WithoutTheFlashToFollowTheExposureSpansTheFrameUpTo99Fps) {
-    fgSetExpTracksFlash(false);
+    grabber.fgSetExpTracksFlash(false);
     CameraDouble& cam = open();
     const struct { double fps, sent; } cases[] = {{30.0, 10000}, {99.0, 10000}, {99.5, 0}, {120.0, 0}};
     for (const auto& c : cases) {
         cam.exposuresSent.clear();
-        EXPECT_EQ(fgSetFps(c.fps), c.fps);
+        EXPECT_EQ(grabber.fgSetFps(c.fps), c.fps);
         EXPECT_EQ(cam.exposuresSent, std::vector<double>{c.sent}) << c.fps;
     }
 }
 
 TEST_F(FrameGrabber, WithoutAStrobeTheFlashSetsTheExposure) {
     theProfile.WriteInt("ueyeP", "nostrobe", 1);
-    fgSetExpTracksFlash(false);
+    grabber.fgSetExpTracksFlash(false);
     CameraDouble& cam = open();
     cam.exposuresSent.clear();
     cam.flashSent.clear();
-    EXPECT_EQ(fgSetFlash(3000, true), 3000);
-    EXPECT_EQ(fgSetFlash(40, true), 40); // no lower limit here
-    EXPECT_EQ(fgSetFlash(0, true), 0);   // remembered, nothing sent
+    EXPECT_EQ(grabber.fgSetFlash(3000, true), 3000);
+    EXPECT_EQ(grabber.fgSetFlash(40, true), 40); // no lower limit here
+    EXPECT_EQ(grabber.fgSetFlash(0, true), 0);   // remembered, nothing sent
     EXPECT_TRUE(cam.flashSent.empty());
     EXPECT_EQ(cam.exposuresSent, (std::vector<double>{3000, 40}));
-    EXPECT_EQ(fgGetFlashDuration(), 0);
-    EXPECT_EQ(fgGetExposure(), 40);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 0);
+    EXPECT_EQ(grabber.fgGetExposure(), 40);
 }
 
 TEST_F(FrameGrabber, TheWhiteLevelGoesToTheCameraAsAShareOfItsRange) {
     CameraDouble& cam = open(); // its level range ends at 100
-    EXPECT_EQ(fgSetWhiteLevel(505), 50);
-    EXPECT_EQ(fgGetWhiteLevel(), 500);
-    EXPECT_EQ(fgSetWhiteLevel(1000), 100);
+    EXPECT_EQ(grabber.fgSetWhiteLevel(505), 50);
+    EXPECT_EQ(grabber.fgGetWhiteLevel(), 500);
+    EXPECT_EQ(grabber.fgSetWhiteLevel(1000), 100);
     EXPECT_EQ(cam.levelsSent, (std::vector<double>{50.5, 100.0}));
 }
 
 TEST_F(FrameGrabber, EveryFrameCountsTwoFields) {
     CameraDouble& cam = open();
-    EXPECT_EQ(fgGetImage()->fieldNumber(), -1);
-    fggrab(0);
+    EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), -1);
+    grabber.fggrab(0);
     for (int k = 1; k <= 3; ++k) {
         deliver(1);
-        EXPECT_EQ(fgGetImage()->fieldNumber(), 2 * k);
+        EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), 2 * k);
         EXPECT_EQ(theCameraLayer->fgGetImageFieldNumber(), 2 * k);
     }
-    EXPECT_EQ(fgWaitFrame(), 0); // nothing came
-    fgFreeze();
+    EXPECT_EQ(grabber.fgWaitFrame(), kFrameWaitNothing); // nothing came
+    grabber.fgFreeze();
     EXPECT_FALSE(cam.acquiring);
-    fggrab(0);
+    grabber.fggrab(0);
     deliver(1);
-    EXPECT_EQ(fgGetImage()->fieldNumber(), 2);
+    EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), 2);
 }
 
 TEST_F(FrameGrabber, TheFrameOnShowIsNotRefilledUntilTheNextArrives) {
     CameraDouble& cam = open();
-    fggrab(0);
+    grabber.fggrab(0);
     deliver(1);
-    CZZimage* live = fgGetImage();
+    CZZimage* live = grabber.fgGetImage();
     const uint8_t* first = live->pixels();
     // The camera writes into every buffer it has back while the frame is on show.
     cam.refillFreeBuffers(0xEE);
@@ -257,34 +263,65 @@ TEST_F(FrameGrabber, TheFrameOnShowIsNotRefilledUntilTheNextArrives) {
     deliver(1);
     EXPECT_NE(live->pixels(), first);
     EXPECT_EQ(cam.taken, std::set<uint8_t*>{live->pixels()}); // the first one went back
-    fgFreeze();
+    grabber.fgFreeze();
     EXPECT_TRUE(cam.taken.empty());
-    fggrab(0);
+    grabber.fggrab(0);
     deliver(1);
-    fgterm();
+    grabber.fgterm();
     EXPECT_EQ(library.camera, nullptr);
+}
+
+// Each frame goes to every subscriber in turn as the live image itself, with its field number
+// and the camera's pixels. A subscriber that leaves, even while a frame goes out, gets nothing
+// more and costs the others nothing; those still there hear of the camera's close.
+TEST_F(FrameGrabber, EachFrameIsHandedToEverySubscriber) {
+    open();
+    FrameSinkDouble first(grabber), leaving(grabber), second(grabber);
+    leaving.onFrame = [&](CZZimage&) { grabber.unsubscribe(&leaving); };
+    grabber.fggrab(0);
+    deliver(3);
+    EXPECT_EQ(first.fields, (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(second.fields, first.fields);
+    EXPECT_EQ(first.firstPixels,
+              (std::vector<uint8_t>{CameraDouble::pixel(1, 0, 0), CameraDouble::pixel(2, 0, 0),
+                                    CameraDouble::pixel(3, 0, 0)}));
+    EXPECT_EQ(second.firstPixels, first.firstPixels);
+    EXPECT_EQ(first.frames, std::vector<CZZimage*>(3, grabber.fgGetImage()));
+    EXPECT_EQ(second.frames, first.frames);
+    EXPECT_EQ(leaving.fields, std::vector<int>{2}) << "it left while the first frame went out";
+
+    grabber.unsubscribe(&second);
+    deliver(1);
+    EXPECT_EQ(first.fields.back(), 8);
+    EXPECT_EQ(second.fields.size(), 3u);
+    EXPECT_EQ(grabber.fgWaitFrame(), kFrameWaitNothing);
+    EXPECT_EQ(first.fields.size(), 4u) << "a poll without a frame hands nothing out";
+
+    grabber.fgterm();
+    EXPECT_EQ(first.closed, 1);
+    EXPECT_EQ(second.closed + leaving.closed, 0);
 }
 
 TEST_F(FrameGrabber, NothingIsFilledAfterTheBuffersAreGone) {
     open();
-    fggrab(0);
+    grabber.fggrab(0);
     deliver(1);
-    fgClearImage(0x33);
-    EXPECT_EQ(fgGetImage()->row(0)[0], 0x33);
-    fgterm();
-    fgClearImage(0x44); // the buffers are freed: nothing may be written
-    EXPECT_EQ(fgGetImage(), nullptr);
+    grabber.fgClearImage(0x33);
+    EXPECT_EQ(grabber.fgGetImage()->row(0)[0], 0x33);
+    grabber.fgterm();
+    grabber.fgClearImage(0x44); // the buffers are freed: nothing may be written
+    EXPECT_EQ(grabber.fgGetImage(), nullptr);
 }
 
 TEST_F(FrameGrabber, WithSkipTwoEveryThirdFrameIsRecorded) {
     open();
     CZZMovie movie;
     ASSERT_TRUE(movie.Record(4, "", 2, 0, 0, 64, 48, true));
-    EXPECT_TRUE(fgIsRecording());
-    EXPECT_TRUE(fgIsGrabbing());
+    EXPECT_TRUE(grabber.fgIsRecording());
+    EXPECT_TRUE(grabber.fgIsGrabbing());
     deliver(8);
     movie.stopCapture();
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_FALSE(grabber.fgIsRecording());
     ASSERT_EQ(movie.frameCount(), 3);
     std::vector<int64_t> numbers;
     std::vector<int> fields;
@@ -296,17 +333,63 @@ TEST_F(FrameGrabber, WithSkipTwoEveryThirdFrameIsRecorded) {
     EXPECT_EQ(fields, (std::vector<int>{2, 8, 14}));
 }
 
+// The recorder on its own: of the frames it is handed after the start, every (skip + 1)-th
+// goes into the movie, the first one included, with the field number and pixels it came with.
+TEST(FrameRecorder, RecordsEverySkipPlusOnethFrameItIsHanded) {
+    struct Case {
+        int skip;
+        std::vector<int> fields; // of the frames recorded
+    };
+    const Case cases[] = {
+        {0, {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}},
+        {1, {2, 6, 10, 14, 18}},
+        {2, {2, 8, 14, 20}},
+        {6, {2, 16}},
+        {9, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skip);
+        CFrameGrabber camera; // without a camera: starting and stopping it does nothing
+        CFrameRecorder recorder(camera);
+        CZZMovie movie;
+        ASSERT_TRUE(movie.Record(16, "", c.skip, 0, 0, 8, 4, false));
+        // Frame n has field number 2n and the pixel value n.
+        std::vector<std::unique_ptr<CZZimage>> frames;
+        const auto hand = [&](int n) {
+            frames.push_back(std::make_unique<CZZimage>(8, 4, 2 * n, 0, ZZ_GREY));
+            for (int y = 0; y < 4; ++y)
+                std::fill_n(frames.back()->row(y), 8, uint8_t(n));
+            recorder.OnFrame(*frames.back());
+        };
+        hand(0); // before the start: not recorded
+        ASSERT_TRUE(recorder.fgRecordMovie(&movie, c.skip, 0, 0, 8, 4));
+        EXPECT_TRUE(recorder.fgIsRecording());
+        for (int n = 1; n <= 10; ++n)
+            hand(n);
+        recorder.fgStopRecording(&movie);
+        movie.stopRecording();
+
+        std::vector<int> fields, pixels;
+        for (int i = 0; i < movie.frameCount(); ++i) {
+            fields.push_back(movie.frameRecord(i)->fieldnumber);
+            pixels.push_back(2 * movie.setCurrentFrame(i)->row(3)[7]);
+        }
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(pixels, c.fields);
+    }
+}
+
 TEST_F(FrameGrabber, StoppingAnotherMovieChangesNothing) {
     open();
     CZZMovie movie, other;
     ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 64, 48, true));
-    EXPECT_TRUE(fgStopRecording(&other));
-    EXPECT_TRUE(fgIsRecording());
+    EXPECT_TRUE(grabber.fgStopRecording(&other));
+    EXPECT_TRUE(grabber.fgIsRecording());
     deliver(2);
     EXPECT_EQ(movie.frameCount(), 2);
     EXPECT_FALSE(log.contains("fgStopRecording:"));
-    EXPECT_TRUE(fgStopRecording(&movie));
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_TRUE(grabber.fgStopRecording(&movie));
+    EXPECT_FALSE(grabber.fgIsRecording());
     deliver(1);
     EXPECT_EQ(movie.frameCount(), 2);
 }
@@ -332,7 +415,7 @@ TEST_F(FrameGrabber, TheRecordingRectangleStaysInsideTheFrame) {
             for (int x = 0; x < w; ++x)
                 wrong += f->row(y)[x] != CameraDouble::pixel(1, c.left + x, c.top + y);
         EXPECT_EQ(wrong, 0) << c.x << "," << c.y;
-        fgFreeze();
+        grabber.fgFreeze();
     }
 }
 
@@ -340,34 +423,34 @@ TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
     open();
     CZZMovie movie;
     ASSERT_TRUE(movie.Record(2, "", 0, 0, 0, 64, 48, true));
-    EXPECT_TRUE(fgCheckRecordError());
+    EXPECT_TRUE(grabber.fgCheckRecordError());
     deliver(2);
-    EXPECT_FALSE(fgIsGrabbing()); // the full movie froze the camera at once
+    EXPECT_FALSE(grabber.fgIsGrabbing()); // the full movie froze the camera at once
     EXPECT_EQ(library.camera->taken.size(), 0u);
     EXPECT_EQ(theCameraLayer->fgCheckRecordError(), 0);
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_FALSE(grabber.fgIsRecording());
     EXPECT_EQ(theCameraLayer->fgCheckRecordError(), 1);
     EXPECT_EQ(movie.frameCount(), 2);
     EXPECT_EQ(frameNumberOf(movie.setCurrentFrame(1)), 2);
 }
 
 TEST_F(FrameGrabber, ABinningToggleRestartsTheCameraAndEndsOff) {
-    EXPECT_FALSE(fgSetGrabSize(200, 100, 0, 1)); // no camera: stored all the same
+    EXPECT_FALSE(grabber.fgSetGrabSize(200, 100, 0, 1)); // no camera: stored all the same
     open();
     const int opens = library.opens;
-    EXPECT_FALSE(fgToggleBinning());
+    EXPECT_FALSE(grabber.fgToggleBinning());
     EXPECT_EQ(library.opens, opens + 1);
     EXPECT_NE(library.camera, nullptr);
     int w = 0, h = 0, fixed = 0, full = 0;
-    fgGetUserGrabSize(&w, &h, &fixed, &full);
+    grabber.fgGetUserGrabSize(&w, &h, &fixed, &full);
     EXPECT_EQ(std::vector<int>({w, h, fixed, full}), std::vector<int>({100, 50, 0, 1}));
 
     // With the pixel size fixed it only restarts the camera.
-    EXPECT_TRUE(fgSetGrabSize(100, 50, 1, 1));
-    EXPECT_FALSE(fgToggleBinning());
-    fgGetUserGrabSize(&w, &h, &fixed, &full);
+    EXPECT_TRUE(grabber.fgSetGrabSize(100, 50, 1, 1));
+    EXPECT_FALSE(grabber.fgToggleBinning());
+    grabber.fgGetUserGrabSize(&w, &h, &fixed, &full);
     EXPECT_EQ(std::vector<int>({w, h, fixed}), std::vector<int>({100, 50, 1}));
-    EXPECT_FALSE(fgGetBinning());
+    EXPECT_FALSE(grabber.fgGetBinning());
 }
 
 TEST_F(FrameGrabber, AStartNamesTheCameraAndTakesItsFrameSize) {
@@ -376,16 +459,16 @@ TEST_F(FrameGrabber, AStartNamesTheCameraAndTakesItsFrameSize) {
         d.height = 30;
     });
     int w = 0, h = 0;
-    fgGetGrabSize(&w, &h);
+    grabber.fgGetGrabSize(&w, &h);
     EXPECT_EQ(w * 1000 + h, 40030);
     EXPECT_TRUE(log.contains("camera ID=7 sn=4102345678 model=SIM-1\n"));
-    EXPECT_EQ(fgGetImage()->width(), 40);
-    EXPECT_EQ(fgGetBoostFactor(1), 1.6);
-    EXPECT_EQ(fgGetColourMode(), 0);
+    EXPECT_EQ(grabber.fgGetImage()->width(), 40);
+    EXPECT_EQ(grabber.fgGetBoostFactor(1), 1.6);
+    EXPECT_EQ(grabber.fgGetColourMode(), 0);
     // The answer is the factor of the setting asked for; a value other than 0 or 1 is not kept.
-    EXPECT_EQ(fgSetGainBoost(0), 1.0);
-    EXPECT_EQ(fgSetGainBoost(2), 1.6);
-    EXPECT_EQ(fgGetGainBoost(), 0);
+    EXPECT_EQ(grabber.fgSetGainBoost(0), 1.0);
+    EXPECT_EQ(grabber.fgSetGainBoost(2), 1.6);
+    EXPECT_EQ(grabber.fgGetGainBoost(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,13 +487,13 @@ protected:
         theProfile.WriteInt("ueyeP", "flashduration", 500);
         theProfile.WriteInt("autoflashcontrol", "flashon", 0);
         library.present = true;
-        EXPECT_TRUE(fginit());
+        EXPECT_TRUE(grabber.fginit());
         return *library.camera;
     }
     // Polls as the idle loop does until the recording stops (a bounded number of times).
     void pollWhileRecording() {
-        for (int k = 0; k < 20000 && fgIsRecording() && fgIsGrabbing(); ++k)
-            fgWaitFrame();
+        for (int k = 0; k < 20000 && grabber.fgIsRecording() && grabber.fgIsGrabbing(); ++k)
+            grabber.fgWaitFrame();
     }
 
     SyntheticLibrary library;
@@ -452,31 +535,31 @@ TEST_F(SyntheticFrameGrabber, RecordedFramesAreTheFramesTheCameraMade) {
 TEST_F(SyntheticFrameGrabber, TheFrameRateIsTheOneTheCameraRuns) {
     camera::SyntheticCamera& cam = open();
     // The sensor runs a whole number of lines per frame, so 30 fps comes out near 30.
-    const double fps = fgSetFps(30.0);
+    const double fps = grabber.fgSetFps(30.0);
     double running = 0.0;
     ASSERT_EQ(cam.getFrameRate(&running), camera::kOk);
     EXPECT_EQ(fps, running);
     EXPECT_NE(fps, 30.0);
     EXPECT_NEAR(fps, 30.0, 0.01);
-    EXPECT_EQ(fgGetFps(), fps);
-    EXPECT_EQ(fgGetCaptureFps(), fps);
+    EXPECT_EQ(grabber.fgGetFps(), fps);
+    EXPECT_EQ(grabber.fgGetCaptureFps(), fps);
 }
 
 TEST_F(SyntheticFrameGrabber, AutoBrightnessThroughTheDriverReachesItsTarget) {
     // The flash controller on, the exposure following the flash, as the program starts.
     theProfile.WriteInt("autoflashcontrol", "brighttarget3", 150);
     library.present = true;
-    ASSERT_TRUE(fginit());
-    fggrab(0);
+    ASSERT_TRUE(grabber.fginit());
+    grabber.fggrab(0);
     std::vector<int32_t> brightness;
     for (int k = 0; k < 200000 && brightness.size() < 800; ++k)
-        if (fgWaitFrame() == 6) brightness.push_back(theFlashControl.brightness);
+        if (grabber.fgWaitFrame() == kFrameWaitNewFrame) brightness.push_back(theFlashControl.brightness);
     ASSERT_EQ(brightness.size(), 800u);
     EXPECT_GT(std::abs(brightness.front() - 150), 3 * theFlashControl.goodError);
     for (size_t i = brightness.size() - 100; i < brightness.size(); ++i)
         ASSERT_LT(std::abs(brightness[i] - 150), theFlashControl.goodError) << "frame " << i;
     // What the controller asked is what the camera was given.
-    EXPECT_EQ(fgGetFlashDuration(), theFlashControl.flash);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), theFlashControl.flash);
     EXPECT_EQ(library.camera->droppedFrames(), 0);
 }
 
@@ -490,11 +573,11 @@ TEST_F(SyntheticFrameGrabber, AWriteErrorStopsTheRecording) {
         ASSERT_TRUE(movie.Record(10, dir.file("rec.mve").c_str(), 0, 0, 0, 256, 192, true));
         pollWhileRecording();
         EXPECT_TRUE(movie.writeFailed());
-        EXPECT_FALSE(fgIsGrabbing());
+        EXPECT_FALSE(grabber.fgIsGrabbing());
         EXPECT_EQ(theCameraLayer->fgCheckRecordError(), 0);
     }
     EXPECT_EQ(theCameraLayer->fgCheckRecordError(), 1);
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_FALSE(grabber.fgIsRecording());
     EXPECT_TRUE(log.contains("movie frame write failed"));
     EXPECT_EQ(movie.mode(), MOVIE_FILE); // reopened for reading
     EXPECT_EQ(movie.frameCount(), 3);

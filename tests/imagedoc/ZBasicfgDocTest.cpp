@@ -9,16 +9,17 @@
 #include <ctime>
 #include <filesystem>
 
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/GrabSizeDlg.h"
 #include "imagedoc/TimedSavesDlg.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/FrameSinkDouble.h"
 #include "support/IpcTestSupport.h"
 #include "support/LiveDocFixture.h"
 
@@ -45,12 +46,12 @@ class LiveDoc : public LiveDocFixture {
 protected:
     void SetUp() override {
         prepareCamera();
-        ASSERT_TRUE(fginit());
         openDocument();
+        ASSERT_TRUE(grabber().fginit());
     }
     void startLive() {
         doc->StartLive();
-        ASSERT_TRUE(fgIsGrabbing());
+        ASSERT_TRUE(grabber().fgIsGrabbing());
         nextFrame();
     }
     // The saved document, read back as an image document.
@@ -139,12 +140,12 @@ TEST_F(LiveDoc, ASaveWhileFrozenGetsNoNewCaptureStamp) {
     nextFrame();
     const std::time_t frozenAt = clock;
     doc->Freeze();
-    EXPECT_FALSE(fgIsGrabbing());
+    EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(doc->GetTitle(), "Frozen Video Input");
     EXPECT_EQ(doc->m_captureTime, int32_t(frozenAt));
     ASSERT_EQ(doc->GetImage(), doc->m_image.get());
     // The frozen frame is the camera's last one.
-    const CZZimage* live = fgGetImage();
+    const CZZimage* live = grabber().fgGetImage();
     EXPECT_EQ(doc->GetImage()->row(20)[30], live->row(20)[30]);
 
     clock += 100;
@@ -155,6 +156,43 @@ TEST_F(LiveDoc, ASaveWhileFrozenGetsNoNewCaptureStamp) {
     EXPECT_EQ(occurrences(image->m_notes, "flash="), 1);
     ASSERT_NE(image->GetImage(), nullptr);
     EXPECT_EQ(image->GetImage()->row(20)[30], live->row(20)[30]);
+}
+
+// While the camera grabs the document shows the frame its driver handed it, the one every
+// other subscriber gets; frozen, or before the first frame, it shows its own image. While the
+// document exists its driver is the shell's and the movies' camera.
+TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
+    ASSERT_NE(theCameraLayer, nullptr);
+    ASSERT_NE(theMovieCamera, nullptr);
+    {
+        FrameSinkDouble other(grabber());
+        doc->StartLive();
+        EXPECT_TRUE(theCameraLayer->fgIsGrabbing());
+        EXPECT_EQ(doc->GetImage(), doc->m_image.get()) << "no frame yet";
+        for (int n = 1; n <= 2; ++n) {
+            nextFrame();
+            ASSERT_EQ(other.frames.size(), size_t(n));
+            EXPECT_EQ(doc->GetImage(), other.frames.back());
+            EXPECT_EQ(doc->GetImage()->fieldNumber(), 2 * n);
+            EXPECT_EQ(theCameraLayer->fgGetImageFieldNumber(), 2 * n);
+        }
+        doc->Freeze();
+        EXPECT_EQ(doc->GetImage(), doc->m_image.get());
+        EXPECT_EQ(doc->GetImage()->row(20)[30], other.frames.back()->row(20)[30]) << "the frozen frame";
+        grabber().fgterm();
+        EXPECT_EQ(other.closed, 1);
+        // A camera started again shows its own frames, not the closed camera's.
+        ASSERT_TRUE(grabber().fginit());
+        doc->StartLive();
+        EXPECT_EQ(doc->GetImage(), doc->m_image.get());
+        nextFrame();
+        EXPECT_EQ(doc->GetImage(), other.frames.back());
+        EXPECT_EQ(doc->GetImage(), grabber().fgGetImage());
+    }
+    doc->OnCloseDocument();
+    doc = nullptr;
+    EXPECT_EQ(theCameraLayer, nullptr);
+    EXPECT_EQ(theMovieCamera, nullptr);
 }
 
 TEST_F(LiveDoc, NamesWithAFolderPartAreRefused) {
@@ -311,7 +349,7 @@ protected:
 TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {
     startLive();
     const std::string stem = "nail" + stamp(clock);
-    const CZZimage* live = fgGetImage();
+    const CZZimage* live = grabber().fgGetImage();
     const std::vector<uint8_t> frame(live->row(0), live->row(0) + 96 * 64);
     ASSERT_TRUE(doc->SaveMarkerImage(nullptr)); // F4
     nextFrame();

@@ -156,6 +156,7 @@ void resetShellGlobals() {
     theTav1Doc = nullptr;
     theRecordingDoc = nullptr;
     theCameraLayer = nullptr;
+    theCameraControllers = nullptr;
     useDustMask = 0;
     theDatabaseOpener = nullptr;
     theDatabaseCloser = nullptr;

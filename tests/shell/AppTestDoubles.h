@@ -129,7 +129,7 @@ private:
     CallLog& m_log;
 };
 
-class FakeCamera : public ICameraLayer {
+class FakeCamera : public ICameraLayer, public ICameraControllers {
 public:
     explicit FakeCamera(CallLog& log) : m_log(log) {}
     int waitResult = 0;
@@ -170,9 +170,9 @@ public:
     explicit FakeLiveView(CallLog& log) : m_log(log) {}
     void StartLive() override { m_log.add("view.StartLive"); }
     void OnStop() override { m_log.add("view.OnStop"); }
-    void SampleLineScan(int newFields, int fieldNumber, int zero) override {
+    void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override {
         m_log.add("view.SampleLineScan(" + std::to_string(newFields) + "," + std::to_string(fieldNumber) +
-                  "," + std::to_string(zero) + ")");
+                  "," + std::to_string(fieldMode) + ")");
     }
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
     void RedrawNow() override { m_log.add("view.RedrawNow"); }

@@ -32,7 +32,7 @@ TEST_F(IdleTest, OnePassPollsInOrder) {
     theCameraLayer = &camera;
     theLiveView = &liveView;
     tav1.ready = 1;
-    camera.waitResult = 6;
+    camera.waitResult = kFrameWaitNewFrame;
     camera.trigger = 1;
     camera.grabbing = true;
     camera.field = 7;

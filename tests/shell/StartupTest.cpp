@@ -60,6 +60,7 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     dir.write("vantrel.HW", "[tav1]\naddress=784\n");
     theTav1 = &tav1;
     theCameraLayer = &camera;
+    theCameraControllers = &camera;
     static CallLog* log;
     log = &calls;
     theDatabaseOpener = [](CVantrelApp&) {
@@ -83,6 +84,7 @@ TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\ndustmask=1\n");
     theTav1 = &tav1;
     theCameraLayer = &camera;
+    theCameraControllers = &camera;
     ASSERT_TRUE(start());
     // No document types: nothing to register with the desktop either.
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame", "app.ShowMainWindow"}));

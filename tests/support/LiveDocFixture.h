@@ -1,6 +1,7 @@
 #pragma once
 // A live-video document on a small synthetic camera under a constant light, saving into a
-// recording folder of its own under the base name "nail", its clock driven by the test.
+// recording folder of its own under the base name "nail", its clock driven by the test. The
+// document owns the camera driver; the fixture reaches the camera through it.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "support/CameraDriverFixture.h"
 #include "support/SyntheticCameraLibrary.h"
@@ -30,7 +32,6 @@ class LiveDocFixture : public ZBasicDocFixture {
 protected:
     // The camera installed (not opened) and the recording folder made.
     void prepareCamera() {
-        saveSettings(ueyeSettingsTable(), UeyeSettings{});
         theProfile.WriteInt("ueyeP", "flashduration", 500);
         theProfile.WriteInt("autoflashcontrol", "flashon", 0);
         library.settings.width = 96;
@@ -38,7 +39,6 @@ protected:
         library.settings.noise = 0.0;
         library.present = true;
         camera::installCameraLibrary(&library);
-        installFrameGrabber();
         recordings = dir.file("rec");
         ASSERT_EQ(::mkdir(recordings.c_str(), 0755), 0);
         theRecordSettings.recorddir = recordings;
@@ -50,15 +50,18 @@ protected:
         ASSERT_NE(doc, nullptr);
         doc->setClock([this] { return clock; });
     }
+    // The document goes with its driver, which closes the camera.
     void TearDown() override {
         if (doc != nullptr) doc->OnCloseDocument();
-        resetCameraDriver();
+        resetCameraControllers();
         theRecordSettings = RecordSettings{};
     }
+    // The document's camera driver.
+    CFrameGrabber& grabber() { return doc->grabber(); }
     // A new frame, polled for as the idle loop does.
     void nextFrame() {
         int k = 0;
-        while (fgWaitFrame() != 6 && ++k < 10000) {
+        while (grabber().fgWaitFrame() != kFrameWaitNewFrame && ++k < 10000) {
         }
         ASSERT_LT(k, 10000) << "no frame came";
     }

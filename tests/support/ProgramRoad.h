@@ -12,7 +12,7 @@
 #include <string>
 
 #include "imagecore/Movie.h"
-#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/ui/ImageViews.h"
 #include "platform/base/Log.h"
 #include "platform/camera/CameraLayer.h"
@@ -40,14 +40,14 @@ private:
 };
 
 struct ProgramRoad {
-    // The synthetic camera as the machine's camera, the database and the image views; a
-    // subsystem the test drives registers its own views after this.
+    // The synthetic camera as the machine's camera, the camera controllers, the database and
+    // the image views; a subsystem the test drives registers its own views after this.
     void installCamera(int width, int height) {
         library.settings.width = width;
         library.settings.height = height;
         library.present = true;
         camera::installCameraLibrary(&library);
-        installFrameGrabber();
+        installCameraControllers();
         InstallDatabase();
         registerImageViews();
     }
@@ -85,6 +85,7 @@ struct ProgramRoad {
         idle.reset();
         app.reset();
         camera::installCameraLibrary(nullptr);
+        theCameraControllers = nullptr;
         theCameraLayer = nullptr;
         theMovieCamera = nullptr;
         ResetSettingsGlobals();

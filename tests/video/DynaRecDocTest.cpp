@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "imagedoc/FrameGrabber.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/Neighbours.h"
@@ -77,8 +76,8 @@ class RecordingTest : public LiveDocFixture {
 protected:
     void SetUp() override {
         prepareCamera();
-        ASSERT_TRUE(fginit());
         openDocument();
+        ASSERT_TRUE(grabber().fginit());
         doc->AddView(&view);
         theLiveView = &view;
         theRecordSettings.basename = "subj";
@@ -104,7 +103,7 @@ protected:
     // (the driver then stops it, as the idle pass's recording-error step finds).
     void recordUntilFull() {
         int k = 0;
-        while (fgCheckRecordError() && ++k < 1000)
+        while (grabber().fgCheckRecordError() && ++k < 1000)
             nextFrame();
         ASSERT_LT(k, 1000) << "the recording never filled";
     }
@@ -165,7 +164,7 @@ TEST_F(RecordingTest, ARecordingToDiscIsTheCamerasFramesSavedBesideItsMovie) {
 
     rec->StartRecording();
     ASSERT_TRUE(rec->IsRecording());
-    EXPECT_TRUE(fgIsRecording());
+    EXPECT_TRUE(grabber().fgIsRecording());
     EXPECT_EQ(view.flickerlessOff, 1);
     EXPECT_EQ(view.starts, 1);
     EXPECT_EQ(view.activations, 1);
@@ -192,7 +191,7 @@ TEST_F(RecordingTest, ARecordingToDiscIsTheCamerasFramesSavedBesideItsMovie) {
     EXPECT_EQ(back.m_moviePath, discStem() + ".mve");
     EXPECT_EQ(back.m_frameCount, 4);
     EXPECT_EQ(back.m_skip, 1);
-    EXPECT_DOUBLE_EQ(back.m_fps, fgGetCaptureFps());
+    EXPECT_DOUBLE_EQ(back.m_fps, grabber().fgGetCaptureFps());
     EXPECT_EQ(back.m_frameInterval, 33);
     EXPECT_DOUBLE_EQ(back.magx, 0.5);
     EXPECT_DOUBLE_EQ(back.magy, 0.75);
@@ -209,11 +208,11 @@ TEST_F(RecordingTest, ARecordingIntoMemoryKeepsTheNewestFramesUntilStoppedAndSav
     ASSERT_TRUE(rec->IsRecording());
     EXPECT_EQ(rec->GetTitle(), "Recording Video Sequence ");
     recordFrames(5);
-    EXPECT_TRUE(fgCheckRecordError()) << "a loop never fills";
+    EXPECT_TRUE(grabber().fgCheckRecordError()) << "a loop never fills";
     rec->StartRecording(); // Record sequence again stops
 
     EXPECT_FALSE(rec->IsRecording());
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_FALSE(grabber().fgIsRecording());
     EXPECT_EQ(rec->GetTitle(), "Recorded Video Sequence ");
     EXPECT_EQ(rec->GetPathName(), "");
     EXPECT_EQ(moviesAndDocumentsUnder(recordings), std::vector<std::string>{});
@@ -250,7 +249,7 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
 
         EXPECT_EQ(script.lastMessage(), "failed to start recording!");
         EXPECT_FALSE(rec->IsRecording());
-        EXPECT_FALSE(fgIsRecording());
+        EXPECT_FALSE(grabber().fgIsRecording());
         EXPECT_EQ(rec->m_moviePath, "");
         EXPECT_EQ(rec->GetTitle(), "before");
         EXPECT_EQ(script.beeps, 0);
@@ -325,7 +324,7 @@ TEST_F(RecordingTest, ANewDocumentTakesTheSequenceSettingsItCanUse) {
         EXPECT_EQ(rec->m_frameCount, c.frames);
         EXPECT_EQ(rec->m_skip, c.skip);
         EXPECT_EQ(rec->Movie()->continuous(), c.continuous);
-        EXPECT_DOUBLE_EQ(rec->m_fps, fgGetFps()); // what the camera makes of 30
+        EXPECT_DOUBLE_EQ(rec->m_fps, grabber().fgGetFps()); // what the camera makes of 30
         EXPECT_EQ(rec->m_frameInterval, 33);
         rec->OnCloseDocument();
     }
@@ -360,7 +359,7 @@ TEST_F(RecordingTest, ClosingDuringARecordingToDiscSavesIt) {
     rec->StartRecording();
     recordFrames(3);
     rec->OnCloseDocument();
-    EXPECT_FALSE(fgIsRecording());
+    EXPECT_FALSE(grabber().fgIsRecording());
     CDynaCapDoc back;
     ASSERT_TRUE(back.OnOpenDocument(discStem() + ".dvt"));
     EXPECT_EQ(back.Movie()->frameCount(), 3);
@@ -371,7 +370,7 @@ TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) 
     theRecordSettings.recorddir = "/old";
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
-    script.answerDialog<CImageSequenceDlg>([](CImageSequenceDlg& d) {
+    script.answerDialog<CImageSequenceDlg>([this](CImageSequenceDlg& d) {
         EXPECT_EQ(d.m_frames, 150);
         EXPECT_EQ(d.m_skip, 0);
         EXPECT_TRUE(d.m_loop);
@@ -379,7 +378,7 @@ TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) 
         EXPECT_EQ(d.m_folder, "/old");
         EXPECT_EQ(d.m_baseName, "subj");
         EXPECT_EQ(d.m_source, CRect(10, 10, 40, 30));
-        EXPECT_EQ(d.m_frameRate, int(fgGetFps()));
+        EXPECT_EQ(d.m_frameRate, int(grabber().fgGetFps()));
         EXPECT_EQ(d.m_duration, 5); // 150 frames at 29.99 a second
         d.m_frames = 20;
         d.m_skip = 3;

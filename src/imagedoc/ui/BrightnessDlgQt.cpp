@@ -47,8 +47,8 @@ QString sliderName(int id) {
 // ---------------------------------------------------------------------------
 // Brightness
 
-CBrightnessDlgQt::CBrightnessDlgQt(QWidget* parent, CAutoFlashControl& control)
-    : CBrightnessDlgQt(parent, std::make_unique<CBrightnessDlg>(control), "Brightness") {
+CBrightnessDlgQt::CBrightnessDlgQt(CFrameGrabber& camera, QWidget* parent, CAutoFlashControl& control)
+    : CBrightnessDlgQt(parent, std::make_unique<CBrightnessDlg>(camera, control), "Brightness") {
     initialise();
 }
 
@@ -154,8 +154,8 @@ void CBrightnessDlgQt::reject() {
 // ---------------------------------------------------------------------------
 // Video
 
-CCameraVideoDlgQt::CCameraVideoDlgQt(QWidget* parent, CAutoFlashControl& control)
-    : CBrightnessDlgQt(parent, std::make_unique<CCameraVideoDlg>(control), "Video") {
+CCameraVideoDlgQt::CCameraVideoDlgQt(CFrameGrabber& camera, QWidget* parent, CAutoFlashControl& control)
+    : CBrightnessDlgQt(parent, std::make_unique<CCameraVideoDlg>(camera, control), "Video") {
     addSlider(CCameraVideoDlg::IDC_WHITE);
     addSlider(CCameraVideoDlg::IDC_BLACK);
     // The controls a grey camera does not show follow, in widgets of their own.
@@ -296,8 +296,8 @@ void hideAndKeepPlace(QDialog* dialog, SettingsTable<CameraDlgPlace> table, Came
 } // namespace
 
 void CameraDialogs::Create() {
-    if (!m_video) m_video = new CCameraVideoDlgQt(m_view);
-    if (!m_brightness) m_brightness = new CBrightnessDlgQt(m_view);
+    if (!m_video) m_video = new CCameraVideoDlgQt(m_camera, m_view);
+    if (!m_brightness) m_brightness = new CBrightnessDlgQt(m_camera, m_view);
     if (!m_auto) m_auto = new CAutoBrightnessDlgQt(m_view);
     loadPlace(videoDlgPlaceTable(), kVideoDlgPlace, m_videoPlace);
     loadPlace(brightnessDlgPlaceTable(), kBrightnessDlgPlace, m_brightnessPlace);

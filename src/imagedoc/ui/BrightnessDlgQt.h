@@ -25,7 +25,9 @@ class QSlider;
 class CBrightnessDlgQt : public QDialog {
     Q_OBJECT
 public:
-    explicit CBrightnessDlgQt(QWidget* parent = nullptr, CAutoFlashControl& control = theFlashControl);
+    // camera: the live document's driver, which every change goes to.
+    explicit CBrightnessDlgQt(CFrameGrabber& camera, QWidget* parent = nullptr,
+                              CAutoFlashControl& control = theFlashControl);
 
     QSlider* flashSlider() const { return m_flash; }
     QLabel* flashLabel() const { return m_flashText; }
@@ -69,7 +71,8 @@ private:
 class CCameraVideoDlgQt : public CBrightnessDlgQt {
     Q_OBJECT
 public:
-    explicit CCameraVideoDlgQt(QWidget* parent = nullptr, CAutoFlashControl& control = theFlashControl);
+    explicit CCameraVideoDlgQt(CFrameGrabber& camera, QWidget* parent = nullptr,
+                               CAutoFlashControl& control = theFlashControl);
 
     QSlider* slider(int id) const;
     QLabel* readout(int id) const;
@@ -105,7 +108,8 @@ private:
 // dialog closed with Esc is gone until the live window opens again.
 class CameraDialogs {
 public:
-    explicit CameraDialogs(QWidget* liveView) : m_view(liveView) {}
+    // camera: the live document's driver, which the video and brightness dialogs set.
+    CameraDialogs(QWidget* liveView, CFrameGrabber& camera) : m_view(liveView), m_camera(camera) {}
 
     // The windows that are missing, and the show flags from the settings.
     void Create();
@@ -135,6 +139,7 @@ public:
 
 private:
     QWidget* m_view;
+    CFrameGrabber& m_camera;
     QPointer<CCameraVideoDlgQt> m_video;
     QPointer<CBrightnessDlgQt> m_brightness;
     QPointer<CAutoBrightnessDlgQt> m_auto;

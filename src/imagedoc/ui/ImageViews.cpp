@@ -37,7 +37,7 @@ void registerImageViews() {
                             if (CMDIFrameWndQt* main = qtMainFrame(mainFrame))
                                 setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
                                     auto* live = dynamic_cast<ZBasicfgDoc*>(&doc);
-                                    // One live window: it owns the camera.
+                                    // One live window: it keeps the camera open.
                                     if (live == nullptr || theLiveView != nullptr) return nullptr;
                                     return ZBasicfgView::create(*live);
                                 });

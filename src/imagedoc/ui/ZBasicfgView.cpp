@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
@@ -84,7 +83,7 @@ bool grabCheckRunning = false;
 } // namespace
 
 ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
-    if (!fginit()) {
+    if (!doc.grabber().fginit()) {
         LogPrintf("nofg\n");
         ui().MessageBox(IDS_NO_VIDEO_DEVICE, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
@@ -92,10 +91,10 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
     return new ZBasicfgView(doc);
 }
 
-ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc) {
+ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_dialogs(this, doc.grabber()) {
     theLiveView = this;
     m_dialogs.Create();
-    if (fgGetDualMonitor() == 0) {
+    if (camera().fgGetDualMonitor() == 0) {
         // Around the frame on a single monitor: the grey the live window has always had.
         QPalette grey = palette();
         grey.setColor(QPalette::Window, QColor(0xA0, 0xA0, 0xA4));
@@ -107,7 +106,7 @@ ZBasicfgView::~ZBasicfgView() {
     // A window that never went through its frame's close (a test deleting it) still closes the camera.
     if (!m_destroyed) {
         if (theLiveView == this) theLiveView = nullptr;
-        fgterm();
+        camera().fgterm();
     }
 }
 
@@ -115,8 +114,12 @@ ZBasicfgDoc& ZBasicfgView::GetDocument() const {
     return m_doc;
 }
 
+CFrameGrabber& ZBasicfgView::camera() const {
+    return m_doc.grabber();
+}
+
 void ZBasicfgView::OnInitialUpdate() {
-    if (m_doc.ZBasicDoc::GetImage() == nullptr) fgClearImage(0);
+    if (m_doc.ZBasicDoc::GetImage() == nullptr) camera().fgClearImage(0);
     ZBasicView::OnInitialUpdate();
 }
 
@@ -127,14 +130,14 @@ void ZBasicfgView::OnDestroy() {
     KillTimer(kTimedSaveTimer);
     m_series.stop();
     if (theLiveView == this) theLiveView = nullptr;
-    fgterm();
+    camera().fgterm();
 }
 
 // ---------------------------------------------------------------------------
 // Starting and stopping
 
 bool ZBasicfgView::IsLive() const {
-    return fgIsGrabbing();
+    return camera().fgIsGrabbing();
 }
 
 void ZBasicfgView::placeLiveFrame(int cx, int cy) {
@@ -192,7 +195,7 @@ void ZBasicfgView::StartLive() {
     m_framesDrawn = 0;
     // After the placement: a resize fits the zoom to the window.
     readZoom();
-    if (fgGetDualMonitor() != 0) mapping().SetZoom(1, 1);
+    if (camera().fgGetDualMonitor() != 0) mapping().SetZoom(1, 1);
 
     m_doc.StartLive();
 
@@ -201,7 +204,7 @@ void ZBasicfgView::StartLive() {
     loadSettings(liveViewGrabCheckTable(), check);
     if (check.dograbchk != 0)
         SetTimer(kGrabCheckTimer, unsigned(std::max(check.grabchkmsecs, kMinGrabCheckMs)));
-    if (fgGetFlickerless()) SetScrollOrigin(0, fgGetFlickerlessRow());
+    if (camera().fgGetFlickerless()) SetScrollOrigin(0, camera().fgGetFlickerlessRow());
     ShowZoomStatus();
     RefreshDialogs();
     update();
@@ -273,7 +276,7 @@ void ZBasicfgView::OnTimer(unsigned id) {
         if (!grabCheckRunning) {
             grabCheckRunning = true;
             std::string message;
-            fgCheckGrab(&message);
+            camera().fgCheckGrab(&message);
             grabCheckRunning = false;
         }
     }
@@ -306,18 +309,19 @@ void ZBasicfgView::DrawImage(QPainter& painter, const QRect& exposed) {
     if (useDustMask) m_doc.ApplyDustMask();
     ZBasicView::DrawImage(painter, exposed);
     ++m_framesDrawn;
-    if (fgIsRecording()) {
+    if (camera().fgIsRecording()) {
         painter.setPen(toQColor(kRecordingColour));
         painter.drawText(QPoint(5, 5 + painter.fontMetrics().ascent()), QStringLiteral("RECORDING"));
     }
     if (m_showInformation) {
         int w = 0, h = 0;
-        fgGetGrabSize(&w, &h);
+        camera().fgGetGrabSize(&w, &h);
         CPoint at(5, h - 50);
         ImageToClient(&at);
         // One line: the break in the text was never drawn as one.
-        const QString text = QString::asprintf("fps %f Flash=%i delay=%i exp=%i gaini=%i", fgGetFps(),
-                                               fgGetFlashDuration(), 0, fgGetExposure(), fgGetGainBoost());
+        const QString text = QString::asprintf("fps %f Flash=%i delay=%i exp=%i gaini=%i",
+                                               camera().fgGetFps(), camera().fgGetFlashDuration(), 0,
+                                               camera().fgGetExposure(), camera().fgGetGainBoost());
         painter.setPen(toQColor(kInformationColour));
         painter.drawText(QPoint(at.x, at.y + painter.fontMetrics().ascent()), text);
     }
@@ -333,7 +337,7 @@ bool ZBasicfgView::liveOverlaysOnly() const {
 void ZBasicfgView::mouseMoveEvent(QMouseEvent* event) {
     ZBasicView::mouseMoveEvent(event);
     // A running recording follows the ROI while it is dragged.
-    if (ImageTool == 6) fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
+    if (ImageTool == 6) camera().fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
 }
 
 // ---------------------------------------------------------------------------
@@ -366,14 +370,14 @@ void ZBasicfgView::OnUpdateAutoBrightness(CCmdUI* cmd) {
 
 void ZBasicfgView::OnSetPixelClock() {
     int minimum = 0, maximum = 0, increment = 0;
-    fgGetPixelClockRange(&minimum, &maximum, &increment);
+    camera().fgGetPixelClockRange(&minimum, &maximum, &increment);
     CInputDlg dlg;
     dlg.m_prompt = pixelClockPrompt(minimum, maximum, increment);
-    dlg.m_value = std::to_string(fgGetPixelClock());
+    dlg.m_value = std::to_string(camera().fgGetPixelClock());
     if (dlg.DoModal() != IDOK) return;
     const bool wasLive = IsLive();
     if (wasLive) OnStop();
-    fgSetPixelClock(std::atoi(dlg.m_value.c_str()));
+    camera().fgSetPixelClock(std::atoi(dlg.m_value.c_str()));
     LiveViewSettings s;
     s.dograbchk = 1;
     saveSettingRows(liveViewGrabCheckTable(), s, {&LiveViewSettings::dograbchk});
@@ -381,11 +385,11 @@ void ZBasicfgView::OnSetPixelClock() {
 }
 
 void ZBasicfgView::OnUpdateSetPixelClock(CCmdUI* cmd) {
-    cmd->Enable(fgGetPixelClock() != 0);
+    cmd->Enable(camera().fgGetPixelClock() != 0);
 }
 
 void ZBasicfgView::FlickerlessOn() {
-    SetScrollOrigin(0, fgGetFlickerlessRow());
+    SetScrollOrigin(0, camera().fgGetFlickerlessRow());
     RefreshDialogs();
 }
 
@@ -396,18 +400,18 @@ void ZBasicfgView::FlickerlessOff() {
 }
 
 void ZBasicfgView::OnFlickerless() {
-    if (fgGetFlickerless()) {
+    if (camera().fgGetFlickerless()) {
         FlickerlessOff();
-        fgSetFlickerless(0);
+        camera().fgSetFlickerless(0);
     } else {
-        fgSetFlickerless(1);
+        camera().fgSetFlickerless(1);
         FlickerlessOn();
     }
     update();
 }
 
 void ZBasicfgView::OnUpdateFlickerless(CCmdUI* cmd) {
-    cmd->SetCheck(fgGetFlickerless() ? 1 : 0);
+    cmd->SetCheck(camera().fgGetFlickerless() ? 1 : 0);
 }
 
 void ZBasicfgView::OnLiveZoomIn() {

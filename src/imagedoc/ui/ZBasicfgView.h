@@ -1,5 +1,6 @@
 #pragma once
-// The live-video window's view: an image view that owns the camera while its window exists.
+// The live-video window's view: an image view that keeps its document's camera open while
+// its window exists.
 // It starts and stops live display, draws each new frame with the recording and information
 // overlays, keeps the camera dialogs, runs the status readouts and the timed series, and
 // saves a frame when the main window asks (Save Image, or another program's freeze-save).
@@ -12,6 +13,7 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "shell/Neighbours.h"
 
+class CFrameGrabber;
 class ZBasicfgDoc;
 
 class ZBasicfgView : public ZBasicView, public ILiveView {
@@ -36,7 +38,7 @@ public:
     // ---- ILiveView
     void StartLive() override;
     void OnStop() override;
-    void SampleLineScan(int newFields, int fieldNumber, int zero) override;
+    void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override;
     intptr_t OnFreezeSaveMessage(const std::string* name, intptr_t lParam) override;
     void RedrawNow() override;
     void ActivateFrame() override { ZBasicView::ActivateFrame(); }
@@ -81,6 +83,8 @@ protected:
 
 private:
     explicit ZBasicfgView(ZBasicfgDoc& doc);
+    // The document's camera driver.
+    CFrameGrabber& camera() const;
     // Sizes the MDI child so that the view's client area is cx x cy, at (0, 0).
     void placeLiveFrame(int cx, int cy);
     void readZoom();
@@ -88,7 +92,7 @@ private:
     void writeClientSize();
 
     ZBasicfgDoc& m_doc;
-    CameraDialogs m_dialogs{this};
+    CameraDialogs m_dialogs;
     TimedSeries m_series;
     int32_t m_framesDrawn = 0;
     bool m_showInformation = false;

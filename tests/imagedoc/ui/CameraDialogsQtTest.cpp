@@ -31,8 +31,8 @@ protected:
 } // namespace
 
 TEST_F(CameraDialogsQt, BrightnessSliderSetsTheFlashAndFollowsIt) {
-    fgSetFlash(1200, true);
-    CBrightnessDlgQt d;
+    grabber.fgSetFlash(1200, true);
+    CBrightnessDlgQt d(grabber);
     EXPECT_EQ(d.windowTitle(), "Brightness");
     EXPECT_FALSE(d.isModal());
     QSlider* s = d.flashSlider();
@@ -44,7 +44,7 @@ TEST_F(CameraDialogsQt, BrightnessSliderSetsTheFlashAndFollowsIt) {
     EXPECT_EQ(cam().flashSent.size(), 1u); // showing sends nothing
 
     s->setValue(0);
-    EXPECT_EQ(fgGetFlashDuration(), 5000);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 5000);
     EXPECT_EQ(d.flashLabel()->text(), "5000");
     EXPECT_EQ(theFlashControl.flash, 5000);
 
@@ -57,7 +57,7 @@ TEST_F(CameraDialogsQt, BrightnessSliderSetsTheFlashAndFollowsIt) {
     d.show();
     EXPECT_TRUE(d.refreshTimer().isActive());
     theFlashControl.on = on;
-    fgSetFlash(2000, false);
+    grabber.fgSetFlash(2000, false);
     const size_t sent = cam().flashSent.size();
     d.refresh();
     EXPECT_EQ(s->value(), 3000);
@@ -69,20 +69,20 @@ TEST_F(CameraDialogsQt, BrightnessSliderSetsTheFlashAndFollowsIt) {
 }
 
 TEST_F(CameraDialogsQt, VideoControlsReachTheDriver) {
-    CCameraVideoDlgQt d;
+    CCameraVideoDlgQt d(grabber);
     EXPECT_EQ(d.windowTitle(), "Video");
     d.slider(CCameraVideoDlg::IDC_WHITE)->setValue(250);
-    EXPECT_EQ(fgGetWhiteLevel(), 750);
+    EXPECT_EQ(grabber.fgGetWhiteLevel(), 750);
     EXPECT_EQ(d.readout(CCameraVideoDlg::IDC_WHITE)->text(), "750");
     EXPECT_DOUBLE_EQ(cam().levelsSent.back(), 75.0);
     d.slider(CCameraVideoDlg::IDC_BLACK)->setValue(900);
-    EXPECT_EQ(fgGetBlackLevel(), 100);
+    EXPECT_EQ(grabber.fgGetBlackLevel(), 100);
     d.slider(CCameraVideoDlg::IDC_FLASH)->setValue(4100);
-    EXPECT_EQ(fgGetFlashDuration(), 900);
+    EXPECT_EQ(grabber.fgGetFlashDuration(), 900);
     EXPECT_EQ(d.readout(CCameraVideoDlg::IDC_FLASH)->text(), "900");
 
     emit d.boostList()->activated(1);
-    EXPECT_EQ(fgGetGainBoost(), 1);
+    EXPECT_EQ(grabber.fgGetGainBoost(), 1);
     EXPECT_EQ(d.boostList()->itemText(1), "x1.60");
 
     // The frame rate: refused outside 2..600 or when no number, else sent.
@@ -114,7 +114,7 @@ TEST_F(CameraDialogsQt, CloseBoxHidesAndEscapeDeletes) {
     view.setFocusPolicy(Qt::StrongFocus);
     view.show();
     ASSERT_TRUE(waitFor([&] { return view.isVisible(); }));
-    QPointer<CBrightnessDlgQt> d = new CBrightnessDlgQt(&view);
+    QPointer<CBrightnessDlgQt> d = new CBrightnessDlgQt(grabber, &view);
     d->show();
     d->close();
     QCoreApplication::processEvents();
@@ -133,7 +133,7 @@ TEST_F(CameraDialogsQt, CloseBoxHidesAndEscapeDeletes) {
 
 TEST_F(CameraDialogsQt, LiveViewShowsHidesAndTogglesAtTheKeptPlaces) {
     QWidget view;
-    CameraDialogs dialogs(&view);
+    CameraDialogs dialogs(&view, grabber);
     dialogs.Create();
     ASSERT_NE(dialogs.video(), nullptr);
     ASSERT_NE(dialogs.brightness(), nullptr);
@@ -170,8 +170,8 @@ TEST_F(CameraDialogsQt, LiveViewShowsHidesAndTogglesAtTheKeptPlaces) {
     EXPECT_EQ(theProfile.GetInt("fgip", "show", -1), 0);
 
     // The refresh after camera changes reaches both.
-    fgSetFlash(1500, true);
-    fgSetFps(45.0);
+    grabber.fgSetFlash(1500, true);
+    grabber.fgSetFps(45.0);
     dialogs.RefreshDialogs();
     EXPECT_EQ(dialogs.brightness()->flashLabel()->text(), "1500");
     EXPECT_EQ(dialogs.video()->fpsEdit()->text(), "45");

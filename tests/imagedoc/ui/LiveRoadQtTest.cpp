@@ -18,6 +18,7 @@
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
 #include "shell/res/commands.h"
@@ -84,8 +85,9 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     // The live window opens and starts by itself; frames reach the screen through the idle pass.
     auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitFor([&] { return fgIsGrabbing() && view->framesDrawn() > 3; }, 10000))
-        << fgIsGrabbing() << " " << view->framesDrawn();
+    CFrameGrabber& camera = view->GetDocument().grabber();
+    ASSERT_TRUE(waitFor([&] { return camera.fgIsGrabbing() && view->framesDrawn() > 3; }, 10000))
+        << camera.fgIsGrabbing() << " " << view->framesDrawn();
 
     // The record bar names the images.
     theRecordSettings.basename = "road";
@@ -99,7 +101,7 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     ASSERT_FALSE(stem.empty()) << "files: " << ::testing::PrintToString(filesIn(exam));
     EXPECT_TRUE(IsRegularFile(exam + "/" + stem + ".bmp"));
     EXPECT_EQ(script.beeps, 1);
-    EXPECT_TRUE(fgIsGrabbing()) << "live video goes on";
+    EXPECT_TRUE(camera.fgIsGrabbing()) << "live video goes on";
     {
         DbStatement row(app->db, "SELECT filename FROM results WHERE examid=?1;");
         row.bindInt(1, app->examId);
@@ -130,11 +132,12 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     EXPECT_TRUE(IsRegularFile(named));
     EXPECT_EQ(homepage.receive(), "WM_SAVING\t0\t" + named + "\n");
 
-    // Closing the program closes the camera.
+    // Closing the program closes the camera, and the live document goes with its driver.
     frame->OnCloseAll();
     processFor(0);
     EXPECT_EQ(theLiveView, nullptr);
-    EXPECT_FALSE(fgIsGrabbing());
+    EXPECT_EQ(theCameraLayer, nullptr);
+    EXPECT_EQ(theMovieCamera, nullptr);
     road.shutDown();
 }
 

@@ -6,7 +6,6 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/LiveViewLogic.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
@@ -42,7 +41,7 @@ protected:
     }
     void startLive() {
         view->StartLive();
-        ASSERT_TRUE(fgIsGrabbing());
+        ASSERT_TRUE(grabber().fgIsGrabbing());
         nextFrame();
     }
     CVantrelApp app;
@@ -56,13 +55,13 @@ TEST_F(LiveView, OwnsTheCameraWhileItsWindowExists) {
     EXPECT_TRUE(view->IsLive());
     view->OnDestroy();
     EXPECT_EQ(theLiveView, nullptr);
-    EXPECT_FALSE(fgIsGrabbing());
-    EXPECT_EQ(fgGetImage(), nullptr) << "the camera is closed";
+    EXPECT_FALSE(grabber().fgIsGrabbing());
+    EXPECT_EQ(grabber().fgGetImage(), nullptr) << "the camera is closed";
     EXPECT_TRUE(log.contains("fgterm ok"));
 }
 
 TEST_F(LiveView, WithoutACameraNoWindowOpens) {
-    fgterm();
+    grabber().fgterm();
     library.present = false;
     view.reset(ZBasicfgView::create(*doc));
     EXPECT_EQ(view, nullptr);
@@ -76,7 +75,7 @@ TEST_F(LiveView, DrawsEachNewFrame) {
     startLive();
     view->mapping().SetZoom(1, 1);
     const QImage shot = view->grab().toImage();
-    CZZimage* live = fgGetImage();
+    CZZimage* live = grabber().fgGetImage();
     ASSERT_NE(live, nullptr);
     // The window shows the camera's frame, not the grey around it.
     int matching = 0;
@@ -105,7 +104,7 @@ TEST_F(LiveView, SaveImageStartsATimedSeriesThatEndsAtItsCount) {
     ASSERT_TRUE(view->timedSeries().running());
     // Stopping live leaves the series going; its later images come from the frozen frame.
     view->OnStop();
-    EXPECT_FALSE(fgIsGrabbing());
+    EXPECT_FALSE(grabber().fgIsGrabbing());
     clock += 2;
     view->OnTimer(ID_TIMED_SAVE);
     EXPECT_TRUE(savedWithImage(stem + "_001"));
@@ -162,15 +161,15 @@ TEST_F(LiveView, SetPixelClockRestartsOnlyALiveCamera) {
         dlg.m_value = "30";
     });
     view->OnSetPixelClock();
-    EXPECT_FALSE(fgIsGrabbing());
-    EXPECT_EQ(fgGetPixelClock(), 30);
+    EXPECT_FALSE(grabber().fgIsGrabbing());
+    EXPECT_EQ(grabber().fgGetPixelClock(), 30);
     EXPECT_EQ(theProfile.GetInt("fgdoc", "dograbchk", -1), 1);
 
     startLive();
     script.answerDialog<CInputDlg>([](CInputDlg& dlg) { dlg.m_value = "25"; });
     view->OnSetPixelClock();
-    EXPECT_TRUE(fgIsGrabbing());
-    EXPECT_EQ(fgGetPixelClock(), 25);
+    EXPECT_TRUE(grabber().fgIsGrabbing());
+    EXPECT_EQ(grabber().fgGetPixelClock(), 25);
 }
 
 TEST_F(LiveView, StopKeepsTheZoomAndStartTakesItBack) {

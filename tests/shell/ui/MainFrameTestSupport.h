@@ -30,7 +30,6 @@ class FakeCamera : public ICameraLayer {
 public:
     bool grabbing = false;
     bool recording = false;
-    void LoadCameraControllers() override {}
     bool fgIsGrabbing() override { return grabbing; }
     int fgWaitFrame() override { return 0; }
     int fgTriggerPending() override { return 0; }

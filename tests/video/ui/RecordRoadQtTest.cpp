@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "imagecore/Movie.h"
-#include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ui/ImageViews.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
@@ -70,7 +69,9 @@ TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     ASSERT_NE(road.frame, nullptr);
     CBasicMainFrame* frame = road.frame;
     std::unique_ptr<RoadApp>& app = road.app;
-    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr && fgIsGrabbing(); }, 10000));
+    ASSERT_TRUE(waitFor(
+        [&] { return theLiveView != nullptr && theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing(); },
+        10000));
     const std::string exam = road.exam();
     ASSERT_EQ(theRecordSettings.recorddir, exam);
     ASSERT_NE(theCytoTemplate, nullptr);
