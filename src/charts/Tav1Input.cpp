@@ -21,9 +21,9 @@ public:
     }
     bool isOpen() const override { return m_tav != nullptr && m_tav->present; }
     int getblocksize() const override { return sound::Ctav1::kBlockSize; }
-    int IsDataReady(int unused) override { return m_tav != nullptr ? m_tav->IsDataReady(unused) : 0; }
-    void getalldata(int16_t* out, int unused) override {
-        if (m_tav != nullptr) m_tav->getalldata(out, unused);
+    int IsDataReady(int reserved) override { return m_tav != nullptr ? m_tav->IsDataReady(reserved) : 0; }
+    void getalldata(int16_t* out, int blockLength) override {
+        if (m_tav != nullptr) m_tav->getalldata(out, blockLength);
     }
     int getauxdata(double* aux) override { return m_tav != nullptr ? m_tav->getauxdata(aux) : 1; }
     void reset() override {

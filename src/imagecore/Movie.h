@@ -52,9 +52,6 @@ constexpr int32_t kMovieMarker = -23;
 // the video document loads and toggles it).
 extern uint8_t CompressVideoOutput;
 
-// What recording needs of the camera. The camera driver implements it and sets
-// theMovieCamera; while it is null there is no camera: nothing records from it,
-// frames are grey, whole and come at kNoCameraFps.
 // How sharp one frame is, as the in-focus average asks it of a focus controller; the
 // controller itself lives with the camera controls above this library.
 class IFocusMeasure {
@@ -63,6 +60,9 @@ public:
     virtual double measureFocus(const CZZimage* image) = 0;
 };
 
+// What recording needs of the camera. The camera driver implements it and sets
+// theMovieCamera; while it is null there is no camera: nothing records from it,
+// frames are grey, whole and come at kNoCameraFps.
 class IMovieCamera {
 public:
     virtual ~IMovieCamera() = default;

@@ -41,12 +41,14 @@ public:
     void stop();
     // 1 when the current buffer is done; moves what the device captured into the queued
     // buffers first.
-    int IsDataReady(int unused);
+    int IsDataReady(int reserved);
     // The current buffer's block into out (512 values), then the buffer is queued again.
-    int getalldata(int16_t* out, int unused);
+    // The block is always getblocksize() long, whatever blockLength the caller names.
+    int getalldata(int16_t* out, int blockLength);
     int getauxdata(double* aux);
     double setsamplerate(double requested);
-    double setslowrate(double unused);
+    // The block rate follows the device; the requested rate changes nothing.
+    double setslowrate(double requested);
     void setchannel(int channel);
     void setlaser(int on);
     void sendcommand(int n);
