@@ -14,6 +14,7 @@
 #include "imagedoc/AutoFocusControl.h"
 #include "platform/base/Log.h"
 #include "platform/camera/CameraLayer.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/Neighbours.h"
 
 namespace {
@@ -259,10 +260,14 @@ SettingsTable<UeyeSettings> ueyeSettingsTable() {
         {kSection, "flessfps", &U::flessfps},
         {kSection, "flessx", &U::flessx},
         // Written only when the user changes it (fgSetExpTracksFlash), so -1 stays in a file.
-        {kSection, "usrexptracksflash", &U::usrexptracksflash, SettingRule::readOnly},
+        {kSection, "usrexptracksflash", &U::usrexptracksflash, SettingRule::savedAlone},
     };
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("ueyeSettingsTable", ueyeSettingsTable);
+} // namespace
 
 const UeyeSettings& fgSettings() {
     return g.s;
@@ -590,7 +595,7 @@ bool fgGetExpTracksFlash() {
 
 void fgSetExpTracksFlash(bool on) {
     g.s.usrexptracksflash = on ? 1 : 0;
-    theProfile.WriteInt(kSection, "usrexptracksflash", g.s.usrexptracksflash);
+    saveSettingRows(ueyeSettingsTable(), g.s, {&UeyeSettings::usrexptracksflash});
 }
 
 int fgGetPixelClock() {

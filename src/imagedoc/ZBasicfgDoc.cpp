@@ -21,6 +21,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -111,6 +112,11 @@ SettingsTable<LiveDocSettings> liveDocRoiTable() {
 SettingsTable<LiveDocSettings> liveDocTimerTable() {
     return kTimerRows;
 }
+
+namespace {
+const SettingsRegistrar kRoiRegistered("liveDocRoiTable", liveDocRoiTable);
+const SettingsRegistrar kTimerRegistered("liveDocTimerTable", liveDocTimerTable);
+} // namespace
 
 IMPLEMENT_DYNCREATE(ZBasicfgDoc, ZBasicDoc)
 
