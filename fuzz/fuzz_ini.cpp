@@ -131,6 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before.push_back(read(ini, s, k));
     read(ini, section, key);
 
+    // Every name the snapshot lists is one the getters find (the first few of them: each
+    // look-up reads the file).
+    const CProfileSnapshot listed = ini.Snapshot();
+    int looked = 0;
+    for (const std::string& s : listed.Sections())
+        for (const std::string& k : listed.Keys(s.c_str()))
+            if (s.find('\0') == std::string::npos && k.find('\0') == std::string::npos && looked++ < 16)
+                check(read(ini, s, k).present);
+
     // The value written; the store keeps one line and the reader trims the ends.
     check(ini.WriteString(section.c_str(), key.c_str(), value.c_str()));
     if (writable(section, key)) {

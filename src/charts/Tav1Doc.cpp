@@ -12,6 +12,7 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/Ctav1.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -76,6 +77,10 @@ void smooth(ZZTrace& trace, double value, double alpha) {
 SettingsTable<Tav1DocSettings> tav1DocSettingsTable() {
     return kSettings;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("tav1DocSettingsTable", tav1DocSettingsTable);
+} // namespace
 
 Ctav1Doc::Ctav1Doc() {
     bufferMode = kStopOnCbv;

@@ -12,6 +12,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
 #include "shell/Neighbours.h"
+#include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
@@ -181,7 +182,7 @@ void Ctav1Doc::OnAuxInputs() {
         }
         if (auxOn(k)) ++channels;
     }
-    theProfile.WriteInt("TAVcalcs", "numberofchannels", channels);
+    saveSettings(instrumentChannelsTable(), InstrumentChannels{channels});
     reopenCapture(channels);
     AlignTraceEnds();
     UpdateAllViews(nullptr);
@@ -204,7 +205,9 @@ void Ctav1Doc::OnHardwareSettings() {
     if (sound::Ctav1* tav = capture()) tav->alwaysResetFifo = dlg.alwaysResetFifo ? 1 : 0;
     if (theTav1 != nullptr) theTav1->setaddress(dlg.address);
     theHardwareProfile.WriteInt("tav1", "address", dlg.address);
-    reopenCapture(theProfile.GetInt("TAVcalcs", "numberofchannels", 1));
+    InstrumentChannels stored;
+    loadSettings(instrumentChannelsTable(), stored);
+    reopenCapture(stored.numberofchannels);
 }
 
 void Ctav1Doc::reopenCapture(int channels) {

@@ -11,6 +11,7 @@
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/GoldenSearch.h"
@@ -57,6 +58,10 @@ bool samePath(const std::string& a, const std::string& b) {
 SettingsTable<ChartDocSettings> chartDocSettingsTable() {
     return kChartDocSettings;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("chartDocSettingsTable", chartDocSettingsTable);
+} // namespace
 
 ZchartDoc::ZchartDoc() {
     editNewMarks = 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "signal/C2DTrace.h"
 #include "signal/Fft.h"
 
@@ -31,6 +32,10 @@ template <class T> void storeHeld(T* dst, const double* src, int n) {
 SettingsTable<CommonTavDocSettings> commonTavDocSettingsTable() {
     return kCommonTavDocSettings;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("commonTavDocSettingsTable", commonTavDocSettingsTable);
+} // namespace
 
 ZcommonTAVDoc::ZcommonTAVDoc() {
     content.velocityPerHz = kDopplerVelocityPerHz;

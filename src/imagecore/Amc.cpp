@@ -5,6 +5,7 @@
 
 #include "imagecore/Movie.h"
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace {
 constexpr const char* kSection = "movement";
@@ -49,6 +50,10 @@ SettingsTable<CAmcState> CAmcState::settingsTable() {
     };
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("CAmcState::settingsTable", &CAmcState::settingsTable);
+} // namespace
 
 void CAmcState::loadSettings() {
     ::loadSettings(settingsTable(), *this);

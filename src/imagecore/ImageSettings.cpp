@@ -1,5 +1,7 @@
 #include "imagecore/ImageSettings.h"
 
+#include "platform/profile/SettingsRegistry.h"
+
 ColourWeights theColourWeights;
 PaletteLimits thePaletteLimits;
 int& adjustpaldark = thePaletteLimits.adjustpaldark;
@@ -26,6 +28,13 @@ SettingsTable<ColourWeights> colourWeightsTable() {
 SettingsTable<PaletteLimits> paletteLimitsTable() {
     return kPaletteLimits;
 }
+
+namespace {
+const SettingsRegistrar kColourWeightsRegistered("colourWeightsTable", colourWeightsTable, {},
+                                                 &theColourWeights);
+const SettingsRegistrar kPaletteLimitsRegistered("paletteLimitsTable", paletteLimitsTable, {},
+                                                 &thePaletteLimits);
+} // namespace
 
 void ResetImageSettings() {
     theColourWeights = ColourWeights{};

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imagecore/ZZimage.h"
+#include "platform/profile/SettingsRegistry.h"
 
 CAutoFlashControl theFlashControl;
 
@@ -34,6 +35,11 @@ SettingsTable<CAutoFlashControl> CAutoFlashControl::settingsTable() {
     };
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("CAutoFlashControl::settingsTable", &CAutoFlashControl::settingsTable, {},
+                                    &theFlashControl);
+} // namespace
 
 void CAutoFlashControl::LoadSettings() {
     loadSettings(settingsTable(), *this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imagecore/ZZimage.h"
+#include "platform/profile/SettingsRegistry.h"
 
 CAutoFocusControl theFocusControl;
 
@@ -36,6 +37,11 @@ SettingsTable<CAutoFocusControl> CAutoFocusControl::settingsTable() {
     };
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("CAutoFocusControl::settingsTable", &CAutoFocusControl::settingsTable, {},
+                                    &theFocusControl);
+} // namespace
 
 void CAutoFocusControl::LoadSettings() {
     loadSettings(settingsTable(), *this);

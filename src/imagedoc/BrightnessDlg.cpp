@@ -4,6 +4,7 @@
 
 #include "imagedoc/FrameGrabber.h"
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace {
 
@@ -34,6 +35,13 @@ SettingsTable<CameraDlgPlace> brightnessDlgPlaceTable() {
 SettingsTable<FlashSliderSettings> flashSliderSettingsTable() {
     return kFlashSlider;
 }
+
+namespace {
+const SettingsRegistrar kVideoPlaceRegistered("videoDlgPlaceTable", videoDlgPlaceTable, kVideoDlgPlace);
+const SettingsRegistrar kBrightnessPlaceRegistered("brightnessDlgPlaceTable", brightnessDlgPlaceTable,
+                                                   kBrightnessDlgPlace);
+const SettingsRegistrar kFlashSliderRegistered("flashSliderSettingsTable", flashSliderSettingsTable);
+} // namespace
 
 void InvertedSlider::setRange(int32_t max, int32_t tickFrequency) {
     maximum = max;

@@ -1,5 +1,7 @@
 #include "imagedoc/DimSettings.h"
 
+#include "platform/profile/SettingsRegistry.h"
+
 TortuositySettings theTortuositySettings;
 
 namespace {
@@ -16,3 +18,8 @@ constexpr SettingEntry<TortuositySettings> kTortuosity[] = {
 SettingsTable<TortuositySettings> tortuositySettingsTable() {
     return kTortuosity;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("tortuositySettingsTable", tortuositySettingsTable, {},
+                                    &theTortuositySettings);
+} // namespace

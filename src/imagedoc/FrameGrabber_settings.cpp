@@ -4,6 +4,7 @@
 
 #include "imagedoc/FrameGrabber.h"
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace {
 constexpr const char* kSection = "ueyeP";
@@ -53,10 +54,14 @@ SettingsTable<UeyeSettings> ueyeSettingsTable() {
         {kSection, "flessfps", &U::flessfps},
         {kSection, "flessx", &U::flessx},
         // Written only when the user changes it (fgSetExpTracksFlash), so -1 stays in a file.
-        {kSection, "usrexptracksflash", &U::usrexptracksflash, SettingRule::readOnly},
+        {kSection, "usrexptracksflash", &U::usrexptracksflash, SettingRule::savedAlone},
     };
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("ueyeSettingsTable", ueyeSettingsTable);
+} // namespace
 
 void CFrameGrabber::fgLoadSettings() {
     UeyeSettings defaults;
@@ -78,5 +83,5 @@ void CFrameGrabber::fgSaveSettings() const {
 void CFrameGrabber::fgSetExpTracksFlash(bool on) {
     m_s.usrexptracksflash = on ? 1 : 0;
     // The one key written at once: fgSaveSettings never writes it.
-    theProfile.WriteInt(kSection, "usrexptracksflash", m_s.usrexptracksflash);
+    saveSettingRows(ueyeSettingsTable(), m_s, {&UeyeSettings::usrexptracksflash});
 }

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "platform/profile/ProfileIni.h"
 #include "shell/InputDlg.h"
 
 int32_t ImageTool = 0;
@@ -571,7 +571,9 @@ ToolEffects ImageTools::OnSetLineWidth() {
 
 std::string ImageTools::rotationProposal() {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", theProfile.GetDouble("settings", "angle", 90.0));
+    RotationSettings last;
+    loadSettings(rotationSettingsTable(), last);
+    std::snprintf(buf, sizeof buf, "%.2f", last.angle);
     return buf;
 }
 
@@ -580,7 +582,7 @@ ToolEffects ImageTools::RotateSelectedBy(double degrees) {
     m_doc.CurrentList().RotateSelection(currentDim, degrees * 0.017453292519444445);
     // The items moved: a close without saving must ask.
     m_doc.SetModifiedFlag();
-    theProfile.WriteDouble("settings", "angle", degrees);
+    saveSettings(rotationSettingsTable(), RotationSettings{degrees});
     return refreshed();
 }
 

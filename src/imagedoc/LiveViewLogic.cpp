@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/profile/SettingsRegistry.h"
+
 namespace {
 
 constexpr SettingEntry<LiveViewSettings> kWindowRows[] = {
@@ -35,6 +37,14 @@ SettingsTable<LiveViewSettings> liveViewGrabCheckTable() {
 SettingsTable<CameraDlgPlace> flashControlDlgPlaceTable() {
     return kFlashControlPlace;
 }
+
+namespace {
+const SettingsRegistrar kWindowRegistered("liveViewWindowTable", liveViewWindowTable);
+const SettingsRegistrar kZoomRegistered("liveViewZoomTable", liveViewZoomTable);
+const SettingsRegistrar kGrabCheckRegistered("liveViewGrabCheckTable", liveViewGrabCheckTable);
+const SettingsRegistrar kFlashControlPlaceRegistered("flashControlDlgPlaceTable", flashControlDlgPlaceTable,
+                                                     kFlashControlDlgPlace);
+} // namespace
 
 std::optional<std::string> FrameRateReadout::update(double nowSeconds, int32_t framesDrawn) {
     if (nowSeconds == m_lastTime) return std::nullopt;

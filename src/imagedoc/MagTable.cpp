@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ bool notStored(const std::string& change) {
 SettingsTable<DefaultMag> defaultMagTable() {
     return kDefaultMag;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("defaultMagTable", defaultMagTable);
+} // namespace
 
 bool SaveDefaultMag(double x, double y, const std::string& name, unsigned date) {
     if (saveSettings(defaultMagTable(), DefaultMag{x, y, name, date})) return true;

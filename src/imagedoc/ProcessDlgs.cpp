@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "imagecore/ZZimage.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ constexpr int P::*kCustomWeights[9] = {&P::custom0, &P::custom1, &P::custom2, &P
 SettingsTable<ProcessingSettings> processingSettingsTable() {
     return kProcessing;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("processingSettingsTable", processingSettingsTable);
+} // namespace
 
 std::optional<std::string> CFilterWindowDlg::validate() const {
     if (m_size < kMinSize || m_size > kMaxSize)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <unistd.h>
 #include <variant>
@@ -268,21 +269,16 @@ void ZBasicDoc::LoadSettings() {
     finder.method = capillaryFindArgs.method;
     loadSettings(capillaryFindSettingsTable(), capillaryFindArgs, finder);
 
-    using D = DimListSettings;
-    static constexpr int D::*kWidth[kListCount] = {&D::width0, &D::width1, &D::width2, &D::width3, &D::width4,
-                                                   &D::width5, &D::width6, nullptr,    &D::width8};
-    static constexpr unsigned D::*kColour[kListCount] = {&D::colour0, &D::colour1, &D::colour2,
-                                                         &D::colour3, &D::colour4, &D::colour5,
-                                                         &D::colour6, nullptr,     &D::colour8};
+    static_assert(std::size(kDimListWidth) == kListCount);
     DimListSettings lists;
     lists.width0 = List(0).width;
     lists.colour0 = List(0).colour;
     const DimListSettings listDefaults = lists;
     loadSettings(dimListSettingsTable(), lists, listDefaults);
     for (int32_t i = 0; i < kListCount; ++i) {
-        if (kWidth[i] == nullptr) continue;
-        List(i).width = lists.*kWidth[i];
-        List(i).colour = lists.*kColour[i];
+        if (kDimListWidth[i] == nullptr) continue;
+        List(i).width = lists.*kDimListWidth[i];
+        List(i).colour = lists.*kDimListColour[i];
     }
     // The movement-correction list has no section: it shares the dust mask's colour key.
     List(7).width = 1;
@@ -888,8 +884,11 @@ void ZBasicDoc::DrawDimensionLists(CDimCanvas& dc, int32_t highlight) const {
 
 void ZBasicDoc::SetCurrentListWidth(int32_t width) {
     CurrentList().width = width;
-    if (const char* section = dimListSection(m_currentList))
-        writeSetting(theProfile, section, "width", SettingRule::plain, int(width));
+    if (int DimListSettings::*member = kDimListWidth[m_currentList]) {
+        DimListSettings values;
+        values.*member = int(width);
+        saveSettingRows(dimListSettingsTable(), values, {member});
+    }
 }
 
 void ZBasicDoc::AppendRoiText(std::string* target) const {

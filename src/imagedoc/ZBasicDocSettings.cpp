@@ -1,5 +1,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 
+#include "platform/profile/SettingsRegistry.h"
+
 FocusSwitch theFocusSwitch;
 
 namespace {
@@ -55,6 +57,10 @@ constexpr SettingEntry<FocusSwitch> kFocus[] = {
 };
 
 using D = DimListSettings;
+constexpr SettingEntry<RotationSettings> kRotation[] = {
+    {"settings", "angle", &RotationSettings::angle},
+};
+
 constexpr SettingEntry<DimListSettings> kDimLists[] = {
     {"dimlist0", "width", &D::width0}, {"dimlist0", "colour", &D::colour0},
     {"dimlist1", "width", &D::width1}, {"dimlist1", "colour", &D::colour1},
@@ -105,9 +111,21 @@ SettingsTable<FocusSwitch> focusSwitchTable() {
 SettingsTable<DimListSettings> dimListSettingsTable() {
     return kDimLists;
 }
-
-const char* dimListSection(int list) {
-    static const char* const kSections[] = {"dimlist0", "dimlist1", "dimlist2", "dimlist3", "dimlistN",
-                                            "dimlistV", "dimlistK", nullptr,    "dimlistD"};
-    return list >= 0 && list < 9 ? kSections[list] : nullptr;
+SettingsTable<RotationSettings> rotationSettingsTable() {
+    return kRotation;
 }
+
+namespace {
+const SettingsRegistrar kImageDocRegistered("imageDocSettingsTable", imageDocSettingsTable);
+const SettingsRegistrar kImageFileRegistered("imageFileSettingsTable", imageFileSettingsTable);
+const SettingsRegistrar kGridRegistered("gridSettingsTable", gridSettingsTable);
+// Not the program-wide arguments' owner: a document loads them over its own defaults.
+const SettingsRegistrar kCapillaryFindRegistered("capillaryFindSettingsTable", capillaryFindSettingsTable,
+                                                 capillaryFindDocumentDefaults());
+const SettingsRegistrar kApexRegistered("apexFilterSettingsTable", apexFilterSettingsTable);
+const SettingsRegistrar kTraceRegistered("traceSettingsTable", traceSettingsTable);
+const SettingsRegistrar kDustMaskRegistered("dustMaskSettingsTable", dustMaskSettingsTable);
+const SettingsRegistrar kFocusRegistered("focusSwitchTable", focusSwitchTable, {}, &theFocusSwitch);
+const SettingsRegistrar kDimListsRegistered("dimListSettingsTable", dimListSettingsTable);
+const SettingsRegistrar kRotationRegistered("rotationSettingsTable", rotationSettingsTable);
+} // namespace

@@ -101,5 +101,22 @@ struct DimListSettings {
 SettingsTable<DimListSettings> dimListSettingsTable();
 // List 7's colour when "dimlistD" has no "colour".
 constexpr COLORREF kMovementListColour = 0x008000;
-// "dimlist0" ... "dimlistD"; null for list 7 and out of range.
-const char* dimListSection(int list);
+// The width and colour members of each list; null for list 7.
+inline constexpr int DimListSettings::*kDimListWidth[9] = {
+    &DimListSettings::width0, &DimListSettings::width1, &DimListSettings::width2, &DimListSettings::width3,
+    &DimListSettings::width4, &DimListSettings::width5, &DimListSettings::width6, nullptr,
+    &DimListSettings::width8};
+inline constexpr unsigned DimListSettings::*kDimListColour[9] = {
+    &DimListSettings::colour0, &DimListSettings::colour1,
+    &DimListSettings::colour2, &DimListSettings::colour3,
+    &DimListSettings::colour4, &DimListSettings::colour5,
+    &DimListSettings::colour6, nullptr,
+    &DimListSettings::colour8};
+
+// The angle a rotation of the selected items proposes: the last one given.
+struct RotationSettings {
+    double angle = 90.0;
+
+    bool operator==(const RotationSettings&) const = default;
+};
+SettingsTable<RotationSettings> rotationSettingsTable();

@@ -10,6 +10,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
+#include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 
 namespace {
@@ -54,7 +55,7 @@ void ZBasicDoc::OnUseDustMask() {
                         MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     useDustMask = switchingOff ? 0 : 1;
-    writeSetting(theProfile, "settings", "dustmask", SettingRule::plain, int(useDustMask));
+    saveSettings(dustFilterSwitchTable(), DustFilterSwitch{int(useDustMask)});
     if (!switchingOff) {
         LoadDustMask();
         ApplyDustMask();

@@ -20,6 +20,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -110,6 +111,11 @@ SettingsTable<LiveDocSettings> liveDocRoiTable() {
 SettingsTable<LiveDocSettings> liveDocTimerTable() {
     return kTimerRows;
 }
+
+namespace {
+const SettingsRegistrar kRoiRegistered("liveDocRoiTable", liveDocRoiTable);
+const SettingsRegistrar kTimerRegistered("liveDocTimerTable", liveDocTimerTable);
+} // namespace
 
 IMPLEMENT_DYNCREATE(ZBasicfgDoc, ZBasicDoc)
 

@@ -1,7 +1,6 @@
 #include "shell/Settings.h"
 
-#include "imagecore/ImageSettings.h"
-#include "signal/DopplerSettings.h"
+#include "platform/profile/SettingsRegistry.h"
 
 std::string theProgramFolder;
 
@@ -27,6 +26,34 @@ constexpr SettingEntry<RecordSettings> kRecordSettings[] = {
     {"Dynamic settings", "triggermovie", &RecordSettings::triggermovie},
 };
 
+constexpr SettingEntry<DustFilterSwitch> kDustFilterSwitch[] = {
+    {"settings", "dustmask", &DustFilterSwitch::dustmask},
+};
+
+constexpr SettingEntry<InstrumentChannels> kInstrumentChannels[] = {
+    {"TAVcalcs", "numberofchannels", &InstrumentChannels::numberofchannels},
+};
+
+constexpr SettingEntry<DatabaseSettings> kDatabaseSettings[] = {
+    {"Settings", "database", &DatabaseSettings::database},
+};
+
+constexpr SettingEntry<WorkingFolderSettings> kWorkingFolder[] = {
+    {"settings", "directory", &WorkingFolderSettings::directory},
+};
+
+constexpr const char* kMainWindow = "MainWindow";
+constexpr SettingEntry<MainWindowSettings> kMainWindowSettings[] = {
+    {kMainWindow, "left", &MainWindowSettings::left},
+    {kMainWindow, "top", &MainWindowSettings::top},
+    {kMainWindow, "w", &MainWindowSettings::w},
+    {kMainWindow, "h", &MainWindowSettings::h},
+    {kMainWindow, "statleft", &MainWindowSettings::statleft},
+    {kMainWindow, "stattop", &MainWindowSettings::stattop},
+    {kMainWindow, "TAV1", &MainWindowSettings::TAV1},
+    {kMainWindow, "fg", &MainWindowSettings::fg},
+};
+
 constexpr SettingEntry<AppSettings> kAppSettings[] = {
     {"Settings", "expertmode", &AppSettings::expertmode},
     {"Settings", "showdb", &AppSettings::showdb, SettingRule::readOnly},
@@ -44,11 +71,37 @@ SettingsTable<RecordSettings> recordSettingsTable() {
 SettingsTable<AppSettings> appSettingsTable() {
     return kAppSettings;
 }
+SettingsTable<DustFilterSwitch> dustFilterSwitchTable() {
+    return kDustFilterSwitch;
+}
+SettingsTable<InstrumentChannels> instrumentChannelsTable() {
+    return kInstrumentChannels;
+}
+SettingsTable<DatabaseSettings> databaseSettingsTable() {
+    return kDatabaseSettings;
+}
+SettingsTable<WorkingFolderSettings> workingFolderTable() {
+    return kWorkingFolder;
+}
+SettingsTable<MainWindowSettings> mainWindowSettingsTable() {
+    return kMainWindowSettings;
+}
+
+namespace {
+const SettingsRegistrar kModuleSettingsRegistered("moduleSettingsTable", moduleSettingsTable, {},
+                                                  &theModuleSettings);
+const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordSettingsTable, {},
+                                                  &theRecordSettings);
+// The application object holds these; it is no program-wide object of its own.
+const SettingsRegistrar kAppSettingsRegistered("appSettingsTable", appSettingsTable);
+const SettingsRegistrar kDustFilterRegistered("dustFilterSwitchTable", dustFilterSwitchTable);
+const SettingsRegistrar kChannelsRegistered("instrumentChannelsTable", instrumentChannelsTable);
+const SettingsRegistrar kDatabaseRegistered("databaseSettingsTable", databaseSettingsTable);
+const SettingsRegistrar kWorkingFolderRegistered("workingFolderTable", workingFolderTable);
+const SettingsRegistrar kMainWindowRegistered("mainWindowSettingsTable", mainWindowSettingsTable);
+} // namespace
 
 void ResetSettingsGlobals() {
     theProgramFolder.clear();
-    theModuleSettings = ModuleSettings{};
-    theRecordSettings = RecordSettings{};
-    theDopplerSettings = DopplerSettings{};
-    ResetImageSettings();
+    resetSettingsOwners();
 }

@@ -39,6 +39,56 @@ struct RecordSettings {
 extern RecordSettings theRecordSettings;
 SettingsTable<RecordSettings> recordSettingsTable();
 
+// Read once at start-up: the dust filter switch (useDustMask), which the image document's
+// command writes, and the instrument's input channels, which its auxiliary-input command
+// writes.
+struct DustFilterSwitch {
+    int dustmask = 0;
+
+    bool operator==(const DustFilterSwitch&) const = default;
+};
+SettingsTable<DustFilterSwitch> dustFilterSwitchTable();
+struct InstrumentChannels {
+    int numberofchannels = 1;
+
+    bool operator==(const InstrumentChannels&) const = default;
+};
+SettingsTable<InstrumentChannels> instrumentChannelsTable();
+
+// The database file, read each time the database is opened and written when the user
+// chooses another.
+struct DatabaseSettings {
+    std::string database;
+
+    bool operator==(const DatabaseSettings&) const = default;
+};
+SettingsTable<DatabaseSettings> databaseSettingsTable();
+
+// The working folder a file was last opened from or saved to.
+struct WorkingFolderSettings {
+    std::string directory = "./";
+
+    bool operator==(const WorkingFolderSettings&) const = default;
+};
+SettingsTable<WorkingFolderSettings> workingFolderTable();
+
+// Section "MainWindow", written when the main window closes: its place and size (a missing
+// size is the screen's), the status box's place, and which acquisition windows were open.
+// TAV1 opens the instrument monitor again at the next start; fg is only kept.
+struct MainWindowSettings {
+    int left = 0;
+    int top = 0;
+    int w = 0;
+    int h = 0;
+    int statleft = 100;
+    int stattop = 100;
+    int TAV1 = 1;
+    int fg = 0;
+
+    bool operator==(const MainWindowSettings&) const = default;
+};
+SettingsTable<MainWindowSettings> mainWindowSettingsTable();
+
 // The application object's own settings (CVantrelApp derives from this). showdb is read
 // but not written back.
 struct AppSettings {
@@ -50,6 +100,6 @@ struct AppSettings {
 };
 SettingsTable<AppSettings> appSettingsTable();
 
-// Puts every program setting, the signal and image ones included, back to its
-// compiled default (tests start from there).
+// Puts every program-wide owner of a registered settings table, the signal and image ones
+// included, back to its defaults, and the program folder to none (tests start from there).
 void ResetSettingsGlobals();

@@ -49,7 +49,7 @@ void touchSubject(CVantrelApp& app, const std::string& id) {
 
 void setRecordFolder(const std::string& folder) {
     theRecordSettings.recorddir = folder;
-    theProfile.WriteStringStd("directories", "recorddir", folder);
+    saveSettingRows(recordSettingsTable(), theRecordSettings, {&RecordSettings::recorddir});
 }
 
 } // namespace

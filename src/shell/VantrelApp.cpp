@@ -145,11 +145,13 @@ void SaveWorkingDirectory(const char* path) {
             if (folder.back() != '/') folder += '/';
         }
     }
-    theProfile.WriteStringStd("settings", "directory", folder);
+    saveSettings(workingFolderTable(), WorkingFolderSettings{folder});
 }
 
 std::string LoadWorkingDirectory() {
-    return theProfile.GetString("settings", "directory", "./");
+    WorkingFolderSettings s;
+    loadSettings(workingFolderTable(), s);
+    return s.directory;
 }
 
 void RestoreWorkingDirectory() {

@@ -13,8 +13,8 @@
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
-#include "platform/profile/ProfileIni.h"
 #include "shell/DbStatement.h"
+#include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 
 namespace {
@@ -142,7 +142,9 @@ bool OpenVantrelDatabase(CVantrelApp& app) {
     // whole before anything is read from it or written to it again.
     const bool checkWhole = !app.databaseProblem.empty();
     app.databaseProblem.clear();
-    const std::string configured = theProfile.GetString("Settings", "database", "");
+    DatabaseSettings stored;
+    loadSettings(databaseSettingsTable(), stored);
+    const std::string configured = stored.database;
     databasePath = configured;
 
     if (databasePath.empty() || !pathExists(databasePath)) {
@@ -166,7 +168,7 @@ bool OpenVantrelDatabase(CVantrelApp& app) {
         } else {
             databasePath.clear();
         }
-        theProfile.WriteStringStd("Settings", "database", databasePath);
+        saveSettings(databaseSettingsTable(), DatabaseSettings{databasePath});
         LogPrintf("choose db=%s\n", databasePath.c_str());
     }
 

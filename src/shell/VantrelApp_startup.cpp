@@ -165,7 +165,11 @@ bool CVantrelApp::InitInstance() {
     LogMemoryStatus();
     // No control-container support to switch on: Qt hosts no ActiveX controls.
 
-    if (vantrelEN) useDustMask = theProfile.GetInt("settings", "dustmask", useDustMask);
+    if (vantrelEN) {
+        DustFilterSwitch s;
+        loadSettings(dustFilterSwitchTable(), s, DustFilterSwitch{useDustMask});
+        useDustMask = s.dustmask;
+    }
 
     m_tav1Opened = false;
     if (tavEN) {
@@ -173,7 +177,9 @@ bool CVantrelApp::InitInstance() {
             if (const std::string problem = keepIfUnreadable(theHardwareProfile); !problem.empty())
                 reportUnreadableSettings(theHardwareProfile.GetPath(), problem);
             theTav1->setaddress(theHardwareProfile.GetInt("tav1", "address", 0x300));
-            theTav1->init(theProfile.GetInt("TAVcalcs", "numberofchannels", 1));
+            InstrumentChannels channels;
+            loadSettings(instrumentChannelsTable(), channels);
+            theTav1->init(channels.numberofchannels);
             if (theTav1->isOpen()) {
                 const int size = theTav1->getblocksize();
                 tavBlock.assign(std::size_t(size > 0 ? size : 0), 0);

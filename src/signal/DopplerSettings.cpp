@@ -1,5 +1,7 @@
 #include "signal/DopplerSettings.h"
 
+#include "platform/profile/SettingsRegistry.h"
+
 DopplerSettings theDopplerSettings;
 
 namespace {
@@ -28,3 +30,7 @@ constexpr SettingEntry<DopplerSettings> kTable[] = {
 SettingsTable<DopplerSettings> dopplerSettingsTable() {
     return kTable;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("dopplerSettingsTable", dopplerSettingsTable, {}, &theDopplerSettings);
+} // namespace

@@ -1,6 +1,22 @@
 #include "signal/FirFilterData.h"
 
-#include "platform/profile/ProfileIni.h"
+#include "platform/profile/SettingsRegistry.h"
+
+namespace {
+
+constexpr SettingEntry<FirFilterSettings> kFirFilter[] = {
+    {"FIR filter", "filename", &FirFilterSettings::filename},
+};
+
+} // namespace
+
+SettingsTable<FirFilterSettings> firFilterSettingsTable() {
+    return kFirFilter;
+}
+
+namespace {
+const SettingsRegistrar kRegistered("firFilterSettingsTable", firFilterSettingsTable);
+} // namespace
 
 std::optional<std::string> CFirFilterDlgData::validate() const {
     if (fileName.find_first_not_of(" \t") == std::string::npos)
@@ -9,9 +25,11 @@ std::optional<std::string> CFirFilterDlgData::validate() const {
 }
 
 void CFirFilterDlgData::Load() {
-    fileName = theProfile.GetString(kSection, kKey, kDefault);
+    FirFilterSettings s;
+    loadSettings(firFilterSettingsTable(), s);
+    fileName = s.filename;
 }
 
 void CFirFilterDlgData::Save() const {
-    theProfile.WriteStringStd(kSection, kKey, fileName);
+    saveSettings(firFilterSettingsTable(), FirFilterSettings{fileName});
 }

@@ -6,12 +6,18 @@
 #include <string>
 
 #include "platform/framework/Ui.h"
+#include "platform/profile/SettingsTable.h"
+
+// Section "FIR filter": the coefficient file last chosen.
+struct FirFilterSettings {
+    std::string filename = "fir.txt";
+
+    bool operator==(const FirFilterSettings&) const = default;
+};
+SettingsTable<FirFilterSettings> firFilterSettingsTable();
 
 class CFirFilterDlgData : public DialogData {
 public:
-    static constexpr const char* kSection = "FIR filter";
-    static constexpr const char* kKey = "filename";
-    static constexpr const char* kDefault = "fir.txt";
     static constexpr const char* kHint =
         "Text file with FIR filter coefficients.\nPut each coefficient on a new line.";
 

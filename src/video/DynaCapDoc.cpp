@@ -8,8 +8,7 @@
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "platform/profile/ProfileIni.h"
-#include "platform/profile/SettingsTable.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
@@ -25,6 +24,24 @@ constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
 constexpr unsigned IDS_MOVIE_FILTER = 11059;
 constexpr const char* kDynamicSection = "Dynamic settings";
 constexpr int32_t kFieldsPerSecondCode = 2;
+
+constexpr SettingEntry<DynaCapSettings> kDynaCapSettings[] = {
+    {"directories", "tempdir", &DynaCapSettings::tempdir},
+    {kDynamicSection, "compressoutput", &DynaCapSettings::compressoutput},
+};
+
+// What the program holds now.
+DynaCapSettings programValues() {
+    return {theTempFolder, int(CompressVideoOutput)};
+}
+
+// What the file holds; a missing key keeps the program's value.
+DynaCapSettings storedValues() {
+    const DynaCapSettings current = programValues();
+    DynaCapSettings s = current;
+    loadSettings(dynaCapSettingsTable(), s, current);
+    return s;
+}
 
 bool readable(const std::string& path) {
     return !path.empty() && IsRegularFile(path);
@@ -75,12 +92,17 @@ ON_COMMAND(ID_EXPORT_AVI, OnExportAvi)
 ON_COMMAND(ID_EXPORT_UNCOMPRESSED_AVI, OnExportUncompressedAvi)
 END_MESSAGE_MAP()
 
+SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
+    return kDynaCapSettings;
+}
+
+namespace {
+const SettingsRegistrar kRegistered("dynaCapSettingsTable", dynaCapSettingsTable);
+} // namespace
+
 CDynaCapDoc::CDynaCapDoc() {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
-    CompressVideoOutput = readSetting(theProfile, kDynamicSection, "compressoutput", SettingRule::plain,
-                                      int(CompressVideoOutput)) != 0
-                              ? 1
-                              : 0;
+    CompressVideoOutput = storedValues().compressoutput != 0 ? 1 : 0;
     m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;
 }
 
@@ -323,7 +345,7 @@ void CDynaCapDoc::ResetOffsets(int32_t x, int32_t y) {
 }
 
 void CDynaCapDoc::LoadTempFolder() {
-    theTempFolder = readSetting(theProfile, "directories", "tempdir", SettingRule::plain, theTempFolder);
+    theTempFolder = storedValues().tempdir;
     if (theTempFolder.empty()) OnDirectories();
 }
 
@@ -436,12 +458,12 @@ void CDynaCapDoc::OnPlaybackInterval() {
 
 void CDynaCapDoc::OnDirectories() {
     BrowseForFolder("Select Temporary work folder", &theTempFolder);
-    writeSetting(theProfile, "directories", "tempdir", SettingRule::plain, theTempFolder);
+    saveSettingRows(dynaCapSettingsTable(), programValues(), {&DynaCapSettings::tempdir});
 }
 
 void CDynaCapDoc::OnCompressOutput() {
     CompressVideoOutput = CompressVideoOutput ? 0 : 1;
-    writeSetting(theProfile, kDynamicSection, "compressoutput", SettingRule::plain, int(CompressVideoOutput));
+    saveSettingRows(dynaCapSettingsTable(), programValues(), {&DynaCapSettings::compressoutput});
 }
 
 void CDynaCapDoc::OnUpdateCompressOutput(CCmdUI* cmd) {

@@ -14,6 +14,7 @@
 #include "imagecore/Movie.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/Geometry.h"
+#include "platform/profile/SettingsTable.h"
 
 class CCmdUI;
 class CProgressWindow;
@@ -21,6 +22,16 @@ class CProgressWindow;
 // The folder new movie files are worked in ("directories"/"tempdir"); empty until a
 // video document loads it.
 extern std::string theTempFolder;
+
+// The stored work folder and the compressed-output switch (CompressVideoOutput, "Dynamic
+// settings"/"compressoutput"); each is read and written on its own.
+struct DynaCapSettings {
+    std::string tempdir;
+    int compressoutput = 0;
+
+    bool operator==(const DynaCapSettings&) const = default;
+};
+SettingsTable<DynaCapSettings> dynaCapSettingsTable();
 
 class CDynaCapDoc : public ZBasicDoc {
     DECLARE_DYNCREATE(CDynaCapDoc)

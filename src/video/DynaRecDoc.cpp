@@ -12,6 +12,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/res/commands.h"
@@ -82,6 +83,11 @@ SettingsTable<SequenceSettings> sequenceSettingsTable() {
 SettingsTable<CytoRangeSettings> cytoRangeSettingsTable() {
     return kCytoRange;
 }
+
+namespace {
+const SettingsRegistrar kSequenceRegistered("sequenceSettingsTable", sequenceSettingsTable);
+const SettingsRegistrar kCytoRangeRegistered("cytoRangeSettingsTable", cytoRangeSettingsTable);
+} // namespace
 
 // ---------------------------------------------------------------------------
 // CDynaRecDoc

@@ -509,6 +509,7 @@ TEST_F(AmcSettings, DefaultsComeFromAnEmptyFile) {
         EXPECT_TRUE(holdsDefault(e, state)) << e.key;
 }
 
+// The round trip of every row is the settings registry's test.
 TEST_F(AmcSettings, SaveWritesEveryKeyButFactorAndTheLimitReadsBackWhole) {
     CAmcState state;
     state.window = 33.5;
@@ -533,10 +534,7 @@ TEST_F(AmcSettings, SaveWritesEveryKeyButFactorAndTheLimitReadsBackWhole) {
     loaded.loadSettings();
     EXPECT_EQ(loaded.window, 33.5);
     EXPECT_EQ(loaded.limit, 37.0);
-    EXPECT_EQ(loaded.regionMode, 2);
     EXPECT_EQ(loaded.factor, 0.5);
-    EXPECT_EQ(loaded.basemethod, 1);
-    EXPECT_EQ(loaded.autothreshold, 0);
 }
 
 TEST(AmcState, ReleaseFreesEverythingAndOffsetsMoveBothCorners) {

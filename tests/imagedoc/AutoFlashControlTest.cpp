@@ -27,7 +27,8 @@ CAutoFlashControl running() {
 
 } // namespace
 
-TEST_F(AutoFlashControlTest, SettingsDefaultsAndRoundTrip) {
+// The round trip of every row is the settings registry's test.
+TEST_F(AutoFlashControlTest, AnEmptyFileGivesTheDefaults) {
     CAutoFlashControl loaded;
     changeEveryValue(CAutoFlashControl::settingsTable(), loaded);
     loaded.LoadSettings(); // an empty file: the defaults
@@ -42,7 +43,9 @@ TEST_F(AutoFlashControlTest, SettingsDefaultsAndRoundTrip) {
     EXPECT_EQ(loaded.gain, 10.0);
     for (const auto& e : CAutoFlashControl::settingsTable())
         EXPECT_TRUE(holdsDefault(e, loaded)) << e.key;
+}
 
+TEST_F(AutoFlashControlTest, SaveWritesItsKeysInOrderButNotItsState) {
     CAutoFlashControl c;
     c.rows = 12.0;
     c.on = 0;
@@ -61,14 +64,6 @@ TEST_F(AutoFlashControlTest, SettingsDefaultsAndRoundTrip) {
     CAutoFlashControl back;
     back.LoadSettings();
     EXPECT_EQ(back.rows, 12.0);
-    EXPECT_EQ(back.on, 0);
-    EXPECT_EQ(back.target, 150);
-    EXPECT_EQ(back.goodError, 5);
-    EXPECT_EQ(back.noTissue, 20);
-    EXPECT_EQ(back.flashMin, 60);
-    EXPECT_EQ(back.flashMax, 3000);
-    EXPECT_EQ(back.timeConstant, 2.5);
-    EXPECT_EQ(back.gain, 7.25);
     EXPECT_EQ(back.brightness, 0);
 }
 

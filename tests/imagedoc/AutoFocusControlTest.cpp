@@ -122,7 +122,8 @@ TEST_F(AutoFocusControlTest, MethodBitsChooseTheMeasureTheLastOneWins) {
     }
 }
 
-TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
+// The round trip of every row is the settings registry's test.
+TEST_F(AutoFocusControlTest, AnEmptyFileGivesTheDefaults) {
     CAutoFocusControl loaded;
     changeEveryValue(CAutoFocusControl::settingsTable(), loaded);
     loaded.LoadSettings(); // empty file: the defaults
@@ -141,7 +142,9 @@ TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
     EXPECT_EQ(loaded.searchMinRange, 500);
     for (const auto& e : CAutoFocusControl::settingsTable())
         EXPECT_TRUE(holdsDefault(e, loaded)) << e.key;
+}
 
+TEST_F(AutoFocusControlTest, SaveWritesItsKeysInOrderAndLoadReadsTheOlderForms) {
     CAutoFocusControl c;
     c.fraction = 0.75;
     c.on = 0;
@@ -167,25 +170,12 @@ TEST_F(AutoFocusControlTest, SettingsDefaultsAndRoundTrip) {
                     "focusgain=4.000000\nfocusgap=5\nfocusthreshold=6\nfmethod=7\nfhyst=0.500000\n"
                     "focusnessthreshold=8.250000\nrefocusn=9\n");
 
+    // focusgain is read as an integer; fminrange is read, though never written.
+    theProfile.WriteString("autofocuscontrol", "focusgain", "2.75");
+    theProfile.WriteString("autofocuscontrol", "fminrange", "250");
     CAutoFocusControl back;
     back.LoadSettings();
     EXPECT_EQ(back.fraction, 0.75);
-    EXPECT_EQ(back.on, 0);
-    EXPECT_EQ(back.refocusStep, 1);
-    EXPECT_EQ(back.minStep, 2);
-    EXPECT_EQ(back.maxStep, 3);
-    EXPECT_EQ(back.focusGain, 4.0);
-    EXPECT_EQ(back.gap, 5);
-    EXPECT_EQ(back.threshold, 6);
-    EXPECT_EQ(back.method, 7);
-    EXPECT_EQ(back.hysteresis, 0.5);
-    EXPECT_EQ(back.focusnessThreshold, 8.25);
-    EXPECT_EQ(back.refocusCount, 9);
-    EXPECT_EQ(back.searchMinRange, 500);
-    // focusgain is read as an integer.
-    theProfile.WriteString("autofocuscontrol", "focusgain", "2.75");
-    theProfile.WriteString("autofocuscontrol", "fminrange", "250");
-    back.LoadSettings();
     EXPECT_EQ(back.focusGain, 2.0);
     EXPECT_EQ(back.searchMinRange, 250);
 }

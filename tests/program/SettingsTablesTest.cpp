@@ -1,21 +1,23 @@
-// The settings tables of every owner against the default settings file, and the
-// application's load, save and reset going through all of them.
+// Every registered settings table against the default settings file and through a file
+// of its own, the rows of all of them together, the program-wide owners put back, and the
+// application's load, save and reset going through its tables.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
-#include "imagecore/Amc.h"
-#include "imagedoc/AutoFocusControl.h"
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "support/ScopedProfile.h"
 #include "support/SettingsOwners.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -27,46 +29,138 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+Key keyOf(const SettingRow& row) {
+    return {lower(row.section), lower(row.key)};
 }
 
-// The keys of an INI file, as its reader matches them (without regard to case).
-std::set<Key> iniKeys(const std::string& path) {
-    std::ifstream in(path);
+const CProfileIni& defaultSettingsFile() {
+    static const CProfileIni file(std::string(VANTREL_RES_DIR) + "/vantrel.def");
+    return file;
+}
+
+// The keys of a file as its reader finds them.
+std::set<Key> keysOf(const CProfileIni& ini) {
+    const CProfileSnapshot file = ini.Snapshot();
     std::set<Key> keys;
-    std::string line, section;
-    while (std::getline(in, line)) {
-        line = trimmed(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            section = lower(trimmed(line.substr(1, line.find(']') - 1)));
-        } else if (const auto eq = line.find('='); eq != std::string::npos) {
-            keys.insert({section, lower(trimmed(line.substr(0, eq)))});
-        }
-    }
+    for (const std::string& section : file.Sections())
+        for (const std::string& key : file.Keys(section.c_str()))
+            keys.insert({lower(section), lower(key)});
     return keys;
 }
 
-// Keys of the default settings file that code outside the tables reads, once, at start-up.
-const std::set<Key> kReadOutsideTables = {{"settings", "dustmask"}, {"tavcalcs", "numberofchannels"}};
+std::string where(const RegisteredSettings& table, std::size_t row) {
+    return table.name() + " " + table.rows()[row].section + "/" + table.rows()[row].key;
+}
 
-class SettingsTables : public ::testing::Test {
+bool contains(const std::vector<std::size_t>& rows, std::size_t row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+// Whether the row holds the same in a and b as the file would hold it: a missing key gives
+// a double default as its "%f" text reads back, so 0.7079664 loads as 0.707966.
+bool sameInTheFile(const RegisteredSettings& t, const SettingValues& a, const SettingValues& b,
+                   std::size_t row) {
+    return t.valueText(a, row) == t.valueText(b, row);
+}
+
+// The tables there were when this test was written: fewer means registrations were lost,
+// say object files the linker left out.
+constexpr std::size_t kTablesWhenWritten = 46;
+
+class EveryTable : public ::testing::TestWithParam<const RegisteredSettings*> {
+protected:
+    const RegisteredSettings& table() const { return *GetParam(); }
+};
+
+// Also what a key missing from the file loads: a default that its rule or its "%f" text
+// cannot give back differs here too.
+TEST_P(EveryTable, DefaultSettingsFileHoldsTheCompiledDefaults) {
+    const RegisteredSettings& t = table();
+    const SettingValues fromFile = t.load(defaultSettingsFile());
+    const SettingValues defaults = t.defaults();
+    for (std::size_t row = 0; row < t.rows().size(); ++row)
+        EXPECT_TRUE(sameInTheFile(t, fromFile, defaults, row))
+            << where(t, row) << ": " << t.valueText(fromFile, row)
+            << " loaded from the default settings file, compiled default " << t.valueText(defaults, row);
+}
+
+// What a save writes loads back; a row the save does not write loads its default.
+TEST_P(EveryTable, RoundTripsThroughAFileOfItsOwn) {
+    const RegisteredSettings& t = table();
+    const SettingValues defaults = t.defaults();
+    SettingValues changed = t.defaults();
+    t.changeEveryValue(changed);
+    ASSERT_EQ(t.differingRows(changed, defaults).size(), t.rows().size()) << "some value did not change";
+
+    TempDir dir;
+    const CProfileIni file(dir.file("settings.ini"));
+    ASSERT_TRUE(t.save(changed, file));
+    const SettingValues back = t.load(file);
+
+    const std::vector<std::size_t> notAsSaved = t.differingRows(back, changed);
+    std::set<Key> written;
+    for (std::size_t row = 0; row < t.rows().size(); ++row) {
+        if (savedWithTable(t.rows()[row].rule)) {
+            written.insert(keyOf(t.rows()[row]));
+            EXPECT_FALSE(contains(notAsSaved, row))
+                << where(t, row) << ": saved " << t.valueText(changed, row) << ", loaded "
+                << t.valueText(back, row);
+        } else {
+            EXPECT_TRUE(sameInTheFile(t, back, defaults, row))
+                << where(t, row) << " is not saved with its table, yet loads " << t.valueText(back, row);
+        }
+    }
+    EXPECT_EQ(keysOf(file), written) << t.name() << ": the save wrote other keys than its rows";
+}
+
+std::string tableName(const ::testing::TestParamInfo<const RegisteredSettings*>& info) {
+    std::string name = info.param->name();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, EveryTable, ::testing::ValuesIn(registeredSettingsTables()), tableName);
+
+TEST(SettingsRegistry, HoldsEveryTableOnce) {
+    const auto& tables = registeredSettingsTables();
+    EXPECT_GE(tables.size(), kTablesWhenWritten);
+    std::set<std::string> names;
+    for (const RegisteredSettings* t : tables)
+        EXPECT_TRUE(names.insert(t->name()).second) << t->name() << " is registered twice";
+}
+
+TEST(SettingsRegistry, NoKeyHasTwoRows) {
+    std::map<Key, std::string> owner;
+    for (const RegisteredSettings* t : registeredSettingsTables())
+        for (std::size_t row = 0; row < t->rows().size(); ++row) {
+            const auto [it, added] = owner.emplace(keyOf(t->rows()[row]), t->name());
+            EXPECT_TRUE(added) << where(*t, row) << " is also a row of " << it->second;
+        }
+}
+
+TEST(SettingsRegistry, EveryKeyOfTheDefaultFileInASectionOfTheTablesHasARow) {
+    const std::set<Key> defaultKeys = keysOf(defaultSettingsFile());
+    ASSERT_FALSE(defaultKeys.empty()) << defaultSettingsFile().GetPath();
+    std::set<Key> rows;
+    std::set<std::string> sections;
+    for (const RegisteredSettings* t : registeredSettingsTables())
+        for (const SettingRow& row : t->rows()) {
+            rows.insert(keyOf(row));
+            sections.insert(keyOf(row).first);
+        }
+    for (const Key& k : defaultKeys)
+        if (sections.count(k.first))
+            EXPECT_TRUE(rows.count(k))
+                << k.first << "/" << k.second << " is in the default settings file but no table";
+}
+
+class SettingsOwners : public ::testing::Test {
 protected:
     void SetUp() override { ResetSettingsGlobals(); }
     void TearDown() override {
         ResetSettingsGlobals();
         theLogEnabled = savedLogEnabled;
-    }
-    // f(table, owner) for every table there is.
-    template <class F> void forEachTable(F&& f) {
-        forEachAppSettingsOwner(app, f);
-        CAmcState amc;
-        f(CAmcState::settingsTable(), amc);
-        CAutoFocusControl focus;
-        f(CAutoFocusControl::settingsTable(), focus);
     }
 
     ScopedProfile profile;
@@ -74,66 +168,30 @@ protected:
     const bool savedLogEnabled = theLogEnabled;
 };
 
-TEST_F(SettingsTables, DefaultSettingsFileHoldsTheCompiledDefaults) {
-    const std::string defPath = std::string(VANTREL_RES_DIR) + "/vantrel.def";
-    const std::set<Key> defKeys = iniKeys(defPath);
-    ASSERT_FALSE(defKeys.empty()) << defPath;
-    const CProfileIni def(defPath);
-
-    std::map<Key, int> rows; // how many rows name each key
-    std::set<std::string> sections;
-    forEachTable([&](auto table, auto& owner) {
-        using T = std::remove_cvref_t<decltype(owner)>;
-        const T& defaults = defaultsOf<T>();
-        T fromFile{};
-        loadSettings(table, fromFile, defaults, def);
-        for (const auto& e : table) {
-            const Key k{lower(e.section), lower(e.key)};
-            ++rows[k];
-            sections.insert(k.first);
-            if (defKeys.count(k)) {
-                EXPECT_TRUE(sameSetting(e, fromFile, defaults))
-                    << e.section << "/" << e.key
-                    << ": the default settings file and the compiled default differ";
-            }
-        }
-    });
-
-    for (const auto& [k, n] : rows)
-        EXPECT_EQ(n, 1) << k.first << "/" << k.second << " has more than one row";
-    for (const Key& k : defKeys) {
-        if (!sections.count(k.first)) continue;
-        if (kReadOutsideTables.count(k)) {
-            EXPECT_FALSE(rows.count(k))
-                << k.first << "/" << k.second << " has a row now: drop it from the list";
-            continue;
-        }
-        EXPECT_TRUE(rows.count(k)) << k.first << "/" << k.second
-                                   << " is in the default settings file but no table";
+TEST_F(SettingsOwners, ResetPutsEveryProgramWideOwnerBack) {
+    std::size_t owners = 0;
+    for (const RegisteredSettings* t : registeredSettingsTables()) {
+        if (!t->hasOwner()) continue;
+        ++owners;
+        SettingValues owner = t->owner();
+        t->changeEveryValue(owner);
     }
-    for (const Key& k : kReadOutsideTables)
-        EXPECT_TRUE(defKeys.count(k)) << k.first << "/" << k.second;
-}
-
-TEST_F(SettingsTables, ResetPutsEveryGlobalOwnerBack) {
-    changeEveryValue(moduleSettingsTable(), theModuleSettings);
-    changeEveryValue(dopplerSettingsTable(), theDopplerSettings);
-    changeEveryValue(colourWeightsTable(), theColourWeights);
-    changeEveryValue(recordSettingsTable(), theRecordSettings);
-    changeEveryValue(paletteLimitsTable(), thePaletteLimits);
+    ASSERT_GT(owners, 0u);
     theProgramFolder = "/opt/vantrel/";
     ResetSettingsGlobals();
-    EXPECT_EQ(theModuleSettings, ModuleSettings{});
-    EXPECT_EQ(theDopplerSettings, DopplerSettings{});
-    EXPECT_EQ(theColourWeights, ColourWeights{});
-    EXPECT_EQ(theRecordSettings, RecordSettings{});
-    EXPECT_EQ(thePaletteLimits, PaletteLimits{});
+    for (const RegisteredSettings* t : registeredSettingsTables()) {
+        if (!t->hasOwner()) continue;
+        const SettingValues owner = t->owner();
+        const SettingValues defaults = t->defaults();
+        for (std::size_t row : t->differingRows(owner, defaults))
+            ADD_FAILURE() << where(*t, row) << " holds " << t->valueText(owner, row) << " after the reset";
+    }
     EXPECT_EQ(theProgramFolder, "");
 }
 
 // What the application saves loads back; the read-only rows are not written, so they
 // load as their defaults.
-TEST_F(SettingsTables, SavedSettingsLoadBack) {
+TEST_F(SettingsOwners, WhatTheApplicationSavesItLoadsBack) {
     forEachAppSettingsOwner(app, [](auto table, auto& owner) { changeEveryValue(table, owner); });
     app.SaveSettings();
     app.SaveColourWeights();
@@ -147,7 +205,7 @@ TEST_F(SettingsTables, SavedSettingsLoadBack) {
         T changed{};
         changeEveryValue(table, changed);
         for (const auto& e : table) {
-            const T& expected = e.rule == SettingRule::readOnly ? defaults : changed;
+            const T& expected = savedWithTable(e.rule) ? changed : defaults;
             EXPECT_TRUE(sameSetting(e, owner, expected)) << e.section << "/" << e.key;
         }
     });

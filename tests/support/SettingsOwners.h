@@ -1,6 +1,7 @@
 #pragma once
 // The owners of the settings that CVantrelApp::LoadSettings reads, each with its table,
-// for tests that go through every setting.
+// for tests of what the application loads and saves. Every table of the program, these
+// included, is in the settings registry.
 
 #include "imagecore/ImageSettings.h"
 #include "shell/Settings.h"

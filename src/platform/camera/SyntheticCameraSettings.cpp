@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/camera/SyntheticScene.h"
+#include "platform/profile/SettingsRegistry.h"
 
 namespace camera {
 
@@ -41,6 +42,10 @@ template <class T> void clampSetting(T& value, T low, T high, const char* key) {
 SettingsTable<SyntheticCameraSettings> syntheticCameraSettingsTable() {
     return kSettings;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("camera::syntheticCameraSettingsTable", syntheticCameraSettingsTable);
+} // namespace
 
 SyntheticCameraSettings loadSyntheticCameraSettings(const CProfileIni& ini) {
     SyntheticCameraSettings settings;

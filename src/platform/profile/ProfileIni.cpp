@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 CProfileIni theProfile;
@@ -345,6 +346,35 @@ std::string CProfileSnapshot::GetString(const char* section, const char* key, co
 std::string CProfileSnapshot::GetStringStd(const char* section, const char* key,
                                            const std::string& def) const {
     return GetString(section, key, def.c_str());
+}
+
+std::vector<std::string> CProfileSnapshot::Sections() const {
+    std::vector<std::pair<std::size_t, std::string>> heads; // first header line, name
+    std::string_view name;
+    for (const auto& [lower, head] : m_sections) {
+        parseSection(m_lines[head], name);
+        heads.emplace_back(head, std::string(name));
+    }
+    std::sort(heads.begin(), heads.end());
+    std::vector<std::string> names;
+    for (auto& [head, n] : heads)
+        names.push_back(std::move(n));
+    return names;
+}
+
+std::vector<std::string> CProfileSnapshot::Keys(const char* section) const {
+    std::vector<std::string> keys;
+    if (!section) return keys;
+    const auto head = m_sections.find(lowerText(section));
+    if (head == m_sections.end()) return keys;
+    std::string_view k, v;
+    for (std::size_t i = head->second + 1, end = sectionEnd(m_lines, head->second); i < end; ++i) {
+        if (!parseKey(m_lines[i], k, v)) continue;
+        const bool seen =
+            std::any_of(keys.begin(), keys.end(), [&](const std::string& e) { return equalNoCase(e, k); });
+        if (!seen) keys.emplace_back(k);
+    }
+    return keys;
 }
 
 bool CProfileIni::WriteInt(const char* section, const char* key, int value) const {

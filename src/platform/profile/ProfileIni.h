@@ -37,6 +37,11 @@ public:
     std::string GetString(const char* section, const char* key, const char* def) const;
     std::string GetStringStd(const char* section, const char* key, const std::string& def) const;
 
+    // The sections in file order, each once, spelled as their first header; and the keys of
+    // a section in its first header's lines, each once. These are what the getters find.
+    std::vector<std::string> Sections() const;
+    std::vector<std::string> Keys(const char* section) const;
+
 private:
     friend class CProfileIni;
     bool find(const char* section, const char* key, std::string& value) const;

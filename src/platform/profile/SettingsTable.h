@@ -2,7 +2,9 @@
 // Settings defined once: an owner keeps its values in a struct whose default member
 // initialisers are the defaults, and one table of rows {section, key, member} says where
 // each value lives in the settings file. Load, save and the defaults all come from these
-// two, and a reset is an assignment of a default-constructed struct.
+// two, and a reset is an assignment of a default-constructed struct. Every table is
+// registered beside its definition (SettingsRegistry.h); in a debug build a load or save of
+// a table that is not stops the program.
 //
 // Values are read and written in their member's form: int and uint8_t as integers (GetInt,
 // a uint8_t keeps the low byte), unsigned as an unsigned integer (GetUInt, WriteUInt), bool as
@@ -11,6 +13,7 @@
 // order, which is the order new keys take in the file.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -25,7 +28,17 @@ enum class SettingRule : uint8_t {
     readOnly,     // read, never written
     readAsInt,    // a double read as a whole number (GetInt), written as a double
     readAsDouble, // an int read as a double and truncated, written as an int
+    savedAlone,   // read with the table, written only by saveSettingRows: a save of the whole
+                  // table leaves what the file holds until that value itself changes
 };
+
+// Whether saveSettings writes a row of this rule.
+constexpr bool savedWithTable(SettingRule rule) {
+    return rule != SettingRule::readOnly && rule != SettingRule::savedAlone;
+}
+
+// Whether a table (the address of its first row) is registered; SettingsRegistry.cpp.
+bool isRegisteredSettingsTable(const void* rows);
 
 template <class T> struct SettingEntry {
     using Member =
@@ -76,6 +89,7 @@ bool writeSetting(const CProfileIni& ini, const char* section, const char* key, 
 template <class T>
 void loadSettings(std::type_identity_t<SettingsTable<T>> table, T& object, const T& defaults,
                   const CProfileIni& ini = theProfile) {
+    assert(isRegisteredSettingsTable(table.data()) && "a settings table registers beside its definition");
     for (const SettingEntry<T>& e : table)
         std::visit([&](auto m) { object.*m = readSetting(ini, e.section, e.key, e.rule, defaults.*m); },
                    e.member);
@@ -89,16 +103,18 @@ void loadSettings(std::type_identity_t<SettingsTable<T>> table, T& object,
     loadSettings(table, object, defaults, ini);
 }
 
-// Writes every row but the read-only ones, in table order; false when any write failed
-// (the others are still written).
+// Writes every row but the read-only and saved-alone ones, in table order; false when any
+// write failed (the others are still written).
 template <class T>
 bool saveSettings(std::type_identity_t<SettingsTable<T>> table, const T& object,
                   const CProfileIni& ini = theProfile) {
+    assert(isRegisteredSettingsTable(table.data()) && "a settings table registers beside its definition");
     bool ok = true;
     for (const SettingEntry<T>& e : table)
-        ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
-                        e.member) &&
-             ok;
+        if (savedWithTable(e.rule))
+            ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
+                            e.member) &&
+                 ok;
     return ok;
 }
 
@@ -107,6 +123,7 @@ template <class T>
 bool saveSettingRows(std::type_identity_t<SettingsTable<T>> table, const T& object,
                      std::initializer_list<typename SettingEntry<T>::Member> members,
                      const CProfileIni& ini = theProfile) {
+    assert(isRegisteredSettingsTable(table.data()) && "a settings table registers beside its definition");
     bool ok = true;
     for (const SettingEntry<T>& e : table) {
         if (std::find(members.begin(), members.end(), e.member) == members.end()) continue;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Log.h"
+#include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/PortAudioDevice.h"
 #include "platform/sound/SyntheticDoppler.h"
 
@@ -43,6 +44,10 @@ constexpr Limit kLimits[] = {
 SettingsTable<SyntheticDopplerSettings> syntheticDopplerSettingsTable() {
     return kSettings;
 }
+
+namespace {
+const SettingsRegistrar kRegistered("sound::syntheticDopplerSettingsTable", syntheticDopplerSettingsTable);
+} // namespace
 
 SyntheticDopplerSettings sanitisedDopplerSettings(const SyntheticDopplerSettings& settings) {
     SyntheticDopplerSettings s = settings;

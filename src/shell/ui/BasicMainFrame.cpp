@@ -23,7 +23,6 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/StringTable.h"
 #include "platform/ipc/qt/MessageServer.h"
-#include "platform/profile/ProfileIni.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
@@ -36,7 +35,6 @@ IMPLEMENT_DYNCREATE(CBasicMainFrame, CFrameWnd)
 
 namespace {
 
-constexpr const char* kSection = "MainWindow";
 // The frameless window's border, wide enough to grab.
 constexpr int kBorder = 4;
 constexpr int kToolbarIconSize = 24;
@@ -123,10 +121,15 @@ bool CBasicMainFrame::LoadFrame(unsigned resourceId) {
 bool CBasicMainFrame::PreCreateWindow() {
     QRect screen(0, 0, 1024, 768);
     if (QScreen* s = QGuiApplication::primaryScreen()) screen = s->geometry();
-    const int x = theProfile.GetInt(kSection, "left", 0);
-    const int y = theProfile.GetInt(kSection, "top", 0);
-    const int w = theProfile.GetInt(kSection, "w", screen.width());
-    const int h = theProfile.GetInt(kSection, "h", screen.height());
+    MainWindowSettings missing;
+    missing.w = screen.width();
+    missing.h = screen.height();
+    MainWindowSettings place;
+    loadSettings(mainWindowSettingsTable(), place, missing);
+    const int x = place.left;
+    const int y = place.top;
+    const int w = place.w;
+    const int h = place.h;
 
     // No caption bar: the window manager draws no frame at all, so the window
     // moves and resizes through startSystemMove/startSystemResize below.
@@ -178,8 +181,10 @@ bool CBasicMainFrame::OnCreate() {
         delete box;
         return false;
     }
-    int statLeft = theProfile.GetInt(kSection, "statleft", 100);
-    int statTop = theProfile.GetInt(kSection, "stattop", 100);
+    MainWindowSettings place;
+    loadSettings(mainWindowSettingsTable(), place);
+    int statLeft = place.statleft;
+    int statTop = place.stattop;
     if (statLeft > width()) statLeft = 0;
     if (statTop > height()) statTop = 0;
     box->move(statLeft, statTop);
@@ -247,16 +252,22 @@ void CBasicMainFrame::showEvent(QShowEvent* event) {
 bool CBasicMainFrame::OnClose() {
     if (!isMinimized()) {
         const QRect g = geometry();
-        theProfile.WriteInt(kSection, "left", g.x());
-        theProfile.WriteInt(kSection, "top", g.y());
-        theProfile.WriteInt(kSection, "w", g.width());
-        theProfile.WriteInt(kSection, "h", g.height());
+        using M = MainWindowSettings;
+        M s;
+        s.left = g.x();
+        s.top = g.y();
+        s.w = g.width();
+        s.h = g.height();
+        s.TAV1 = theTav1Doc != nullptr ? 1 : 0;
+        s.fg = theLiveView != nullptr ? 1 : 0;
         if (theStatusBox != nullptr) {
-            theProfile.WriteInt(kSection, "statleft", theStatusBox->x());
-            theProfile.WriteInt(kSection, "stattop", theStatusBox->y());
+            s.statleft = theStatusBox->x();
+            s.stattop = theStatusBox->y();
+            saveSettings(mainWindowSettingsTable(), s);
+        } else {
+            saveSettingRows(mainWindowSettingsTable(), s,
+                            {&M::left, &M::top, &M::w, &M::h, &M::TAV1, &M::fg});
         }
-        theProfile.WriteInt(kSection, "TAV1", theTav1Doc != nullptr ? 1 : 0);
-        theProfile.WriteInt(kSection, "fg", theLiveView != nullptr ? 1 : 0);
     }
     return CMDIFrameWndQt::OnClose();
 }

@@ -15,7 +15,6 @@
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
-#include "platform/profile/ProfileIni.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
@@ -255,7 +254,9 @@ void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
 
 void CBasicMainFrame::OpenAcquisitionWindows() {
     LiveWindowStep();
-    if (tavEN && theProfile.GetInt("MainWindow", "TAV1", 1) != 0) {
+    MainWindowSettings closed;
+    loadSettings(mainWindowSettingsTable(), closed);
+    if (tavEN && closed.TAV1 != 0) {
         if (theTav1 != nullptr && theTav1->isOpen())
             Tav1MonitorStep();
         else
@@ -385,19 +386,16 @@ void CBasicMainFrame::SyncRecordBar(bool toBar) {
         return;
     }
     rec.recorddir = m_recordBar->dirEdit()->text().toStdString();
-    theProfile.WriteStringStd("directories", "recorddir", rec.recorddir);
     rec.basename = m_recordBar->nameEdit()->text().toStdString();
-    theProfile.WriteStringStd("directories", "basename", rec.basename);
     rec.direct2disc = m_recordBar->recordCheck()->isChecked() ? 1 : 0;
-    theProfile.WriteInt("Dynamic settings", "direct2disc", rec.direct2disc);
     rec.triggermovie = m_recordBar->videoRadio()->isChecked() ? 1 : 0;
-    theProfile.WriteInt("Dynamic settings", "triggermovie", rec.triggermovie);
+    saveSettings(recordSettingsTable(), rec);
 }
 
 void CBasicMainFrame::OnBrowseRecordFolder() {
     if (m_recordBar == nullptr) return;
     BrowseForFolder("Select Recording folder", &theRecordSettings.recorddir);
     // Written whether or not a folder was chosen.
-    theProfile.WriteStringStd("directories", "recorddir", theRecordSettings.recorddir);
+    saveSettingRows(recordSettingsTable(), theRecordSettings, {&RecordSettings::recorddir});
     m_recordBar->dirEdit()->setText(QString::fromStdString(theRecordSettings.recorddir));
 }

@@ -416,6 +416,22 @@ TEST(ProfileFile, SnapshotReadsTheFileOfItsMoment) {
     EXPECT_EQ(ini.Snapshot().GetInt("sec", "k", -1), 2);
 }
 
+// The names a check walks are the ones the getters find: a section's first header, each
+// name once whatever its case, comments and lines without "=" left out.
+TEST(ProfileFile, SnapshotListsSectionsAndKeysAsTheGettersFindThem) {
+    TempDir dir;
+    CProfileIni ini(dir.write("s.ini", "top=0\n[B]\nx=1\n; y=2\nnot a key\nX=3\nz =4\n[a]\nk=5\n"
+                                       "[b]\nlater=6\n[ A ]\nk=7\nm=8\n[empty]\n"));
+    const CProfileSnapshot file = ini.Snapshot();
+    EXPECT_EQ(file.Sections(), (std::vector<std::string>{"B", "a", "empty"}));
+    EXPECT_EQ(file.Keys("b"), (std::vector<std::string>{"x", "z"}));
+    EXPECT_EQ(file.Keys("A"), (std::vector<std::string>{"k"}));
+    EXPECT_EQ(file.Keys("empty"), std::vector<std::string>{});
+    EXPECT_EQ(file.Keys("missing"), std::vector<std::string>{});
+    EXPECT_EQ(file.GetInt("b", "later", -1), -1);
+    EXPECT_EQ(CProfileIni(dir.file("none.ini")).Snapshot().Sections(), std::vector<std::string>{});
+}
+
 TEST(ProfileGlobals, StartWithEmptyPaths) {
     EXPECT_EQ(theProfile.GetPath(), "");
     EXPECT_EQ(theHardwareProfile.GetPath(), "");

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "platform/profile/SettingsRegistry.h"
 #include "platform/profile/SettingsTable.h"
 #include "support/SettingsTestSupport.h"
 #include "support/TempDir.h"
@@ -44,6 +45,33 @@ constexpr SettingEntry<Probe> kRows[] = {
     {"A", "truncated", &Probe::truncated, SettingRule::readAsDouble},
     {"A", "fixed", &Probe::fixed, SettingRule::readOnly},
 };
+SettingsTable<Probe> probeTable() {
+    return kRows;
+}
+const SettingsRegistrar kProbeRegistered("probeTable", probeTable);
+
+struct Stamp {
+    unsigned date = 12;
+};
+constexpr SettingEntry<Stamp> kStampRows[] = {{"S", "date", &Stamp::date}};
+SettingsTable<Stamp> stampTable() {
+    return kStampRows;
+}
+const SettingsRegistrar kStampRegistered("stampTable", stampTable);
+
+// A value the file keeps until the user changes it, beside one saved with the table.
+struct Tracking {
+    int follows = -1;
+    int other = 0;
+};
+constexpr SettingEntry<Tracking> kTrackingRows[] = {
+    {"T", "follows", &Tracking::follows, SettingRule::savedAlone},
+    {"T", "other", &Tracking::other},
+};
+SettingsTable<Tracking> trackingTable() {
+    return kTrackingRows;
+}
+const SettingsRegistrar kTrackingRegistered("trackingTable", trackingTable);
 
 class SettingsTableTest : public ::testing::Test {
 protected:
@@ -138,10 +166,7 @@ TEST_F(SettingsTableTest, SaveWritesTheRowsInTableOrderButTheReadOnlyOne) {
 
 // Calendar times beyond 2038 are unsigned: written and read back whole, never held at INT_MAX.
 TEST_F(SettingsTableTest, UnsignedRowsKeepTheirWholeRange) {
-    struct Stamp {
-        unsigned date = 12;
-    };
-    static constexpr SettingEntry<Stamp> rows[] = {{"S", "date", &Stamp::date}};
+    const SettingsTable<Stamp> rows = stampTable();
     Stamp s{4000000000u};
     ASSERT_TRUE(saveSettings(rows, s, ini));
     EXPECT_EQ(dir.read("settings.ini"), "[S]\ndate=4000000000\n");
@@ -154,6 +179,45 @@ TEST_F(SettingsTableTest, UnsignedRowsKeepTheirWholeRange) {
     dir.write("settings.ini", "");
     loadSettings(rows, back, ini);
     EXPECT_EQ(back.date, 12u);
+}
+
+TEST_F(SettingsTableTest, SavedAloneRowIsWrittenOnlyWhenItIsChosen) {
+    dir.write("settings.ini", "[T]\nfollows=-1\n");
+    const Tracking t{.follows = 1, .other = 5};
+    ASSERT_TRUE(saveSettings(trackingTable(), t, ini));
+    EXPECT_EQ(dir.read("settings.ini"), "[T]\nfollows=-1\nother=5\n");
+    Tracking back{.follows = 9, .other = 9};
+    loadSettings(trackingTable(), back, ini);
+    EXPECT_EQ(back.follows, -1);
+    EXPECT_EQ(back.other, 5);
+
+    ASSERT_TRUE(saveSettingRows(trackingTable(), t, {&Tracking::follows}, ini));
+    EXPECT_EQ(dir.read("settings.ini"), "[T]\nfollows=1\nother=5\n");
+    loadSettings(trackingTable(), back, ini);
+    EXPECT_EQ(back.follows, 1);
+}
+
+TEST(SettingRules, OnlyReadOnlyAndSavedAloneRowsStayOutOfATableSave) {
+    EXPECT_TRUE(savedWithTable(SettingRule::plain));
+    EXPECT_TRUE(savedWithTable(SettingRule::readAsInt));
+    EXPECT_TRUE(savedWithTable(SettingRule::readAsDouble));
+    EXPECT_FALSE(savedWithTable(SettingRule::readOnly));
+    EXPECT_FALSE(savedWithTable(SettingRule::savedAlone));
+}
+
+// Tables register beside their definitions; a load or save of one that did not stops a
+// debug build, so a table the registry's checks would miss cannot go unnoticed.
+TEST(SettingsTableDeathTest, AnUnregisteredTableStopsADebugBuild) {
+    static constexpr SettingEntry<Stamp> unregistered[] = {{"S", "date", &Stamp::date}};
+    EXPECT_TRUE(isRegisteredSettingsTable(stampTable().data()));
+    EXPECT_FALSE(isRegisteredSettingsTable(unregistered));
+    TempDir dir;
+    const CProfileIni ini(dir.file("settings.ini"));
+    Stamp s;
+    EXPECT_DEBUG_DEATH(loadSettings(SettingsTable<Stamp>(unregistered), s, ini), "registers beside");
+    EXPECT_DEBUG_DEATH(saveSettings(SettingsTable<Stamp>(unregistered), s, ini), "registers beside");
+    EXPECT_DEBUG_DEATH(saveSettingRows(SettingsTable<Stamp>(unregistered), s, {&Stamp::date}, ini),
+                       "registers beside");
 }
 
 TEST_F(SettingsTableTest, SaveThatCannotWriteSaysSo) {
