@@ -59,9 +59,9 @@ void BM_DragSelectedDimensions(benchmark::State& state) {
     }
     ImageViewLogic map;
     ImageTools tools(doc, map);
-    ImageTool = 0;
+    ImageTool = MouseTool::select;
     tools.OnLButtonDown(MK_LBUTTON, {10, 10});
-    if (ImageTool != 1) state.SkipWithError("the drag did not start");
+    if (ImageTool != MouseTool::dragDimension) state.SkipWithError("the drag did not start");
     int step = 0;
     for (auto _ : state) {
         // Back and forth, so the items stay where they were.

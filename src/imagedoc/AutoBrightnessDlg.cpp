@@ -1,5 +1,6 @@
 #include "imagedoc/AutoBrightnessDlg.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/base/Log.h"
@@ -18,14 +19,8 @@ std::string readout(const char* format, int32_t value) {
 CAutoBrightnessDlg::CAutoBrightnessDlg(CAutoFlashControl& control) : m_control(control) {}
 
 bool CAutoBrightnessDlg::OnInitDialog() {
-    m_target = m_control.target;
-    m_goodError = m_control.goodError;
-    m_noTissue = m_control.noTissue;
-    m_flashMin = m_control.flashMin;
-    m_flashMax = m_control.flashMax;
-    m_timeConstant = m_control.timeConstant;
-    m_gain = m_control.gain;
-    m_rows = fromDouble<int32_t>(m_control.rows);
+    m_params = static_cast<const AutoFlashParameters&>(m_control);
+    m_params.rows = fromDouble<int32_t>(m_control.rows);
     ShowReadouts();
     return true;
 }
@@ -38,13 +33,13 @@ void CAutoBrightnessDlg::ShowReadouts() {
 
 bool CAutoBrightnessDlg::OnTimer() {
     ShowReadouts();
-    if (m_control.flashMax == m_flashMax) return false;
-    m_flashMax = m_control.flashMax;
+    if (m_control.flashMax == m_params.flashMax) return false;
+    m_params.flashMax = m_control.flashMax;
     return true;
 }
 
 std::optional<std::string> CAutoBrightnessDlg::validate() const {
-    if (m_rows < kMinRows || m_rows > kMaxRows)
+    if (m_params.rows < kMinRows || m_params.rows > kMaxRows || std::trunc(m_params.rows) != m_params.rows)
         return "Please enter an integer between " + std::to_string(kMinRows) + " and " +
                std::to_string(kMaxRows) + ".";
     return std::nullopt;
@@ -56,13 +51,6 @@ bool CAutoBrightnessDlg::OnApply() {
         ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    m_control.target = m_target;
-    m_control.goodError = m_goodError;
-    m_control.noTissue = m_noTissue;
-    m_control.flashMin = m_flashMin;
-    m_control.flashMax = m_flashMax;
-    m_control.timeConstant = m_timeConstant;
-    m_control.gain = m_gain;
-    m_control.rows = m_rows;
+    static_cast<AutoFlashParameters&>(m_control) = m_params;
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog 8004 "Auto Brightness": the flash controller's settings to edit and its state to
-// watch. It opens with the controller's values; Apply copies the eight fields into the
-// controller (the loop coefficient follows at its next Init); while it is shown a timer
+// watch. It opens with a copy of the controller's parameters; Apply gives them back to the
+// controller whole (the loop coefficient follows at its next Init); while it is shown a timer
 // refreshes the three readouts. The settings are saved with the camera's, not here.
 
 #include <cstdint>
@@ -18,26 +18,20 @@ public:
 
     explicit CAutoBrightnessDlg(CAutoFlashControl& control = theFlashControl);
 
-    // Edits 4036, 4195, 4264, 4166, 4165, 4167, 4164, 4168.
-    int32_t m_target = 0;
-    int32_t m_goodError = 0;
-    int32_t m_noTissue = 0;
-    int32_t m_flashMin = 0;
-    int32_t m_flashMax = 0;
-    double m_timeConstant = 0.0;
-    double m_gain = 0.0;
-    int32_t m_rows = 0; // 2..100
+    // Edits 4036 target, 4195 goodError, 4264 noTissue, 4166 flashMin, 4165 flashMax,
+    // 4167 timeConstant, 4164 gain, 4168 rows (a whole number, 2..100).
+    AutoFlashParameters m_params;
     // Statics 4008, 4218, 4162.
     std::string m_brightnessText;
     std::string m_lastGoodText;
     std::string m_flashText;
 
-    // The fields from the controller (its rows truncated) and the readouts.
+    // The parameters from the controller (its rows truncated) and the readouts.
     bool OnInitDialog();
     // The timer: the readouts anew. True when the controller's maximum changed under the
     // dialog: the maximum field then holds it and the controls are to show the fields again.
     bool OnTimer();
-    // Copies the fields into the controller; false, with a message, when they do not pass.
+    // The parameters into the controller; false, with a message, when they do not pass.
     bool OnApply();
 
     std::optional<std::string> validate() const override;

@@ -11,7 +11,22 @@
 
 class CZZimage;
 
-class CAutoFlashControl {
+// What the user sets of the controller (dialog "Auto Brightness"); the defaults are those of
+// the settings.
+struct AutoFlashParameters {
+    double rows = 8.0;         // ROI3: image rows averaged by Measure (below 1: 8)
+    int32_t target = 170;      // brighttarget3
+    int32_t goodError = 15;    // gooderr: an error below this marks the flash as good
+    int32_t noTissue = 30;     // notissue: darker than this, nothing is under the lens
+    int32_t flashMin = 40;     // flashmin, us
+    int32_t flashMax = 5000;   // flashmax, us
+    double timeConstant = 4.0; // flashrc3, seconds
+    double gain = 10.0;        // flashgain3
+
+    bool operator==(const AutoFlashParameters&) const = default;
+};
+
+class CAutoFlashControl : public AutoFlashParameters {
 public:
     CAutoFlashControl() = default;
 
@@ -30,20 +45,12 @@ public:
     // A duration set from outside (the camera's own at start, the user's): flash and last good.
     void SetFlash(int32_t us);
 
-    CRect rect;                // emptied by Init; measures nothing
-    double rows = 8.0;         // ROI3: image rows averaged by Measure (below 1: 8)
-    int32_t on = 1;            // flashon
-    int32_t brightness = 0;    // the last mean grey value measured
-    int32_t target = 170;      // brighttarget3
-    int32_t goodError = 15;    // gooderr: an error below this marks the flash as good
-    int32_t noTissue = 30;     // notissue: darker than this, nothing is under the lens
-    int32_t flash = 0;         // us, the controller's output; 500 after Init
-    int32_t flashMin = 40;     // flashmin, us
-    int32_t flashMax = 5000;   // flashmax, us
-    int32_t lastGood = 0;      // us; 500 at the first Init
-    double timeConstant = 4.0; // flashrc3, seconds
-    double gain = 10.0;        // flashgain3
-    double coefficient = 0.0;  // 1 - exp(-1 / (fps x time constant)), set by Init
+    CRect rect;               // emptied by Init; measures nothing
+    int32_t on = 1;           // flashon
+    int32_t brightness = 0;   // the last mean grey value measured
+    int32_t flash = 0;        // us, the controller's output; 500 after Init
+    int32_t lastGood = 0;     // us; 500 at the first Init
+    double coefficient = 0.0; // 1 - exp(-1 / (fps x time constant)), set by Init
 };
 
 extern CAutoFlashControl theFlashControl;

@@ -16,15 +16,16 @@ std::optional<std::string> CUnitsDlg::validate() const {
 void CGridSettingsDlg::OnBrowse() {
     FileDialogSpec spec;
     spec.filter = "Windows Meta files (*.wmf)|*.wmf||";
-    spec.initialPath = m_userFile;
+    spec.initialPath = m_grid.userfile;
     spec.overwritePrompt = false;
-    if (const std::optional<std::string> chosen = ui().OpenFile(spec)) m_userFile = *chosen;
+    if (const std::optional<std::string> chosen = ui().OpenFile(spec)) m_grid.userfile = *chosen;
 }
 
 std::optional<std::string> CGridSettingsDlg::validate() const {
-    if (m_style < 0 || m_style > 3) return "Please choose a grid style.";
-    if (m_units != 0 && m_units != 1) return "Please choose the units of the spacing.";
+    if (m_grid.gridstyle < 0 || m_grid.gridstyle > 3) return "Please choose a grid style.";
+    if (m_grid.gridunits != 0 && m_grid.gridunits != 1) return "Please choose the units of the spacing.";
     // The view steps through the image by the spacing.
-    if (!std::isfinite(m_spacing) || m_spacing <= 0.0) return "The spacing must be a number greater than 0.";
+    if (!std::isfinite(m_grid.gridspacing) || m_grid.gridspacing <= 0.0)
+        return "The spacing must be a number greater than 0.";
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Ui.h"
 
@@ -39,19 +40,18 @@ public:
     std::optional<std::string> validate() const override;
 };
 
-// Dialog 8040 "Grid Settings".
+// Dialog 8040 "Grid Settings": a copy of the document's grid; whether it is shown is not
+// asked.
 class CGridSettingsDlg : public DialogData {
 public:
     enum { IDD = 8040 };
 
-    int32_t m_style = 0;      // radios 4360-4363: lines, points, Chalkley, user metafile
-    std::string m_userFile;   // edit 4143
-    double m_spacing = 100.0; // edit 4344
-    int32_t m_units = 0;      // radios 4345 pixels, 4346 user units
-    std::string m_userUnits;  // the label of radio 4346
-    COLORREF m_colour = 0x808080;
+    // gridstyle: radios 4360-4363 (lines, points, Chalkley, user metafile); userfile: edit
+    // 4143; gridspacing: edit 4344; gridunits: radios 4345 pixels, 4346 user units; the colour.
+    GridSettings m_grid;
+    std::string m_userUnits; // the label of radio 4346
 
-    // Button 4401 "...": an existing metafile into m_userFile.
+    // Button 4401 "...": an existing metafile into the user file.
     void OnBrowse();
 
     std::optional<std::string> validate() const override;

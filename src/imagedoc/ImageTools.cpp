@@ -12,7 +12,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/InputDlg.h"
 
-int32_t ImageTool = 0;
+MouseTool ImageTool = MouseTool::select;
 
 namespace {
 
@@ -142,7 +142,7 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
 
     CDimList& list = m_doc.CurrentList();
     switch (ImageTool) {
-    case 0: {
+    case MouseTool::select: {
         if (flags & MK_SHIFT) {
             list.ToggleSelectionAt(lastPoint);
             repaint(fx);
@@ -152,14 +152,14 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
         if (hit >= 0) {
             capture = true;
             rubberBandKind = 1;
-            ImageTool = 1;
+            ImageTool = MouseTool::dragDimension;
             if (hit != currentDim) {
                 currentDim = hit;
                 fx.setupLinescan = true;
             }
         } else {
             if (m_doc.GetRoi().PtInRect(lastPoint)) {
-                ImageTool = 6;
+                ImageTool = MouseTool::moveRoi;
                 capture = true;
                 rubberBandKind = 2;
             } else {
@@ -170,38 +170,35 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
         dimInProgress = currentDim;
         break;
     }
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 17:
-        ImageTool = 0;
+    case MouseTool::dragDimension:
+    case MouseTool::moveRoi:
+        ImageTool = MouseTool::select;
         break;
-    case 4:
+    case MouseTool::pan:
         capture = true;
         break;
-    case 5:
+    case MouseTool::roi:
         capture = true;
         rubberBandKind = 2;
         fx.rubberBand = true;
         break;
-    case 7:
+    case MouseTool::origin:
         m_doc.SetOrigin(lastPoint);
         fx |= OnUpdate(kHintOrigin);
         break;
-    case 8: {
+    case MouseTool::counting: {
         const int32_t i = m_doc.AddDimension(lastPoint, CDimList::countingPoint);
         if (i >= 0) fx |= OnUpdate(kHintDimension | i);
         break;
     }
-    case 9:
-    case 13:
-    case 18:
+    case MouseTool::lines:
+    case MouseTool::circles:
+    case MouseTool::rectangles:
         if (dimInProgress < 0) {
-            const int32_t type = ImageTool == 9    ? CDimList::line
-                                 : ImageTool == 13 ? CDimList::circle
-                                                   : CDimList::rectangle;
-            startDimension(type, ImageTool == 18 ? 2 : 9, fx);
+            const int32_t type = ImageTool == MouseTool::lines     ? CDimList::line
+                                 : ImageTool == MouseTool::circles ? CDimList::circle
+                                                                   : CDimList::rectangle;
+            startDimension(type, ImageTool == MouseTool::rectangles ? 2 : 9, fx);
         } else {
             // The second click ends a line, a circle or a rectangle.
             addPointInProgress(fx);
@@ -209,28 +206,29 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
             rubberBandKind = 0;
         }
         break;
-    case 10:
-    case 14:
+    case MouseTool::polylines:
+    case MouseTool::polygons:
         if (dimInProgress < 0)
-            startDimension(ImageTool == 10 ? CDimList::line : CDimList::polygon, 9, fx);
+            startDimension(ImageTool == MouseTool::polylines ? CDimList::line : CDimList::polygon, 9, fx);
         else
             addPointInProgress(fx);
         break;
-    case 11:
-    case 15:
-        startDimension(ImageTool == 11 ? CDimList::freehandLine : CDimList::polygon, 9, fx);
+    case MouseTool::freehandLines:
+    case MouseTool::freehandAreas:
+        startDimension(ImageTool == MouseTool::freehandLines ? CDimList::freehandLine : CDimList::polygon, 9,
+                       fx);
         if (dimInProgress >= 0) capture = true;
         break;
-    case 12:
+    case MouseTool::crosshair:
         m_doc.SetTarget(lastPoint);
         m_doc.SetShowTarget(true);
         repaint(fx);
         break;
-    case 16:
+    case MouseTool::trace:
         m_doc.TraceCapillary(lastPoint.x, lastPoint.y);
         break;
     default:
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         break;
     }
     return fx;
@@ -242,12 +240,12 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
         fx.cursor = 4011;
     else if (flags & MK_CONTROL)
         fx.cursor = 3813;
-    else if (ImageTool >= 4)
-        fx.cursor = 3796 + ImageTool;
+    else if (ImageTool >= MouseTool::pan)
+        fx.cursor = 3796 + int32_t(ImageTool);
     lastPoint = toImage(client);
     fx.dimensionStatus = true;
 
-    if (ImageTool == 4) {
+    if (ImageTool == MouseTool::pan) {
         if (capture) {
             const CSize d = client - rubberBand.BottomRight();
             rubberBand.right += d.cx;
@@ -267,7 +265,7 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
 
     CDimList& list = m_doc.CurrentList();
     switch (ImageTool) {
-    case 1:
+    case MouseTool::dragDimension:
         if (dimInProgress >= 0 && dimInProgress < list.GetCount()) {
             if (flags & MK_CONTROL)
                 list.RotateToPoint(dimInProgress, lastPoint);
@@ -278,7 +276,7 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
             fx.updateProfile = true;
         }
         break;
-    case 5:
+    case MouseTool::roi:
         if (m_doc.IsRoiCircular()) {
             // A square centred on the button-down point follows the pointer's height.
             rubberBand = old;
@@ -287,7 +285,7 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
         }
         fx.rubberBand = true;
         break;
-    case 6: {
+    case MouseTool::moveRoi: {
         CRect step = rubberBand;
         m_map.ClientRectToImage(&step);
         moveRoi(step);
@@ -296,18 +294,18 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
         fx.repaint = true;
         break;
     }
-    case 11:
-    case 15:
+    case MouseTool::freehandLines:
+    case MouseTool::freehandAreas:
         if (dimInProgress >= 0) m_doc.AddDimensionPoint(dimInProgress, &lastPoint);
         rubberBand.left = client.x;
         rubberBand.top = client.y;
         fx.rubberBand = true;
         break;
-    case 9:
-    case 10:
-    case 13:
-    case 14:
-    case 18:
+    case MouseTool::lines:
+    case MouseTool::polylines:
+    case MouseTool::circles:
+    case MouseTool::polygons:
+    case MouseTool::rectangles:
         fx.rubberBand = true;
         break;
     default:
@@ -319,42 +317,42 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
 ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint) {
     ToolEffects fx;
     CRect r = rubberBand;
-    if (ImageTool != 6) r.NormalizeRect();
+    if (ImageTool != MouseTool::moveRoi) r.NormalizeRect();
     m_map.ClientRectToImage(&r);
     switch (ImageTool) {
-    case 1:
+    case MouseTool::dragDimension:
         dimInProgress = -1;
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         m_doc.UpdateAllViews(0);
         break;
-    case 4:
-    case 7:
-    case 12:
+    case MouseTool::pan:
+    case MouseTool::origin:
+    case MouseTool::crosshair:
         repaint(fx);
         break;
-    case 5:
+    case MouseTool::roi:
         m_doc.SetRoi(r);
         m_doc.SetModifiedFlag();
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         repaint(fx);
         break;
-    case 6: {
+    case MouseTool::moveRoi: {
         // Whatever displacement the moves have not applied yet.
         moveRoi(r);
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         repaint(fx);
         fx.updateHistogram = true;
         break;
     }
-    case 9:
-    case 10:
-    case 13:
-    case 14:
-    case 18:
+    case MouseTool::lines:
+    case MouseTool::polylines:
+    case MouseTool::circles:
+    case MouseTool::polygons:
+    case MouseTool::rectangles:
         if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
         break;
-    case 11:
-    case 15:
+    case MouseTool::freehandLines:
+    case MouseTool::freehandAreas:
         // Releasing the button ends a freehand dimension.
         if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
         dimInProgress = -1;
@@ -388,15 +386,15 @@ ToolEffects ImageTools::OnKillFocus() {
 
 // ---- tool commands
 
-ToolEffects ImageTools::SelectTool(int32_t tool) {
-    ImageTool = ImageTool == tool ? 0 : tool;
+ToolEffects ImageTools::SelectTool(MouseTool tool) {
+    ImageTool = ImageTool == tool ? MouseTool::select : tool;
     currentDim = -1;
     dimInProgress = -1;
     return {};
 }
 
-bool ImageTools::isToolChecked(int32_t tool) {
-    return ImageTool == tool || (tool == 5 && ImageTool == 6);
+bool ImageTools::isToolChecked(MouseTool tool) {
+    return ImageTool == tool || (tool == MouseTool::roi && ImageTool == MouseTool::moveRoi);
 }
 
 ToolEffects ImageTools::FinishDimension() {
@@ -416,7 +414,7 @@ ToolEffects ImageTools::FinishDimension() {
 
 ToolEffects ImageTools::OnCancelTool() {
     ToolEffects fx = FinishDimension();
-    ImageTool = 0;
+    ImageTool = MouseTool::select;
     return fx;
 }
 
@@ -461,7 +459,7 @@ ToolEffects ImageTools::OnSwitchList() {
 ToolEffects ImageTools::OnEditDustMask() {
     ToolEffects fx = FinishDimension();
     currentDim = measuringLine = secondMeasuringLine = -1;
-    ImageTool = 18;
+    ImageTool = MouseTool::rectangles;
     m_doc.EditDustMask();
     m_doc.UpdateAllViews(0);
     fx.dimensionStatus = true;

@@ -17,13 +17,8 @@
 
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageViewLogic.h"
+#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
-
-// The current mouse tool, one for every image view:
-// 0 select and drag, 1 dragging a dimension, 4 pan, 5 ROI, 6 moving the ROI,
-// 7 origin, 8 counting, 9 lines, 10 polylines, 11 freehand lines, 12 crosshair,
-// 13 circles, 14 polygons, 15 freehand areas, 16 trace capillaries, 18 dust-mask rectangles.
-extern int32_t ImageTool;
 
 // Key flags of the mouse events, with the Windows values.
 enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
@@ -109,10 +104,10 @@ public:
     ToolEffects OnUpdate(int32_t hint);
 
     // ---- commands
-    // The tool commands toggle: the tool, or 0 when it already is the tool.
-    ToolEffects SelectTool(int32_t tool);
+    // The tool commands toggle: the tool, or select when it already is the tool.
+    ToolEffects SelectTool(MouseTool tool);
     // Check mark of a tool command (the ROI command also while the ROI moves).
-    static bool isToolChecked(int32_t tool);
+    static bool isToolChecked(MouseTool tool);
     ToolEffects FinishDimension();
     ToolEffects OnCancelTool();        // Esc
     ToolEffects OnNextDimension();     // Tab

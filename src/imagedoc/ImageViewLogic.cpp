@@ -179,7 +179,8 @@ std::string dimensionStatus(const DimensionStatusInput& in) {
         return format("size=%5.1fx%5.1f", double(r.right - r.left) * in.zoomDen * sx / in.zoomNum,
                       double(r.bottom - r.top) * in.zoomDen * sy / in.zoomNum);
     }
-    if (in.tool == 5) return format("size=%5.1fx%5.1f", in.roi.Width() * sx, in.roi.Height() * sy);
+    if (in.tool == MouseTool::roi)
+        return format("size=%5.1fx%5.1f", in.roi.Width() * sx, in.roi.Height() * sy);
     if (in.currentDim >= 0) {
         const double v = in.area != 0.0 ? in.area : in.length;
         if (in.listIndex == 0) return format("line%i=%5.1f", in.currentDim + 1, v);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
 
 class CZZimage;
@@ -79,7 +80,7 @@ struct DimensionStatusInput {
     int32_t rubberBandKind = 0;
     CRect rubberBand; // client units
     int32_t zoomNum = 1, zoomDen = 1;
-    int32_t tool = 0; // ImageTool
+    MouseTool tool = MouseTool::select; // ImageTool
     CRect roi;
     double area = 0.0;   // of the current dimension
     double length = 0.0; // used when the area is 0

@@ -34,9 +34,6 @@ constexpr SettingEntry<ProcessingSettings> kProcessing[] = {
     {"minima", "tolerance", &P::minimaTolerance},
 };
 
-constexpr int P::*kCustomWeights[9] = {&P::custom0, &P::custom1, &P::custom2, &P::custom3, &P::custom4,
-                                       &P::custom5, &P::custom6, &P::custom7, &P::custom8};
-
 } // namespace
 
 SettingsTable<ProcessingSettings> processingSettingsTable() {
@@ -54,18 +51,11 @@ std::optional<std::string> CFilterWindowDlg::validate() const {
     return std::nullopt;
 }
 
-void CCustomFilterDlg::SetFrom(const ProcessingSettings& s) {
-    for (int i = 0; i < 9; ++i)
-        m_weights[i] = s.*kCustomWeights[i];
-    m_factor = s.customfactor;
-    m_offset = s.customoffset;
-}
-
-void CCustomFilterDlg::WriteTo(ProcessingSettings* s) const {
-    for (int i = 0; i < 9; ++i)
-        s->*kCustomWeights[i] = m_weights[i];
-    s->customfactor = m_factor;
-    s->customoffset = m_offset;
+std::array<int32_t, 9> CustomFilterSettings::weights() const {
+    std::array<int32_t, 9> out{};
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = this->*kCustomWeights[i];
+    return out;
 }
 
 void CLevelDlg::Init() {

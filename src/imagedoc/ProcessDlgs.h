@@ -3,11 +3,13 @@
 // filter window size, the custom 3 x 3 filter, the threshold level with its red preview,
 // and brightness/contrast, which changes the pixels live while its sliders move.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/BrightnessDlg.h"
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Ui.h"
@@ -16,16 +18,32 @@
 
 class CZZimage;
 
-// Sections "WINDOWSZ", "ProcessingArgs", "settings", "blur" and "minima": what the
-// processing commands propose and write back after the user answered.
-struct ProcessingSettings {
-    int wlpf = 5;  // low-pass window
-    int whpf = 51; // high-pass window
-    int wsml = 5;  // sum-modified-Laplacian window
+// Section "ProcessingArgs": the custom 3 x 3 filter, its weights row by row, the scaling
+// factor and the offset.
+struct CustomFilterSettings {
     int custom0 = 0, custom1 = 0, custom2 = 0, custom3 = 0, custom4 = 0, custom5 = 0, custom6 = 0,
         custom7 = 0, custom8 = 0;
     double customfactor = 1.0;
     int customoffset = 0;
+
+    // The weights in the kernel's order.
+    std::array<int32_t, 9> weights() const;
+
+    bool operator==(const CustomFilterSettings&) const = default;
+};
+// The weights' members, row by row.
+inline constexpr int CustomFilterSettings::*kCustomWeights[9] = {
+    &CustomFilterSettings::custom0, &CustomFilterSettings::custom1, &CustomFilterSettings::custom2,
+    &CustomFilterSettings::custom3, &CustomFilterSettings::custom4, &CustomFilterSettings::custom5,
+    &CustomFilterSettings::custom6, &CustomFilterSettings::custom7, &CustomFilterSettings::custom8};
+
+// Sections "WINDOWSZ", "ProcessingArgs", "settings", "blur" and "minima": what the
+// processing commands propose and write back after the user answered. The custom filter's
+// values are its base, which the Custom filter dialog edits as a whole.
+struct ProcessingSettings : CustomFilterSettings {
+    int wlpf = 5;  // low-pass window
+    int whpf = 51; // high-pass window
+    int wsml = 5;  // sum-modified-Laplacian window
     int simpleimagethreshold = 128;
     // The prompts keep what the user typed, as text.
     std::string blurSigma = "1.0";
@@ -55,12 +73,9 @@ class CCustomFilterDlg : public DialogData {
 public:
     static constexpr unsigned kDialogId = IDD_CUSTOM_FILTER;
 
-    int32_t m_weights[9] = {}; // edits 4122, 4133, 4136 / 4137, 4138, 4139 / 4140, 4141, 4142
-    double m_factor = 1.0;     // edit 4123 "scaling factor"
-    int32_t m_offset = 0;      // edit 4124 "offset"
-
-    void SetFrom(const ProcessingSettings& s);
-    void WriteTo(ProcessingSettings* s) const;
+    // Weights: edits 4122, 4133, 4136 / 4137, 4138, 4139 / 4140, 4141, 4142; edit 4123
+    // "scaling factor", edit 4124 "offset".
+    CustomFilterSettings m_filter;
 };
 
 // Dialog 8071 "Level": a level from 0 to a maximum on an upside-down slider, previewed by
@@ -132,10 +147,7 @@ public:
         IDC_UMAX = 4240
     };
 
-    int32_t m_w1 = 0;   // "window 1"
-    int32_t m_w2 = 0;   // "window 2"
-    int32_t m_w3 = 0;   // "window 3"
-    int32_t m_w4 = 0;   // "window 4"
-    int32_t m_umin = 0; // "minimum capillary area (pixels)"
-    int32_t m_umax = 0; // "maximum capillary area (pixels)"
+    // "window 1" to "window 4" (uw1, uw2, w3, w4), "minimum capillary area (pixels)" (umin),
+    // "maximum capillary area (pixels)" (umax).
+    CapillaryFindArgs m_args;
 };

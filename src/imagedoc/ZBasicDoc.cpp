@@ -11,15 +11,12 @@
 #include <unistd.h>
 #include <variant>
 
-#include "imagecore/ZZchildimage.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/MagTable.h"
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDocSettings.h"
-#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
-#include "platform/base/RegularFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
@@ -36,11 +33,7 @@ constexpr unsigned IDS_COULD_NOT_LOAD_IMAGE = 11005;
 constexpr unsigned IDS_ERROR_SAVING_IMAGE = 11006;
 constexpr unsigned IDS_CANNOT_FIND_IMAGE = 11014;
 constexpr unsigned IDS_IMAGE_FILTER = 11037;
-constexpr unsigned IDS_REMOVE_DUST = 11100;
 constexpr unsigned IDS_ROI_TEXT = 11102;
-
-// A mask of rectangles; anything larger is not a mask file.
-constexpr size_t kMaxDustMaskBytes = size_t(16) << 20;
 
 // Coordinates come from files; moving them wraps as their 32 bits do instead of overflowing.
 int32_t wrapAdd(int32_t a, int32_t b) {
@@ -86,33 +79,6 @@ std::optional<bool> askCropToRoi() {
 std::optional<bool> askUseRoi(const CRect& roi) {
     if (roi.IsRectEmpty()) return false;
     return askCropToRoi();
-}
-
-// The rectangle a dust-mask item stands for: from its first to its last point, drawn
-// either way; empty with fewer than two points.
-CRect dustRect(const CDim& dim) {
-    const int32_t n = dim.pointCount();
-    if (n < 2) return CRect();
-    CPoint a, b;
-    dim.GetPoint(0, &a);
-    dim.GetPoint(n - 1, &b);
-    CRect r(a.x, a.y, b.x, b.y);
-    r.NormalizeRect();
-    return r;
-}
-
-// The part of a rectangle in frame coordinates that lies on the image, in the image's
-// own columns and frame rows; false when none does. removedust clips as well, but
-// without the image's origin, and it takes an empty rectangle for the whole image.
-bool onImage(const CZZimage& image, CRect* r) {
-    const int64_t x0 = image.originX(), y0 = image.frameoriginy();
-    const int64_t left = std::max<int64_t>(r->left - x0, 0);
-    const int64_t right = std::min<int64_t>(r->right - x0, image.width());
-    const int64_t top = std::max<int64_t>(r->top - y0, 0);
-    const int64_t bottom = std::min<int64_t>(r->bottom - y0, image.frameheight());
-    if (left >= right || top >= bottom) return false;
-    *r = CRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
-    return true;
 }
 
 constexpr const char* kListNames[ZBasicDoc::kListCount] = {"",        "amber", "fcd", "Nailfold", "NN",
@@ -254,15 +220,13 @@ void ZBasicDoc::LoadSettings() {
     LoadDefaultMag(&magx, &magy, &magname, &date);
     magdate = int32_t(date);
 
-    GridSettings grid{gridstyle, gridunits, gridshow, m_gridColour, GridSettings{}.gridspacing, ""};
+    // Style, units, shown and colour keep what the document holds when their keys are missing.
+    GridSettings grid = gridSettings();
+    grid.gridspacing = GridSettings{}.gridspacing;
+    grid.userfile.clear();
     const GridSettings gridDefaults = grid;
     loadSettings(gridSettingsTable(), grid, gridDefaults);
-    gridstyle = grid.gridstyle;
-    gridunits = grid.gridunits;
-    gridshow = grid.gridshow;
-    m_gridColour = grid.gridcolour;
-    m_gridSpacing = grid.gridspacing;
-    m_gridUserFile = grid.userfile;
+    setGridSettings(grid);
     LoadChalkleyGrid();
 
     CapillaryFindArgs finder = capillaryFindDocumentDefaults();
@@ -587,7 +551,7 @@ void ZBasicDoc::OnFileImport() {
 }
 
 // ---------------------------------------------------------------------------
-// Target, capillary trace
+// Target
 
 void ZBasicDoc::SetTarget(const CPoint* pt) {
     if (pt == nullptr) return;
@@ -606,109 +570,6 @@ void ZBasicDoc::SetShowTarget(bool show) {
     values.showtarget = m_showTarget;
     saveSettingRows(imageDocSettingsTable(), values, {&ImageDocSettings::showtarget});
     UpdateAllViews(nullptr);
-}
-
-void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
-    CZZimage* image = GetImage();
-    if (image == nullptr || !image->hasPixels()) return;
-    TraceSettings trace;
-    loadSettings(traceSettingsTable(), trace);
-    CWaitCursor wait;
-    const std::unique_ptr<CZZchildimage> child = image->childROI(m_roi);
-    // The seed in the child's own pixels.
-    const int64_t cx = int64_t(x) - child->originX();
-    int64_t cy = int64_t(y) - child->frameoriginy();
-    if (cy > 0 && child->isField()) cy /= 2;
-    if (cx < 0 || cy < 0 || cx >= child->width() || cy >= child->height()) return;
-    KeepUndoCopy();
-    child->tracecapillary(trace.tracethreshold, int32_t(cx), int32_t(cy), trace.tracewin);
-    m_imageNeedsWriting = 1;
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Dust mask
-
-void ZBasicDoc::LoadDustMask() {
-    CDimList& mask = List(kDustMaskList);
-    if (!mask.IsEmpty()) return;
-    DustMaskSettings settings;
-    loadSettings(dustMaskSettingsTable(), settings);
-    const std::string path = LocalPathFrom(settings.filename);
-    std::string bytes;
-    const FileReadResult read = readRegularFile(path, bytes, kMaxDustMaskBytes);
-    if (!read.ok()) {
-        LogPrintf("dust mask %s not read: %s\n", path.c_str(), read.reason().c_str());
-        return;
-    }
-    CMemStream in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    CArchive ar(in, CArchive::load);
-    try {
-        mask.Serialize(ar);
-    } catch (const CArchiveException& e) {
-        // A damaged record leaves the list as it was: empty.
-        LogPrintf("dust mask %s not read: %s\n", path.c_str(), e.what());
-        return;
-    }
-    mask.hidden = true;
-}
-
-bool ZBasicDoc::SaveDustMaskFile() {
-    DustMaskSettings settings;
-    loadSettings(dustMaskSettingsTable(), settings);
-    const std::string path = LocalPathFrom(settings.filename);
-    CMemStream bytes;
-    CArchive ar(bytes, CArchive::store);
-    List(kDustMaskList).Serialize(ar);
-    ar.Close();
-    // The old mask stays whole until the new one is on disk.
-    FileReplacement file(path);
-    std::string error;
-    if (file.targetIsReadOnly())
-        error = "the file is read-only";
-    else if (!file.create() || !file.write(bytes.bytes().data(), bytes.bytes().size()) || !file.commit())
-        error = file.error();
-    if (error.empty()) return true;
-    LogPrintf("dust mask %s not written: %s\n", path.c_str(), error.c_str());
-    if (!m_quiet) ui().MessageBox("The dust mask could not be saved to " + path + ":\n" + error + ".");
-    return false;
-}
-
-void ZBasicDoc::ApplyDustMask() {
-    CZZimage* image = GetImage();
-    if (image == nullptr || !image->hasPixels()) return;
-    const CDimList& mask = List(kDustMaskList);
-    for (int32_t i = 0; i < mask.GetCount(); ++i) {
-        CRect r = dustRect(*mask.GetAt(i));
-        if (!r.IsRectEmpty() && onImage(*image, &r)) image->removedust(r);
-    }
-}
-
-void ZBasicDoc::NoteRemoveDust() {
-    m_notes += LoadStringText(IDS_REMOVE_DUST);
-    EndNoteLine();
-    SetModifiedFlag();
-}
-
-void ZBasicDoc::RemoveDustMarks() {
-    CZZimage* image = GetImage();
-    // Without pixels there is nothing to repair and nothing to note.
-    if (image != nullptr && image->hasPixels()) {
-        CWaitCursor wait;
-        KeepUndoCopy();
-        ApplyDustMask();
-        NoteRemoveDust();
-        m_imageNeedsWriting = 1;
-    }
-    List(kDustMaskList).hidden = true;
-    UpdateAllViews(nullptr);
-}
-
-void ZBasicDoc::EditDustMask() {
-    LoadDustMask();
-    List(kDustMaskList).hidden = false;
-    SetCurrentListIndex(kDustMaskList);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,35 +13,16 @@
 #include <vector>
 
 #include "imagecore/ZZimage.h"
+#include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/DimList.h"
 #include "imagedoc/MetafileGrid.h"
+#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/ShellFrame.h"
 #include "shell/dbDocument.h"
 
 class CCmdUI;
 class CDimCanvas;
-
-// One row of a bar pattern, scanned for its dark bars (the calibration check).
-struct BarScan {
-    int32_t average = 0; // integer mean grey level
-    int32_t minimum = 255;
-    int32_t threshold = 0;          // (average - minimum) x 0.5, truncated
-    int32_t bars = 0;               // dark bars found, at most 256
-    int32_t left = 0;               // just after the pixel that began the first bar; 0 without a bar
-    int32_t right = 0;              // the same for the last bar
-    double smallestPercent = 100.0; // darkest bar against the bright run before it
-    double largestPercent = 0.0;
-};
-BarScan scanBars(const uint8_t* row, int32_t width);
-
-struct ApexFilterSettings;
-// The apex filter's kernel, side x side entries row by row (side = 2 x (apexw / 2) + 1);
-// empty when apexw gives no kernel.
-std::vector<int32_t> apexKernel(const ApexFilterSettings& s, int32_t* side);
-// The diameter of the circle of a found capillary's area at its centroid: horizontal,
-// or vertical where the circle would leave the image on the left.
-std::pair<CPoint, CPoint> capillaryDiameter(uint32_t area, double x, double y);
 
 class ZBasicDoc : public CdbDocument, public IImageDocProcessing {
     DECLARE_DYNCREATE(ZBasicDoc)
@@ -89,7 +70,8 @@ public:
     void OnColourWeighting();
 
     // ---- processing commands and undo (ZBasicDoc_processing.cpp). Each pixel command keeps an
-    // undo copy, works on the ROI (the whole image without one) and logs itself in the notes.
+    // undo copy, lets ImageProcessing work on the ROI (the whole image without one) and logs
+    // itself in the notes.
     void OnEditEqualise();
     void OnFilterLowPass();
     void OnFilterHighPass();
@@ -132,10 +114,12 @@ public:
     virtual void RemoveDustMarks();
     // The bar pattern along row y: a line in "autocal.csv" of the recording folder, the
     // span as a line dimension, the line in the notes and the Properties dialog. False,
-    // with a message, for a row outside the image; nothing without an image.
+    // with a message, for a row outside the image; nothing without an image
+    // (ZBasicDoc_autocal.cpp, through CalibrationCheck).
     bool AutoCalibrationCheck(int32_t y);
-    // ---- capillary finding, density and the measurement row (ZBasicDoc_capillaries.cpp)
-    static constexpr int32_t kMaxCapillaries = 1000;
+    // ---- capillary finding, density and the measurement row (ZBasicDoc_capillaries.cpp,
+    // through CapillaryFinder)
+    static constexpr int32_t kMaxCapillaries = CapillarySearchParameters{}.maxCount;
     // Finds the capillaries on a copy of the image within the ROI, so the pixels stay as
     // they are: circles into the current list, the density into the result text and notes.
     void RunFindCapillaries() override;
@@ -156,7 +140,8 @@ public:
     // The last search stopped at kMaxCapillaries.
     bool m_capillaryCapacityReached = false;
 
-    // The Voronoi analysis of the current list's centres into lists 4-6 and the Voronoi results.
+    // The Voronoi analysis of the current list's centres into lists 4-6 and the Voronoi results
+    // (ZBasicDoc_voronoi.cpp, the steps of VoronoiAnalysis).
     void OnVoronoi();
     void OnUpdateVoronoi(CCmdUI* cmd);
     // Display palette 0-9 of the image (a step past either end wraps round); without an
@@ -189,10 +174,12 @@ public:
     void SetTarget(const CPoint* pt);
     void SetShowTarget(bool show);
     // Grows a capillary from the image point within the ROI (the whole image without
-    // one) and marks it black; a point outside the ROI traces nothing.
+    // one) and marks it black; a point outside the ROI traces nothing
+    // (ZBasicDoc_processing.cpp).
     void TraceCapillary(int32_t x, int32_t y);
 
-    // ---- dust mask: list 8 and its file ("dustmask"/"filename")
+    // ---- dust mask: list 8 and its file ("dustmask"/"filename"), read, written and repaired
+    // by DustMaskLogic (ZBasicDoc_dustmask.cpp)
     // Reads the file into list 8 when that is empty, hidden; a missing or damaged file
     // leaves list 8 empty.
     void LoadDustMask();
@@ -203,7 +190,7 @@ public:
     void NoteRemoveDust();
     // Makes list 8 current and shown, loading the file first when it is empty.
     void EditDustMask();
-    // Dust-mask commands (ZBasicDoc_dustmask.cpp).
+    // Its commands.
     void OnUseDustMask();
     void OnUpdateUseDustMask(CCmdUI* cmd);
     void OnRemoveSingleDust();
@@ -218,6 +205,9 @@ public:
     void SetMagnification(double x, double y, const std::string& name, int32_t date, bool storeAsDefault,
                           bool addToTable);
     void SetUnits(int32_t useUserUnits, const std::string& units);
+    // The grid fields as the settings hold them.
+    GridSettings gridSettings() const;
+    void setGridSettings(const GridSettings& grid);
     // The Chalkley grid (style 2) or the user's metafile; none when it cannot be read.
     void LoadChalkleyGrid();
     void FreeGridMetafile();

@@ -182,26 +182,31 @@ void ZBasicDoc::OnUpdateViewGrid(CCmdUI* cmd) {
 
 void ZBasicDoc::OnGridSettings() {
     CGridSettingsDlg dlg;
-    dlg.m_style = gridstyle;
-    dlg.m_userFile = m_gridUserFile;
-    dlg.m_spacing = m_gridSpacing;
-    dlg.m_units = gridunits;
+    dlg.m_grid = gridSettings();
     dlg.m_userUnits = userunits;
-    dlg.m_colour = m_gridColour;
     if (ui().DoModal(dlg) != IDOK) return;
-    gridstyle = dlg.m_style;
-    gridunits = dlg.m_units;
-    m_gridSpacing = dlg.m_spacing;
-    m_gridColour = dlg.m_colour;
-    gridshow = 1;
-    m_gridUserFile = dlg.m_userFile;
-    const GridSettings values{gridstyle, gridunits, gridshow, m_gridColour, m_gridSpacing, m_gridUserFile};
-    saveSettingRows(gridSettingsTable(), values,
+    GridSettings grid = dlg.m_grid;
+    grid.gridshow = 1;
+    setGridSettings(grid);
+    saveSettingRows(gridSettingsTable(), grid,
                     {&GridSettings::gridstyle, &GridSettings::gridunits, &GridSettings::gridcolour,
                      &GridSettings::gridspacing, &GridSettings::userfile});
     LoadChalkleyGrid();
     UpdateAllViews(nullptr);
     SetModifiedFlag();
+}
+
+GridSettings ZBasicDoc::gridSettings() const {
+    return GridSettings{gridstyle, gridunits, gridshow, m_gridColour, m_gridSpacing, m_gridUserFile};
+}
+
+void ZBasicDoc::setGridSettings(const GridSettings& grid) {
+    gridstyle = grid.gridstyle;
+    gridunits = grid.gridunits;
+    gridshow = grid.gridshow;
+    m_gridColour = grid.gridcolour;
+    m_gridSpacing = grid.gridspacing;
+    m_gridUserFile = grid.userfile;
 }
 
 void ZBasicDoc::LoadChalkleyGrid() {

@@ -1,13 +1,15 @@
-// The dust-mask commands of the image document: the program-wide filter switch, the
-// repair of one spot through the ROI, and loading and saving the mask file.
+// The dust mask of the image document: list 8 and its file, the program-wide filter switch,
+// the repair of one spot through the ROI, and loading and saving the mask file. The file
+// and the repairs are DustMaskLogic's; the document keeps the undo copy, notes and redraws.
 
 #include "imagedoc/ZBasicDoc.h"
 
-#include "imagecore/ZZchildimage.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/DustMaskLogic.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/PathHelpers.h"
-#include "platform/base/RegularFile.h"
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -15,23 +17,18 @@
 
 namespace {
 
-constexpr const char* kMaskFilter = "Dustmask (*.dm)|*.dm||";
+constexpr unsigned IDS_REMOVE_DUST = 11100;
+
+DustMaskLogic storedMask() {
+    DustMaskSettings settings;
+    loadSettings(dustMaskSettingsTable(), settings);
+    return DustMaskLogic(settings);
+}
 
 // The mask file dialogs start in the data folder, at the stored mask's name.
 FileDialogSpec maskFileSpec(bool saving) {
-    DustMaskSettings stored;
-    loadSettings(dustMaskSettingsTable(), stored);
-    std::string name;
-    GetNameAfterLast(LocalPathFrom(stored.filename), name);
-    std::string root;
-    if (const CVantrelApp* app = vantrelApp()) root = app->dataFolder;
-    if (!root.empty() && root.back() != '/') root += '/';
-    FileDialogSpec spec;
-    spec.filter = kMaskFilter;
-    spec.defaultExt = "dm";
-    spec.initialPath = root + name;
-    spec.overwritePrompt = saving;
-    return spec;
+    const CVantrelApp* app = vantrelApp();
+    return storedMask().fileDialog(app != nullptr ? app->dataFolder : std::string(), saving);
 }
 
 void storeMaskPath(const std::string& path) {
@@ -41,6 +38,53 @@ void storeMaskPath(const std::string& path) {
 }
 
 } // namespace
+
+void ZBasicDoc::LoadDustMask() {
+    CDimList& mask = List(kDustMaskList);
+    if (!mask.IsEmpty()) return;
+    if (storedMask().load(mask)) mask.hidden = true;
+}
+
+bool ZBasicDoc::SaveDustMaskFile() {
+    const DustMaskLogic mask = storedMask();
+    const std::optional<std::string> error = mask.save(List(kDustMaskList));
+    if (!error) return true;
+    if (!m_quiet)
+        ui().MessageBox("The dust mask could not be saved to " + mask.path() + ":\n" + *error + ".");
+    return false;
+}
+
+void ZBasicDoc::ApplyDustMask() {
+    CZZimage* image = GetImage();
+    if (image == nullptr || !image->hasPixels()) return;
+    DustMaskLogic::apply(List(kDustMaskList), *image);
+}
+
+void ZBasicDoc::NoteRemoveDust() {
+    m_notes += LoadStringText(IDS_REMOVE_DUST);
+    EndNoteLine();
+    SetModifiedFlag();
+}
+
+void ZBasicDoc::RemoveDustMarks() {
+    CZZimage* image = GetImage();
+    // Without pixels there is nothing to repair and nothing to note.
+    if (image != nullptr && image->hasPixels()) {
+        CWaitCursor wait;
+        KeepUndoCopy();
+        ApplyDustMask();
+        NoteRemoveDust();
+        m_imageNeedsWriting = 1;
+    }
+    List(kDustMaskList).hidden = true;
+    UpdateAllViews(nullptr);
+}
+
+void ZBasicDoc::EditDustMask() {
+    LoadDustMask();
+    List(kDustMaskList).hidden = false;
+    SetCurrentListIndex(kDustMaskList);
+}
 
 void ZBasicDoc::OnUseDustMask() {
     CZZimage* image = GetImage();
@@ -81,8 +125,7 @@ void ZBasicDoc::OnRemoveSingleDust() {
     if (image == nullptr || !image->hasPixels()) return;
     CWaitCursor wait;
     KeepUndoCopy();
-    // An empty ROI gives the whole image, repaired from its border rows and columns.
-    image->childROI(m_roi)->removedust(CRect());
+    DustMaskLogic::repairSpot(*image, m_roi);
     NoteRemoveDust();
     m_imageNeedsWriting = 1;
     UpdateAllViews(nullptr);

@@ -1,19 +1,21 @@
-// The image document's pixel commands: each keeps a one-step undo copy, works on the ROI
-// (the whole image without one), logs itself in the notes and marks the image for writing.
-// Also Undo/Redo, the commands that open a derived picture in a new window, and the minima.
+// The image document's pixel commands: each asks for its parameters, keeps a one-step undo
+// copy, lets ImageProcessing change the ROI (the whole image without one), logs itself in the
+// notes and marks the image for writing. Also Undo/Redo, the commands that open a derived
+// picture in a new window, and the minima.
 
-#include <algorithm>
-#include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "imagecore/ZZchildimage.h"
+#include "imagedoc/Formatted.h"
+#include "imagedoc/ImageProcessing.h"
 #include "imagedoc/ProcessDlgs.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/CmdTarget.h"
@@ -35,22 +37,8 @@ constexpr unsigned IDS_IMAGE_FILTER = 11037;
 constexpr unsigned IDS_INVERT = 11045;
 constexpr unsigned IDS_SIMPLE_THRESHOLD = 11106;
 
-std::string formatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string out;
-    if (n > 0) {
-        out.resize(size_t(n) + 1);
-        std::vsnprintf(out.data(), out.size(), format, again);
-        out.resize(size_t(n));
-    }
-    va_end(again);
-    return out;
-}
+using P = ProcessingSettings;
+using Neighbourhood = ImageProcessing::Neighbourhood;
 
 // The pixels a command may change; null, and the command does nothing, without them.
 CZZimage* pixelsOf(ZBasicDoc& doc) {
@@ -73,26 +61,30 @@ void finishStep(ZBasicDoc& doc, const std::string& note) {
     doc.UpdateAllViews(nullptr);
 }
 
-// The processing step around an operation on the whole image (which takes the ROI itself).
+// The processing step around an operation on the pixels of the ROI.
 template <class Op> void processingStep(ZBasicDoc& doc, const std::string& note, Op op) {
     CZZimage* image = pixelsOf(doc);
     if (image == nullptr) return;
     CWaitCursor wait;
     doc.KeepUndoCopy();
-    op(*image);
+    ImageProcessing pixels(*image, doc.m_roi);
+    op(pixels);
     finishStep(doc, note);
 }
 
-// The processing step around an operation that works on a whole image: it gets a view over the ROI.
-template <class Op> void childStep(ZBasicDoc& doc, const std::string& note, Op op) {
-    processingStep(doc, note, [&](CZZimage& image) {
-        const std::unique_ptr<CZZchildimage> child = image.childROI(doc.m_roi);
-        if (child) op(*child);
-    });
+void neighbourhoodStep(ZBasicDoc& doc, const char* note, Neighbourhood kind) {
+    processingStep(doc, note, [kind](ImageProcessing& pixels) { pixels.filter(kind); });
+}
+
+// A refusal of what the user asked for is shown; true when there was one.
+bool refused(const std::optional<std::string>& problem) {
+    if (!problem) return false;
+    ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
+    return true;
 }
 
 // The stored window size, asked for unless a batch runs, and written back; nullopt on Cancel.
-std::optional<int32_t> askWindowSize(int ProcessingSettings::*member) {
+std::optional<int32_t> askWindowSize(int P::*member) {
     ProcessingSettings s = storedSettings();
     int32_t size = s.*member;
     if (!theBatchMode) {
@@ -106,16 +98,18 @@ std::optional<int32_t> askWindowSize(int ProcessingSettings::*member) {
     return size;
 }
 
-// The undo copy holds the pixels before the step: the window filters read it instead of
-// copying the image once more.
-CZZimage* filterSource(CZZimage& image, CZZimage* undo) {
-    const bool same = undo != nullptr && undo->hasPixels() && undo->width() == image.width() &&
-                      undo->height() == image.height() && undo->colourMode() == image.colourMode();
-    return same ? undo : &image;
+// The window filters log themselves with the same words.
+void windowFilterStep(ZBasicDoc& doc, bool highPass, int P::*sizeMember) {
+    if (pixelsOf(doc) == nullptr) return;
+    const std::optional<int32_t> size = askWindowSize(sizeMember);
+    if (!size) return;
+    processingStep(
+        doc, formatted(LoadStringText(IDS_WINDOW_FILTER_NOTE).c_str(), *size, *size),
+        [&](ImageProcessing& pixels) { pixels.windowFilter(highPass, *size, doc.m_undoImage.get()); });
 }
 
 // A prompt preset with the stored text; whichever button closes it, the text is kept.
-std::string promptStored(const char* prompt, std::string ProcessingSettings::*member) {
+std::string promptStored(const char* prompt, std::string P::*member) {
     ProcessingSettings s = storedSettings();
     CInputDlg dlg;
     dlg.m_prompt = prompt;
@@ -126,25 +120,8 @@ std::string promptStored(const char* prompt, std::string ProcessingSettings::*me
     return dlg.m_value;
 }
 
-// The leading whole number of a text, 0 when there is none; clamped, where atoi would overflow.
-int32_t leadingInt(const std::string& text) {
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
-int32_t promptStoredInt(const char* prompt, std::string ProcessingSettings::*member) {
-    return leadingInt(promptStored(prompt, member));
-}
-
-// A window size below one pixel finds nothing sensible; the user is told.
-bool windowSizeAccepted(int32_t width, int32_t height) {
-    if (width >= 1 && height >= 1) return true;
-    const std::string text =
-        formatted("The minima window must be at least 1 x 1 pixels; %i x %i was given. Nothing was searched.",
-                  width, height);
-    LogPrintf("find minima refused: window %i x %i\n", width, height);
-    ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    return false;
+int32_t promptStoredInt(const char* prompt, std::string P::*member) {
+    return ImageProcessing::leadingInt(promptStored(prompt, member));
 }
 
 std::vector<uint8_t> storeLists(ZBasicDoc& doc) {
@@ -223,52 +200,40 @@ void ZBasicDoc::OnUpdateEditUndo(CCmdUI* cmd) {
 // Point operations and filters
 
 void ZBasicDoc::OnEditEqualise() {
-    processingStep(*this, LoadStringText(IDS_EQUALISE), [&](CZZimage& image) { image.equalise(m_roi); });
+    processingStep(*this, LoadStringText(IDS_EQUALISE), [](ImageProcessing& pixels) { pixels.equalise(); });
 }
 
 void ZBasicDoc::OnApexFilter() {
-    childStep(*this, "filter apex ", [&](CZZimage& child) { ApexFilter(&child); });
+    processingStep(*this, "filter apex ", [this](ImageProcessing& pixels) {
+        pixels.onRoiView([this](CZZimage& view) { ApexFilter(&view); });
+    });
 }
 
 void ZBasicDoc::OnEditNegative() {
-    processingStep(*this, LoadStringText(IDS_INVERT), [&](CZZimage& image) { image.negativeROI(m_roi); });
+    processingStep(*this, LoadStringText(IDS_INVERT), [](ImageProcessing& pixels) { pixels.negative(); });
 }
 
 void ZBasicDoc::OnFilterLowPass() {
-    if (pixelsOf(*this) == nullptr) return;
-    const std::optional<int32_t> size = askWindowSize(&ProcessingSettings::wlpf);
-    if (!size) return;
-    // Both window filters log themselves with the same words.
-    processingStep(*this, formatted(LoadStringText(IDS_WINDOW_FILTER_NOTE).c_str(), *size, *size),
-                   [&](CZZimage& image) {
-                       image.windowfilter(false, filterSource(image, m_undoImage.get()), m_roi, *size);
-                   });
+    windowFilterStep(*this, false, &P::wlpf);
 }
 
 void ZBasicDoc::OnFilterHighPass() {
-    if (pixelsOf(*this) == nullptr) return;
-    const std::optional<int32_t> size = askWindowSize(&ProcessingSettings::whpf);
-    if (!size) return;
-    processingStep(*this, formatted(LoadStringText(IDS_WINDOW_FILTER_NOTE).c_str(), *size, *size),
-                   [&](CZZimage& image) {
-                       image.windowfilter(true, filterSource(image, m_undoImage.get()), m_roi, *size);
-                   });
+    windowFilterStep(*this, true, &P::whpf);
 }
 
 void ZBasicDoc::OnFilterLaplacian() {
-    childStep(*this, "Laplacian", [](CZZimage& child) { child.laplacian(); });
+    neighbourhoodStep(*this, "Laplacian", Neighbourhood::laplacian);
 }
 
 void ZBasicDoc::OnFilterCustom() {
     if (pixelsOf(*this) == nullptr) return;
     ProcessingSettings s = storedSettings();
     CCustomFilterDlg dlg;
-    dlg.SetFrom(s);
+    dlg.m_filter = s;
     if (ui().DoModal(dlg) != IDOK) return;
-    childStep(*this, "custom filter",
-              [&](CZZimage& child) { child.customfilter(dlg.m_weights, dlg.m_factor, dlg.m_offset); });
-    dlg.WriteTo(&s);
-    using P = ProcessingSettings;
+    processingStep(*this, "custom filter",
+                   [&](ImageProcessing& pixels) { pixels.customFilter(dlg.m_filter); });
+    static_cast<CustomFilterSettings&>(s) = dlg.m_filter;
     saveSettingRows(processingSettingsTable(), s,
                     {&P::custom0, &P::custom1, &P::custom2, &P::custom3, &P::custom4, &P::custom5,
                      &P::custom6, &P::custom7, &P::custom8, &P::customfactor, &P::customoffset});
@@ -276,39 +241,37 @@ void ZBasicDoc::OnFilterCustom() {
 
 void ZBasicDoc::OnFilterBlur() {
     if (pixelsOf(*this) == nullptr) return;
-    const std::string text = promptStored("sigma ", &ProcessingSettings::blurSigma);
-    // strtod where atof would overflow; the kernel grows with sigma, so an absurd sigma blurs nothing.
-    const double value = std::strtod(text.c_str(), nullptr);
-    const float sigma = std::isfinite(value) && std::fabs(value) < 1e6 ? float(value) : 0.0f;
-    childStep(*this, "blur sigma " + text, [sigma](CZZimage& child) { child.blur(sigma); });
+    const std::string text = promptStored("sigma ", &P::blurSigma);
+    const float sigma = ImageProcessing::blurSigma(text);
+    processingStep(*this, "blur sigma " + text, [sigma](ImageProcessing& pixels) { pixels.blur(sigma); });
 }
 
 void ZBasicDoc::OnFilterModifiedLaplacian() {
-    childStep(*this, "ML", [](CZZimage& child) { child.modifiedlaplacian(); });
+    neighbourhoodStep(*this, "ML", Neighbourhood::modifiedLaplacian);
 }
 
 void ZBasicDoc::OnFilterSumModifiedLaplacian() {
     if (pixelsOf(*this) == nullptr) return;
-    const std::optional<int32_t> size = askWindowSize(&ProcessingSettings::wsml);
+    const std::optional<int32_t> size = askWindowSize(&P::wsml);
     if (!size) return;
-    childStep(*this, formatted("SML w=%i\r\n", *size),
-              [&](CZZimage& child) { child.summodifiedlaplacian(*size); });
+    processingStep(*this, formatted("SML w=%i\r\n", *size),
+                   [&](ImageProcessing& pixels) { pixels.sumModifiedLaplacian(*size); });
 }
 
 void ZBasicDoc::OnFilterL3() {
-    childStep(*this, "L3", [](CZZimage& child) { child.lulul3(); });
+    neighbourhoodStep(*this, "L3", Neighbourhood::l3);
 }
 
 void ZBasicDoc::OnFilterU3() {
-    childStep(*this, "U3", [](CZZimage& child) { child.luluu3(); });
+    neighbourhoodStep(*this, "U3", Neighbourhood::u3);
 }
 
 void ZBasicDoc::OnFilterMlulu() {
-    childStep(*this, "MLULU", [](CZZimage& child) { child.mlulu(); });
+    neighbourhoodStep(*this, "MLULU", Neighbourhood::mlulu);
 }
 
 void ZBasicDoc::OnFilterMin3x3() {
-    childStep(*this, "min3x3", [](CZZimage& child) { child.min3x3(); });
+    neighbourhoodStep(*this, "min3x3", Neighbourhood::min3x3);
 }
 
 void ZBasicDoc::OnEditSimpleThreshold() {
@@ -328,9 +291,9 @@ void ZBasicDoc::OnEditSimpleThreshold() {
     }
     if (answer == IDOK) {
         s.simpleimagethreshold = dlg.m_level;
-        saveSettingRows(processingSettingsTable(), s, {&ProcessingSettings::simpleimagethreshold});
+        saveSettingRows(processingSettingsTable(), s, {&P::simpleimagethreshold});
         processingStep(*this, LoadStringText(IDS_SIMPLE_THRESHOLD),
-                       [&](CZZimage& target) { target.thresholdROI(m_roi, dlg.m_level); });
+                       [&](ImageProcessing& pixels) { pixels.threshold(dlg.m_level); });
     }
     // Rebuilt from the document's palette: the preview's red goes.
     if (image->paletteIndex() != m_paletteIndex)
@@ -367,6 +330,22 @@ void ZBasicDoc::OnEditAdjustBrightness() {
     UpdateAllViews(nullptr);
 }
 
+void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
+    CZZimage* image = pixelsOf(*this);
+    if (image == nullptr) return;
+    TraceSettings trace;
+    loadSettings(traceSettingsTable(), trace);
+    CWaitCursor wait;
+    ImageProcessing pixels(*image, m_roi);
+    const std::optional<CPoint> seed = pixels.traceSeed(x, y);
+    if (!seed) return;
+    KeepUndoCopy();
+    pixels.traceCapillary(*seed, trace);
+    m_imageNeedsWriting = 1;
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Grey, subtract, bin
 
@@ -399,16 +378,7 @@ void ZBasicDoc::OnEditSubtractImage() {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         return;
     }
-    if (other.width() != image->width() || other.height() != image->height()) {
-        LogPrintf("subtract: %s is %ix%i, the image %ix%i; nothing subtracted\n", path.c_str(), other.width(),
-                  other.height(), image->width(), image->height());
-        ui().MessageBox(
-            formatted("%s is %i x %i pixels and this image %i x %i. Only an image of the same size "
-                      "can be subtracted; nothing was changed.",
-                      path.c_str(), other.width(), other.height(), image->width(), image->height()),
-            MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    if (refused(ImageProcessing::subtractProblem(*image, other, path))) return;
     CWaitCursor wait;
     KeepUndoCopy();
     image->subtract(&other, 0);
@@ -511,16 +481,9 @@ void ZBasicDoc::OnWalkToMinima() {
     CInputDlg askY;
     askY.m_prompt = "start at y=";
     if (askY.DoModal() != IDOK) return;
-    const int32_t x = leadingInt(askX.m_value);
-    const int32_t y = leadingInt(askY.m_value);
-    if (x < 0 || y < 0 || x >= image->width() || y >= image->height()) {
-        LogPrintf("walk to minima refused: start (%i,%i) outside %ix%i\n", x, y, image->width(),
-                  image->height());
-        ui().MessageBox(formatted("The start point (%i, %i) lies outside the image (%i x %i pixels).", x, y,
-                                  image->width(), image->height()),
-                        MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
+    const int32_t x = ImageProcessing::leadingInt(askX.m_value);
+    const int32_t y = ImageProcessing::leadingInt(askY.m_value);
+    if (refused(ImageProcessing::walkStartProblem(*image, x, y))) return;
     const int32_t steps = image->walk2minima8(x, y, path);
     copy->m_notes += formatted("walk2minima8 from (%i,%i) took %i steps\r\n", x, y, steps);
     copy->SetModifiedFlag();
@@ -529,19 +492,16 @@ void ZBasicDoc::OnWalkToMinima() {
 
 namespace {
 
-// Both minima searches: a child over the ROI, the current list refilled with the minima
-// in image coordinates. search runs on the child and returns the note.
+// Both minima searches refill the current list; search asks for its values, runs and
+// returns the note, or nullopt when the user's values are refused.
 template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
     CZZimage* image = pixelsOf(doc);
     if (image == nullptr || theImageTemplate == nullptr) return;
-    const std::unique_ptr<CZZchildimage> child = image->childROI(doc.m_roi);
-    if (!child) return;
-    const std::optional<std::string> note = search(*child);
+    ImageProcessing pixels(*image, doc.m_roi);
+    const std::optional<std::string> note = search(pixels);
     if (!note) return;
     doc.m_notes += *note;
     doc.EndNoteLine();
-    // The finders work in the child's own pixels.
-    if (!doc.m_roi.IsRectEmpty()) doc.CurrentList().OffsetAll(CSize(child->originX(), child->frameoriginy()));
     doc.SetModifiedFlag();
     doc.UpdateAllViews(nullptr);
 }
@@ -549,26 +509,25 @@ template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
 } // namespace
 
 void ZBasicDoc::OnFindMinimaWindow() {
-    findMinima(*this, [&](CZZimage& child) -> std::optional<std::string> {
-        const int32_t threshold = promptStoredInt("threshold", &ProcessingSettings::minimaThreshold);
-        const int32_t width = promptStoredInt("window width", &ProcessingSettings::minimaWidth);
-        const int32_t height = promptStoredInt("window height", &ProcessingSettings::minimaHeight);
-        if (!windowSizeAccepted(width, height)) return std::nullopt;
-        CurrentList().RemoveAll();
+    findMinima(*this, [&](ImageProcessing& pixels) -> std::optional<std::string> {
+        MinimaWindow window;
+        window.threshold = promptStoredInt("threshold", &P::minimaThreshold);
+        window.width = promptStoredInt("window width", &P::minimaWidth);
+        window.height = promptStoredInt("window height", &P::minimaHeight);
+        if (refused(ImageProcessing::minimaWindowProblem(window))) return std::nullopt;
         CWaitCursor wait;
-        child.findminima(&CurrentList(), width, height, threshold, nullptr, nullptr);
-        return formatted(" found %li minima. w=%i h=%i, t=%i", long(CurrentList().GetCount()), width, height,
-                         threshold);
+        pixels.findMinima(CurrentList(), window);
+        return formatted(" found %li minima. w=%i h=%i, t=%i", long(CurrentList().GetCount()), window.width,
+                         window.height, window.threshold);
     });
 }
 
 void ZBasicDoc::OnFindMinimaTolerance() {
-    findMinima(*this, [&](CZZimage& child) -> std::optional<std::string> {
-        const int32_t threshold = promptStoredInt("threshold", &ProcessingSettings::minimaThreshold);
-        const int32_t tolerance = promptStoredInt("tolerance", &ProcessingSettings::minimaTolerance);
-        CurrentList().RemoveAll();
+    findMinima(*this, [&](ImageProcessing& pixels) -> std::optional<std::string> {
+        const int32_t threshold = promptStoredInt("threshold", &P::minimaThreshold);
+        const int32_t tolerance = promptStoredInt("tolerance", &P::minimaTolerance);
         CWaitCursor wait;
-        child.findminima8(&CurrentList(), threshold, tolerance, nullptr, nullptr);
+        pixels.findMinimaTolerance(CurrentList(), threshold, tolerance);
         return formatted(" found %li minima. t=%i, tol=%i", long(CurrentList().GetCount()), threshold,
                          tolerance);
     });

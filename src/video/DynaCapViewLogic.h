@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
 
 class CDynaCapDoc;
@@ -53,7 +54,7 @@ public:
     // F doubles the speed up to this: past it the frame arithmetic would overflow.
     static constexpr int32_t kMaxSpeed = 1 << 16;
     // The image tool and dimension list of region editing.
-    static constexpr int32_t kRegionTool = 18;
+    static constexpr MouseTool kRegionTool = MouseTool::rectangles;
     static constexpr int32_t kRegionList = 7;
 
     DynaCapViewLogic(CDynaCapDoc& doc, DynaCapViewHost& host) : m_doc(doc), m_host(host) {}

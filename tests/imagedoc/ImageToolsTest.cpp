@@ -23,7 +23,7 @@ template <class T> bool isA(const CDim* d) {
 } // namespace
 
 TEST_F(ToolsTest, LineToolTakesTwoClicksPerLine) {
-    tools.SelectTool(9);
+    tools.SelectTool(MouseTool::lines);
     ToolEffects fx = click({10, 10});
     ASSERT_EQ(list().GetCount(), 1);
     EXPECT_EQ(list().GetAt(0)->points, (std::vector<CPoint>{{10, 10}}));
@@ -46,24 +46,28 @@ TEST_F(ToolsTest, LineToolTakesTwoClicksPerLine) {
     ASSERT_EQ(list().GetCount(), 2);
     EXPECT_EQ(tools.currentDim, 1);
     EXPECT_EQ(tools.dimInProgress, 1);
-    EXPECT_EQ(ImageTool, 9);
+    EXPECT_EQ(ImageTool, MouseTool::lines);
 }
 
 TEST_F(ToolsTest, EachToolMakesItsKindOfDimension) {
     struct Case {
-        int32_t tool;
+        MouseTool tool;
         std::vector<CPoint> clicks;
         bool finish; // double click at the end
         bool (*kind)(const CDim*);
         size_t points;
     };
     const Case cases[] = {
-        {8, {{5, 5}}, false, isA<CDimLine>, 1},
-        {9, {{5, 5}, {25, 5}}, false, isA<CDimLine>, 2},
-        {13, {{5, 5}, {25, 5}}, false, isA<CDimCircle>, 2},
-        {18, {{5, 5}, {25, 15}}, false, isA<CDimRect>, 2},
-        {10, {{5, 5}, {25, 5}, {25, 25}, {40, 30}}, true, isA<CDimLine>, 4},
-        {14, {{5, 5}, {25, 5}, {25, 25}}, true, isA<CDimPolygon>, 4}, // closed: the first point again
+        {MouseTool::counting, {{5, 5}}, false, isA<CDimLine>, 1},
+        {MouseTool::lines, {{5, 5}, {25, 5}}, false, isA<CDimLine>, 2},
+        {MouseTool::circles, {{5, 5}, {25, 5}}, false, isA<CDimCircle>, 2},
+        {MouseTool::rectangles, {{5, 5}, {25, 15}}, false, isA<CDimRect>, 2},
+        {MouseTool::polylines, {{5, 5}, {25, 5}, {25, 25}, {40, 30}}, true, isA<CDimLine>, 4},
+        {MouseTool::polygons,
+         {{5, 5}, {25, 5}, {25, 25}},
+         true,
+         isA<CDimPolygon>,
+         4}, // closed: the first point again
     };
     for (const Case& c : cases) {
         doc.lists[0].RemoveAll();
@@ -72,15 +76,15 @@ TEST_F(ToolsTest, EachToolMakesItsKindOfDimension) {
         for (CPoint p : c.clicks)
             click(p);
         if (c.finish) tools.OnLButtonDblClk();
-        ASSERT_EQ(list().GetCount(), 1) << "tool " << c.tool;
-        EXPECT_TRUE(c.kind(list().GetAt(0))) << "tool " << c.tool;
-        EXPECT_EQ(list().GetAt(0)->points.size(), c.points) << "tool " << c.tool;
-        EXPECT_EQ(tools.dimInProgress, -1) << "tool " << c.tool;
+        ASSERT_EQ(list().GetCount(), 1) << "tool " << int(c.tool);
+        EXPECT_TRUE(c.kind(list().GetAt(0))) << "tool " << int(c.tool);
+        EXPECT_EQ(list().GetAt(0)->points.size(), c.points) << "tool " << int(c.tool);
+        EXPECT_EQ(tools.dimInProgress, -1) << "tool " << int(c.tool);
     }
 }
 
 TEST_F(ToolsTest, PolylineStaysInProgressUntilEscOrDoubleClick) {
-    tools.SelectTool(10);
+    tools.SelectTool(MouseTool::polylines);
     click({0, 0});
     click({10, 0});
     click({10, 10});
@@ -89,12 +93,12 @@ TEST_F(ToolsTest, PolylineStaysInProgressUntilEscOrDoubleClick) {
     list().GetAt(0)->selected = true;
     tools.OnCancelTool();
     EXPECT_EQ(tools.dimInProgress, -1);
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_FALSE(list().GetAt(0)->selected) << "finishing clears the selection";
 }
 
 TEST_F(ToolsTest, FreehandAddsAPointPerMoveAndEndsOnRelease) {
-    tools.SelectTool(11);
+    tools.SelectTool(MouseTool::freehandLines);
     tools.OnLButtonDown(MK_LBUTTON, {0, 0});
     EXPECT_TRUE(tools.capture);
     for (int x = 1; x <= 5; ++x)
@@ -110,7 +114,7 @@ TEST_F(ToolsTest, FreehandAddsAPointPerMoveAndEndsOnRelease) {
 
 TEST_F(ToolsTest, AmcListSnapsClicksToEightPixels) {
     doc.current = 7;
-    tools.SelectTool(8);
+    tools.SelectTool(MouseTool::counting);
     click({13, 21});
     ASSERT_EQ(list().GetCount(), 1);
     EXPECT_EQ(list().GetAt(0)->points[0], CPoint(8, 16));
@@ -119,7 +123,7 @@ TEST_F(ToolsTest, AmcListSnapsClicksToEightPixels) {
 TEST_F(ToolsTest, ToolsMapClientPointsToImagePixels) {
     map.ZoomOut();              // 3/4
     map.SetScrollOrigin(40, 0); // client x 0 is image x 40
-    tools.SelectTool(8);
+    tools.SelectTool(MouseTool::counting);
     click({30, 30});
     EXPECT_EQ(list().GetAt(0)->points[0], CPoint(80, 40));
 }
@@ -132,7 +136,7 @@ TEST_F(ToolsTest, SelectToolDragsTheHitDimensionAndTheSelection) {
     list().AddNew({200, 200}, CDimList::countingPoint);
 
     ToolEffects fx = tools.OnLButtonDown(MK_LBUTTON, {11, 9});
-    EXPECT_EQ(ImageTool, 1);
+    EXPECT_EQ(ImageTool, MouseTool::dragDimension);
     EXPECT_TRUE(tools.capture);
     EXPECT_EQ(tools.rubberBandKind, 1);
     EXPECT_EQ(tools.currentDim, 0);
@@ -147,7 +151,7 @@ TEST_F(ToolsTest, SelectToolDragsTheHitDimensionAndTheSelection) {
 
     doc.allViewsHints.clear();
     tools.OnLButtonUp(0, {15, 20});
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_EQ(tools.dimInProgress, -1);
     EXPECT_FALSE(tools.capture);
     EXPECT_EQ(doc.allViewsHints, (std::vector<int32_t>{0}));
@@ -172,13 +176,13 @@ TEST_F(ToolsTest, SelectToolOnEmptySpace) {
     // Outside the ROI: nothing current, a repaint.
     ToolEffects fx = tools.OnLButtonDown(MK_LBUTTON, {10, 10});
     EXPECT_EQ(tools.currentDim, -1);
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_TRUE(fx.repaint && fx.erase);
     tools.OnLButtonUp(0, {10, 10});
 
     // Inside: the ROI moves with the pointer.
     tools.OnLButtonDown(MK_LBUTTON, {60, 60});
-    EXPECT_EQ(ImageTool, 6);
+    EXPECT_EQ(ImageTool, MouseTool::moveRoi);
     EXPECT_EQ(tools.rubberBandKind, 2);
     tools.OnMouseMove(MK_LBUTTON, {65, 62});
     EXPECT_EQ(doc.roi, CRect(55, 52, 105, 102));
@@ -186,18 +190,18 @@ TEST_F(ToolsTest, SelectToolOnEmptySpace) {
     EXPECT_EQ(doc.roi, CRect(60, 60, 110, 110));
     fx = tools.OnLButtonUp(0, {70, 70});
     EXPECT_EQ(doc.roi, CRect(60, 60, 110, 110));
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_TRUE(fx.updateHistogram);
     // The right and bottom edges are outside.
     tools.OnLButtonDown(MK_LBUTTON, {110, 80});
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
 }
 
 TEST_F(ToolsTest, ShiftClickTogglesSelection) {
     list().AddNew({10, 10}, CDimList::countingPoint);
     click({11, 11}, MK_SHIFT);
     EXPECT_TRUE(list().GetAt(0)->selected);
-    EXPECT_EQ(ImageTool, 0) << "no drag starts";
+    EXPECT_EQ(ImageTool, MouseTool::select) << "no drag starts";
     click({11, 11}, MK_SHIFT);
     EXPECT_FALSE(list().GetAt(0)->selected);
 }
@@ -218,11 +222,11 @@ TEST_F(ToolsTest, RoiToolDrawsANormalisedRectangle) {
     };
     for (const Case& c : cases) {
         doc.circular = c.circular;
-        tools.SelectTool(5);
+        tools.SelectTool(MouseTool::roi);
         const int before = doc.modified;
         const ToolEffects fx = drag(c.from, c.path);
         EXPECT_EQ(doc.roi, c.roi);
-        EXPECT_EQ(ImageTool, 0);
+        EXPECT_EQ(ImageTool, MouseTool::select);
         EXPECT_GT(doc.modified, before);
         EXPECT_TRUE(fx.repaint);
         EXPECT_EQ(tools.rubberBandKind, 0);
@@ -240,7 +244,7 @@ TEST_F(ToolsTest, CircularRoiCommandMakesTheRoiSquare) {
 }
 
 TEST_F(ToolsTest, PanOriginTargetAndTrace) {
-    tools.SelectTool(4);
+    tools.SelectTool(MouseTool::pan);
     tools.OnLButtonDown(MK_LBUTTON, {10, 10});
     ToolEffects fx = tools.OnMouseMove(MK_LBUTTON, {15, 12});
     EXPECT_EQ(fx.scroll, CSize(5, 2));
@@ -253,33 +257,33 @@ TEST_F(ToolsTest, PanOriginTargetAndTrace) {
     EXPECT_EQ(fx.scroll, CSize(0, 0)) << "no pan without the button";
 
     map.SetScrollOrigin(0, 0);
-    tools.SelectTool(7);
+    tools.SelectTool(MouseTool::origin);
     fx = click({7, 8});
     EXPECT_EQ(doc.origin, CPoint(7, 8));
     EXPECT_EQ(fx.hints, (std::vector<int32_t>{0x8000}));
-    tools.SelectTool(12);
+    tools.SelectTool(MouseTool::crosshair);
     click({3, 4});
     EXPECT_EQ(doc.target, CPoint(3, 4));
     EXPECT_TRUE(doc.showTarget);
-    tools.SelectTool(16);
+    tools.SelectTool(MouseTool::trace);
     click({5, 6});
     EXPECT_EQ(doc.traced, (std::vector<CPoint>{{5, 6}}));
 }
 
 TEST_F(ToolsTest, ToolCommandsToggle) {
     tools.currentDim = 2;
-    tools.SelectTool(9);
-    EXPECT_EQ(ImageTool, 9);
+    tools.SelectTool(MouseTool::lines);
+    EXPECT_EQ(ImageTool, MouseTool::lines);
     EXPECT_EQ(tools.currentDim, -1);
-    tools.SelectTool(9);
-    EXPECT_EQ(ImageTool, 0);
-    ImageTool = 6;
-    EXPECT_TRUE(ImageTools::isToolChecked(5));
-    EXPECT_FALSE(ImageTools::isToolChecked(9));
-    // The internal tools end on the next click.
-    ImageTool = 17;
+    tools.SelectTool(MouseTool::lines);
+    EXPECT_EQ(ImageTool, MouseTool::select);
+    ImageTool = MouseTool::moveRoi;
+    EXPECT_TRUE(ImageTools::isToolChecked(MouseTool::roi));
+    EXPECT_FALSE(ImageTools::isToolChecked(MouseTool::lines));
+    // The internal tools end on the next click, as does a number that names no tool.
+    ImageTool = MouseTool(17);
     click({1, 1});
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
 }
 
 TEST_F(ToolsTest, TabAndShiftTabWrapRoundTheList) {
@@ -305,12 +309,12 @@ TEST_F(ToolsTest, TabAndShiftTabWrapRoundTheList) {
 }
 
 TEST_F(ToolsTest, TabEndsTheDimensionInProgress) {
-    tools.SelectTool(14);
+    tools.SelectTool(MouseTool::polygons);
     click({0, 0});
     click({10, 0});
     click({10, 10});
     tools.OnNextDimension();
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_EQ(list().GetAt(0)->points.size(), 4u) << "the polygon was closed";
     EXPECT_EQ(tools.currentDim, 0) << "one item: Tab wraps to it";
 }
@@ -335,12 +339,12 @@ TEST_F(ToolsTest, DCyclesListsZeroToSevenAndHidesSevenAndEight) {
 
 TEST_F(ToolsTest, DustMaskCommands) {
     tools.OnEditDustMask();
-    EXPECT_EQ(ImageTool, 18);
+    EXPECT_EQ(ImageTool, MouseTool::rectangles);
     EXPECT_EQ(doc.current, 8);
     EXPECT_FALSE(doc.lists[8].hidden);
     tools.RemoveDustMarks();
     EXPECT_EQ(doc.dustMarkRemovals, 1);
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
     EXPECT_EQ(doc.current, 0);
     EXPECT_TRUE(doc.lists[7].hidden && doc.lists[8].hidden);
 }
@@ -425,7 +429,7 @@ TEST_F(ToolsTest, CursorFollowsKeysAndTool) {
     EXPECT_EQ(tools.OnMouseMove(MK_SHIFT, {0, 0}).cursor, 4011);
     EXPECT_EQ(tools.OnMouseMove(MK_CONTROL, {0, 0}).cursor, 3813);
     EXPECT_EQ(tools.OnMouseMove(0, {0, 0}).cursor, 0);
-    tools.SelectTool(13);
+    tools.SelectTool(MouseTool::circles);
     EXPECT_EQ(tools.OnMouseMove(0, {0, 0}).cursor, 3809);
 }
 

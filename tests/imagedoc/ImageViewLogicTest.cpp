@@ -219,7 +219,7 @@ TEST(ImageViewStatus, DimensionLineChoosesByState) {
     }
     {
         DimensionStatusInput in = base;
-        in.tool = 5;
+        in.tool = MouseTool::roi;
         in.roi = CRect(0, 0, 100, 40);
         cases.push_back({"ROI tool", in, "size= 50.0x 10.0"});
     }

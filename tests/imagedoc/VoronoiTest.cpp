@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "imagedoc/Voronoi.h"
+#include "imagedoc/VoronoiAnalysis.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/process/Process.h"
@@ -63,6 +63,46 @@ TEST(VoronoiOutput, RefusesWhatDoesNotFit) {
         EXPECT_FALSE(parseVoronoiOutput(c.text, c.points, &problem)) << c.name;
         EXPECT_FALSE(problem.empty()) << c.name;
     }
+}
+
+// The regions from an output made by hand, in a circular ROI on a 100 x 100 image: only a
+// site inside the circle whose region lies on the image gets a polygon and a Krogh circle,
+// and only the lines between real sites that touch such a site are drawn.
+TEST(VoronoiAnalysis, RegionsOnlyForSitesInTheShapeWhoseRegionLiesOnTheImage) {
+    CDimList sites;
+    // 1 in the middle; 2 in the ROI's square but outside its circle; 3 with a region that
+    // leaves the image; 4 without a region.
+    for (CPoint p : {CPoint(50, 50), CPoint(5, 5), CPoint(90, 50), CPoint(50, 10)})
+        sites.AddNew(p, CDimList::countingPoint);
+    VoronoiParameters parameters;
+    parameters.shape = CRect(0, 0, 100, 100);
+    parameters.circular = true;
+    parameters.image = CSize(100, 100);
+    const VoronoiAnalysis analysis(parameters, sites);
+
+    VoronoiOutput output;
+    output.vertices = {{-10.101, -10.101}, {40, 40}, {60, 40}, {60, 60}, {40, 60}, {150, 50}};
+    output.regions = {{1, 2, 3, 4}, {1, 2, 3, 4}, {2, 5, 3}, {}, {}, {}, {}, {}};
+    output.facets = {{0, 1, 2}, {0, 2, 3}, {1, 2, 4}};
+    CDimList neighbours, regions, circles;
+    neighbours.hidden = regions.hidden = true;
+    analysis.buildRegions(output, {neighbours, regions, circles});
+
+    ASSERT_EQ(regions.GetCount(), 1);
+    EXPECT_EQ(regions.GetAt(0)->label, "1");
+    EXPECT_DOUBLE_EQ(regions.GetAt(0)->GetArea(1.0, 1.0), 400.0);
+    ASSERT_EQ(circles.GetCount(), 1);
+    EXPECT_EQ(circles.GetAt(0)->label, "1");
+    // r = sqrt(400 x 0.31831) = 11.28 about the site.
+    EXPECT_EQ(circles.GetAt(0)->points, (std::vector<CPoint>{{39, 50}, {62, 50}}));
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < neighbours.GetCount(); ++i)
+        lines.push_back(neighbours.GetAt(i)->label);
+    // Each pair once, in the order of the facets; none to a frame point or between sites without a region.
+    EXPECT_EQ(lines, (std::vector<std::string>{"1 2", "3 1", "4 1"}));
+    EXPECT_EQ(neighbours.GetAt(1)->points, (std::vector<CPoint>{{90, 50}, {50, 50}}));
+    EXPECT_FALSE(neighbours.hidden);
+    EXPECT_FALSE(regions.hidden);
 }
 
 class VoronoiCommand : public ZBasicDocFixture {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "imagedoc/CalibrationCheck.h"
 #include "imagedoc/CalibrationDlgs.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "shell/Settings.h"

@@ -291,12 +291,12 @@ TEST_F(ZBasicDocCalibration, GridSettingsGoToTheDocumentAndTheSettings) {
     script.openFileAnswers.push_back(grid);
     script.answerDialog<CGridSettingsDlg>([&](CGridSettingsDlg& dlg) {
         EXPECT_EQ(dlg.m_userUnits, "um");
-        EXPECT_EQ(dlg.m_colour, 0x808080u);
+        EXPECT_EQ(dlg.m_grid.gridcolour, 0x808080u);
         dlg.OnBrowse();
-        dlg.m_style = 3;
-        dlg.m_spacing = 12.5;
-        dlg.m_units = 1;
-        dlg.m_colour = 0x00FF00;
+        dlg.m_grid.gridstyle = 3;
+        dlg.m_grid.gridspacing = 12.5;
+        dlg.m_grid.gridunits = 1;
+        dlg.m_grid.gridcolour = 0x00FF00;
     });
     EXPECT_TRUE(runs(doc, ID_SETTINGS_GRID));
     ASSERT_EQ(script.openFileSpecs.size(), 1u);
@@ -321,7 +321,7 @@ TEST_F(ZBasicDocCalibration, GridSettingsGoToTheDocumentAndTheSettings) {
 
     // A spacing the view could not step by is refused by the dialog.
     CGridSettingsDlg bad;
-    bad.m_spacing = 0.0;
+    bad.m_grid.gridspacing = 0.0;
     EXPECT_TRUE(bad.validate());
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -26,12 +27,13 @@ std::unique_ptr<CZZimage> discImage(int32_t width, int32_t height, const std::ve
                                     double r) {
     auto image = std::make_unique<CZZimage>(width, height, -1, 0, ZZ_GREY);
     for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t v = 200;
-            for (const CPoint& c : centres)
-                if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r) v = 40;
-            image->row(y)[x] = v;
-        }
+        std::fill_n(image->row(y), width, uint8_t(200));
+    // Each disc is painted over its own bounding square only: a thousand of them stay cheap.
+    const int32_t reach = int32_t(std::ceil(r));
+    for (const CPoint& c : centres)
+        for (int32_t y = std::max(c.y - reach, 0); y <= std::min(c.y + reach, height - 1); ++y)
+            for (int32_t x = std::max(c.x - reach, 0); x <= std::min(c.x + reach, width - 1); ++x)
+                if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r) image->row(y)[x] = 40;
     return image;
 }
 
@@ -293,16 +295,16 @@ TEST_F(ZBasicDocCapillaries, ApexFilterIsAProcessingStepOverTheRoi) {
 TEST_F(ZBasicDocCapillaries, ProcessingParametersShowAndStoreTheSixValues) {
     capillaryFindArgs = CapillaryFindArgs{-7, 101, 3, 0, 200, 5000, 1};
     script.answerDialog<CProcessingParametersDlg>([](CProcessingParametersDlg& d) {
-        EXPECT_EQ(d.m_w1, -7);
-        EXPECT_EQ(d.m_w2, 101);
-        EXPECT_EQ(d.m_w3, 3);
-        EXPECT_EQ(d.m_w4, 0);
-        EXPECT_EQ(d.m_umin, 200);
-        EXPECT_EQ(d.m_umax, 5000);
-        d.m_w1 = -9;
-        d.m_w4 = 15;
-        d.m_umin = 150;
-        d.m_umax = 4000;
+        EXPECT_EQ(d.m_args.uw1, -7);
+        EXPECT_EQ(d.m_args.uw2, 101);
+        EXPECT_EQ(d.m_args.w3, 3);
+        EXPECT_EQ(d.m_args.w4, 0);
+        EXPECT_EQ(d.m_args.umin, 200);
+        EXPECT_EQ(d.m_args.umax, 5000);
+        d.m_args.uw1 = -9;
+        d.m_args.w4 = 15;
+        d.m_args.umin = 150;
+        d.m_args.umax = 4000;
     });
     run(ID_SETTINGS_PROCESSING);
     EXPECT_EQ(capillaryFindArgs.uw1, -9);

@@ -199,12 +199,13 @@ TEST_F(ZBasicDocProcessing, CustomFilterAndBlurTakeTheirValuesAndStoreThem) {
     const std::unique_ptr<CZZimage> before = copyOf(*doc.m_image);
     theProfile.WriteInt("ProcessingArgs", "custom4", 1);
     script.answerDialog<CCustomFilterDlg>([](CCustomFilterDlg& d) {
-        EXPECT_EQ(d.m_weights[4], 1);
-        EXPECT_EQ(d.m_factor, 1.0);
+        EXPECT_EQ(d.m_filter.custom4, 1);
+        EXPECT_EQ(d.m_filter.customfactor, 1.0);
         const int32_t w[9] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
-        std::copy(std::begin(w), std::end(w), d.m_weights);
-        d.m_factor = 0.5;
-        d.m_offset = 10;
+        for (int i = 0; i < 9; ++i)
+            d.m_filter.*kCustomWeights[i] = w[i];
+        d.m_filter.customfactor = 0.5;
+        d.m_filter.customoffset = 10;
     });
     run(ID_FILTER_CUSTOM);
     CZZimage expected;

@@ -365,11 +365,11 @@ TEST_F(ZBasicDocTools, RemoveDustMarksIsAProcessingStep) {
 class ZBasicDocToolTargetTest : public ZBasicDocTools {
 protected:
     ZBasicDocToolTargetTest() {
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         view.tools = &tools;
         view.watch(doc);
     }
-    ~ZBasicDocToolTargetTest() override { ImageTool = 0; }
+    ~ZBasicDocToolTargetTest() override { ImageTool = MouseTool::select; }
     void click(CPoint p) {
         tools.OnLButtonDown(MK_LBUTTON, p);
         tools.OnLButtonUp(0, p);
@@ -385,7 +385,7 @@ protected:
 TEST_F(ZBasicDocToolTargetTest, ToolsDrawAndSetTheDocumentsOverlays) {
     EXPECT_EQ(&target.document(), &doc);
     doc.SetCurrentListIndex(2);
-    tools.SelectTool(9);
+    tools.SelectTool(MouseTool::lines);
     click({10, 10});
     click({30, 20});
     ASSERT_EQ(doc.List(2).GetCount(), 1);
@@ -395,7 +395,7 @@ TEST_F(ZBasicDocToolTargetTest, ToolsDrawAndSetTheDocumentsOverlays) {
     EXPECT_EQ(doc.List(2).width, 3);
     EXPECT_EQ(theProfile.GetInt("dimlist2", "width", 0), 3);
 
-    tools.SelectTool(5);
+    tools.SelectTool(MouseTool::roi);
     tools.OnLButtonDown(MK_LBUTTON, {41, 6});
     tools.OnMouseMove(MK_LBUTTON, {5, 26});
     tools.OnLButtonUp(0, {5, 26});
@@ -410,10 +410,10 @@ TEST_F(ZBasicDocToolTargetTest, ToolsDrawAndSetTheDocumentsOverlays) {
     doc.m_circularRoi = CRect(2, 2, 2, 2); // as a file may hold it
     EXPECT_TRUE(target.IsRoiCircular());
 
-    tools.SelectTool(7);
+    tools.SelectTool(MouseTool::origin);
     click({7, 8});
     EXPECT_EQ(doc.m_origin, CPoint(7, 8));
-    tools.SelectTool(12);
+    tools.SelectTool(MouseTool::crosshair);
     doc.m_showTarget = 0;
     click({3, 4});
     EXPECT_EQ(doc.m_target, CPoint(3, 4));
@@ -427,7 +427,7 @@ TEST_F(ZBasicDocToolTargetTest, ToolsDrawAndSetTheDocumentsOverlays) {
 
 TEST_F(ZBasicDocToolTargetTest, TraceAndDustToolsReachTheImage) {
     doc.m_image = vesselImage();
-    tools.SelectTool(16);
+    tools.SelectTool(MouseTool::trace);
     click({20, 15});
     EXPECT_EQ(doc.m_image->getpixel(20, 15), 0);
     EXPECT_EQ(doc.m_imageNeedsWriting, 1);
@@ -435,7 +435,7 @@ TEST_F(ZBasicDocToolTargetTest, TraceAndDustToolsReachTheImage) {
     tools.OnEditDustMask();
     EXPECT_EQ(doc.GetCurrentListIndex(), 8);
     EXPECT_FALSE(doc.List(8).hidden);
-    EXPECT_EQ(ImageTool, 18);
+    EXPECT_EQ(ImageTool, MouseTool::rectangles);
     click({2, 2});
     click({12, 10});
     ASSERT_EQ(doc.List(8).GetCount(), 1);
@@ -447,7 +447,7 @@ TEST_F(ZBasicDocToolTargetTest, TraceAndDustToolsReachTheImage) {
     EXPECT_EQ(doc.m_notes, "Remove Dust\r\n");
     EXPECT_TRUE(doc.List(8).hidden);
     EXPECT_EQ(doc.GetCurrentListIndex(), 0);
-    EXPECT_EQ(ImageTool, 0);
+    EXPECT_EQ(ImageTool, MouseTool::select);
 }
 
 } // namespace

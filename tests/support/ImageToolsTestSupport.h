@@ -67,9 +67,9 @@ class ToolsTest : public testing::Test {
 protected:
     ToolsTest() {
         doc.view = &tools;
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
     }
-    ~ToolsTest() override { ImageTool = 0; }
+    ~ToolsTest() override { ImageTool = MouseTool::select; }
 
     ToolEffects click(CPoint p, unsigned flags = 0) {
         ToolEffects fx = tools.OnLButtonDown(flags | MK_LBUTTON, p);

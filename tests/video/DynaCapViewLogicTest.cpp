@@ -70,9 +70,9 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
     }
-    void TearDown() override { ImageTool = 0; }
+    void TearDown() override { ImageTool = MouseTool::select; }
     void frames(int count) {
         fillMovie(*doc.Movie(), count);
         doc.UpdateCurrentImage();

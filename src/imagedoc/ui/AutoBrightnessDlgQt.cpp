@@ -80,14 +80,15 @@ CAutoBrightnessDlgQt::CAutoBrightnessDlgQt(QWidget* parent, CAutoFlashControl& c
 }
 
 void CAutoBrightnessDlgQt::showFields() {
-    m_target->setText(QString::number(m_data.m_target));
-    m_goodError->setText(QString::number(m_data.m_goodError));
-    m_noTissue->setText(QString::number(m_data.m_noTissue));
-    m_flashMin->setText(QString::number(m_data.m_flashMin));
-    m_flashMax->setText(QString::number(m_data.m_flashMax));
-    m_timeConstant->setText(QString::number(m_data.m_timeConstant, 'g', 15));
-    m_gain->setText(QString::number(m_data.m_gain, 'g', 15));
-    m_rows->setText(QString::number(m_data.m_rows));
+    const AutoFlashParameters& p = m_data.m_params;
+    m_target->setText(QString::number(p.target));
+    m_goodError->setText(QString::number(p.goodError));
+    m_noTissue->setText(QString::number(p.noTissue));
+    m_flashMin->setText(QString::number(p.flashMin));
+    m_flashMax->setText(QString::number(p.flashMax));
+    m_timeConstant->setText(QString::number(p.timeConstant, 'g', 15));
+    m_gain->setText(QString::number(p.gain, 'g', 15));
+    m_rows->setText(QString::number(p.rows, 'g', 15));
 }
 
 void CAutoBrightnessDlgQt::showReadouts() {
@@ -102,13 +103,15 @@ void CAutoBrightnessDlgQt::refresh() {
 }
 
 bool CAutoBrightnessDlgQt::apply() {
-    CAutoBrightnessDlg& d = m_data;
-    if (!takeInt(m_target, &d.m_target) || !takeInt(m_goodError, &d.m_goodError) ||
-        !takeInt(m_noTissue, &d.m_noTissue) || !takeInt(m_flashMin, &d.m_flashMin) ||
-        !takeInt(m_flashMax, &d.m_flashMax) || !takeDouble(m_timeConstant, &d.m_timeConstant) ||
-        !takeDouble(m_gain, &d.m_gain) || !takeInt(m_rows, &d.m_rows))
+    AutoFlashParameters& p = m_data.m_params;
+    int32_t rows = 0;
+    if (!takeInt(m_target, &p.target) || !takeInt(m_goodError, &p.goodError) ||
+        !takeInt(m_noTissue, &p.noTissue) || !takeInt(m_flashMin, &p.flashMin) ||
+        !takeInt(m_flashMax, &p.flashMax) || !takeDouble(m_timeConstant, &p.timeConstant) ||
+        !takeDouble(m_gain, &p.gain) || !takeInt(m_rows, &rows))
         return false;
-    if (d.OnApply()) return true;
+    p.rows = rows;
+    if (m_data.OnApply()) return true;
     m_rows->setFocus();
     m_rows->selectAll();
     return false;

@@ -129,7 +129,7 @@ private:
 class GridSettingsDlgQt : public DataDialogQt<CGridSettingsDlg> {
 public:
     GridSettingsDlgQt(CGridSettingsDlg& data, QWidget* parent)
-        : DataDialogQt(data, "Grid Settings", parent), m_colour(data.m_colour) {
+        : DataDialogQt(data, "Grid Settings", parent), m_colour(data.m_grid.gridcolour) {
         auto* styleBox = new QGroupBox(QStringLiteral("Style"), this);
         auto* styleLayout = new QVBoxLayout(styleBox);
         m_style = radios(styleBox, styleLayout,
@@ -137,8 +137,8 @@ public:
                           {"points", QStringLiteral("&Points")},
                           {"chalkley", QStringLiteral("&Chalkley Grid")},
                           {"user", QStringLiteral("&User")}},
-                         data.m_style);
-        m_userFile = lineEdit("userFile", qs(data.m_userFile), this);
+                         data.m_grid.gridstyle);
+        m_userFile = lineEdit("userFile", qs(data.m_grid.userfile), this);
         auto* browse = new QPushButton(QStringLiteral("..."), this);
         browse->setObjectName(QStringLiteral("browse"));
         browse->setAutoDefault(false);
@@ -148,13 +148,13 @@ public:
         styleLayout->addLayout(fileRow);
         m_layout->addWidget(styleBox);
 
-        m_spacing = lineEdit("spacing", QString::number(data.m_spacing, 'g', 15), this);
+        m_spacing = lineEdit("spacing", QString::number(data.m_grid.gridspacing, 'g', 15), this);
         auto* spacingBox = new QGroupBox(QStringLiteral("Spacing"), this);
         auto* spacingLayout = new QVBoxLayout(spacingBox);
         spacingLayout->addWidget(m_spacing);
         m_units = radios(spacingBox, spacingLayout,
                          {{"unitPixels", QStringLiteral("pixels")}, {"unitUser", qs(data.m_userUnits)}},
-                         data.m_units);
+                         data.m_grid.gridunits);
         m_layout->addWidget(spacingBox);
 
         auto* colour = new QPushButton(QStringLiteral("&Colour..."), this);
@@ -165,9 +165,9 @@ public:
 
         connect(browse, &QPushButton::clicked, this, [this] {
             CGridSettingsDlg asked = m_data;
-            asked.m_userFile = m_userFile->text().toStdString();
+            asked.m_grid.userfile = m_userFile->text().toStdString();
             asked.OnBrowse();
-            m_userFile->setText(qs(asked.m_userFile));
+            m_userFile->setText(qs(asked.m_grid.userfile));
         });
         connect(colour, &QPushButton::clicked, this, [this] {
             const QColor chosen = QColorDialog::getColor(
@@ -179,11 +179,12 @@ public:
 
 private:
     bool take(CGridSettingsDlg& d) override {
-        d.m_style = m_style->checkedId();
-        d.m_userFile = m_userFile->text().toStdString();
-        d.m_units = m_units->checkedId();
-        d.m_colour = m_colour;
-        return takeDouble(m_spacing, &d.m_spacing);
+        GridSettings& grid = d.m_grid;
+        grid.gridstyle = m_style->checkedId();
+        grid.userfile = m_userFile->text().toStdString();
+        grid.gridunits = m_units->checkedId();
+        grid.gridcolour = m_colour;
+        return takeDouble(m_spacing, &grid.gridspacing);
     }
 
     COLORREF m_colour;

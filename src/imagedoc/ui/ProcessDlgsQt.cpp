@@ -72,13 +72,15 @@ CustomFilterDlgQt::CustomFilterDlgQt(CCustomFilterDlg& data, QWidget* parent)
     setWindowTitle(QStringLiteral("Custom filter"));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
+    const CustomFilterSettings& filter = data.m_filter;
     for (int i = 0; i < 9; ++i) {
-        m_weights[i] = namedEdit(QStringLiteral("weight%1").arg(i), QString::number(data.m_weights[i]), this);
+        m_weights[i] =
+            namedEdit(QStringLiteral("weight%1").arg(i), QString::number(filter.*kCustomWeights[i]), this);
         grid->addWidget(m_weights[i], i / 3, i % 3);
     }
     layout->addLayout(grid);
-    m_factor = namedEdit(QStringLiteral("factor"), QString::number(data.m_factor, 'g', 15), this);
-    m_offset = namedEdit(QStringLiteral("offset"), QString::number(data.m_offset), this);
+    m_factor = namedEdit(QStringLiteral("factor"), QString::number(filter.customfactor, 'g', 15), this);
+    m_offset = namedEdit(QStringLiteral("offset"), QString::number(filter.customoffset), this);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("scaling factor"), m_factor);
     form->addRow(QStringLiteral("offset"), m_offset);
@@ -88,9 +90,10 @@ CustomFilterDlgQt::CustomFilterDlgQt(CCustomFilterDlg& data, QWidget* parent)
 
 void CustomFilterDlgQt::accept() {
     CCustomFilterDlg taken = m_data;
+    CustomFilterSettings& filter = taken.m_filter;
     for (int i = 0; i < 9; ++i)
-        if (!takeInt(m_weights[i], &taken.m_weights[i])) return;
-    if (!takeDouble(m_factor, &taken.m_factor) || !takeInt(m_offset, &taken.m_offset)) return;
+        if (!takeInt(m_weights[i], &(filter.*kCustomWeights[i]))) return;
+    if (!takeDouble(m_factor, &filter.customfactor) || !takeInt(m_offset, &filter.customoffset)) return;
     if (!passes(taken, this)) return;
     m_data = taken;
     done(IDOK);
@@ -198,14 +201,12 @@ void BrightContrastDlgQt::reject() {
     done(IDCANCEL);
 }
 
-namespace {} // namespace
-
 // ---- Processing Parameters
 
 namespace {
-int32_t CProcessingParametersDlg::*const kParameterFields[6] = {
-    &CProcessingParametersDlg::m_w1, &CProcessingParametersDlg::m_w2,   &CProcessingParametersDlg::m_w3,
-    &CProcessingParametersDlg::m_w4, &CProcessingParametersDlg::m_umin, &CProcessingParametersDlg::m_umax};
+int32_t CapillaryFindArgs::*const kParameterFields[6] = {&CapillaryFindArgs::uw1,  &CapillaryFindArgs::uw2,
+                                                         &CapillaryFindArgs::w3,   &CapillaryFindArgs::w4,
+                                                         &CapillaryFindArgs::umin, &CapillaryFindArgs::umax};
 } // namespace
 
 ProcessingParametersDlgQt::ProcessingParametersDlgQt(CProcessingParametersDlg& data, QWidget* parent)
@@ -225,8 +226,8 @@ ProcessingParametersDlgQt::ProcessingParametersDlgQt(CProcessingParametersDlg& d
                                            "maximum capillary area (pixels)"};
     auto* form = new QFormLayout;
     for (int i = 0; i < 6; ++i) {
-        m_edits[i] =
-            namedEdit(QString::fromLatin1(kLabels[i]), QString::number(data.*kParameterFields[i]), this);
+        m_edits[i] = namedEdit(QString::fromLatin1(kLabels[i]),
+                               QString::number(data.m_args.*kParameterFields[i]), this);
         form->addRow(QString::fromLatin1(kLabels[i]), m_edits[i]);
     }
     layout->addLayout(form);
@@ -236,7 +237,7 @@ ProcessingParametersDlgQt::ProcessingParametersDlgQt(CProcessingParametersDlg& d
 void ProcessingParametersDlgQt::accept() {
     CProcessingParametersDlg taken = m_data;
     for (int i = 0; i < 6; ++i)
-        if (!takeInt(m_edits[i], &(taken.*kParameterFields[i]))) return;
+        if (!takeInt(m_edits[i], &(taken.m_args.*kParameterFields[i]))) return;
     m_data = taken;
     done(IDOK);
 }

@@ -551,7 +551,7 @@ void ZBasicView::ActivateFrame() {
 // ---------------------------------------------------------------------------
 // Commands
 
-void ZBasicView::checkTool(CCmdUI* cmd, int32_t tool) {
+void ZBasicView::checkTool(CCmdUI* cmd, MouseTool tool) {
     cmd->SetCheck(ImageTools::isToolChecked(tool) ? 1 : 0);
 }
 

@@ -67,30 +67,30 @@ public:
     void ActivateFrame() override;
 
     // ---- commands
-    void OnToolPan() { selectTool(4); }
-    void OnToolRoi() { selectTool(5); }
-    void OnToolOrigin() { selectTool(7); }
-    void OnToolCounting() { selectTool(8); }
-    void OnToolDimensionLines() { selectTool(9); }
-    void OnToolPolyline() { selectTool(10); }
-    void OnToolFreehandLines() { selectTool(11); }
-    void OnToolCrosshair() { selectTool(12); }
-    void OnToolCircle() { selectTool(13); }
-    void OnToolPolygon() { selectTool(14); }
-    void OnToolFreehandArea() { selectTool(15); }
-    void OnToolTrace() { selectTool(16); }
-    void OnUpdateToolPan(CCmdUI* cmd) { checkTool(cmd, 4); }
-    void OnUpdateToolRoi(CCmdUI* cmd) { checkTool(cmd, 5); }
-    void OnUpdateToolOrigin(CCmdUI* cmd) { checkTool(cmd, 7); }
-    void OnUpdateToolCounting(CCmdUI* cmd) { checkTool(cmd, 8); }
-    void OnUpdateToolDimensionLines(CCmdUI* cmd) { checkTool(cmd, 9); }
-    void OnUpdateToolPolyline(CCmdUI* cmd) { checkTool(cmd, 10); }
-    void OnUpdateToolFreehandLines(CCmdUI* cmd) { checkTool(cmd, 11); }
-    void OnUpdateToolCrosshair(CCmdUI* cmd) { checkTool(cmd, 12); }
-    void OnUpdateToolCircle(CCmdUI* cmd) { checkTool(cmd, 13); }
-    void OnUpdateToolPolygon(CCmdUI* cmd) { checkTool(cmd, 14); }
-    void OnUpdateToolFreehandArea(CCmdUI* cmd) { checkTool(cmd, 15); }
-    void OnUpdateToolTrace(CCmdUI* cmd) { checkTool(cmd, 16); }
+    void OnToolPan() { selectTool(MouseTool::pan); }
+    void OnToolRoi() { selectTool(MouseTool::roi); }
+    void OnToolOrigin() { selectTool(MouseTool::origin); }
+    void OnToolCounting() { selectTool(MouseTool::counting); }
+    void OnToolDimensionLines() { selectTool(MouseTool::lines); }
+    void OnToolPolyline() { selectTool(MouseTool::polylines); }
+    void OnToolFreehandLines() { selectTool(MouseTool::freehandLines); }
+    void OnToolCrosshair() { selectTool(MouseTool::crosshair); }
+    void OnToolCircle() { selectTool(MouseTool::circles); }
+    void OnToolPolygon() { selectTool(MouseTool::polygons); }
+    void OnToolFreehandArea() { selectTool(MouseTool::freehandAreas); }
+    void OnToolTrace() { selectTool(MouseTool::trace); }
+    void OnUpdateToolPan(CCmdUI* cmd) { checkTool(cmd, MouseTool::pan); }
+    void OnUpdateToolRoi(CCmdUI* cmd) { checkTool(cmd, MouseTool::roi); }
+    void OnUpdateToolOrigin(CCmdUI* cmd) { checkTool(cmd, MouseTool::origin); }
+    void OnUpdateToolCounting(CCmdUI* cmd) { checkTool(cmd, MouseTool::counting); }
+    void OnUpdateToolDimensionLines(CCmdUI* cmd) { checkTool(cmd, MouseTool::lines); }
+    void OnUpdateToolPolyline(CCmdUI* cmd) { checkTool(cmd, MouseTool::polylines); }
+    void OnUpdateToolFreehandLines(CCmdUI* cmd) { checkTool(cmd, MouseTool::freehandLines); }
+    void OnUpdateToolCrosshair(CCmdUI* cmd) { checkTool(cmd, MouseTool::crosshair); }
+    void OnUpdateToolCircle(CCmdUI* cmd) { checkTool(cmd, MouseTool::circles); }
+    void OnUpdateToolPolygon(CCmdUI* cmd) { checkTool(cmd, MouseTool::polygons); }
+    void OnUpdateToolFreehandArea(CCmdUI* cmd) { checkTool(cmd, MouseTool::freehandAreas); }
+    void OnUpdateToolTrace(CCmdUI* cmd) { checkTool(cmd, MouseTool::trace); }
     void OnCircularRoi();
     void OnUpdateCircularRoi(CCmdUI* cmd);
     void OnEditDustMask();
@@ -138,8 +138,8 @@ protected:
     void setStatusLine(int line, const std::string& text);
 
 private:
-    void selectTool(int32_t tool) { apply(m_tools.SelectTool(tool)); }
-    static void checkTool(CCmdUI* cmd, int32_t tool);
+    void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }
+    static void checkTool(CCmdUI* cmd, MouseTool tool);
     void placeFrame();
     QRect rubberBandArea() const;
 

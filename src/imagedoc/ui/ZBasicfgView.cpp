@@ -337,7 +337,7 @@ bool ZBasicfgView::liveOverlaysOnly() const {
 void ZBasicfgView::mouseMoveEvent(QMouseEvent* event) {
     ZBasicView::mouseMoveEvent(event);
     // A running recording follows the ROI while it is dragged.
-    if (ImageTool == 6) camera().fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
+    if (ImageTool == MouseTool::moveRoi) camera().fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
 }
 
 // ---------------------------------------------------------------------------

@@ -127,10 +127,10 @@ TEST_F(CalibrationDialogsQt, UnitsAndGridSettings) {
     EXPECT_EQ(units.m_units, "mm");
 
     CGridSettingsDlg grid;
-    grid.m_style = 0;
-    grid.m_spacing = 100;
+    grid.m_grid.gridstyle = 0;
+    grid.m_grid.gridspacing = 100;
     grid.m_userUnits = "um";
-    grid.m_userFile = "/grids/old.wmf";
+    grid.m_grid.userfile = "/grids/old.wmf";
     script.openFileAnswers.push_back("/grids/new.wmf");
     EXPECT_EQ(runModalDialog(grid,
                              [&](QDialog& d) {
@@ -151,11 +151,11 @@ TEST_F(CalibrationDialogsQt, UnitsAndGridSettings) {
               IDOK);
     ASSERT_EQ(script.openFileSpecs.size(), 1u);
     EXPECT_EQ(script.openFileSpecs[0].initialPath, "/grids/old.wmf");
-    EXPECT_EQ(grid.m_style, 3);
-    EXPECT_EQ(grid.m_units, 1);
-    EXPECT_EQ(grid.m_spacing, 25.0);
-    EXPECT_EQ(grid.m_userFile, "/grids/new.wmf");
-    EXPECT_EQ(grid.m_colour, 0x808080u);
+    EXPECT_EQ(grid.m_grid.gridstyle, 3);
+    EXPECT_EQ(grid.m_grid.gridunits, 1);
+    EXPECT_EQ(grid.m_grid.gridspacing, 25.0);
+    EXPECT_EQ(grid.m_grid.userfile, "/grids/new.wmf");
+    EXPECT_EQ(grid.m_grid.gridcolour, 0x808080u);
 }
 
 TEST_F(CalibrationDialogsQt, PropertiesEditNameAndNotesWithTheirLineEnds) {

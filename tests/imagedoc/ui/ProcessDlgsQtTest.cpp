@@ -50,8 +50,8 @@ TEST_F(ProcessDlgsQt, FilterWindowTakesOnlySizesFromThreeTo199) {
 
 TEST_F(ProcessDlgsQt, CustomFilterShowsAndTakesTheGrid) {
     CCustomFilterDlg data;
-    data.m_weights[4] = 1;
-    data.m_factor = 0.25;
+    data.m_filter.custom4 = 1;
+    data.m_filter.customfactor = 0.25;
     CustomFilterDlgQt dlg(data);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Custom filter");
     EXPECT_EQ(dlg.weightEdit(4)->text().toStdString(), "1");
@@ -59,15 +59,15 @@ TEST_F(ProcessDlgsQt, CustomFilterShowsAndTakesTheGrid) {
     dlg.weightEdit(0)->setText(QStringLiteral("-2"));
     dlg.weightEdit(8)->setText(QStringLiteral("x"));
     dlg.accept();
-    EXPECT_EQ(data.m_weights[0], 0) << "a field that is no number keeps every value out";
+    EXPECT_EQ(data.m_filter.custom0, 0) << "a field that is no number keeps every value out";
     EXPECT_FALSE(script.messages.empty());
     dlg.weightEdit(8)->setText(QStringLiteral("3"));
     dlg.offsetEdit()->setText(QStringLiteral("7"));
     dlg.accept();
     EXPECT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(data.m_weights[0], -2);
-    EXPECT_EQ(data.m_weights[8], 3);
-    EXPECT_EQ(data.m_offset, 7);
+    EXPECT_EQ(data.m_filter.custom0, -2);
+    EXPECT_EQ(data.m_filter.custom8, 3);
+    EXPECT_EQ(data.m_filter.customoffset, 7);
 }
 
 TEST_F(ProcessDlgsQt, LevelSliderSetsTheLevelAndThePreview) {
@@ -122,10 +122,10 @@ TEST_F(ProcessDlgsQt, BrightContrastSlidersChangeTheTargetAtOnce) {
 
 TEST_F(ProcessDlgsQt, ProcessingParametersShowAndTakeSixWholeNumbers) {
     CProcessingParametersDlg data;
-    data.m_w1 = -7;
-    data.m_w2 = 101;
-    data.m_umin = 200;
-    data.m_umax = 5000;
+    data.m_args.uw1 = -7;
+    data.m_args.uw2 = 101;
+    data.m_args.umin = 200;
+    data.m_args.umax = 5000;
     ProcessingParametersDlgQt dlg(data);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Processing Parameters");
     const char* const shown[6] = {"-7", "101", "0", "0", "200", "5000"};
@@ -138,15 +138,15 @@ TEST_F(ProcessDlgsQt, ProcessingParametersShowAndTakeSixWholeNumbers) {
     dlg.setResult(-1);
     dlg.accept();
     EXPECT_EQ(dlg.result(), -1);
-    EXPECT_EQ(data.m_w1, -7);
+    EXPECT_EQ(data.m_args.uw1, -7);
     EXPECT_EQ(script.messages.size(), 1u);
 
     dlg.edit(5)->setText(QStringLiteral("4000"));
     dlg.accept();
     EXPECT_EQ(dlg.result(), IDOK);
-    EXPECT_EQ(data.m_w1, -9);
-    EXPECT_EQ(data.m_umax, 4000);
-    EXPECT_EQ(data.m_umin, 200);
+    EXPECT_EQ(data.m_args.uw1, -9);
+    EXPECT_EQ(data.m_args.umax, 4000);
+    EXPECT_EQ(data.m_args.umin, 200);
 }
 
 } // namespace

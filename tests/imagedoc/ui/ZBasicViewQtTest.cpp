@@ -60,9 +60,9 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(40, 30);
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
     }
-    void TearDown() override { ImageTool = 0; }
+    void TearDown() override { ImageTool = MouseTool::select; }
 
     ScopedProfile profile;
     ScriptedUi script;
@@ -162,7 +162,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     view.show();
     view.OnZoomIn(); // 5/4: client (10, 5) is image (8, 4)
     view.OnToolDimensionLines();
-    ASSERT_EQ(ImageTool, 9);
+    ASSERT_EQ(ImageTool, MouseTool::lines);
     sendMouse(view, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(view, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
     sendMouse(view, QEvent::MouseMove, {30, 25}, Qt::NoButton, Qt::NoButton);
@@ -173,7 +173,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     EXPECT_EQ(doc.List(0).GetAt(0)->points, (std::vector<CPoint>{{8, 4}, {24, 20}}));
     EXPECT_TRUE(doc.IsModified());
     view.OnToolDimensionLines();
-    EXPECT_EQ(ImageTool, 0) << "the command toggles";
+    EXPECT_EQ(ImageTool, MouseTool::select) << "the command toggles";
 }
 
 // ---- the program's message: another program names an image to show

@@ -118,10 +118,10 @@ protected:
         theDimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
         setViewFactory(*theDimListTemplate, *frame,
                        [](CDocument& doc) -> CViewQt* { return new ZDimView(dynamic_cast<ZDimDoc&>(doc)); });
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
     }
     void TearDown() override {
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         // The windows go before their template.
         frame.reset();
         processFor(0);

@@ -49,7 +49,7 @@ void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
 class DynaCapViewQt : public ImageWindowFixture {
 protected:
     void SetUp() override {
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
         ImageWindowFixture::SetUp();
         frame->resize(900, 700);
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
@@ -60,7 +60,7 @@ protected:
     void TearDown() override {
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
-        ImageTool = 0;
+        ImageTool = MouseTool::select;
     }
 
     // A ".dvt" over a ".mve" of count 32 x 24 frames; frame i is grey level 10 i, field

@@ -1,0 +1,206 @@
+#include "imagedoc/CapillaryFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "imagecore/ZZchildimage.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/DimSettings.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Log.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/ResultDoc.h"
+
+namespace {
+
+constexpr double kOneOverPi = 0.31831;
+constexpr double kCircleOfSquare = 0.785398;
+
+const ResultColumnDesc kImageColumns[21] = {
+    {0, 1, "filename", 20, 0, 0},
+    {1, 1, "units", 6, 0, 0},
+    {2, 1, "ROI w", 8, 7, 1},
+    {3, 1, "ROI h", 8, 7, 1},
+    {4, 1, "ROI area", 10, 7, 0},
+    {5, 1, "Av. Level", 9, 7, 2},
+    {6, 1, "min", 5, 4, 0},
+    {7, 1, "max", 5, 4, 0},
+    {8, 1, "list", 5, 2, 0},
+    {9, 1, "N", 4, 4, 0},
+    {10, 1, "total L", 9, 7, 1},
+    {11, 1, "Av. L", 8, 7, 1},
+    {12, 1, "total Area", 12, 11, 0},
+    {13, 1, "Av. Area", 9, 9, 1},
+    {14, 1, "density (%)", 13, 12, 2},
+    {15, 1, "Count density", 15, 8, 3},
+    {16, 1, "Dim count density", 21, 8, 3},
+    {17, 1, "Linear density", 15, 8, 3},
+    {18, 1, "Tortuosity0", 11, 8, 3},
+    {19, 1, "Tortuosity1", 11, 8, 4},
+    {20, 1, "Tort1 curves", 12, 8, 3},
+};
+
+double quotient(double sum, double count) {
+    return count != 0.0 ? sum / count : 0.0;
+}
+
+} // namespace
+
+std::vector<int32_t> apexKernel(const ApexFilterSettings& s, int32_t* side) {
+    const int32_t h = s.apexw / 2;
+    if (side) *side = 0;
+    // Beyond this the kernel would not fit in memory, let alone an image.
+    if (h < 0 || h > 2048) return {};
+    const int32_t n = 2 * h + 1;
+    const double d = -2.0 * (s.stddev * h) * (s.stddev * h);
+    std::vector<int32_t> kernel;
+    kernel.reserve(size_t(n) * size_t(n));
+    for (int32_t y = -h; y <= h; ++y)
+        for (int32_t x = -h; x <= h; ++x) {
+            const int32_t r2 = x * x + y * y;
+            // The centre is gpeak - ggain whatever the spread (a spread of 0 would give 0/0).
+            const double e = r2 == 0 ? 1.0 : std::exp(r2 / d);
+            const double v = s.gpeak - s.ggain * e;
+            kernel.push_back(std::isfinite(v) && std::fabs(v) < 2.0e9 ? int32_t(v) : 0);
+        }
+    if (side) *side = n;
+    return kernel;
+}
+
+std::pair<CPoint, CPoint> capillaryDiameter(uint32_t area, double x, double y) {
+    const double r = std::sqrt(area * kOneOverPi);
+    if (r <= x) {
+        const int32_t left = int32_t(x - r);
+        return {CPoint(left, int32_t(y)), CPoint(int32_t(left + 2 * r), int32_t(y))};
+    }
+    const int32_t top = r > y ? 0 : int32_t(y - r);
+    return {CPoint(int32_t(x), top), CPoint(int32_t(x), int32_t(top + 2 * r))};
+}
+
+void CapillaryFinder::apexFilter(CZZimage& image) const {
+    int32_t n = 0;
+    const std::vector<int32_t> kernel = apexKernel(m_parameters.apex, &n);
+    if (kernel.empty()) {
+        LogPrintf("apex filter: no kernel for apexw %i\n", m_parameters.apex.apexw);
+        return;
+    }
+    image.apexfilter(n, kernel.data(), m_parameters.apex.apexfactor, m_parameters.apex.apexoffset);
+}
+
+std::optional<CapillarySearchResult> CapillaryFinder::find(CZZimage& image, CRect rect) {
+    const std::unique_ptr<CZZchildimage> child = image.childROI(rect);
+    if (!child || !child->hasPixels() || child->width() < 1 || child->height() < 1) return std::nullopt;
+    const std::clock_t start = std::clock();
+
+    const CRect all;
+    child->equalise(all);
+    child->capillarypreprocess(all);
+    child->equalise(all);
+    apexFilter(*child);
+    child->equalise(all);
+
+    const int32_t most = std::max(m_parameters.maxCount, 0);
+    const size_t room = size_t(most);
+    std::vector<uint32_t> areas(room);
+    std::vector<double> xs(room), ys(room);
+    uint8_t level = 0; // automatic
+    CapillarySearchResult result;
+    result.count = child->findcapillaries(areas.data(), xs.data(), ys.data(), &level, most);
+    for (int32_t i = 0; i < result.count; ++i) {
+        const auto [first, second] = capillaryDiameter(areas[size_t(i)], xs[size_t(i)], ys[size_t(i)]);
+        const int32_t index = m_doc.AddDimension(first, CDimList::circle);
+        if (index >= 0) m_doc.AddDimensionPoint(index, &second);
+    }
+    LogPrintf("findcaps=%fsecs\n", double(std::clock() - start) / CLOCKS_PER_SEC);
+
+    result.capReached = result.count >= most;
+    if (result.capReached) {
+        // More may lie in the image: the count is a lower bound, and the notes say so.
+        LogPrintf("findcaps: stopped at %i capillaries\n", most);
+        char line[96];
+        std::snprintf(line, sizeof line, "capillary search stopped at %i capillaries", int(most));
+        m_doc.m_notes += line;
+        m_doc.EndNoteLine();
+    }
+    noteDensity(result.count, child->width(), child->frameheight());
+    return result;
+}
+
+void CapillaryFinder::noteDensity(int32_t count, int32_t width, int32_t height) {
+    // A search that finds nothing writes a density of 0: the previous value would be false.
+    if (count < 0) return;
+    double sx = 1.0, sy = 1.0;
+    m_doc.GetCalibration(&sx, &sy);
+    const double area = double(width) * height * sy * sx * 1e-6;
+    char text[128];
+    std::snprintf(text, sizeof text, "%7.3f, capillary density, %7.3f, area", quotient(count, area), area);
+    m_doc.m_result = text;
+    m_doc.m_notes += m_doc.m_result;
+    m_doc.EndNoteLine();
+}
+
+CRect measuredRect(ZBasicDoc& doc) {
+    if (!doc.m_roi.IsRectEmpty()) return doc.m_roi;
+    const CSize size = doc.ImageSize();
+    return CRect(0, 0, size.cx, size.cy);
+}
+
+std::span<const ResultColumnDesc> imageResultColumns() {
+    return kImageColumns;
+}
+
+CResultRecord imageMeasurementRow(ZBasicDoc& doc) {
+    const CRect rect = measuredRect(doc);
+    double sx = 1.0, sy = 1.0;
+    doc.GetCalibration(&sx, &sy);
+    const bool circular = doc.m_circularRoi != CRect();
+
+    CResultRecord row;
+    row.m_text1 = doc.GetTitle();
+    row.m_text2 = doc.GetUnits();
+    // Columns 2-20.
+    std::vector<double>& v = row.m_values;
+    v.assign(19, 0.0);
+    const double w = rect.Width() * sx, h = rect.Height() * sy;
+    const double area = w * h * (circular ? kCircleOfSquare : 1.0);
+    v[0] = w;
+    v[1] = h;
+    v[2] = area;
+    if (const CZZimage* image = doc.GetImage();
+        image != nullptr && image->hasPixels() && !rect.IsRectEmpty()) {
+        double mean = 0.0;
+        uint8_t lo = 0, hi = 0;
+        image->statsROI(rect, &mean, &lo, &hi);
+        v[3] = mean;
+        v[4] = lo;
+        v[5] = hi;
+    }
+    if (area != 0.0) {
+        CDimList& list = doc.CurrentList();
+        const int32_t n = list.CountInROI(rect, circular);
+        const int32_t points = list.CountPointsInROI(rect, circular);
+        const double totalLength = list.SumLengthInROI(rect, circular, sx, sy);
+        const double totalArea = list.SumAreaInROI(rect, circular, sx, sy);
+        v[6] = doc.GetCurrentListIndex();
+        v[7] = n;
+        v[8] = totalLength;
+        v[9] = quotient(totalLength, n);
+        v[10] = totalArea;
+        v[11] = quotient(totalArea, n);
+        v[12] = totalArea * 100.0 / area;
+        v[13] = points * 1e6 / area;
+        v[14] = n * 1e6 / area;
+        v[15] = totalLength * 1000.0 / area;
+        v[16] = list.SumLengthToChord();
+        // Each curve goes to the program log while the setting asks for it.
+        theTortuositySettings.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
+        int32_t curves = 0;
+        v[17] = list.SumTortuosity(sx, sy, &curves);
+        v[18] = curves;
+        theTortuositySettings.log = false;
+    }
+    return row;
+}

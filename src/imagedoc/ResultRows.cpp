@@ -1,0 +1,12 @@
+#include "imagedoc/ResultRows.h"
+
+#include "shell/ResultDoc.h"
+
+bool fileResultRow(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns,
+                   const CResultRecord& row) {
+    if (table == nullptr) open();
+    if (table == nullptr) return false;
+    if (table->ColumnCount() == 0) table->AddColumns(int(columns.size()), columns.data());
+    table->AddRow(row);
+    return true;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Rows of the program-wide results tables the image commands fill.
+
+#include <span>
+
+class CResultDoc;
+class CResultRecord;
+struct ResultColumnDesc;
+
+// Adds row to *table, opening the table first (open sets the pointer) and giving it its
+// columns when it has none; false when the table cannot be opened.
+bool fileResultRow(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns,
+                   const CResultRecord& row);
