@@ -70,9 +70,7 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
-        ImageTool = 0;
     }
-    void TearDown() override { ImageTool = 0; }
     void frames(int count) {
         fillMovie(*doc.Movie(), count);
         doc.UpdateCurrentImage();

@@ -60,9 +60,7 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(40, 30);
-        ImageTool = 0;
     }
-    void TearDown() override { ImageTool = 0; }
 
     ScopedProfile profile;
     ScriptedUi script;
