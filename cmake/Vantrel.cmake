@@ -1,6 +1,8 @@
 # ctest stops a test program that runs longer (under the sanitizers, on a
 # two-core machine).
 set(VANTREL_TEST_PROGRAM_TIMEOUT 600 CACHE STRING "Seconds one test program may run")
+# The order ctest runs each program's tests in; the presets give each build its own.
+set(VANTREL_TEST_SEED 1 CACHE STRING "Seed of the shuffled test order (1..99999)")
 
 # Precompiled headers: the heavy system headers most files of a kind include,
 # compiled once per build by a target of their own and reused by every target
@@ -66,6 +68,18 @@ function(vantrel_library name dir)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  # A library's state reset (in its <Name>State.cpp) registers itself from a file nothing
+  # calls, which a static library would leave out: every program that links the library
+  # keeps it.
+  foreach(src ${srcs})
+    if(src MATCHES "State\\.cpp$")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+      file(STRINGS ${src} registers REGEX "^VANTREL_STATE_RESET\\(${name},")
+      if(registers)
+        target_link_options(${name} INTERFACE "LINKER:--undefined=vantrelStateReset_${name}")
+      endif()
+    endif()
+  endforeach()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets Qt6::PrintSupport Qt6::Network)
@@ -90,7 +104,8 @@ function(vantrel_tests name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPT})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest_main)
+  # testsupport holds main, which resets the program's state before every test.
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport)
   # The folders differ from clone to clone: only the files that name them get
   # them, so ccache hits the others in a clone elsewhere.
   foreach(src ${srcs})
@@ -118,7 +133,9 @@ function(vantrel_tests name dir)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
-  add_test(NAME ${name} COMMAND ${name})
+  # Shuffled, so no test relies on what an earlier one left; the seed is the build's, so a
+  # failure repeats with --gtest_shuffle --gtest_random_seed=<seed>.
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${VANTREL_TEST_SEED})
   set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
     TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
 endfunction()

@@ -23,10 +23,6 @@ CAtomMessagePoster& atomSlot() {
     return slot;
 }
 
-void releaseAtom() {
-    atomSlot().RemoveAll();
-}
-
 // Posts the message with path to the main window; false when the window is not
 // there or the path cannot be sent. The slot then holds this path alone.
 bool postWithAtom(const char* message, const std::string& path) {
@@ -41,6 +37,10 @@ bool postWithAtom(const char* message, const std::string& path) {
 
 const CAtomMessagePoster& markermsg::heldAtoms() {
     return atomSlot();
+}
+
+void markermsg::releaseHeldAtoms() {
+    atomSlot().RemoveAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +157,7 @@ CImageMarker::CImageMarker(const std::string& path) {
 }
 
 CImageMarker::~CImageMarker() {
-    releaseAtom();
+    markermsg::releaseHeldAtoms();
 }
 
 void CImageMarker::Serialize(CArchive& ar) {

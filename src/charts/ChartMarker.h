@@ -118,4 +118,6 @@ inline constexpr const char* kAutoLoad = "WM_AUTO_LOAD";
 // The program-wide slot of the text an image marker posted last (the Windows
 // program's one global atom); empty when none is held.
 const CAtomMessagePoster& heldAtoms();
+// Empties the slot, as at start.
+void releaseHeldAtoms();
 } // namespace markermsg

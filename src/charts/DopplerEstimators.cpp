@@ -6,8 +6,6 @@
 #include "signal/DopplerSettings.h"
 #include "signal/SpectrumCleanup.h"
 
-double theDopplerNoiseLevel = 0.0;
-
 namespace {
 
 constexpr int kNoiseBins = 16;
@@ -138,7 +136,7 @@ double DopplerEstimator::NoiseThreshold(const double* p, int n) {
     const DopplerSettings& s = theDopplerSettings;
     // A spectrum shorter than the 16 noise bins gives what it has.
     const int m = std::min(n, kNoiseBins);
-    if (m < 1) return theDopplerNoiseLevel;
+    if (m < 1) return noiseLevel;
     const double* top = p + (n - m);
     double sum = 0.0;
     for (int i = 0; i < m; ++i)
@@ -151,6 +149,6 @@ double DopplerEstimator::NoiseThreshold(const double* p, int n) {
     // A smoothing divisor below 1 would divide by zero or push the level away: 1 takes the
     // new level at once.
     const int rc = std::max(1, s.noisefloorRC);
-    theDopplerNoiseLevel += (s.threshOfAv2 * sd * 0.01 + mean - theDopplerNoiseLevel) / rc;
-    return theDopplerNoiseLevel;
+    noiseLevel += (s.threshOfAv2 * sd * 0.01 + mean - noiseLevel) / rc;
+    return noiseLevel;
 }

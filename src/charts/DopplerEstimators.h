@@ -11,9 +11,6 @@
 #include "signal/Fft.h"
 #include "signal/WindowFunc.h"
 
-// The smoothed noise level of the automatic threshold, shared by every Doppler document.
-extern double theDopplerNoiseLevel;
-
 class DopplerEstimator {
 public:
     // N, the spectrum's bins; a block holds 2N samples. False when the FFT refuses the size
@@ -31,11 +28,12 @@ public:
     double VelocityByPercentPower(double* power, int n);
     double VelocityByMeanFrequency(double* power, int n);
     double VelocityAutomatic(double* power, int n);
-    // Updates and returns theDopplerNoiseLevel from the top 16 bins (all bins of a shorter
-    // spectrum).
+    // Updates and returns noiseLevel from the top 16 bins (all bins of a shorter spectrum).
     double NoiseThreshold(const double* power, int n);
 
     int threshold = 200; // spectrum power units
+    // The smoothed noise level of the automatic threshold; each document smooths its own.
+    double noiseLevel = 0.0;
     CWindowFunc window;
     int fftPoints = 256;
     std::unique_ptr<CFft> fft;

@@ -65,6 +65,11 @@ void installTav1Input(std::unique_ptr<sound::AudioDevice> device) {
     theTav1 = &input();
 }
 
+void closeTav1Input() {
+    input().useDevice(nullptr);
+    input().setaddress(0);
+}
+
 sound::Ctav1* tav1Capture() {
     return input().capture();
 }

@@ -15,6 +15,9 @@ void installTav1Input();
 // As installTav1Input, capturing from this device rather than the one the settings choose; an
 // input already open is closed first. For a stand-in driven by its own clock.
 void installTav1Input(std::unique_ptr<sound::AudioDevice> device);
+// Closes the input and forgets its device and address, as before the first install;
+// theTav1 is left as it is.
+void closeTav1Input();
 // The capture behind theTav1, for the rates and channel of the instrument document; null
 // before init.
 sound::Ctav1* tav1Capture();

@@ -15,8 +15,6 @@
 CapillaryFindArgs capillaryFindArgs;
 
 namespace {
-// Shared by every call, as the settings dialog's users expect; not reentrant.
-uint32_t intermeansHistogram[256];
 
 struct FillStats {
     int64_t count = 0, sumx = 0, sumy = 0;
@@ -32,7 +30,7 @@ struct FillStats {
 
 // The iterated-means level over a local rectangle (already clipped, not empty).
 bool intermeansRect(const CZZimage& im, CRect r, uint8_t* level) {
-    std::memset(intermeansHistogram, 0, sizeof intermeansHistogram);
+    uint32_t intermeansHistogram[256] = {};
     int64_t sum = 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         const uint8_t* p = im.row(y);

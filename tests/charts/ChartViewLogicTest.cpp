@@ -19,7 +19,6 @@ namespace {
 
 class ChartViewLogicTest : public ChartFixture {
 protected:
-    ~ChartViewLogicTest() override { markerMode = 0; }
     TestChartDoc doc;
 };
 
@@ -389,7 +388,7 @@ TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSamp
     l.KeyDown(0, 1, false, 'k');
     l.KeyDown(0, 1, true, 'k');
     // Space (insert at cursor) while running: the next automatic label.
-    const int label = markerLabelCounter;
+    markerLabelCounter = 7;
     l.InsertMarkerAtCursor();
     ASSERT_EQ(doc.content.markers.GetCount(), 3);
     POSITION pos = doc.content.markers.GetHeadPosition();
@@ -400,7 +399,7 @@ TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSamp
     EXPECT_EQ(key->label, "k");
     EXPECT_DOUBLE_EQ(key->x, 999.0);
     EXPECT_TRUE(std::regex_match(key->text, stamp));
-    EXPECT_EQ(space->label, std::to_string(label));
+    EXPECT_EQ(space->label, "7");
     EXPECT_DOUBLE_EQ(space->x, 999.0);
     EXPECT_TRUE(std::regex_match(space->text, stamp));
     // Every view has an item for each.

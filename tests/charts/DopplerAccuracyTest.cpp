@@ -18,14 +18,7 @@ using namespace doppler_accuracy;
 
 namespace {
 
-class DopplerAccuracy : public ::testing::TestWithParam<Signal> {
-protected:
-    DopplerAccuracy() : m_saved(theDopplerSettings) { theDopplerSettings = DopplerSettings{}; }
-    ~DopplerAccuracy() override { theDopplerSettings = m_saved; }
-
-private:
-    DopplerSettings m_saved;
-};
+class DopplerAccuracy : public ::testing::TestWithParam<Signal> {};
 
 using DopplerNoise = DopplerAccuracy;
 

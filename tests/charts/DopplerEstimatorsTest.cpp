@@ -10,20 +10,11 @@
 
 namespace {
 
-// The program-wide calculation settings and noise level, put back after each test.
+// The program-wide calculation settings, at their defaults when a test starts.
 class DopplerFixture : public ::testing::Test {
 protected:
-    DopplerFixture() : m_saved(theDopplerSettings), m_level(theDopplerNoiseLevel) {}
-    ~DopplerFixture() override {
-        theDopplerSettings = m_saved;
-        theDopplerNoiseLevel = m_level;
-    }
     DopplerSettings& s = theDopplerSettings;
     DopplerEstimator e;
-
-private:
-    DopplerSettings m_saved;
-    double m_level;
 };
 
 std::vector<double> spectrum(std::initializer_list<double> v) {
@@ -158,7 +149,6 @@ TEST_F(DopplerFixture, AutomaticOnACopyOrInPlace) {
 TEST_F(DopplerFixture, NoiseThresholdFromTheTopSixteenBins) {
     s.threshOfAv2 = 100;
     s.noisefloorRC = 1;
-    theDopplerNoiseLevel = 0.0;
     // Bins below the top 16 are not looked at.
     std::vector<double> p(20, 1000.0);
     for (int i = 4; i < 20; ++i)
@@ -167,7 +157,7 @@ TEST_F(DopplerFixture, NoiseThresholdFromTheTopSixteenBins) {
     EXPECT_NEAR(e.NoiseThreshold(p.data(), 20), 15.0 + sd, 1e-12);
     // Smoothing: a quarter of the way to the new level.
     s.noisefloorRC = 4;
-    theDopplerNoiseLevel = 0.0;
+    e.noiseLevel = 0.0;
     EXPECT_NEAR(e.NoiseThreshold(p.data(), 20), (15.0 + sd) / 4, 1e-12);
     // A smoothing constant of 0 takes the new level at once instead of dividing by zero.
     s.noisefloorRC = 0;
@@ -177,20 +167,32 @@ TEST_F(DopplerFixture, NoiseThresholdFromTheTopSixteenBins) {
     EXPECT_NEAR(e.NoiseThreshold(shortOne.data(), 4), 15.0 + std::sqrt(4 * 25.0 / 3), 1e-12);
 }
 
+TEST_F(DopplerFixture, EachEstimatorSmoothsItsOwnNoiseLevel) {
+    s.threshOfAv2 = 0;
+    s.noisefloorRC = 2;
+    const std::vector<double> loud(16, 100.0), quiet(16, 10.0);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 50.0);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 75.0);
+    // Another document starts from 0, whatever the first has seen, and leaves it alone.
+    DopplerEstimator other;
+    EXPECT_DOUBLE_EQ(other.NoiseThreshold(quiet.data(), 16), 5.0);
+    EXPECT_DOUBLE_EQ(e.noiseLevel, 75.0);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 87.5);
+}
+
 TEST_F(DopplerFixture, AutomaticNoiseSetsTheThreshold) {
     s.autonoise = true;
     s.threshOfAv2 = 30;
     s.noisefloorRC = 1;
     s.cbvMethod = 0;
     s.nOverThresh = 4;
-    theDopplerNoiseLevel = 0.0;
     std::vector<double> p(64, 100.0);
     for (int i = 1; i <= 20; ++i)
         p[i] = 1000.0;
     e.threshold = 5000;
     EXPECT_EQ(e.EstimateVelocity(p.data(), 64), 20.0);
     EXPECT_EQ(e.threshold, 100) << "the truncated noise level";
-    theDopplerNoiseLevel = 0.0;
+    e.noiseLevel = 0.0;
     for (int i = 48; i < 64; ++i)
         p[i] = i % 2 == 0 ? 90.0 : 110.0;
     e.EstimateVelocity(p.data(), 64);

@@ -67,8 +67,6 @@ sound::SyntheticDopplerSettings sourceSettings() {
 class Tav1DocTest : public ChartFixture {
 protected:
     Tav1DocTest() {
-        theDopplerSettings = DopplerSettings{};
-        theDopplerNoiseLevel = 0.0;
         tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
         app.tavBlock.resize(sound::Ctav1::kBlockSize);
@@ -85,12 +83,7 @@ protected:
         view.reset();
         doc.reset();
         // The source's clock is this fixture's: the input forgets it.
-        installTav1Input(nullptr);
-        theTav1 = m_savedInput;
-        theModuleSettings = m_savedModules;
-        theDopplerSettings = m_savedDoppler;
-        theHardwareProfile.SetPath(m_savedHardware);
-        theDopplerNoiseLevel = 0.0;
+        closeTav1Input();
     }
 
     // The idle pass over `buffers` more buffers of capture time.
@@ -103,10 +96,6 @@ protected:
     }
     uint32_t cbvHead() const { return doc->cbvTrace->head; }
 
-    ModuleSettings m_savedModules = theModuleSettings;
-    DopplerSettings m_savedDoppler = theDopplerSettings;
-    ITav1Input* m_savedInput = theTav1;
-    std::string m_savedHardware = theHardwareProfile.GetPath();
     double now = 0.0;
     int m_buffers = 0;
     CVantrelApp app;

@@ -12,7 +12,6 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     LogCapture log;
     ScopedProfile profile;
     theProfile.WriteString("synthetic doppler", "always", "1");
-    ITav1Input* const saved = theTav1;
     installTav1Input();
     ASSERT_NE(theTav1, nullptr);
     EXPECT_FALSE(theTav1->isOpen());
@@ -27,5 +26,4 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     EXPECT_TRUE(log.contains("TAV1::init() [SC]\n"));
     EXPECT_TRUE(theTav1->exit());
     EXPECT_FALSE(theTav1->isOpen()) << "closed after exit";
-    theTav1 = saved;
 }

@@ -195,21 +195,20 @@ TEST_F(ChartDoc, ClearTracesAsksThenZeroesAndDeletesTheMarkers) {
 }
 
 TEST_F(ChartDoc, MarkersGetRunningLabelsAndLeaveEveryViewFirst) {
-    const int counter = markerLabelCounter;
+    markerLabelCounter = 41; // the program's count so far
     ASSERT_TRUE(doc.NewMarker(&view, 1.0, nullptr, "note"));
     TestChartDoc other;
     ASSERT_TRUE(other.NewMarker(nullptr, 2.0, nullptr, nullptr));
     ASSERT_TRUE(doc.NewMarker(&view, 3.0, "given", nullptr));
     CMarkerList& list = doc.content.markers;
     CMarker* first = list.MarkerAt(list.GetHeadPosition());
-    EXPECT_EQ(first->label, std::to_string(counter));
+    EXPECT_EQ(first->label, "41");
     EXPECT_EQ(first->text, "note");
     EXPECT_EQ(first->x, 1.0);
-    EXPECT_EQ(first->width, int(std::to_string(counter).size()));
-    EXPECT_EQ(other.content.markers.MarkerAt(other.content.markers.GetHeadPosition())->label,
-              std::to_string(counter + 1));
+    EXPECT_EQ(first->width, 2);
+    EXPECT_EQ(other.content.markers.MarkerAt(other.content.markers.GetHeadPosition())->label, "42");
     EXPECT_EQ(list.MarkerAt(list.GetTailPosition())->label, "given");
-    EXPECT_EQ(markerLabelCounter, counter + 2);
+    EXPECT_EQ(markerLabelCounter, 43);
     EXPECT_EQ(view.items.size(), 2u);
     EXPECT_EQ(theEditMarkerDlg, nullptr); // editNewMarks is off
 

@@ -34,20 +34,7 @@ public:
     TestReviewDoc() { m_bAutoDelete = false; }
 };
 
-class DopplerDoc : public ChartFixture {
-protected:
-    DopplerDoc() : m_saved(theDopplerSettings), m_savedNoise(theDopplerNoiseLevel) {
-        theDopplerSettings = DopplerSettings{};
-    }
-    ~DopplerDoc() override {
-        theDopplerSettings = m_saved;
-        theDopplerNoiseLevel = m_savedNoise;
-    }
-
-private:
-    DopplerSettings m_saved;
-    double m_savedNoise;
-};
+class DopplerDoc : public ChartFixture {};
 
 class DopplerRecording : public DopplerDoc, public ::testing::WithParamInterface<Signal> {};
 

@@ -17,7 +17,6 @@ extern "C" {
 
 #include "AviTestSupport.h"
 #include "imagecore/AviFile.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 
 namespace {
@@ -40,8 +39,6 @@ std::string writeGreyFrames(const TempDir& dir, const std::string& name, int wid
 
 class AviFile : public ::testing::Test {
 protected:
-    void SetUp() override { ResetImageSettings(); }
-    void TearDown() override { ResetImageSettings(); }
     TempDir dir;
 };
 

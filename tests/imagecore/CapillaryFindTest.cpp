@@ -13,12 +13,6 @@
 
 namespace {
 
-// Settings for one test, restored afterwards.
-struct ArgsScope {
-    explicit ArgsScope(CapillaryFindArgs a) : saved(capillaryFindArgs) { capillaryFindArgs = a; }
-    ~ArgsScope() { capillaryFindArgs = saved; }
-    CapillaryFindArgs saved;
-};
 CapillaryFindArgs loadedDefaults() {
     CapillaryFindArgs a;
     a.uw1 = -7, a.uw2 = 101, a.w3 = 0, a.w4 = 0, a.umin = 200, a.umax = 5000;
@@ -129,7 +123,7 @@ void drawSquare(CZZimage& im, int32_t x0, int32_t y0, int32_t side, int32_t valu
 } // namespace
 
 TEST(FindCapillariesTest, AreaLimitsWithLoadedDefaults) {
-    ArgsScope scope(loadedDefaults());
+    capillaryFindArgs = loadedDefaults();
     CZZimage im;
     fillGrey(im, 300, 300, [](int32_t, int32_t) { return 200; });
     drawDisc(im, 80.5, 80.5, 15, 30);
@@ -153,7 +147,7 @@ TEST(FindCapillariesTest, AreaLimitsWithLoadedDefaults) {
 }
 
 TEST(FindCapillariesTest, FieldImageCountsFramePixels) {
-    ArgsScope scope(noPreprocessing(200, 5000));
+    capillaryFindArgs = noPreprocessing(200, 5000);
     CZZimage field(60, 120, 1, 1, ZZ_GREY);
     ASSERT_TRUE(field.isField());
     for (int32_t y = 0; y < field.height(); ++y)
@@ -172,7 +166,7 @@ TEST(FindCapillariesTest, FieldImageCountsFramePixels) {
 }
 
 TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
-    ArgsScope scope(noPreprocessing(20, 100000));
+    capillaryFindArgs = noPreprocessing(20, 100000);
     CZZimage im;
     fillGrey(im, 80, 80, [](int32_t, int32_t) { return 200; });
     drawDisc(im, 40, 50, 12, 30);
@@ -203,7 +197,7 @@ TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
 }
 
 TEST(FindCapillariesTest, CentroidInParentFrame) {
-    ArgsScope scope(noPreprocessing(10, 100000));
+    capillaryFindArgs = noPreprocessing(10, 100000);
     CZZimage big;
     fillGrey(big, 300, 200, [](int32_t, int32_t) { return 200; });
     drawSquare(big, 120, 60, 5, 20); // view coordinates (20, 10)
@@ -280,7 +274,7 @@ TEST(FindCapillariesTest, MatchesLiteralCollectionOnRandomImages) {
                           {60, 40, 2, 400, 1000, 0.5}};
     uint32_t seed = 70;
     for (const Case& c : cases) {
-        ArgsScope scope(noPreprocessing(c.umin, c.umax));
+        capillaryFindArgs = noPreprocessing(c.umin, c.umax);
         CZZimage im;
         randomBinary(im, c.w, c.h, seed++, c.dark);
         auto expectedImage = pixelsOf(im);

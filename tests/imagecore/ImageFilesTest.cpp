@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
 #include "support/ScriptedUi.h"
@@ -21,7 +20,6 @@ using Rows = std::vector<std::vector<uint8_t>>;
 class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetImageSettings();
         fillGrey(image, 6, 4, [](int x, int y) { return 10 * y + x + 1; });
     }
     TempDir dir;

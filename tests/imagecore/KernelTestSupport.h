@@ -33,14 +33,5 @@ inline void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed, int
 // Default settings and no automatic contrast, so grey palettes are the plain ramp.
 class PlainDisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetImageSettings();
-        saved = AutoContrastOn;
-        AutoContrastOn = 0;
-    }
-    void TearDown() override {
-        AutoContrastOn = saved;
-        ResetImageSettings();
-    }
-    uint8_t saved = 1;
+    void SetUp() override { AutoContrastOn = 0; }
 };

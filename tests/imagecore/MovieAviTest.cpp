@@ -15,7 +15,6 @@ extern "C" {
 
 #include "AviTestSupport.h"
 #include "imagecore/AviCompressorData.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/Movie.h"
 #include "support/ScriptedUi.h"
 
@@ -78,9 +77,6 @@ void writeAudioOnlyAvi(const std::string& path) {
 
 class MovieAvi : public ::testing::Test {
 protected:
-    void SetUp() override { ResetImageSettings(); }
-    void TearDown() override { CompressVideoOutput = 0; }
-
     // A memory movie of count bar frames.
     void importFrames(int width, int height, int count) {
         ASSERT_TRUE(movie.importRaw(rawFrames(dir, width, height, count).c_str(), width, height, count));

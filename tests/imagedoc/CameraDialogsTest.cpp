@@ -256,9 +256,6 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
     EXPECT_EQ(focus.threshold, before.threshold);
     EXPECT_EQ(theFocusSwitch.enable, 1);
     EXPECT_EQ(profile.text(), file);
-
-    theFocusControl = CAutoFocusControl{};
-    theFocusSwitch = FocusSwitch{};
 }
 
 TEST_F(CameraDialogs, ExposureTracksFlashTogglesAndTheCameraTakesItAtOnce) {

@@ -18,10 +18,7 @@
 
 namespace {
 
-class DimTortuosity : public ::testing::Test {
-protected:
-    void TearDown() override { theTortuositySettings = TortuositySettings{}; }
-};
+class DimTortuosity : public ::testing::Test {};
 
 const std::vector<CPoint> kZigZag5{{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}};
 const std::vector<CPoint> kZigZag7{{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}, {100, 20}, {120, 0}};

@@ -217,10 +217,7 @@ TEST(MetafileGrid, DamagedFilesGiveNoGrid) {
         EXPECT_FALSE(readGrid(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(n)))) << n;
 }
 
-class GridDocument : public ZBasicDocFixture {
-protected:
-    ~GridDocument() override { theProgramFolder.clear(); }
-};
+class GridDocument : public ZBasicDocFixture {};
 
 TEST_F(GridDocument, ChalkleyAndUserGridsLoadWithTheSettingsAndTheArchive) {
     const std::vector<uint8_t> bytes = handMadeGrid();

@@ -33,7 +33,6 @@ TEST_F(ZBasicDocSettings, NewDocumentTakesTheDefaults) {
     const CapillaryFindArgs& a = capillaryFindArgs;
     EXPECT_EQ(std::vector<int>({a.uw1, a.uw2, a.w3, a.w4, a.umin, a.umax, a.method}),
               std::vector<int>({-7, 101, 0, 0, 200, 5000, 3}));
-    capillaryFindArgs = CapillaryFindArgs{};
 }
 
 TEST_F(ZBasicDocSettings, MissingKeysKeepPresentValuesWhereTheTableSaysSo) {

@@ -5,12 +5,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/base/Log.h"
+#include "platform/base/ProgramState.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
-#include "platform/profile/ProfileIni.h"
-#include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 
 std::string goodDocumentBytes() {
@@ -142,30 +139,8 @@ std::vector<std::string> templateClasses(CWinApp& app) {
     return names;
 }
 
-void resetShellGlobals() {
-    ResetSettingsGlobals();
-    theProfile.SetPath("");
-    theHardwareProfile.SetPath("");
-    theLogFileName = "zz.log";
-    theLogEnabled = false;
-    theBatchMode = 0;
-    theBatchAutoSave = 0;
-    theLiveView = nullptr;
-    theAutoLoadView = nullptr;
-    theTav1 = nullptr;
-    theTav1Doc = nullptr;
-    theRecordingDoc = nullptr;
-    theCameraLayer = nullptr;
-    theCameraControllers = nullptr;
-    useDustMask = 0;
-    theDatabaseOpener = nullptr;
-    theDatabaseCloser = nullptr;
-    ReleaseTemplateHolders();
-    stopLog().clear();
-}
-
 void ShellFixture::SetUp() {
-    resetShellGlobals();
+    stopLog().clear();
     char cwd[PATH_MAX];
     if (::getcwd(cwd, sizeof cwd) != nullptr) savedFolder = cwd;
     std::filesystem::copy_file(std::filesystem::path(VANTREL_RES_DIR) / "vantrel.def",
@@ -180,12 +155,15 @@ void ShellFixture::TearDown() {
     scopedUi.reset();
     if (!savedFolder.empty() && ::chdir(savedFolder.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << savedFolder;
-    resetShellGlobals();
 }
 
 void ShellFixture::restartApp() {
     app.reset();
-    resetShellGlobals();
+    // The program as a new test finds it, with this test's user.
+    scopedUi.reset();
+    resetProgramState();
+    scopedUi = std::make_unique<ScopedUi>(user);
+    stopLog().clear();
     app = std::make_unique<StartupApp>(calls);
     app->path = dir.file("vantrel");
 }

@@ -207,9 +207,6 @@ std::vector<std::string> openDocumentPaths(CWinApp& app);
 // Runtime-class names of the templates in the application's list, in order.
 std::vector<std::string> templateClasses(CWinApp& app);
 
-// Puts every program-wide value the shell touches back to its start value.
-void resetShellGlobals();
-
 // A program folder with its default settings; the application object, its log and
 // the doubles of the later subsystems, none of them installed.
 class ShellFixture : public ::testing::Test {
@@ -222,7 +219,7 @@ protected:
     std::string log() const { return dir.read("vantrel.log").value_or(""); }
     // Start-up with these command-line arguments; its result.
     bool start(std::vector<std::string> args = {});
-    // A new application object over cleared globals, for the next case of a table.
+    // A new application object over the program's start state, for the next case of a table.
     void restartApp();
 
     TempDir dir;

@@ -120,26 +120,15 @@ protected:
         theProfile.SetPath(dir.file("vantrel.ini"));
         theLogFileName = dir.file("vantrel.log");
         theLogEnabled = true;
-        savedOpener = theDatabaseOpener;
-        savedCloser = theDatabaseCloser;
         InstallDatabase();
     }
-    void TearDown() override {
-        app.CloseDatabase();
-        theDatabaseOpener = savedOpener;
-        theDatabaseCloser = savedCloser;
-        theLogEnabled = false;
-        theLogFileName = "zz.log";
-        theProfile.SetPath("");
-    }
+    void TearDown() override { app.CloseDatabase(); }
     std::string log() const { return dir.read("vantrel.log").value_or(""); }
 
     TempDir dir;
     ScriptedUi script;
     ScopedUi installed{script};
     CVantrelApp app;
-    bool (*savedOpener)(CVantrelApp&) = nullptr;
-    void (*savedCloser)(CVantrelApp&) = nullptr;
 };
 
 struct OpenCase {

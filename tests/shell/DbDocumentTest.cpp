@@ -95,10 +95,7 @@ protected:
         dir.write("data/CD_2-right/.keep", "");
         makeCurrent("AB_1", 12, "AB_1-left");
     }
-    void TearDown() override {
-        CloseVantrelDatabase(app);
-        theProfile.SetPath("");
-    }
+    void TearDown() override { CloseVantrelDatabase(app); }
     void sql(const std::string& text) { ASSERT_TRUE(DbExec(app.db, text.c_str())) << text; }
     void makeCurrent(const std::string& subject, int exam, const std::string& folder) {
         app.subjectId = subject;

@@ -470,7 +470,6 @@ protected:
             }
             EXPECT_EQ(*g, nullptr);
         }
-        theResultsTemplate = nullptr;
     }
     TempDir dir;
     ScriptedUi script;

@@ -99,7 +99,6 @@ void damageTable(const std::string& file, const std::string& table) {
 class SubjectExamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsGlobals();
         theProfile.SetPath(dir.file("vantrel.ini"));
         theLogFileName = dir.file("vantrel.log");
         theLogEnabled = true;
@@ -114,15 +113,7 @@ protected:
     }
     void TearDown() override {
         DestroySelectExamDlg();
-        theImageTemplate = nullptr;
-        theFrozenVideoTemplate = nullptr;
         CloseVantrelDatabase(app);
-        theDatabaseOpener = savedOpener;
-        theDatabaseCloser = savedCloser;
-        theLogEnabled = false;
-        theLogFileName = "zz.log";
-        theProfile.SetPath("");
-        ResetSettingsGlobals();
     }
 
     void sql(const std::string& text) { ASSERT_TRUE(DbExec(app.db, text.c_str())) << text; }
@@ -204,8 +195,6 @@ protected:
     CVantrelApp app;
     RecordingFrame frame;
     std::string data; // the data folder, with its "/"
-    bool (*savedOpener)(CVantrelApp&) = theDatabaseOpener;
-    void (*savedCloser)(CVantrelApp&) = theDatabaseCloser;
 };
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include "signal/ZZTrace.h"
 
 TEST(TraceStatsResults, ValuesTwoToSixFilledAndTheCallersKept) {
-    ResetArtifactFilterState();
     ZZTrace t(SAMPLE_DOUBLE, 4);
     const std::vector<double> v = {1, 2, 3, -1};
     for (uint32_t i = 0; i < 4; ++i)

@@ -14,6 +14,7 @@
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "signal/DopplerSettings.h"
+#include "support/ScriptedUi.h"
 #include "support/SettingsOwners.h"
 #include "support/TempDir.h"
 
@@ -50,24 +51,10 @@ public:
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsGlobals();
-        theProfile.SetPath("");
-        theHardwareProfile.SetPath("");
-        theLogFileName = "zz.log";
-        theLogEnabled = false;
-        setUi(&fakeUi);
         savedFolder = fs::current_path();
         app.path = dir.file("vantrel");
     }
-    void TearDown() override {
-        fs::current_path(savedFolder);
-        setUi(nullptr);
-        ResetSettingsGlobals();
-        theProfile.SetPath("");
-        theHardwareProfile.SetPath("");
-        theLogFileName = "zz.log";
-        theLogEnabled = false;
-    }
+    void TearDown() override { fs::current_path(savedFolder); }
     // Start-up on an ini file of this text.
     void startWith(const std::string& ini) {
         dir.write("vantrel.ini", ini);
@@ -77,6 +64,7 @@ protected:
 
     TempDir dir;
     ProfileUi fakeUi;
+    ScopedUi installed{fakeUi};
     TestApp app;
     fs::path savedFolder;
 };
@@ -110,10 +98,13 @@ TEST_F(AppTest, ExtensionIsCutFromTheFileNameOnly) {
 
 TEST_F(AppTest, NoProgramPathSetsNothing) {
     app.path.reset();
+    theProfile.SetPath(dir.file("before.ini"));
+    theHardwareProfile.SetPath(dir.file("before.HW"));
+    theLogFileName = dir.file("before.log");
     EXPECT_TRUE(app.SetupPaths(true));
-    EXPECT_EQ(theProfile.GetPath(), "");
-    EXPECT_EQ(theHardwareProfile.GetPath(), "");
-    EXPECT_EQ(theLogFileName, "zz.log");
+    EXPECT_EQ(theProfile.GetPath(), dir.file("before.ini"));
+    EXPECT_EQ(theHardwareProfile.GetPath(), dir.file("before.HW"));
+    EXPECT_EQ(theLogFileName, dir.file("before.log"));
     EXPECT_EQ(fakeUi.calls, 0);
 }
 

@@ -10,11 +10,7 @@
 namespace {
 
 // The program-wide record starts from its defaults in every test.
-class ArtifactFilter : public ::testing::Test {
-protected:
-    void SetUp() override { ResetArtifactFilterState(); }
-    void TearDown() override { ResetArtifactFilterState(); }
-};
+class ArtifactFilter : public ::testing::Test {};
 
 struct Step {
     double in;
@@ -121,7 +117,7 @@ TEST_F(ArtifactFilter, ARunAgreesWithTheFullFilterSampleForSample) {
 
 TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {
     ScriptedUi user;
-    setUi(&user);
+    ScopedUi installed(user);
     user.cancelDialog<CArtifactFilterDlgData>();
     user.answerDialog<CArtifactFilterDlgData>([](CArtifactFilterDlgData& d) {
         EXPECT_EQ(d.settings.highLimit, 300.0f);
@@ -133,7 +129,6 @@ TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {
     EXPECT_TRUE(EditArtifactFilter());
     EXPECT_EQ(theArtifactFilter.lowAction, 0);
     EXPECT_EQ(theArtifactFilter.lowLimit, 20.0f);
-    setUi(nullptr);
 }
 
 TEST_F(ArtifactFilter, TheDialogRefusesUnknownActionsAndCrossedLimits) {

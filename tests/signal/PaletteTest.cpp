@@ -62,7 +62,6 @@ TEST(PaletteTest, ReversedAndWindowColourFirst) {
     EXPECT_EQ(g.Entries()[0], rgb(10, 20, 30));
     EXPECT_EQ(g.Entries()[1], rgb(254, 254, 254));
     EXPECT_EQ(g.Entries()[255], rgb(0, 0, 0));
-    CColourPalette::SetSystemWindowColour(RGB(255, 255, 255));
 }
 
 TEST(PaletteTest, SettingAStoredFlagAgainRebuildsNothing) {
@@ -78,7 +77,6 @@ TEST(PaletteTest, SettingAStoredFlagAgainRebuildsNothing) {
     p.SetReversed(false);
     EXPECT_EQ(p.Entries()[0], rgb(1, 2, 3)) << "a change rebuilds with both flags";
     EXPECT_EQ(p.Entries()[255], rgb(255, 5, 0));
-    CColourPalette::SetSystemWindowColour(RGB(255, 255, 255));
 }
 
 TEST(PaletteTest, SecondInitKeepsTheEntriesAndChangesFlags) {

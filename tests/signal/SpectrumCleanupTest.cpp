@@ -16,12 +16,8 @@ void setRow(C2DTrace& t, uint32_t row, const std::vector<double>& v) {
     t.rowValues->set(row, double(v.size()));
 }
 
-// Puts the "TAVcalcs" values back after a test that sets them.
-class PedestalSettings : public ::testing::Test {
-protected:
-    void TearDown() override { theDopplerSettings = saved; }
-    const DopplerSettings saved = theDopplerSettings;
-};
+// The "TAVcalcs" values start from their defaults in every test.
+class PedestalSettings : public ::testing::Test {};
 
 } // namespace
 

@@ -35,18 +35,10 @@ std::vector<double> samples(const ZZTrace& t) {
 // The scripted user and a settings file of the test's own.
 class FirDialog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedProfile = theProfile.GetPath();
-        theProfile.SetPath(dir.file("settings.ini"));
-        setUi(&user);
-    }
-    void TearDown() override {
-        setUi(nullptr);
-        theProfile.SetPath(savedProfile);
-    }
+    void SetUp() override { theProfile.SetPath(dir.file("settings.ini")); }
     TempDir dir;
     ScriptedUi user;
-    std::string savedProfile;
+    ScopedUi installed{user};
 };
 
 } // namespace

@@ -587,7 +587,6 @@ TEST(TraceSpans, PowerSpectraEqualTheBlockByBlockTransform) {
 
 TEST(TraceSpans, RowCleanUpEqualsTheRowByRowWalk) {
     std::mt19937 gen(10);
-    const DopplerSettings saved = theDopplerSettings;
     theDopplerSettings.nOverThresh = 2;
     for (int32_t code : kRowCodes) {
         auto t = randomRows(code, 20, 32, gen);
@@ -643,7 +642,6 @@ TEST(TraceSpans, RowCleanUpEqualsTheRowByRowWalk) {
             EXPECT_EQ(rowsOf(*halves), rowsOf(*wantHalves)) << "halved " << code << " into " << dstCode;
         }
     }
-    theDopplerSettings = saved;
 }
 
 TEST(TraceSpans, SamplesCutToTheirAverageEqualTheSampleWalk) {

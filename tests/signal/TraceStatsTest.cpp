@@ -11,11 +11,8 @@
 
 namespace {
 
-class TraceStats : public ::testing::Test {
-protected:
-    void SetUp() override { ResetArtifactFilterState(); }
-    void TearDown() override { ResetArtifactFilterState(); }
-};
+// The program-wide artifact filter starts from its defaults in every test.
+class TraceStats : public ::testing::Test {};
 
 std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v) {
     auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(v.size()));

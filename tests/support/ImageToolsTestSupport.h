@@ -62,14 +62,10 @@ public:
 };
 
 // One view (zoom 1/1, no scroll unless a test changes it) over the double, with
-// the scripted user installed and the tool reset around every test.
+// the scripted user installed; each test starts with the select tool.
 class ToolsTest : public testing::Test {
 protected:
-    ToolsTest() {
-        doc.view = &tools;
-        ImageTool = MouseTool::select;
-    }
-    ~ToolsTest() override { ImageTool = MouseTool::select; }
+    ToolsTest() { doc.view = &tools; }
 
     ToolEffects click(CPoint p, unsigned flags = 0) {
         ToolEffects fx = tools.OnLButtonDown(flags | MK_LBUTTON, p);

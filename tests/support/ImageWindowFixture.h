@@ -44,8 +44,6 @@ protected:
         frame.reset();
         processFor(0);
         delete theImageTemplate;
-        theImageTemplate = nullptr;
-        theAutoLoadView = nullptr;
         app.reset();
     }
 

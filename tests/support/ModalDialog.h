@@ -20,6 +20,8 @@ inline int runModalDialog(DialogData& data, const std::function<void(QDialog&)>&
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
+        // A poll still waiting for its deletion must not act on a later dialog.
+        poll->stop();
         poll->deleteLater();
         QPointer<QDialog> guard(dialog);
         act(*dialog);

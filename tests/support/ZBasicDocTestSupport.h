@@ -58,10 +58,6 @@ protected:
     }
     ~ZBasicDocFixture() override {
         if (!savedCwd.empty()) (void)::chdir(savedCwd.c_str());
-        // Every document load sets these program-wide values.
-        capillaryFindArgs = CapillaryFindArgs{};
-        theTortuositySettings = TortuositySettings{};
-        theFocusSwitch = FocusSwitch{};
     }
     // The folder that LoadSettings makes current.
     void setWorkingFolder(const std::string& folder) {

@@ -146,8 +146,6 @@ protected:
     }
     ~ChartFixture() override {
         if (!savedCwd.empty()) (void)::chdir(savedCwd.c_str());
-        editNewMarks = 0;
-        linkYAxes = 1;
     }
 
     std::string savedCwd;

@@ -22,8 +22,6 @@ constexpr int kWidth = 16, kHeight = 8;
 
 class AviExportTest : public ZBasicDocFixture {
 protected:
-    AviExportTest() { CAviExportDlg::baseRate = 25; }
-
     // A new document over a memory movie of count frames.
     void makeDocument(int count, double fps) {
         ASSERT_TRUE(doc.OnNewDocument());

@@ -104,13 +104,6 @@ int firstPixelOf(CZZMovie& movie, int frame) {
 
 class DynaCapDocTest : public ZBasicDocFixture {
 protected:
-    DynaCapDocTest() { theRecordSettings.direct2disc = 1; }
-    ~DynaCapDocTest() override {
-        theTempFolder.clear();
-        theRecordSettings = RecordSettings{};
-        CompressVideoOutput = 0;
-        useDustMask = 0;
-    }
     // A ".mve" of count frames (8 x 4) at dir/name.
     std::string writeMve(const std::string& name, int count) {
         CZZMovie movie;

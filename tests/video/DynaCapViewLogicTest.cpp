@@ -70,9 +70,7 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
-        ImageTool = MouseTool::select;
     }
-    void TearDown() override { ImageTool = MouseTool::select; }
     void frames(int count) {
         fillMovie(*doc.Movie(), count);
         doc.UpdateCurrentImage();

@@ -1,5 +1,7 @@
 #include "imagedoc/ui/ImagePrintQt.h"
 
+#include <memory>
+
 #include <QPainter>
 #include <QPrinter>
 #include <QTransform>
@@ -71,10 +73,23 @@ ImagePrintPlacement printImagePage(ZBasicView& view, QPainter& painter, const QR
     return placement;
 }
 
+namespace {
+
+std::unique_ptr<QPrinter>& ownPrinter() {
+    static std::unique_ptr<QPrinter> own;
+    return own;
+}
+
+} // namespace
+
 QPrinter& imagePrinter() {
     if (auto* qt = dynamic_cast<QtUi*>(&ui())) return qt->printer();
-    static QPrinter own(QPrinter::HighResolution);
-    return own;
+    if (ownPrinter() == nullptr) ownPrinter() = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *ownPrinter();
+}
+
+void forgetOwnPrinter() {
+    ownPrinter().reset();
 }
 
 bool printImageView(ZBasicView& view, QPrinter& printer) {

@@ -20,6 +20,8 @@ ImagePrintPlacement printImagePage(ZBasicView& view, QPainter& painter, const QR
 
 // The program's printer (the one Print Setup sets up), or one of our own without it.
 QPrinter& imagePrinter();
+// Drops our own printer; the next imagePrinter without the program's makes a new one.
+void forgetOwnPrinter();
 
 // One page on the printer (or into its PDF file); false, with a message, when it cannot
 // be opened.

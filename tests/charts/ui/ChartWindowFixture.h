@@ -31,7 +31,6 @@ protected:
     void startShell(const TemplateSwitches& switches, const std::function<void()>& beforeFrame = {}) {
         RegisterSignalClasses();
         RegisterMainFrameResources();
-        theDopplerSettings = DopplerSettings{};
         theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
         app = std::make_unique<CVantrelApp>();
         if (beforeFrame) beforeFrame();
@@ -50,10 +49,8 @@ protected:
         processFor(0);
         ReleaseTemplateHolders();
         app.reset();
-        theDopplerSettings = m_savedDoppler;
     }
 
-    DopplerSettings m_savedDoppler = theDopplerSettings;
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;

@@ -51,10 +51,7 @@ protected:
     void TearDown() override {
         ChartWindowFixture::TearDown();
         // The source's clock is this fixture's: the input forgets it.
-        installTav1Input(nullptr);
-        theTav1 = m_savedInput;
-        theModuleSettings = m_savedModules;
-        theStatusBox = nullptr;
+        closeTav1Input();
     }
 
     void runBuffers(int buffers) {
@@ -70,8 +67,6 @@ protected:
         return dynamic_cast<Ctav1View*>(doc->views().front());
     }
 
-    ModuleSettings m_savedModules = theModuleSettings;
-    ITav1Input* m_savedInput = theTav1;
     double now = 0.0;
     int m_buffers = 0;
 };
@@ -106,9 +101,9 @@ TEST_F(MonitorWindow, RunsFromTheStartChainAndTakesItsCommands) {
     ASSERT_TRUE(frame->SendCommand(ID_INCREASE_BANDWIDTH));
     EXPECT_EQ(doc.bandwidthIndex, 1);
     EXPECT_EQ(box.GetLine(5), "BW=12.50kHz");
-    const int laser = theTav1Laser;
+    ASSERT_EQ(theTav1Laser, 1) << "the run switched the laser on";
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_LASER));
-    EXPECT_NE(theTav1Laser, laser);
+    EXPECT_EQ(theTav1Laser, 0);
 
     EXPECT_FALSE(frame->QueryCommand(ID_SETTINGS_INPUT_SETTINGS).m_bEnabled) << "not while running";
     ASSERT_TRUE(frame->SendCommand(ID_STOP));

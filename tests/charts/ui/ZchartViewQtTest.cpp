@@ -72,10 +72,7 @@ constexpr QRgb kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 
 class ChartViewQtTest : public ChartFixture {
 protected:
-    ~ChartViewQtTest() override {
-        view.reset();
-        theStatusBox = nullptr;
-    }
+    ~ChartViewQtTest() override { view.reset(); }
 
     // A 400 x 200 chart area.
     void open() {
@@ -108,7 +105,6 @@ ZZTrace* redConstantTrace(ZchartDoc& doc, double value) {
 }
 
 TEST_F(ChartViewQtTest, PaintsTheTraceAtItsHeightAndInvertsTheSelection) {
-    ResetArtifactFilterState();
     theArtifactFilter.lowAction = 0;
     redConstantTrace(doc, 50.0);
     open();

@@ -15,12 +15,7 @@ namespace {
 
 class ImageQt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = AutoContrastOn;
-        AutoContrastOn = 0;
-    }
-    void TearDown() override { AutoContrastOn = saved; }
-    uint8_t saved = 1;
+    void SetUp() override { AutoContrastOn = 0; }
 };
 
 TEST_F(ImageQt, GreyImageIsIndexedOverItsOwnPixels) {

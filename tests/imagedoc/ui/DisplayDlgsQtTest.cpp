@@ -80,8 +80,6 @@ TEST(DisplayDlgsQt, TheViewRepaintsInThePaletteAndLevelsTheCommandsChoose) {
     ScopedProfile profile;
     ScriptedUi script;
     ScopedUi installed{script};
-    const uint8_t savedSwitch = AutoContrastOn;
-    const PaletteLimits savedLimits = thePaletteLimits;
     AutoContrastOn = 0;
     ZBasicDoc doc;
     doc.m_bAutoDelete = false;
@@ -117,6 +115,4 @@ TEST(DisplayDlgsQt, TheViewRepaintsInThePaletteAndLevelsTheCommandsChoose) {
             view.OnCmdMsg(ID_DISPLAY_BRIGHTNESS_DOWN, nullptr);
         EXPECT_LT(qGreen(shot().pixel(6, 6)), qGreen(stretched));
     }
-    AutoContrastOn = savedSwitch;
-    thePaletteLimits = savedLimits;
 }

@@ -202,6 +202,8 @@ void whenModal(const std::function<void(QDialog&)>& act) {
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
+        // A poll still waiting for its deletion must not act on a later dialog.
+        poll->stop();
         poll->deleteLater();
         act(*dialog);
         if (dialog->isVisible()) {

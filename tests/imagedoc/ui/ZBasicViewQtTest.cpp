@@ -60,9 +60,7 @@ protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(40, 30);
-        ImageTool = MouseTool::select;
     }
-    void TearDown() override { ImageTool = MouseTool::select; }
 
     ScopedProfile profile;
     ScriptedUi script;

@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-#include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZDimDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -118,15 +117,12 @@ protected:
         theDimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
         setViewFactory(*theDimListTemplate, *frame,
                        [](CDocument& doc) -> CViewQt* { return new ZDimView(dynamic_cast<ZDimDoc&>(doc)); });
-        ImageTool = MouseTool::select;
     }
     void TearDown() override {
-        ImageTool = MouseTool::select;
         // The windows go before their template.
         frame.reset();
         processFor(0);
         delete theDimListTemplate;
-        theDimListTemplate = nullptr;
         ImageWindowFixture::TearDown();
     }
 };
@@ -143,9 +139,10 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     processFor(0);
 
     // Window/Dimension list opens the table, filled with the current list.
-    ASSERT_EQ(theDimDoc, nullptr);
+    ASSERT_TRUE(theDimListTemplate->documents().empty());
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
-    ASSERT_NE(theDimDoc, nullptr);
+    ASSERT_EQ(theDimListTemplate->documents().size(), 1u);
+    ASSERT_EQ(theDimDoc, theDimListTemplate->documents().front());
     EXPECT_EQ(theDimDoc->GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
     auto* dimView = dynamic_cast<ZDimView*>(theDimDoc->views().front());
     ASSERT_NE(dimView, nullptr);

@@ -23,18 +23,10 @@ namespace {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedName = theLogFileName;
-        savedEnabled = theLogEnabled;
         theLogFileName = dir.file("vantrel.log");
         theLogEnabled = false;
     }
-    void TearDown() override {
-        theLogFileName = savedName;
-        theLogEnabled = savedEnabled;
-    }
     TempDir dir;
-    std::string savedName;
-    bool savedEnabled = false;
 };
 
 TEST_F(LogTest, NothingBeforeTheSwitchIsOn) {

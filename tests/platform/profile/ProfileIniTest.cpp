@@ -437,7 +437,6 @@ TEST(ProfileGlobals, StartWithEmptyPaths) {
     EXPECT_EQ(theHardwareProfile.GetPath(), "");
     EXPECT_TRUE(theHardwareProfile.SetPath("/x/vantrel.HW"));
     EXPECT_EQ(theHardwareProfile.GetPath(), "/x/vantrel.HW");
-    theHardwareProfile.SetPath("");
 }
 
 } // namespace

@@ -194,7 +194,6 @@ TEST_F(MainFrameTest, StartWithTav1DocumentStartsTheMonitorAndTheCameraHalfASeco
     EXPECT_EQ(neighbourLog(), (Log{"tav:activate", "tav:run", "live:open", "live:activate"}));
     frame->RunPostedCommands();
     EXPECT_EQ(neighbourLog().back(), "live:start");
-    theTav1Doc = nullptr;
 }
 
 TEST_F(MainFrameTest, StartChainRunsFromTheEventLoopToo) {
@@ -239,7 +238,6 @@ TEST_P(StartPauseTest, PausesWhatRunsOrStartsWhenNothingDoes) {
     ASSERT_TRUE(frame->SendCommand(ID_START_PAUSE));
     frame->RunPostedCommands();
     EXPECT_EQ(neighbourLog(), c.expected);
-    theTav1Doc = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,8 +272,6 @@ TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
     EXPECT_EQ(neighbourLog(), (Log{"live:stop", "tav:stop"}));
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_LASER));
     EXPECT_EQ(neighbourLog().back(), "tav:post 32911");
-    theLiveView = nullptr;
-    theTav1Doc = nullptr;
 }
 
 // --- Save image, record and trigger
@@ -308,7 +304,6 @@ TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
     EXPECT_FALSE(camera.recording);
     EXPECT_EQ(checkOf(*frame, ID_CONTROLS_RECORD_SEQUENCE), 0);
     EXPECT_EQ(live.saves.size(), 1u);
-    theLiveView = nullptr;
 }
 
 TEST_F(MainFrameTest, RecordOpensOneRecordingDocumentAndReusesIt) {
@@ -343,7 +338,6 @@ TEST_F(MainFrameTest, SaveImageTakesTheRecordBarFirst) {
     EXPECT_EQ(theRecordSettings.basename, "nailfold");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), "/data/exam1");
     EXPECT_EQ(live.saves, (std::vector<std::string>{"(default)"}));
-    theLiveView = nullptr;
 }
 
 TEST_F(MainFrameTest, ImageSequenceSettingsOpenARecordingDocumentWhenThereIsNone) {
@@ -616,7 +610,6 @@ TEST_P(AcquisitionTest, LiveWindowAndTheMonitorWhenTheInstrumentIsThere) {
     if (c.monitorOpen) {
         EXPECT_EQ(neighbourLog().back(), "tav:activate");
     }
-    theTav1 = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(

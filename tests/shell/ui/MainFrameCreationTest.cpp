@@ -270,7 +270,6 @@ TEST_F(MainFrameTest, ClosingWritesThePlacementAndWhichAcquisitionWindowsWereOpe
     EXPECT_EQ(setting("MainWindow", "stattop"), 44);
     EXPECT_EQ(setting("MainWindow", "TAV1"), 0);
     EXPECT_EQ(setting("MainWindow", "fg"), 1);
-    theLiveView = nullptr;
 }
 
 TEST_F(MainFrameTest, ClosingWhileMinimisedKeepsThePreviousPlacement) {

@@ -100,7 +100,6 @@ intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lPa
 void MainFrameTest::SetUp() {
     theProfile.SetPath(dir.file("vantrel.ini"));
     scopedUi = std::make_unique<ScopedUi>(user);
-    ResetSettingsGlobals();
     RegisterMainFrameResources();
     neighbourLog().clear();
     theCameraLayer = &camera;
@@ -117,16 +116,8 @@ void MainFrameTest::TearDown() {
         delete *t;
         *t = nullptr;
     }
-    theLiveView = nullptr;
-    theAutoLoadView = nullptr;
-    theTav1 = nullptr;
-    theTav1Doc = nullptr;
-    theRecordingDoc = nullptr;
-    theCameraLayer = nullptr;
     app.reset();
     scopedUi.reset();
-    ResetSettingsGlobals();
-    theProfile.SetPath(std::string());
 }
 
 CBasicMainFrame& MainFrameTest::makeFrame(const ModuleSwitches& s) {

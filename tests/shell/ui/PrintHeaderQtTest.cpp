@@ -45,15 +45,10 @@ bool black(const QImage& image, int x, int y) {
 
 class PrintHeaderQt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved = theProfile.GetPath();
-        theProfile.SetPath(dir.file("vantrel.ini"));
-    }
-    void TearDown() override { theProfile.SetPath(saved); }
+    void SetUp() override { theProfile.SetPath(dir.file("vantrel.ini")); }
     void settings(const std::string& text) { dir.write("vantrel.ini", text); }
 
     TempDir dir;
-    std::string saved;
 };
 
 TEST_F(PrintHeaderQt, FontSizeInTenthsOfAPointAtTheDevicesResolution) {

@@ -262,7 +262,6 @@ TEST_F(MainFrameTest, FreezeSaveGoesToTheLiveViewWithItsPath) {
     EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1);
     EXPECT_EQ(frame->OnFreezeSave(std::nullopt, 0), 1);
     EXPECT_EQ(live.saves, (std::vector<std::string>{"/data/a.vt1", "(default)"}));
-    theLiveView = nullptr;
 }
 
 TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
@@ -308,7 +307,6 @@ TEST_F(MainFrameTest, MessagesFromAnotherProgramReachTheHandlers) {
     processFor(50);
     EXPECT_EQ(live.saves, (std::vector<std::string>{image}));
     EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded, (std::vector<std::string>{image}));
-    theLiveView = nullptr;
 }
 
 } // namespace

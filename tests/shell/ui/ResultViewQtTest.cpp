@@ -152,7 +152,6 @@ TEST_F(ResultViewQt, PrintsEveryPageToPdf) {
 
 TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
     TempDir dir;
-    const std::string saved = theProfile.GetPath();
     theProfile.SetPath(dir.file("vantrel.ini"));
     ScriptedUi script;
     ScopedUi installed{script};
@@ -182,7 +181,5 @@ TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
         theImageResults->OnCloseDocument();
         EXPECT_EQ(theImageResults, nullptr);
         unregisterViewFactory("CResultDoc");
-        theResultsTemplate = nullptr;
     }
-    theProfile.SetPath(saved);
 }

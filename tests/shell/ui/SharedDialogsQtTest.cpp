@@ -32,6 +32,8 @@ template <class D> void whenShown(std::function<void(D&)> act) {
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
+        // A poll still waiting for its deletion must not act on a later dialog.
+        poll->stop();
         poll->deleteLater();
         QPointer<D> guard(dialog);
         act(*dialog);

@@ -96,7 +96,6 @@ std::vector<SelectExamDlgQt*> selectExamWindows() {
 class SubjectExamDialogsQt : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetSettingsGlobals();
         theProfile.SetPath(dir.file("vantrel.ini"));
         dir.write("data/.keep", "");
         script.folderAnswers.push_back(dir.path() + "/data");
@@ -110,8 +109,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qtUi.reset();
         CloseVantrelDatabase(app);
-        theProfile.SetPath("");
-        ResetSettingsGlobals();
     }
     void addSubject(const std::string& id, const std::string& name, const std::string& surname) {
         CSelectSubjectDlg dlg(app);

@@ -26,10 +26,7 @@ QLineEdit* edit(QDialog& d, const char* name) {
 
 class AviExportDialog : public ::testing::Test {
 protected:
-    AviExportDialog() {
-        registerDynamicViews();
-        CAviExportDlg::baseRate = 25;
-    }
+    AviExportDialog() { registerDynamicViews(); }
     ScriptedUi user;
     ScopedUi installed{user};
 };

@@ -18,7 +18,6 @@
 #include <QScrollBar>
 
 #include "imagecore/Movie.h"
-#include "imagedoc/ImageTools.h"
 #include "imagedoc/ui/ImagePrintQt.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -49,7 +48,6 @@ void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
 class DynaCapViewQt : public ImageWindowFixture {
 protected:
     void SetUp() override {
-        ImageTool = MouseTool::select;
         ImageWindowFixture::SetUp();
         frame->resize(900, 700);
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
@@ -60,7 +58,6 @@ protected:
     void TearDown() override {
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
-        ImageTool = MouseTool::select;
     }
 
     // A ".dvt" over a ".mve" of count 32 x 24 frames; frame i is grey level 10 i, field
@@ -239,9 +236,7 @@ TEST_F(DynaCapViewQt, PrintingPutsTheMeasurementTableUnderTheImage) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setResolution(300);
     printer.setOutputFileName(QString::fromStdString(dir.file("page.pdf")));
-    const bool printed = printImageView(*view, printer);
-    theMeasurementResults = nullptr;
-    ASSERT_TRUE(printed);
+    ASSERT_TRUE(printImageView(*view, printer));
     QProcess text;
     text.start("pdftotext",
                {QString::fromStdString(dir.file("page.pdf")), QString::fromStdString(dir.file("page.txt"))});

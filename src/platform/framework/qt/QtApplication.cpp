@@ -41,6 +41,9 @@ int QtApplication::run() {
     }
     startIdle();
     QApplication::exec();
+    // Closing the last window asks for the end twice; the request left over would end
+    // the next loop the process runs at once.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
     stopIdle();
     destroyMainWindow();
     const int code = m_app.ExitInstance();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/framework/Ui.h"
+#include "support/ScriptedUi.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ public:
 
 class BrowseForFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override { setUi(&fake); }
-    void TearDown() override { setUi(nullptr); }
     FolderUi fake;
+    ScopedUi installed{fake};
 };
 
 TEST_F(BrowseForFolderTest, ChosenFolderWithoutTrailingSeparator) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -169,3 +170,16 @@ TEST(QtApplicationRun, FailedInitSkipsTheLoop) {
 }
 
 } // namespace
+
+TEST(QtApplicationRun, LoopsAfterTheProgramsRunAsUsual) {
+    for (bool initResult : {false, true}) {
+        RunApp app;
+        app.initResult = initResult;
+        QtApplication runner(app);
+        EXPECT_EQ(runner.run(), 7);
+    }
+    QCoreApplication::processEvents(); // whatever the runs left behind
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] { loop.exit(42); });
+    EXPECT_EQ(loop.exec(), 42) << "a loop ended before it ran";
+}

@@ -112,7 +112,6 @@ void FrameFixture::TearDown() {
     tmpl.reset();
     plainTmpl.reset();
     scopedUi.reset();
-    theProfile.SetPath(std::string());
 }
 
 CChildFrameQt* FrameFixture::openDocument(CDocTemplate* t) {

@@ -73,6 +73,10 @@ void pressWhenShown(QMessageBox::StandardButton which) {
     QObject::connect(poll, &QTimer::timeout, poll, [poll, which] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) return;
+        // A poll still waiting for its deletion must not act on a later dialog.
+        poll->stop();
+        // A poll still waiting for its deletion must not act on a later dialog.
+        poll->stop();
         poll->deleteLater();
         if (QAbstractButton* b = box->button(which))
             b->click();

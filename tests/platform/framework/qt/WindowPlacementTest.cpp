@@ -14,7 +14,6 @@ namespace {
 class PlacementStore : public ::testing::Test {
 protected:
     void SetUp() override { theProfile.SetPath(dir.file("settings.ini")); }
-    void TearDown() override { theProfile.SetPath(std::string()); }
     TempDir dir;
 };
 

@@ -1,0 +1,25 @@
+// The image library's settings at their defaults, no camera behind the movies, and the
+// block-match sample points drawn again from seed 1. The encoder list, the grey-conversion
+// tables and the kernels' scratch are worked out from the machine and their inputs alone.
+
+#include "imagecore/ImageSettings.h"
+#include "imagecore/Kernels_CapillaryFind.h"
+#include "imagecore/Movie.h"
+#include "imagecore/RandomPointTable.h"
+#include "imagecore/ZZimage.h"
+#include "platform/base/ProgramState.h"
+
+namespace {
+
+void resetImagecoreState() {
+    ResetImageSettings();
+    capillaryFindArgs = CapillaryFindArgs{};
+    AutoContrastOn = 1;
+    CompressVideoOutput = 0;
+    theMovieCamera = nullptr;
+    crtSrand(1);
+}
+
+} // namespace
+
+VANTREL_STATE_RESET(imagecore, resetImagecoreState);

@@ -1,0 +1,211 @@
+// One reset for the whole program: every library that keeps program-wide values
+// registers its reset, and the reset puts what a run changes back where start-up found it.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/ChartViewLogic.h"
+#include "charts/Tav1Doc.h"
+#include "charts/Tav1Input.h"
+#include "charts/ZchartDoc.h"
+#include "imagecore/ImageSettings.h"
+#include "imagecore/Kernels_CapillaryFind.h"
+#include "imagecore/Movie.h"
+#include "imagecore/RandomPointTable.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/AutoFlashControl.h"
+#include "imagedoc/AutoFocusControl.h"
+#include "imagedoc/DimSettings.h"
+#include "imagedoc/FrameGrabber.h"
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ZBasicDocSettings.h"
+#include "imagedoc/ZDimDoc.h"
+#include "platform/base/Log.h"
+#include "platform/base/ProgramState.h"
+#include "platform/camera/CameraLayer.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/ProfileIni.h"
+#include "platform/sound/Ctav1.h"
+#include "platform/sound/SyntheticDoppler.h"
+#include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "signal/ArtifactFilter.h"
+#include "signal/ColourPalette.h"
+#include "signal/DopplerSettings.h"
+#include "support/CameraDouble.h"
+#include "video/DynaCapDlgs.h"
+#include "video/DynaCapDoc.h"
+
+namespace {
+
+// What the objects a change made live in until the test ends, after the reset.
+using Kept = std::vector<std::shared_ptr<void>>;
+
+template <class T> T& keep(Kept& kept) {
+    auto object = std::make_shared<T>();
+    kept.push_back(object);
+    return *object;
+}
+
+// What a run changes, and whether it is back at its start.
+struct StateCase {
+    const char* name;
+    std::function<void(Kept&)> change;
+    std::function<bool(const Kept&)> atStart;
+};
+
+// The first number of the C runtime's sequence from seed 1.
+constexpr int32_t kFirstRandomOfSeedOne = 41;
+
+const StateCase kCases[] = {
+    {"log",
+     [](Kept&) {
+         theLogFileName = "/tmp/run.log";
+         theLogEnabled = true;
+     },
+     [](const Kept&) { return theLogFileName == "zz.log" && !theLogEnabled; }},
+    {"settings files",
+     [](Kept&) {
+         theProfile.SetPath("/tmp/run.ini");
+         theHardwareProfile.SetPath("/tmp/run.HW");
+         theProfile.keepFileAsItIs("unreadable");
+     },
+     [](const Kept&) {
+         return theProfile.GetPath().empty() && theHardwareProfile.GetPath().empty() &&
+                !theProfile.keptAsItIs();
+     }},
+    {"user interface", [](Kept& kept) { setUi(&keep<NullUi>(kept)); },
+     [](const Kept& kept) { return static_cast<void*>(&ui()) != kept.front().get(); }},
+    {"camera library", [](Kept& kept) { camera::installCameraLibrary(&keep<CameraLibraryDouble>(kept)); },
+     [](const Kept& kept) { return static_cast<void*>(&camera::cameraLibrary()) != kept.front().get(); }},
+    {"signal settings",
+     [](Kept&) {
+         theArtifactFilter.lowAction = 0;
+         theDopplerSettings.cbvMethod = 4;
+         CColourPalette::SetSystemWindowColour(RGB(1, 2, 3));
+     },
+     [](const Kept&) {
+         return theArtifactFilter.lowAction == 2 && theDopplerSettings == DopplerSettings{} &&
+                CColourPalette::SystemWindowColour() == RGB(255, 255, 255);
+     }},
+    {"image settings",
+     [](Kept&) {
+         theColourWeights.red = 1.0;
+         adjustpaldark = 3;
+         capillaryFindArgs.umin = 7;
+         AutoContrastOn = 0;
+         CompressVideoOutput = 1;
+     },
+     [](const Kept&) {
+         return theColourWeights == ColourWeights{} && thePaletteLimits == PaletteLimits{} &&
+                capillaryFindArgs.umin == CapillaryFindArgs{}.umin && AutoContrastOn == 1 &&
+                CompressVideoOutput == 0;
+     }},
+    {"block-match points", [](Kept&) { crtSrand(99); },
+     [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
+    {"shell settings",
+     [](Kept&) {
+         theProgramFolder = "/opt/vantrel/";
+         tavEN = 1;
+         theRecordSettings.recorddir = "/data";
+         useDustMask = 1;
+         theBatchMode = 1;
+         theBatchAutoSave = 1;
+     },
+     [](const Kept&) {
+         return theProgramFolder.empty() && theModuleSettings == ModuleSettings{} &&
+                theRecordSettings == RecordSettings{} && useDustMask == 0 && theBatchMode == 0 &&
+                theBatchAutoSave == 0;
+     }},
+    {"neighbours and database",
+     [](Kept&) {
+         installCameraControllers();
+         installTav1Input();
+         InstallDatabase();
+     },
+     [](const Kept&) {
+         return theCameraControllers == nullptr && theCameraLayer == nullptr && theMovieCamera == nullptr &&
+                theTav1 == nullptr &&
+                theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+     }},
+    {"templates and tables",
+     [](Kept& kept) {
+         // Kept outside the template list: the reset deletes it.
+         theLinescanTemplate = new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+         theImageResults = &keep<CResultDoc>(kept);
+     },
+     [](const Kept&) { return theLinescanTemplate == nullptr && theImageResults == nullptr; }},
+    {"image documents",
+     [](Kept& kept) {
+         theFocusControl.misses = 3;
+         theTortuositySettings.minangle = 1.0;
+         theFocusSwitch.enable = 1;
+         ImageTool = MouseTool::moveRoi;
+         keep<ZDimDoc>(kept); // the first dimension list is the program's
+     },
+     [](const Kept&) {
+         return theFocusControl.misses == 0 && theTortuositySettings == TortuositySettings{} &&
+                theFocusSwitch == FocusSwitch{} && ImageTool == MouseTool::select && theDimDoc == nullptr;
+     }},
+    {"charts",
+     [](Kept&) {
+         editNewMarks = 1;
+         linkYAxes = 0;
+         markerLabelCounter = 12;
+         markerMode = 1;
+         theTav1Laser = 1;
+     },
+     [](const Kept&) {
+         return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
+                theTav1Laser == 0;
+     }},
+    {"instrument input",
+     [](Kept&) {
+         installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
+         theTav1->init(1);
+     },
+     [](const Kept&) { return tav1Capture() == nullptr; }},
+    {"video",
+     [](Kept&) {
+         theTempFolder = "/scratch";
+         CAviExportDlg::baseRate = 12;
+     },
+     [](const Kept&) { return theTempFolder.empty() && CAviExportDlg::baseRate == 25; }},
+};
+
+class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
+
+} // namespace
+
+TEST(ProgramState, EveryLibraryThatKeepsStateHasItsReset) {
+    EXPECT_EQ(registeredStateResets(),
+              (std::vector<std::string>{"base", "camera", "charts", "framework", "imagecore", "imagedoc",
+                                        "profile", "shell", "signal", "video"}));
+}
+
+TEST_P(ProgramStateReset, PutsWhatARunChangedBack) {
+    const StateCase& c = GetParam();
+    Kept kept;
+    c.change(kept);
+    ASSERT_FALSE(c.atStart(kept)) << "the change must show";
+    resetProgramState();
+    EXPECT_TRUE(c.atStart(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ProgramStateReset, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
