@@ -136,8 +136,7 @@ const StateCase kCases[] = {
      },
      [](const Kept&) {
          return theCameraControllers == nullptr && theCameraLayer == nullptr && theMovieCamera == nullptr &&
-                theTav1 == nullptr &&
-                theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+                theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {

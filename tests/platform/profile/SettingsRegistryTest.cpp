@@ -67,6 +67,8 @@ std::vector<std::string> texts(const RegisteredSettings& t, const SettingValues&
 
 class SettingsRegistryTest : public ::testing::Test {
 protected:
+    // The owner as the program starts it, whatever an earlier test did.
+    void SetUp() override { registered("ownerTable").resetOwner(); }
     void TearDown() override { registered("ownerTable").resetOwner(); }
 
     TempDir dir;
