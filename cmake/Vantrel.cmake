@@ -2,7 +2,6 @@
 # two-core machine).
 set(VANTREL_TEST_PROGRAM_TIMEOUT 600 CACHE STRING "Seconds one test program may run")
 # The order ctest runs each program's tests in; the presets give each build its own.
-set(VANTREL_TEST_SEED 1 CACHE STRING "Seed of the shuffled test order (1..99999)")
 
 # Precompiled headers: the heavy system headers most files of a kind include,
 # compiled once per build by a target of their own and reused by every target
@@ -133,9 +132,10 @@ function(vantrel_tests name dir)
     list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
       "UBSAN_OPTIONS=print_stacktrace=1")
   endif()
-  # Shuffled, so no test relies on what an earlier one left; the seed is the build's, so a
-  # failure repeats with --gtest_shuffle --gtest_random_seed=<seed>.
-  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${VANTREL_TEST_SEED})
+  # Shuffled, so no test relies on what an earlier one left. The order's seed comes from
+  # GTEST_RANDOM_SEED when set (scripts/test sets one per build) and from the clock
+  # otherwise; the output names it, and --gtest_random_seed=<seed> repeats the order.
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
   set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
     TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
 endfunction()
