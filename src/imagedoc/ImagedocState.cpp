@@ -1,7 +1,8 @@
 // The image documents' program-wide values as before start-up: settings at their
-// defaults, the focus controller idle, the select tool chosen and no dimension list open.
-// The camera driver and the flash controller keep their own state.
+// defaults, the focus and flash controllers idle, the select tool chosen and no dimension
+// list open. The camera driver has no program-wide state: the live document owns it.
 
+#include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/ImageTools.h"
@@ -13,6 +14,7 @@ namespace {
 
 void resetImagedocState() {
     theFocusControl = CAutoFocusControl{};
+    theFlashControl = CAutoFlashControl{};
     theTortuositySettings = TortuositySettings{};
     theFocusSwitch = FocusSwitch{};
     ImageTool = MouseTool::select;

@@ -58,13 +58,9 @@ public:
     std::vector<std::vector<uint8_t>> buffers;
 };
 
-// The program-wide controllers back as constructed after each test.
+// The program-wide controllers start each test as constructed (the program-state reset).
 class CameraControllers : public ::testing::Test {
 protected:
-    ~CameraControllers() override {
-        theFlashControl = CAutoFlashControl{};
-        theFocusControl = CAutoFocusControl{};
-    }
     ScopedProfile profile;
 };
 

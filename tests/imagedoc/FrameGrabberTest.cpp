@@ -38,7 +38,7 @@ protected:
     // The camera closes while its library is still the installed one.
     void TearDown() override {
         grabber.fgterm();
-        resetCameraControllers();
+        uninstallCameraLibrary();
     }
 
     LogCapture log;

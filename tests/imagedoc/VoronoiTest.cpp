@@ -119,10 +119,6 @@ protected:
         results.m_bAutoDelete = false;
         theVoronoiResults = &results;
     }
-    void TearDown() override {
-        theVoronoiResults = nullptr;
-        theProgramFolder.clear();
-    }
     bool enabled() {
         CCmdUI cmd(ID_VORONOI);
         doc.OnCmdMsg(ID_VORONOI, &cmd);

@@ -81,7 +81,6 @@ protected:
         doc.m_captureSource = "synthetic";
         doc.m_captureTime = 1700000000;
     }
-    void TearDown() override { theRecordSettings = RecordSettings{}; }
     std::string log() const { return dir.read("autocal.csv").value_or(""); }
 
     ZBasicDoc doc;

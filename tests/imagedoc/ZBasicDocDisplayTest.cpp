@@ -39,22 +39,11 @@ public:
     int updates = 0;
 };
 
-// The switch and the levels are program-wide; every test starts from the start values.
+// The switch and the levels are program-wide; every test starts from the start values,
+// which the program-state reset puts back.
 class DisplayCommandsTest : public ZBasicDocFixture {
 protected:
-    DisplayCommandsTest() {
-        savedSwitch = AutoContrastOn;
-        savedLimits = thePaletteLimits;
-        savedWeights = theColourWeights;
-        AutoContrastOn = 1;
-        thePaletteLimits = PaletteLimits{};
-        doc.m_image = patternImage(64, 48);
-    }
-    ~DisplayCommandsTest() override {
-        AutoContrastOn = savedSwitch;
-        thePaletteLimits = savedLimits;
-        theColourWeights = savedWeights;
-    }
+    DisplayCommandsTest() { doc.m_image = patternImage(64, 48); }
 
     bool run(unsigned id) { return doc.OnCmdMsg(id, nullptr); }
     CCmdUI state(unsigned id) {
@@ -69,9 +58,6 @@ protected:
         return bits.colours[v];
     }
 
-    uint8_t savedSwitch = 1;
-    PaletteLimits savedLimits;
-    ColourWeights savedWeights;
     ZBasicDoc doc;
     CountingView view{doc};
 };

@@ -68,13 +68,10 @@ TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
 
 TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
     TempDir record;
-    const RecordSettings saved = theRecordSettings;
     theRecordSettings.recorddir = record.path();
     ZBasicDoc doc;
     newDoc(doc);
-    const bool ok = doc.OnSaveDocument("bare.vt1");
-    theRecordSettings = saved;
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(doc.OnSaveDocument("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.bmp"));
 }

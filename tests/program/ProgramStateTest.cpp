@@ -148,14 +148,16 @@ const StateCase kCases[] = {
     {"image documents",
      [](Kept& kept) {
          theFocusControl.misses = 3;
+         theFlashControl.flash = 700;
          theTortuositySettings.minangle = 1.0;
          theFocusSwitch.enable = 1;
          ImageTool = MouseTool::moveRoi;
          keep<ZDimDoc>(kept); // the first dimension list is the program's
      },
      [](const Kept&) {
-         return theFocusControl.misses == 0 && theTortuositySettings == TortuositySettings{} &&
-                theFocusSwitch == FocusSwitch{} && ImageTool == MouseTool::select && theDimDoc == nullptr;
+         return theFocusControl.misses == 0 && theFlashControl.flash == 0 &&
+                theTortuositySettings == TortuositySettings{} && theFocusSwitch == FocusSwitch{} &&
+                ImageTool == MouseTool::select && theDimDoc == nullptr;
      }},
     {"charts",
      [](Kept&) {

@@ -157,15 +157,8 @@ TEST(SettingsRegistry, EveryKeyOfTheDefaultFileInASectionOfTheTablesHasARow) {
 
 class SettingsOwners : public ::testing::Test {
 protected:
-    void SetUp() override { ResetSettingsGlobals(); }
-    void TearDown() override {
-        ResetSettingsGlobals();
-        theLogEnabled = savedLogEnabled;
-    }
-
     ScopedProfile profile;
     CVantrelApp app;
-    const bool savedLogEnabled = theLogEnabled;
 };
 
 TEST_F(SettingsOwners, ResetPutsEveryProgramWideOwnerBack) {

@@ -14,11 +14,9 @@
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
 
-// The program-wide camera controllers at their defaults and no camera library installed: what
-// a test that ran a camera driver leaves behind once its driver has closed the camera.
-inline void resetCameraControllers() {
-    theFlashControl = CAutoFlashControl{};
-    theFocusControl = CAutoFocusControl{};
+// No camera library installed once a test's driver has closed the camera: the library
+// double goes with the test.
+inline void uninstallCameraLibrary() {
     camera::installCameraLibrary(nullptr);
 }
 
@@ -32,7 +30,7 @@ protected:
     // The camera closes while its library is still the installed one.
     void TearDown() override {
         grabber.fgterm();
-        resetCameraControllers();
+        uninstallCameraLibrary();
     }
     CameraDouble& cam() { return *library.camera; }
 

@@ -53,8 +53,7 @@ protected:
     // The document goes with its driver, which closes the camera.
     void TearDown() override {
         if (doc != nullptr) doc->OnCloseDocument();
-        resetCameraControllers();
-        theRecordSettings = RecordSettings{};
+        uninstallCameraLibrary();
     }
     // The document's camera driver.
     CFrameGrabber& grabber() { return doc->grabber(); }

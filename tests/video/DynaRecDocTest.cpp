@@ -85,8 +85,6 @@ protected:
     }
     void TearDown() override {
         if (theRecordingDoc != nullptr) dynamic_cast<ZZcytoDoc*>(theRecordingDoc)->OnCloseDocument();
-        theLiveView = nullptr;
-        CompressVideoOutput = 0;
         LiveDocFixture::TearDown();
     }
     // The recording document as the main frame makes it, on the test's clock.
