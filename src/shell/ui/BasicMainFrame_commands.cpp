@@ -260,7 +260,7 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
         if (theTav1 != nullptr && theTav1->isOpen())
             Tav1MonitorStep();
         else
-            ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+            TellTav1NotOpen();
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
 }
