@@ -364,64 +364,41 @@ TEST_F(RecordingTest, ClosingDuringARecordingToDiscSavesIt) {
     EXPECT_EQ(back.Movie()->frameCount(), 3);
 }
 
-// The mended fault: a disc that filled during a recording left its frames without a ".dvt"
-// and said only "archive error: flush failed". The disc fills while frames still wait in the
-// file's buffer (the user stops) and while the camera records (the recording stops itself);
-// the whole frames that reached the disc stay a movie its ".dvt" opens.
+// A disc that fills while the camera records: the recording stops itself, and the whole
+// frames that reached the disc stay a movie its ".dvt" opens, with a message saying so.
 TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) {
-    struct Case {
-        const char* name;
-        int frames;
-        rlim_t limit; // above the movie's size when the user stops
-        bool userStops;
-    };
-    const Case cases[] = {
-        {"full while recording", 400, 1200000, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        setSequence(c.frames, 0, 0);
-        ZZcytoDoc* rec = openRecording();
-        ASSERT_NE(rec, nullptr);
-        script.messages.clear();
-        if (c.userStops) {
-            // The frames wait in the buffer while the disc fills (the camera's own buffers
-            // live in files too, so the limit comes after them).
-            rec->StartRecording();
-            EXPECT_TRUE(rec->IsRecording());
-            recordFrames(5);
-            // Room for the ".dvt", not for the frame still buffered.
-            ScopedFileSizeLimit full(std::filesystem::file_size(discStem() + ".mve") + c.limit);
-            rec->StopRecording();
-        } else {
-            ScopedFileSizeLimit full(c.limit);
-            rec->StartRecording();
-            EXPECT_TRUE(rec->IsRecording());
-            recordUntilFull();
-            view.OnStop();
-        }
-        EXPECT_FALSE(rec->IsRecording());
-        const std::string dvt = discStem() + ".dvt", mve = discStem() + ".mve";
-        EXPECT_EQ(rec->GetPathName(), dvt);
-        if (!c.userStops) EXPECT_LE(std::filesystem::file_size(mve), c.limit);
-
-        CDynaCapDoc back;
-        ASSERT_TRUE(back.OnOpenDocument(dvt));
-        const int kept = back.Movie()->frameCount();
-        EXPECT_GE(kept, 1);
-        EXPECT_LT(kept, c.userStops ? 5 : c.frames);
-        expectCameraFrames(*back.Movie(), kept, CRect(0, 0, 96, 64), 2);
-        EXPECT_TRUE(script.shown("The recording was cut short by a full disc.\nThe " + std::to_string(kept) +
-                                 " frames recorded before it are kept in " + dvt + "."))
-            << script.lastMessage();
-        rec->OnCloseDocument();
-        std::filesystem::remove_all(recordings);
-        std::filesystem::create_directory(recordings);
+    const int frames = 400;
+    const rlim_t limit = 1200000;
+    setSequence(frames, 0, 0);
+    ZZcytoDoc* rec = openRecording();
+    ASSERT_NE(rec, nullptr);
+    script.messages.clear();
+    {
+        ScopedFileSizeLimit full(limit);
+        rec->StartRecording();
+        EXPECT_TRUE(rec->IsRecording());
+        recordUntilFull();
+        view.OnStop();
     }
+    EXPECT_FALSE(rec->IsRecording());
+    const std::string dvt = discStem() + ".dvt", mve = discStem() + ".mve";
+    EXPECT_EQ(rec->GetPathName(), dvt);
+    EXPECT_LE(std::filesystem::file_size(mve), limit);
+
+    CDynaCapDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(dvt));
+    const int kept = back.Movie()->frameCount();
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, frames);
+    expectCameraFrames(*back.Movie(), kept, CRect(0, 0, 96, 64), 2);
+    EXPECT_TRUE(script.shown("The recording was cut short by a full disc.\nThe " + std::to_string(kept) +
+                             " frames recorded before it are kept in " + dvt + "."))
+        << script.lastMessage();
+    rec->OnCloseDocument();
 }
 
-// The mended fault: Record sequence on a full disc left an empty movie behind. The disc is
-// full before the movie's header, or before its first whole frame.
+// Record sequence on a full disc leaves no empty movie behind: the disc is full before the
+// movie's header, or before its first whole frame.
 TEST_F(RecordingTest, RecordingOntoAFullDiscLeavesNoEmptyMovie) {
     struct Case {
         const char* name;
