@@ -20,6 +20,9 @@ public:
         return m_tav->init(channels);
     }
     bool isOpen() const override { return m_tav != nullptr && m_tav->present; }
+    std::string openProblem() const override {
+        return m_tav != nullptr ? m_tav->openProblem() : std::string();
+    }
     int getblocksize() const override { return sound::Ctav1::kBlockSize; }
     int IsDataReady(int reserved) override { return m_tav != nullptr ? m_tav->IsDataReady(reserved) : 0; }
     void getalldata(int16_t* out, int blockLength) override {

@@ -180,6 +180,7 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     m_perframeheaders = 0;
     m_framecount = m_currentframe = m_oldest = 0;
     m_writefailed = 0;
+    m_recorderror = 0;
     const int colour = cameraColourMode();
     const int requestedSlots = slots;
     const bool fields = fromCamera && theMovieCamera && !theMovieCamera->fgIsNonInterlaced();
@@ -210,9 +211,11 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     } else if (mode == MOVIE_RECORD_FILE) {
         ImageFileHeader header;
         m_current.makeheader(&header);
+        // The header reaches the disc before the start counts: a full disc refuses the
+        // recording here rather than leave an empty movie behind.
         if (!m_file.open(m_path, CMovieFile::createTruncate) || !m_file.writeInt(kMovieMarker) ||
-            !CZZimage::writeheader(&m_file, &header)) {
-            LogPrintf("record file open %s failed\n", m_path.c_str());
+            !CZZimage::writeheader(&m_file, &header) || !m_file.flush()) {
+            LogPrintf("record file open %s failed: %s\n", m_path.c_str(), strerror(m_file.error()));
             m_file.close();
             m_mode = MOVIE_CLOSED;
             return false;
@@ -258,8 +261,8 @@ int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
         if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen()) {
             if (!m_current.writepixels(&m_file)) {
                 // A full disk must stop the recording, not leave a file of holes.
-                LogPrintf("movie frame write failed %s\n", m_path.c_str());
-                m_writefailed = 1;
+                LogPrintf("movie frame write failed %s: %s\n", m_path.c_str(), strerror(m_file.error()));
+                keepRecordedFrames();
                 return -1;
             }
         } else if (m_mode == MOVIE_RECORD_AVI && m_aviwriter && m_aviwriter->isOpen()) {
@@ -273,6 +276,24 @@ int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
             m_records[size_t(m_currentframe)] = recordOf(m_current);
     }
     return advance ? advanceSlot() : m_framecount;
+}
+
+void CZZMovie::keepRecordedFrames() {
+    m_writefailed = 1;
+    m_recorderror = m_file.error() != 0 ? m_file.error() : EIO;
+    if (m_framesize <= 0) return;
+    const uint64_t disc = m_file.sizeOnDisc();
+    const int64_t fit =
+        disc > uint64_t(m_firstoffset) ? int64_t(disc - uint64_t(m_firstoffset)) / m_framesize : 0;
+    // A ring that went round has every slot on disc already; only the one being written suffers.
+    if (m_wrapped && fit >= m_framecount) return;
+    const int whole = int(std::min<int64_t>(fit, m_framecount));
+    // Cutting the part of a frame that got through also frees room for the trailer.
+    if (!m_file.cutTo(uint64_t(m_firstoffset + int64_t(whole) * m_framesize)))
+        LogPrintf("movie %s not cut after frame %i: %s\n", m_path.c_str(), whole, strerror(errno));
+    LogPrintf("recording %s cut short after %i of %i frames\n", m_path.c_str(), whole, m_framecount);
+    m_framecount = m_currentframe = m_oldest = whole;
+    m_wrapped = 0;
 }
 
 void CZZMovie::stopRecording() {
@@ -410,9 +431,15 @@ void CZZMovie::close() {
         break;
     case MOVIE_RECORD_FILE:
         if (m_file.isOpen()) {
+            // Frames still buffered meet a full disc here.
+            if (!m_writefailed && !m_file.flush()) keepRecordedFrames();
+            const int64_t frames = m_firstoffset + int64_t(m_framecount) * m_framesize;
             bool ok = m_file.seek(0, CArchiveStream::end) && m_file.writeInt(m_framecount);
             LogPrintf("count=%i,oldest=%i\n", m_framecount, m_oldest);
-            ok = m_file.writeInt(m_oldest) && ok;
+            ok = m_file.writeInt(m_oldest) && m_file.flush() && ok;
+            // Without a trailer the whole frames are read as they are; half of one would
+            // be taken for a count.
+            if (!ok) m_file.cutTo(uint64_t(frames));
             ok = m_file.close() && ok;
             if (!ok) LogPrintf("movie trailer write failed %s\n", m_path.c_str());
         }

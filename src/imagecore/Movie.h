@@ -202,6 +202,9 @@ public:
     int64_t frameBytes() const;
     // The last frame written to a recording file or pass output failed.
     bool writeFailed() const { return m_writefailed != 0; }
+    // The errno that cut the last recording into a movie file short (ENOSPC on a full
+    // disc); 0 when it was not. The file then keeps the whole frames that reached the disc.
+    int recordError() const { return m_recorderror; }
 
     // Reading a ring position also reads the slot's record; clamps the range as every
     // range operation here does: from below 0 is 0, to below 0 or above the count is the count.
@@ -216,6 +219,9 @@ private:
     // Takes an opened reader (one that failed to open leaves the movie closed).
     bool adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path);
     void emitLeftFrame();
+    // After a recording write failed: the file is cut after the last whole frame on disc,
+    // which then ends the recording.
+    void keepRecordedFrames();
     void pointCurrentAtSlot(int slot);
     void applyRecord(int slot, CZZimage* image);
     void freeMemory();
@@ -240,6 +246,7 @@ private:
     uint8_t m_passopen = 0;
     uint8_t m_passok = 0; // the last pass's output became the movie
     uint8_t m_writefailed = 0;
+    int32_t m_recorderror = 0;
     int32_t m_oldest = 0;
     int64_t m_framesize = 0;
     int64_t m_firstoffset = 0;

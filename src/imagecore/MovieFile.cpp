@@ -1,8 +1,11 @@
 #include "imagecore/MovieFile.h"
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "imagecore/ByteOrder.h"
 
@@ -48,12 +51,14 @@ bool CMovieFile::open(const std::string& path, OpenMode mode) {
     m_size = uint64_t(st.st_size);
     m_last = none;
     m_writable = mode != readOnly;
+    m_error = 0;
     return true;
 }
 
 bool CMovieFile::close() {
     if (m_fp == nullptr) return true;
     const bool ok = fclose(m_fp) == 0;
+    if (!ok) m_error = errno;
     m_fp = nullptr;
     m_path.clear();
     m_pos = m_size = 0;
@@ -82,6 +87,7 @@ bool CMovieFile::write(const void* buf, size_t n) {
     const size_t put = fwrite(buf, 1, n, m_fp);
     m_pos += put;
     if (m_pos > m_size) m_size = m_pos;
+    if (put != n) m_error = errno;
     return put == n;
 }
 
@@ -91,7 +97,9 @@ uint64_t CMovieFile::remaining() const {
 
 bool CMovieFile::flush() {
     if (m_fp == nullptr) return false;
-    return fflush(m_fp) == 0;
+    if (fflush(m_fp) == 0) return true;
+    m_error = errno;
+    return false;
 }
 
 bool CMovieFile::seek(int64_t offset, SeekFrom from) {
@@ -112,6 +120,24 @@ bool CMovieFile::truncate(uint64_t size) {
     m_size = size;
     if (m_pos > size) seek(int64_t(size), begin);
     return true;
+}
+
+uint64_t CMovieFile::sizeOnDisc() const {
+    struct stat st {};
+    if (m_fp == nullptr || fstat(fileno(m_fp), &st) != 0) return 0;
+    return uint64_t(st.st_size);
+}
+
+bool CMovieFile::cutTo(uint64_t size) {
+    if (m_fp == nullptr || !m_writable) return false;
+    // The bytes a full disc refused would otherwise be tried again at the next seek.
+    __fpurge(m_fp);
+    clearerr(m_fp);
+    if (ftruncate(fileno(m_fp), off_t(size)) != 0) return false;
+    m_size = size;
+    m_pos = size;
+    m_last = none;
+    return fseeko(m_fp, off_t(size), SEEK_SET) == 0;
 }
 
 bool CMovieFile::readInt(int32_t* v) {

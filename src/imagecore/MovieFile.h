@@ -38,6 +38,13 @@ public:
     bool truncate(uint64_t size);
     bool readInt(int32_t* v);
     bool writeInt(int32_t v);
+    // The errno of the last write, flush or close that failed; 0 when none did.
+    int error() const { return m_error; }
+    // The bytes the file holds on disc, whatever is still buffered; 0 when closed.
+    uint64_t sizeOnDisc() const;
+    // Drops what is buffered and not yet written, then cuts the file at size: after a
+    // failed write the file ends on a boundary the caller knows.
+    bool cutTo(uint64_t size);
 
 private:
     enum LastOp { none, reading, writing };
@@ -49,4 +56,5 @@ private:
     uint64_t m_size = 0;
     LastOp m_last = none;
     bool m_writable = false;
+    int m_error = 0;
 };

@@ -51,6 +51,9 @@ public:
     virtual void setaddress(int address) = 0;
     virtual bool init(int channels) = 0;
     virtual bool isOpen() const = 0;
+    // Why an input that did not open failed, when the input knows better than "no board"
+    // (a WAV file to replay that cannot be read); empty otherwise.
+    virtual std::string openProblem() const { return {}; }
     virtual int getblocksize() const = 0;
     // 1 when a finished block waits. The argument is reserved: callers pass 0 and the
     // input reads none.

@@ -30,6 +30,7 @@ void resetShellState() {
     ReleaseTemplateHolders();
     theBatchMode = 0;
     theBatchAutoSave = 0;
+    theBatchFailed = 0;
     theDatabaseOpener = nullptr;
     theDatabaseCloser = nullptr;
 }

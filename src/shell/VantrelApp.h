@@ -18,6 +18,15 @@ class CVantrelApp;
 // Set by a batch switch on the command line; the image and video documents then skip
 // their parameter dialogs and save (and close) after an automatic run.
 extern int theBatchMode;
+// Set when a batch run (a switch on the command line) did not do its work: the program
+// then ends with a non-zero status.
+extern int theBatchFailed;
+// A batch step that failed: logged, written to the standard error and remembered for the
+// exit status. Outside a batch run only logged.
+void BatchStepFailed(const std::string& why);
+// Tells the user the instrument input is not open: why, when the input knows, else that no
+// board was detected.
+void TellTav1NotOpen();
 extern int theBatchAutoSave;
 
 // The database code lives in files of its own and plugs in here when it is linked:
@@ -140,6 +149,9 @@ protected:
     virtual void EnableShellOpen() {}
     // Shows the main window in its normal state and paints it.
     virtual void ShowMainWindow() {}
+    // A switch on the command line: from here on the run waits for nobody. The windowing
+    // side puts a user interface that shows nothing in place of its own.
+    virtual void BeginBatchRun() {}
 
     DECLARE_MESSAGE_MAP()
 

@@ -9,6 +9,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
+#include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
@@ -138,5 +139,15 @@ void CVantrelApp::OnTav1Acquire(int start) {
         return;
     }
     LogPrintf("TAV1 input not open\n");
-    ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+    TellTav1NotOpen();
+}
+
+void TellTav1NotOpen() {
+    const std::string why = theTav1 != nullptr ? theTav1->openProblem() : std::string();
+    if (why.empty()) {
+        ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    LogPrintf("instrument input: %s\n", why.c_str());
+    ui().MessageBox("The instrument input cannot start: " + why + ".", MB_OK | MB_ICONEXCLAMATION);
 }

@@ -20,6 +20,7 @@
 
 int theBatchMode = 0;
 int theBatchAutoSave = 0;
+int theBatchFailed = 0;
 
 bool (*theDatabaseOpener)(CVantrelApp& app) = nullptr;
 void (*theDatabaseCloser)(CVantrelApp& app) = nullptr;
@@ -215,6 +216,13 @@ bool CVantrelApp::InitInstance() {
     if (vantrelEN || tavEN) EnableShellOpen();
 
     m_cmdLine = ParseCommandLine(m_args);
+    // The document a batch run works on opens as part of the run: nothing may wait for a
+    // person from its first message on.
+    if (m_cmdLine.switchLetter != 0) {
+        theBatchMode = 1;
+        theBatchAutoSave = 1;
+        BeginBatchRun();
+    }
     if (!m_cmdLine.path.empty()) OpenCommandLineFile(m_cmdLine.path);
 
     ShowMainWindow();
@@ -223,8 +231,6 @@ bool CVantrelApp::InitInstance() {
     if (m_cmdLine.empty()) {
         if (db != nullptr && showdb) m_pMainWnd->PostCommand(ID_SELECT_SUBJECT);
     } else if (m_cmdLine.switchLetter != 0) {
-        theBatchMode = 1;
-        theBatchAutoSave = 1;
         switch (m_cmdLine.switchLetter) {
         case 'a':
             m_pMainWnd->PostCommand(ID_EXPORT_UNCOMPRESSED_AVI);
@@ -253,9 +259,20 @@ void CVantrelApp::OpenCommandLineFile(const std::string& path) {
         LogPrintf("command line: cannot find %s\n", path.c_str());
         ui().MessageBox(FrameworkString(IDP_FW_FAILED_TO_OPEN_DOC) + "\n" + path + "\nCannot find this file.",
                         MB_OK | MB_ICONEXCLAMATION);
+        BatchStepFailed("cannot find " + path);
         return;
     }
-    if (OpenDocumentFile(path) == nullptr) LogPrintf("command line: could not open %s\n", path.c_str());
+    if (OpenDocumentFile(path) == nullptr) {
+        LogPrintf("command line: could not open %s\n", path.c_str());
+        BatchStepFailed("could not open " + path);
+    }
+}
+
+void BatchStepFailed(const std::string& why) {
+    LogPrintf("batch: %s\n", why.c_str());
+    if (!theBatchMode) return;
+    theBatchFailed = 1;
+    std::fprintf(stderr, "vantrel: %s\n", why.c_str());
 }
 
 int CVantrelApp::ExitInstance() {
@@ -264,5 +281,6 @@ int CVantrelApp::ExitInstance() {
     theLinescanTemplate = nullptr;
     if (tavEN && theTav1 != nullptr) theTav1->exit();
     CloseDatabase();
-    return CWinApp::ExitInstance();
+    const int code = CWinApp::ExitInstance();
+    return theBatchFailed ? 1 : code;
 }

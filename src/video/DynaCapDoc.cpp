@@ -1,5 +1,7 @@
 #include "video/DynaCapDoc.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <limits>
 
@@ -20,7 +22,11 @@ std::string theTempFolder;
 
 namespace {
 
-constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
+constexpr const char* kCannotFindMovie =
+    "Cannot find the movie file %1 of this video.\nPlease specify its location.";
+constexpr const char* kNotAMovie = "The file %1 is not a movie: the video cannot be opened.";
+constexpr const char* kMovieIsTheDocument =
+    "The video names itself (%1) as its movie: the video cannot be opened.";
 constexpr unsigned IDS_MOVIE_FILTER = 11059;
 constexpr const char* kDynamicSection = "Dynamic settings";
 constexpr int32_t kFieldsPerSecondCode = 2;
@@ -45,6 +51,13 @@ DynaCapSettings storedValues() {
 
 bool readable(const std::string& path) {
     return !path.empty() && IsRegularFile(path);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -175,14 +188,22 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
                 found = beside;
                 m_moviePath = beside;
             } else if (!m_quiet) {
-                ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_MOVIE), m_moviePath));
+                ui().MessageBox(FormatString1(kCannotFindMovie, m_moviePath), MB_OK | MB_ICONEXCLAMATION);
                 std::string chosen = m_moviePath;
                 if (PromptForFile(path.c_str(), &chosen, false, IDS_MOVIE_FILTER)) found = chosen;
+            } else {
+                LogPrintf("movie %s of %s not found\n", m_moviePath.c_str(), path.c_str());
             }
         }
         if (!found.empty()) {
-            opened = OpenMovie(found) != 0;
-            if (!opened) LogPrintf("movie %s of %s cannot be opened\n", found.c_str(), path.c_str());
+            // The document's own bytes would read as a movie of archive data.
+            const bool itself = sameFile(found, path);
+            opened = !itself && OpenMovie(found) != 0;
+            if (!opened) {
+                const std::string why = FormatString1(itself ? kMovieIsTheDocument : kNotAMovie, found);
+                LogPrintf("%s (%s)\n", why.c_str(), path.c_str());
+                if (!m_quiet) ui().MessageBox(why, MB_OK | MB_ICONEXCLAMATION);
+            }
         }
     }
     if (!m_resultsPath.empty()) OpenMeasurementResults(m_resultsPath.c_str());

@@ -7,6 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "shell/VantrelApp.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 
@@ -62,19 +63,21 @@ void CDynaCapDoc::OnExportAvi() {
 
 void CDynaCapDoc::OnExportUncompressedAvi() {
     if (!HasFrames()) {
-        LogPrintf("export uncompressed avi: no movie\n");
+        BatchStepFailed("export uncompressed avi: no movie");
         return;
     }
     // A movie held only in memory has no path of its own: its document's stands in.
     std::string source = m_movie->path();
     if (source.empty()) source = GetPathName();
     if (source.empty()) {
-        LogPrintf("export uncompressed avi: the movie has no file to export beside\n");
+        BatchStepFailed("export uncompressed avi: the movie has no file to export beside");
         return;
     }
     const std::string path = source + "-export.avi";
     LogPrintf("converting %s\n", source.c_str());
     std::string report;
-    m_movie->saveAVI(path.c_str(), &report, wholeRate(m_fps), 1, m_firstSelected, m_lastSelected, false);
+    const bool written =
+        m_movie->saveAVI(path.c_str(), &report, wholeRate(m_fps), 1, m_firstSelected, m_lastSelected, false);
     LogPrintf("%s: %s\n", path.c_str(), report.c_str());
+    if (!written) BatchStepFailed("export uncompressed avi: " + path + " not written: " + report);
 }

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
@@ -257,12 +259,21 @@ void CDynaRecDoc::StopRecording() {
         // Saved when the frames went to a file, whatever the switch says by now.
         const bool onDisc = !m_moviePath.empty();
         const int mode = m_movie->mode();
+        const int cut = m_movie->recordError();
         if (onDisc && (mode == MOVIE_FILE || mode == MOVIE_AVI)) {
             m_moviePath = m_movie->path();
             const std::string stem = PathWithoutExtension(m_moviePath);
             // File/Save goes on saving there.
-            if (OnSaveDocument(stem + ".dvt")) SetPathName(stem + ".dvt", false);
+            const bool saved = OnSaveDocument(stem + ".dvt");
+            if (saved) SetPathName(stem + ".dvt", false);
             SetTitle(stem + ".dvt");
+            if (cut != 0) tellCutShort(cut, saved ? stem + ".dvt" : std::string());
+        } else if (onDisc && cut != 0) {
+            // Not one whole frame reached the disc: an empty movie would only mislead.
+            if (IsRegularFile(m_moviePath) && std::remove(m_moviePath.c_str()) != 0)
+                LogPrintf("could not remove %s\n", m_moviePath.c_str());
+            tellCutShort(cut, std::string());
+            m_moviePath.clear();
         } else if (onDisc) {
             LogPrintf("recorded movie %s cannot be read back\n", m_moviePath.c_str());
             ui().MessageBox(FormatString1("The recorded movie %1 cannot be read back.", m_moviePath),
@@ -271,6 +282,23 @@ void CDynaRecDoc::StopRecording() {
         ui().Beep();
     }
     UpdateAllViews(nullptr);
+}
+
+void CDynaRecDoc::tellCutShort(int error, const std::string& savedAs) {
+    const bool full = error == ENOSPC || error == EFBIG || error == EDQUOT;
+    std::string text = full ? "The recording was cut short by a full disc."
+                            : "The recording was cut short: the movie could not be written (" +
+                                  std::string(std::strerror(error)) + ").";
+    const int frames = m_movie ? m_movie->frameCount() : 0;
+    if (frames == 0)
+        text += "\nNo frame was recorded.";
+    else if (!savedAs.empty())
+        text += "\nThe " + std::to_string(frames) + " frames recorded before it are kept in " + savedAs + ".";
+    else
+        text += "\nThe " + std::to_string(frames) + " frames recorded before it are kept in " + m_moviePath +
+                "; the video document could not be saved beside it.";
+    LogPrintf("%s\n", text.c_str());
+    ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDynaRecDoc::OnImageSequenceSettings() {

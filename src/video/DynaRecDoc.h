@@ -82,6 +82,9 @@ private:
     // Undoes what a start that did not reach the camera left: the movie closed, the file it
     // began removed, no movie path, not recording.
     void abandonStart(const std::string& moviePath, bool fileWasMade, const std::string& title);
+    // Tells why a recording to disc ended early (errno error) and where its frames are:
+    // savedAs is the video document saved beside the movie, empty when none was.
+    void tellCutShort(int error, const std::string& savedAs);
 
     Clock m_clock;
 };

@@ -81,6 +81,7 @@ public:
     int ready = 0;
     int blockSize = 512;
     bool open = false;
+    std::string problem;
     int blocksDelivered = 0;
 
     void setaddress(int address) override { m_log.add("tav1.setaddress(" + std::to_string(address) + ")"); }
@@ -90,6 +91,7 @@ public:
         return open;
     }
     bool isOpen() const override { return open; }
+    std::string openProblem() const override { return problem; }
     int getblocksize() const override { return blockSize; }
     int IsDataReady(int) override {
         m_log.add("tav1.IsDataReady");

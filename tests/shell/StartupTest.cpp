@@ -483,4 +483,20 @@ TEST_F(StartupTest, Tav1Acquire) {
     }
 }
 
+// The mended fault: a WAV file to replay that could not be read was reported as a missing
+// interface board.
+TEST_F(StartupTest, Tav1AcquireNamesTheUnreadableWavFile) {
+    ASSERT_TRUE(start());
+    tav1.open = false;
+    tav1.problem = "cannot read /data/beat.wav: not a WAV file";
+    theTav1 = &tav1;
+    user.messages.clear();
+    app->OnTav1Acquire(1);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].text,
+              "The instrument input cannot start: cannot read /data/beat.wav: not a WAV file.");
+    EXPECT_NE(log().find("instrument input: cannot read /data/beat.wav: not a WAV file\n"),
+              std::string::npos);
+}
+
 } // namespace

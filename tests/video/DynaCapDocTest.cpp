@@ -10,6 +10,7 @@
 
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
@@ -293,7 +294,9 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
         CDynaCapDoc doc;
         script.openFileAnswers.push_back(elsewhere);
         ASSERT_TRUE(doc.OnOpenDocument(path));
-        EXPECT_TRUE(script.shown("Cannot find image file /gone/lost.mve.\nPlease specify new location."));
+        // The movie is missing, not an image, and the message names it.
+        EXPECT_EQ(script.messages.at(0).text,
+                  "Cannot find the movie file /gone/lost.mve of this video.\nPlease specify its location.");
         EXPECT_EQ(script.openFileSpecs.back().filter, "ZZ videos (*.mve)|*.mve|All files|*.*||");
         EXPECT_EQ(doc.m_moviePath, elsewhere);
         EXPECT_EQ(doc.Movie()->frameCount(), 2);
@@ -311,6 +314,34 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
         doc.m_quiet = 1;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         EXPECT_TRUE(script.messages.empty());
+    }
+}
+
+// The mended fault: a movie that was there but no movie (or the ".dvt" itself, which read as
+// a movie of archive bytes) failed the open without a word.
+TEST_F(DynaCapDocTest, AMovieThatIsNoMovieFailsTheOpenAndSaysSo) {
+    struct Case {
+        const char* name;
+        bool itself;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"not a movie", false, "The file %1 is not a movie: the video cannot be opened."},
+        {"the document itself", true,
+         "The video names itself (%1) as its movie: the video cannot be opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.messages.clear();
+        const std::string path = dir.file("v.dvt");
+        Block b;
+        b.moviePath = c.itself ? path : dir.write("notes.mve", "these are no frames at all");
+        dir.write("v.dvt", dvtBytes(b));
+        CDynaCapDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, FormatString1(c.told, b.moviePath));
+        EXPECT_EQ(doc.Movie() ? doc.Movie()->frameCount() : 0, 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/LiveDocFixture.h"
+#include "support/SpecialFiles.h"
 #include "video/DynaRecDoc.h"
 #include "video/ImageSequenceDlg.h"
 
@@ -361,6 +362,77 @@ TEST_F(RecordingTest, ClosingDuringARecordingToDiscSavesIt) {
     CDynaCapDoc back;
     ASSERT_TRUE(back.OnOpenDocument(discStem() + ".dvt"));
     EXPECT_EQ(back.Movie()->frameCount(), 3);
+}
+
+// A disc that fills while the camera records: the recording stops itself, and the whole
+// frames that reached the disc stay a movie its ".dvt" opens, with a message saying so.
+TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) {
+    const int frames = 400;
+    const rlim_t limit = 1200000;
+    setSequence(frames, 0, 0);
+    ZZcytoDoc* rec = openRecording();
+    ASSERT_NE(rec, nullptr);
+    script.messages.clear();
+    {
+        ScopedFileSizeLimit full(limit);
+        rec->StartRecording();
+        EXPECT_TRUE(rec->IsRecording());
+        recordUntilFull();
+        view.OnStop();
+    }
+    EXPECT_FALSE(rec->IsRecording());
+    const std::string dvt = discStem() + ".dvt", mve = discStem() + ".mve";
+    EXPECT_EQ(rec->GetPathName(), dvt);
+    EXPECT_LE(std::filesystem::file_size(mve), limit);
+
+    CDynaCapDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(dvt));
+    const int kept = back.Movie()->frameCount();
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, frames);
+    expectCameraFrames(*back.Movie(), kept, CRect(0, 0, 96, 64), 2);
+    EXPECT_TRUE(script.shown("The recording was cut short by a full disc.\nThe " + std::to_string(kept) +
+                             " frames recorded before it are kept in " + dvt + "."))
+        << script.lastMessage();
+    rec->OnCloseDocument();
+}
+
+// Record sequence on a full disc leaves no empty movie behind: the disc is full before the
+// movie's header, or before its first whole frame.
+TEST_F(RecordingTest, RecordingOntoAFullDiscLeavesNoEmptyMovie) {
+    struct Case {
+        const char* name;
+        bool fullAtStart;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"no room for the header", true, "failed to start recording!"},
+        {"no room for a frame", false, "The recording was cut short by a full disc.\nNo frame was recorded."},
+    };
+    setSequence(50, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZZcytoDoc* rec = openRecording();
+        ASSERT_NE(rec, nullptr);
+        script.messages.clear();
+        if (c.fullAtStart) {
+            ScopedFileSizeLimit full(0);
+            rec->StartRecording();
+        } else {
+            // The header is on disc; the one frame waits in the buffer while the disc fills.
+            rec->StartRecording();
+            EXPECT_TRUE(rec->IsRecording());
+            recordFrames(1);
+            ScopedFileSizeLimit full(0);
+            rec->StopRecording();
+        }
+        EXPECT_FALSE(rec->IsRecording());
+        EXPECT_FALSE(grabber().fgIsRecording());
+        EXPECT_EQ(script.lastMessage(), c.told);
+        EXPECT_EQ(moviesAndDocumentsUnder(recordings), std::vector<std::string>{});
+        EXPECT_EQ(rec->m_moviePath, "");
+        rec->OnCloseDocument();
+    }
 }
 
 TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) {

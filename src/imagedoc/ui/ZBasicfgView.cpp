@@ -86,6 +86,7 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
     if (!doc.grabber().fginit()) {
         LogPrintf("nofg\n");
         ui().MessageBox(IDS_NO_VIDEO_DEVICE, MB_OK | MB_ICONEXCLAMATION);
+        doc.creationRefusalShown = true;
         return nullptr;
     }
     return new ZBasicfgView(doc);

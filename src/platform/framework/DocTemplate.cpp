@@ -184,7 +184,8 @@ CDocument* CDocTemplate::OpenDocumentFile(const std::string& path, bool makeVisi
         delete doc;
     };
     if (m_frameFactory && frame == nullptr) {
-        ui().MessageBox(FrameworkString(IDP_FW_FAILED_TO_CREATE_DOC), MB_OK | MB_ICONEXCLAMATION);
+        if (!doc->creationRefusalShown)
+            ui().MessageBox(FrameworkString(IDP_FW_FAILED_TO_CREATE_DOC), MB_OK | MB_ICONEXCLAMATION);
         discard();
         return nullptr;
     }

@@ -89,6 +89,9 @@ public:
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
     bool m_bAutoDelete = true; // deleted when closed or when its last view goes
+    // Set by a view that refused to be made and has told the user why: the template then
+    // adds no box of its own about the window it could not make.
+    bool creationRefusalShown = false;
 
     DECLARE_MESSAGE_MAP()
 

@@ -142,8 +142,11 @@ void Ctav1::openaudio() {
             LogPrintf("48kwaveInOpen error=%i!\n", err);
             LogPrintf("%s\n", m_device.errorText(err).c_str());
             m_stream.reset();
+            // A stand-in fails for a reason of its own (its WAV file), not for want of a card.
+            if (m_device.isSynthetic()) m_openProblem = m_device.errorText(err);
         }
     }
+    if (err == 0) m_openProblem.clear();
 }
 
 void Ctav1::closeaudio() {

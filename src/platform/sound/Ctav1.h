@@ -54,6 +54,9 @@ public:
     void sendcommand(int n);
 
     bool isOpen() const { return m_stream != nullptr; }
+    // Why the stand-in source did not open (its WAV file named, with the cause); empty
+    // when it opened or when the input is a sound card.
+    const std::string& openProblem() const { return m_openProblem; }
     bool isSynthetic() const { return m_device.isSynthetic(); }
     int deviceRate() const { return m_rate; }
     int currentBuffer() const { return m_current; }
@@ -92,6 +95,7 @@ private:
     int m_current = 0;
     int m_out = 0;
     int m_in = 0;
+    std::string m_openProblem;
 };
 
 // Bandwidths the monitor offers, Hz; the sampling rate asked for is twice the bandwidth.

@@ -12,9 +12,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
@@ -25,6 +27,8 @@
 #include "shell/ui/zzDialogBar.h"
 
 namespace {
+
+constexpr const char* kNoLiveVideoToSave = "There is no live video to save an image from.";
 
 bool cameraGrabbing() {
     return theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing();
@@ -260,7 +264,7 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
         if (theTav1 != nullptr && theTav1->isOpen())
             Tav1MonitorStep();
         else
-            ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
+            TellTav1NotOpen();
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
 }
@@ -337,6 +341,12 @@ void CBasicMainFrame::OnRecordSequence() {
     }
     CameraStep();
     SyncRecordBar(false);
+    // The live window could not open (no camera; the user has been told): a recording
+    // document would only be an empty window.
+    if (theFrozenVideoTemplate != nullptr && theLiveView == nullptr) {
+        LogPrintf("Record sequence: no live video, nothing to record\n");
+        return;
+    }
     // A new recording document registers itself as theRecordingDoc.
     if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
         theCytoTemplate->OpenDocumentFile(std::string());
@@ -349,7 +359,12 @@ void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
 
 void CBasicMainFrame::OnSaveImage() {
     SyncRecordBar(false);
-    if (theLiveView != nullptr) theLiveView->OnFreezeSaveMessage(nullptr, 0);
+    if (theLiveView != nullptr) {
+        theLiveView->OnFreezeSaveMessage(nullptr, 0);
+        return;
+    }
+    LogPrintf("Save Image: no live video window\n");
+    ui().MessageBox(kNoLiveVideoToSave, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBasicMainFrame::OnTrigger() {

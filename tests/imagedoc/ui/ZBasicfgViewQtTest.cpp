@@ -68,6 +68,7 @@ TEST_F(LiveView, WithoutACameraNoWindowOpens) {
     EXPECT_EQ(theLiveView, nullptr);
     EXPECT_TRUE(log.contains("nofg\n"));
     EXPECT_TRUE(script.shown("Could not initialise video input device."));
+    EXPECT_TRUE(doc->creationRefusalShown) << "the template adds no second box";
 }
 
 TEST_F(LiveView, DrawsEachNewFrame) {

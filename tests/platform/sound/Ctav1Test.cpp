@@ -110,6 +110,7 @@ TEST_F(Ctav1Fixture, WithoutADeviceNothingIsDeliveredAndBothOpensAreLogged) {
     EXPECT_FALSE(tav.present);
     EXPECT_TRUE(log.contains("96kwaveInOpen error=-9996!\n"));
     EXPECT_TRUE(log.contains("48kwaveInOpen error=-9996!\n"));
+    EXPECT_EQ(tav.openProblem(), "") << "no card is no problem of a file";
     EXPECT_EQ(tav.IsDataReady(0), 0);
     block[0] = 77;
     EXPECT_EQ(tav.getalldata(block.data(), 0), 1);

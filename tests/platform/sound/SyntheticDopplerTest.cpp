@@ -194,6 +194,8 @@ TEST(WavFile, UnreadableFileLeavesTheInputClosed) {
     Ctav1 tav(device);
     EXPECT_FALSE(tav.init(1));
     EXPECT_TRUE(log.contains("cannot read /nonexistent/beat.wav: the file cannot be opened"));
+    // The user is told of the file, not of a missing board.
+    EXPECT_EQ(tav.openProblem(), "cannot read /nonexistent/beat.wav: the file cannot be opened");
 }
 
 TEST(SyntheticDopplerSettings, ChosenBySettingAndBroughtIntoRange) {

@@ -317,6 +317,30 @@ TEST_F(MainFrameTest, RecordOpensOneRecordingDocumentAndReusesIt) {
     EXPECT_EQ(theCytoTemplate->documents().size(), 1u);
 }
 
+// Without a camera the live window refuses to open and says why, once: Record sequence then
+// opens no empty recording window, and Save Image says there is nothing to save from.
+TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
+    useLiveVideoTemplate();
+    useRecordingTemplate();
+    makeFrame();
+    setViewFactory(*theFrozenVideoTemplate, *frame, [](CDocument& doc) -> CViewQt* {
+        ui().MessageBox("Could not initialise video input device.", MB_OK);
+        doc.creationRefusalShown = true;
+        return nullptr;
+    });
+
+    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
+    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(theRecordingDoc, nullptr);
+    EXPECT_TRUE(theCytoTemplate->documents().empty());
+    ASSERT_EQ(user.messages.size(), 1u) << "the refusal alone, no second box about the window";
+    EXPECT_EQ(user.messages[0].text, "Could not initialise video input device.");
+
+    ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_SAVE_IMAGE));
+    ASSERT_EQ(user.messages.size(), 2u);
+    EXPECT_EQ(user.messages[1].text, "There is no live video to save an image from.");
+}
+
 TEST_F(MainFrameTest, TriggerWithoutRecordBarFollowsTheSetting) {
     useRecordingTemplate();
     makeFrame({0, 1, 1, 0, 1});

@@ -54,48 +54,59 @@ private:
 
 constexpr int kWidth = 64, kHeight = 48, kFrames = 30;
 
-class BatchAviExport : public ZBasicDocFixture {};
-
-TEST_F(BatchAviExport, ExportsTheMovieBesideItAndEnds) {
-    const std::string built = builtProgram();
-    if (built.empty()) GTEST_SKIP() << "the program is not built beside this test";
-
-    // The program reads its settings beside itself: a copy of its own in the folder.
-    const std::string program = dir.file("prog/vantrel");
-    dir.write("prog/.keep", "");
-    ASSERT_TRUE(::link(built.c_str(), program.c_str()) == 0 || CopyFileBytes(built, program));
-    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-    dir.write("data/vant.db", "");
-    dir.write("prog/vantrel.ini", "[Settings]\ntavEN=0\nvantrelEN=1\ndynacapEN=1\nexpertmode=0\nshowdb=0\n"
-                                  "fgmode=0\ndatabase=" +
-                                      dir.file("data/vant.db") +
-                                      "\n[settings]\ndirectory=" + dir.file("data/") + "\n");
-    dir.write("home/.keep", "");
-    dir.write("run/.keep", "");
-    ASSERT_EQ(::chmod(dir.file("run").c_str(), 0700), 0);
-
+class BatchAviExport : public ZBasicDocFixture {
+protected:
+    // The program linked into a folder of its own, with its settings beside it; empty when
+    // this build has none.
+    std::string prepareProgram() {
+        const std::string built = builtProgram();
+        if (built.empty()) return {};
+        // The program reads its settings beside itself: a copy of its own in the folder.
+        const std::string program = dir.file("prog/vantrel");
+        dir.write("prog/.keep", "");
+        EXPECT_TRUE(::link(built.c_str(), program.c_str()) == 0 || CopyFileBytes(built, program));
+        EXPECT_EQ(::chmod(program.c_str(), 0755), 0);
+        dir.write("data/vant.db", "");
+        dir.write("prog/vantrel.ini",
+                  "[Settings]\ntavEN=0\nvantrelEN=1\ndynacapEN=1\nexpertmode=0\nshowdb=0\n"
+                  "fgmode=0\ndatabase=" +
+                      dir.file("data/vant.db") + "\n[settings]\ndirectory=" + dir.file("data/") + "\n");
+        dir.write("home/.keep", "");
+        dir.write("run/.keep", "");
+        EXPECT_EQ(::chmod(dir.file("run").c_str(), 0700), 0);
+        return program;
+    }
     // A sequence saved as the program saves it: its movie beside the ".dvt".
-    {
+    void saveSequence(const std::string& name) {
         CDynaCapDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
         fillSequence(*doc.Movie(), kFrames, kWidth, kHeight);
         doc.UpdateCurrentImage();
         doc.m_fps = 12.5;
-        ASSERT_TRUE(doc.OnSaveDocument(dir.file("data/seq.dvt")));
+        ASSERT_TRUE(doc.OnSaveDocument(dir.file(name)));
     }
+    process::RunResult runBatch(const std::string& program, const std::vector<std::string>& args) {
+        ScopedEnvironment env;
+        env.set("HOME", dir.file("home"));
+        env.set("XDG_RUNTIME_DIR", dir.file("run"));
+        env.set("XDG_CONFIG_HOME", dir.file("home/.config"));
+        env.set("QT_QPA_PLATFORM", "offscreen");
+        process::RunOptions options;
+        options.workingFolder = dir.path();
+        options.standardOutput = dir.file("out.txt");
+        options.standardError = dir.file("err.txt");
+        options.timeoutMs = 300000; // a hang fails the test rather than the whole run
+        return process::run(program, args, options);
+    }
+};
+
+TEST_F(BatchAviExport, ExportsTheMovieBesideItAndEnds) {
+    const std::string program = prepareProgram();
+    if (program.empty()) GTEST_SKIP() << "the program is not built beside this test";
+    saveSequence("data/seq.dvt");
     ASSERT_TRUE(dir.exists("data/seq.mve"));
 
-    ScopedEnvironment env;
-    env.set("HOME", dir.file("home"));
-    env.set("XDG_RUNTIME_DIR", dir.file("run"));
-    env.set("XDG_CONFIG_HOME", dir.file("home/.config"));
-    env.set("QT_QPA_PLATFORM", "offscreen");
-    process::RunOptions options;
-    options.workingFolder = dir.path();
-    options.standardOutput = dir.file("out.txt");
-    options.standardError = dir.file("err.txt");
-    options.timeoutMs = 300000; // a hang fails the test rather than the whole run
-    const process::RunResult run = process::run(program, {"/a", dir.file("data/seq.dvt")}, options);
+    const process::RunResult run = runBatch(program, {"/a", dir.file("data/seq.dvt")});
 
     const std::string programLog = dir.read("prog/vantrel.log").value_or("");
     ASSERT_TRUE(run.started) << run.error;
@@ -111,6 +122,26 @@ TEST_F(BatchAviExport, ExportsTheMovieBesideItAndEnds) {
     EXPECT_EQ(header.rate, 12u);
     EXPECT_EQ(header.scale, 1u);
     EXPECT_EQ(header.length, unsigned(kFrames));
+}
+
+// The mended fault: a batch export of a video whose movie is gone showed a message box and
+// a file dialog, waiting for a person, and a run that wrote nothing still ended with 0.
+TEST_F(BatchAviExport, AMissingMovieEndsTheRunUnattendedWithAFailure) {
+    const std::string program = prepareProgram();
+    if (program.empty()) GTEST_SKIP() << "the program is not built beside this test";
+    saveSequence("data/seq.dvt");
+    ASSERT_EQ(::unlink(dir.file("data/seq.mve").c_str()), 0);
+
+    const process::RunResult run = runBatch(program, {"/a", dir.file("data/seq.dvt")});
+
+    const std::string programLog = dir.read("prog/vantrel.log").value_or("");
+    const std::string errors = dir.read("err.txt").value_or("");
+    ASSERT_TRUE(run.started) << run.error;
+    EXPECT_FALSE(run.timedOut) << "the program waited\n" << programLog;
+    EXPECT_EQ(run.signal, 0) << errors;
+    EXPECT_NE(run.exitCode, 0) << errors;
+    EXPECT_NE(errors.find(dir.file("data/seq.mve")), std::string::npos) << errors;
+    EXPECT_FALSE(dir.exists("data/seq.mve-export.avi"));
 }
 
 } // namespace

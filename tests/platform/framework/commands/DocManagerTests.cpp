@@ -111,6 +111,28 @@ TEST(DocTemplate, AFrameFactoryGivesTheNewDocumentItsWindow) {
     EXPECT_EQ(OwningFrame::liveFrames, frames - 1);
 }
 
+// A window that could not be made is reported once: by the view that refused and said why,
+// or else by the template.
+TEST(DocTemplate, AWindowThatCannotBeMadeIsReportedOnce) {
+    for (const bool viewSaysWhy : {false, true}) {
+        SCOPED_TRACE(viewSaysWhy ? "the view said why" : "nobody said why");
+        ScriptedUi user;
+        ScopedUi installed(user);
+        CDocTemplate tmpl(10002, "\nImage\nImage\nImages (*.vt1)\n.vt1\n", RUNTIME_CLASS(NoteDoc));
+        tmpl.setFrameFactory([&](CDocTemplate&, CDocument& doc, bool) -> CFrameWnd* {
+            if (viewSaysWhy) {
+                ui().MessageBox("no camera", MB_OK);
+                doc.creationRefusalShown = true;
+            }
+            return nullptr;
+        });
+        EXPECT_EQ(tmpl.OpenDocumentFile(""), nullptr);
+        EXPECT_TRUE(tmpl.documents().empty());
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].text, viewSaysWhy ? "no camera" : "Failed to create empty document.");
+    }
+}
+
 class DocManager : public ::testing::Test {
 protected:
     ScriptedUi user;
