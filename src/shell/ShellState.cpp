@@ -10,6 +10,7 @@
 #include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
+#include "shell/dbDocument.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void resetShellState() {
     theBatchAutoSave = 0;
     theDatabaseOpener = nullptr;
     theDatabaseCloser = nullptr;
+    theUnfiledSaveTold = false;
 }
 
 } // namespace
