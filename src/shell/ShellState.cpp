@@ -10,6 +10,7 @@
 #include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
+#include "shell/dbDocument.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void resetShellState() {
     theBatchFailed = 0;
     theDatabaseOpener = nullptr;
     theDatabaseCloser = nullptr;
+    theUnfiledSaveTold = false;
 }
 
 } // namespace

@@ -35,6 +35,17 @@ std::string firstChars(const std::string& text, size_t n) {
     return text;
 }
 
+// The typed text as a LIKE pattern that matches only ids beginning with it: its
+// wildcards and the escape character stand for themselves.
+std::string prefixPattern(const std::string& typed) {
+    std::string pattern;
+    for (char c : typed) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
 void refuse(const std::string& text) {
     LogPrintf("refused: %s\n", text.c_str());
     ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
@@ -105,8 +116,9 @@ void CSelectSubjectDlg::FillIdList(bool completeSingle) {
         DbStatement ids(m_app.db,
                         m_id.empty()
                             ? "SELECT id FROM patients ORDER BY lastused DESC limit 30;"
-                            : "SELECT id FROM patients WHERE id LIKE ? ORDER BY lastused DESC limit 30;");
-        if (!m_id.empty()) ids.bindText(1, m_id + "%");
+                            : "SELECT id FROM patients WHERE id LIKE ? ESCAPE '\\' ORDER BY lastused DESC "
+                              "limit 30;");
+        if (!m_id.empty()) ids.bindText(1, prefixPattern(m_id));
         while (ids.stepRow())
             m_idList.push_back(ids.columnText(0));
         // Part of a list is not shown as if it were all of it.
@@ -117,7 +129,11 @@ void CSelectSubjectDlg::FillIdList(bool completeSingle) {
         }
     }
     if (m_id.empty()) return;
-    if (m_idList.size() == 1 && (completeSingle || m_idList.front() == m_id)) {
+    // LIKE ignores the case of letters: "axb" lists "AXB", but only an id that
+    // begins with the very text typed is completed and loaded.
+    const std::string& single = m_idList.size() == 1 ? m_idList.front() : std::string();
+    const bool exactPrefix = single.compare(0, m_id.size(), m_id) == 0;
+    if (m_idList.size() == 1 && exactPrefix && (completeSingle || single == m_id)) {
         m_id = m_idList.front();
         LoadSubject();
     }

@@ -15,6 +15,7 @@
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
+#include "shell/dbDocument.h"
 #include "shell/res/ProgramStrings.h"
 #include "shell/res/commands.h"
 
@@ -133,7 +134,10 @@ CVantrelApp::~CVantrelApp() {
 
 bool CVantrelApp::OpenDatabase() {
     if (theDatabaseOpener == nullptr) return false;
-    return theDatabaseOpener(*this);
+    if (!theDatabaseOpener(*this)) return false;
+    // Rows a busy database could not take before are filed now.
+    FilePendingResults(*this);
+    return true;
 }
 
 void CVantrelApp::CloseDatabase() {

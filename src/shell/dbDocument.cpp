@@ -1,9 +1,17 @@
 #include "shell/dbDocument.h"
 
 #include <sqlite3.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
@@ -21,7 +29,230 @@ std::string notFiled(const std::string& path, int32_t examId) {
            " in the database";
 }
 
+// Failures that pass: another program's lock, a full disc, a read or write error.
+bool passes(int resultCode) {
+    const int primary = resultCode & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL ||
+           primary == SQLITE_IOERR;
+}
+
+// Checks a statement after its last step; true when it failed (and was dealt with).
+using FailCheck = std::function<bool(const DbStatement&, const std::string& what)>;
+
+bool updateRow(sqlite3* db, int32_t examId, const std::string& fileName, const std::string& result,
+               const FailCheck& failed) {
+    if (result.empty()) return true;
+    DbStatement update(
+        db, "UPDATE results SET result=?111,created=datetime('now') WHERE examid=?222 AND filename=?333;");
+    if (update.bindText(111, result) && update.bindInt(222, examId) && update.bindText(333, fileName))
+        update.execute();
+    return !failed(update, "The result of " + fileName + " could not be stored in the database");
+}
+
+// The row of the file at path under examId: a row that exists gets the result text (when
+// there is one), otherwise one is inserted.
+bool fileRow(sqlite3* db, int32_t examId, const std::string& path, const std::string& result,
+             const FailCheck& failed) {
+    std::string fileName;
+    GetNameAfterLast(path, fileName, '/');
+    {
+        DbStatement find(db, "SELECT * FROM results WHERE examid=?111 AND filename=?222;");
+        find.bindInt(111, examId);
+        find.bindText(222, fileName);
+        if (find.stepRow()) return updateRow(db, examId, fileName, result, failed);
+        // A row that could not be looked for is not added a second time.
+        if (failed(find, notFiled(path, examId))) return false;
+    }
+    DbStatement insert(
+        db, "INSERT INTO results ( examid, created, filename, result ) VALUES ( ?111, datetime('now'), "
+            "?333, ?444 );");
+    if (insert.bindInt(111, examId) && insert.bindText(333, fileName) && insert.bindText(444, result))
+        insert.execute();
+    return !failed(insert, notFiled(path, examId));
+}
+
+constexpr char kPendingHeader[] = "vantrel pending result 1";
+constexpr size_t kMaxPendingFile = 64 * 1024;
+
+// One value a line: line ends and the backslash are escaped.
+std::string escapeLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string unescapeLine(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+std::string pendingText(const PendingResult& row) {
+    return std::string(kPendingHeader) + "\nexam=" + std::to_string(row.examId) +
+           "\nsubject=" + escapeLine(row.subjectId) + "\npath=" + escapeLine(row.path) +
+           "\nresult=" + escapeLine(row.result) + "\n";
+}
+
+bool parsePending(const std::string& text, PendingResult& row) {
+    size_t start = 0;
+    bool header = false, exam = false, path = false;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!header) {
+            if (line != kPendingHeader) return false;
+            header = true;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = unescapeLine(line.substr(eq + 1));
+        if (key == "exam") {
+            char* stop = nullptr;
+            const long id = std::strtol(value.c_str(), &stop, 10);
+            exam = !value.empty() && *stop == '\0' && id >= 0 && id <= INT32_MAX;
+            row.examId = int32_t(id);
+        } else if (key == "subject") {
+            row.subjectId = value;
+        } else if (key == "path") {
+            row.path = value;
+            path = !value.empty();
+        } else if (key == "result") {
+            row.result = value;
+        }
+    }
+    return header && exam && path;
+}
+
+struct PendingEntry {
+    std::string file; // the entry's own file
+    PendingResult row;
+};
+
+// The kept rows in the order they were kept (their names begin with the time).
+std::vector<PendingEntry> pendingEntries(const std::string& folder) {
+    std::vector<PendingEntry> entries;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("row-", 0) != 0 || FileReplacement::isTemporaryName(name)) continue;
+        PendingEntry entry{it->path().string(), {}};
+        std::string bytes;
+        const FileReadResult read = readRegularFile(entry.file, bytes, kMaxPendingFile);
+        if (!read.ok() || !parsePending(bytes, entry.row)) {
+            LogPrintf("pending result not read: %s\n", entry.file.c_str());
+            continue;
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const PendingEntry& a, const PendingEntry& b) { return a.file < b.file; });
+    return entries;
+}
+
+std::string newPendingName() {
+    static unsigned serial = 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    char name[96];
+    std::snprintf(name, sizeof name, "row-%012lld%09ld-%ld-%u", static_cast<long long>(now.tv_sec),
+                  static_cast<long>(now.tv_nsec), static_cast<long>(::getpid()), serial++);
+    return name;
+}
+
 } // namespace
+
+bool theUnfiledSaveTold = false;
+
+std::string PendingResultsFolder(const std::string& databasePath) {
+    return databasePath.empty() ? std::string() : databasePath + ".pending";
+}
+
+bool KeepPendingResult(const CVantrelApp& app, const PendingResult& row) {
+    const std::string folder = PendingResultsFolder(app.databasePath);
+    if (folder.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    // A later save of the same file replaces what was kept of it.
+    std::string file = folder + "/" + newPendingName();
+    for (const PendingEntry& entry : pendingEntries(folder)) {
+        if (entry.row.examId == row.examId && entry.row.path == row.path) file = entry.file;
+    }
+    const std::string text = pendingText(row);
+    FileReplacement out(file);
+    if (!out.create() || !out.write(text.data(), text.size()) || !out.commit()) {
+        LogPrintf("pending result not kept: %s: %s\n", file.c_str(), out.error().c_str());
+        return false;
+    }
+    LogPrintf("result kept to be filed later: %s under examination %i\n", row.path.c_str(), int(row.examId));
+    return true;
+}
+
+std::vector<PendingResult> PendingResults(const CVantrelApp& app) {
+    std::vector<PendingResult> rows;
+    if (app.databasePath.empty()) return rows;
+    for (PendingEntry& entry : pendingEntries(PendingResultsFolder(app.databasePath)))
+        rows.push_back(std::move(entry.row));
+    return rows;
+}
+
+int FilePendingResults(CVantrelApp& app) {
+    if (app.db == nullptr || app.databasePath.empty()) return 0;
+    const std::string folder = PendingResultsFolder(app.databasePath);
+    int filed = 0;
+    for (const PendingEntry& entry : pendingEntries(folder)) {
+        const PendingResult& row = entry.row;
+        std::error_code gone;
+        if (!std::filesystem::is_regular_file(row.path, gone)) {
+            LogPrintf("pending result dropped, its file is gone: %s\n", row.path.c_str());
+            ::unlink(entry.file.c_str());
+            continue;
+        }
+        bool stillBusy = false;
+        const bool done = fileRow(app.db, row.examId, row.path, row.result,
+                                  [&](const DbStatement& statement, const std::string& what) {
+                                      if (!statement.failed()) return false;
+                                      stillBusy = passes(statement.failure());
+                                      if (stillBusy || app.db == nullptr)
+                                          LogPrintf("pending result: %s: %s\n", what.c_str(),
+                                                    statement.errorText().c_str());
+                                      else
+                                          DbFailed(app, statement, what);
+                                      return true;
+                                  });
+        // Still busy: the rest waits too, rather than each waiting out the lock.
+        if (stillBusy) break;
+        if (app.db == nullptr) break;
+        // A row the database refuses for good is not tried at every save.
+        ::unlink(entry.file.c_str());
+        if (done) {
+            LogPrintf("filed later: %s under examination %i\n", row.path.c_str(), int(row.examId));
+            ++filed;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(folder, ec); // only once it is empty
+    return filed;
+}
 
 CVantrelApp* vantrelApp() {
     return dynamic_cast<CVantrelApp*>(AfxGetApp());
@@ -96,7 +327,22 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
         return false;
     }
     // A row only ever names a file that is on disk.
-    StoreResult(path);
+    const bool filed = StoreResult(path);
+    CVantrelApp* app = vantrelApp();
+    if (app == nullptr || app->db == nullptr) return true;
+    if (m_subjectId.empty() || m_examId < 0) {
+        // Saved into whatever folder was chosen, but under no examination: say where it went.
+        LogPrintf("saved without an examination, not filed: %s\n", path.c_str());
+        if (!theUnfiledSaveTold) {
+            theUnfiledSaveTold = true;
+            ui().MessageBox(
+                path + " was saved, but no examination is selected, so it is not filed in the "
+                       "database.\nSelect Subject chooses or starts an examination for the next files.",
+                MB_OK | MB_ICONINFORMATION);
+        }
+    }
+    // The database took this row: rows it could not take before follow.
+    if (filed && app->db != nullptr) FilePendingResults(*app);
     return true;
 }
 
@@ -104,34 +350,31 @@ bool CdbDocument::StoreResult(const std::string& path) {
     LinkToCurrentExam();
     CVantrelApp* app = vantrelApp();
     if (app == nullptr || app->db == nullptr || m_subjectId.empty() || m_examId < 0) return true;
-
-    std::string fileName;
-    GetNameAfterLast(path, fileName, '/');
-    {
-        DbStatement find(app->db, "SELECT * FROM results WHERE examid=?111 AND filename=?222;");
-        find.bindInt(111, m_examId);
-        find.bindText(222, fileName);
-        if (find.stepRow()) return UpdateResult(fileName);
-        // A row that could not be looked for is not added a second time.
-        if (DbFailed(*app, find, notFiled(path, m_examId))) return false;
-    }
-    DbStatement insert(
-        app->db, "INSERT INTO results ( examid, created, filename, result ) VALUES ( ?111, datetime('now'), "
-                 "?333, ?444 );");
-    if (insert.bindInt(111, m_examId) && insert.bindText(333, fileName) && insert.bindText(444, m_result))
-        insert.execute();
-    return !DbFailed(*app, insert, notFiled(path, m_examId));
+    const PendingResult row{m_examId, m_subjectId, path, m_result};
+    return fileRow(
+        app->db, m_examId, path, m_result, [&](const DbStatement& statement, const std::string& what) {
+            if (!statement.failed()) return false;
+            // A busy database files the row later rather than never.
+            if (app->db != nullptr && passes(statement.failure()) && KeepPendingResult(*app, row)) {
+                const std::string error = statement.errorText();
+                LogPrintf("db error: %s: %s\n", what.c_str(), error.c_str());
+                ui().MessageBox(path + " was saved, but the database cannot file it now (" + error +
+                                    ").\nIt is filed under examination " + std::to_string(m_examId) +
+                                    " at the next save or when the program starts again.",
+                                MB_OK | MB_ICONEXCLAMATION);
+                return true;
+            }
+            return DbFailed(*app, statement, what);
+        });
 }
 
 bool CdbDocument::UpdateResult(const std::string& fileName) {
     CVantrelApp* app = vantrelApp();
-    if (app == nullptr || app->db == nullptr || m_result.empty()) return true;
-    DbStatement update(
-        app->db,
-        "UPDATE results SET result=?111,created=datetime('now') WHERE examid=?222 AND filename=?333;");
-    if (update.bindText(111, m_result) && update.bindInt(222, m_examId) && update.bindText(333, fileName))
-        update.execute();
-    return !DbFailed(*app, update, "The result of " + fileName + " could not be stored in the database");
+    if (app == nullptr || app->db == nullptr) return true;
+    return updateRow(app->db, m_examId, fileName, m_result,
+                     [app](const DbStatement& statement, const std::string& what) {
+                         return DbFailed(*app, statement, what);
+                     });
 }
 
 void CdbDocument::MakeDefaultPath() {

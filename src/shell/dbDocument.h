@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/framework/Document.h"
 
@@ -56,6 +57,32 @@ protected:
     // Takes the current subject and examination, once.
     void LinkToCurrentExam();
 };
+
+// A results row that could not be filed while the database was busy, kept in a
+// folder beside the database (its path + ".pending"), one file a row, until
+// FilePendingResults files it: at the next save of a document and when the
+// database is opened.
+struct PendingResult {
+    int32_t examId = -1;
+    std::string subjectId;
+    std::string path; // the saved file
+    std::string result;
+};
+// The folder of rows waiting for the database at databasePath.
+std::string PendingResultsFolder(const std::string& databasePath);
+// Keeps row for later (replacing a kept row of the same file and examination);
+// false, with the reason in the log, when it cannot be written.
+bool KeepPendingResult(const CVantrelApp& app, const PendingResult& row);
+// The kept rows, oldest first.
+std::vector<PendingResult> PendingResults(const CVantrelApp& app);
+// Files every kept row whose file is still on disk, and forgets it once filed or
+// once its file is gone; a row the database is still too busy for stays. How
+// many were filed. Quiet but for the log, unless the database turns out damaged.
+int FilePendingResults(CVantrelApp& app);
+
+// Whether the user has been told this session that a save was not filed for want
+// of an examination.
+extern bool theUnfiledSaveTold;
 
 // A name that stays one entry inside its folder: not empty, not "." or "..",
 // no "/", "\" or control character.

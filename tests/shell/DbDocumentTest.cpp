@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
@@ -443,6 +444,111 @@ TEST_F(DbDocumentTest, TheRowNamesTheFileWithoutItsFolder) {
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_EQ(rows()[0].filename, "from windows.vt1");
     EXPECT_EQ(rows()[1].filename, "here.vt1");
+}
+
+// Another program that holds the database's write lock until it lets go.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& file) {
+        if (sqlite3_open(file.c_str(), &m_db) == SQLITE_OK)
+            m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~HeldLock() { sqlite3_close(m_db); }
+    bool held() const { return m_held; }
+    void release() { sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
+
+// A result the database was too busy to take is filed at the next save that
+// reaches it; a kept result whose file has gone is forgotten.
+TEST_F(DbDocumentTest, ARowABusyDatabaseRefusedIsFiledAtTheNextSave) {
+    theLogFileName = dir.file("vantrel.log");
+    theLogEnabled = true;
+    sqlite3_busy_timeout(app.db, 0); // the lock is not waited for here
+    LinkedTestDoc* a = newDoc("a");
+    LinkedTestDoc* b = newDoc("b");
+    LinkedTestDoc* c = newDoc("c");
+    ASSERT_TRUE(a && b && c);
+    {
+        HeldLock other(app.databasePath);
+        ASSERT_TRUE(other.held());
+        a->m_result = "first";
+        EXPECT_TRUE(a->OnSaveDocument(examPath("AB_1-left", "a.vt1")));
+        EXPECT_TRUE(script.shown("filed under examination 12 at the next save")) << script.lastMessage();
+        a->m_result = "second";
+        EXPECT_TRUE(a->OnSaveDocument(examPath("AB_1-left", "a.vt1")));
+        EXPECT_TRUE(b->OnSaveDocument(examPath("AB_1-left", "b.vt1")));
+        const std::vector<PendingResult> kept = PendingResults(app);
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[0].path, examPath("AB_1-left", "a.vt1"));
+        EXPECT_EQ(kept[0].result, "second"); // the later save replaced the first
+        EXPECT_EQ(kept[0].examId, 12);
+        EXPECT_EQ(kept[0].subjectId, "AB_1");
+        EXPECT_EQ(kept[1].path, examPath("AB_1-left", "b.vt1"));
+        other.release();
+    }
+    EXPECT_TRUE(dir.exists("data/AB_1-left/a.vt1"));
+    EXPECT_TRUE(rows().empty());
+    std::filesystem::remove(examPath("AB_1-left", "b.vt1"));
+
+    c->m_result = "third";
+    EXPECT_TRUE(c->OnSaveDocument(examPath("AB_1-left", "c.vt1")));
+    const std::vector<ResultRow> r = rows();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].filename, "c.vt1");
+    EXPECT_EQ(r[1].filename, "a.vt1");
+    EXPECT_EQ(r[1].result, "second");
+    EXPECT_EQ(r[1].examid, 12);
+    EXPECT_TRUE(PendingResults(app).empty());
+    EXPECT_FALSE(std::filesystem::exists(PendingResultsFolder(app.databasePath)));
+    const std::string log = dir.read("vantrel.log").value_or("");
+    EXPECT_NE(log.find("filed later: " + examPath("AB_1-left", "a.vt1") + " under examination 12"),
+              std::string::npos)
+        << log;
+}
+
+// When no save comes, the next start files what was kept.
+TEST_F(DbDocumentTest, ARowABusyDatabaseRefusedIsFiledWhenTheDatabaseOpensAgain) {
+    sqlite3_busy_timeout(app.db, 0);
+    LinkedTestDoc* doc = newDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_result = "kept";
+    {
+        HeldLock other(app.databasePath);
+        ASSERT_TRUE(other.held());
+        EXPECT_TRUE(doc->OnSaveDocument(examPath("AB_1-left", "img.vt1")));
+        other.release();
+    }
+    EXPECT_EQ(PendingResults(app).size(), 1u);
+    CloseVantrelDatabase(app);
+    InstallDatabase();
+    ASSERT_TRUE(app.OpenDatabase());
+    ASSERT_NE(app.db, nullptr);
+    const std::vector<ResultRow> r = rows();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].filename, "img.vt1");
+    EXPECT_EQ(r[0].result, "kept");
+    EXPECT_TRUE(PendingResults(app).empty());
+}
+
+// A save under no examination says, once, that it went unfiled and where.
+TEST_F(DbDocumentTest, ASaveUnderNoExaminationSaysWhereItWentOnce) {
+    theLogFileName = dir.file("vantrel.log");
+    theLogEnabled = true;
+    makeCurrent("", -1, "");
+    LinkedTestDoc* doc = newDoc();
+    ASSERT_NE(doc, nullptr);
+    const std::string path = examPath("AB_1-left", "loose.vt1");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(script.shown(path + " was saved, but no examination is selected")) << script.lastMessage();
+    EXPECT_TRUE(rows().empty());
+    const std::string log = dir.read("vantrel.log").value_or("");
+    EXPECT_NE(log.find("saved without an examination, not filed: " + path), std::string::npos) << log;
 }
 
 } // namespace

@@ -306,6 +306,57 @@ TEST_F(SubjectExamTest, TheListShowsThe30LastUsed) {
     EXPECT_EQ(dlg.m_idList.back(), "S02");
 }
 
+// Wildcards typed in the id field stand for themselves: typing never lists or
+// loads another person, and an id that only looks like another can be added.
+TEST_F(SubjectExamTest, TypedWildcardsMatchOnlyThemselves) {
+    addSubject("AXB", "Ax", "One");
+    addSubject("A%B", "Ap", "Two");
+    addSubject("100%", "Hu", "Three");
+    sql("INSERT INTO patients ( id, lastused ) VALUES ( 'Q%', '2024-01-01' );"); // from an older program
+    struct Case {
+        const char* typed;
+        std::vector<std::string> listed;
+        const char* loaded; // the subject current afterwards ("" for none)
+    };
+    const Case cases[] = {
+        {"A_B", {}, ""},
+        {"%", {}, ""},
+        {"_", {}, ""},
+        {"A%", {"A%B"}, "A%B"},
+        {"AX", {"AXB"}, "AXB"},
+        {"100", {"100%"}, "100%"},
+        {"100%", {"100%"}, "100%"},
+        {"Q\\", {}, ""},      // the escape character stands for itself too
+        {"axb", {"AXB"}, ""}, // listed as LIKE finds it, but not the id typed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        app.subjectId.clear();
+        CSelectSubjectDlg dlg(app);
+        dlg.OnInitDialog();
+        dlg.OnIdEdited(c.typed);
+        EXPECT_EQ(dlg.m_idList, c.listed);
+        EXPECT_EQ(dlg.m_loadedId, c.loaded);
+        EXPECT_EQ(app.subjectId, c.loaded);
+        EXPECT_EQ(dlg.m_id, *c.loaded ? std::string(c.loaded) : std::string(c.typed));
+    }
+
+    // "A B" becomes "A_B" when it is added: a subject of its own beside "AXB".
+    CSelectSubjectDlg dlg(app);
+    dlg.OnInitDialog();
+    dlg.OnIdEdited("A B");
+    EXPECT_TRUE(dlg.m_idList.empty());
+    dlg.OnAddNewId();
+    EXPECT_EQ(dlg.m_loadedId, "A_B");
+    EXPECT_EQ(dlg.m_name, "");
+    EXPECT_EQ(app.subjectId, "A_B");
+    EXPECT_EQ(column("SELECT id FROM patients ORDER BY id;"),
+              (std::vector<std::string>{"100%", "A%B", "AXB", "A_B", "Q%"}));
+    dlg.OnIdEdited("A_");
+    EXPECT_EQ(dlg.m_idList, std::vector<std::string>{"A_B"});
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+}
+
 TEST_F(SubjectExamTest, ChoosingAnIdLoadsIt) {
     addSubject("AB_1", "Ann", "Best");
     addSubject("AB_2", "Bob", "Cole");
@@ -546,6 +597,28 @@ TEST_F(SubjectExamTest, CancelInSelectSubjectWorksWithoutASubject) {
     EXPECT_EQ(frame.calls.front(), "ApplyExpertMode");
     EXPECT_EQ(std::vector<std::string>(frame.calls.end() - 2, frame.calls.end()),
               (std::vector<std::string>{"SyncRecordBar(true)", "OpenAcquisitionWindows"}));
+}
+
+// After Cancel the recording folder still names the last examination's folder: an
+// image saved there gets no row, and the user is told so, once, with its path.
+TEST_F(SubjectExamTest, AnImageSavedAfterCancelSaysItWasNotFiled) {
+    addSubject("AB_1", "Ann", "Best");
+    startExam("AB_1", "left");
+    script.cancelDialog<CSelectSubjectDlg>();
+    OnSelectSubject(app, frame);
+    ASSERT_EQ(app.examId, -1);
+    script.messages.clear();
+
+    const std::string path = theRecordSettings.recorddir + "/live.vt1";
+    CdbDocument live;
+    ASSERT_TRUE(live.OnSaveDocument(path));
+    CdbDocument next;
+    ASSERT_TRUE(next.OnSaveDocument(theRecordSettings.recorddir + "/live-1.vt1"));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(column("SELECT count(*) FROM results;"), std::vector<std::string>{"0"});
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(script.shown(path + " was saved, but no examination is selected")) << script.lastMessage();
+    EXPECT_NE(log().find("saved without an examination, not filed: " + path), std::string::npos);
 }
 
 TEST_F(SubjectExamTest, WithoutADatabaseTheDialogsChangeNothing) {

@@ -1,12 +1,77 @@
 #include "platform/base/FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/base/Log.h"
+
+namespace {
+
+constexpr char kTempMark[] = ".tmp";
+
+bool allDigits(const std::string& text, size_t from, size_t to) {
+    if (from >= to || to - from > 18) return false;
+    for (size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+// A process that may be alive: EPERM means it is, under another user.
+bool processExists(long pid) {
+    if (pid <= 0) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+} // namespace
+
+bool FileReplacement::isTemporaryName(const std::string& name, long* pid) {
+    const size_t mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark == 0) return false;
+    const size_t digits = mark + sizeof kTempMark - 1;
+    const size_t dash = name.find('-', digits);
+    if (dash == std::string::npos || !allDigits(name, digits, dash) ||
+        !allDigits(name, dash + 1, name.size()))
+        return false;
+    if (pid != nullptr) *pid = std::strtol(name.c_str() + digits, nullptr, 10);
+    return true;
+}
+
+int FileReplacement::removeStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::vector<std::string> stale;
+    const std::time_t now = std::time(nullptr);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        long pid = 0;
+        // Our own are removed by the object that made them, if it ever lets go.
+        if (!isTemporaryName(name, &pid) || pid == long(::getpid())) continue;
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != me) continue;
+        const long age = long(now - st.st_mtime);
+        if (age >= kAbandonedAfterSeconds || (age >= kStaleAfterSeconds && !processExists(pid)))
+            stale.push_back(path);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const std::string& path : stale) {
+        if (::unlink(path.c_str()) != 0) continue;
+        LogPrintf("stale temporary removed: %s\n", path.c_str());
+        ++removed;
+    }
+    return removed;
+}
 
 FileReplacement::FileReplacement(const std::string& path) : m_target(path) {
     struct stat st {};
@@ -34,13 +99,14 @@ bool FileReplacement::targetIsReadOnly() const {
 
 bool FileReplacement::create() {
     discard();
+    removeStaleTemporaries(folder());
     struct stat old {};
     const bool existed = ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // Opened with 0666, a new file gets the rights the umask leaves, as a file written in
     // place would.
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = m_target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        m_temp = m_target + kTempMark + std::to_string(::getpid()) + "-" + std::to_string(serial++);
         m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST) break;
     }

@@ -3,6 +3,14 @@
 // target's folder, reach the disk, and only then is the temporary renamed over the target,
 // so a write that fails or is cut short leaves the old file as it was. Writing through a
 // symbolic link replaces the file the link names and keeps the link.
+//
+// A save killed half-way leaves its temporary behind. Creating a temporary first removes
+// the stale ones of the folder: regular files of ours named exactly as create() names
+// them ("<name>.tmp<pid>-<serial>"), unchanged for kStaleAfterSeconds while the process
+// their name gives is gone, or unchanged for kAbandonedAfterSeconds whatever it names
+// (the number may belong to another machine sharing the folder, or be in use again
+// after a restart); never those of this process. A save running now, here or in another instance, writes its
+// temporary as it goes and so keeps it.
 
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +18,9 @@
 
 class FileReplacement {
 public:
+    static constexpr long kStaleAfterSeconds = 10 * 60;
+    static constexpr long kAbandonedAfterSeconds = 24 * 60 * 60;
+
     explicit FileReplacement(const std::string& path);
     // Removes a temporary that was not committed.
     ~FileReplacement();
@@ -24,8 +35,9 @@ public:
     // place refuses to replace it too.
     bool targetIsReadOnly() const;
 
-    // Creates the temporary, with the old file's rights and owner or a new file's. False,
-    // with error() set, when the folder takes no new file.
+    // Removes the folder's stale temporaries, then creates the temporary, with the old
+    // file's rights and owner or a new file's. False, with error() set, when the folder
+    // takes no new file.
     bool create();
     // The temporary's name, for writers that open it themselves.
     const std::string& tempPath() const { return m_temp; }
@@ -40,6 +52,12 @@ public:
     void discard();
     // The system's text for why the last step failed.
     const std::string& error() const { return m_error; }
+
+    // Whether name is one create() would give a temporary: "<name>.tmp<pid>-<serial>";
+    // *pid gets the process number it holds.
+    static bool isTemporaryName(const std::string& name, long* pid = nullptr);
+    // Removes the stale temporaries of folder (see above); how many went.
+    static int removeStaleTemporaries(const std::string& folder);
 
 private:
     void closeTemp();
