@@ -23,7 +23,9 @@ public:
     CAviReader& operator=(const CAviReader&) = delete;
 
     // Opens the first video stream of the file, logging each step; false (with the
-    // log line saying why) when there is none or the file cannot be read.
+    // log line saying why) when there is none or the file cannot be read. Only a regular
+    // file is opened, and until a frame has come out only so much of it is read: a damaged
+    // header cannot have the whole of a huge file walked.
     bool open(const std::string& path);
     // The same for a file's bytes held in memory; they are copied, so the caller's may go.
     bool open(std::span<const uint8_t> bytes);
@@ -45,6 +47,8 @@ public:
     bool readFrame(int i, CZZimage* image);
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
+    // Bytes read from the file since it was opened.
+    int64_t bytesRead() const;
 
 private:
     struct Impl;

@@ -16,11 +16,15 @@ extern "C" {
 #include <span>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "imagecore/AviFile_ffmpeg.h"
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
+#include "platform/base/RegularFile.h"
 
 using namespace avifile;
 
@@ -30,37 +34,73 @@ struct FormatInputCloser {
     void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 };
 
-// An AVI file held in memory, handed to the demuxer through FFmpeg's I/O callbacks so
-// that it reads and seeks as in a file.
-struct MemoryInput {
-    std::vector<uint8_t> bytes;
+// Bytes the demuxer may read before the first frame is delivered: the headers and the
+// index of a long recording (16 bytes a frame) fit many times over. Past it a damaged or
+// hollow file would have the demuxer walk gigabytes chunk by chunk on the UI thread.
+constexpr int64_t kHeaderReadLimit = int64_t(16) << 20;
+
+// What the demuxer reads from: an AVI file held in memory, or a regular file we opened
+// ourselves, handed to it through FFmpeg's I/O callbacks so that it reads and seeks as in
+// a file, within a budget until the first frame is out.
+struct Input {
+    std::vector<uint8_t> bytes; // the file in memory, when fd < 0
+    int fd = -1;
+    int64_t size = 0;
     int64_t position = 0;
+    int64_t bytesRead = 0;
+    int64_t limit = kHeaderReadLimit; // on bytesRead; -1 none
+    bool overLimit = false;
+
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+    ~Input() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
-int readMemory(void* opaque, uint8_t* buffer, int size) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const int64_t left = int64_t(in->bytes.size()) - in->position;
-    if (left <= 0 || size <= 0) return AVERROR_EOF;
-    const int n = int(std::min<int64_t>(size, left));
-    std::memcpy(buffer, in->bytes.data() + in->position, size_t(n));
+int readInput(void* opaque, uint8_t* buffer, int size) {
+    auto* in = static_cast<Input*>(opaque);
+    int64_t want = std::min<int64_t>(size, in->size - in->position);
+    if (in->limit >= 0) {
+        if (in->bytesRead >= in->limit && want > 0) {
+            if (!in->overLimit)
+                LogPrintf("AVI file: no frame within %lli bytes, read no further\n", (long long)in->limit);
+            in->overLimit = true;
+            return AVERROR(EFBIG);
+        }
+        want = std::min(want, in->limit - in->bytesRead);
+    }
+    if (want <= 0 || size <= 0) return AVERROR_EOF;
+    ssize_t n = 0;
+    if (in->fd < 0) {
+        std::memcpy(buffer, in->bytes.data() + in->position, size_t(want));
+        n = ssize_t(want);
+    } else {
+        do {
+            n = ::pread(in->fd, buffer, size_t(want), off_t(in->position));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return AVERROR(errno);
+        if (n == 0) return AVERROR_EOF;
+    }
     in->position += n;
-    return n;
+    in->bytesRead += n;
+    return int(n);
 }
 
-int64_t seekMemory(void* opaque, int64_t offset, int whence) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const int64_t size = int64_t(in->bytes.size());
+int64_t seekInput(void* opaque, int64_t offset, int whence) {
+    auto* in = static_cast<Input*>(opaque);
     int64_t from = 0;
     switch (whence & ~AVSEEK_FORCE) {
     case AVSEEK_SIZE:
-        return size;
+        return in->size;
     case SEEK_SET:
         break;
     case SEEK_CUR:
         from = in->position;
         break;
     case SEEK_END:
-        from = size;
+        from = in->size;
         break;
     default:
         return AVERROR(EINVAL);
@@ -132,9 +172,9 @@ bool isEightBit(int format) {
 } // namespace
 
 struct CAviReader::Impl {
-    // Bytes read from memory and the I/O over them; declared first, they outlive the
-    // demuxer that reads through them.
-    std::unique_ptr<MemoryInput> memory;
+    // What is read and the I/O over it; declared first, they outlive the demuxer that
+    // reads through them.
+    std::unique_ptr<Input> input;
     std::unique_ptr<AVIOContext, IoCloser> io;
     std::unique_ptr<AVFormatContext, FormatInputCloser> format;
     CodecPtr decoder;
@@ -156,7 +196,8 @@ struct CAviReader::Impl {
         const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         return ts == AV_NOPTS_VALUE ? decoded + 1 : ts - start;
     }
-    bool openInput(AVFormatContext* raw, const char* url, int threads);
+    bool openInput(std::unique_ptr<Input> in, int threads);
+    bool readFrame(int i, CZZimage* image);
     bool seekTo(int i);
     int decodeNext();
     bool deliver(const AVFrame* f, CZZimage* image);
@@ -194,34 +235,48 @@ void CAviReader::close() {
 bool CAviReader::open(const std::string& path) {
     close();
     routeFFmpegLog();
-    return m->openInput(nullptr, path.c_str(), m_threads);
+    // Only a regular file: a named pipe or a device would hold FFmpeg's open() for good.
+    FileReadResult refused;
+    auto in = std::make_unique<Input>();
+    in->fd = openRegularFile(path, &refused);
+    struct stat st {};
+    if (in->fd < 0 || ::fstat(in->fd, &st) != 0) {
+        LogPrintf("failed AVI file open: %s\n",
+                  refused.ok() ? std::strerror(errno) : refused.reason().c_str());
+        return false;
+    }
+    in->size = int64_t(st.st_size);
+    return m->openInput(std::move(in), m_threads);
 }
 
 bool CAviReader::open(std::span<const uint8_t> bytes) {
     close();
     routeFFmpegLog();
-    Impl& d = *m;
-    d.memory = std::make_unique<MemoryInput>();
-    d.memory->bytes.assign(bytes.begin(), bytes.end());
+    auto in = std::make_unique<Input>();
+    in->bytes.assign(bytes.begin(), bytes.end());
+    in->size = int64_t(in->bytes.size());
+    return m->openInput(std::move(in), m_threads);
+}
+
+int64_t CAviReader::bytesRead() const {
+    return m->input ? m->input->bytesRead : 0;
+}
+
+bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
+    input = std::move(in);
     constexpr int kBufferSize = 32768;
     if (auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize))) {
-        d.io.reset(
-            avio_alloc_context(buffer, kBufferSize, 0, d.memory.get(), readMemory, nullptr, seekMemory));
-        if (!d.io) av_free(buffer);
+        io.reset(avio_alloc_context(buffer, kBufferSize, 0, input.get(), readInput, nullptr, seekInput));
+        if (!io) av_free(buffer);
     }
-    AVFormatContext* raw = d.io ? avformat_alloc_context() : nullptr;
+    AVFormatContext* raw = io ? avformat_alloc_context() : nullptr;
     if (raw == nullptr) {
         LogPrintf("failed AVI file open.");
         return false;
     }
-    raw->pb = d.io.get();
-    return d.openInput(raw, nullptr, m_threads);
-}
-
-// raw: null to open url, or a context reading through its own I/O.
-bool CAviReader::Impl::openInput(AVFormatContext* raw, const char* url, int threads) {
+    raw->pb = io.get();
     // Only the AVI demuxer: the file is read as what its name says it is.
-    if (avformat_open_input(&raw, url, av_find_input_format("avi"), nullptr) < 0) {
+    if (avformat_open_input(&raw, nullptr, av_find_input_format("avi"), nullptr) < 0) {
         LogPrintf("failed AVI file open.");
         return false;
     }
@@ -296,6 +351,8 @@ bool CAviReader::Impl::openInput(AVFormatContext* raw, const char* url, int thre
         return false;
     }
     decoder = std::move(opened);
+    // The first frame may take a few packets of up to a raw frame each beyond the headers.
+    input->limit = input->bytesRead + kHeaderReadLimit + 8 * int64_t(width) * int64_t(height) * 4;
     return true;
 }
 
@@ -350,8 +407,15 @@ int CAviReader::Impl::decodeNext() {
 }
 
 bool CAviReader::readFrame(int i, CZZimage* image) {
-    Impl& d = *m;
-    if (!isOpen() || image == nullptr || i < 0 || i >= d.frames) return false;
+    const bool ok = m->readFrame(i, image);
+    // A frame came out: the file is what it says it is, and is read on without a budget.
+    if (ok) m->input->limit = -1;
+    return ok;
+}
+
+bool CAviReader::Impl::readFrame(int i, CZZimage* image) {
+    Impl& d = *this;
+    if (decoder == nullptr || image == nullptr || i < 0 || i >= d.frames) return false;
     if (d.decoded == i) return d.deliver(d.frame.get(), image);
     if (d.before == i && d.previous->data[0]) return d.deliver(d.previous.get(), image);
     // Decoding on from where we are reaches i without a seek unless a key frame lies between.

@@ -163,6 +163,19 @@ std::optional<std::vector<uint8_t>> ReadDIBHeaderBits(CArchiveStream* file, std:
     return header;
 }
 
+uint64_t DibDeclaredSize(std::span<const uint8_t> head) {
+    if (head.size() < kBitmapInfoHeaderSize) return head.size();
+    const BITMAPINFOHEADER h = getInfoHeader(head.data());
+    if (h.biSize < kBitmapInfoHeaderSize) return head.size();
+    const bool masksFollow = h.biCompression == BI_BITFIELDS && h.biSize == kBitmapInfoHeaderSize;
+    const uint64_t rows = h.biHeight < 0 ? uint64_t(-int64_t(h.biHeight)) : uint64_t(h.biHeight);
+    uint64_t bits = 0, total = 0;
+    if (__builtin_mul_overflow(DibRowBytes(h.biBitCount, h.biWidth), rows, &bits) ||
+        __builtin_add_overflow(uint64_t(h.biSize) + (masksFollow ? 12 : 0) + PaletteSize(h), bits, &total))
+        return UINT64_MAX;
+    return total;
+}
+
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<DibLayout> {
         if (error) *error = why;

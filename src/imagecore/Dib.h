@@ -89,6 +89,11 @@ struct DibLayout {
     uint64_t rowBytes = 0;
 };
 
+// Bytes of the packed DIB its info header at the start of head declares: header, masks,
+// colour table and rows, saturated at UINT64_MAX. As many bytes as head holds (40 at most
+// are looked at) when it is too short to tell or declares nothing readable.
+uint64_t DibDeclaredSize(std::span<const uint8_t> head);
+
 // Checks a packed DIB (info header, optional masks, colour table, bits). nullopt, with the
 // reason in *error, for anything that cannot be decoded without reading past the bytes.
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error);

@@ -1,6 +1,7 @@
 // Windows bitmaps: the packed-DIB decoder behind BMP files, the clipboard and AVI
 // frames, and the BMP writer.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "imagecore/ByteOrder.h"
+#include "imagecore/Dib.h"
 #include "imagecore/ImageSettings.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
@@ -136,13 +138,25 @@ bool CZZimage::loadbmp(CArchiveStream* file) {
     uint8_t fh[kBitmapFileHeaderSize];
     if (file->read(fh, sizeof fh) != sizeof fh) return failFile("the bitmap's file header could not be read");
     if (fh[0] != 'B' || fh[1] != 'M') return failFile("not a bitmap file (no \"BM\" at its start)");
-    std::vector<uint8_t> dib;
+    // The header says how much follows; only that is read, and only when the file holds
+    // it and an image of that size could be made at all.
+    std::vector<uint8_t> dib(std::min<uint64_t>(size - kBitmapFileHeaderSize, kBitmapInfoHeaderSize));
+    if (file->read(dib.data(), dib.size()) != dib.size())
+        return failFile("the bitmap file could not be read whole");
+    const uint64_t declared = DibDeclaredSize(dib);
+    if (declared > size - kBitmapFileHeaderSize)
+        return failFile("the bitmap declares " + std::to_string(declared) +
+                        " bytes, more than its file holds");
+    if (declared > kMaxBytes + (uint64_t(1) << 20))
+        return failFile("the bitmap declares " + std::to_string(declared) +
+                        " bytes, more than an image may hold");
+    const size_t head = dib.size();
     try {
-        dib.resize(size_t(size - kBitmapFileHeaderSize));
+        dib.resize(size_t(declared));
     } catch (const std::bad_alloc&) {
         return failFile("no memory to read the bitmap");
     }
-    if (file->read(dib.data(), dib.size()) != dib.size())
+    if (declared > head && file->read(dib.data() + head, dib.size() - head) != dib.size() - head)
         return failFile("the bitmap file could not be read whole");
     // Colour files keep their colour in a colour image; any other image takes them as grey.
     return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr);

@@ -141,7 +141,18 @@ VoronoiAnalysis::VoronoiAnalysis(VoronoiParameters parameters, const CDimList& s
     }
 }
 
-std::optional<std::string> VoronoiAnalysis::runProgram() const {
+int voronoiTimeoutMs(int pointCount) {
+    constexpr int kFloorMs = 10000, kPerPointMs = 20;
+    return int(std::clamp<long long>(1LL * kPerPointMs * pointCount, kFloorMs, 3600000));
+}
+
+long long voronoiOutputLimit(int pointCount) {
+    // Up to two facets and two vertices a point, and six vertex indices a region, each
+    // number at most 25 characters with its space: well under a kilobyte a point.
+    return 4096 + 1024LL * std::max(pointCount, 0);
+}
+
+VoronoiRun VoronoiAnalysis::runProgram(const std::function<bool()>& stopRequested) const {
     const CRect& shape = m_parameters.shape;
     const int32_t width = m_parameters.image.cx, height = m_parameters.image.cy;
     const CRect frame(shape.left - width / 2, shape.top - height / 2, shape.right + width / 2,
@@ -158,7 +169,7 @@ std::optional<std::string> VoronoiAnalysis::runProgram() const {
             << frame.left << ' ' << frame.bottom << "\n";
         if (!out.flush()) {
             LogPrintf("voronoi: %s cannot be written\n", m_pointsPath.c_str());
-            return "Unable to create pts file";
+            return {false, false, "Unable to create pts file"};
         }
     }
 
@@ -168,23 +179,32 @@ std::optional<std::string> VoronoiAnalysis::runProgram() const {
     process::RunResult run;
     if (program) {
         process::RunOptions options;
-        options.timeoutMs = m_parameters.timeoutMs;
+        options.timeoutMs = voronoiTimeoutMs(int(m_sites.size()) + 4);
+        options.stopRequested = stopRequested;
         LogPrintf("%s Pp i o TI %s TO %s\n", program->c_str(), m_pointsPath.c_str(), m_outputPath.c_str());
         run = process::run(*program, {"Pp", "i", "o", "TI", m_pointsPath, "TO", m_outputPath}, options);
     } else {
         run.error = "qvoronoi is neither beside the program nor on the PATH";
     }
-    if (run.succeeded()) return std::nullopt;
+    if (run.succeeded()) return {true, false, {}};
     LogPrintf("voronoi: %s\n", run.error.c_str());
-    return "Unable run qvoronoi";
+    if (run.stopped) return {false, true, {}};
+    return {false, false, "Unable run qvoronoi"};
 }
 
-std::optional<VoronoiOutput> VoronoiAnalysis::readOutput() const {
+std::optional<VoronoiOutput> VoronoiAnalysis::readOutput(std::string* refusal) const {
     std::string text;
-    const FileReadResult read = readRegularFile(m_outputPath, text);
+    const int points = int(m_sites.size()) + 4;
+    const FileReadResult read = readRegularFile(m_outputPath, text, size_t(voronoiOutputLimit(points)));
     if (!read.ok()) LogPrintf("voronoi: %s: %s\n", m_outputPath.c_str(), read.reason().c_str());
+    if (read.status == FileReadResult::Status::tooLarge) {
+        if (refusal != nullptr)
+            *refusal = "The output of qvoronoi (" + m_outputPath + ") is larger than " +
+                       std::to_string(m_sites.size()) + " capillaries can give; it was not read.";
+        return std::nullopt;
+    }
     std::string problem;
-    std::optional<VoronoiOutput> output = parseVoronoiOutput(text, int(m_sites.size()) + 4, &problem);
+    std::optional<VoronoiOutput> output = parseVoronoiOutput(text, points, &problem);
     if (!output) LogPrintf("voronoi: %s: %s\n", m_outputPath.c_str(), problem.c_str());
     return output;
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,7 +44,20 @@ struct VoronoiParameters {
     double sx = 1.0, sy = 1.0; // user units per pixel, for the row
     std::string folder;        // where "cappts.txt" and "voronoi.txt" are written
     std::string programFolder; // qvoronoi is looked for here first, then on the PATH
-    int timeoutMs = 60000;     // qvoronoi on a thousand sites takes well under a second
+};
+
+// How long qvoronoi may run on pointCount points: it takes well under a second on a
+// thousand sites, so a generous time per point with a floor for a slow, busy machine.
+int voronoiTimeoutMs(int pointCount);
+// The most bytes qvoronoi can write for pointCount points: facets, vertices and regions are
+// each a few per point, each a line of a few numbers.
+long long voronoiOutputLimit(int pointCount);
+
+// How a run of qvoronoi ended.
+struct VoronoiRun {
+    bool ok = false;
+    bool stopped = false; // the user stopped it
+    std::string message;  // for the user when it failed
 };
 
 // The three lists the analysis fills.
@@ -60,11 +74,14 @@ public:
 
     // Writes the sites and four frame points well outside the shape (so that every site's
     // region closes) and runs qvoronoi on them; an output left from an earlier run is
-    // deleted first. The message for the user when the points cannot be written or the
-    // program does not run to a clean exit.
-    std::optional<std::string> runProgram() const;
+    // deleted first. It is asked stopRequested while it runs (see process::RunOptions). The
+    // message for the user when the points cannot be written or the program does not run
+    // to a clean exit.
+    VoronoiRun runProgram(const std::function<bool()>& stopRequested = {}) const;
     // qvoronoi's output; nullopt, logged, when it cannot be read or does not fit the sites.
-    std::optional<VoronoiOutput> readOutput() const;
+    // An output larger than the sites can give is not read at all, and *refusal says so
+    // for the user.
+    std::optional<VoronoiOutput> readOutput(std::string* refusal = nullptr) const;
     // Each site inside the shape whose region lies on the image gets its polygon and Krogh
     // circle; a neighbour line joins two sites when either of them got a region.
     void buildRegions(const VoronoiOutput& output, VoronoiLists lists) const;

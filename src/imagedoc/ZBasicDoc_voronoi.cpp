@@ -7,7 +7,9 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/VoronoiAnalysis.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/ProgressWindow.h"
 #include "platform/framework/Ui.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -34,22 +36,38 @@ void ZBasicDoc::OnUpdateVoronoi(CCmdUI* cmd) {
 }
 
 void ZBasicDoc::OnVoronoi() {
-    CWaitCursor wait;
     const CZZimage* image = GetImage();
     if (image == nullptr) return;
     // The analysis replaces its own lists: the sites come from another.
     if (m_currentList >= kNeighbourList && m_currentList <= kKroghList) SetCurrentListIndex(0);
+    const VoronoiAnalysis analysis(voronoiParameters(*this, *image), CurrentList());
+
+    // qvoronoi runs while the windows repaint; Stop ends it. Until its output has been
+    // read, the lists stay as they were.
+    CProgressWindow progress;
+    progress.Open("Voronoi");
+    progress.Message("qvoronoi on %d capillaries", int(CurrentList().GetCount()));
+    const VoronoiRun run = analysis.runProgram([&progress] { return progress.IsStopped(); });
+    progress.Close();
+    if (run.stopped) {
+        LogPrintf("voronoi: stopped by the user, the lists are as they were\n");
+        return;
+    }
+    if (!run.ok) {
+        ui().MessageBox(run.message, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    CWaitCursor wait;
+    std::string refusal;
+    const std::optional<VoronoiOutput> output = analysis.readOutput(&refusal);
+    if (!refusal.empty()) {
+        ui().MessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     const VoronoiLists lists{List(kNeighbourList), List(kRegionList), List(kKroghList)};
     for (CDimList* list : {&lists.neighbours, &lists.regions, &lists.circles})
         list->RemoveAll();
-
-    const VoronoiAnalysis analysis(voronoiParameters(*this, *image), CurrentList());
-    if (const std::optional<std::string> failure = analysis.runProgram()) {
-        ui().MessageBox(*failure, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (const std::optional<VoronoiOutput> output = analysis.readOutput())
-        analysis.buildRegions(*output, lists);
+    if (output) analysis.buildRegions(*output, lists);
     analysis.fileResults(GetTitle(), GetUnits(), CurrentList(), lists);
     SetModifiedFlag();
     UpdateAllViews(nullptr);

@@ -18,6 +18,8 @@ extern "C" {
 #include "AviTestSupport.h"
 #include "imagecore/AviFile.h"
 #include "imagecore/ZZimage.h"
+#include "support/LogCapture.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -254,6 +256,44 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
     ASSERT_TRUE(reader.open(dir.write("unindexed.avi", unindexed)));
     EXPECT_EQ(reader.frameCount(), int(idx1 / 8));
     sameFromMemory(unindexed, reader, "without index");
+}
+
+TEST_F(AviFile, OnlyARegularFileIsOpenedAndOnlyItsHeadIsReadBeforeAFrame) {
+    const std::string fifo = dir.file("pipe.avi");
+    ASSERT_TRUE(makeFifo(fifo));
+    LogCapture log;
+    CAviReader fromPipe;
+    EXPECT_TRUE(returnsWithoutWaitingOn(fifo, [&] { EXPECT_FALSE(fromPipe.open(fifo)); }));
+    EXPECT_TRUE(log.contains("failed AVI file open: not a regular file (a named pipe)")) << log.text();
+
+    // Without its index, followed by 4 GiB of hole: the index is looked for chunk by chunk
+    // after the frames, through the whole of the file.
+    writeGreyFrames(dir, "good.avi", 16, 8, 3);
+    std::vector<uint8_t> bytes = *dir.readBytes("good.avi");
+    const size_t idx1 = chunkAt(bytes, "idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    std::fill(bytes.begin() + long(idx1), bytes.end(), 0);
+    const std::string hollow = dir.file("hollow.avi");
+    ASSERT_TRUE(makeSparseFile(hollow, bytes, 4LL << 30));
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(hollow));
+    EXPECT_LT(reader.bytesRead(), 64LL << 20);
+    EXPECT_TRUE(log.contains("no frame within")) << log.text();
+    CZZimage frame, want;
+    ASSERT_TRUE(reader.readFrame(0, &frame));
+    barFrame(want, 16, 8, 0);
+    EXPECT_EQ(rowsOf(frame), rowsOf(want));
+    EXPECT_LT(reader.bytesRead(), 64LL << 20);
+
+    // An intact file is read without a limit once its first frame is out.
+    const std::string big = writeGreyFrames(dir, "big.avi", 1024, 1024, 60);
+    CAviReader whole;
+    ASSERT_TRUE(whole.open(big));
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(whole.readFrame(i, &frame)) << i;
+    barFrame(want, 1024, 1024, 59);
+    EXPECT_EQ(rowsOf(frame), rowsOf(want));
+    EXPECT_GT(whole.bytesRead(), 60LL << 20);
 }
 
 TEST_F(AviFile, AFailedWriteLeavesTheOlderFileAlone) {

@@ -12,6 +12,8 @@
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
+#include "support/SpecialFiles.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -226,6 +228,29 @@ INSTANTIATE_TEST_SUITE_P(
                    return bmpFile(h.b, 54);
                }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file of gigabytes, most of it a hole, takes only what its header declares, or is
+// refused before anything is read past the header.
+TEST_F(Bmp, AHugeFileIsReadOnlyAsFarAsItsHeaderDeclares) {
+    TempDir dir;
+    const long long huge = 3LL << 30;
+    const std::string small = dir.file("small.bmp"), big = dir.file("big.bmp"),
+                      beyond = dir.file("beyond.bmp");
+    ASSERT_TRUE(makeSparseFile(
+        small, bmpFile(infoHeader(4, 2, 8).zeros(1024).u32(0x04030201).u32(0x08070605).b, 54), huge));
+    ASSERT_TRUE(makeSparseFile(big, bmpFile(infoHeader(32768, 32767, 24).b, 54), huge));
+    ASSERT_TRUE(makeSparseFile(beyond, bmpFile(infoHeader(32768, 32767, 32).b, 54), huge));
+    EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+        CZZimage image;
+        return image.load(small, 0, 0, 0, 0) && rowsOf(image) == Rows{{5, 6, 7, 8}, {1, 2, 3, 4}};
+    }));
+    for (const std::string& path : {big, beyond}) {
+        EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+            CZZimage image;
+            return !image.load(path, 0, 0, 0, 0) && image.fileError().find("the bitmap declares") == 0;
+        })) << path;
+    }
+}
 
 TEST_F(Bmp, ColourFilesTurnGreyInAGreyImage) {
     Bytes dib = infoHeader(1, 1, 24);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <random>
 
 #include "imagedoc/VoronoiAnalysis.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -15,6 +17,7 @@
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -186,6 +189,70 @@ TEST_F(VoronoiCommand, AMissingOrFailingProgramAddsNothingAndNoStaleOutputIsRead
     EXPECT_EQ(results.ColumnCount(), 0) << "no row";
     EXPECT_FALSE(dir.read("voronoi.txt").value_or("").find("-10.101") != std::string::npos)
         << "the old output is gone";
+}
+
+// A stand-in for qvoronoi beside the program, doing what script says.
+void fakeQvoronoi(const TempDir& dir, const std::string& script) {
+    dir.write("qvoronoi", "#!/bin/sh\n" + script + "\n");
+    ::chmod(dir.file("qvoronoi").c_str(), 0755);
+    theProgramFolder = dir.path() + "/";
+}
+
+TEST_F(VoronoiCommand, StopEndsAHungProgramAndLeavesTheListsAsTheyWere) {
+    fakeQvoronoi(dir, "exec sleep 600");
+    doc.List(5).AddNew(CPoint(1, 1), CDimList::line);
+    script.stopAfterChecks = 3;
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_VORONOI, nullptr));
+    ASSERT_EQ(script.progresses.size(), 1u);
+    EXPECT_EQ(script.progresses[0]->checks, 4);
+    EXPECT_TRUE(script.progresses[0]->closed);
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    EXPECT_TRUE(log.contains("qvoronoi was stopped")) << log.text();
+    EXPECT_TRUE(log.contains("voronoi: stopped by the user, the lists are as they were"));
+    EXPECT_EQ(doc.List(5).GetCount(), 1);
+    EXPECT_EQ(doc.List(4).GetCount(), 0);
+    EXPECT_EQ(results.ColumnCount(), 0) << "no row";
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(VoronoiCommand, AnOutputLargerThanTheSitesCanGiveIsNotRead) {
+    // 3 GB of hole: read whole, it would take that much memory.
+    fakeQvoronoi(dir, "truncate -s 3G \"$7\"");
+    doc.List(5).AddNew(CPoint(1, 1), CDimList::line);
+    EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+        doc.OnCmdMsg(ID_VORONOI, nullptr);
+        return script.shown("is larger than 9 capillaries can give; it was not read.") &&
+               log.contains("larger than " + std::to_string(voronoiOutputLimit(13)) + " bytes") &&
+               doc.List(5).GetCount() == 1 && results.ColumnCount() == 0;
+    }));
+    ::unlink(dir.file("voronoi.txt").c_str());
+}
+
+TEST(VoronoiLimits, GrowWithTheSitesAboveAFloor) {
+    EXPECT_EQ(voronoiTimeoutMs(13), 10000);
+    EXPECT_EQ(voronoiTimeoutMs(1000), 20000);
+    EXPECT_EQ(voronoiTimeoutMs(100000), 2000000);
+    EXPECT_EQ(voronoiOutputLimit(10), 4096 + 10240);
+    // What qvoronoi itself writes for many random sites fits the limit with room to spare.
+    const std::optional<std::string> program = process::findProgram("qvoronoi", "");
+    if (!program) GTEST_SKIP() << "qvoronoi is not installed (qhull-bin)";
+    TempDir dir;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> at(0.0, 100000.0);
+    const int n = 5000;
+    {
+        std::ofstream points(dir.file("pts.txt"));
+        points.precision(17);
+        points << "2\n" << n << "\n";
+        for (int i = 0; i < n; ++i)
+            points << at(random) << ' ' << at(random) << "\n";
+    }
+    const process::RunResult run =
+        process::run(*program, {"Pp", "i", "o", "TI", dir.file("pts.txt"), "TO", dir.file("out.txt")});
+    ASSERT_TRUE(run.succeeded()) << run.error;
+    const long long written = (long long)dir.read("out.txt")->size();
+    EXPECT_LT(written * 2, voronoiOutputLimit(n)) << written;
 }
 
 TEST_F(VoronoiCommand, NeedsFourCapillaries) {

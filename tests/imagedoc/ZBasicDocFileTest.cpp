@@ -6,6 +6,8 @@
 
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "shell/Settings.h"
+#include "support/Bytes.h"
+#include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -74,6 +76,36 @@ TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
     ASSERT_TRUE(doc.OnSaveDocument("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.bmp"));
+}
+
+// A document whose image is a bitmap of gigabytes, most of it a hole: only what the
+// bitmap's header declares is read, or it is refused before its pixels are read.
+TEST_F(ZBasicDocFiles, AHugeImageFileOpensWithinAFewMegabytesOrIsRefused) {
+    TempDir exam;
+    ZBasicDoc source;
+    newDoc(source);
+    ASSERT_TRUE(source.OnSaveDocument(exam.file("a.vt1")));
+    ASSERT_EQ(source.m_imagePath, "a.bmp");
+    auto bitmap = [](int32_t width, int32_t height) {
+        Bytes b;
+        b.text("BM").u32(0).u32(0).u32(54 + 1024);
+        b.u32(40).i32(width).i32(height).u16(1).u16(8).u32(0).u32(0).i32(0).i32(0).u32(0).u32(0).zeros(1024);
+        return b.zeros(32).b;
+    };
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        bool opens;
+    };
+    for (const Case& c : {Case{"small", 5, 3, true}, Case{"declaring 3 GB", 65536, 49152, false}}) {
+        ASSERT_TRUE(makeSparseFile(exam.file("a.bmp"), bitmap(c.width, c.height), 3LL << 30));
+        EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+            ZBasicDoc doc;
+            doc.m_quiet = 1;
+            const bool opened = doc.OnOpenDocument(exam.file("a.vt1"));
+            return opened == c.opens && (!opened || doc.GetImage()->width() == c.width);
+        })) << c.what;
+    }
 }
 
 // The image name is looked for beside the document before the working folder, whose

@@ -1,13 +1,16 @@
 #include "SpecialFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <future>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 bool makeFifo(const std::string& path) {
@@ -38,6 +41,35 @@ bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()
     }
     done.get();
     return false;
+}
+
+bool makeSparseFile(const std::string& path, const std::vector<uint8_t>& head, long long size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok =
+        ::write(fd, head.data(), head.size()) == ssize_t(head.size()) && ::ftruncate(fd, off_t(size)) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+bool runsWithinMemory(long long extra, const std::function<bool()>& work) {
+    long long heldKb = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmSize: %lld kB", &heldKb) == 1) break;
+        std::fclose(status);
+    }
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const rlimit ceiling{rlim_t(heldKb * 1024 + extra), rlim_t(heldKb * 1024 + extra)};
+        ::setrlimit(RLIMIT_AS, &ceiling);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<long long> fileIdentity(const std::string& path) {

@@ -2,6 +2,7 @@
 // Files a reader must refuse without waiting, folder modes that keep a test's own user out,
 // and writes that fail as on a full disk.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ bool makeFifo(const std::string& path);
 // pipe at fifo is opened and closed again and again, which releases any open() or read()
 // waiting on it, until work returns. True when work returned by itself.
 bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& work);
+
+// Writes head at path and extends the file to size bytes without writing the rest: a hole
+// that reads as zeros and takes no room on the disk. False when the system refuses.
+bool makeSparseFile(const std::string& path, const std::vector<uint8_t>& head, long long size);
+
+// Runs work in a forked child whose address space may grow by at most extra bytes beyond
+// what this process holds now. True when work returned true there; false when it returned
+// false, or the child died (the memory it wanted was refused, say).
+bool runsWithinMemory(long long extra, const std::function<bool()>& work);
 
 // Inode, type, size and modification time of the file at path (empty when missing): a file
 // replaced or written shows in one of them.

@@ -72,22 +72,28 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
+    const bool polling = options.timeoutMs > 0 || options.stopRequested;
     int status = 0;
+    auto end = [&](bool RunResult::*why, const std::string& error) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.*why = true;
+        result.error = error;
+        return result;
+    };
     for (auto pause = std::chrono::milliseconds(1);;) {
-        const pid_t done = ::waitpid(pid, &status, options.timeoutMs > 0 ? WNOHANG : 0);
+        const pid_t done = ::waitpid(pid, &status, polling ? WNOHANG : 0);
         if (done == pid) break;
         if (done < 0 && errno != EINTR) {
             result.error = std::string("waiting for ") + program + ": " + std::strerror(errno);
             return result;
         }
-        if (options.timeoutMs > 0 && Clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            result.timedOut = true;
-            result.error = program + " did not end within " + std::to_string(options.timeoutMs) + " ms";
-            return result;
-        }
+        if (options.stopRequested && options.stopRequested())
+            return end(&RunResult::stopped, program + " was stopped");
+        if (options.timeoutMs > 0 && Clock::now() >= deadline)
+            return end(&RunResult::timedOut,
+                       program + " did not end within " + std::to_string(options.timeoutMs) + " ms");
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }

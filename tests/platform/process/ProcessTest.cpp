@@ -60,6 +60,29 @@ TEST(Process, ExitStatusSignalsAndTheTimeLimit) {
     }
 }
 
+TEST(Process, AskedToStopItEndsTheProgramAtOnce) {
+    TempDir dir;
+    process::RunOptions options;
+    options.timeoutMs = 0; // only the question ends it
+    int asked = 0;
+    options.stopRequested = [&] { return ++asked == 3; };
+    // The pid of the sleep is the pid started: nothing is left running after the kill.
+    const process::RunResult r = process::run("/bin/sh", {"-c", "exec sleep 600"}, options);
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(r.error, "/bin/sh was stopped");
+
+    // Never asked to stop: it runs to its end.
+    asked = 0;
+    options.stopRequested = [&] { return ++asked < 0; };
+    const process::RunResult done = process::run("/bin/sh", {"-c", "exit 0"}, options);
+    EXPECT_TRUE(done.succeeded()) << done.error;
+    EXPECT_FALSE(done.stopped);
+}
+
 TEST(Process, WorkingFolderAndErrorOutput) {
     TempDir dir;
     process::RunOptions options;
