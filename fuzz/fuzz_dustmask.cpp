@@ -12,6 +12,7 @@
 
 #include "FuzzBackReferences.h"
 #include "FuzzTempFolder.h"
+#include "imagedoc/DustMaskLogic.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
 
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc->m_quiet = 1;
     doc->m_image = grey(40, 30);
     doc->m_image->setOrigin(-5, 3);
+    // Inputs of one size written within one tick of the file clock look like the file
+    // refused before; each input is read.
+    DustMaskLogic::forgetRefusal();
     doc->LoadDustMask();
     const CDimList& mask = doc->List(ZBasicDoc::kDustMaskList);
     if (!mask.IsEmpty() && !mask.hidden) __builtin_trap();

@@ -48,7 +48,9 @@ void CChartContent::readTraces(CArchive& ar) {
             older.RemoveAll();
             DeleteTraces();
             markers.DeleteAll();
-            throw;
+            // Not an older chart either: what the first read met (an unknown trace class,
+            // say) is the cause, not what the second made of the bytes after it.
+            throw e;
         }
         for (CObject* obj : older)
             traces.Add(obj);

@@ -12,6 +12,7 @@
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/SystemError.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
     {
         CFileStream file;
         if (!file.open(replacement.tempPath(), CFileStream::modeWrite)) {
-            failFile("cannot write " + replacement.tempPath() + ": " + std::strerror(errno));
+            failFile("cannot write " + replacement.tempPath() + ": " + failureCause(errno));
         } else {
+            // Cleared, so that what a failed write leaves in it is that write's own cause.
+            errno = 0;
             switch (format) {
             case Format::zzg:
                 if (rect) {
@@ -127,10 +130,14 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
             case Format::none:
                 break;
             }
-            if (ok && !file.flush())
-                ok = failFile("the file could not be written completely: " +
-                              std::string(std::strerror(errno)));
-            if (!ok && m_fileerror.empty()) failFile("the file could not be written");
+            const int writeError = errno;
+            if (ok && !file.flush()) {
+                ok = failFile("the file could not be written completely: " + failureCause(errno));
+            } else if (!ok) {
+                std::string why = m_fileerror.empty() ? "the file could not be written" : m_fileerror;
+                if (writeError != 0) why += ": " + failureCause(writeError);
+                failFile(why);
+            }
             file.close();
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -47,7 +49,41 @@ bool onImage(const CZZimage& image, CRect* r) {
     return true;
 }
 
+// What a mask file was when it was looked at: a file written, replaced, touched or
+// created since shows in one of these.
+struct MaskFileStamp {
+    std::string path;
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0; // ns
+    int64_t changed = 0;  // ns
+    bool operator==(const MaskFileStamp&) const = default;
+};
+
+MaskFileStamp stampOf(const std::string& path) {
+    MaskFileStamp stamp;
+    stamp.path = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// The mask file the program refused last, as it was then.
+std::optional<MaskFileStamp> theRefusedMask;
+
 } // namespace
+
+void DustMaskLogic::forgetRefusal() {
+    theRefusedMask.reset();
+}
 
 std::string DustMaskLogic::path() const {
     return LocalPathFrom(m_settings.filename);
@@ -55,21 +91,26 @@ std::string DustMaskLogic::path() const {
 
 bool DustMaskLogic::load(CDimList& mask) const {
     const std::string file = path();
+    // Taken before the read: a file changed while it is read is read again next time.
+    const MaskFileStamp stamp = stampOf(file);
+    if (theRefusedMask == stamp) return false;
+    const auto refuse = [&](const std::string& reason) {
+        LogPrintf("dust mask %s not read: %s\n", file.c_str(), reason.c_str());
+        theRefusedMask = stamp;
+        return false;
+    };
     std::string bytes;
     const FileReadResult read = readRegularFile(file, bytes, kMaxDustMaskBytes);
-    if (!read.ok()) {
-        LogPrintf("dust mask %s not read: %s\n", file.c_str(), read.reason().c_str());
-        return false;
-    }
+    if (!read.ok()) return refuse(read.reason());
     CMemStream in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     CArchive ar(in, CArchive::load);
     try {
         mask.Serialize(ar);
     } catch (const CArchiveException& e) {
         // A damaged record leaves the list as it was: empty.
-        LogPrintf("dust mask %s not read: %s\n", file.c_str(), e.what());
-        return false;
+        return refuse(e.what());
     }
+    theRefusedMask.reset();
     return true;
 }
 

@@ -20,8 +20,11 @@ public:
     // The mask file as a local path (a bare name lies in the working folder).
     std::string path() const;
     // Reads the file into mask; false, with a log line and mask left empty, when the file
-    // is missing, not a regular file, too large or damaged.
+    // is missing, not a regular file, too large or damaged. A file refused once is not
+    // read again (nor logged) until it changes: a picture loads on every video frame.
     bool load(CDimList& mask) const;
+    // The next load reads the file whatever became of it before (the user chose it).
+    static void forgetRefusal();
     // Writes mask to the file, which is replaced only once the new one is complete; the
     // reason, logged, when it cannot be written.
     std::optional<std::string> save(CDimList& mask) const;

@@ -507,7 +507,10 @@ bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
                         ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
                                       extent(rect->top, rect->bottom))
                         : image->save(path, 0, 0, 0, 0);
-    if (!ok && !m_quiet) ui().MessageBox(IDS_ERROR_SAVING_IMAGE);
+    // The text of the string table, then what stopped the save.
+    if (!ok && !m_quiet)
+        ui().MessageBox(LoadStringText(IDS_ERROR_SAVING_IMAGE) +
+                        (image->fileError().empty() ? std::string() : "\n" + image->fileError()));
     return ok;
 }
 

@@ -135,6 +135,8 @@ void ZBasicDoc::OnLoadDustMask() {
     const std::optional<std::string> chosen = ui().OpenFile(maskFileSpec(false));
     if (!chosen) return;
     storeMaskPath(*chosen);
+    // The user's own choice is read even when the same file was refused before.
+    DustMaskLogic::forgetRefusal();
     // Switched on again from off: the mask is loaded into an empty list 8 and applied.
     useDustMask = 0;
     OnUseDustMask();

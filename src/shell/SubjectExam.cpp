@@ -91,7 +91,12 @@ void CSelectSubjectDlg::OnInitDialog() {
         }
         DbFailed(m_app, info, "The database information could not be read");
     }
-    LogPrintf("dbinfo=%s\n", m_dbLine.c_str());
+    // One line of the dialog's text per line of the log; each is a value of its own.
+    LogPrintf("dbinfo=");
+    size_t from = 0;
+    for (size_t end; (end = m_dbLine.find("\r\n", from)) != std::string::npos; from = end + 2)
+        LogPrintf("%s\r\n", m_dbLine.substr(from, end - from).c_str());
+    LogPrintf("%s\n", m_dbLine.c_str() + from);
     m_id = m_app.subjectId;
     FillIdList();
     LoadSubject();

@@ -31,8 +31,8 @@ namespace {
 constexpr int kVersion[4] = {4, 60, 0, 0};
 constexpr std::size_t kRecentFiles = 4;
 
-// The local time as asctime writes it ("Tue Sep  2 14:40:32 2025\n"): English names
-// whatever the user's locale, which Qt has made the C library's.
+// The local time as asctime writes it, without its line end ("Tue Sep  2 14:40:32 2025"):
+// English names whatever the user's locale, which Qt has made the C library's.
 std::string localTimeText() {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -40,9 +40,9 @@ std::string localTimeText() {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
     if (::localtime_r(&now, &t) == nullptr || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11)
-        return "?\n";
+        return "?";
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.tm_wday], kMonths[t.tm_mon],
+    std::snprintf(buf, sizeof buf, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.tm_wday], kMonths[t.tm_mon],
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
     return buf;
 }
@@ -127,7 +127,7 @@ CVantrelApp::CVantrelApp() {
 
 CVantrelApp::~CVantrelApp() {
     if (AfxGetApp() == this) setProfileWriteFailureHandler(nullptr);
-    LogPrintf("end:%s", localTimeText().c_str());
+    LogPrintf("end:%s\n", localTimeText().c_str());
     // The list's templates go with the document manager; their holders must not outlive it.
     ReleaseTemplateHolders();
 }
@@ -162,7 +162,7 @@ bool CVantrelApp::InitInstance() {
     const std::string settingsProblem = keepIfUnreadable(theProfile);
     LoadSettings();
     RestoreWorkingDirectory();
-    LogPrintf("\n\n\n****  start:%s", localTimeText().c_str());
+    LogPrintf("\n\n\n****  start:%s\n", localTimeText().c_str());
     LogPrintf("%i-%i-%i-%i build:%s %s\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3], __DATE__,
               __TIME__);
     LogPrintf("%s\n", m_settingsPath.c_str());

@@ -156,6 +156,29 @@ TEST_F(ChartFile, TracesUnderAnUnknownClassFallBackToAnObjectList) {
     EXPECT_EQ(script.messages.size(), 1u);
 }
 
+// When the bytes after an unknown trace class are no object list either, the unknown class
+// is what is reported, not what the second reading made of those bytes.
+TEST_F(ChartFile, AnUnknownTraceClassIsTheCauseGivenWhenTheFallbackFailsToo) {
+    Bytes unknown;
+    unknown.u32(0x5A5A).u16(32).u16(1).newClass(1, "CSpectrumTraceV2");
+    unknown.u16(0x5A00).u32(7).u32(9); // not a count and objects
+    try {
+        TestChartDoc doc;
+        load(doc, unknown.b);
+        ADD_FAILURE() << "a chart with an unknown trace class was read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::badClass);
+        EXPECT_NE(std::string(e.what()).find("unknown class \"CSpectrumTraceV2\""), std::string::npos)
+            << e.what();
+    }
+    const std::string path = dir.write("unknown.zz1", unknown.b);
+    TestChartDoc opened;
+    EXPECT_FALSE(opened.OnOpenDocument(path));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].text.find("unknown class \"CSpectrumTraceV2\""), std::string::npos)
+        << script.messages[0].text;
+}
+
 TEST_F(ChartFile, ATraceArrayReadOnlyInPartIsToldAndTheFileIsNotSavedOverWithoutAsking) {
     Bytes partial;
     partial.u32(0x5A5A).u16(32).u16(2);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "RecordingCanvas.h"
@@ -506,6 +507,53 @@ TEST(DimListArchive, ItemsReadBeforeAFailureCannotBeReferencedAfterIt) {
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
+}
+
+// A list of lines as a file holds it; with cut, its count promises one line more than
+// the bytes hold, as a file cut short: every line is read, then all are dropped again.
+std::vector<uint8_t> listOfLines(uint32_t lines, bool cut) {
+    Bytes b;
+    b.u16(0xFFFF).u32(cut ? lines + 1 : lines);
+    for (uint32_t i = 0; i < lines; ++i) {
+        if (i == 0)
+            b.newClass(1, "CDimLine");
+        else
+            b.u16(0x8001);
+        b.u32(3).u32(255).i32(1).str("").u16(2).i32(int32_t(i)).i32(0).i32(int32_t(i) + 5).i32(0);
+    }
+    return b.b;
+}
+
+// The processor time reading bytes into a list takes, the least of a few runs.
+double readingSeconds(const std::vector<uint8_t>& bytes, bool refused) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        CDimList list;
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        if (refused)
+            EXPECT_THROW(load(list, bytes), CArchiveException);
+        else
+            load(list, bytes);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        EXPECT_EQ(list.GetCount(), refused ? 0 : int32_t(bytes.size() / 33));
+        best = std::min(best, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
+    }
+    return best;
+}
+
+// Dropping what a damaged list read costs each item about what reading it did, however
+// long the list: refusing 8 MB takes a small multiple of reading them whole, where a
+// search per dropped item would take thousands of times as long.
+TEST(DimListArchive, ACutListIsRefusedInAboutTheWorkOfReadingIt) {
+    const uint32_t lines = 1u << 18;
+    const std::vector<uint8_t> whole = listOfLines(lines, false);
+    const std::vector<uint8_t> cut = listOfLines(lines, true);
+    ASSERT_GT(cut.size(), size_t(8) << 20);
+    const double reading = readingSeconds(whole, false);
+    const double refusing = readingSeconds(cut, true);
+    EXPECT_LT(refusing, 4 * std::max(reading, 1e-3))
+        << "read: " << reading << " s, refused: " << refusing << " s";
 }
 
 // ---- the minima searches put counting points into a list

@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "imagedoc/DustMaskLogic.h"
 #include "platform/framework/CmdTarget.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
+#include "support/LogCapture.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -29,6 +37,24 @@ std::vector<uint8_t> repaired(const CZZimage& image, const std::vector<CRect>& r
     for (const CRect& r : rects)
         copy.removedust(r);
     return pixelsOf(copy);
+}
+
+// The bytes this process has read so far (every read call counts); -1 when the system
+// does not keep the count.
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+size_t countOf(const std::string& text, const std::string& fragment) {
+    size_t n = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++n;
+    return n;
 }
 
 void addRect(ZBasicDoc& doc, const CRect& r) {
@@ -278,4 +304,64 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     doc.OnSaveDustMask();
     doc.OnLoadDustMask();
     EXPECT_EQ(theProfile.GetString("dustmask", "filename", ""), saved);
+}
+
+// A damaged mask is read and refused once; the next pictures (every frame of a video) do
+// not read it again until the file changes in any way, and a changed file is read again.
+TEST_F(ZBasicDocDustMask, ARefusedMaskIsNotReadAgainUntilItChanges) {
+    if (bytesReadSoFar() < 0) GTEST_SKIP() << "no count of bytes read here";
+    const std::string path = maskFile(std::vector<CRect>(3000, CRect(2, 2, 5, 5)));
+    const std::string whole = *dir.read("data/mask.dm");
+    const std::string cut = whole.substr(0, whole.size() - 7);
+    dir.write("data/mask.dm", cut);
+    LogCapture log;
+    const DustMaskLogic logic(DustMaskSettings{path});
+    const auto touch = [&](long seconds) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + seconds, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool read;
+        bool loads;
+    } steps[] = {
+        {"first look", [] {}, true, false},
+        {"unchanged", [] {}, false, false},
+        {"unchanged again", [] {}, false, false},
+        {"touched", [&] { touch(5); }, true, false},
+        {"unchanged after the touch", [] {}, false, false},
+        {"written whole", [&] { dir.write("data/mask.dm", whole); }, true, true},
+        {"loaded before, so read again", [] {}, true, true},
+        {"damaged again", [&] { dir.write("data/mask.dm", cut); }, true, false},
+        {"back to an earlier time", [&] { touch(-100); }, true, false},
+        {"chosen by the user", [] { DustMaskLogic::forgetRefusal(); }, true, false},
+    };
+    size_t refusals = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        CDimList mask;
+        const long long before = bytesReadSoFar();
+        EXPECT_EQ(logic.load(mask), step.loads);
+        const long long read = bytesReadSoFar() - before;
+        EXPECT_EQ(read >= (long long)(cut.size()), step.read) << read << " bytes read";
+        EXPECT_EQ(mask.GetCount(), step.loads ? 3000 : 0);
+        if (step.read && !step.loads) ++refusals;
+        EXPECT_EQ(countOf(log.text(), "dust mask " + path + " not read"), refusals);
+    }
+
+    // Through the document: every picture loaded with the filter on, the file read once.
+    touch(50);
+    const std::string image = imageFile();
+    useDustMask = 1;
+    ZBasicDoc doc;
+    const long long before = bytesReadSoFar();
+    for (int frame = 0; frame < 5; ++frame)
+        ASSERT_TRUE(doc.LoadImage(image, nullptr));
+    EXPECT_LT(bytesReadSoFar() - before, (long long)(2 * cut.size()));
+    EXPECT_TRUE(doc.List(8).IsEmpty());
+    EXPECT_EQ(countOf(log.text(), "dust mask " + path + " not read"), refusals + 1);
 }

@@ -338,3 +338,25 @@ TEST_F(ZBasicDocFiles, ExportAndImport) {
 }
 
 } // namespace
+
+// "Error saving image." and, after it, what stopped the write: a full disc, for each
+// kind of image file.
+TEST_F(ZBasicDocFiles, AnImageThatCannotBeWrittenSaysWhy) {
+    for (const char* name : {"a.bmp", "a.zzg", "a.tif"}) {
+        SCOPED_TRACE(name);
+        script.messages.clear();
+        ZBasicDoc doc;
+        doc.m_image = patternImage(300, 200);
+        bool saved;
+        {
+            ScopedFileSizeLimit fullDisc(1024);
+            saved = doc.SaveImage(dir.file(name), nullptr);
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(script.messages.size(), 1u);
+        const std::string& text = script.messages[0].text;
+        EXPECT_EQ(text.rfind("Error saving image.\n", 0), 0u) << text;
+        EXPECT_NE(text.find("There is no space left on the disc"), std::string::npos) << text;
+        EXPECT_FALSE(dir.read(name).has_value());
+    }
+}

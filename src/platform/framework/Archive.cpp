@@ -1,6 +1,7 @@
 #include "platform/framework/Archive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,14 @@ const char* causeText(CArchiveException::Cause cause) {
     std::string what = causeText(cause);
     if (!detail.empty()) what += ": " + detail;
     throw CArchiveException(cause, what);
+}
+
+// A write the stream refused, with the system's reason when it gave one (errno was
+// cleared before the attempt, so an old value is never taken for this one).
+[[noreturn]] void failWrite(const char* what, int err) {
+    std::string text = std::string("archive error: ") + what;
+    if (err != 0) text += std::string(": ") + std::strerror(err);
+    throw CArchiveException(CArchiveException::generic, text, err);
 }
 
 // A class name from a file, fit for a message (files may hold anything).
@@ -77,7 +86,9 @@ void CArchive::readRaw(void* buf, size_t n) {
 
 void CArchive::writeRaw(const void* buf, size_t n) {
     checkStoring();
-    if (n && !m_stream.write(buf, n)) fail(CArchiveException::generic, "write error");
+    if (!n) return;
+    errno = 0;
+    if (!m_stream.write(buf, n)) failWrite("write error", errno);
 }
 
 void CArchive::Write(const void* buf, size_t n) {
@@ -355,6 +366,7 @@ void CArchive::MapObject(const CObject* obj) {
     } else {
         if (m_loadArray.size() >= kMaxMapCount) fail(CArchiveException::badIndex, "too many objects");
         // The program's own object (a document): it has its owner.
+        m_loadIndex[obj] = uint32_t(m_loadArray.size());
         m_loadArray.push_back({nullptr, const_cast<CObject*>(obj), 0, false, false, kOutside});
     }
 }
@@ -451,6 +463,7 @@ uint32_t CArchive::readObjectIndex(const CRuntimeClass* expected) {
     // In the map before its Serialize runs, so references to it from inside resolve.
     const uint32_t slot = uint32_t(m_loadArray.size());
     m_loadArray.push_back({nullptr, obj, 0, true, true, kNoOwner});
+    m_loadIndex[obj] = slot;
     m_reading.push_back(slot);
     const unsigned saved = m_schema;
     m_schema = schema;
@@ -495,6 +508,9 @@ void CArchive::markDead(uint32_t index) {
     while (!todo.empty()) {
         const uint32_t i = todo.back();
         todo.pop_back();
+        // The address may be given to a new object once this one is deleted.
+        auto live = m_loadIndex.find(m_loadArray[i].obj);
+        if (live != m_loadIndex.end() && live->second == i) m_loadIndex.erase(live);
         m_loadArray[i].obj = nullptr;
         auto owned = m_ownedBy.find(i);
         if (owned == m_ownedBy.end()) continue;
@@ -505,16 +521,13 @@ void CArchive::markDead(uint32_t index) {
 
 void CArchive::dropOwned(CObject* obj) {
     if (!obj) return;
-    for (size_t i = m_loadArray.size(); i-- > 1;) {
-        const LoadEntry& e = m_loadArray[i];
-        if (e.obj != obj) continue;
-        if (!e.created || e.owner != currentOwner())
-            throw std::logic_error("dropping an object the reader does not own");
-        markDead(uint32_t(i));
-        delete obj;
-        return;
-    }
-    throw std::logic_error("dropping an object the archive did not read");
+    const auto live = m_loadIndex.find(obj);
+    if (live == m_loadIndex.end()) throw std::logic_error("dropping an object the archive did not read");
+    const LoadEntry& e = m_loadArray[live->second];
+    if (!e.created || e.owner != currentOwner())
+        throw std::logic_error("dropping an object the reader does not own");
+    markDead(live->second);
+    delete obj;
 }
 
 std::vector<CObject*> CArchive::unownedObjects() const {
@@ -532,7 +545,9 @@ unsigned CArchive::GetObjectSchema() {
 }
 
 void CArchive::Flush() {
-    if (m_mode == store && !m_stream.flush()) fail(CArchiveException::generic, "flush failed");
+    if (m_mode != store) return;
+    errno = 0;
+    if (!m_stream.flush()) failWrite("flush failed", errno);
 }
 
 CObject* archiveReadObject(CArchive& ar, const CRuntimeClass* expected) {

@@ -46,8 +46,10 @@
 class CArchiveException : public std::runtime_error {
 public:
     enum Cause { none, generic, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
-    CArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), m_cause(cause) {}
+    CArchiveException(Cause cause, const std::string& what, int error = 0)
+        : std::runtime_error(what), m_cause(cause), m_error(error) {}
     Cause m_cause;
+    int m_error; // the errno of a failed write or flush; 0 when there is none
 };
 
 template <class T> struct OwnedPointer;
@@ -194,6 +196,9 @@ private:
     unsigned m_schema = 0xFFFF;
     // Store: object/class pointer -> index. Load: index -> object or class.
     std::unordered_map<const void*, uint32_t> m_storeMap;
+    // Load: each live object's index, so dropping one costs no search of the load
+    // array (a damaged list drops every item it read).
+    std::unordered_map<const CObject*, uint32_t> m_loadIndex;
     uint32_t m_nextIndex = 1;
     // An object's owner: the index of the object that took it; kOutside when a
     // reader outside every object took it (a document, or the program through

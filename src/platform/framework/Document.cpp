@@ -12,6 +12,7 @@
 
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
+#include "platform/base/SystemError.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
@@ -45,16 +46,23 @@ std::string errnoText(int err) {
     return std::strerror(err);
 }
 
-std::string archiveFailureText(const CArchiveException& e) {
+// The box's text for a file that could not be read, with where and what the archive
+// found on the line after it; at is how far the file had been read.
+std::string archiveFailureText(const CArchiveException& e, uint64_t at) {
     switch (e.m_cause) {
     case CArchiveException::endOfFile:
     case CArchiveException::badIndex:
     case CArchiveException::badClass:
     case CArchiveException::badSchema:
-        return "Unexpected file format.";
+        return "Unexpected file format.\nDamaged at byte " + std::to_string(at) + ": " + e.what() + ".";
     default:
         return e.what();
     }
+}
+
+// The box's text for a file that could not be written.
+std::string writeFailureText(const CArchiveException& e) {
+    return e.m_error != 0 ? failureCause(e.m_error) : e.what();
 }
 
 } // namespace
@@ -138,7 +146,7 @@ bool CDocument::OnOpenDocument(const std::string& path) {
             Serialize(ar);
         }
     } catch (const CArchiveException& e) {
-        failure = archiveFailureText(e);
+        failure = archiveFailureText(e, file.position());
         detail = e.what();
     } catch (const std::bad_alloc&) {
         failure = "Not enough memory to read this file.";
@@ -179,7 +187,7 @@ bool CDocument::OnSaveDocument(const std::string& path) {
     {
         CFileStream file;
         if (!file.open(replacement.tempPath(), CFileStream::modeWrite)) {
-            failure = errnoText(errno);
+            failure = failureCause(errno);
         } else {
             try {
                 CWaitCursor wait;
@@ -187,10 +195,12 @@ bool CDocument::OnSaveDocument(const std::string& path) {
                 ar.m_pDocument = this;
                 Serialize(ar);
                 ar.Close();
+                errno = 0;
                 if (!file.flush())
-                    failure = "The file could not be written completely (" + errnoText(errno) + ").";
+                    failure = "The file could not be written completely." +
+                              (errno != 0 ? " " + failureCause(errno) : std::string());
             } catch (const CArchiveException& e) {
-                failure = e.what();
+                failure = writeFailureText(e);
             } catch (const std::bad_alloc&) {
                 failure = "Not enough memory to write this file.";
             } catch (const std::exception& e) {

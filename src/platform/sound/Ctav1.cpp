@@ -117,9 +117,7 @@ void Ctav1::setchannel(int channel) {
 void Ctav1::setlaser(int) {}
 
 void Ctav1::sendcommand(int n) {
-    char text[16];
-    std::snprintf(text, sizeof text, "B%03i\r", n);
-    LogPrintf("%s", text);
+    LogPrintf("B%03i\r", n);
 }
 
 void Ctav1::openaudio() {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -40,8 +42,48 @@ TEST_F(LogTest, AppendsExactlyTheFormattedText) {
     const char* format = "no line end %s %i";
     EXPECT_EQ(LogPrintf(format, "here", 7), format);
     LogPrintf("; same line\n");
-    LogPrintf("%s", "100% text, not a format\n");
+    LogPrintf("%s\n", "100% text, not a format");
     EXPECT_EQ(dir.read("vantrel.log"), "no line end here 7; same line\n100% text, not a format\n");
+}
+
+// A value from a file or a peer is one piece of one line: its control characters and
+// bytes that are not UTF-8 are escaped, while the format's own line ends stay.
+TEST_F(LogTest, ValuesCannotStartALineOfTheirOwn) {
+    theLogEnabled = true;
+    const struct {
+        const char* value;
+        const char* logged;
+    } cases[] = {
+        {"a.vt1\nsaveimage:forged.bmp", "a.vt1\\nsaveimage:forged.bmp"},
+        {"a\r\nb", "a\\r\\nb"},
+        {"\x1b[2Kred\x1b[0m", "\\x1B[2Kred\\x1B[0m"},
+        {"tab\tbell\a del\x7f", "tab\\tbell\\x07 del\\x7F"},
+        {"bad \xff\xfe utf-8 \xc3", "bad \\xFF\\xFE utf-8 \\xC3"},
+        {"next\xc2\x85line \xe2\x80\xa8sep", "next\\u0085line \\u2028sep"},
+        {"caf\xc3\xa9 \xe2\x82\xac C:\\data\\x.vt1", "caf\xc3\xa9 \xe2\x82\xac C:\\data\\x.vt1"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        LogPrintf("image:%s\n", c.value);
+        expected += std::string("image:") + c.logged + "\n";
+    }
+    EXPECT_EQ(dir.read("vantrel.log"), expected);
+}
+
+// Each conversion is formatted as printf would, whatever its flags, width and length.
+TEST_F(LogTest, ConversionsAsPrintfFormatsThem) {
+    theLogEnabled = true;
+    const long long big = -1234567890123LL;
+    LogPrintf("%i|%3i|%-4d|%u|%08x|%X|%04o|%lli|%llu|%zu|%" PRIu64 "|%c|%%|%.4s|%.*s|%5.3f|%g|%e|%p\n", 7, 5,
+              -2, 3000000000u, 0xbeefu, 0xABCu, 8u, big, 18446744073709551615ULL, size_t(42),
+              uint64_t(1) << 40, 'z', "abcdef", 2, "xyz", 3.14159, 0.5, 1e10, static_cast<void*>(nullptr));
+    char expected[256];
+    std::snprintf(expected, sizeof expected,
+                  "%i|%3i|%-4d|%u|%08x|%X|%04o|%lli|%llu|%zu|%" PRIu64 "|%c|%%|%.4s|%.*s|%5.3f|%g|%e|%p\n", 7,
+                  5, -2, 3000000000u, 0xbeefu, 0xABCu, 8u, big, 18446744073709551615ULL, size_t(42),
+                  uint64_t(1) << 40, 'z', "abcdef", 2, "xyz", 3.14159, 0.5, 1e10,
+                  static_cast<void*>(nullptr));
+    EXPECT_EQ(dir.read("vantrel.log"), std::string(expected));
 }
 
 TEST_F(LogTest, KeepsWhatIsAlreadyInTheFile) {

@@ -2,6 +2,7 @@
 // save-changes question, closing, and what a document tells its views.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "shell/res/commands.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -123,6 +125,51 @@ TEST_F(Documents, ASaveIntoAMissingFolderFailsWithAMessage) {
     EXPECT_FALSE(doc.OnSaveDocument(dir.file("no/such/folder/a.vt1")));
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_NE(user.messages[0].text.find("no/such/folder/a.vt1"), std::string::npos);
+}
+
+// The box keeps the framework's own text and says on the lines after it what stopped the
+// save or the open: a full disc, missing rights, or where the file is damaged.
+TEST_F(Documents, AFailedSaveOrOpenNamesItsCause) {
+    const std::string good = noteFileBytes("text");
+    struct Case {
+        const char* what;
+        bool saving;
+        std::string path;
+        std::string text; // the document's text when saving
+        const char* frameworkText;
+        std::string cause;
+    };
+    std::vector<Case> cases = {
+        {"a full disc", true, dir.file("big.vt1"), std::string(64 * 1024, 'x'), "Failed to save document.",
+         "There is no space left on the disc"},
+        {"cut inside the text", false, dir.write("cut.vt1", good.substr(0, 7)), "", "Unexpected file format.",
+         "Damaged at byte 5: unexpected end of archive"},
+        {"cut before the end tag", false, dir.write("end.vt1", good.substr(0, good.size() - 2)), "",
+         "Unexpected file format.", "Damaged at byte 11: unexpected end of archive"},
+    };
+    // A folder without write rights keeps its owner out, but not root.
+    dir.write("locked/.keep", std::string());
+    if (::geteuid() != 0)
+        cases.push_back({"no rights", true, dir.file("locked/a.vt1"), "new", "Failed to save document.",
+                         std::strerror(EACCES)});
+    ScopedFileMode locked(dir.file("locked"), 0555);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        user.messages.clear();
+        doc.text = c.text;
+        bool done;
+        {
+            // Writes stop at 4 kB, as on a disc that is full.
+            ScopedFileSizeLimit fullDisc(4096);
+            done = c.saving ? doc.OnSaveDocument(c.path) : doc.OnOpenDocument(c.path);
+        }
+        EXPECT_FALSE(done);
+        ASSERT_EQ(user.messages.size(), 1u);
+        const std::string& text = user.messages[0].text;
+        EXPECT_NE(text.find(c.frameworkText), std::string::npos) << text;
+        EXPECT_NE(text.find(c.path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    }
 }
 
 // Notes what the log held each time a message box came up.
