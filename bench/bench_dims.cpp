@@ -1,8 +1,9 @@
 // Dimensions: clipping a long polyline that keeps crossing the ROI, to the
 // rectangle and to the circle; each pass cuts a fresh copy. The length inside
 // the ROI clips the same segments without changing the line. The lists: a hit
-// test that searches 10 000 items, and the nine lists of an image saved and
-// loaded through a memory archive.
+// test that searches 10 000 items, the nine lists of an image saved and
+// loaded through a memory archive, and a long list cut short refused, beside the
+// same list read whole (its yardstick: refusing should cost about as much).
 
 #include <benchmark/benchmark.h>
 
@@ -126,5 +127,48 @@ void BM_DimListsLoad(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }
 BENCHMARK(BM_DimListsLoad)->ArgName("dims")->Arg(1000);
+
+// A list of n lines as a file holds it; cut, its count promises one line more than the
+// bytes hold, so every line is read, then all are dropped again.
+std::vector<uint8_t> listOfLines(uint32_t n, bool cut) {
+    CDimList list;
+    for (uint32_t i = 0; i < n; ++i) {
+        CDim* line = list.GetAt(list.AddNew(CPoint(int32_t(i), 0), CDimList::line));
+        line->AddPoint(CPoint(int32_t(i) + 5, 0));
+        line->Close();
+    }
+    CMemStream out;
+    CArchive ar(out, CArchive::store);
+    list.Serialize(ar);
+    ar.Close();
+    std::vector<uint8_t> bytes = out.takeBytes();
+    if (cut) bytes.resize(bytes.size() - 4); // the last line's last coordinate is missing
+    return bytes;
+}
+
+void readLines(benchmark::State& state, bool cut) {
+    const std::vector<uint8_t> bytes = listOfLines(uint32_t(state.range(0)), cut);
+    for (auto _ : state) {
+        CDimList list;
+        CMemStream in(bytes);
+        CArchive ar(in, CArchive::load);
+        try {
+            list.Serialize(ar);
+        } catch (const CArchiveException&) {
+        }
+        benchmark::DoNotOptimize(list.GetCount());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+
+void BM_DimListReadWhole(benchmark::State& state) {
+    readLines(state, false);
+}
+BENCHMARK(BM_DimListReadWhole)->ArgName("lines")->Arg(1 << 18)->Unit(benchmark::kMillisecond);
+
+void BM_DimListRefuseCut(benchmark::State& state) {
+    readLines(state, true);
+}
+BENCHMARK(BM_DimListRefuseCut)->ArgName("lines")->Arg(1 << 18)->Unit(benchmark::kMillisecond);
 
 } // namespace

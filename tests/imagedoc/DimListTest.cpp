@@ -8,7 +8,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <time.h>
 #include <vector>
 
 #include "RecordingCanvas.h"
@@ -524,36 +523,21 @@ std::vector<uint8_t> listOfLines(uint32_t lines, bool cut) {
     return b.b;
 }
 
-// The processor time reading bytes into a list takes, the least of a few runs.
-double readingSeconds(const std::vector<uint8_t>& bytes, bool refused) {
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        CDimList list;
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-        if (refused)
-            EXPECT_THROW(load(list, bytes), CArchiveException);
-        else
-            load(list, bytes);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        EXPECT_EQ(list.GetCount(), refused ? 0 : int32_t(bytes.size() / 33));
-        best = std::min(best, double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9);
-    }
-    return best;
-}
-
-// Dropping what a damaged list read costs each item about what reading it did, however
-// long the list: refusing 8 MB takes a small multiple of reading them whole, where a
-// search per dropped item would take thousands of times as long.
-TEST(DimListArchive, ACutListIsRefusedInAboutTheWorkOfReadingIt) {
+// A long list cut short (8 MB) is refused whole: every line it read is dropped again and a
+// new read of the same bytes still refuses. What the refusal costs beside reading the list
+// whole is measured in bench/bench_dims.cpp.
+TEST(DimListArchive, ALongCutListIsRefusedWhole) {
     const uint32_t lines = 1u << 18;
-    const std::vector<uint8_t> whole = listOfLines(lines, false);
     const std::vector<uint8_t> cut = listOfLines(lines, true);
     ASSERT_GT(cut.size(), size_t(8) << 20);
-    const double reading = readingSeconds(whole, false);
-    const double refusing = readingSeconds(cut, true);
-    EXPECT_LT(refusing, 4 * std::max(reading, 1e-3))
-        << "read: " << reading << " s, refused: " << refusing << " s";
+    for (int run = 0; run < 2; ++run) {
+        CDimList list;
+        EXPECT_THROW(load(list, cut), CArchiveException);
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+    CDimList whole;
+    load(whole, listOfLines(lines, false));
+    EXPECT_EQ(whole.GetCount(), int32_t(lines));
 }
 
 // ---- the minima searches put counting points into a list

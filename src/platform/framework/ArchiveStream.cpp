@@ -1,10 +1,14 @@
 #include "platform/framework/ArchiveStream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "platform/base/Log.h"
+#include "platform/base/RegularFile.h"
 
 size_t CMemStream::read(void* buf, size_t n) {
     const size_t got = std::min<size_t>(n, m_bytes.size() - m_pos);
@@ -35,11 +39,29 @@ CFileStream::~CFileStream() {
 
 bool CFileStream::open(const std::string& path, Mode mode) {
     close();
-    m_fp = std::fopen(path.c_str(), mode == modeRead ? "rb" : "wb");
-    if (!m_fp) return false;
+    // Regular files only, and never a wait: a named pipe or a device under a document's
+    // name would otherwise hold the program in open() for good. Reads check the type
+    // before opening; a write opens without waiting (a pipe with no reader is refused).
+    int fd = -1;
+    if (mode == modeRead) {
+        FileReadResult why;
+        fd = openRegularFile(path, &why);
+        if (fd < 0 && why.status == FileReadResult::Status::notRegular)
+            LogPrintf("%s not opened: %s\n", path.c_str(), why.reason().c_str());
+    } else {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) return false;
     struct stat st {};
-    if (fstat(fileno(m_fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        close();
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Blocking again for the regular file it is (where the flag changes nothing anyway).
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    m_fp = ::fdopen(fd, mode == modeRead ? "rb" : "wb");
+    if (!m_fp) {
+        ::close(fd);
         return false;
     }
     m_size = mode == modeRead ? uint64_t(st.st_size) : 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ArchiveTestClasses.h"
+#include "support/SpecialFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,20 @@ TEST_F(ArchiveFileStream, MissingFileOrFolderDoesNotOpen) {
     EXPECT_FALSE(f.open(dir.string(), CFileStream::modeRead));
     EXPECT_FALSE(f.isOpen());
     EXPECT_FALSE(f.open((dir / "no" / "such" / "dir.zz1").string(), CFileStream::modeWrite));
+}
+
+// A named pipe or a device under a document's name is refused at once, for reading and
+// for writing, instead of holding the program in open().
+TEST_F(ArchiveFileStream, APipeOrADeviceIsRefusedWithoutWaiting) {
+    const std::string fifo = (dir / "image.bmp").string();
+    ASSERT_TRUE(makeFifo(fifo));
+    for (const CFileStream::Mode mode : {CFileStream::modeRead, CFileStream::modeWrite}) {
+        CFileStream f;
+        EXPECT_TRUE(returnsWithoutWaitingOn(fifo, [&] { EXPECT_FALSE(f.open(fifo, mode)); })) << int(mode);
+        EXPECT_FALSE(f.isOpen());
+    }
+    CFileStream device;
+    EXPECT_FALSE(device.open("/dev/zero", CFileStream::modeRead));
 }
 
 TEST_F(ArchiveFileStream, WriteFlushReadBack) {
