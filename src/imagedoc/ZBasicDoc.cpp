@@ -448,6 +448,13 @@ bool ZBasicDoc::OpenImageByName(const char* stem) {
     const std::vector<std::string> extensions = m_pDocTemplate->extensions();
     if (extensions.empty()) return false;
     const std::string path = std::string(stem) + extensions.front();
+    // The window shows the next image in place of this one: unsaved work is offered
+    // for saving first, as when the window closes.
+    if (!SaveModified()) {
+        LogPrintf("image document: %s not loaded, the changes to %s were kept\n", path.c_str(),
+                  GetPathName().empty() ? GetTitle().c_str() : GetPathName().c_str());
+        return false;
+    }
     const int32_t quiet = m_quiet;
     m_quiet = 1;
     DeleteContents();

@@ -162,7 +162,8 @@ public:
     bool PromptForFile(const char* documentPath, std::string* path, bool setAsImagePath, unsigned filterId);
     // Moves every dimension, the ROI, the target and the measurement origin.
     CPoint* OffsetOverlays(int32_t dx, int32_t dy);
-    // Refills this document from stem + ".vt1", quietly.
+    // Refills this document from stem + ".vt1", quietly, once unsaved changes were
+    // saved or let go (SaveModified); false when the user kept them or the load failed.
     bool OpenImageByName(const char* stem);
     // Where the image file of the stored image path is looked for, in order: a bare name
     // beside the document first, then in the working folder; a full path as stored first,

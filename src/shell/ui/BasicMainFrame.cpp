@@ -286,6 +286,7 @@ bool CBasicMainFrame::ListenForMessages(const std::string& windowClass) {
     if (m_messages == nullptr) {
         m_messages = new ipc::MessageServer(
             [this](const std::string& message, const std::optional<std::string>& path, intptr_t lParam) {
+                const ipc::PeerMessageUi::Handling handling(m_peerUi, message);
                 if (message == "WM_FREEZE_SAVE")
                     OnFreezeSave(path, lParam);
                 else if (message == "WM_AUTO_LOAD")
@@ -294,6 +295,7 @@ bool CBasicMainFrame::ListenForMessages(const std::string& windowClass) {
                     LogPrintf("main window: message %s ignored\n", message.c_str());
             },
             this);
+        connect(m_messages, &ipc::MessageServer::drained, this, [this] { m_peerUi.endBurst(); });
     }
     return m_messages->listen(windowClass);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/NumberedTimers.h"
+#include "platform/ipc/PeerMessageUi.h"
 #include "shell/ShellFrame.h"
 #include "shell/res/commands.h"
 
@@ -173,6 +174,8 @@ private:
     bool m_statusBoxPending = false;
     std::string m_messageClass = "VANTREL";
     ipc::MessageServer* m_messages = nullptr;
+    // What the user sees of the messages' refusals.
+    ipc::PeerMessageUi m_peerUi;
     NumberedTimers m_timers{this, [this](unsigned id) { OnTimer(id); }};
     std::vector<QWidget*> m_grips;
 };

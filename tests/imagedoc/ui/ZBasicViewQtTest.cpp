@@ -240,4 +240,62 @@ TEST_F(ImageWindowTest, ADamagedImageDocumentIsReportedAndNothingElseChanges) {
     EXPECT_TRUE(log.contains("auto-load"));
 }
 
+// A new image in the auto-load window replaces an edited one only once the user said
+// what becomes of the edit, as when the window closes.
+TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool loaded;        // the window shows the second image
+        const char* stored; // the notes in the first file afterwards
+    };
+    const Case cases[] = {
+        {"yes saves then loads", IDYES, true, "edited"},
+        {"no lets the edit go", IDNO, true, "as saved"},
+        {"cancel keeps the edit", IDCANCEL, false, "as saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = writeImageDocument("first.vt1", 40, 30);
+        const std::string second = writeImageDocument("second.vt1", 24, 16);
+        {
+            ZBasicDoc saved;
+            saved.m_bAutoDelete = false;
+            ASSERT_TRUE(saved.OnOpenDocument(first));
+            saved.m_notes = "as saved";
+            ASSERT_TRUE(saved.OnSaveDocument(first));
+        }
+        CDocument* open = theImageTemplate->OpenDocumentFile(first);
+        ASSERT_NE(open, nullptr);
+        theAutoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
+        ZBasicDoc* doc = autoLoadDocument();
+        ASSERT_NE(doc, nullptr);
+        doc->m_notes = "edited";
+        doc->SetModifiedFlag();
+
+        script.messages.clear();
+        script.answers.push_back(c.answer);
+        EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(second, 0), c.loaded ? 1 : 0);
+        ASSERT_EQ(script.messages.size(), 1u) << "one question";
+        EXPECT_EQ(script.messages[0].flags & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
+
+        EXPECT_EQ(doc->GetPathName(), c.loaded ? second : first);
+        EXPECT_EQ(doc->GetImage()->width(), c.loaded ? 24 : 40);
+        EXPECT_EQ(doc->IsModified(), !c.loaded);
+        if (!c.loaded) {
+            EXPECT_EQ(doc->m_notes, "edited");
+            EXPECT_TRUE(log.contains("changes to " + first + " were kept"));
+        }
+        ZBasicDoc check;
+        check.m_bAutoDelete = false;
+        ASSERT_TRUE(check.OnOpenDocument(first));
+        EXPECT_EQ(check.m_notes, c.stored);
+
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+        processFor(0);
+        ASSERT_EQ(theAutoLoadView, nullptr);
+    }
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QFileSystemWatcher>
@@ -51,6 +52,8 @@ MessageServer::MessageServer(Handler handler, QObject* parent)
     : QObject(parent), m_handler(std::move(handler)) {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &MessageServer::retryListening);
+    m_modalWait.setSingleShot(true);
+    connect(&m_modalWait, &QTimer::timeout, this, &MessageServer::deliverNext);
 }
 
 MessageServer::~MessageServer() {
@@ -175,6 +178,11 @@ void MessageServer::close() {
         release(socket);
         socket->abort();
     }
+    m_modalWait.stop();
+    if (!m_queue.empty())
+        LogPrintf("ipc: %zu messages on %s dropped unhandled: no longer listening\n", m_queue.size(),
+                  m_path.c_str());
+    m_queue.clear();
     m_windowClass.clear();
     m_path.clear();
 }
@@ -204,9 +212,12 @@ bool MessageServer::acceptConnections() {
 }
 
 void MessageServer::take(int fd) {
-    while (m_held.size() >= kMaxHeldConnections)
-        refuse(m_held.front(),
-               "closed to make room, " + std::to_string(kMaxHeldConnections) + " connections held at once");
+    while (m_held.size() >= kMaxHeldConnections) {
+        QLocalSocket* oldest = m_held.front();
+        if (!finishWaiting(oldest))
+            refuse(oldest, "closed to make room, " + std::to_string(kMaxHeldConnections) +
+                               " connections held at once");
+    }
 
     auto* socket = new QLocalSocket(this);
     if (!socket->setSocketDescriptor(fd)) {
@@ -260,6 +271,17 @@ void MessageServer::take(int fd) {
     // A quick sender may have written and gone before the connection was taken.
     if (socket->bytesAvailable() > 0 && !readMore()) return;
     if (socket->state() == QLocalSocket::UnconnectedState) finishConnection(socket, *bytes);
+}
+
+bool MessageServer::finishWaiting(QLocalSocket* socket) {
+    // In a flood, a sender that wrote its message and went may only look idle: the event
+    // loop has not yet come round to its bytes. They are read now, and its end with them.
+    const auto held = [this, socket] {
+        return std::find(m_held.begin(), m_held.end(), socket) != m_held.end();
+    };
+    for (int tries = 0; tries < 3 && held(); ++tries)
+        if (!socket->waitForReadyRead(0)) break;
+    return !held();
 }
 
 void MessageServer::checkSocketFile() {
@@ -331,7 +353,64 @@ void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& byt
         emit refused(QString::fromStdString(reason));
         return;
     }
-    if (m_handler) m_handler(message->name, message->path, message->lParam);
+    enqueue(std::move(*message));
+}
+
+void MessageServer::enqueue(Message message) {
+    if (m_queue.size() >= m_queueLimit) {
+        const std::string reason =
+            message.name + " dropped, " + std::to_string(m_queue.size()) + " messages wait already";
+        LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
+        emit refused(QString::fromStdString(reason));
+        return;
+    }
+    m_queue.push_back(std::move(message));
+    scheduleDelivery();
+}
+
+void MessageServer::scheduleDelivery() {
+    // From the event loop, not from here: the connection's own signal is still running,
+    // and repaints and input get their turn between two messages.
+    if (m_deliveryPosted) return;
+    m_deliveryPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_deliveryPosted = false;
+            deliverNext();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MessageServer::busy() const {
+    if (m_busy) return m_busy();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
+
+void MessageServer::deliverNext() {
+    // A box the handler opened runs an event loop that comes back here: the message
+    // waits until the handler has returned.
+    if (m_delivering || m_queue.empty()) return;
+    if (busy()) {
+        // Nothing tells us when a modal window closes; look again shortly.
+        if (!m_modalWait.isActive()) m_modalWait.start(kModalPollMs);
+        return;
+    }
+    const Message message = std::move(m_queue.front());
+    m_queue.pop_front();
+    {
+        m_delivering = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_delivering};
+        if (m_handler) m_handler(message.name, message.path, message.lParam);
+    }
+    if (!m_queue.empty())
+        scheduleDelivery();
+    else
+        emit drained();
 }
 
 void MessageServer::refuse(QLocalSocket* socket, const std::string& reason) {

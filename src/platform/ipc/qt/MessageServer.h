@@ -8,8 +8,15 @@
 // Once listening, the server keeps at it: when it cannot take connections
 // (no descriptor free, the socket file removed or replaced) it logs why and
 // listens again, trying at growing intervals while it cannot.
+//
+// Messages are handled one at a time and never inside a modal loop: one that
+// arrives while another is being handled (a box it opened runs its own event
+// loop), or while a modal window or popup menu is up, waits in a bounded queue
+// and is handled after, in the order it came. One that finds the queue full
+// is dropped with a log line.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +26,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "platform/ipc/Message.h"
 
 class QFileSystemWatcher;
 class QLocalSocket;
@@ -37,6 +46,11 @@ public:
     // failure doubles the wait up to kLastRetryMs.
     static constexpr int kFirstRetryMs = 100;
     static constexpr int kLastRetryMs = 30000;
+    // Messages waiting to be handled. A person answers a box in seconds; a peer that
+    // sends hundreds meanwhile is flooding, and what it sends past this is dropped.
+    static constexpr std::size_t kMaxQueuedMessages = 256;
+    // While a modal window is up, how often the queue looks whether it has gone.
+    static constexpr int kModalPollMs = 100;
 
     // path is the text of the message's atom (absent for atom 0); lParam comes unchanged.
     using Handler = std::function<void(const std::string& message, const std::optional<std::string>& path,
@@ -60,10 +74,18 @@ public:
 
     // How long a sender may take to deliver its message (default 2000 ms).
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    void setQueueLimit(std::size_t limit) { m_queueLimit = limit; }
+    // Messages received and not yet handed to the handler.
+    std::size_t queuedMessages() const { return m_queue.size(); }
+    // Whether messages must wait; by default, while the application has a modal
+    // window or a popup menu up.
+    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
 signals:
     // A connection's message was not delivered; reason as in the log.
     void refused(const QString& reason);
+    // The handler returned and no message waits: a burst of messages is over.
+    void drained();
 
 private:
     // The start-up steps; on failure the text of the log line, without "ipc: ".
@@ -73,14 +95,27 @@ private:
     // False when accepting had to stop.
     bool acceptConnections();
     void take(int fd);
+    // Reads what a held connection has waiting; true when that finished it.
+    bool finishWaiting(QLocalSocket* socket);
     void checkSocketFile();
     void stopped(const std::string& why);
     void retryListening();
     void release(QLocalSocket* socket);
     void finishConnection(QLocalSocket* socket, const QByteArray& bytes);
     void refuse(QLocalSocket* socket, const std::string& reason);
+    void enqueue(Message message);
+    void scheduleDelivery();
+    void deliverNext();
+    bool busy() const;
 
     Handler m_handler;
+    std::function<bool()> m_busy;
+    std::deque<Message> m_queue;
+    std::size_t m_queueLimit = kMaxQueuedMessages;
+    // The handler runs; a message arriving now waits.
+    bool m_delivering = false;
+    bool m_deliveryPosted = false;
+    QTimer m_modalWait;
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 
 #include "platform/ipc/Send.h"
@@ -455,6 +458,116 @@ TEST_F(OtherUserTest, PeerCredentialsRefuseThemWhenTheFolderIsOpen) {
     EXPECT_TRUE(sendRaw(socketPath, wire));
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", "/data/img.zzi", 0}));
+}
+
+TEST_F(MessageServerTest, AFloodOfFinishedSendersLosesNoMessageToTheConnectionCap) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+    // Far more senders than connections held at once, all gone before the server reads.
+    const std::size_t count = 4 * ipc::MessageServer::kMaxHeldConnections;
+    std::vector<Received> sent;
+    for (std::size_t i = 0; i < count; ++i) {
+        sent.push_back({"WM_AUTO_LOAD", "/data/" + std::to_string(i) + ".zzi", intptr_t(i)});
+        ASSERT_TRUE(ipc::sendMessage("VANTREL", sent.back().message, &*sent.back().path, sent.back().lParam));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return received.size() + std::size_t(refused.count()) >= count; }))
+        << received.size() << " received";
+    pumpFor(50);
+    EXPECT_EQ(refused.count(), 0) << (refused.reasons.empty() ? "" : refused.reasons[0].toStdString());
+    EXPECT_EQ(received, sent);
+}
+
+// --- One message at a time
+
+// A handler that answers the first message with a box: its event loop runs until the
+// other messages have come in, as a person reads while a peer goes on sending.
+struct BoxingHandler {
+    std::vector<std::string> paths;
+    int depth = 0, maxDepth = 0, boxes = 0;
+    std::function<bool()> boxDone;
+
+    void operator()(const std::string&, const std::optional<std::string>& path, intptr_t) {
+        paths.push_back(path.value_or(""));
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        if (paths.size() == 1) {
+            ++boxes;
+            pumpUntil(boxDone);
+            pumpFor(20); // and the user reads on a moment
+        }
+        --depth;
+    }
+};
+
+TEST_F(MessageServerTest, MessagesArrivingWhileOneIsHandledWaitAndKeepTheirOrder) {
+    BoxingHandler handler;
+    ipc::MessageServer server(
+        [&](const std::string& m, const std::optional<std::string>& p, intptr_t l) { handler(m, p, l); });
+    ASSERT_TRUE(server.listen("VANTREL"));
+    constexpr std::size_t kMessages = 40;
+    handler.boxDone = [&] { return server.queuedMessages() == kMessages - 1; };
+    std::vector<std::string> sent;
+    for (std::size_t i = 0; i < kMessages; ++i) {
+        sent.push_back("/data/img " + std::to_string(i) + ".zzi");
+        ASSERT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &sent.back(), 0));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return handler.paths.size() == kMessages; }));
+    EXPECT_EQ(handler.maxDepth, 1) << "a message was handled inside another's handler";
+    EXPECT_EQ(handler.paths, sent);
+    EXPECT_EQ(server.queuedMessages(), 0u);
+}
+
+TEST_F(MessageServerTest, AFullQueueDropsWhatComesMoreAndLogsIt) {
+    BoxingHandler handler;
+    ipc::MessageServer server(
+        [&](const std::string& m, const std::optional<std::string>& p, intptr_t l) { handler(m, p, l); });
+    server.setQueueLimit(3);
+    ASSERT_TRUE(server.listen("VANTREL"));
+    Refusals refused(server);
+    constexpr int kMessages = 10;
+    // The box stays up until every message was either queued or dropped.
+    handler.boxDone = [&] { return int(server.queuedMessages()) + refused.count() == kMessages - 1; };
+    std::vector<std::string> sent;
+    for (int i = 0; i < kMessages; ++i) {
+        sent.push_back("/data/" + std::to_string(i) + ".zzi");
+        ASSERT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", &sent.back(), i));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return int(handler.paths.size()) + refused.count() == kMessages; }));
+    pumpFor(50);
+    EXPECT_EQ(handler.maxDepth, 1);
+    // At most the queue's worth and the one in hand, in the order sent.
+    EXPECT_LE(handler.paths.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(handler.paths.begin(), handler.paths.end()));
+    EXPECT_TRUE(std::includes(sent.begin(), sent.end(), handler.paths.begin(), handler.paths.end()));
+    EXPECT_EQ(int(handler.paths.size()) + refused.count(), kMessages);
+    for (const QString& why : refused.reasons)
+        EXPECT_EQ(why.toStdString(), "WM_FREEZE_SAVE dropped, 3 messages wait already");
+    int lines = 0;
+    for (std::size_t at = 0; (at = log.text().find("3 messages wait already\n", at)) != std::string::npos;
+         ++at)
+        ++lines;
+    EXPECT_EQ(lines, refused.count()) << log.text();
+}
+
+TEST_F(MessageServerTest, MessagesWaitWhileAModalWindowIsUp) {
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+
+    const std::string path = "/data/img.zzi";
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 0));
+    ASSERT_TRUE(pumpUntil([&] { return server->queuedMessages() == 1; }));
+    pumpFor(3 * ipc::MessageServer::kModalPollMs);
+    EXPECT_TRUE(received.empty()) << "handled under a modal window";
+
+    dialog->close();
+    dialog.reset();
+    ASSERT_TRUE(waitForMessages(1));
+    EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", path, 0}));
 }
 
 } // namespace
