@@ -125,10 +125,11 @@ TEST_F(ZBasicDocReopen, OpenImageByNameRefillsTheDocumentQuietly) {
     auto* doc = dynamic_cast<ZBasicDoc*>(tmpl.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     doc->AddDimension(CPoint(9, 9), CDimList::line);
-    // The line drawn here is unsaved work: the user lets it go.
+    // The unsaved line is let go when the user says so.
     script.answers.push_back(IDNO);
     EXPECT_TRUE(doc->OpenImageByName(dir.file("frozen").c_str()));
-    ASSERT_EQ(script.messages.size(), 1u) << "asked before the line is dropped";
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].flags & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
     script.messages.clear();
     EXPECT_EQ(doc->GetPathName(), dir.file("frozen.vt1"));
     ASSERT_NE(doc->GetImage(), nullptr);

@@ -382,8 +382,8 @@ void MessageServer::scheduleDelivery() {
         Qt::QueuedConnection);
 }
 
+// Messages wait while the application has a modal window or a popup menu up.
 bool MessageServer::busy() const {
-    if (m_busy) return m_busy();
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
 }

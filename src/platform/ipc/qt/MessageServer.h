@@ -77,9 +77,6 @@ public:
     void setQueueLimit(std::size_t limit) { m_queueLimit = limit; }
     // Messages received and not yet handed to the handler.
     std::size_t queuedMessages() const { return m_queue.size(); }
-    // Whether messages must wait; by default, while the application has a modal
-    // window or a popup menu up.
-    void setBusyCheck(std::function<bool()> busy) { m_busy = std::move(busy); }
 
 signals:
     // A connection's message was not delivered; reason as in the log.
@@ -109,7 +106,6 @@ private:
     bool busy() const;
 
     Handler m_handler;
-    std::function<bool()> m_busy;
     std::deque<Message> m_queue;
     std::size_t m_queueLimit = kMaxQueuedMessages;
     // The handler runs; a message arriving now waits.
