@@ -531,7 +531,9 @@ ToolEffects ImageTools::OnEditPaste() {
         dim = dimFromClipboardBytes(*bytes);
     } catch (const CArchiveException& e) {
         LogPrintf("paste: %s\n", e.what());
-        ui().MessageBox("Unexpected file format.", MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(std::string("Unexpected file format.\nThe dimension on the clipboard is damaged: ") +
+                            e.what() + ".",
+                        MB_OK | MB_ICONEXCLAMATION);
         return fx;
     } catch (const std::bad_alloc&) {
         LogPrintf("paste: out of memory\n");

@@ -127,7 +127,13 @@ TEST_F(ToolsTest, DamagedPasteBytesAreRefused) {
         EXPECT_EQ(list().GetCount(), 1) << c.name << " (" << c.bytes.size() << " bytes)";
         EXPECT_EQ(doc.modified, before) << c.name;
         ASSERT_EQ(user.messages.size(), 1u) << c.name << " (" << c.bytes.size() << " bytes)";
-        EXPECT_EQ(user.messages[0].text, "Unexpected file format.") << c.name;
+        // The system's text, then what was wrong with the bytes.
+        const std::string text = user.messages[0].text;
+        EXPECT_EQ(text.rfind("Unexpected file format.\nThe dimension on the clipboard is damaged: ", 0), 0u)
+            << c.name << ": " << text;
+        EXPECT_GT(text.size(),
+                  std::string("Unexpected file format.\nThe dimension on the clipboard is damaged: .").size())
+            << c.name << ": the cause is missing";
     }
 }
 
