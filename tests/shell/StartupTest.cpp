@@ -483,8 +483,8 @@ TEST_F(StartupTest, Tav1Acquire) {
     }
 }
 
-// The mended fault: a WAV file to replay that could not be read was reported as a missing
-// interface board.
+// A WAV file to replay that cannot be read is named with its cause, not taken for a
+// missing interface board.
 TEST_F(StartupTest, Tav1AcquireNamesTheUnreadableWavFile) {
     ASSERT_TRUE(start());
     tav1.open = false;

@@ -317,8 +317,8 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
     }
 }
 
-// The mended fault: a movie that was there but no movie (or the ".dvt" itself, which read as
-// a movie of archive bytes) failed the open without a word.
+// A movie that is there but no movie (or the ".dvt" itself, which would read as a movie of
+// archive bytes) fails the open and says so.
 TEST_F(DynaCapDocTest, AMovieThatIsNoMovieFailsTheOpenAndSaysSo) {
     struct Case {
         const char* name;

@@ -124,8 +124,8 @@ TEST_F(BatchAviExport, ExportsTheMovieBesideItAndEnds) {
     EXPECT_EQ(header.length, unsigned(kFrames));
 }
 
-// The mended fault: a batch export of a video whose movie is gone showed a message box and
-// a file dialog, waiting for a person, and a run that wrote nothing still ended with 0.
+// A batch export of a video whose movie is gone waits for nobody (no message box, no file
+// dialog) and ends with a failing status.
 TEST_F(BatchAviExport, AMissingMovieEndsTheRunUnattendedWithAFailure) {
     const std::string program = prepareProgram();
     if (program.empty()) GTEST_SKIP() << "the program is not built beside this test";
