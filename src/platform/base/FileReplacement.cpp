@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -31,7 +32,17 @@ bool processExists(long pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
+// When each folder was last swept by this process.
+std::map<std::string, std::time_t>& sweptFolders() {
+    static std::map<std::string, std::time_t> swept;
+    return swept;
+}
+
 } // namespace
+
+void FileReplacement::forgetSweptFolders() {
+    sweptFolders().clear();
+}
 
 bool FileReplacement::isTemporaryName(const std::string& name, long* pid) {
     const size_t mark = name.rfind(kTempMark);
@@ -99,7 +110,13 @@ bool FileReplacement::targetIsReadOnly() const {
 
 bool FileReplacement::create() {
     discard();
-    removeStaleTemporaries(folder());
+    const std::string dir = folder();
+    const std::time_t now = std::time(nullptr);
+    auto [last, first] = sweptFolders().try_emplace(dir, now);
+    if (first || now - last->second >= kStaleAfterSeconds) {
+        last->second = now;
+        removeStaleTemporaries(dir);
+    }
     struct stat old {};
     const bool existed = ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     // Opened with 0666, a new file gets the rights the umask leaves, as a file written in

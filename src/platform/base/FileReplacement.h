@@ -9,8 +9,10 @@
 // them ("<name>.tmp<pid>-<serial>"), unchanged for kStaleAfterSeconds while the process
 // their name gives is gone, or unchanged for kAbandonedAfterSeconds whatever it names
 // (the number may belong to another machine sharing the folder, or be in use again
-// after a restart); never those of this process. A save running now, here or in another instance, writes its
-// temporary as it goes and so keeps it.
+// after a restart); never those of this process. A save running now, here or in another
+// instance, writes its temporary as it goes and so keeps it. A folder is swept at its first
+// save and then at most once every kStaleAfterSeconds, not at every save: an examination
+// folder of thousands of images is read once, and nothing turns stale sooner anyway.
 
 #include <cstddef>
 #include <cstdio>
@@ -58,6 +60,8 @@ public:
     static bool isTemporaryName(const std::string& name, long* pid = nullptr);
     // Removes the stale temporaries of folder (see above); how many went.
     static int removeStaleTemporaries(const std::string& folder);
+    // Every folder is swept again at its next save (the program's start).
+    static void forgetSweptFolders();
 
 private:
     void closeTemp();

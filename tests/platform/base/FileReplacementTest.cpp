@@ -163,3 +163,29 @@ TEST(FileReplacement, StaleTemporariesOfTheFolderGoAtTheNextWrite) {
     ASSERT_TRUE(running.commit());
     EXPECT_EQ(dir.read("running.vt1"), "x");
 }
+
+// A folder is swept at its first save, not at every one: a stale temporary that turns up
+// after the sweep waits for the next sweep that is due (here, after the program's start).
+TEST(FileReplacement, AFolderIsSweptAtItsFirstSaveNotAtEveryOne) {
+    TempDir dir;
+    const std::string stale = "image.vt1.tmp" + std::to_string(deadPid()) + "-0";
+    auto plant = [&] {
+        dir.write(stale, std::string("bytes"));
+        setAge(dir.file(stale), FileReplacement::kStaleAfterSeconds + 60);
+    };
+    auto save = [&] {
+        FileReplacement file(dir.file("image.vt1"));
+        ASSERT_TRUE(file.create());
+        ASSERT_TRUE(file.write("new", 3));
+        ASSERT_TRUE(file.commit());
+    };
+    plant();
+    save();
+    EXPECT_FALSE(dir.exists(stale)) << "the first save sweeps";
+    plant();
+    save();
+    EXPECT_TRUE(dir.exists(stale)) << "swept a moment ago";
+    FileReplacement::forgetSweptFolders();
+    save();
+    EXPECT_FALSE(dir.exists(stale));
+}
