@@ -69,7 +69,6 @@ class SettingsRegistryTest : public ::testing::Test {
 protected:
     // The owner as the program starts it, whatever an earlier test did.
     void SetUp() override { registered("ownerTable").resetOwner(); }
-    void TearDown() override { registered("ownerTable").resetOwner(); }
 
     TempDir dir;
     CProfileIni ini{dir.file("settings.ini")};
