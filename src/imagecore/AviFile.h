@@ -98,11 +98,19 @@ public:
     // Finishes the file (its length is the frames written) and puts it in place;
     // false when that failed (nothing is put in place then).
     bool close();
+    // After a frame or close() failed (a full disc): the frames that reached the disc
+    // whole stay, the file cut after the last of them and its headers counting them, and it
+    // is put in place without an index. Returns the frames kept; with none nothing is put
+    // in place.
+    int keepWritten();
     // Drops the file being written.
     void discard();
     bool isOpen() const;
     int framesWritten() const;
     const std::string& error() const;
+    // The system's error number behind the last failure (ENOSPC, EFBIG ...), 0 when the
+    // failure was not the system's.
+    int systemError() const;
 
 private:
     struct Impl;

@@ -8,14 +8,22 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
 #include "imagecore/AviFile_ffmpeg.h"
+#include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
 #include "imagecore/PassOutput.h"
 #include "imagecore/ZZimage.h"
+#include "platform/base/Log.h"
 
 using namespace avifile;
 
@@ -75,6 +83,147 @@ CodecPtr openEncoder(const AVCodec* codec, int width, int height, AVPixelFormat 
     return ctx;
 }
 
+// The file of a writing that stopped part way, finished with the whole frames on disc.
+class CutAvi {
+public:
+    CutAvi(const std::string& path, std::string* error) : m_error(error) {
+        m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) *m_error = std::strerror(errno);
+    }
+    ~CutAvi() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CutAvi(const CutAvi&) = delete;
+    CutAvi& operator=(const CutAvi&) = delete;
+
+    // keys[k]: frame k was a key frame. Returns the frames kept, 0 when none could be.
+    int finish(const std::vector<bool>& keys) {
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0) return 0;
+        m_size = st.st_size;
+        uint8_t head[12];
+        if (!readAt(0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+            std::memcmp(head + 8, "AVI ", 4) != 0)
+            return failed("not an AVI file");
+        walkHeaders(12, m_size);
+        if (m_movi < 0) return failed("no movie list");
+        findFrames();
+        int kept = int(std::min(m_frames.size(), keys.size()));
+        for (int64_t room = 0; kept > 0;) {
+            if (writeIndex(kept, keys) && writeCounts(kept)) return kept;
+            if (errno != ENOSPC && errno != EFBIG && errno != EDQUOT) return failed(std::strerror(errno));
+            // No room for the index after the last frame: the last frames make room for it,
+            // more of them at each try.
+            room = std::max<int64_t>(2 * room, 16 * int64_t(kept) + 8 + 4096);
+            kept = frameBefore(endOf(kept - 1) - room);
+        }
+        return failed("no room for the index");
+    }
+
+private:
+    struct Chunk {
+        int64_t at;
+        uint32_t size;
+    };
+
+    int failed(const std::string& why) {
+        *m_error = why;
+        return 0;
+    }
+    bool readAt(int64_t at, uint8_t* bytes, size_t n) const {
+        return at >= 0 && at + int64_t(n) <= m_size && ::pread(m_fd, bytes, n, at) == ssize_t(n);
+    }
+    bool put32(int64_t at, uint32_t v) const {
+        uint8_t bytes[4];
+        putLE32(bytes, v);
+        return ::pwrite(m_fd, bytes, 4, at) == 4;
+    }
+    int64_t endOf(int frame) const {
+        if (frame < 0) return m_movi + 12;
+        const Chunk& c = m_frames[size_t(frame)];
+        return c.at + 8 + c.size + (c.size & 1);
+    }
+    // The number of frames that end at or before at.
+    int frameBefore(int64_t at) const {
+        int n = 0;
+        while (size_t(n) < m_frames.size() && endOf(n) <= at)
+            ++n;
+        return n;
+    }
+    // The header lists, down to the movie list, whose position is kept.
+    void walkHeaders(int64_t from, int64_t to) {
+        uint8_t chunk[12];
+        for (int64_t at = from; m_movi < 0 && at + 12 <= to && readAt(at, chunk, 12);) {
+            const uint32_t size = getLE32(chunk + 4);
+            if (std::memcmp(chunk, "LIST", 4) == 0 && std::memcmp(chunk + 8, "movi", 4) == 0) {
+                m_movi = at;
+                return;
+            }
+            if (std::memcmp(chunk, "LIST", 4) == 0)
+                walkHeaders(at + 12, std::min<int64_t>(at + 8 + size, to));
+            else if (std::memcmp(chunk, "avih", 4) == 0 && size >= 20)
+                m_counts.push_back(at + 8 + 16);
+            else if (std::memcmp(chunk, "strh", 4) == 0 && size >= 36)
+                m_counts.push_back(at + 8 + 32);
+            else if (std::memcmp(chunk, "dmlh", 4) == 0 && size >= 4)
+                m_counts.push_back(at + 8);
+            at += 8 + int64_t(size) + (size & 1);
+        }
+    }
+    // The whole video chunks of the movie list.
+    void findFrames() {
+        uint8_t chunk[8];
+        for (int64_t at = m_movi + 12; at + 8 <= m_size && readAt(at, chunk, 8);) {
+            const uint32_t size = getLE32(chunk + 4);
+            if (at + 8 + int64_t(size) > m_size) break;
+            if (chunk[0] == '0' && chunk[1] == '0' && chunk[2] == 'd') m_frames.push_back({at, size});
+            at += 8 + int64_t(size) + (size & 1);
+        }
+    }
+    bool writeIndex(int kept, const std::vector<bool>& keys) {
+        const int64_t at = endOf(kept - 1);
+        if (::ftruncate(m_fd, at) != 0) return false;
+        std::vector<uint8_t> index(8 + 16 * size_t(kept));
+        std::memcpy(index.data(), "idx1", 4);
+        putLE32(index.data() + 4, uint32_t(16 * kept));
+        for (int k = 0; k < kept; ++k) {
+            uint8_t* e = index.data() + 8 + 16 * size_t(k);
+            const Chunk& c = m_frames[size_t(k)];
+            if (!readAt(c.at, e, 4)) return false;
+            putLE32(e + 4, keys[size_t(k)] ? 0x10 : 0); // a key frame
+            putLE32(e + 8, uint32_t(c.at - (m_movi + 8)));
+            putLE32(e + 12, c.size);
+        }
+        for (size_t done = 0; done < index.size();) {
+            const ssize_t n = ::pwrite(m_fd, index.data() + done, index.size() - done, at + int64_t(done));
+            if (n <= 0) {
+                const int why = n < 0 ? errno : ENOSPC;
+                if (::ftruncate(m_fd, at) != 0)
+                    LogPrintf("cannot cut %lld: %s\n", (long long)at, std::strerror(errno));
+                errno = why;
+                return false;
+            }
+            done += size_t(n);
+        }
+        m_size = at + int64_t(index.size());
+        return true;
+    }
+    bool writeCounts(int kept) const {
+        const int64_t moviEnd = endOf(kept - 1);
+        bool ok = put32(4, uint32_t(m_size - 8)) && put32(m_movi + 4, uint32_t(moviEnd - (m_movi + 8)));
+        for (int64_t at : m_counts)
+            ok = ok && put32(at, uint32_t(kept));
+        return ok && ::fsync(m_fd) == 0;
+    }
+
+    int m_fd = -1;
+    std::string* m_error;
+    int64_t m_size = 0;
+    int64_t m_movi = -1;           // where the movie list starts
+    std::vector<int64_t> m_counts; // where the headers count frames
+    std::vector<Chunk> m_frames;
+};
+
 bool aviTakes(const AVCodec* codec) {
     const AVOutputFormat* avi = av_guess_format("avi", nullptr, nullptr);
     return avi && avformat_query_codec(avi, codec->id, FF_COMPLIANCE_NORMAL) == 1;
@@ -122,11 +271,18 @@ struct CAviWriter::Impl {
     bool headerWritten = false;
     Failure failure = kNone;
     std::string error;
+    int systemError = 0;
+    std::vector<bool> keys; // each frame written: a key frame
 
     bool fail(Failure step, const std::string& why) {
         failure = step;
         error = why;
         return false;
+    }
+    // An FFmpeg failure: its text, and the system's error number when it is one.
+    bool fail(const std::string& why, int code) {
+        systemError = code < 0 && code > -4096 ? -code : 0;
+        return fail(kNone, why + avError(code));
     }
     bool writePacket(AVPacket* pkt);
     bool drainEncoder();
@@ -145,6 +301,9 @@ bool CAviWriter::isOpen() const {
 }
 int CAviWriter::framesWritten() const {
     return m->frames;
+}
+int CAviWriter::systemError() const {
+    return m->systemError;
 }
 const std::string& CAviWriter::error() const {
     return m->error;
@@ -179,6 +338,8 @@ bool CAviWriter::open(const std::string& path, int width, int height, int colour
     Impl& d = *m;
     d.failure = kNone;
     d.error.clear();
+    d.systemError = 0;
+    d.keys.clear();
     d.frames = 0;
     d.width = width;
     d.height = height;
@@ -245,9 +406,11 @@ bool CAviWriter::open(const std::string& path, int width, int height, int colour
 bool CAviWriter::Impl::writePacket(AVPacket* pkt) {
     pkt->stream_index = stream->index;
     if (encoder) av_packet_rescale_ts(pkt, encoder->time_base, stream->time_base);
+    const bool key = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
     const int written = av_write_frame(format, pkt);
     av_packet_unref(pkt);
-    if (written < 0) return fail(kNone, "a frame could not be written: " + avError(written));
+    if (written < 0) return fail("a frame could not be written: ", written);
+    keys.push_back(key);
     return true;
 }
 
@@ -255,7 +418,7 @@ bool CAviWriter::Impl::drainEncoder() {
     for (;;) {
         const int got = avcodec_receive_packet(encoder.get(), packet.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-        if (got < 0) return fail(kNone, "the encoder failed: " + avError(got));
+        if (got < 0) return fail("the encoder failed: ", got);
         if (!writePacket(packet.get())) return false;
     }
 }
@@ -325,10 +488,24 @@ bool CAviWriter::close() {
         ok = d.drainEncoder();
     }
     const int trailer = av_write_trailer(d.format);
-    if (trailer < 0) ok = d.fail(kNone, "the AVI index could not be written: " + avError(trailer));
+    if (trailer < 0) ok = d.fail("the AVI index could not be written: ", trailer);
     const int closed = avio_closep(&d.format->pb);
-    if (closed < 0) ok = d.fail(kNone, "the file could not be closed: " + avError(closed));
+    if (closed < 0) ok = d.fail("the file could not be closed: ", closed);
     if (ok && !d.output.commit()) ok = d.fail(kNone, d.output.error());
-    discard();
+    // A failed file stays beside the target for keepWritten() until discarded.
+    d.release();
     return ok;
+}
+
+int CAviWriter::keepWritten() {
+    Impl& d = *m;
+    d.release();
+    if (!d.output.isOpen()) return 0;
+    std::string why;
+    const int kept = CutAvi(d.output.temp(), &why).finish(d.keys);
+    if (kept > 0 && d.output.commit()) return kept;
+    if (kept > 0) why = d.output.error();
+    d.fail(kNone, "nothing kept of " + d.output.target() + ": " + why);
+    d.output.discard();
+    return 0;
 }

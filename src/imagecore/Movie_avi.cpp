@@ -2,6 +2,7 @@
 // to an AVI file, and the H.264 writer of recordings and processing passes.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -216,12 +217,25 @@ void CZZMovie::aviwriteframe() {
     } else {
         LogPrintf("aviwriteframe %i failed: %s\n", m_aviframeswritten, m_aviwriter->error().c_str());
         m_writefailed = 1;
+        m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
     }
 }
 
 void CZZMovie::aviwriteclose() {
-    if (m_aviwriter && m_aviwriter->isOpen() && !m_aviwriter->close())
+    const bool recording = m_mode == MOVIE_RECORD_AVI;
+    if (m_aviwriter && m_aviwriter->isOpen() && !(recording && m_writefailed) && !m_aviwriter->close()) {
         LogPrintf("aviwriteclose %s failed: %s\n", m_aviwritepath.c_str(), m_aviwriter->error().c_str());
+        m_writefailed = 1;
+        m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
+    }
+    if (recording && m_aviwriter && m_writefailed) {
+        // A recording cut short (a full disc) keeps the frames that reached the disc.
+        const int kept = m_aviwriter->keepWritten();
+        if (kept > 0)
+            LogPrintf("recording %s cut short after %i frames\n", m_aviwritepath.c_str(), kept);
+        else
+            LogPrintf("%s\n", m_aviwriter->error().c_str());
+    }
     m_aviwriter.reset();
     m_aviwritepath.clear();
     m_aviconvert.reset();

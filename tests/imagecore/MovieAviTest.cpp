@@ -9,6 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ extern "C" {
 #include "imagecore/AviCompressorData.h"
 #include "imagecore/Movie.h"
 #include "support/ScriptedUi.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -266,6 +269,39 @@ TEST_F(MovieAvi, ARecordingGoesThroughH264AndReopensAsTheMovie) {
         movie.goToFrame(i);
         EXPECT_EQ(brightestColumn(*movie.currentImage()) / 4, i) << "frame " << i;
     }
+}
+
+// A disc that fills during an H.264 recording: the frames that reached it whole stay a
+// movie that opens, cut after the last of them, and no temporary is left beside it.
+TEST_F(MovieAvi, AnH264RecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) {
+    CompressVideoOutput = 1;
+    const std::string path = dir.file("rec.avi");
+    const rlim_t limit = 40000;
+    const int slots = 5000;
+    int offered = 0;
+    {
+        ScopedFileSizeLimit full(limit);
+        ASSERT_TRUE(movie.Record(slots, path.c_str(), 0, 0, 0, 96, 64, false));
+        CZZimage frame;
+        for (; offered < slots; ++offered) {
+            barFrame(frame, 96, 64, offered % 24);
+            if (movie.appendFrame(&frame, 0, true) < 0) break;
+        }
+        ASSERT_LT(offered, slots) << "the disc never filled";
+        movie.stopRecording();
+    }
+    EXPECT_EQ(movie.recordError(), EFBIG);
+    ASSERT_EQ(movie.mode(), MOVIE_AVI);
+    const int kept = movie.frameCount();
+    EXPECT_GT(kept, 24);
+    EXPECT_LT(kept, offered);
+    EXPECT_LE(std::filesystem::file_size(path), limit);
+    for (int i : {kept - 1, 0, kept / 2, 1}) {
+        movie.goToFrame(i);
+        EXPECT_EQ(brightestColumn(*movie.currentImage()) / 4, i % 24) << "frame " << i;
+    }
+    movie.closeAll();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only the movie";
 }
 
 TEST_F(MovieAvi, ARecordingThatCannotCreateItsFileFails) {

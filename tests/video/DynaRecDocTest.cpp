@@ -367,34 +367,47 @@ TEST_F(RecordingTest, ClosingDuringARecordingToDiscSavesIt) {
 // A disc that fills while the camera records: the recording stops itself, and the whole
 // frames that reached the disc stay a movie its ".dvt" opens, with a message saying so.
 TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) {
+    struct Case {
+        const char* name;
+        uint8_t compress;
+        rlim_t limit;
+        const char* movie;
+    };
     const int frames = 400;
-    const rlim_t limit = 1200000;
-    setSequence(frames, 0, 0);
-    ZZcytoDoc* rec = openRecording();
-    ASSERT_NE(rec, nullptr);
-    script.messages.clear();
-    {
-        ScopedFileSizeLimit full(limit);
-        rec->StartRecording();
-        EXPECT_TRUE(rec->IsRecording());
-        recordUntilFull();
-        view.OnStop();
-    }
-    EXPECT_FALSE(rec->IsRecording());
-    const std::string dvt = discStem() + ".dvt", mve = discStem() + ".mve";
-    EXPECT_EQ(rec->GetPathName(), dvt);
-    EXPECT_LE(std::filesystem::file_size(mve), limit);
+    for (const Case& c : {Case{"movie file", 0, 1200000, ".mve"}, Case{"H.264", 1, 16000, ".avi"}}) {
+        SCOPED_TRACE(c.name);
+        CompressVideoOutput = c.compress;
+        setSequence(frames, 0, 0);
+        ZZcytoDoc* rec = openRecording();
+        ASSERT_NE(rec, nullptr);
+        script.messages.clear();
+        {
+            ScopedFileSizeLimit full(c.limit);
+            rec->StartRecording();
+            EXPECT_TRUE(rec->IsRecording());
+            recordUntilFull();
+            view.OnStop();
+        }
+        EXPECT_FALSE(rec->IsRecording());
+        const std::string dvt = discStem() + ".dvt", movie = discStem() + c.movie;
+        EXPECT_EQ(rec->GetPathName(), dvt);
+        EXPECT_LE(std::filesystem::file_size(movie), c.limit);
 
-    CDynaCapDoc back;
-    ASSERT_TRUE(back.OnOpenDocument(dvt));
-    const int kept = back.Movie()->frameCount();
-    EXPECT_GE(kept, 1);
-    EXPECT_LT(kept, frames);
-    expectCameraFrames(*back.Movie(), kept, CRect(0, 0, 96, 64), 2);
-    EXPECT_TRUE(script.shown("The recording was cut short by a full disc.\nThe " + std::to_string(kept) +
-                             " frames recorded before it are kept in " + dvt + "."))
-        << script.lastMessage();
-    rec->OnCloseDocument();
+        CDynaCapDoc back;
+        ASSERT_TRUE(back.OnOpenDocument(dvt));
+        const int kept = back.Movie()->frameCount();
+        EXPECT_GE(kept, 1);
+        EXPECT_LT(kept, frames);
+        if (c.compress == 0) expectCameraFrames(*back.Movie(), kept, CRect(0, 0, 96, 64), 2);
+        for (int i : {kept - 1, 0})
+            EXPECT_NE(back.Movie()->setCurrentFrame(i), nullptr) << "frame " << i;
+        EXPECT_TRUE(script.shown("The recording was cut short by a full disc.\nThe " + std::to_string(kept) +
+                                 " frames recorded before it are kept in " + dvt + "."))
+            << script.lastMessage();
+        rec->OnCloseDocument();
+        std::filesystem::remove_all(recordings);
+        std::filesystem::create_directory(recordings);
+    }
 }
 
 // Record sequence on a full disc leaves no empty movie behind: the disc is full before the
