@@ -119,6 +119,8 @@ void CVantrelApp::SaveSettings() {
         LogPrintf("settings: not saved to %s\n", theProfile.GetPath().c_str());
         return;
     }
+    // One write of the file, and none when nothing changed.
+    CProfileIni::WriteGroup group(theProfile);
     saveSettings(dopplerSettingsTable(), theDopplerSettings);
     saveSettings(recordSettingsTable(), theRecordSettings);
     saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));

@@ -48,8 +48,10 @@ struct CommandLineInfo {
 // argument ("/a path"). Anything else is the path: the arguments joined by blanks, as
 // an unquoted Windows command line would read, without surrounding double quotes.
 // A single argument that names an existing file is always the path, so an absolute
-// path such as "/x" is not mistaken for a switch.
-CommandLineInfo ParseCommandLine(const std::vector<std::string>& args);
+// path such as "/x" is not mistaken for a switch. A relative path is taken from
+// startFolder, the folder the program was started in (the program moves to its working
+// folder before it reads the command line); empty leaves it relative.
+CommandLineInfo ParseCommandLine(const std::vector<std::string>& args, const std::string& startFolder = {});
 
 // Its own settings (expertmode, showdb, fgmode) come from AppSettings.
 class CVantrelApp : public CWinApp, public AppSettings {

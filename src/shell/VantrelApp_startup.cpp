@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include <sys/stat.h>
 
@@ -85,12 +86,16 @@ std::string joined(const std::vector<std::string>& args, std::size_t from) {
 
 } // namespace
 
-CommandLineInfo ParseCommandLine(const std::vector<std::string>& args) {
+CommandLineInfo ParseCommandLine(const std::vector<std::string>& args, const std::string& startFolder) {
     CommandLineInfo info;
     info.text = joined(args, 0);
     if (args.empty()) return info;
+    auto fromStart = [&](const std::string& path) {
+        if (path.empty() || path.front() == '/' || startFolder.empty()) return path;
+        return startFolder + (startFolder.back() == '/' ? "" : "/") + path;
+    };
     const std::string& first = args.front();
-    const bool wholeIsFile = args.size() == 1 && IsRegularFile(unquoted(first));
+    const bool wholeIsFile = args.size() == 1 && IsRegularFile(fromStart(unquoted(first)));
     if (!wholeIsFile && isSwitchArg(first)) {
         info.switchLetter = first[1];
         info.path = unquoted(joined(args, 1));
@@ -100,6 +105,7 @@ CommandLineInfo ParseCommandLine(const std::vector<std::string>& args) {
     } else {
         info.path = unquoted(info.text);
     }
+    info.path = fromStart(info.path);
     return info;
 }
 
@@ -161,7 +167,17 @@ bool CVantrelApp::InitInstance() {
     if (!SetupPaths(false)) return false;
     const std::string settingsProblem = keepIfUnreadable(theProfile);
     LoadSettings();
+    std::error_code noFolder;
+    const std::string startFolder = std::filesystem::current_path(noFolder).string();
     RestoreWorkingDirectory();
+    m_cmdLine = ParseCommandLine(m_args, startFolder);
+    // A batch run never waits for a person, from its first message on: a settings
+    // problem, the data-folder question of a first start, the document it works on.
+    if (m_cmdLine.switchLetter != 0) {
+        theBatchMode = 1;
+        theBatchAutoSave = 1;
+        BeginBatchRun();
+    }
     LogPrintf("\n\n\n****  start:%s\n", localTimeText().c_str());
     LogPrintf("%i-%i-%i-%i build:%s %s\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3], __DATE__,
               __TIME__);
@@ -219,14 +235,6 @@ bool CVantrelApp::InitInstance() {
 
     if (vantrelEN || tavEN) EnableShellOpen();
 
-    m_cmdLine = ParseCommandLine(m_args);
-    // The document a batch run works on opens as part of the run: nothing may wait for a
-    // person from its first message on.
-    if (m_cmdLine.switchLetter != 0) {
-        theBatchMode = 1;
-        theBatchAutoSave = 1;
-        BeginBatchRun();
-    }
     if (!m_cmdLine.path.empty()) OpenCommandLineFile(m_cmdLine.path);
 
     ShowMainWindow();

@@ -198,6 +198,7 @@ public:
     std::optional<std::string> programPath() const override { return path; }
     bool CreateMainFrame() override;
     void EnableShellOpen() override { m_log.add("app.EnableShellOpen"); }
+    void BeginBatchRun() override { m_log.add("app.BeginBatchRun"); }
     void ShowMainWindow() override;
 
 private:

@@ -107,6 +107,29 @@ TEST_F(StartupSettingsTest, PipesBesideTheProgramHoldUpNeitherStartNorEnd) {
     }
 }
 
+// Shut-down stores the settings in one write of the file, and none when nothing changed.
+TEST_F(StartupSettingsTest, ShutDownWritesTheSettingsOnceAndOnlyWhenTheyChanged) {
+    ASSERT_TRUE(start());
+    const std::string ini = dir.file("vantrel.ini");
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(ini.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    const std::string settings = *dir.read("vantrel.ini");
+    app->SaveSettings();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(dir.read("vantrel.ini"), settings);
+
+    app->expertmode = app->expertmode ? 0 : 1;
+    theRecordSettings.recorddir = "/changed/";
+    app->SaveSettings();
+    EXPECT_NE(inode(), before);
+    const std::string after = *dir.read("vantrel.ini");
+    EXPECT_NE(after.find("expertmode=" + std::to_string(app->expertmode)), std::string::npos) << after;
+    EXPECT_NE(after.find("/changed/"), std::string::npos) << after;
+}
+
 TEST_F(StartupSettingsTest, FailedWritesAreLoggedEachTimeAndToldOnce) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
     ASSERT_TRUE(start());

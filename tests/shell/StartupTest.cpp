@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "AppTestDoubles.h"
@@ -80,6 +81,21 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     EXPECT_EQ(app->db, nullptr);
 }
 
+// A batch run cannot be held up by the data-folder question of a first start: nobody is
+// there to answer, so its own user interface is in place before the database opens.
+TEST_F(StartupTest, ABatchRunIsUnattendedBeforeTheDatabaseOpens) {
+    const std::string video = dir.write("clip.dvt", goodDocumentBytes());
+    static CallLog* log;
+    log = &calls;
+    theDatabaseOpener = [](CVantrelApp&) {
+        log->add("db.open");
+        return false;
+    };
+    ASSERT_TRUE(start({"/a", video}));
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.BeginBatchRun", "db.open", "app.CreateMainFrame",
+                                                     "app.EnableShellOpen", "app.ShowMainWindow"}));
+}
+
 TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\ndustmask=1\n");
     theTav1 = &tav1;
@@ -112,8 +128,9 @@ TEST_F(StartupTest, AMainFrameThatFailsEndsStartUp) {
     app->frameLoads = false;
     EXPECT_FALSE(start({"/a", dir.write("v.dvt", goodDocumentBytes())}));
     EXPECT_EQ(log().find("initinst ok"), std::string::npos);
-    EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame"}));
-    EXPECT_EQ(theBatchMode, 0);
+    // The batch run had begun: nothing waited for a person on the way.
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.BeginBatchRun", "app.CreateMainFrame"}));
+    EXPECT_EQ(theBatchMode, 1);
     EXPECT_TRUE(openDocumentPaths(*app).empty());
 }
 
@@ -264,6 +281,43 @@ TEST(CommandLineParse, ArgumentsAsStartUpReadsThem) {
         EXPECT_EQ(info.switchLetter, c.letter);
         EXPECT_EQ(info.path, c.path);
     }
+
+    // A relative path is taken from the folder the program was started in.
+    const Case fromStart[] = {
+        {{"relative.vt1"}, "relative.vt1", 0, "/start/relative.vt1"},
+        {{"/a", "seq/v.dvt"}, "/a seq/v.dvt", 'a', "/start/seq/v.dvt"},
+        {{"/a seq/v.dvt"}, "/a seq/v.dvt", 'a', "/start/seq/v.dvt"},
+        {{"/a", "/data/v.dvt"}, "/a /data/v.dvt", 'a', "/data/v.dvt"},
+        {{"/m"}, "/m", 'm', ""},
+    };
+    for (const Case& c : fromStart) {
+        const CommandLineInfo info = ParseCommandLine(c.args, "/start");
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(info.text, c.text);
+        EXPECT_EQ(info.switchLetter, c.letter);
+        EXPECT_EQ(info.path, c.path);
+    }
+    // A single relative argument naming a file there is the path, not a switch.
+    const std::string name = std::filesystem::path(shortRoot).filename().string();
+    EXPECT_EQ(ParseCommandLine({name}, dir.path()).path, shortRoot);
+}
+
+// The program moves to its working folder before it reads the command line: a relative
+// path still names the file in the folder it was started in.
+TEST_F(StartupTest, ARelativeCommandLinePathIsTakenFromTheStartFolder) {
+    const std::string video = dir.write("seq/clip.dvt", goodDocumentBytes());
+    TempDir elsewhere;
+    writeSettings("[settings]\ndirectory=" + elsewhere.path() + "/\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const bool started = start({"/a", "seq/clip.dvt"});
+    const std::filesystem::path after = std::filesystem::current_path();
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(after, std::filesystem::path(elsewhere.path()));
+    EXPECT_EQ(openDocumentPaths(*app), std::vector<std::string>{video});
+    EXPECT_EQ(theBatchFailed, 0);
+    EXPECT_TRUE(user.messages.empty());
 }
 
 // The command line: what opens, the batch flags and what is posted to the main window,

@@ -323,6 +323,7 @@ void CDocManager::LoadRecentFileList(const std::string& file, size_t size) {
 bool CDocManager::SaveRecentFileList() const {
     if (m_recentFile.empty()) return false;
     const CProfileIni ini(m_recentFile);
+    CProfileIni::WriteGroup group(ini); // one write of the file, none when the list is as stored
     bool ok = true;
     for (size_t i = 0; i < m_recentSize; ++i) {
         const std::string key = "File" + std::to_string(i + 1);
@@ -330,6 +331,7 @@ bool CDocManager::SaveRecentFileList() const {
                                 i < m_recent.size() ? m_recent[i] : std::string()) &&
              ok;
     }
+    ok = group.close() && ok;
     if (!ok) std::fprintf(stderr, "vantrel: could not write the recent-file list %s\n", m_recentFile.c_str());
     return ok;
 }

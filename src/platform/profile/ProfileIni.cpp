@@ -222,52 +222,69 @@ std::string oneLine(const char* value) {
 
 // WritePrivateProfileString: a null key deletes the section, a null value deletes the key.
 // False with why set when the file could not be written; false alone without a file or section.
-bool writeEntry(const std::string& path, const char* section, const char* key, const char* value,
-                std::string& why) {
-    if (path.empty() || !section) return false;
-    std::string bytes;
-    // Never replace a file we could not read: its settings would be lost.
-    if (const FileReadResult read = readWholeFile(path, bytes); !read.ok() && !isMissing(read)) {
-        why = leftAsItIs(read.reason());
-        return false;
-    }
-    std::vector<std::string> lines = splitLines(bytes);
-
+// The lines with one entry set, as WritePrivateProfileString does it (a null key removes the
+// section, a null value the key).
+void editEntry(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
     long head = findSection(lines, section);
     if (head < 0) {
-        if (!key || !value) return true; // nothing to delete
+        if (!key || !value) return; // nothing to delete
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(std::string(key) + "=" + oneLine(value));
-    } else {
-        const std::size_t h = std::size_t(head);
-        const std::size_t end = sectionEnd(lines, h);
-        if (!key) {
-            lines.erase(lines.begin() + long(h), lines.begin() + long(end));
-        } else {
-            long at = findKey(lines, h, end, key);
-            if (!value) {
-                if (at < 0) return true;
-                lines.erase(lines.begin() + at);
-            } else if (at >= 0) {
-                std::string_view k, v;
-                parseKey(lines[std::size_t(at)], k, v);
-                lines[std::size_t(at)] = std::string(k) + "=" + oneLine(value);
-            } else {
-                // After the section's last non-blank line, so blank lines between sections stay.
-                std::size_t insert = end;
-                while (insert > h + 1 && trim(lines[insert - 1]).empty())
-                    --insert;
-                lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
-            }
-        }
+        return;
     }
+    const std::size_t h = std::size_t(head);
+    const std::size_t end = sectionEnd(lines, h);
+    if (!key) {
+        lines.erase(lines.begin() + long(h), lines.begin() + long(end));
+        return;
+    }
+    long at = findKey(lines, h, end, key);
+    if (!value) {
+        if (at >= 0) lines.erase(lines.begin() + at);
+    } else if (at >= 0) {
+        std::string_view k, v;
+        parseKey(lines[std::size_t(at)], k, v);
+        lines[std::size_t(at)] = std::string(k) + "=" + oneLine(value);
+    } else {
+        // After the section's last non-blank line, so blank lines between sections stay.
+        std::size_t insert = end;
+        while (insert > h + 1 && trim(lines[insert - 1]).empty())
+            --insert;
+        lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
+    }
+}
 
-    // The mark that reading took off goes back, or a second one would become the first.
+// The file's text for lines read from bytes: the mark that reading took off goes back, or a
+// second one would become the first.
+std::string fileText(const std::string& bytes, const std::vector<std::string>& lines) {
     std::string out = bytes.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
     for (const std::string& line : lines) {
         out += line;
         out += '\n';
     }
+    return out;
+}
+
+// The file as it is, for a write: false (with why) when it exists but cannot be read, as
+// replacing it would lose its settings.
+bool readForWrite(const std::string& path, std::string& bytes, std::string& why) {
+    if (const FileReadResult read = readWholeFile(path, bytes); !read.ok() && !isMissing(read)) {
+        why = leftAsItIs(read.reason());
+        return false;
+    }
+    return true;
+}
+
+bool writeEntry(const std::string& path, const char* section, const char* key, const char* value,
+                std::string& why) {
+    if (path.empty() || !section) return false;
+    std::string bytes;
+    if (!readForWrite(path, bytes, why)) return false;
+    std::vector<std::string> lines = splitLines(bytes);
+    editEntry(lines, section, key, value);
+    const std::string out = fileText(bytes, lines);
+    // A value written again as it stands leaves the file alone.
+    if (out == bytes) return true;
     return replaceFile(path, out, why);
 }
 
@@ -299,8 +316,13 @@ void CProfileIni::keepFileAsItIs(const std::string& readProblem) {
 CProfileSnapshot CProfileIni::Snapshot() const {
     CProfileSnapshot snapshot;
     std::string bytes;
-    if (!readWholeFile(m_path, bytes).ok()) return snapshot;
-    snapshot.m_lines = splitLines(bytes);
+    if (m_group.loaded) {
+        // What a group has written so far is what the settings are.
+        snapshot.m_lines = m_group.lines;
+    } else {
+        if (!readWholeFile(m_path, bytes).ok()) return snapshot;
+        snapshot.m_lines = splitLines(bytes);
+    }
     std::string_view name;
     for (std::size_t i = 0; i < snapshot.m_lines.size(); ++i)
         if (parseSection(snapshot.m_lines[i], name)) snapshot.m_sections.emplace(lowerText(name), i);
@@ -401,9 +423,50 @@ bool CProfileIni::WriteString(const char* section, const char* key, const char* 
     std::string why;
     if (!m_keptBecause.empty())
         why = "the file could not be read at start-up (" + m_keptBecause + ") and is left as it is";
-    else if (writeEntry(m_path, section, key, value, why))
+    else if (m_group.depth > 0 ? writeInGroup(section, key, value, why)
+                               : writeEntry(m_path, section, key, value, why))
         return true;
     if (!why.empty()) reportWriteFailure(m_path, section, key, why);
+    return false;
+}
+
+bool CProfileIni::writeInGroup(const char* section, const char* key, const char* value,
+                               std::string& why) const {
+    if (m_path.empty() || !section) return false;
+    Group& g = m_group;
+    if (!g.loaded) {
+        if (!readForWrite(m_path, g.original, why)) return false;
+        g.lines = splitLines(g.original);
+        g.loaded = true;
+    }
+    std::vector<std::string> before = g.lines;
+    editEntry(g.lines, section, key, value);
+    if (g.lines != before) g.changed.emplace_back(section, key ? key : "");
+    return true;
+}
+
+CProfileIni::WriteGroup::WriteGroup(const CProfileIni& ini) : m_ini(ini) {
+    ++m_ini.m_group.depth;
+}
+
+CProfileIni::WriteGroup::~WriteGroup() {
+    if (!m_closed) close();
+}
+
+bool CProfileIni::WriteGroup::close() {
+    if (m_closed) return true;
+    m_closed = true;
+    Group& g = m_ini.m_group;
+    if (--g.depth > 0) return true; // the outermost group writes
+    Group done = std::move(g);
+    g = Group{};
+    if (!done.loaded) return true;
+    const std::string out = fileText(done.original, done.lines);
+    if (out == done.original) return true;
+    std::string why;
+    if (replaceFile(m_ini.m_path, out, why)) return true;
+    for (const auto& [section, key] : done.changed)
+        reportWriteFailure(m_ini.m_path, section.c_str(), key.empty() ? nullptr : key.c_str(), why);
     return false;
 }
 

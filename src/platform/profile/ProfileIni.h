@@ -1,7 +1,8 @@
 #pragma once
 // The one door to an INI settings file, with the private-profile rules the
 // program relies on: names compared without regard to case, defaults for
-// anything missing, values replaced in place, every write on disk at once.
+// anything missing, values replaced in place, every write on disk at once (or, inside a
+// write group, once for the group), and a write that changes nothing leaves the file alone.
 //
 // Files written on Windows (CR LF line ends, a byte-order mark, mixed-case names)
 // read as they should. A write keeps every other line, comment and their order,
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The settings of a file as read at one moment, for many gets in a row (a table of hundreds
@@ -97,9 +99,36 @@ public:
     bool WriteString(const char* section, const char* key, const char* value) const;
     bool WriteStringStd(const char* section, const char* key, const std::string& value) const;
 
+    // Writes made while a group is open go to the file once, when the outermost group of
+    // this store closes (and not at all when they leave the file as it was); gets in between
+    // see them. A failure is logged for each entry the group changed.
+    class WriteGroup {
+    public:
+        explicit WriteGroup(const CProfileIni& ini);
+        ~WriteGroup();
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+        // Writes the file if this is the outermost group; false when that failed.
+        bool close();
+
+    private:
+        const CProfileIni& m_ini;
+        bool m_closed = false;
+    };
+
 private:
+    struct Group {
+        int depth = 0;
+        bool loaded = false;                                      // original and lines hold the file
+        std::string original;                                     // its bytes when the group first wrote
+        std::vector<std::string> lines;                           // with the group's writes
+        std::vector<std::pair<std::string, std::string>> changed; // section, key
+    };
+    bool writeInGroup(const char* section, const char* key, const char* value, std::string& why) const;
+
     std::string m_path;
     std::string m_keptBecause;
+    mutable Group m_group;
 };
 
 // Called with the file and the reason after every logged write failure of any store (the

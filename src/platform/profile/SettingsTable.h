@@ -103,19 +103,20 @@ void loadSettings(std::type_identity_t<SettingsTable<T>> table, T& object,
     loadSettings(table, object, defaults, ini);
 }
 
-// Writes every row but the read-only and saved-alone ones, in table order; false when any
-// write failed (the others are still written).
+// Writes every row but the read-only and saved-alone ones, in table order, to the file at
+// once (unless a write group is open); false when any write failed.
 template <class T>
 bool saveSettings(std::type_identity_t<SettingsTable<T>> table, const T& object,
                   const CProfileIni& ini = theProfile) {
     assert(isRegisteredSettingsTable(table.data()) && "a settings table registers beside its definition");
+    CProfileIni::WriteGroup group(ini);
     bool ok = true;
     for (const SettingEntry<T>& e : table)
         if (savedWithTable(e.rule))
             ok = std::visit([&](auto m) { return writeSetting(ini, e.section, e.key, e.rule, object.*m); },
                             e.member) &&
                  ok;
-    return ok;
+    return group.close() && ok;
 }
 
 // Writes only the rows of the given members: one change must not store the table's other values.
@@ -124,6 +125,7 @@ bool saveSettingRows(std::type_identity_t<SettingsTable<T>> table, const T& obje
                      std::initializer_list<typename SettingEntry<T>::Member> members,
                      const CProfileIni& ini = theProfile) {
     assert(isRegisteredSettingsTable(table.data()) && "a settings table registers beside its definition");
+    CProfileIni::WriteGroup group(ini);
     bool ok = true;
     for (const SettingEntry<T>& e : table) {
         if (std::find(members.begin(), members.end(), e.member) == members.end()) continue;
@@ -131,5 +133,5 @@ bool saveSettingRows(std::type_identity_t<SettingsTable<T>> table, const T& obje
                         e.member) &&
              ok;
     }
-    return ok;
+    return group.close() && ok;
 }

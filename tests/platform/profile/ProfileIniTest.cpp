@@ -402,6 +402,69 @@ TEST(ProfileFile, EveryWriteIsSeenByAnotherStoreAtOnce) {
     }
 }
 
+// The file's identity: a replacement gives it a new one.
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A value written as it stands, or a group that changes nothing, leaves the file alone; a
+// group's writes reach the file once, at the outermost close, and gets in between see them.
+TEST(ProfileFile, WritesThatChangeNothingAndWriteGroupsReplaceTheFileOnlyOnce) {
+    TempDir dir;
+    const std::string path = dir.write("s.ini", "[S]\nk=1\nname=one\n");
+    const CProfileIni ini(path);
+    const ino_t first = inodeOf(path);
+    EXPECT_TRUE(ini.WriteInt("s", "K", 1));
+    EXPECT_TRUE(ini.WriteString("S", "missing", nullptr));
+    EXPECT_EQ(inodeOf(path), first) << "nothing changed";
+    {
+        CProfileIni::WriteGroup group(ini);
+        EXPECT_TRUE(ini.WriteInt("S", "k", 1));
+        EXPECT_TRUE(ini.WriteString("S", "name", "one"));
+        EXPECT_TRUE(group.close());
+    }
+    EXPECT_EQ(inodeOf(path), first) << "a group that changed nothing";
+
+    CProfileIni::WriteGroup outer(ini);
+    {
+        CProfileIni::WriteGroup inner(ini);
+        EXPECT_TRUE(ini.WriteInt("S", "k", 2));
+        EXPECT_TRUE(ini.WriteString("T", "x", "y"));
+        EXPECT_EQ(ini.GetInt("S", "k", 0), 2) << "gets see the group's writes";
+        EXPECT_EQ(ini.Snapshot().GetStringStd("t", "X", ""), "y");
+    }
+    EXPECT_TRUE(ini.WriteInt("S", "k", 3));
+    EXPECT_EQ(dir.read("s.ini"), "[S]\nk=1\nname=one\n") << "not before the outermost close";
+    EXPECT_EQ(inodeOf(path), first);
+    EXPECT_TRUE(outer.close());
+    EXPECT_EQ(dir.read("s.ini"), "[S]\nk=3\nname=one\n[T]\nx=y\n");
+    EXPECT_NE(inodeOf(path), first);
+    EXPECT_EQ(ini.GetInt("S", "k", 0), 3);
+}
+
+// A group that cannot write logs each entry it changed and hands the failure on; the file
+// stays as it was.
+TEST(ProfileFile, AFailedWriteGroupLogsEachEntryItChanged) {
+    TempDir dir;
+    const std::string path = dir.file("gone/vantrel.ini"); // its folder is missing
+    LogCapture log;
+    HandedOn handed;
+    const CProfileIni ini(path);
+    CProfileIni::WriteGroup group(ini);
+    EXPECT_TRUE(ini.WriteInt("S", "k", 2));
+    EXPECT_TRUE(ini.WriteString("S", "gone", nullptr)); // changes nothing: not a failure
+    EXPECT_TRUE(ini.WriteString("T", "name", "x"));
+    EXPECT_FALSE(group.close());
+
+    EXPECT_FALSE(dir.exists("gone/vantrel.ini"));
+    const std::string why = "cannot create a file in its folder: " + std::string(std::strerror(ENOENT));
+    EXPECT_EQ(log.text(), "settings: [S] k not written to " + path + ": " + why + "\n" +
+                              "settings: [T] name not written to " + path + ": " + why + "\n");
+    EXPECT_EQ(handed.calls, (std::vector<HandedOn::Call>{{path, why}, {path, why}}));
+    EXPECT_EQ(ini.GetInt("S", "k", 0), 0) << "the group is over";
+}
+
 // Many gets from one read: they see the file as it was, mixed-case names and all.
 TEST(ProfileFile, SnapshotReadsTheFileOfItsMoment) {
     TempDir dir;
