@@ -260,7 +260,7 @@ double CDim::LengthToChord() const {
     return 0.0;
 }
 
-double CDim::Tortuosity(double, double, int32_t* bends) {
+double CDim::Tortuosity(double, double, int32_t* bends) const {
     if (bends) *bends = 0;
     return 0.0;
 }
@@ -269,8 +269,11 @@ double CDim::Tortuosity(double, double, int32_t* bends) {
 
 void CDim::Draw(CDimCanvas& dc, bool highlight, const char* text) const {
     if (points.empty()) return;
+    const std::string shown = text ? std::string(text) + "\n" + label : std::string();
+    // An item the canvas cannot show (outside the part being painted) costs no drawing.
+    if (!dc.Shows(StrokeBounds(), points[0], shown)) return;
     dc.SetPen(colour, selected || highlight ? CDimCanvas::dotted : CDimCanvas::solid);
-    if (text) dc.TextAt(points[0], std::string(text) + "\n" + label, colour);
+    if (text) dc.TextAt(points[0], shown, colour);
     DrawShape(dc, highlight);
 }
 
@@ -283,6 +286,14 @@ void CDim::DrawPointMarker(CDimCanvas& dc, int32_t i) const {
     dc.MoveTo(CPoint(p.x, wrapAdd(p.y, -3)));
     dc.LineTo(CPoint(p.x, wrapAdd(p.y, 3)));
     dc.MoveTo(p);
+}
+
+CRect CDim::StrokeBounds() const {
+    // The lines join the points; each point may carry a marker of three pixels each way.
+    dimmath::Extent extent;
+    for (const CPoint& p : points)
+        extent.add(p, 3);
+    return extent.rect();
 }
 
 void CDim::DrawShape(CDimCanvas& dc, bool markers) const {

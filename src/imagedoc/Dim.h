@@ -87,7 +87,7 @@ public:
     // a and b become lines from the first point at right angles to the chord, one to each side.
     virtual void MakePerpendiculars(CDim* a, CDim* b) const;
     virtual double LengthToChord() const;
-    virtual double Tortuosity(double sx, double sy, int32_t* bends);
+    virtual double Tortuosity(double sx, double sy, int32_t* bends) const;
     virtual void Scale(int32_t num, int32_t den);
     // Cuts the item to the ROI; false (item unchanged) when it misses the ROI.
     virtual bool ClipToROI(const CRect& roi, bool circular);
@@ -95,6 +95,11 @@ public:
     virtual bool IsPointInROI(int32_t i, const CRect& roi, bool circular) const;
     virtual void Close();
     virtual void DrawShape(CDimCanvas& dc, bool markers) const;
+    // The least and greatest coordinates (right and bottom inclusive) that any line of
+    // Draw reaches, point markers, outline and box included, highlighted or not; the
+    // text at point 0 is the canvas's to measure. Markers that wrap round the
+    // coordinate range make it the whole range. Empty for an item without points.
+    virtual CRect StrokeBounds() const;
 
     // What the line sampler reads.
     int32_t pointCount() const override { return int32_t(points.size()); }
@@ -128,11 +133,14 @@ public:
     CPoint GetCentre(double* x, double* y) const override;
     CPoint GetCentre() const override;
     double LengthToChord() const override;
-    double Tortuosity(double sx, double sy, int32_t* bends) override;
+    double Tortuosity(double sx, double sy, int32_t* bends) const override;
     void DrawShape(CDimCanvas& dc, bool markers) const override;
+    CRect StrokeBounds() const override;
 
     std::vector<CPoint> outline; // closed width envelope, 2n points when width > 1 and n >= 2
-    std::vector<CPoint> bends;   // start and inflection points of the last Tortuosity
+    // Start and inflection points of the last Tortuosity, drawn as marks: what the
+    // measure leaves behind for the drawing, not part of the item.
+    mutable std::vector<CPoint> bends;
 };
 
 // A circle given by the two ends of a diameter.
@@ -150,6 +158,7 @@ public:
     CPoint GetCentre(double* x, double* y) const override;
     CPoint GetCentre() const override;
     void DrawShape(CDimCanvas& dc, bool markers) const override;
+    CRect StrokeBounds() const override;
 
     CRect box; // bounding box while the circle has two points, else all zero
 };
@@ -169,6 +178,7 @@ public:
     CPoint GetCentre(double* x, double* y) const override;
     CPoint GetCentre() const override;
     void DrawShape(CDimCanvas& dc, bool markers) const override;
+    CRect StrokeBounds() const override;
 
     CRect box; // the two corners as given (drawn up or left it is not normalised), else all zero
 };

@@ -23,4 +23,10 @@ public:
     // Text with its top-left corner at p, on a transparent background, not clipped;
     // "\n" starts a new line below the first.
     virtual void TextAt(CPoint p, const std::string& text, COLORREF colour) = 0;
+    // Whether an item can show anything here: its lines lie within strokes (right and
+    // bottom inclusive) and its text, when not empty, is what TextAt lays at textAt. A
+    // canvas that shows everything (the default) answers true.
+    virtual bool Shows(const CRect& /*strokes*/, CPoint /*textAt*/, const std::string& /*text*/) const {
+        return true;
+    }
 };

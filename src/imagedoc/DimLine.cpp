@@ -136,7 +136,7 @@ double CDimLine::LengthToChord() const {
     return GetLength(1.0, 1.0) / chord;
 }
 
-double CDimLine::Tortuosity(double sx, double sy, int32_t* bendCount) {
+double CDimLine::Tortuosity(double sx, double sy, int32_t* bendCount) const {
     const TortuositySettings& set = theTortuositySettings;
     const bool log = set.log;
     const double minAngle = set.minangle * std::numbers::pi / 180.0;
@@ -201,6 +201,19 @@ double CDimLine::Tortuosity(double sx, double sy, int32_t* bendCount) {
     }
     if (bendCount) *bendCount = count;
     return count > 1 && total > 0.0 ? (count - 1) * sum / total : 0.0;
+}
+
+CRect CDimLine::StrokeBounds() const {
+    if (points.empty()) return CRect();
+    dimmath::Extent extent;
+    for (const CPoint& p : points)
+        extent.add(p, 3);
+    for (const CPoint& p : outline)
+        extent.add(p);
+    // The bend marks are diamonds of three pixels about their points.
+    for (const CPoint& p : bends)
+        extent.add(p, 3);
+    return extent.rect();
 }
 
 void CDimLine::DrawShape(CDimCanvas& dc, bool markers) const {

@@ -1,5 +1,6 @@
 #include "imagedoc/DimList.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -9,6 +10,23 @@
 #include "platform/framework/Collections.h"
 
 IMPLEMENT_SERIAL(CDimList, CObject, 1)
+
+namespace {
+// Stamps only ever grow and none is handed out twice, so equal stamps never stand for
+// two different lists, whatever was made and deleted in between. Nothing resets it:
+// its value means nothing beyond that.
+std::atomic<uint64_t> lastStamp{0};
+} // namespace
+
+uint64_t CDimList::newStamp() {
+    return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CDim* CDimList::GetAt(int32_t i) {
+    CDim* item = items.at(size_t(i)).get();
+    changed();
+    return item;
+}
 
 CDimList::~CDimList() {
     while (!items.empty())
@@ -43,6 +61,7 @@ void CDimList::Serialize(CArchive& ar) {
     read.RemoveAll();
     items.swap(loaded);
     current = -1;
+    changed();
 }
 
 // ---- creating and removing
@@ -55,6 +74,7 @@ int32_t CDimList::append(std::unique_ptr<CDim> item) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
+    changed();
     current = GetCount() - 1;
     return current;
 }
@@ -88,6 +108,7 @@ int32_t CDimList::AddNew(CPoint start, int32_t type) {
 void CDimList::SetLabel(int32_t index, const std::string& label) {
     if (index < 0 || index >= GetCount()) return;
     items[size_t(index)]->label = label;
+    changed();
 }
 
 int32_t CDimList::AddCopy(const CDim* item) {
@@ -106,6 +127,7 @@ int32_t CDimList::AddCopy(const CDim* item) {
 int32_t CDimList::RemoveAt(int32_t i) {
     if (i < 0 || i >= GetCount()) return GetCount();
     items.erase(items.begin() + i);
+    changed();
     if (current == i)
         current = i - 1;
     else if (current > i)
@@ -125,6 +147,7 @@ void CDimList::DeleteSelected() {
 }
 
 void CDimList::ClipAll(const CRect& roi, bool circular) {
+    if (!items.empty()) changed();
     for (int32_t i = 0; i < GetCount();) {
         if (items[size_t(i)]->ClipToROI(roi, circular))
             ++i;
@@ -167,6 +190,7 @@ void CDimList::ClearSelection() {
 }
 
 template <class F> void CDimList::forItemAndSelection(int32_t i, F f) {
+    changed();
     for (int32_t j = 0; j < GetCount(); ++j) {
         CDim& item = *items[size_t(j)];
         if (j == i || item.selected) f(item);
@@ -183,7 +207,7 @@ void shiftItem(CDim& item, int64_t dx, int64_t dy) {
 } // namespace
 
 void CDimList::MoveWithSelection(int32_t i, CPoint target) {
-    const CDim& anchor = *GetAt(i);
+    const CDim& anchor = *std::as_const(*this).GetAt(i);
     if (anchor.points.empty()) return;
     const int64_t dx = int64_t(target.x) - anchor.points[0].x;
     const int64_t dy = int64_t(target.y) - anchor.points[0].y;
@@ -191,7 +215,7 @@ void CDimList::MoveWithSelection(int32_t i, CPoint target) {
 }
 
 void CDimList::RotateToPoint(int32_t i, CPoint target) {
-    const CDim& anchor = *GetAt(i);
+    const CDim& anchor = *std::as_const(*this).GetAt(i);
     if (anchor.points.empty()) return;
     double cx = 0, cy = 0;
     anchor.GetCentre(&cx, &cy);
@@ -203,16 +227,18 @@ void CDimList::RotateToPoint(int32_t i, CPoint target) {
 
 void CDimList::RotateSelection(int32_t i, double angle) {
     double cx = 0, cy = 0;
-    GetAt(i)->GetCentre(&cx, &cy);
+    std::as_const(*this).GetAt(i)->GetCentre(&cx, &cy);
     forItemAndSelection(i, [&](CDim& item) { item.Rotate(angle, cx, cy); });
 }
 
 void CDimList::OffsetAll(CSize d) {
+    if (!items.empty()) changed();
     for (const std::unique_ptr<CDim>& item : items)
         shiftItem(*item, d.cx, d.cy);
 }
 
 void CDimList::ScaleAll(int32_t num, int32_t den) {
+    if (!items.empty()) changed();
     for (const std::unique_ptr<CDim>& item : items)
         item->Scale(num, den);
 }
@@ -252,7 +278,7 @@ double CDimList::SumLengthToChord() const {
     return sumOver(items, [](const CDim& d) { return d.LengthToChord(); });
 }
 
-double CDimList::SumTortuosity(double sx, double sy, int32_t* bends) {
+double CDimList::SumTortuosity(double sx, double sy, int32_t* bends) const {
     if (bends) *bends = 0;
     double sum = 0.0;
     for (const std::unique_ptr<CDim>& item : items) {

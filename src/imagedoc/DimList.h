@@ -7,6 +7,9 @@
 // The archive holds only the items: the item count, then one object record per
 // item (its class record the first time a class appears, a class reference
 // after). Width, colour, hidden and current belong to the owner's settings.
+//
+// A list carries a stamp that changes with its items, so a window showing the
+// list can tell whether what it shows is still what the list holds.
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +50,15 @@ public:
     int32_t GetCount() const { return int32_t(items.size()); }
     bool IsEmpty() const { return items.empty(); }
     // Indexes are the caller's to get right; out of range throws std::out_of_range.
-    CDim* GetAt(int32_t i) const { return items.at(size_t(i)).get(); }
+    const CDim* GetAt(int32_t i) const { return items.at(size_t(i)).get(); }
+    // An item to edit: the list counts it as changed (a new stamp).
+    CDim* GetAt(int32_t i);
+
+    // A value no list has had before, taken again whenever an item is added, removed,
+    // loaded, moved, turned, scaled, clipped, relabelled or reached for editing; not for
+    // the selection, the current item or the drawing fields. Equal stamps: the same list
+    // with the same items.
+    uint64_t Stamp() const { return m_stamp; }
 
     // ---- creating and removing
     // A new item of the type at start, current, in the list's colour and width; -1
@@ -88,7 +99,7 @@ public:
     double SumLengthInROI(const CRect& roi, bool circular, double sx, double sy) const;
     double SumLengthToChord() const;
     // Bends of all items into *bends (when given).
-    double SumTortuosity(double sx, double sy, int32_t* bends);
+    double SumTortuosity(double sx, double sy, int32_t* bends) const;
     double SumArea(double sx, double sy) const;
     double SumAreaInROI(const CRect& roi, bool circular, double sx, double sy) const;
     // Counting points (items of one point) in the ROI.
@@ -105,10 +116,13 @@ public:
     int32_t current = -1;
 
 private:
+    static uint64_t newStamp();
+    void changed() { m_stamp = newStamp(); }
     // Appends an item made by the caller; -1 (the item freed) when memory runs out.
     int32_t append(std::unique_ptr<CDim> item);
     // Item i and every selected item, each once.
     template <class F> void forItemAndSelection(int32_t i, F f);
 
     std::vector<std::unique_ptr<CDim>> items;
+    uint64_t m_stamp = newStamp();
 };

@@ -24,6 +24,16 @@ CRect normalised(CRect r) {
     return r;
 }
 
+// What the two-point shapes draw: the marker at the first point and the box, which is
+// drawn even while it is all zero.
+CRect markerAndBox(const std::vector<CPoint>& points, const CRect& box) {
+    if (points.empty()) return CRect();
+    dimmath::Extent extent;
+    extent.add(points[0], 3);
+    extent.add(box);
+    return extent.rect();
+}
+
 } // namespace
 
 // ---- circle
@@ -82,6 +92,10 @@ CPoint CDimCircle::GetCentre() const {
     return points.size() >= 2 ? chordMidpoint(nullptr, nullptr) : CDim::GetCentre();
 }
 
+CRect CDimCircle::StrokeBounds() const {
+    return markerAndBox(points, box);
+}
+
 void CDimCircle::DrawShape(CDimCanvas& dc, bool) const {
     if (points.empty()) return;
     DrawPointMarker(dc, 0);
@@ -129,6 +143,10 @@ CPoint CDimRect::GetCentre(double* x, double* y) const {
 CPoint CDimRect::GetCentre() const {
     if (points.size() < 2) return CDim::GetCentre();
     return CPoint(int32_t((int64_t(box.left) + box.right) / 2), int32_t((int64_t(box.top) + box.bottom) / 2));
+}
+
+CRect CDimRect::StrokeBounds() const {
+    return markerAndBox(points, box);
 }
 
 void CDimRect::DrawShape(CDimCanvas& dc, bool) const {

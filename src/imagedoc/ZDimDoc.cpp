@@ -1,6 +1,7 @@
 #include "imagedoc/ZDimDoc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "imagedoc/DimList.h"
@@ -49,16 +50,14 @@ constexpr const char* kCrLf = "\r\n";
 // ---------------------------------------------------------------------------
 // The table
 
-void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list) {
+void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list) {
     if (list == nullptr) {
         DeleteAllRows();
         return;
     }
     if (list->GetCount() == 1 && m_rows.empty() && m_observer != nullptr) m_observer->showTable();
     if (hint & kHintOrigin) {
-        DeleteAllRows();
-        for (int32_t i = 0; i < list->GetCount(); ++i)
-            AddRow(i, origin, sx, sy, *list);
+        refill(origin != nullptr ? *origin : CPoint(), sx, sy, *list);
     } else if (hint & kHintDimension) {
         const int32_t i = hint & ~int32_t(kHintDimension);
         // A hint names an item of the list it came with; any other index is stale.
@@ -66,8 +65,33 @@ void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy, 
     }
 }
 
-void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, CDimList& list) {
-    CDim* dim = list.GetAt(i);
+void DimTable::refill(const CPoint& origin, double sx, double sy, const CDimList& list) {
+    const Source source{list.Stamp(), origin, std::bit_cast<uint64_t>(sx), std::bit_cast<uint64_t>(sy),
+                        theTortuositySettings};
+    // Every image view asks again at each focus and update; the rows would come out the same.
+    if (m_builtFrom == source) return;
+    m_builtFrom.reset();
+    if (m_observer != nullptr) m_observer->rowsAboutToBeRefilled();
+    // The window hears of the end even when memory runs out part way.
+    struct Ended {
+        DimTableObserver* observer;
+        ~Ended() {
+            if (observer != nullptr) observer->rowsRefilled();
+        }
+    } ended{m_observer};
+    m_rows.clear();
+    m_rows.resize(size_t(list.GetCount()));
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        Row& cells = m_rows[size_t(i)];
+        cells[0] = whole("%1i", i + 1);
+        fillCells(cells, *list.GetAt(i), origin, sx, sy);
+    }
+    m_builtFrom = source;
+}
+
+void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, const CDimList& list) {
+    const CDim& dim = *list.GetAt(i);
+    m_builtFrom.reset();
     int32_t row = i;
     if (i >= RowCount()) {
         // Appended at the end whatever the index, as a list control inserts past its end.
@@ -76,31 +100,30 @@ void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, CDi
         m_rows.back()[0] = whole("%1i", i + 1);
         if (m_observer != nullptr) m_observer->rowAppended(row);
     }
-    const CPoint o = origin != nullptr ? *origin : CPoint();
+    fillCells(m_rows[size_t(row)], dim, origin != nullptr ? *origin : CPoint(), sx, sy);
+    if (m_observer != nullptr) m_observer->rowChanged(row);
+}
+
+void DimTable::fillCells(Row& cells, const CDim& dim, const CPoint& o, double sx, double sy) const {
     CPoint first;
-    dim->GetPoint(0, &first);
+    dim.GetPoint(0, &first);
     int32_t bends = 0;
-    const double tortuosity = dim->Tortuosity(sx, sy, &bends);
-    Row& cells = m_rows[size_t(row)];
+    const double tortuosity = dim.Tortuosity(sx, sy, &bends);
     cells[1] = number("%7.2f", (double(first.x) - o.x) * sx);
     cells[2] = number("%7.2f", (double(first.y) - o.y) * sy);
-    cells[3] = number("%7.2f", dim->GetLength(sx, sy));
-    cells[4] = number("%7.2f", dim->GetArea(sx, sy));
-    cells[5] = number("%7.2f", (sx + sy) * dim->width * 0.5);
-    cells[6] = number("%7.2f", dim->LengthToChord());
+    cells[3] = number("%7.2f", dim.GetLength(sx, sy));
+    cells[4] = number("%7.2f", dim.GetArea(sx, sy));
+    cells[5] = number("%7.2f", (sx + sy) * dim.width * 0.5);
+    cells[6] = number("%7.2f", dim.LengthToChord());
     cells[7] = number("%7.4f", tortuosity);
     cells[8] = whole("%3i", bends);
-    cells[9] = dim->label;
-    notifyChanged(row);
+    cells[9] = dim.label;
 }
 
 void DimTable::DeleteAllRows() {
     m_rows.clear();
+    m_builtFrom.reset();
     if (m_observer != nullptr) m_observer->rowsCleared();
-}
-
-void DimTable::notifyChanged(int32_t row) {
-    if (m_observer != nullptr) m_observer->rowChanged(row);
 }
 
 void DimTable::AppendCsv(std::string* out) const {
@@ -137,7 +160,7 @@ ZDimDoc::~ZDimDoc() {
     if (theDimDoc == this) theDimDoc = nullptr;
 }
 
-void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list,
+void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                             const std::string& name) {
     if (list == nullptr) return;
     SetTitle("Dimensions-" + name);

@@ -7,12 +7,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "imagedoc/DimSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/dbDocument.h"
 
+class CDim;
 class CDimList;
 class ZBasicDoc;
 
@@ -30,6 +33,11 @@ public:
     virtual ~DimTableObserver() = default;
     // The window is to be shown (a first item arrives in an empty table).
     virtual void showTable() = 0;
+    // Every row is about to be rebuilt; until rowsRefilled the rows change without a
+    // word about each.
+    virtual void rowsAboutToBeRefilled() = 0;
+    // The rows were rebuilt (any number, none included); the last is to be scrolled into view.
+    virtual void rowsRefilled() = 0;
     virtual void rowsCleared() = 0;
     virtual void rowAppended(int32_t row) = 0;
     // Every cell of the row may have changed; the row is to be scrolled into view.
@@ -48,11 +56,13 @@ public:
 
     // Hint 0x8000 rebuilds every row, 0x4000 | i rewrites item i's row, any other
     // hint does nothing; no list deletes every row. Positions are measured from the
-    // origin (0, 0 when null) in units of sx and sy.
-    void Update(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list);
+    // origin (0, 0 when null) in units of sx and sy. A rebuild from the list, origin,
+    // units and tortuosity settings the rows were last built from, unchanged since
+    // (the list's stamp), leaves the rows as they are: they are what it would make.
+    void Update(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list);
     // Item i's row: appended (numbered i + 1) when i is not below the row count, else
     // rewritten with its number kept.
-    void AddRow(int32_t i, const CPoint* origin, double sx, double sy, CDimList& list);
+    void AddRow(int32_t i, const CPoint* origin, double sx, double sy, const CDimList& list);
     void DeleteAllRows();
 
     const std::vector<Row>& Rows() const { return m_rows; }
@@ -62,11 +72,23 @@ public:
     void AppendCsv(std::string* out) const;
 
 private:
-    void notifyChanged(int32_t row);
+    // What every row was last built from.
+    struct Source {
+        uint64_t stamp = 0;
+        CPoint origin;
+        uint64_t sxBits = 0, syBits = 0; // exact: -0.0 prints otherwise than 0.0
+        TortuositySettings tortuosity;
+        bool operator==(const Source&) const = default;
+    };
+
+    void refill(const CPoint& origin, double sx, double sy, const CDimList& list);
+    void fillCells(Row& cells, const CDim& dim, const CPoint& origin, double sx, double sy) const;
 
     DimTableObserver* m_observer;
     std::vector<Row> m_rows;
     bool m_hasColumns = false;
+    // Empty once a row was changed alone or the rows were deleted.
+    std::optional<Source> m_builtFrom;
 };
 
 // A cell as the CSV file holds it: in double quotes, embedded quotes doubled.
@@ -87,7 +109,7 @@ public:
 
     // Retitles the document "Dimensions-" + name and refills every view's table;
     // nothing without a list.
-    void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, CDimList* list,
+    void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                        const std::string& name);
 
     bool OnNewDocument() override;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,4 +120,117 @@ TEST(DimDraw, NothingWithoutPoints) {
     CDimLine().Draw(dc, true, "1");
     CDimCircle().Draw(dc, false, nullptr);
     EXPECT_TRUE(dc.calls.empty());
+}
+
+namespace {
+
+// Every coordinate a drawing reaches: the ends of lines and the corners of boxes.
+class ReachCanvas : public CDimCanvas {
+public:
+    void SetPen(COLORREF, PenStyle) override {}
+    void MoveTo(CPoint p) override { add(p); }
+    void LineTo(CPoint p) override { add(p); }
+    void Ellipse(const CRect& r) override { box(r); }
+    void Rectangle(const CRect& r) override { box(r); }
+    void TextAt(CPoint, const std::string&, COLORREF) override {}
+
+    bool any = false;
+    CRect reached; // right and bottom inclusive
+
+private:
+    void box(const CRect& r) {
+        add(CPoint(r.left, r.top));
+        add(CPoint(r.right, r.bottom));
+    }
+    void add(CPoint p) {
+        if (!any) reached = CRect(p.x, p.y, p.x, p.y);
+        reached = CRect(std::min(reached.left, p.x), std::min(reached.top, p.y), std::max(reached.right, p.x),
+                        std::max(reached.bottom, p.y));
+        any = true;
+    }
+};
+
+std::unique_ptr<CDim> randomItem(std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> coordinate(-500, 500), kind(0, 5), count(1, 7), width(1, 30);
+    std::vector<CPoint> pts;
+    const int32_t k = kind(rng);
+    const int32_t n = k == 0             ? 1
+                      : k == 2 || k == 3 ? int32_t(std::uniform_int_distribution<int32_t>(1, 2)(rng))
+                                         : count(rng);
+    for (int32_t i = 0; i < n; ++i)
+        pts.push_back(CPoint(coordinate(rng), coordinate(rng)));
+    switch (k) {
+    case 2:
+        return makeDim<CDimCircle>(pts);
+    case 3:
+        return makeDim<CDimRect>(pts);
+    case 4:
+        return closedPolygon(pts);
+    case 5: {
+        // Wide, and bent: the outline and the bend marks are drawn too.
+        auto line = makeDim<CDimLine>(pts, width(rng));
+        line->Tortuosity(1.0, 1.0, nullptr);
+        return line;
+    }
+    default:
+        return makeDim<CDimLine>(pts);
+    }
+}
+
+} // namespace
+
+TEST(DimDraw, EveryLineLiesWithinTheStrokeBounds) {
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::unique_ptr<CDim> dim = randomItem(rng);
+        const CRect bounds = dim->StrokeBounds();
+        for (const bool highlight : {false, true}) {
+            ReachCanvas dc;
+            dim->Draw(dc, highlight, "12");
+            ASSERT_TRUE(dc.any);
+            const CRect& r = dc.reached;
+            ASSERT_TRUE(r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+                        r.bottom <= bounds.bottom)
+                << "trial " << trial << " reached " << r.left << "," << r.top << "-" << r.right << ","
+                << r.bottom << " bounds " << bounds.left << "," << bounds.top << "-" << bounds.right << ","
+                << bounds.bottom;
+            // Highlighted, an item draws everything the bounds allow for: they are no wider.
+            if (highlight) ASSERT_EQ(r, bounds) << "trial " << trial;
+        }
+    }
+}
+
+TEST(DimDraw, MarkersThatWrapRoundMakeTheBoundsTheWholeRange) {
+    const CRect whole(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(make<CDimLine>({{INT32_MAX - 1, 0}})->StrokeBounds(), whole);
+    EXPECT_EQ(make<CDim>({{0, 0}, {5, INT32_MIN + 2}})->StrokeBounds(), whole);
+    EXPECT_EQ(make<CDimLine>({{INT32_MAX - 3, INT32_MIN + 3}})->StrokeBounds(),
+              CRect(INT32_MAX - 6, INT32_MIN, INT32_MAX, INT32_MIN + 6));
+    EXPECT_EQ(CDimLine().StrokeBounds(), CRect());
+}
+
+TEST(DimDraw, AnItemTheCanvasCannotShowDrawsNothing) {
+    struct Refusing : RecordingCanvas {
+        bool Shows(const CRect& strokes, CPoint textAt, const std::string& text) const override {
+            asked.push_back({strokes, textAt, text});
+            return false;
+        }
+        struct Asked {
+            CRect strokes;
+            CPoint textAt;
+            std::string text;
+        };
+        mutable std::vector<Asked> asked;
+    } dc;
+    auto dim = make<CDimRect>({{10, 5}, {0, 0}});
+    dim->Draw(dc, false, "7");
+    EXPECT_TRUE(dc.calls.empty());
+    ASSERT_EQ(dc.asked.size(), 1u);
+    EXPECT_EQ(dc.asked[0].strokes, dim->StrokeBounds());
+    EXPECT_EQ(dc.asked[0].textAt, CPoint(10, 5));
+    EXPECT_EQ(dc.asked[0].text, "7\nL");
+    // Without a number there is no text to ask about.
+    dim->Draw(dc, false, nullptr);
+    ASSERT_EQ(dc.asked.size(), 2u);
+    EXPECT_EQ(dc.asked[1].text, "");
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RecordingCanvas.h"
@@ -36,8 +38,8 @@ void fillLines(CDimList& list, int n) {
     }
 }
 
-std::vector<CDim*> itemsOf(const CDimList& list) {
-    std::vector<CDim*> v;
+std::vector<const CDim*> itemsOf(const CDimList& list) {
+    std::vector<const CDim*> v;
     for (int32_t i = 0; i < list.GetCount(); ++i)
         v.push_back(list.GetAt(i));
     return v;
@@ -138,7 +140,7 @@ TEST(DimList, RemoveAtKeepsCurrentOnItsItem) {
         SCOPED_TRACE(testing::Message() << "current " << c.current << " removed " << c.removed);
         CDimList list;
         fillLines(list, 3);
-        const std::vector<CDim*> before = itemsOf(list);
+        const std::vector<const CDim*> before = itemsOf(list);
         list.current = c.current;
         const int32_t count = list.RemoveAt(c.removed);
         const int32_t expectedCount = c.removed < 3 ? 2 : 3;
@@ -154,13 +156,13 @@ TEST(DimList, RemoveAtKeepsCurrentOnItsItem) {
 TEST(DimList, RemoveAllAndDeleteSelected) {
     CDimList list;
     fillLines(list, 5);
-    const std::vector<CDim*> before = itemsOf(list);
+    const std::vector<const CDim*> before = itemsOf(list);
     list.GetAt(1)->selected = true;
     list.GetAt(3)->selected = true;
     list.GetAt(4)->selected = true;
     list.current = 2;
     list.DeleteSelected();
-    EXPECT_EQ(itemsOf(list), (std::vector<CDim*>{before[0], before[2]}));
+    EXPECT_EQ(itemsOf(list), (std::vector<const CDim*>{before[0], before[2]}));
     EXPECT_EQ(list.current, 1); // still item 2 of before
     list.RemoveAll();
     EXPECT_EQ(list.GetCount(), 0);
@@ -480,7 +482,7 @@ TEST(DimListArchive, DamagedListsAreRefused) {
         SCOPED_TRACE(name);
         CDimList list;
         fillLines(list, 2);
-        const std::vector<CDim*> before = itemsOf(list);
+        const std::vector<const CDim*> before = itemsOf(list);
         list.current = 1;
         EXPECT_THROW(load(list, data), CArchiveException);
         EXPECT_EQ(itemsOf(list), before);
@@ -581,4 +583,23 @@ TEST(DimList, SetLabelIgnoresTheIndexOfAFailedAddNew) {
     list.SetLabel(1, "lost");
     list.SetLabel(0, "kept");
     EXPECT_EQ(list.GetAt(0)->label, "kept");
+}
+
+TEST(DimList, AStampIsNeverHandedOutTwice) {
+    // The same storage, the same items: still another list, so another stamp.
+    alignas(CDimList) unsigned char place[sizeof(CDimList)];
+    auto* first = new (place) CDimList;
+    first->AddNew(CPoint(1, 2), CDimList::countingPoint);
+    const uint64_t seen = first->Stamp();
+    first->~CDimList();
+    auto* second = new (place) CDimList;
+    second->AddNew(CPoint(1, 2), CDimList::countingPoint);
+    EXPECT_NE(second->Stamp(), seen);
+    // Reading an item keeps the stamp; reaching one for editing takes a new one.
+    const uint64_t now = second->Stamp();
+    EXPECT_EQ(std::as_const(*second).GetAt(0)->pointCount(), 1);
+    EXPECT_EQ(second->Stamp(), now);
+    second->GetAt(0);
+    EXPECT_NE(second->Stamp(), now);
+    second->~CDimList();
 }

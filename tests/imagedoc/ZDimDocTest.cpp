@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "RecordingCanvas.h"
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZDimDoc.h"
@@ -22,6 +24,8 @@ const char* const kDimDocString = "\nDimension List\n\ncsv files (*.csv)\n.csv\n
 struct RecordingObserver : DimTableObserver {
     std::vector<std::string> calls;
     void showTable() override { calls.push_back("show"); }
+    void rowsAboutToBeRefilled() override { calls.push_back("refill"); }
+    void rowsRefilled() override { calls.push_back("refilled"); }
     void rowsCleared() override { calls.push_back("clear"); }
     void rowAppended(int32_t row) override { calls.push_back("append " + std::to_string(row)); }
     void rowChanged(int32_t row) override { calls.push_back("change " + std::to_string(row)); }
@@ -158,13 +162,14 @@ TEST_F(DimDocTest, RefillAfterTheListWasCleared) {
     view.seen.calls.clear();
     doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
     EXPECT_EQ(view.table.RowCount(), 0);
-    EXPECT_EQ(view.seen.calls, std::vector<std::string>{"clear"});
+    // A refill is one pair of notes, however many rows it makes.
+    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"refill", "refilled"}));
 
     // The first item of a new list shows the window before its row arrives.
     view.seen.calls.clear();
     list.AddNew(CPoint(1, 2), CDimList::countingPoint);
     doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, &list, "");
-    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"show", "clear", "append 0", "change 0"}));
+    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"show", "refill", "refilled"}));
     ASSERT_EQ(view.table.RowCount(), 1);
     EXPECT_EQ(view.table.Rows()[0][0], "1");
 
@@ -195,6 +200,111 @@ TEST_F(DimDocTest, TortuosityColumnsOfABentLine) {
     EXPECT_GT(chord, 1.0);
     // Without an origin positions are measured from (0, 0).
     EXPECT_EQ(view.table.Rows()[0][1], "   0.00");
+}
+
+// The rows a table of its own makes of list.
+std::vector<DimTable::Row> freshRows(const CDimList& list, const CPoint& origin, double sx, double sy) {
+    DimTable fresh;
+    fresh.Update(kHintOrigin, &origin, sx, sy, &list);
+    return fresh.Rows();
+}
+
+// What a table was filled from, and a list with the same items.
+struct Shown {
+    Shown() {
+        for (CDimList* l : {&list, &twin}) {
+            addTwoItems(*l);
+            // A zigzag long enough to bend under the default tortuosity settings.
+            const int32_t i = l->AddNew(CPoint(0, 0), CDimList::line);
+            for (const CPoint p : {CPoint(30, 30), CPoint(60, 0), CPoint(90, 30), CPoint(120, 0)})
+                l->GetAt(i)->AddPoint(p);
+        }
+    }
+    CDimList list, twin;
+    const CDimList* filled = &list;
+    CPoint origin = kOrigin;
+    double sx = 2.0, sy = 2.0;
+};
+
+TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
+    struct Case {
+        const char* what;
+        std::function<void(Shown&)> change;
+        bool rebuilds;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Shown&) {}, false},
+        {"hit tests and the selection",
+         [](Shown& s) {
+             s.list.HitTest(CPoint(10, 20), -1);
+             s.list.ToggleSelectionAt(CPoint(100, 100));
+             s.list.ClearSelection();
+         },
+         false},
+        {"reading, measuring, drawing and storing",
+         [](Shown& s) {
+             const CDimList& read = s.list;
+             EXPECT_GT(read.GetAt(0)->GetLength(1.0, 1.0), 0.0);
+             int32_t bends = 0;
+             read.SumTortuosity(1.0, 1.0, &bends);
+             RecordingCanvas canvas;
+             read.DrawAll(canvas, 1);
+             storeBytes([&](CArchive& ar) { s.list.Serialize(ar); });
+         },
+         false},
+        {"an item added", [](Shown& s) { s.list.AddNew(CPoint(7, 7), CDimList::countingPoint); }, true},
+        {"an item removed", [](Shown& s) { s.list.RemoveAt(0); }, true},
+        {"a label", [](Shown& s) { s.list.SetLabel(1, "loop"); }, true},
+        {"an item edited in place", [](Shown& s) { s.list.GetAt(1)->width = 4; }, true},
+        {"moved", [](Shown& s) { s.list.MoveWithSelection(0, CPoint(1, 1)); }, true},
+        {"turned", [](Shown& s) { s.list.RotateSelection(2, 0.5); }, true},
+        {"offset", [](Shown& s) { s.list.OffsetAll(CSize(3, 4)); }, true},
+        {"scaled", [](Shown& s) { s.list.ScaleAll(1, 2); }, true},
+        {"clipped", [](Shown& s) { s.list.ClipAll(CRect(0, 0, 50, 50), false); }, true},
+        {"loaded",
+         [](Shown& s) {
+             const std::vector<uint8_t> bytes = storeBytes([&](CArchive& ar) { s.twin.Serialize(ar); });
+             s.list.RemoveAt(2);
+             loadBytes(bytes, [&](CArchive& ar) { s.list.Serialize(ar); });
+         },
+         true},
+        {"cleared", [](Shown& s) { s.list.RemoveAll(); }, true},
+        {"another list with the same items", [](Shown& s) { s.filled = &s.twin; }, true},
+        {"the origin", [](Shown& s) { s.origin.x += 1; }, true},
+        {"units across", [](Shown& s) { s.sx = 3.0; }, true},
+        {"units down", [](Shown& s) { s.sy = 3.0; }, true},
+        {"the tortuosity settings", [](Shown&) { theTortuositySettings.minangle = 60.0; }, true},
+        {"a row rewritten alone",
+         [this](Shown& s) { doc.FillFromViews(kHintDimension | 0, &s.origin, 5.0, 5.0, s.filled, ""); },
+         true},
+        {"the rows deleted", [this](Shown&) { view.table.Update(kHintOrigin, nullptr, 1.0, 1.0, nullptr); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theTortuositySettings = TortuositySettings{};
+        Shown s;
+        doc.FillFromViews(kHintOrigin, &s.origin, s.sx, s.sy, s.filled, "");
+        ASSERT_EQ(view.table.RowCount(), 3);
+        c.change(s);
+        view.seen.calls.clear();
+        doc.FillFromViews(kHintOrigin, &s.origin, s.sx, s.sy, s.filled, "");
+        const std::vector<std::string> rebuilt = {"refill", "refilled"};
+        EXPECT_EQ(view.seen.calls, c.rebuilds ? rebuilt : std::vector<std::string>());
+        // Left out or not, the rows are those of the list as it stands.
+        EXPECT_EQ(view.table.Rows(), freshRows(*s.filled, s.origin, s.sx, s.sy));
+    }
+}
+
+TEST_F(DimDocTest, UnitsAreComparedBitForBit) {
+    CDimList list;
+    addTwoItems(list);
+    doc.FillFromViews(kHintOrigin, &kOrigin, 0.0, 1.0, &list, "");
+    view.seen.calls.clear();
+    // Equal as numbers, but a negative zero prints its sign.
+    doc.FillFromViews(kHintOrigin, &kOrigin, -0.0, 1.0, &list, "");
+    EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"refill", "refilled"}));
+    EXPECT_EQ(view.table.Rows()[0][1], "  -0.00");
 }
 
 TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
@@ -267,6 +377,94 @@ TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
     EXPECT_EQ(view.table.Rows()[0][2], "   5.00");
     EXPECT_EQ(view.table.Rows()[0][3], "   5.00");
     dims.RemoveView(&view);
+}
+
+// Every road by which an image's current list changes makes the next refresh rebuild
+// the rows; a refresh with nothing changed (the focus coming back) rebuilds nothing.
+TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
+    struct Road {
+        const char* what;
+        std::function<void(ZBasicDoc&)> prepare; // before the table is filled
+        std::function<void(ZBasicDoc&)> take;
+    };
+    const auto none = [](ZBasicDoc&) {};
+    std::vector<uint8_t> stored;
+    const std::vector<Road> roads = {
+        {"a dimension added", none,
+         [](ZBasicDoc& d) { d.AddDimension(CPoint(7, 8), CDimList::countingPoint); }},
+        {"a point added", none,
+         [](ZBasicDoc& d) {
+             const CPoint p(30, 9);
+             d.AddDimensionPoint(0, &p);
+         }},
+        {"a dimension deleted", none, [](ZBasicDoc& d) { d.RemoveDimension(0); }},
+        {"the selection deleted", none,
+         [](ZBasicDoc& d) {
+             d.CurrentList().ToggleSelectionAt(CPoint(12, 23));
+             d.RemoveSelectedDimensions();
+         }},
+        {"moved", none, [](ZBasicDoc& d) { d.CurrentList().MoveWithSelection(0, CPoint(20, 20)); }},
+        {"pasted", none,
+         [](ZBasicDoc& d) {
+             CDimLine copy(CPoint(3, 3));
+             copy.AddPoint(CPoint(9, 3));
+             d.AddDimensionCopy(&copy);
+         }},
+        {"binned", none, [](ZBasicDoc& d) { d.OnEditBin(); }},
+        {"undone", [](ZBasicDoc& d) { d.OnEditBin(); }, [](ZBasicDoc& d) { d.OnEditUndo(); }},
+        {"loaded",
+         [&stored](ZBasicDoc& d) {
+             stored = storeDoc(d);
+             d.CurrentList().AddNew(CPoint(40, 40), CDimList::countingPoint);
+         },
+         [&stored](ZBasicDoc& d) { loadDoc(d, stored); }},
+        {"cleared", none, [](ZBasicDoc& d) { d.OnClearDimensions(); }},
+        {"trimmed to the ROI", none,
+         [](ZBasicDoc& d) {
+             d.m_roi = CRect(0, 0, 20, 30);
+             d.OnTrimToRoi();
+         }},
+        {"points imported", none, [](ZBasicDoc& d) { d.ImportDimensions("2 5 5 6 6"); }},
+        {"the overlays offset", none, [](ZBasicDoc& d) { d.OffsetOverlays(3, 4); }},
+        {"a width set in place", none, [](ZBasicDoc& d) { d.CurrentList().GetAt(0)->width = 4; }},
+        {"another list made current", none, [](ZBasicDoc& d) { d.SetCurrentListIndex(2); }},
+        {"the origin moved", none, [](ZBasicDoc& d) { d.m_origin = CPoint(5, 5); }},
+        {"calibrated", none, [](ZBasicDoc& d) { d.calibrated = 1; }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.what);
+        ZBasicDoc image;
+        image.m_bAutoDelete = false;
+        image.m_image = patternImage(64, 48);
+        image.m_origin = CPoint(2, 3);
+        image.magx = 0.5;
+        image.magy = 0.25;
+        image.SetCurrentListIndex(1);
+        const int32_t line = image.AddDimension(CPoint(12, 23), CDimList::line);
+        const CPoint end(22, 23);
+        image.AddDimensionPoint(line, &end);
+        image.AddDimension(CPoint(40, 30), CDimList::circle);
+        const CPoint rim(46, 30);
+        image.AddDimensionPoint(1, &rim);
+        road.prepare(image);
+
+        ZDimDoc dims;
+        dims.m_bAutoDelete = false;
+        TableView view;
+        dims.AddView(&view);
+        RefreshDimListDoc(image, 0);
+        view.seen.calls.clear();
+        RefreshDimListDoc(image, 0);
+        EXPECT_TRUE(view.seen.calls.empty()) << "nothing changed: nothing rebuilt";
+
+        road.take(image);
+        RefreshDimListDoc(image, 0);
+        EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"refill", "refilled"}));
+        double sx = 1.0, sy = 1.0;
+        image.GetCalibration(&sx, &sy);
+        EXPECT_EQ(view.table.Rows(), freshRows(image.CurrentList(), image.m_origin, sx, sy));
+        dims.RemoveView(&view);
+    }
 }
 
 // Saved into the current examination: the proposed name, the bytes and the results row.

@@ -240,7 +240,10 @@ void ZBasicView::paintEvent(QPaintEvent* event) {
     m_printScale = 1;
     QPainter painter(this);
     DrawImage(painter, event->rect());
+    // Dimensions that cannot reach the part being painted are passed over.
+    m_exposed = event->rect();
     DrawOverlays(painter, false);
+    m_exposed = QRect();
 }
 
 void ZBasicView::OnDraw(QPainter& painter, bool printing) {
@@ -284,7 +287,7 @@ void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {
         // the measurements.
         const bool all = !liveOverlaysOnly();
         if (all && doc.gridshow != 0) DrawGrid(painter);
-        QtDimCanvas dc(painter);
+        QtDimCanvas dc(painter, printing ? QRect() : m_exposed);
         if (!doc.m_roi.IsRectEmpty()) {
             dc.SetPen(kRoiColour, CDimCanvas::solid);
             if (all && m_target.IsRoiCircular())

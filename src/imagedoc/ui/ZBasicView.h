@@ -147,7 +147,10 @@ private:
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};
     ZoomedImageCache m_cache;
-    CPoint m_pointer;      // last pointer position, client pixels
-    QRect m_bandShown;     // client area of the rubber band as last painted
+    CPoint m_pointer;  // last pointer position, client pixels
+    QRect m_bandShown; // client area of the rubber band as last painted
+    // The client area the paint event in progress covers; null otherwise, when the
+    // overlays are drawn whole (printing, drawing into an image).
+    QRect m_exposed;
     bool m_placed = false; // the window has been sized to an image
 };

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
+
+#include <string>
 
 #include "imagedoc/DimList.h"
 #include "imagedoc/ui/QtDimCanvas.h"
@@ -127,4 +130,50 @@ TEST(QtDimCanvas, PainterStateIsRestored) {
     EXPECT_EQ(painter.pen().color(), QColor(Qt::green));
     EXPECT_EQ(painter.pen().width(), 3);
     EXPECT_EQ(painter.brush().color(), QColor(Qt::yellow));
+}
+
+// Given the part being painted, the canvas passes over an item only when neither its
+// lines nor its text can reach that part. Image x maps to (x - 10) * 2 on the device;
+// the part painted is x 200-240, y 100-140 there, image x 110-130, y 60-80.
+TEST(QtDimCanvas, PassesOverOnlyWhatCannotReachThePaintedPart) {
+    QImage image(400, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setTransform(QTransform().scale(2, 2).translate(-10, -10));
+    const QRect part(200, 100, 40, 40);
+    QtDimCanvas canvas(painter, part);
+    QtDimCanvas everything(painter);
+
+    std::string manyLines = "7";
+    for (int i = 0; i < 20; ++i)
+        manyLines += "\nline";
+    std::string cyrillic = "7\n";
+    for (int i = 0; i < 40; ++i)
+        cyrillic += "\xd0\x96"; // Zhe
+    const std::string wide = "7\n" + std::string(30, 'W');
+    struct Case {
+        const char* what;
+        CRect strokes;
+        CPoint textAt;
+        std::string text;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"lines across the part", CRect(100, 50, 140, 90), CPoint(100, 50), "", true},
+        {"lines touching its corner", CRect(90, 40, 110, 60), CPoint(90, 40), "", true},
+        {"lines to its right, no text", CRect(150, 60, 160, 70), CPoint(150, 60), "", false},
+        {"lines to its left with a short number", CRect(40, 60, 50, 70), CPoint(40, 60), "7", false},
+        {"a long label reaching in from the left", CRect(40, 60, 50, 70), CPoint(40, 60), wide, true},
+        {"a label in another script reaching in", CRect(40, 60, 50, 70), CPoint(40, 60), cyrillic, true},
+        {"a label in another script falling short", CRect(40, 60, 50, 70), CPoint(40, 60), "7\n\xd0\x96",
+         false},
+        {"a label starting right of the part", CRect(150, 60, 160, 70), CPoint(150, 60), wide, false},
+        {"a label starting below the part", CRect(100, 100, 105, 105), CPoint(100, 100), wide, false},
+        {"a label above that ends before the part", CRect(115, -40, 120, -35), CPoint(115, -40), wide, false},
+        {"lines of a label running down into the part", CRect(115, 10, 120, 15), CPoint(115, 10), manyLines,
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canvas.Shows(c.strokes, c.textAt, c.text), c.shows) << c.what;
+        EXPECT_TRUE(everything.Shows(c.strokes, c.textAt, c.text)) << c.what << ": a canvas for all of it";
+    }
 }

@@ -8,10 +8,14 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
+#include <string>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/ImageTools.h"
@@ -111,6 +115,90 @@ TEST_F(ImageViewTest, PaintsTheImageAndEveryOverlayWhereTheyBelong) {
     doc.m_circularRoi = CRect(1, 1, 1, 1);
     shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.pixel(2, 2), displayColour(image, 1, 1));
+}
+
+// A paint event draws only the dimensions that can reach the part it paints; what it
+// leaves out must not show. Every patch of a window, painted on its own, equals that
+// patch of the window painted whole, and the whole equals the overlays drawn without
+// leaving anything out. The dimensions lie across and beyond the image, with labels
+// long, of several lines, in other scripts and with tabs, reaching into patches their
+// lines do not touch.
+TEST_F(ImageViewTest, APaintOfPartOfTheWindowDrawsWhatTheWholeDrawsThere) {
+    doc.m_image = patternImage(200, 150);
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int32_t> x(-120, 260), y(-60, 200), step(-30, 30), kind(0, 6), width(1, 12),
+        pick(0, 7);
+    const std::string labels[] = {"",
+                                  "loop",
+                                  "a label long enough to cross several patches of the window",
+                                  "two\nlines\nand a third",
+                                  "\xd0\xbf\xd0\xb5\xd1\x82\xd0\xbb\xd1\x8f \xd0\xbe\xd0\xb4\xd0\xbd\xd0\xb0 "
+                                  "\xd0\xb8 \xd0\xb4\xd1\x80\xd1\x83\xd0\xb3\xd0\xb0\xd1\x8f",
+                                  "tab\tbetween\twords",
+                                  "WWWWWWWWWWWWWWWW",
+                                  "x"};
+    for (int32_t list = 0; list < 2; ++list) {
+        doc.SetCurrentListIndex(list);
+        for (int32_t i = 0; i < 150; ++i) {
+            const int32_t k = kind(rng);
+            const CPoint start(x(rng), y(rng));
+            const int32_t index = doc.AddDimension(start, k);
+            CDim* dim = doc.CurrentList().GetAt(index);
+            dim->width = k == CDimList::line ? width(rng) : 1;
+            CPoint p = start;
+            const int32_t more = k == CDimList::countingPoint                        ? 0
+                                 : k == CDimList::circle || k == CDimList::rectangle ? 1
+                                                                                     : 4;
+            for (int32_t m = 0; m < more; ++m) {
+                p = CPoint(p.x + step(rng), p.y + step(rng));
+                doc.AddDimensionPoint(index, &p);
+            }
+            dim->Close();
+            dim->label = labels[pick(rng)];
+            dim->selected = i % 9 == 0;
+        }
+    }
+    int32_t bends = 0;
+    doc.CurrentList().SumTortuosity(1.0, 1.0, &bends);
+
+    ZBasicView view(doc);
+    view.resize(240, 180);
+    view.tools().currentDim = 3;
+    struct Zoom {
+        int32_t num, den;
+        CPoint scroll;
+    };
+    for (const Zoom zoom : {Zoom{1, 1, CPoint(0, 0)}, Zoom{5, 4, CPoint(30, 20)}, Zoom{9, 16, CPoint(0, 0)},
+                            Zoom{25, 16, CPoint(-10, 15)}}) {
+        SCOPED_TRACE(std::to_string(zoom.num) + "/" + std::to_string(zoom.den));
+        ASSERT_TRUE(view.mapping().SetZoom(zoom.num, zoom.den));
+        view.SetScrollOrigin(zoom.scroll.x, zoom.scroll.y);
+        const QRect client = view.rect();
+
+        QImage drawnWhole(client.size(), QImage::Format_RGB32);
+        {
+            QPainter painter(&drawnWhole);
+            view.DrawImage(painter, client);
+            view.DrawOverlays(painter, false);
+        }
+        QImage painted(client.size(), QImage::Format_RGB32);
+        view.render(&painted, QPoint(), QRegion(client), QWidget::RenderFlags());
+        ASSERT_EQ(painted, drawnWhole);
+
+        const int side = 24;
+        for (int top = 0; top < client.height(); top += side) {
+            for (int left = 0; left < client.width(); left += side) {
+                const QRect patch = QRect(left, top, side, side).intersected(client);
+                QImage part(client.size(), QImage::Format_RGB32);
+                part.fill(Qt::magenta);
+                view.render(&part, patch.topLeft(), QRegion(patch), QWidget::RenderFlags());
+                for (int py = patch.top(); py <= patch.bottom(); ++py)
+                    for (int px = patch.left(); px <= patch.right(); ++px)
+                        ASSERT_EQ(part.pixel(px, py), painted.pixel(px, py))
+                            << "patch at " << left << "," << top << ", pixel " << px << "," << py;
+            }
+        }
+    }
 }
 
 TEST_F(ImageViewTest, GridDotsStopAtTheImageEdge) {
