@@ -49,12 +49,7 @@ public:
 
 class ChartCalculationWindows : public ChartWindowFixture {
 protected:
-    void SetUp() override {
-        TemplateSwitches switches;
-        switches.vantrelEN = 1;
-        startShell(switches);
-        ASSERT_NE(theChartTemplate, nullptr);
-    }
+    void SetUp() override { startImagingShell(); }
 
     // A chart file: a 1024-sample line at 50 ("flow", mm/s) and a 16-row spectrum.
     std::string writeChart() {
