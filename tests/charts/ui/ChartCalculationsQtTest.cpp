@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "ChartWindowFixture.h"
 #include "charts/ChartCalculationDlgs.h"
@@ -31,6 +33,8 @@
 #include "shell/res/commands.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
+#include "signal/FirFilterData.h"
+#include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
 
 namespace {
@@ -278,4 +282,71 @@ TEST_F(ChartCalculationWindows, TheDerivedTraceAndInPlaceCommandsRunFromTheirMen
     auto* half = dynamic_cast<C2DTrace*>(doc->content.TraceAt(before));
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->data->width, 16u);
+}
+
+TEST_F(ChartCalculationWindows, TheSmoothingAndFirFormsShowAndTakeTheirValues) {
+    CSmoothingDlg smoothing;
+    smoothing.choice = 1;
+    smoothing.other = 2.5f;
+    int code = runModalDialog(smoothing, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "Apply Smoothing");
+        auto* half = d.findChild<QRadioButton*>(QStringLiteral("choice1"));
+        ASSERT_NE(half, nullptr);
+        EXPECT_TRUE(half->isChecked());
+        auto* other = d.findChild<QLineEdit*>(QStringLiteral("other"));
+        EXPECT_EQ(other->text(), "2.5");
+        d.findChild<QRadioButton*>(QStringLiteral("choice4"))->setChecked(true);
+        other->setText("2000");
+        d.accept();
+        EXPECT_TRUE(d.isVisible()) << "more than 1000 seconds is refused";
+        other->setText("12");
+        d.accept();
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(smoothing.choice, 4);
+    EXPECT_FLOAT_EQ(smoothing.other, 12.0f);
+
+    CFirFilterDlgData fir;
+    fir.fileName = "old.txt";
+    script.openFileAnswers.push_back(std::string("/data/lowpass.txt"));
+    code = runModalDialog(fir, [&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle().toStdString(), "FIR Filter");
+        auto* file = d.findChild<QLineEdit*>(QStringLiteral("fileName"));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->text(), "old.txt");
+        d.findChild<QAbstractButton*>(QStringLiteral("browse"))->click();
+        EXPECT_EQ(file->text(), "/data/lowpass.txt");
+        d.accept();
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(fir.fileName, "/data/lowpass.txt");
+    ASSERT_EQ(script.openFileSpecs.size(), 1u);
+    EXPECT_EQ(script.openFileSpecs[0].initialPath, "old.txt");
+    EXPECT_EQ(script.openFileSpecs[0].filter, "text files (*.txt)|*.txt|All files (*.*)|*.*||");
+}
+
+TEST_F(ChartCalculationWindows, ACancelledPreviewLeavesTheViewShowingWhatItShowed) {
+    open();
+    ChartViewLogic& l = view->logic();
+    l.SetActiveTrace(line);
+    l.Scroll(ChartViewLogic::kPageRight);
+    const int32_t origin = l.scrollOrigin;
+    CScreenTrace* st = l.screenTraces.Lookup(line);
+    const double seconds = st->secondsPerPixel, units = st->unitsPerPixel;
+    bool shown = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&shown, poll] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        shown = true;
+        dialog->reject();
+    });
+    poll->start(1);
+    ASSERT_TRUE(frame->SendCommand(ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(l.scrollOrigin, origin);
+    EXPECT_DOUBLE_EQ(st->secondsPerPixel, seconds);
+    EXPECT_DOUBLE_EQ(st->unitsPerPixel, units);
 }
