@@ -16,6 +16,7 @@
 #include "charts/TraceCalculations.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/TraceProfileDouble.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -232,39 +233,11 @@ TEST_F(Calculations, TheAverageRowCarriesTitleTraceTimesAndStatistics) {
     EXPECT_EQ(tracecalc::kChartResultsColumns[7].precision, 0);
 }
 
-namespace {
-
-// The profile chart as the row commands see it: one trace it prepares from the spectrum.
-class ProfileDouble : public ITraceProfile {
-public:
-    CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) override {
-        ++prepared;
-        source_ = sourceView;
-        if (trace == nullptr || trace->data->count != source->data->width) {
-            trace = std::make_unique<ZZTrace>(SAMPLE_U16, source->data->width);
-        }
-        trace->name = name;
-        return trace->data;
-    }
-    CdataVect* GetTraceData() override { return trace ? trace->data : nullptr; }
-    const void* SourceView() const override { return source_; }
-    ZZTrace* ProfileTrace() override { return trace.get(); }
-    ZchartDoc& ProfileDocument() override { return doc; }
-    void SetOwnerSlot(ITraceProfile** slot) override { (void)slot; }
-
-    TestChartDoc doc;
-    std::unique_ptr<ZZTrace> trace;
-    const void* source_ = nullptr;
-    int prepared = 0;
-};
-
-} // namespace
-
 TEST_F(Calculations, TheProfileShowsTheRowUnderTheCursorInTheSpectrumsUnits) {
     C2DTrace* t = addSpectrum(doc, 4, 6);
     t->yScale = 0.5;
     t->rowValues->set(2u, 12.0);
-    ProfileDouble profile;
+    TraceProfileDouble profile;
     theTraceProfileDoc = &profile;
     int viewA = 0, viewB = 0;
     ASSERT_TRUE(RefreshTraceProfile({&viewA, "chart", t, 2}));

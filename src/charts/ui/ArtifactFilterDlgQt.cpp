@@ -191,9 +191,10 @@ private:
     QLineEdit* m_other;
 };
 
-class FirFilterDlgQt : public DataDialogQt<CFirFilterDlgData> {
+// Dialog 8030 "FIR Filter": the coefficient file, typed or browsed for.
+class CFirFilterDlg : public DataDialogQt<CFirFilterDlgData> {
 public:
-    FirFilterDlgQt(CFirFilterDlgData& data, QWidget* parent) : DataDialogQt(data, "FIR Filter", parent) {
+    CFirFilterDlg(CFirFilterDlgData& data, QWidget* parent) : DataDialogQt(data, "FIR Filter", parent) {
         m_layout->addWidget(new QLabel(QString::fromLatin1(CFirFilterDlgData::kHint), this));
         auto* row = new QHBoxLayout;
         m_file = namedEdit(QStringLiteral("fileName"), QString::fromStdString(data.fileName), this);
@@ -230,5 +231,5 @@ CArtifactFilterDlg* openArtifactFilterDlg(QWidget* parent) {
 
 void registerChartCalculationDialogs() {
     registerDataDialog<SmoothingDlgQt, CSmoothingDlg>();
-    registerDataDialog<FirFilterDlgQt, CFirFilterDlgData>();
+    registerDataDialog<CFirFilterDlg, CFirFilterDlgData>();
 }

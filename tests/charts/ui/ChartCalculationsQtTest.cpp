@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -36,6 +37,7 @@
 #include "signal/FirFilterData.h"
 #include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
+#include "support/TraceProfileDouble.h"
 
 namespace {
 
@@ -349,4 +351,29 @@ TEST_F(ChartCalculationWindows, ACancelledPreviewLeavesTheViewShowingWhatItShowe
     EXPECT_EQ(l.scrollOrigin, origin);
     EXPECT_DOUBLE_EQ(st->secondsPerPixel, seconds);
     EXPECT_DOUBLE_EQ(st->unitsPerPixel, units);
+}
+
+TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum) {
+    open();
+    TraceProfileDouble profile;
+    theTraceProfileDoc = &profile;
+    ChartViewLogic& l = view->logic();
+    l.SetActiveTrace(spectrum);
+    view->setFocus();
+    CScreenTrace* st = l.screenTraces.Lookup(spectrum);
+    ASSERT_NE(st, nullptr);
+    const QRect chart = view->chartArea();
+    for (int x : {3, 9}) {
+        const int row = int(st->PixelToSample(l.scrollOrigin + x));
+        ASSERT_LT(row, 16);
+        QMouseEvent move(QEvent::MouseMove, QPointF(chart.left() + x, chart.top() + 10), QPointF(),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        ASSERT_NE(profile.trace, nullptr) << "attached on the first move";
+        EXPECT_EQ(profile.source_, view);
+        EXPECT_EQ(profile.trace->name, "calc.zz1psd");
+        // Row r holds r + k at bin k.
+        EXPECT_EQ(profile.trace->data->getValue(5u), row + 5) << x;
+    }
+    theTraceProfileDoc = nullptr;
 }
