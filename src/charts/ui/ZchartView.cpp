@@ -442,6 +442,7 @@ void ZchartView::mousePressEvent(QMouseEvent* event) {
         m_captured = m_logic.LButtonDown();
     } else if (event->button() == Qt::RightButton) {
         m_logic.RButtonDown(p.x(), p.y());
+        RefreshTraceProfile();
     }
 }
 
@@ -451,6 +452,7 @@ void ZchartView::mouseReleaseEvent(QMouseEvent* event) {
     m_captured = false;
     const QPoint p = event->position().toPoint();
     m_logic.LButtonUp(p.x(), p.y(), had);
+    RefreshTraceProfile();
 }
 
 void ZchartView::keyPressEvent(QKeyEvent* event) {

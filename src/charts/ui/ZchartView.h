@@ -79,7 +79,10 @@ public:
     // ---- what the document asks (IChartView)
     void RemoveScreenTrace(ZZTrace* trace) override { m_logic.RemoveScreenTrace(trace); }
     void RemoveMarkerItem(CMarker* marker) override { m_logic.RemoveMarkerItem(marker); }
-    void SetActiveTrace(ZZTrace* trace) override { m_logic.SetActiveTrace(trace); }
+    void SetActiveTrace(ZZTrace* trace) override {
+        m_logic.SetActiveTrace(trace);
+        RefreshTraceProfile();
+    }
     void UpdateScrollRange() override { m_logic.UpdateScrollRange(); }
     void SetSelection(int32_t first, int32_t last) override { m_logic.SetSelection(first, last); }
     void AutoScaleActiveTrace() override { m_logic.AutoScaleActiveTrace(); }
