@@ -2,8 +2,10 @@
 // labels from the start, no marker dialog open, no marker text held for the main window,
 // the laser off and the instrument input closed.
 
+#include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerEditor.h"
+#include "charts/ChartResults.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
@@ -21,6 +23,9 @@ void resetChartsState() {
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
     closeTav1Input();
+    theChartResults = nullptr;
+    theTraceProfileDoc = nullptr;
+    theArtifactFilterDlg = nullptr;
 }
 
 } // namespace

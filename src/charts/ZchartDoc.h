@@ -166,6 +166,8 @@ public:
     void OnUpdateEditNewMarks(CCmdUI* cmd);
     void OnClearTraces();
     void OnGoldenSearchTest();
+    // Makes the "Chart Results" table (theChartResults) through the results template.
+    static void OpenChartResults();
 
     // True after a load whose traces were read only in part, until a save replaces the file.
     bool readInPart() const { return !m_partialPath.empty(); }

@@ -18,13 +18,14 @@
 #include "imagedoc/MetafileGrid.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
+#include "shell/Neighbours.h"
 #include "shell/ShellFrame.h"
 #include "shell/dbDocument.h"
 
 class CCmdUI;
 class CDimCanvas;
 
-class ZBasicDoc : public CdbDocument, public IImageDocProcessing {
+class ZBasicDoc : public CdbDocument, public IImageDocProcessing, public IImageFrom16Bit {
     DECLARE_DYNCREATE(ZBasicDoc)
 public:
     // Lists 0-3 hold the user's measurements, 4-6 the Voronoi analysis, 7 the
@@ -103,7 +104,7 @@ public:
     // The image into the undo image, for a step that changes nothing but the pixels.
     void KeepUndoCopy();
     // Fills (or creates) the image from 16-bit values times factor, clamped to 0-255.
-    void SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t height, double factor);
+    void SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t height, double factor) override;
 
     // ---- own virtual operations
     // Adds a point to item index of the current list; -1 for an index that is no item.

@@ -105,6 +105,15 @@ public:
     virtual void OpenCytoscanFile() = 0;
 };
 
+// A new image document asked for a picture made from 16-bit data (ZBasicDoc): width x
+// height values, each times factor and held within 0..255; the shell and the charts find
+// it by dynamic_cast on the document they opened.
+class IImageFrom16Bit {
+public:
+    virtual ~IImageFrom16Bit() = default;
+    virtual void SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t height, double factor) = 0;
+};
+
 // What fgWaitFrame answers, a set of bits: kFrameWaitNewFrame when a frame arrived in the
 // call, kFrameWaitNothing otherwise. A caller tests the bit kFrameArrivedBit.
 inline constexpr int kFrameWaitNothing = 0;

@@ -44,6 +44,7 @@ QPixmap buttonBitmap(bool plus, bool pressed, const QPalette& palette) {
 class QtAxisCanvas : public CAxisCanvas {
 public:
     explicit QtAxisCanvas(QPainter& painter) : m_p(painter), m_fm(painter.font()) {}
+    QtAxisCanvas(QPainter& painter, const QFontMetrics& fm) : m_p(painter), m_fm(fm) {}
     void Line(CPoint from, CPoint to) override { m_p.drawLine(from.x, from.y, to.x, to.y); }
     int32_t TextWidth(const std::string& text) override {
         return m_fm.horizontalAdvance(QString::fromStdString(text));
@@ -77,6 +78,25 @@ AxisTextMetrics metricsOf(const QFont& font) {
     tm.variablePitch = !QFontInfo(font).fixedPitch();
     return tm;
 }
+
+} // namespace
+
+AxisTextMetrics axisMetricsOn(QPainter& painter) {
+    const QFontMetrics fm = painter.fontMetrics();
+    AxisTextMetrics tm;
+    tm.avgCharWidth = fm.averageCharWidth();
+    tm.height = fm.height();
+    tm.externalLeading = std::max(0, fm.leading());
+    tm.variablePitch = !QFontInfo(painter.font()).fixedPitch();
+    return tm;
+}
+
+void drawAxisOn(CAxis& axis, QPainter& painter, bool printing) {
+    QtAxisCanvas canvas(painter, painter.fontMetrics());
+    axis.Draw(canvas, printing);
+}
+
+namespace {
 
 // The sunken-looking frame round the ruler: black outside, white inside, the shadow last.
 void drawFrame3D(QPainter& p, const QRect& r, const QColor& shadow) {

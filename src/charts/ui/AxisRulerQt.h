@@ -17,6 +17,11 @@
 
 class QPainter;
 
+// A stand-alone ruler on any painter (a printed page): its text metrics from
+// the painter's font on its device, and the drawing.
+AxisTextMetrics axisMetricsOn(QPainter& painter);
+void drawAxisOn(CAxis& axis, QPainter& painter, bool printing);
+
 // A 22 x 22 bitmap button drawn into the ruler.
 struct CRulerButton {
     QRect rect;

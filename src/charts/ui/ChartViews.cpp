@@ -2,6 +2,7 @@
 
 #include "charts/ReviewDoc.h"
 #include "charts/Tav1Doc.h"
+#include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/CbvParametersDlgQt.h"
 #include "charts/ui/ReView.h"
 #include "charts/ui/Tav1DlgsQt.h"
@@ -38,4 +39,5 @@ void registerChartViews() {
     registerChartView<Ctav1Doc, Ctav1View>(RUNTIME_CLASS(Ctav1Doc));
     registerTav1Dialogs();
     registerCbvParametersDialog();
+    registerChartCalculationDialogs();
 }

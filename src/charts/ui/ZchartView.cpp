@@ -14,12 +14,43 @@
 
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
+#include "platform/framework/StandardIds.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/ZZTrace.h"
 
 IMPLEMENT_DYNAMIC(ZchartView, CView)
+
+BEGIN_MESSAGE_MAP(ZchartView, CViewQt)
+ON_COMMAND(ID_SMOOTH_SIMPLE, OnSmoothSimple)
+ON_UPDATE_COMMAND_UI(ID_SMOOTH_SIMPLE, OnUpdateSmoothSimple)
+ON_COMMAND(ID_SMOOTH_FIR_FILTER, OnFirFilter)
+ON_UPDATE_COMMAND_UI(ID_SMOOTH_FIR_FILTER, OnUpdateFirFilter)
+ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnAverageOfSelection)
+ON_UPDATE_COMMAND_UI(ID_AVERAGE_OF_SELECTION, OnUpdateAverageOfSelection)
+ON_COMMAND(ID_WINDOW_CHART_RESULTS, OnWindowChartResults)
+ON_COMMAND(ID_ARTIFACT_FILTER, OnArtifactFilter)
+ON_UPDATE_COMMAND_UI(ID_ARTIFACT_FILTER, OnUpdateArtifactFilter)
+ON_COMMAND(ID_CALC_DIFFERENTIATE, OnDifferentiate)
+ON_COMMAND(ID_SUBTRACT_TRACE, OnSubtractTrace)
+ON_COMMAND(ID_CALC_ADD_TRACE, OnAddTrace)
+ON_COMMAND(ID_CALC_SQUARE_TRACE, OnSquareTrace)
+ON_COMMAND(ID_CALC_NORMALISE_TO_SELECTION, OnNormaliseToSelection)
+ON_COMMAND(ID_CALC_POWER_SPECTRUM, OnPowerSpectrum)
+ON_UPDATE_COMMAND_UI(ID_CALC_POWER_SPECTRUM, OnUpdatePowerSpectrum)
+ON_COMMAND(ID_TRACE_CUT_TO_AVERAGE, OnCutToAverage)
+ON_COMMAND(ID_TRACE_CUT_PEDESTAL, OnCutPedestal)
+ON_COMMAND(ID_TRACE_CUT_PSD_ARTIFACTS, OnCutPsdArtifacts)
+ON_COMMAND(ID_CALC_DPS_HISTOGRAM, OnDpsHistogram)
+ON_COMMAND(ID_TRACE_HALVE_POINTS, OnHalvePoints)
+ON_COMMAND(ID_CREATE_IMAGE_FROM_TRACE, OnCreateImageFromTrace)
+ON_UPDATE_COMMAND_UI(ID_CREATE_IMAGE_FROM_TRACE, OnUpdateCreateImageFromTrace)
+ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -71,6 +102,8 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 }
 
 ZchartView::~ZchartView() {
+    if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
+        theArtifactFilterDlg->view = nullptr;
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -93,6 +126,7 @@ void ZchartView::OnUpdate(CView*, intptr_t, CObject* hintObject) {
 
 void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     CViewQt::OnActivateView(activate, activateView, deactiveView);
+    if (activate && theArtifactFilterDlg != nullptr) fillArtifactFilterDlg();
     if (!activate || theStatusBox == nullptr) return;
     theStatusBox->SetOwner(this);
     theStatusBox->ClearLines();
@@ -105,6 +139,8 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 }
 
 void ZchartView::OnDestroy() {
+    if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
+        theArtifactFilterDlg->view = nullptr;
     if (m_doc.running) StopMonitor();
 }
 
@@ -397,6 +433,7 @@ void ZchartView::mouseMoveEvent(QMouseEvent* event) {
     setCursor(markerMode ? Qt::PointingHandCursor : Qt::CrossCursor);
     const QPoint p = event->position().toPoint();
     m_logic.MouseMove(p.x(), p.y(), m_captured);
+    RefreshTraceProfile();
 }
 
 void ZchartView::mousePressEvent(QMouseEvent* event) {
@@ -405,6 +442,7 @@ void ZchartView::mousePressEvent(QMouseEvent* event) {
         m_captured = m_logic.LButtonDown();
     } else if (event->button() == Qt::RightButton) {
         m_logic.RButtonDown(p.x(), p.y());
+        RefreshTraceProfile();
     }
 }
 
@@ -414,6 +452,7 @@ void ZchartView::mouseReleaseEvent(QMouseEvent* event) {
     m_captured = false;
     const QPoint p = event->position().toPoint();
     m_logic.LButtonUp(p.x(), p.y(), had);
+    RefreshTraceProfile();
 }
 
 void ZchartView::keyPressEvent(QKeyEvent* event) {
@@ -427,4 +466,5 @@ void ZchartView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     m_logic.KeyDown(key, std::max(event->count(), 1), event->isAutoRepeat(), key == 0 ? character : 0);
+    RefreshTraceProfile();
 }

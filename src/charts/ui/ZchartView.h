@@ -16,20 +16,24 @@
 #include <QRect>
 
 #include "charts/AxisRuler.h"
+#include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarkerItem.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
 #include "charts/ui/MarkerCanvasQt.h"
 #include "platform/framework/qt/ViewQt.h"
 
+class CCmdUI;
 class CXAxisWnd;
 class CYAxisWnd;
+class QPrinter;
 class QScrollBar;
 
 class ZchartView : public CViewQt,
                    public IChartView,
                    public IAxisRulerView,
                    public IMarkerView,
+                   public IArtifactFilterTarget,
                    protected ChartViewHost {
     Q_OBJECT
     DECLARE_DYNAMIC(ZchartView)
@@ -75,7 +79,10 @@ public:
     // ---- what the document asks (IChartView)
     void RemoveScreenTrace(ZZTrace* trace) override { m_logic.RemoveScreenTrace(trace); }
     void RemoveMarkerItem(CMarker* marker) override { m_logic.RemoveMarkerItem(marker); }
-    void SetActiveTrace(ZZTrace* trace) override { m_logic.SetActiveTrace(trace); }
+    void SetActiveTrace(ZZTrace* trace) override {
+        m_logic.SetActiveTrace(trace);
+        RefreshTraceProfile();
+    }
     void UpdateScrollRange() override { m_logic.UpdateScrollRange(); }
     void SetSelection(int32_t first, int32_t last) override { m_logic.SetSelection(first, last); }
     void AutoScaleActiveTrace() override { m_logic.AutoScaleActiveTrace(); }
@@ -90,6 +97,49 @@ public:
 
     // ---- live scrolling: the acquiring document calls this after each block
     void AdvanceLiveScroll(double seconds) { m_logic.AdvanceLiveScroll(seconds); }
+
+    // ---- calculations (ZchartView_calculations.cpp)
+    void OnSmoothSimple();
+    void OnUpdateSmoothSimple(CCmdUI* cmd);
+    void OnFirFilter();
+    void OnUpdateFirFilter(CCmdUI* cmd);
+    void OnAverageOfSelection();
+    void OnUpdateAverageOfSelection(CCmdUI* cmd);
+    void OnWindowChartResults();
+    void OnArtifactFilter();
+    void OnUpdateArtifactFilter(CCmdUI* cmd);
+    // WM_USER + 6 from the Artifact Filter dialog.
+    intptr_t OnArtifactFilterApply() override;
+    void OnDifferentiate();
+    void OnSubtractTrace();
+    void OnAddTrace();
+    void OnSquareTrace();
+    void OnNormaliseToSelection();
+    void OnPowerSpectrum();
+    void OnUpdatePowerSpectrum(CCmdUI* cmd);
+    void OnCutToAverage();
+    void OnCutPedestal();
+    void OnCutPsdArtifacts();
+    void OnDpsHistogram();
+    void OnHalvePoints();
+    void OnCreateImageFromTrace();
+    void OnUpdateCreateImageFromTrace(CCmdUI* cmd);
+    void OnTraceProfile();
+    void AttachTraceProfile();
+    void RefreshTraceProfile();
+
+    // ---- printing (ZchartView_print.cpp)
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+    // Every page of the chart from the page that holds the current scroll
+    // position (all: from page 1) on the printer; false when it cannot be opened.
+    bool PrintChart(QPrinter& printer, bool fromCurrentPage);
+    int32_t savedScrollOrigin = 0;
+    double printScaleX = 1.0, printScaleY = 1.0;
+    int32_t pageWidth = 0;
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +167,11 @@ protected:
 
 private:
     bool ownsStatusBox() const;
+    // The active trace and its selection for an in-place command; false when either is missing.
+    bool activeSelection(int32_t* first, int32_t* last);
+    // After a change in place: modified, and the chart drawn anew.
+    void changedInPlace();
+    void fillArtifactFilterDlg();
     // Redraws the columns of `dirty` (chart-area coordinates) into the picture.
     void renderPicture(const QRect& dirty);
     void drawOverlay(QPainter& painter);

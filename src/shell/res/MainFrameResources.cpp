@@ -99,7 +99,8 @@ constexpr auto kWindowFromDimensionListAndHelp = std::to_array<MenuEntry>({
     end(),
 });
 
-constexpr auto kMainEdit = std::to_array<MenuEntry>({
+// Left open: the charts add the selection's smoothing.
+constexpr auto kEditItems = std::to_array<MenuEntry>({
     popup("&Edit"),
     item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
     item(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
@@ -108,8 +109,19 @@ constexpr auto kMainEdit = std::to_array<MenuEntry>({
     item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
     item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
     item(ID_EDIT_DELETE, "&Delete\tDel"),
-    end(),
 });
+
+constexpr auto kMainEdit = joined(kEditItems, std::to_array<MenuEntry>({end()}));
+
+// The charts' Edit menu: the main one with the selection's smoothing.
+constexpr auto kChartEdit = joined(kEditItems, std::to_array<MenuEntry>({
+                                                   separator(),
+                                                   popup("&Smooth Selection"),
+                                                   item(ID_SMOOTH_SIMPLE, "&Simple smoothing...."),
+                                                   item(ID_SMOOTH_FIR_FILTER, "&FIR filter..."),
+                                                   end(),
+                                                   end(),
+                                               }));
 
 constexpr auto kEnd = std::to_array<MenuEntry>({end()});
 
@@ -344,7 +356,7 @@ constexpr auto kTav1ViewItems = std::to_array<MenuEntry>({
     end(),
 });
 
-constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems,
+constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems,
                                   kTav1ViewItems, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // The review chart's menu bar: the monitor's Doppler view and velocity methods, without the
@@ -357,7 +369,7 @@ constexpr auto kReviewItems = std::to_array<MenuEntry>({
 });
 
 constexpr auto kReviewMenu =
-    joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
+    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
            kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // Keys of the instrument monitor while it has the focus.

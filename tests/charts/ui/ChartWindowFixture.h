@@ -43,6 +43,13 @@ protected:
         registerChartViews();
         AttachViewFactories(*app, *frame);
     }
+    // The imaging program's templates, the chart's among them.
+    void startImagingShell() {
+        TemplateSwitches switches;
+        switches.vantrelEN = 1;
+        startShell(switches);
+        ASSERT_NE(theChartTemplate, nullptr);
+    }
     void TearDown() override {
         if (app) app->docManager().CloseAllDocuments(false);
         frame.reset();

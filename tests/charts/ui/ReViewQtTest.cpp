@@ -34,12 +34,7 @@ public:
 
 class ReviewWindows : public ChartWindowFixture {
 protected:
-    void SetUp() override {
-        TemplateSwitches switches;
-        switches.vantrelEN = 1;
-        startShell(switches);
-        ASSERT_NE(theChartTemplate, nullptr);
-    }
+    void SetUp() override { startImagingShell(); }
 
     // A chart file of a 40-row spectrum (bins rising to 1000 at bin 20, then 10) and a CBV trace.
     std::string writeRecording(const std::string& name) {
