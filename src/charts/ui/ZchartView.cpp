@@ -14,12 +14,26 @@
 
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
+#include "platform/framework/CmdTarget.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/ZZTrace.h"
 
 IMPLEMENT_DYNAMIC(ZchartView, CView)
+
+BEGIN_MESSAGE_MAP(ZchartView, CViewQt)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCut)
+ON_COMMAND(ID_EDIT_DELETE, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, OnUpdateEditCut)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_TRACE_PROPERTIES, OnTraceProperties)
+ON_UPDATE_COMMAND_UI(ID_TRACE_PROPERTIES, OnUpdateTraceProperties)
+END_MESSAGE_MAP()
 
 namespace {
 
@@ -404,7 +418,7 @@ void ZchartView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_captured = m_logic.LButtonDown();
     } else if (event->button() == Qt::RightButton) {
-        m_logic.RButtonDown(p.x(), p.y());
+        if (m_logic.RButtonDown(p.x(), p.y())) OnTraceProperties();
     }
 }
 

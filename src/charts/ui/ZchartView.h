@@ -22,6 +22,7 @@
 #include "charts/ui/MarkerCanvasQt.h"
 #include "platform/framework/qt/ViewQt.h"
 
+class CCmdUI;
 class CXAxisWnd;
 class CYAxisWnd;
 class QScrollBar;
@@ -90,6 +91,21 @@ public:
 
     // ---- live scrolling: the acquiring document calls this after each block
     void AdvanceLiveScroll(double seconds) { m_logic.AdvanceLiveScroll(seconds); }
+
+    // ---- editing commands (ZchartView_edit.cpp)
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditDelete();
+    void OnEditPaste();
+    void OnTraceProperties();
+    void OnUpdateEditCopy(CCmdUI* cmd);
+    void OnUpdateEditCut(CCmdUI* cmd);
+    void OnUpdateEditPaste(CCmdUI* cmd);
+    void OnUpdateTraceProperties(CCmdUI* cmd);
+    // Asks selectionMessage or wholeTraceMessage, then clears the selection or deletes the trace.
+    void CutOrDelete(bool cut, unsigned selectionMessage, unsigned wholeTraceMessage);
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -113,6 +113,18 @@ constexpr auto kMainEdit = std::to_array<MenuEntry>({
 
 constexpr auto kEnd = std::to_array<MenuEntry>({end()});
 
+// The Edit menu of the charts: editing of the active trace.
+constexpr auto kChartEdit = std::to_array<MenuEntry>({
+    popup("&Edit"),
+    item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
+    item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
+    item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+    item(ID_EDIT_DELETE, "&Delete\tDel"),
+    separator(),
+    item(ID_TRACE_PROPERTIES, "&Trace properties..."),
+    end(),
+});
+
 // The menu bar while no document window is active; each document type brings
 // its own.
 constexpr auto kMainMenu = joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kEnd, kControls,
@@ -344,7 +356,7 @@ constexpr auto kTav1ViewItems = std::to_array<MenuEntry>({
     end(),
 });
 
-constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems,
+constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems,
                                   kTav1ViewItems, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // The review chart's menu bar: the monitor's Doppler view and velocity methods, without the
@@ -357,8 +369,12 @@ constexpr auto kReviewItems = std::to_array<MenuEntry>({
 });
 
 constexpr auto kReviewMenu =
-    joined(kFileToImport, kFileFromCytoscan, kMainEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
+    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
            kWindowToLinescan, kWindowFromDimensionListAndHelp);
+
+// The live and XY charts' menu bar: the chart's File, Edit and View.
+constexpr auto kPlainChartMenu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kEnd,
+                                        kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // Keys of the instrument monitor while it has the focus.
 const Accelerator kTav1Keys[] = {
@@ -380,6 +396,9 @@ const Accelerator kMainKeys[] = {
     {"Ctrl+X", ID_EDIT_CUT},
     {"Ctrl+C", ID_EDIT_COPY},
     {"Ctrl+V", ID_EDIT_PASTE},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Shift+Del", ID_EDIT_CUT},
+    {"Shift+Ins", ID_EDIT_PASTE},
     {"Del", ID_EDIT_DELETE},
     {"F1", ID_HELP_USER_MANUAL},
     {"Shift+F1", ID_HELP_USER_MANUAL},
@@ -623,6 +642,8 @@ void RegisterMainFrameResources() {
     registerMenu(IDR_AVI_VIDEO, kVideoMenu);
     registerAccelerators(IDR_AVI_VIDEO, kVideoKeys);
     registerMenu(IDR_CHART, kReviewMenu);
+    registerMenu(IDR_PROFILE, kPlainChartMenu);
+    registerMenu(IDR_XYCHART, kPlainChartMenu);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
     registerMenu(IDR_TAV1_INPUT, kTav1Menu);
     registerAccelerators(IDR_TAV1_INPUT, kTav1Keys);

@@ -1,0 +1,51 @@
+#pragma once
+// The live chart: one prepared trace whose samples another window (the grey-level
+// profile, the histogram, a spectrum row, a line-scan result) replaces whenever it
+// has something new to show. The window finds the document through a program-wide
+// pointer of its own, whose address the document keeps and clears when it goes, so
+// the window never writes into a closed chart.
+
+#include <cstdint>
+#include <string>
+
+#include "charts/ZchartDoc.h"
+
+class C2DTrace;
+class CView;
+class CdataVect;
+
+class ZliveChartDoc : public ZchartDoc, private IChartTraceWatcher {
+    DECLARE_DYNCREATE(ZliveChartDoc)
+public:
+    ZliveChartDoc();
+    ~ZliveChartDoc() override;
+
+    // The chart's, then flags 2 and 8: no cut, delete or paste of traces, Save writes a copy.
+    bool OnNewDocument() override;
+    // Forgets the trace; the chart's deletes it.
+    void DeleteContents() override;
+
+    // The trace's vector for count samples of element code `type`, made when there is
+    // none. A trace of the same length is kept as it is (fillers call this on every
+    // mouse move); another length is resized. *count := the trace's length. Null
+    // when no vector could be made.
+    CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
+                            const std::string& name, int32_t type, const std::string& yUnits);
+    // A one-dimensional trace as long as one row of `source`, of its element type,
+    // shown over the source's value axis.
+    CdataVect* PrepareRowTrace(CView* source, const std::string& name, const C2DTrace& source2D);
+    // Null without a trace.
+    CdataVect* GetTraceData() const;
+
+    ZZTrace* trace() const { return m_trace; }
+    CView* sourceView() const { return m_sourceView; }
+    // The filling window's pointer to this document; cleared when the document goes.
+    void SetOwnerSlot(ZliveChartDoc** slot) { m_ownerSlot = slot; }
+
+private:
+    void OnTraceRemoved(ZZTrace* trace) override;
+
+    CView* m_sourceView = nullptr;         // not owned
+    ZliveChartDoc** m_ownerSlot = nullptr; // the filler's program-wide pointer
+    ZZTrace* m_trace = nullptr;            // owned through the trace list
+};
