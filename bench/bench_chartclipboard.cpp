@@ -41,6 +41,12 @@ public:
     std::map<std::string, std::vector<uint8_t>> clipboard;
 };
 
+// A chart that outlives its last view (the benchmark owns it).
+class BenchDoc : public ZchartDoc {
+public:
+    BenchDoc() { m_bAutoDelete = false; }
+};
+
 // A chart view without a window: the logic over a host that draws nothing.
 class BenchView : public CView, public IChartView, public IMarkerView, public ChartViewHost {
 public:
@@ -107,7 +113,7 @@ struct Chart {
             doc.NewMarker(nullptr, m * 0.6, nullptr, "marker text");
         doc.UpdateAllViews(nullptr);
     }
-    ZchartDoc doc;
+    BenchDoc doc;
     BenchView view;
 };
 
@@ -147,7 +153,7 @@ void BM_PasteSpectrum(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            ZchartDoc target;
+            BenchDoc target;
             BenchView view(target);
             user.clipboard[kTraceClipboardFormat] = record;
             state.ResumeTiming();

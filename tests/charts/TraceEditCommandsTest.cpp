@@ -106,6 +106,32 @@ TEST_F(TraceEditing, CutOfASelectionClearsItsSamplesAndPutsTheRangeOnTheClipboar
     EXPECT_EQ(pasted.trace->data->getValue(0), 101.0);
 }
 
+// On a ring the selection may run over the ring's end: both pieces are cleared, as
+// both were copied.
+TEST_F(TraceEditing, CutOfASelectionOverTheRingsEndClearsBothPieces) {
+    auto* t = new ZZTrace(SAMPLE_DOUBLE, 100);
+    t->sampleInterval = 0.01;
+    t->displayXScale = 0.01;
+    t->setWrap(1);
+    t->setHead(60);
+    t->setName("ring");
+    for (uint32_t k = 0; k < 100; ++k)
+        t->data->set(k, ramp(k));
+    ASSERT_TRUE(doc.AddTrace(t, true));
+    view.logic.selectionStart = 30; // ring index 90
+    view.logic.selectionEnd = 50;   // ring index 10
+    script.answers.push_back(IDYES);
+    ASSERT_TRUE(cutOrDelete(view.logic, {true, 11018, 11019}));
+    for (uint32_t k : {90u, 95u, 99u, 0u, 9u})
+        EXPECT_EQ(t->data->getValue(k), 0.0) << k;
+    EXPECT_EQ(t->data->getValue(89), 90.0);
+    EXPECT_EQ(t->data->getValue(10), 11.0);
+    PastedTrace pasted = clipboardTrace();
+    ASSERT_TRUE(pasted.trace && pasted.trace->data);
+    EXPECT_EQ(pasted.trace->data->getValue(0), 91.0);
+    EXPECT_EQ(pasted.trace->data->getValue(10), 1.0);
+}
+
 // A cut changes data only once its copy is on the clipboard: an empty trace cannot be
 // copied, so it stays, and what the clipboard held stays too.
 TEST_F(TraceEditing, CutKeepsTheDataWhenTheCopyFailsOrTheUserSaysNo) {
