@@ -128,6 +128,38 @@ TEST_F(ChartEditing, ATraceWithItsMarkersGoesFromOneChartToAnotherOverTheClipboa
     EXPECT_EQ(viewOf<ZchartView>(second)->logic().activeTrace, pasted);
 }
 
+// Edit/Cut clears the selection after putting it on the clipboard, Edit/Delete then
+// deletes the trace, and Edit/Trace properties opens on the active trace.
+TEST_F(ChartEditing, CutDeleteAndTracePropertiesRunFromTheEditMenu) {
+    auto* doc = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    ZZTrace* t = addTrace(*doc, 300, RGB(255, 0, 0), [](uint32_t k) { return double(k + 1); });
+    t->setName("flow");
+    auto* view = viewOf<ZchartView>(doc);
+    ASSERT_NE(view, nullptr);
+    user.answerDialog<CTracePropertiesDlg>([](CTracePropertiesDlg& d) { d.m_yUnits = "mm/s"; });
+    ASSERT_TRUE(frame->SendCommand(ID_TRACE_PROPERTIES));
+    EXPECT_EQ(t->yUnits, "mm/s");
+
+    view->logic().selectionStart = 100;
+    view->logic().selectionEnd = 150;
+    user.answers.push_back(IDYES);
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_CUT));
+    EXPECT_EQ(t->data->getValue(120), 0.0);
+    EXPECT_EQ(t->data->getValue(150), 151.0);
+    const std::optional<std::vector<uint8_t>> record = QtUi().GetClipboard(kTraceClipboardFormat);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(traceFromClipboardBytes(*record).trace->data->getValue(0), 101.0);
+
+    view->logic().selectionStart = view->logic().selectionEnd = -1000;
+    user.answers.push_back(IDYES);
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_DELETE));
+    EXPECT_TRUE(user.shown("Do you really want to delete the flow trace?"));
+    EXPECT_EQ(doc->content.GetFirstTrace(), nullptr);
+    EXPECT_FALSE(frame->SendCommand(ID_EDIT_COPY));
+}
+
 // A right click on a trace makes it active and opens its properties; OK renames it.
 TEST_F(ChartEditing, ARightClickOnATraceOpensItsProperties) {
     auto* doc = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
