@@ -26,6 +26,7 @@ public:
     virtual ~ITraceProfile() = default;
     // A trace of the spectrum's sample type and row width (kept when it already
     // is one), its x axis in the spectrum's value units; its data, or null.
+    // sourceView identifies the filling view: a chart view passes itself as its CView.
     virtual CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) = 0;
     virtual CdataVect* GetTraceData() = 0;
     // The view that filled the profile last.

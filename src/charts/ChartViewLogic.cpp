@@ -514,7 +514,7 @@ void ChartViewLogic::LButtonUp(int32_t x, int32_t y, bool hadCapture) {
     if (CScreenTrace* nearest = FindNearestTrace(p.x, p.y)) SetActiveTrace(nearest->trace);
 }
 
-void ChartViewLogic::RButtonDown(int32_t x, int32_t y) {
+bool ChartViewLogic::RButtonDown(int32_t x, int32_t y) {
     if (CMarkerItem* selected = markerItems.GetSelected()) {
         selected->Select(false);
         m_host.invalidateChart();
@@ -523,10 +523,12 @@ void ChartViewLogic::RButtonDown(int32_t x, int32_t y) {
     if (markerItems.SelectAt(p)) {
         m_host.invalidateChart();
         markerItems.EditSelected(&m_markerView);
-        return;
+        return false;
     }
-    // The trace properties dialog comes with trace editing; the nearest trace is picked here.
-    if (CScreenTrace* nearest = FindNearestTrace(cursorX, cursorY)) SetActiveTrace(nearest->trace);
+    CScreenTrace* nearest = FindNearestTrace(cursorX, cursorY);
+    if (nearest == nullptr) return false;
+    SetActiveTrace(nearest->trace);
+    return true;
 }
 
 void ChartViewLogic::KeyDown(int32_t key, int32_t repeat, bool autoRepeat, char character) {

@@ -144,7 +144,8 @@ public:
     // True when the view should capture the mouse (a selection drag starts).
     bool LButtonDown();
     void LButtonUp(int32_t x, int32_t y, bool hadCapture);
-    void RButtonDown(int32_t x, int32_t y);
+    // True when a trace was picked (it is active now): its properties are shown next.
+    bool RButtonDown(int32_t x, int32_t y);
     // character: the key's letter or digit, 0 for none.
     void KeyDown(int32_t key, int32_t repeat, bool autoRepeat, char character);
 

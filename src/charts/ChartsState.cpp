@@ -1,6 +1,6 @@
 // The charts' program-wide values as before start-up: the chart toggles and the marker
-// labels from the start, no marker dialog open, no marker text held for the main window,
-// the laser off and the instrument input closed.
+// labels from the start, no marker dialog open, no XY chart kept current, no marker text
+// held for the main window, the laser off and the instrument input closed.
 
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarker.h"
@@ -10,6 +10,7 @@
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
+#include "charts/xychartdoc.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
@@ -20,6 +21,7 @@ void resetChartsState() {
     markerLabelCounter = 0;
     markerMode = 0;
     theEditMarkerDlg = nullptr;
+    theCurrentXYChart = nullptr;
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
     closeTav1Input();

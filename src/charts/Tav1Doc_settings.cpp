@@ -21,20 +21,6 @@ namespace {
 
 constexpr unsigned kNotDetected = 11069;
 
-// The chart behaviour flags are cleared while a command rebuilds traces and come back on
-// every way out.
-class FlagsCleared {
-public:
-    explicit FlagsCleared(uint32_t& flags) : m_flags(flags), m_saved(flags) { m_flags = 0; }
-    ~FlagsCleared() { m_flags = m_saved; }
-    FlagsCleared(const FlagsCleared&) = delete;
-    FlagsCleared& operator=(const FlagsCleared&) = delete;
-
-private:
-    uint32_t& m_flags;
-    uint32_t m_saved;
-};
-
 uint32_t samples(const ZZTrace* trace) {
     return trace != nullptr && trace->data != nullptr ? trace->data->count : 0;
 }

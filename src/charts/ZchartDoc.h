@@ -65,6 +65,20 @@ struct ChartDocSettings {
 };
 SettingsTable<ChartDocSettings> chartDocSettingsTable();
 
+// A document's behaviour flags cleared while a command rebuilds its traces; they come
+// back on every way out.
+class FlagsCleared {
+public:
+    explicit FlagsCleared(uint32_t& flags) : m_flags(flags), m_saved(flags) { m_flags = 0; }
+    ~FlagsCleared() { m_flags = m_saved; }
+    FlagsCleared(const FlagsCleared&) = delete;
+    FlagsCleared& operator=(const FlagsCleared&) = delete;
+
+private:
+    uint32_t& m_flags;
+    uint32_t m_saved;
+};
+
 // The "link y axes" toggle of the chart views and "edit new marks"; every
 // document construction resets both.
 extern int editNewMarks;

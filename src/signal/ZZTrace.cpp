@@ -86,6 +86,7 @@ void ZZTrace::copySettings(const ZZTrace& src) {
     smoothedLevel = src.smoothedLevel;
     hidden = src.hidden;
     showPoints = src.showPoints;
+    xyPlot = src.xyPlot;
     pointSize = src.pointSize;
 }
 

@@ -98,6 +98,7 @@ public:
     double smoothedLevel = 0.0; // the instrument input's running level; not stored
     bool hidden = false;        // not drawn
     bool showPoints = false;    // a mark at every sample
+    bool xyPlot = false;        // drawn against the chart's first trace; not stored
     int32_t pointSize = 5;
     int32_t wrap = 0;    // data is a ring buffer
     uint32_t head = 0;   // index of the oldest sample

@@ -13,6 +13,7 @@
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
+#include "charts/xychartdoc.h"
 #include "imagecore/ImageSettings.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/Movie.h"
@@ -160,16 +161,17 @@ const StateCase kCases[] = {
                 ImageTool == MouseTool::select && theDimDoc == nullptr;
      }},
     {"charts",
-     [](Kept&) {
+     [](Kept& kept) {
          editNewMarks = 1;
          linkYAxes = 0;
          markerLabelCounter = 12;
          markerMode = 1;
          theTav1Laser = 1;
+         theCurrentXYChart = &keep<xychartdoc>(kept);
      },
      [](const Kept&) {
          return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
-                theTav1Laser == 0;
+                theTav1Laser == 0 && theCurrentXYChart == nullptr;
      }},
     {"instrument input",
      [](Kept&) {

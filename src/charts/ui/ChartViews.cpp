@@ -3,10 +3,15 @@
 #include "charts/ReviewDoc.h"
 #include "charts/Tav1Doc.h"
 #include "charts/ui/ArtifactFilterDlgQt.h"
+#include "charts/ZliveChartDoc.h"
 #include "charts/ui/CbvParametersDlgQt.h"
 #include "charts/ui/ReView.h"
 #include "charts/ui/Tav1DlgsQt.h"
 #include "charts/ui/Tav1View.h"
+#include "charts/ui/TracePropertiesDlgQt.h"
+#include "charts/ui/ZliveChartView.h"
+#include "charts/ui/xychartvw.h"
+#include "charts/xychartdoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
@@ -37,6 +42,9 @@ template <class Doc, class View> void registerChartView(const CRuntimeClass* doc
 void registerChartViews() {
     registerChartView<CReviewDoc, CReView>(RUNTIME_CLASS(CReviewDoc));
     registerChartView<Ctav1Doc, Ctav1View>(RUNTIME_CLASS(Ctav1Doc));
+    registerChartView<ZliveChartDoc, ZliveChartView>(RUNTIME_CLASS(ZliveChartDoc));
+    registerChartView<xychartdoc, xychartvw>(RUNTIME_CLASS(xychartdoc));
+    registerTracePropertiesDialog();
     registerTav1Dialogs();
     registerCbvParametersDialog();
     registerChartCalculationDialogs();

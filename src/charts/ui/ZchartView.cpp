@@ -15,6 +15,7 @@
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
 #include "platform/framework/StandardIds.h"
+#include "platform/framework/CmdTarget.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
@@ -50,6 +51,16 @@ ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCut)
+ON_COMMAND(ID_EDIT_DELETE, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, OnUpdateEditCut)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_TRACE_PROPERTIES, OnTraceProperties)
+ON_UPDATE_COMMAND_UI(ID_TRACE_PROPERTIES, OnUpdateTraceProperties)
 END_MESSAGE_MAP()
 
 namespace {
@@ -441,8 +452,9 @@ void ZchartView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_captured = m_logic.LButtonDown();
     } else if (event->button() == Qt::RightButton) {
-        m_logic.RButtonDown(p.x(), p.y());
+        const bool onTrace = m_logic.RButtonDown(p.x(), p.y());
         RefreshTraceProfile();
+        if (onTrace) OnTraceProperties();
     }
 }
 

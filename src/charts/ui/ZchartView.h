@@ -139,6 +139,19 @@ public:
     double printScaleX = 1.0, printScaleY = 1.0;
     int32_t pageWidth = 0;
 
+    // ---- editing commands (ZchartView_edit.cpp)
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditDelete();
+    void OnEditPaste();
+    void OnTraceProperties();
+    void OnUpdateEditCopy(CCmdUI* cmd);
+    void OnUpdateEditCut(CCmdUI* cmd);
+    void OnUpdateEditPaste(CCmdUI* cmd);
+    void OnUpdateTraceProperties(CCmdUI* cmd);
+    // Asks selectionMessage or wholeTraceMessage, then clears the selection or deletes the trace.
+    void CutOrDelete(bool cut, unsigned selectionMessage, unsigned wholeTraceMessage);
+
     DECLARE_MESSAGE_MAP()
 
 protected:

@@ -278,7 +278,7 @@ void ZchartView::OnTraceProfile() {
 }
 
 void ZchartView::AttachTraceProfile() {
-    ::AttachTraceProfile({this, m_doc.GetTitle(), m_logic.activeTrace, -1});
+    ::AttachTraceProfile({static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, -1});
 }
 
 void ZchartView::RefreshTraceProfile() {
@@ -286,6 +286,6 @@ void ZchartView::RefreshTraceProfile() {
     int32_t row = -1;
     if (CScreenTrace* st = m_logic.activeScreenTrace())
         row = int32_t(st->PixelToSample(m_logic.scrollOrigin + m_logic.cursorX));
-    if (::RefreshTraceProfile({this, m_doc.GetTitle(), m_logic.activeTrace, row}))
+    if (::RefreshTraceProfile({static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, row}))
         theTraceProfileDoc->ProfileDocument().UpdateAllViews(nullptr);
 }

@@ -88,6 +88,8 @@ public:
 
     virtual void SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) = 0;
     virtual std::optional<std::vector<uint8_t>> GetClipboard(const std::string& mime) = 0;
+    // Whether the clipboard holds data of that type, without copying it out.
+    virtual bool HasClipboard(const std::string& mime) { return GetClipboard(mime).has_value(); }
     void SetClipboardText(const std::string& text);
 
     // Opens a file or address with the desktop's default handler.

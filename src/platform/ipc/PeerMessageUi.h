@@ -72,6 +72,7 @@ public:
     std::optional<std::vector<uint8_t>> GetClipboard(const std::string& mime) override {
         return inner().GetClipboard(mime);
     }
+    bool HasClipboard(const std::string& mime) override { return inner().HasClipboard(mime); }
     bool OpenWithDesktop(const std::string& path) override { return inner().OpenWithDesktop(path); }
     bool PrintSetup() override { return inner().PrintSetup(); }
     void ProcessEvents() override { inner().ProcessEvents(); }

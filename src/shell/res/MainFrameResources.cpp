@@ -99,8 +99,7 @@ constexpr auto kWindowFromDimensionListAndHelp = std::to_array<MenuEntry>({
     end(),
 });
 
-// Left open: the charts add the selection's smoothing.
-constexpr auto kEditItems = std::to_array<MenuEntry>({
+constexpr auto kMainEdit = std::to_array<MenuEntry>({
     popup("&Edit"),
     item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
     item(ID_EDIT_REDO, "&Redo\tCtrl+Y"),
@@ -109,21 +108,27 @@ constexpr auto kEditItems = std::to_array<MenuEntry>({
     item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
     item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
     item(ID_EDIT_DELETE, "&Delete\tDel"),
+    end(),
 });
 
-constexpr auto kMainEdit = joined(kEditItems, std::to_array<MenuEntry>({end()}));
-
-// The charts' Edit menu: the main one with the selection's smoothing.
-constexpr auto kChartEdit = joined(kEditItems, std::to_array<MenuEntry>({
-                                                   separator(),
-                                                   popup("&Smooth Selection"),
-                                                   item(ID_SMOOTH_SIMPLE, "&Simple smoothing...."),
-                                                   item(ID_SMOOTH_FIR_FILTER, "&FIR filter..."),
-                                                   end(),
-                                                   end(),
-                                               }));
-
 constexpr auto kEnd = std::to_array<MenuEntry>({end()});
+
+// The Edit menu of the charts: editing of the active trace and the selection's smoothing.
+constexpr auto kChartEdit = std::to_array<MenuEntry>({
+    popup("&Edit"),
+    item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
+    item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
+    item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
+    item(ID_EDIT_DELETE, "&Delete\tDel"),
+    separator(),
+    item(ID_TRACE_PROPERTIES, "&Trace properties..."),
+    separator(),
+    popup("&Smooth Selection"),
+    item(ID_SMOOTH_SIMPLE, "&Simple smoothing...."),
+    item(ID_SMOOTH_FIR_FILTER, "&FIR filter..."),
+    end(),
+    end(),
+});
 
 // The menu bar while no document window is active; each document type brings
 // its own.
@@ -372,6 +377,10 @@ constexpr auto kReviewMenu =
     joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
            kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
+// The live and XY charts' menu bar: the chart's File, Edit and View.
+constexpr auto kPlainChartMenu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kEnd,
+                                        kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
+
 // Keys of the instrument monitor while it has the focus.
 const Accelerator kTav1Keys[] = {
     {"Ctrl+S", ID_FILE_SAVE},
@@ -392,6 +401,9 @@ const Accelerator kMainKeys[] = {
     {"Ctrl+X", ID_EDIT_CUT},
     {"Ctrl+C", ID_EDIT_COPY},
     {"Ctrl+V", ID_EDIT_PASTE},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Shift+Del", ID_EDIT_CUT},
+    {"Shift+Ins", ID_EDIT_PASTE},
     {"Del", ID_EDIT_DELETE},
     {"F1", ID_HELP_USER_MANUAL},
     {"Shift+F1", ID_HELP_USER_MANUAL},
@@ -635,6 +647,8 @@ void RegisterMainFrameResources() {
     registerMenu(IDR_AVI_VIDEO, kVideoMenu);
     registerAccelerators(IDR_AVI_VIDEO, kVideoKeys);
     registerMenu(IDR_CHART, kReviewMenu);
+    registerMenu(IDR_PROFILE, kPlainChartMenu);
+    registerMenu(IDR_XYCHART, kPlainChartMenu);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
     registerMenu(IDR_TAV1_INPUT, kTav1Menu);
     registerAccelerators(IDR_TAV1_INPUT, kTav1Keys);

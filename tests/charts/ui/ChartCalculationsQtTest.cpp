@@ -370,7 +370,7 @@ TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum)
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
         ASSERT_NE(profile.trace, nullptr) << "attached on the first move";
-        EXPECT_EQ(profile.source_, view);
+        EXPECT_EQ(profile.source_, static_cast<CView*>(view));
         EXPECT_EQ(profile.trace->name, "calc.zz1psd");
         // Row r holds r + k at bin k.
         EXPECT_EQ(profile.trace->data->getValue(5u), row + 5) << x;

@@ -350,6 +350,12 @@ std::optional<std::vector<uint8_t>> QtUi::GetClipboard(const std::string& mime) 
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
+bool QtUi::HasClipboard(const std::string& mime) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr) return false;
+    return mime == "text/plain" ? data->hasText() : data->hasFormat(qs(mime));
+}
+
 bool QtUi::OpenWithDesktop(const std::string& path) {
     const QString text = qs(path);
     const bool isUrl = text.contains(QLatin1String("://")) || text.startsWith(QLatin1String("mailto:"));

@@ -39,6 +39,7 @@ public:
     static void setProgressFactory(ProgressFactory factory);
     void SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) override;
     std::optional<std::vector<uint8_t>> GetClipboard(const std::string& mime) override;
+    bool HasClipboard(const std::string& mime) override;
     bool OpenWithDesktop(const std::string& path) override;
     bool PrintSetup() override;
     // The printer that Print Setup configures; printing starts from its settings.

@@ -1,0 +1,63 @@
+#pragma once
+// The live chart: one prepared trace whose samples another window (the grey-level
+// profile, the histogram, a spectrum row, a line-scan result) replaces whenever it
+// has something new to show. The window finds the document through a program-wide
+// pointer of its own, whose address the document keeps and clears when it goes, so
+// the window never writes into a closed chart.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "charts/ChartResults.h"
+#include "charts/ZchartDoc.h"
+
+class C2DTrace;
+class CView;
+class CdataVect;
+
+// It is also the row profile of a spectrum that chart views fill (ITraceProfile).
+class ZliveChartDoc : public ZchartDoc, public ITraceProfile, private IChartTraceWatcher {
+    DECLARE_DYNCREATE(ZliveChartDoc)
+public:
+    ZliveChartDoc();
+    ~ZliveChartDoc() override;
+
+    // The chart's, then flags 2 and 8: no cut, delete or paste of traces, Save writes a copy.
+    bool OnNewDocument() override;
+    // Forgets the trace; the chart's deletes it.
+    void DeleteContents() override;
+
+    // The trace's vector for count samples of element code `type`, made when there is
+    // none. A trace of the same length is kept as it is (fillers call this on every
+    // mouse move); another length is resized. *count := the trace's length. Null
+    // when no vector could be made.
+    CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
+                            const std::string& name, int32_t type, const std::string& yUnits);
+    // A one-dimensional trace as long as one row of `source`, of its element type,
+    // shown over the source's value axis.
+    CdataVect* PrepareRowTrace(CView* source, const std::string& name, const C2DTrace& source2D);
+    // Null without a trace.
+    CdataVect* GetTraceData() const;
+
+    ZZTrace* trace() const { return m_trace; }
+    CView* sourceView() const { return m_sourceView; }
+    // The filling window's pointer to this document; cleared when the document goes.
+    void SetOwnerSlot(ZliveChartDoc** slot) { m_ownerSlot = slot; }
+
+    // As the row profile: the view is the CView a chart view passed.
+    CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) override;
+    CdataVect* GetTraceData() override { return std::as_const(*this).GetTraceData(); }
+    const void* SourceView() const override { return m_sourceView; }
+    ZZTrace* ProfileTrace() override { return m_trace; }
+    ZchartDoc& ProfileDocument() override { return *this; }
+    void SetOwnerSlot(ITraceProfile** slot) override { m_profileSlot = slot; }
+
+private:
+    void OnTraceRemoved(ZZTrace* trace) override;
+
+    CView* m_sourceView = nullptr;         // not owned
+    ZliveChartDoc** m_ownerSlot = nullptr; // the filler's program-wide pointer
+    ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
+    ZZTrace* m_trace = nullptr;            // owned through the trace list
+};

@@ -1,0 +1,19 @@
+#pragma once
+// The XY chart: every trace is drawn against the document's first trace instead of
+// against time. The line-scan results fill it; the file is the chart file (".zzxy").
+
+#include "charts/ZchartDoc.h"
+
+class xychartdoc : public ZchartDoc {
+    DECLARE_DYNCREATE(xychartdoc)
+public:
+    xychartdoc();
+    ~xychartdoc() override;
+
+    // Adds a copy of the trace marked to be drawn against the first; nothing for a
+    // null trace or a copy without data.
+    ZZTrace* AddXYTrace(const ZZTrace* trace);
+};
+
+// The XY chart the line-scan results keep up to date; cleared when that chart goes.
+extern xychartdoc* theCurrentXYChart;

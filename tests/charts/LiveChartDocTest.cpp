@@ -1,0 +1,137 @@
+// The live chart that other windows fill and the XY chart: a prepared trace kept while
+// its length holds, a row trace replaced when the source's type changes, the filler's
+// pointer cleared when the chart goes, and traces marked for drawing against the first.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "charts/ChartViewLogicTestSupport.h"
+#include "charts/ZliveChartDoc.h"
+#include "charts/xychartdoc.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+#include "support/ZchartDocTestSupport.h"
+
+namespace {
+
+class TestLiveDoc : public ZliveChartDoc {
+public:
+    TestLiveDoc() { m_bAutoDelete = false; }
+};
+
+class LiveCharts : public ChartFixture {
+protected:
+    size_t traceCount(const ZchartDoc& d) const {
+        size_t n = 0;
+        for (const CObject* obj : d.content.traces)
+            n += obj != nullptr;
+        return n;
+    }
+};
+
+// Fillers prepare on every mouse move: the same length keeps the trace, its vector and
+// its samples, and only the texts and the interval change; another length resizes it.
+TEST_F(LiveCharts, PreparingTheSameLengthKeepsTheTraceAndRewritesItsTexts) {
+    TestLiveDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy));
+    LogicView view(doc, 400, 200);
+    int32_t count = 100;
+    CdataVect* data = doc.PrepareTrace(nullptr, &count, 0.5, "mm", "profile", SAMPLE_DOUBLE, "grey");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(count, 100);
+    ZZTrace* trace = doc.trace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->displayXScale, 2.0);
+    EXPECT_EQ(view.logic.activeTrace, trace);
+    data->set(7, 42.0);
+
+    count = 100;
+    EXPECT_EQ(doc.PrepareTrace(&view, &count, 0.25, "mm", "profile 2", SAMPLE_DOUBLE, "level"), data);
+    EXPECT_EQ(doc.trace(), trace);
+    EXPECT_EQ(data->getValue(7), 42.0);
+    EXPECT_EQ(trace->name, "profile 2");
+    EXPECT_EQ(trace->yUnits, "level");
+    EXPECT_EQ(trace->sampleInterval, 0.25);
+    EXPECT_EQ(trace->displayXScale, 2.0); // same x units: the scale stays
+    EXPECT_EQ(doc.sourceView(), &view);
+    EXPECT_EQ(doc.flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy));
+
+    count = 40;
+    ASSERT_NE(doc.PrepareTrace(&view, &count, 0.25, "um", "profile", SAMPLE_DOUBLE, "level"), nullptr);
+    EXPECT_EQ(doc.trace(), trace);
+    EXPECT_EQ(count, 40);
+    EXPECT_EQ(trace->data->count, 40u);
+    EXPECT_EQ(trace->displayXScale, 4.0);
+    EXPECT_EQ(traceCount(doc), 1u);
+}
+
+// A row of a spectrum is shown over the spectrum's value axis; a source of another
+// element type replaces the trace.
+TEST_F(LiveCharts, ARowTraceFollowsItsSourceAndIsReplacedForAnotherType) {
+    TestLiveDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    C2DTrace spectrum(SAMPLE_2D_U16, 10, 64);
+    spectrum.setUnits("mm/s");
+    spectrum.displayYScale = 3.0;
+    spectrum.yScale = 0.125;
+    spectrum.intensityFullScale = 512;
+    CdataVect* row = doc.PrepareRowTrace(nullptr, "row", spectrum);
+    ASSERT_NE(row, nullptr);
+    ZZTrace* first = doc.trace();
+    EXPECT_EQ(row->count, 64u);
+    EXPECT_EQ(first->sampleType(), SAMPLE_U16);
+    EXPECT_EQ(first->xUnits, "mm/s");
+    EXPECT_EQ(first->displayXScale, 3.0);
+    EXPECT_EQ(first->sampleInterval, 0.125);
+    EXPECT_EQ(first->displayYScale, 2.0);
+    EXPECT_EQ(doc.PrepareRowTrace(nullptr, "row", spectrum), row);
+
+    C2DTrace doubles(SAMPLE_2D_DOUBLE, 10, 64);
+    CdataVect* replaced = doc.PrepareRowTrace(nullptr, "row", doubles);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(doc.trace()->sampleType(), SAMPLE_DOUBLE);
+    EXPECT_EQ(traceCount(doc), 1u);
+}
+
+// Closing the chart clears the filler's pointer, so the next profile opens a new chart;
+// a pointer that already names another chart is left alone.
+TEST_F(LiveCharts, ClosingClearsTheFillersPointer) {
+    ZliveChartDoc* profile = nullptr;
+    auto* doc = new TestLiveDoc;
+    profile = doc;
+    doc->SetOwnerSlot(&profile);
+    delete doc;
+    EXPECT_EQ(profile, nullptr);
+
+    TestLiveDoc other;
+    auto* second = new TestLiveDoc;
+    second->SetOwnerSlot(&profile);
+    profile = &other;
+    delete second;
+    EXPECT_EQ(profile, &other);
+}
+
+// The XY chart takes copies marked for drawing against its first trace; nothing for a
+// null trace or one without samples. The current XY chart pointer goes with its chart.
+TEST_F(LiveCharts, AnXYChartAddsMarkedCopies) {
+    auto* doc = new xychartdoc;
+    theCurrentXYChart = doc;
+    ZZTrace source(SAMPLE_DOUBLE, 5);
+    source.setName("correlation");
+    EXPECT_EQ(doc->AddXYTrace(nullptr), nullptr);
+    ZZTrace empty; // no data vector
+    EXPECT_EQ(doc->AddXYTrace(&empty), nullptr);
+    ZZTrace* copy = doc->AddXYTrace(&source);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, &source);
+    EXPECT_TRUE(copy->xyPlot);
+    EXPECT_FALSE(source.xyPlot);
+    EXPECT_EQ(copy->name, "correlation");
+    EXPECT_EQ(traceCount(*doc), 1u);
+    delete doc;
+    EXPECT_EQ(theCurrentXYChart, nullptr);
+}
+
+} // namespace
