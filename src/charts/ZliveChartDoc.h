@@ -56,8 +56,8 @@ public:
 private:
     void OnTraceRemoved(ZZTrace* trace) override;
 
-    CView* m_sourceView = nullptr;         // not owned
-    ZliveChartDoc** m_ownerSlot = nullptr; // the filler's program-wide pointer
+    CView* m_sourceView = nullptr;           // not owned
+    ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's program-wide pointer
     ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
-    ZZTrace* m_trace = nullptr;            // owned through the trace list
+    ZZTrace* m_trace = nullptr;              // owned through the trace list
 };

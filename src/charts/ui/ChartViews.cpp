@@ -2,8 +2,8 @@
 
 #include "charts/ReviewDoc.h"
 #include "charts/Tav1Doc.h"
-#include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ZliveChartDoc.h"
+#include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/CbvParametersDlgQt.h"
 #include "charts/ui/ReView.h"
 #include "charts/ui/Tav1DlgsQt.h"

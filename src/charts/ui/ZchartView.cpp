@@ -14,8 +14,8 @@
 
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
-#include "platform/framework/StandardIds.h"
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/StandardIds.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
