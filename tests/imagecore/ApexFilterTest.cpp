@@ -27,23 +27,32 @@ std::vector<int32_t> apexKernel(int32_t apexw) {
         }
     return k;
 }
+// Row y of the filtered image, summed cell by cell over the kernel part inside the image.
+std::vector<uint8_t> referenceApexRow(const CZZimage& im, int32_t n, const std::vector<int32_t>& k,
+                                      double factor, int32_t offset, int32_t y) {
+    const int32_t W = im.width(), H = im.height(), half = n / 2;
+    std::vector<uint8_t> out(static_cast<size_t>(W));
+    for (int32_t x = 0; x < W; ++x) {
+        int64_t s = 0, wsum = 0;
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t xx = x - half + j, yy = y - half + i;
+                if (xx < 0 || yy < 0 || xx >= W || yy >= H) continue;
+                s += int64_t(k[size_t(i * n + j)]) * px(im, xx, yy);
+                wsum += k[size_t(i * n + j)];
+            }
+        double v = wsum == 0 ? 0.0 : double(s) * (factor / double(wsum)) + offset;
+        out[size_t(x)] = uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int32_t(v));
+    }
+    return out;
+}
 std::vector<uint8_t> referenceApex(const CZZimage& im, int32_t n, const std::vector<int32_t>& k,
                                    double factor, int32_t offset) {
-    const int32_t W = im.width(), H = im.height(), half = n / 2;
-    std::vector<uint8_t> out(size_t(W * H));
-    for (int32_t y = 0; y < H; ++y)
-        for (int32_t x = 0; x < W; ++x) {
-            int64_t s = 0, wsum = 0;
-            for (int32_t i = 0; i < n; ++i)
-                for (int32_t j = 0; j < n; ++j) {
-                    const int32_t xx = x - half + j, yy = y - half + i;
-                    if (xx < 0 || yy < 0 || xx >= W || yy >= H) continue;
-                    s += int64_t(k[size_t(i * n + j)]) * px(im, xx, yy);
-                    wsum += k[size_t(i * n + j)];
-                }
-            double v = wsum == 0 ? 0.0 : double(s) * (factor / double(wsum)) + offset;
-            out[size_t(y * W + x)] = uint8_t(v <= 0 ? 0 : v >= 255 ? 255 : int32_t(v));
-        }
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < im.height(); ++y) {
+        const auto row = referenceApexRow(im, n, k, factor, offset, y);
+        out.insert(out.end(), row.begin(), row.end());
+    }
     return out;
 }
 } // namespace
@@ -179,4 +188,90 @@ TEST(ApexFilterTest, UniformBecomesHalfPlus128EverywhereIncludingCorners) {
     EXPECT_EQ(px(image, 30, 20), 178);
     EXPECT_EQ(px(image, 0, 0), 178); // the corner normalises by its inside weights only
     EXPECT_EQ(px(image, 59, 39), 178);
+}
+
+// The camera kernel and smaller ones on random images of every width round the blocks of
+// 16 and 32 outputs the rows are summed in, odd and even, from the kernel's own side up;
+// heights from the side up too, so the top and bottom rows miss up to half the kernel.
+TEST(ApexFilterTest, EveryWidthAroundTheOutputBlocksMatchesDirect) {
+    struct Case {
+        int32_t apexw, w0, w1, h;
+    };
+    const Case cases[] = {{29, 29, 70, 29}, {29, 95, 99, 31}, {13, 13, 50, 14}, {5, 5, 40, 5},
+                          {3, 3, 36, 4},    {1, 1, 20, 1},    {4, 5, 40, 6},    {2, 3, 35, 3}};
+    uint32_t seed = 300;
+    for (const Case& c : cases) {
+        const int32_t n = 2 * (c.apexw / 2) + 1;
+        const auto k = apexKernel(c.apexw);
+        for (int32_t w = c.w0; w <= c.w1; ++w) {
+            CZZimage image;
+            randomGrey(image, w, c.h + w % 3, seed++);
+            const auto expected = referenceApex(image, n, k, 0.5, 128);
+            image.apexfilter(n, k.data(), 0.5, 128);
+            ASSERT_EQ(pixelsOf(image), expected) << w << "x" << c.h + w % 3 << " n=" << n;
+        }
+    }
+}
+
+// An image narrower or lower than the kernel has no output with the whole kernel inside: it
+// is left as it is, and nothing is read beyond it.
+TEST(ApexFilterTest, ImageSmallerThanTheKernelIsLeftAsItIs) {
+    struct Case {
+        int32_t w, h, apexw;
+    };
+    const Case cases[] = {{28, 40, 29}, {40, 28, 29}, {1, 1, 3}, {2, 9, 3}, {12, 2, 5}};
+    for (const Case& c : cases) {
+        CZZimage image;
+        randomGrey(image, c.w, c.h, 7);
+        const auto before = pixelsOf(image);
+        const auto k = apexKernel(c.apexw);
+        image.apexfilter(2 * (c.apexw / 2) + 1, k.data(), 0.5, 128);
+        EXPECT_EQ(pixelsOf(image), before) << c.w << "x" << c.h;
+    }
+}
+
+// Kernels at the edges of what 16-bit row sums and weights hold, on white images where the
+// sums are largest: weights of -32768 and 32767 (and one step beyond), and classes of
+// 128 and 129 equal kernel rows, whose summed pixels reach 32640 and 32895.
+TEST(ApexFilterTest, WeightsAndRowSumsAtTheEdgeOfSixteenBitsStayExact) {
+    struct Case {
+        int32_t n, w, h;
+        int32_t lo, hi; // weights drawn from lo ... hi
+        bool extremes;  // and every other one at lo or hi
+        bool equalRows; // every kernel row the same
+        double factor;
+    };
+    const Case cases[] = {
+        {15, 40, 33, -32768, 32767, true, false, 0.001}, {15, 37, 30, -32768, 32767, true, true, 0.001},
+        {15, 40, 33, -32769, 32768, true, true, 0.001},  {9, 33, 20, 32000, 32767, false, false, 0.5},
+        {128, 130, 129, -2, 3, false, true, 0.5},        {129, 131, 130, -2, 3, false, true, 0.5},
+    };
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+        std::vector<int32_t> k(size_t(c.n) * size_t(c.n));
+        std::uniform_int_distribution<int32_t> weight(c.lo, c.hi);
+        for (size_t i = 0; i < k.size(); ++i) {
+            if (c.equalRows && i >= size_t(c.n)) {
+                k[i] = k[i % size_t(c.n)];
+                continue;
+            }
+            k[i] = c.extremes && i % 2 ? (rng() % 2 ? c.lo : c.hi) : weight(rng);
+        }
+        CZZimage image;
+        std::mt19937 pixels(c.n);
+        // 255 but for one pixel in 256, so that most columns of a class sum to the most they can.
+        fillGrey(image, c.w, c.h, [&](int32_t, int32_t) {
+            const uint32_t r = pixels();
+            return int32_t(r % 256 ? 255 : r >> 24);
+        });
+        CZZimage source;
+        source.copy(&image);
+        image.apexfilter(c.n, k.data(), c.factor, 100);
+        // The first and last rows, and the middle ones, under every kernel row.
+        for (int32_t y : {0, c.h / 2 - 1, c.h / 2, c.h - 1}) {
+            const auto expected = referenceApexRow(source, c.n, k, c.factor, 100, y);
+            EXPECT_EQ(std::vector<uint8_t>(image.row(y), image.row(y) + c.w), expected)
+                << "n=" << c.n << " weights " << c.lo << "..." << c.hi << " row " << y;
+        }
+    }
 }
