@@ -1,35 +1,35 @@
 // Capillary finding as the user runs it: Edit/Find Capillaries on a synthetic camera frame
-// (the copy, the enhancement, the search and the circles), File/Process Results over an
-// examination of 100 images (open, find, save with its database row), and the Voronoi
-// analysis of 1 000 capillary centres through the qvoronoi program.
+// (the copy, the enhancement, the search and the circles), the same search beside an
+// OpenCV pipeline of the same steps, the apex filter beside cv::filter2D, and the Voronoi
+// analysis of 1 000 capillary centres through the qvoronoi program. File/Process Results is
+// bench_processresults.
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#ifdef VANTREL_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 #include "BenchFolder.h"
+#include "PairedTiming.h"
+#include "SyntheticFrame.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/ZZimage.h"
-#include "imagedoc/RoiOrWholeDlg.h"
+#include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
-#include "platform/camera/SyntheticCamera.h"
-#include "platform/framework/DocTemplate.h"
-#include "platform/framework/Ui.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/DbStatement.h"
-#include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
-#include "shell/VantrelApp.h"
-#include "shell/res/commands.h"
 
 namespace {
 
@@ -41,26 +41,12 @@ const BenchFolder& folder() {
     return f;
 }
 
-std::unique_ptr<CZZimage> cameraFrame(int width, int height, unsigned seed = 1) {
-    camera::SyntheticCameraSettings s;
-    s.width = width;
-    s.height = height;
-    s.seed = seed;
-    camera::SyntheticCamera cam(s);
-    std::vector<uint8_t> frame(size_t(width) * size_t(height));
-    cam.renderFrame(0, frame.data());
-    auto image = std::make_unique<CZZimage>(width, height, -1, 0, ZZ_GREY);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image->row(y), &frame[size_t(y) * size_t(width)], size_t(width));
-    return image;
-}
-
 // Edit/Find Capillaries on a frame with no circles yet: the whole search each time.
 void BM_FindCapillaries(benchmark::State& state) {
     folder();
     const int width = int(state.range(0)), height = width * 3 / 4;
     ZBasicDoc doc;
-    doc.m_image = cameraFrame(width, height);
+    doc.m_image = syntheticCameraImage(width, height);
     capillaryFindArgs = capillaryFindDocumentDefaults();
     int64_t found = 0;
     for (auto _ : state) {
@@ -71,89 +57,199 @@ void BM_FindCapillaries(benchmark::State& state) {
     state.counters["capillaries"] = double(found);
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
-BENCHMARK(BM_FindCapillaries)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindCapillaries)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class BenchFrame : public IShellFrame {
-public:
-    void ApplyExpertMode() override {}
-    void OnCloseAll() override {}
-    void OpenAcquisitionWindows() override {}
-    void SyncRecordBar(bool) override {}
-    void ShowRecordBar(bool) override {}
-    void PostCommand(unsigned) override {}
-};
+#ifdef VANTREL_BENCH_OPENCV
 
-// The data folder for the database chosen, and every save of an image with a ROI told to
-// keep the whole image, without asking.
-class FolderUi : public NullUi {
-public:
-    std::optional<std::string> BrowseFolder(const std::string&, const std::string&) override {
-        return folder().path + "/data";
-    }
-    int DoModal(DialogData& data) override {
-        auto* crop = dynamic_cast<CRoiOrWholeDlg*>(&data);
-        if (crop == nullptr) return IDCANCEL;
-        crop->choice = CRoiOrWholeDlg::wholeImage;
-        return IDOK;
-    }
-};
-
-constexpr const char* kImageDocString =
-    "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
-
-// An examination of 100 camera images of 640 x 480, each with its ROI over the loop row,
-// run through File/Process Results with capillary finding on; the documents are closed
-// after each run.
-void BM_ProcessResults(benchmark::State& state) {
-    folder();
-    static FolderUi folderUi;
-    Ui* saved = &ui();
-    setUi(&folderUi);
-    static CVantrelApp* app = new CVantrelApp;
-    static bool ready = false;
-    if (!ready) {
-        std::filesystem::create_directories(folder().path + "/data/AB_1-left");
-        if (!OpenVantrelDatabase(*app) || app->db == nullptr) {
-            state.SkipWithError("no database");
-            setUi(saved);
-            return;
-        }
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        app->AddDocTemplate(theImageTemplate);
-        sqlite3_exec(
-            app->db,
-            "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );"
-            "INSERT INTO exams VALUES ( 12, 'AB_1', '2024-01-01 10:00:00', 'left', '', 'AB_1-left' );",
-            nullptr, nullptr, nullptr);
-        app->subjectId = "AB_1";
-        app->examId = 12;
-        app->examFolder = "AB_1-left";
-        for (int i = 0; i < 100; ++i) {
-            auto* doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
-            doc->m_image = cameraFrame(640, 480, unsigned(i + 1));
-            doc->m_imageNeedsWriting = 1;
-            const std::string name = app->dataFolder + "AB_1-left/img" + std::to_string(i) + ".vt1";
-            doc->m_roi = CRect(0, 120, 640, 280);
-            if (!doc->OnSaveDocument(name)) state.SkipWithError("save failed");
-            doc->OnCloseDocument();
-        }
-        theProfile.WriteInt("settings", "postprocess", 1);
-        ready = true;
-    }
-    BenchFrame frame;
-    int64_t opened = 0;
-    for (auto _ : state) {
-        OnProcessResults(*app, frame);
-        opened = int64_t(theImageTemplate->documents().size());
-        state.PauseTiming();
-        theImageTemplate->CloseAllDocuments(false);
-        state.ResumeTiming();
-    }
-    state.counters["images"] = double(opened);
-    state.SetItemsProcessed(state.iterations() * opened);
-    setUi(saved);
+cv::Mat matOf(const CZZimage& image) {
+    cv::Mat m(image.height(), image.width(), CV_8U);
+    for (int y = 0; y < image.height(); ++y)
+        std::copy(image.row(y), image.row(y) + image.width(), m.ptr<uint8_t>(y));
+    return m;
 }
-BENCHMARK(BM_ProcessResults)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The default settings' kernel scaled as the filter scales it, for cv::filter2D.
+struct ApexKernel {
+    int32_t n = 0;
+    std::vector<int32_t> weights;
+    cv::Mat scaled;
+    ApexFilterSettings settings;
+
+    ApexKernel() {
+        weights = apexKernel(settings, &n);
+        int64_t sum = 0;
+        for (int32_t w : weights)
+            sum += w;
+        cv::Mat k(n, n, CV_32S, weights.data());
+        k.convertTo(scaled, CV_32F, settings.apexfactor / double(sum));
+    }
+    // Truncated as ours is, rather than rounded.
+    double delta() const { return settings.apexoffset - 0.5; }
+};
+
+// The stretch of the grey levels to 0 ... 255, by the same table as ours.
+void cvEqualise(cv::Mat& m) {
+    double lo = 0, hi = 0;
+    cv::minMaxLoc(m, &lo, &hi);
+    if ((lo == 0 && hi == 255) || hi == 0) return;
+    cv::Mat table(1, 256, CV_8U, cv::Scalar(0));
+    if (hi > lo) {
+        const double gain = 255.0 / (hi - lo);
+        for (int v = 0; v < 256; ++v)
+            table.at<uint8_t>(v) = uint8_t(std::clamp(v * gain - lo * gain, 0.0, 255.0));
+    }
+    cv::LUT(m, table, m);
+}
+
+// A window mean (negative size) or the difference from it plus 128 (positive size).
+void cvPreprocess(cv::Mat& m, const CapillaryFindArgs& a) {
+    for (int32_t size : {a.uw1, a.uw2, a.w3, a.w4}) {
+        if (size == 0) continue;
+        const int n = 2 * (std::abs(size) / 2) + 1;
+        if (size < 0) {
+            cv::blur(m, m, cv::Size(n, n));
+            continue;
+        }
+        cv::Mat mean;
+        cv::blur(m, mean, cv::Size(n, n));
+        cv::addWeighted(m, 1.0, mean, -1.0, 128.0, m);
+    }
+}
+
+// The iterated-means level of the histogram, as ours.
+int intermeansLevel(const cv::Mat& m) {
+    std::array<int64_t, 256> hist{};
+    int64_t sum = 0;
+    for (int y = 0; y < m.rows; ++y) {
+        const uint8_t* p = m.ptr<uint8_t>(y);
+        for (int x = 0; x < m.cols; ++x)
+            ++hist[p[x]], sum += p[x];
+    }
+    const int mean = int(sum / (int64_t(m.rows) * m.cols));
+    int level = mean;
+    for (int it = 0; it < 40; ++it) {
+        int64_t c1 = 0, s1 = 0, c2 = 0, s2 = 0;
+        for (int v = 0; v < 256; ++v)
+            (v <= level ? c1 : c2) += hist[size_t(v)], (v <= level ? s1 : s2) += v * hist[size_t(v)];
+        if (c1 == 0 || c2 == 0) return level;
+        const int next = int(s1 / (2 * c1) + s2 / (2 * c2));
+        if (next == level) return level;
+        level = next;
+    }
+    return mean;
+}
+
+// The search in OpenCV: stretch, preprocess, stretch, apex filter, stretch, preprocess,
+// threshold, 4-connected dark blobs within the area bounds with their holes filled. m ends
+// as ours does, the capillaries black on white; the count is returned.
+int cvFindCapillaries(cv::Mat& m, const ApexKernel& apex, const CapillaryFindArgs& a) {
+    cvEqualise(m);
+    cvPreprocess(m, a);
+    cvEqualise(m);
+    cv::filter2D(m, m, CV_8U, apex.scaled, cv::Point(-1, -1), apex.delta());
+    cvEqualise(m);
+    cvPreprocess(m, a);
+    const int level = intermeansLevel(m);
+    cv::Mat dark = m < level, labels, stats, centroids;
+    const int labelCount = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
+    m.setTo(255);
+    int count = 0;
+    for (int i = 1; i < labelCount; ++i) {
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (area < a.umin || area > a.umax) continue;
+        ++count;
+        // Holes: what the fill from a margin round the blob's box does not reach.
+        const cv::Rect box(stats.at<int>(i, cv::CC_STAT_LEFT), stats.at<int>(i, cv::CC_STAT_TOP),
+                           stats.at<int>(i, cv::CC_STAT_WIDTH), stats.at<int>(i, cv::CC_STAT_HEIGHT));
+        cv::Mat blob(box.height + 2, box.width + 2, CV_8U, cv::Scalar(255));
+        cv::Mat inner = blob(cv::Rect(1, 1, box.width, box.height));
+        inner.setTo(0, labels(box) == i);
+        cv::floodFill(blob, cv::Point(0, 0), cv::Scalar(128), nullptr, 0, 0, 4);
+        m(box).setTo(0, inner != 128);
+    }
+    return count;
+}
+
+// Edit/Find Capillaries on a camera frame (the command's copy of the image, the search and
+// the circles) beside the OpenCV pipeline on a copy of the same frame. Before the time the
+// two results are compared once: the capillaries each finds and the share of pixels that
+// differ in the final image away from the edges (where the window filters clip their windows
+// and OpenCV reflects the image).
+void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
+    folder();
+    const int width = int(state.range(0)), height = width * 3 / 4;
+    capillaryFindArgs = capillaryFindDocumentDefaults();
+    const ApexKernel apex;
+    ZBasicDoc doc;
+    doc.m_image = syntheticCameraImage(width, height);
+    const cv::Mat frame = matOf(*doc.m_image);
+
+    CZZimage ours;
+    ours.copy(doc.m_image.get());
+    CapillarySearchParameters parameters;
+    const auto found = CapillaryFinder(doc, parameters).find(ours, CRect());
+    cv::Mat theirs = frame.clone();
+    const int theirCount = cvFindCapillaries(theirs, apex, capillaryFindArgs);
+    const int margin = 64;
+    int64_t differing = 0, compared = 0;
+    for (int y = margin; y < height - margin; ++y)
+        for (int x = margin; x < width - margin; ++x, ++compared)
+            differing += ours.row(y)[x] != theirs.at<uint8_t>(y, x);
+    state.counters["ours_capillaries"] = found ? found->count : -1;
+    state.counters["opencv_capillaries"] = theirCount;
+    state.counters["pixels_differing"] = double(differing) / double(compared);
+
+    paired::time(
+        state, "opencv",
+        [&] {
+            doc.CurrentList().RemoveAll();
+            doc.RunFindCapillaries();
+        },
+        [&] {
+            cv::Mat m = frame.clone();
+            benchmark::DoNotOptimize(cvFindCapillaries(m, apex, capillaryFindArgs));
+        });
+}
+BENCHMARK(BM_FindCapillariesVsOpenCv)->Arg(2048)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The apex filter of the default settings on a frame as the search hands it over (stretched
+// and preprocessed), beside cv::filter2D with the same kernel. Checked once away from the
+// edges, where ours normalises by the weights inside the image: the largest difference,
+// which float sums rounded differently may make 1.
+void BM_ApexFilterVsFilter2D(benchmark::State& state) {
+    const int width = int(state.range(0)), height = width * 3 / 4;
+    capillaryFindArgs = capillaryFindDocumentDefaults();
+    const ApexKernel apex;
+    const std::unique_ptr<CZZimage> input = syntheticCameraImage(width, height);
+    input->equalise(CRect());
+    input->capillarypreprocess(CRect());
+    input->equalise(CRect());
+    const cv::Mat source = matOf(*input);
+    CZZimage ours;
+    ours.copy(input.get());
+    cv::Mat theirs;
+    const auto restore = [&] {
+        for (int y = 0; y < height; ++y)
+            std::copy(input->row(y), input->row(y) + width, ours.row(y));
+    };
+    const auto filterOurs = [&] { ours.apexfilter(apex.n, apex.weights.data(), 0.5, 128); };
+    const auto filterTheirs = [&] {
+        cv::filter2D(source, theirs, CV_8U, apex.scaled, cv::Point(-1, -1), apex.delta(),
+                     cv::BORDER_CONSTANT);
+    };
+    filterOurs();
+    filterTheirs();
+    int largest = 0;
+    for (int y = apex.n / 2; y < height - apex.n / 2; ++y)
+        for (int x = apex.n / 2; x < width - apex.n / 2; ++x)
+            largest = std::max(largest, std::abs(int(ours.row(y)[x]) - int(theirs.at<uint8_t>(y, x))));
+    state.counters["largest_difference"] = largest;
+    paired::time(state, "filter2D", filterOurs, filterTheirs, 1, restore);
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+BENCHMARK(BM_ApexFilterVsFilter2D)->Arg(2048)->Arg(1024)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+#endif
 
 // 1 000 capillary centres on a jittered grid, through cappts.txt, qvoronoi and voronoi.txt
 // into the three lists and the row.
