@@ -22,7 +22,7 @@
 #define VANTREL_AVX2_BEGIN                                                                                   \
     _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
 #define VANTREL_AVX2_END _Pragma("clang attribute pop")
-#elif defined(__x86_64__) && defined(__GNUC__)
+#elif defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VANTREL_HAVE_AVX2_COPY 1
 #define VANTREL_AVX2_BEGIN                                                                                   \
     _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")") _Pragma("GCC optimize(\"tree-vectorize\")")

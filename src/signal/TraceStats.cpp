@@ -1,10 +1,15 @@
 #include "signal/TraceStats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <tuple>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "signal/C2DTrace.h"
 #include "signal/KernelDispatch.h"

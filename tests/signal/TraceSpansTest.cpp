@@ -338,7 +338,7 @@ namespace {
 void expectSelectionStatisticsOfTheWalk() {
     std::mt19937 gen(1);
     for (int32_t code : kCodes) {
-        for (uint32_t count : {1u, 70u, 1000u, 5000u}) {
+        for (uint32_t count : {1u, 70u, 1000u, 5000u, 20000u}) {
             auto t = randomTrace(code, count, gen, count >= 1000);
             t->setScale(0.5);
             t->setOffset(3);
