@@ -15,6 +15,14 @@
 
 #include <benchmark/benchmark.h>
 
+// A yardstick's plain loop (a free function, not a template) built as our kernels are:
+// a copy for AVX2, taken where the processor has it, and a default one.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PAIRED_PLAIN_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define PAIRED_PLAIN_LOOP
+#endif
+
 namespace paired {
 
 inline double median(std::vector<double> v) {

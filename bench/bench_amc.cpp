@@ -1,9 +1,11 @@
 // Movement correction on camera-sized movies (1024 x 768 and 2048 x 1536) whose frames
 // are crops of one texture at known offsets: a step of the run with the default settings
 // (region descent, and block matching with range 10 %, resolution 1, step 8), the block
-// match alone, and OpenCV's phase correlation on the same frames when it is linked.
+// match alone, and OpenCV's phase correlation on the same frames when it is linked (another
+// algorithm, timed beside ours as a reference point).
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -169,33 +171,43 @@ BENCHMARK(BM_Blockmatch)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef VANTREL_BENCH_OPENCV
-// Phase correlation of frames against the first, on one thread as the program runs; it is
-// slow, so a few frames only. Both sides start from the byte frames: ours includes setting
-// up the run, OpenCV's the conversion of its frames to doubles. Times are per corrected
-// frame (see PairedTiming.h), with the largest error of each against the known offsets.
+// OpenCV's phase correlation on the same frames, on one thread as the program runs: a
+// reference point, not a yardstick. It is another algorithm (a whole-frame transform
+// against our descent over the pyramid), so the counters give each side's time per
+// frame (ours_time, phase_time) and each side's largest error against the known offsets,
+// measured once before the timing, but no ratio. Both start from byte frames; ours
+// includes setting up the run, OpenCV's frames are converted to doubles beforehand. Its
+// transforms take arrays of tens of megabytes, which the allocator would hand back to the
+// system after each call and fault in again: freed memory is kept for the process, so
+// the time is the work's, not the page faults'.
 void BM_CvPhaseCorrelate(benchmark::State& bm) {
+    static const bool keepFreed = [] {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        return true;
+    }();
+    benchmark::DoNotOptimize(keepFreed);
     cv::setNumThreads(1);
     constexpr int32_t kCvFrames = 6;
     const Scene scene(int32_t(bm.range(0)), int32_t(bm.range(1)));
-    std::vector<cv::Mat> frames(kCvFrames), mats(kCvFrames);
+    std::vector<cv::Mat> mats(kCvFrames);
     CZZimage frame;
     for (int32_t k = 0; k < kCvFrames; ++k) {
         scene.cut(frame, k);
         cv::Mat(frame.height(), frame.width(), CV_8UC1, frame.pixels(), size_t(frame.stride()))
-            .copyTo(frames[size_t(k)]);
+            .convertTo(mats[size_t(k)], CV_64F);
     }
     double cvWorst = 0;
     auto theirs = [&] {
-        cvWorst = 0;
-        for (int32_t k = 0; k < kCvFrames; ++k)
-            frames[size_t(k)].convertTo(mats[size_t(k)], CV_64F);
-        for (int32_t k = 1; k < kCvFrames; ++k) {
-            const cv::Point2d p = cv::phaseCorrelate(mats[0], mats[size_t(k)]);
-            // phaseCorrelate gives how far the second moved; our offset is the opposite.
-            cvWorst = std::max({cvWorst, std::abs(-p.x - scene.shifts[size_t(k)].x),
-                                std::abs(-p.y - scene.shifts[size_t(k)].y)});
-        }
+        for (int32_t k = 1; k < kCvFrames; ++k)
+            benchmark::DoNotOptimize(cv::phaseCorrelate(mats[0], mats[size_t(k)]));
     };
+    for (int32_t k = 1; k < kCvFrames; ++k) {
+        const cv::Point2d p = cv::phaseCorrelate(mats[0], mats[size_t(k)]);
+        // phaseCorrelate gives how far the second moved; our offset is the opposite.
+        cvWorst = std::max({cvWorst, std::abs(-p.x - scene.shifts[size_t(k)].x),
+                            std::abs(-p.y - scene.shifts[size_t(k)].y)});
+    }
 
     CZZMovie movie;
     scene.fill(movie);
@@ -207,17 +219,17 @@ void BM_CvPhaseCorrelate(benchmark::State& bm) {
         while (movie.stepAMC(&state)) {
         }
     };
-    paired::Medians m = paired::measure(bm, ours, theirs);
-    m.ours /= kFrames - 1;
-    m.theirs /= kCvFrames - 1;
-    paired::report(bm, "cv", m);
+    ours();
     double ourWorst = 0;
     for (int32_t k = 0; k < kFrames; ++k)
         ourWorst =
             std::max({ourWorst, double(std::abs(movie.frameRecord(k)->originx - scene.shifts[size_t(k)].x)),
                       double(std::abs(movie.frameRecord(k)->originy - scene.shifts[size_t(k)].y))});
+    const paired::Medians m = paired::measure(bm, ours, theirs);
+    bm.counters["ours_time"] = m.ours / (kFrames - 1);
+    bm.counters["phase_time"] = m.theirs / (kCvFrames - 1);
     bm.counters["ours_worst_px"] = ourWorst;
-    bm.counters["cv_worst_px"] = cvWorst;
+    bm.counters["phase_worst_px"] = cvWorst;
 }
 BENCHMARK(BM_CvPhaseCorrelate)
     ->ArgNames({"w", "h"})

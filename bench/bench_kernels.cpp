@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,7 +116,8 @@ void BM_ApexFilter29(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.pixels());
     }
 }
-BENCHMARK(BM_ApexFilter29)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
+// Large frames are filtered in bands on several threads: the time is the wall clock's.
+BENCHMARK(BM_ApexFilter29)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Blur(benchmark::State& state) {
     CZZimage dst;
@@ -161,18 +163,46 @@ BENCHMARK(BM_Min3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 #ifdef VANTREL_BENCH_OPENCV
 // The same operation through OpenCV on the same frames, on one thread as the program runs.
 // Ours works in place, so an untimed copy restores its input before each run; OpenCV
-// writes to another image.
+// writes to another image. Before the timing both run once and their outputs are
+// compared over the pixels where the two compute the same thing: the counters max_diff
+// (grey levels) and differing_pct, and an error when they differ by more than the two
+// ways of rounding allow.
 cv::Mat matOf(CZZimage& image) {
     cv::setNumThreads(1);
     return cv::Mat(image.height(), image.width(), CV_8UC1, image.pixels(), size_t(image.stride()));
 }
 
+// Compares ours with OpenCV's output inside a margin of `margin` pixels.
+void compareOutputs(benchmark::State& state, CZZimage& ours, const cv::Mat& theirs, int32_t margin,
+                    int32_t allowed) {
+    int32_t worst = 0;
+    int64_t differing = 0, compared = 0;
+    for (int32_t y = margin; y < ours.height() - margin; ++y) {
+        const uint8_t* a = ours.row(y);
+        const uint8_t* b = theirs.ptr<uint8_t>(y);
+        for (int32_t x = margin; x < ours.width() - margin; ++x) {
+            const int32_t d = std::abs(int32_t(a[x]) - int32_t(b[x]));
+            worst = std::max(worst, d);
+            differing += d != 0;
+            ++compared;
+        }
+    }
+    state.counters["max_diff"] = worst;
+    state.counters["differing_pct"] = compared ? 100.0 * double(differing) / double(compared) : 0.0;
+    if (worst > allowed) state.SkipWithError("ours and OpenCV's outputs differ beyond rounding");
+}
+
+// Inside the frame both take the mean of the n x n window; ours truncates it, OpenCV
+// rounds it. At the edges ours averages the pixels inside, OpenCV reflects them.
 void BM_CvBoxFilter(benchmark::State& state) {
     CZZimage src, dst;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     dst.copy(&src);
     const int32_t n = int32_t(state.range(2));
     cv::Mat in = matOf(src), out;
+    dst.windowfilter(false, &src, CRect(), n);
+    cv::blur(in, out, cv::Size(n, n));
+    compareOutputs(state, dst, out, n / 2, 1);
     paired::time(
         state, "cv", [&] { dst.windowfilter(false, &src, CRect(), n); },
         [&] { cv::blur(in, out, cv::Size(n, n)); });
@@ -185,13 +215,20 @@ BENCHMARK(BM_CvBoxFilter)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// Our blur reaches ceil(3 sigma) pixels to each side with replicated edges.
+// Our blur reaches ceil(3 sigma) pixels to each side with replicated edges, as OpenCV's
+// does here; ours sums in floats with a kernel whose far tail tapers to zero and
+// truncates each pass to a byte, OpenCV rounds in fixed point, so the two may part by a
+// level or two.
 void BM_CvGaussianBlur(benchmark::State& state) {
     CZZimage src, dst;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     const double sigma = double(state.range(2));
     const int32_t ksize = 2 * int32_t(std::ceil(3.0 * sigma)) + 1;
     cv::Mat in = matOf(src), out;
+    dst.copy(&src);
+    dst.blur(float(sigma));
+    cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE);
+    compareOutputs(state, dst, out, 0, 2);
     paired::time(
         state, "cv", [&] { dst.blur(float(sigma)); },
         [&] { cv::GaussianBlur(in, out, cv::Size(ksize, ksize), sigma, sigma, cv::BORDER_REPLICATE); }, 1,
@@ -205,12 +242,17 @@ BENCHMARK(BM_CvGaussianBlur)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-// Erosion's default border ignores pixels outside the image, as min3x3 does.
+// Erosion's default border ignores pixels outside the image, as min3x3 does: the same
+// pixels everywhere.
 void BM_CvErode3x3(benchmark::State& state) {
     CZZimage src, dst;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
     cv::Mat in = matOf(src), out;
+    dst.copy(&src);
+    dst.min3x3();
+    cv::erode(in, out, square);
+    compareOutputs(state, dst, out, 0, 0);
     paired::time(
         state, "cv", [&] { dst.min3x3(); }, [&] { cv::erode(in, out, square); }, 1, [&] { dst.copy(&src); });
 }

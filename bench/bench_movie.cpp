@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include <stdlib.h>
 #include <unistd.h>
 
+#include "BenchFolder.h"
 #include "imagecore/Movie.h"
 #include "platform/base/Log.h"
 
@@ -25,12 +25,11 @@ void fillFrame(CZZimage& image, int w, int h, uint32_t seed) {
         }
 }
 
+// The movie files live in a folder of this run's own, removed with everything in it when
+// the program ends.
 std::string tempFolder() {
-    static const std::string dir = [] {
-        char name[] = "/tmp/bench_movie.XXXXXX";
-        return std::string(mkdtemp(name));
-    }();
-    return dir;
+    static const BenchFolder folder("bench_movie");
+    return folder.path;
 }
 
 // Frames appended per second while recording n-slot rings (continuous, so the

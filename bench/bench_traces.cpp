@@ -1,7 +1,7 @@
 // Trace calculations beside their yardsticks, each pair timed in one loop
 // (PairedTiming.h; the counter ours_time/<yardstick>_time is the ratio of the
 // two medians, below 1 when ours is faster): statistics of a selection against
-// a plain sum/min/max loop, the block power spectra of a recording against
+// plain sum/min/max loops, the block power spectra of a recording against
 // FFTW on the same blocks, a 201-tap FIR filter against a plain loop, and the
 // pedestal cut of a spectrum trace against its per-row core alone.
 
@@ -34,11 +34,48 @@ template <class T> T* samplesOf(ZZTrace& t) {
     return static_cast<T*>(t.data->getAddress(0u));
 }
 
+// Sum, largest and smallest of samples start ... ring - 1 and 0 ... end - 1, in doubles.
+PAIRED_PLAIN_LOOP void plainStatsOfDoubles(const int16_t* x, uint32_t start, uint32_t ring, uint32_t end,
+                                           double& sum, double& max, double& min) {
+    double s = 0, hi = -std::numeric_limits<double>::max(), lo = std::numeric_limits<double>::max();
+    for (auto [from, to] : {std::pair{start, ring}, std::pair{0u, end}})
+        for (uint32_t i = from; i < to; ++i) {
+            const double v = x[i];
+            s += v;
+            hi = v > hi ? v : hi;
+            lo = v < lo ? v : lo;
+        }
+    sum = s, max = hi, min = lo;
+}
+
+// The same in integers: 2^16 samples at a time sum in 32 bits.
+PAIRED_PLAIN_LOOP void plainStatsOfIntegers(const int16_t* x, uint32_t start, uint32_t ring, uint32_t end,
+                                            double& sum, double& max, double& min) {
+    int64_t s = 0;
+    int16_t hi = std::numeric_limits<int16_t>::lowest(), lo = std::numeric_limits<int16_t>::max();
+    for (auto [from, to] : {std::pair{start, ring}, std::pair{0u, end}})
+        for (uint32_t b = from; b < to; b += 65536) {
+            int32_t part = 0;
+            const uint32_t e = std::min(to, b + 65536);
+            for (uint32_t i = b; i < e; ++i) {
+                part += x[i];
+                hi = x[i] > hi ? x[i] : hi;
+                lo = x[i] < lo ? x[i] : lo;
+            }
+            s += part;
+        }
+    sum = double(s), max = hi, min = lo;
+}
+
 // 10 million 16-bit samples selected around the end of a ring of 12 million,
-// with the chart's default artifact filter, against one plain loop over the
-// same two runs of samples.
+// with the chart's default artifact filter, against the fastest plain loop over
+// the same two runs of samples that gives the same sum and extremes, without a
+// filter: range(0) 0 sums doubles, 1 sums integers (which a 16-bit trace allows,
+// and which is faster). Both keep their running values in local variables: a loop
+// that adds into variables of its caller stores them at every step.
 void BM_TraceStatsSelection(benchmark::State& state) {
     constexpr uint32_t kRing = 12000000, kStart = 7000000, kEnd = 5000000;
+    const bool whole = state.range(0) == 1;
     ZZTrace trace(SAMPLE_S16, kRing);
     trace.wrap = 1;
     std::mt19937 gen(11);
@@ -49,28 +86,22 @@ void BM_TraceStatsSelection(benchmark::State& state) {
     SelectionStats ours;
     double sum = 0, max = 0, min = 0;
     const auto plain = [&] {
-        sum = 0, max = -std::numeric_limits<double>::max(), min = std::numeric_limits<double>::max();
-        for (auto [from, to] : {std::pair{kStart, kRing}, std::pair{0u, kEnd}})
-            for (uint32_t i = from; i < to; ++i) {
-                const double v = x[i];
-                sum += v;
-                if (v > max) max = v;
-                if (v < min) min = v;
-            }
+        if (whole)
+            plainStatsOfIntegers(x, kStart, kRing, kEnd, sum, max, min);
+        else
+            plainStatsOfDoubles(x, kStart, kRing, kEnd, sum, max, min);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(max);
         benchmark::DoNotOptimize(min);
     };
-    paired::time(
-        state, "plain",
-        [&] {
-            ours = TraceSelectionStatsOf(&theArtifactFilter, trace, int(kStart), int(kEnd));
-            benchmark::DoNotOptimize(ours);
-        },
-        plain);
+    const auto run = [&] {
+        ours = TraceSelectionStatsOf(&theArtifactFilter, trace, int(kStart), int(kEnd));
+        benchmark::DoNotOptimize(ours);
+    };
+    paired::time(state, whole ? "plain_int" : "plain", run, plain);
     if (ours.sum != sum || ours.max != max || ours.min != min) state.SkipWithError("results differ");
 }
-BENCHMARK(BM_TraceStatsSelection)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceStatsSelection)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #if VANTREL_BENCH_FFTW
 // 60 s of 16-bit samples at 96 kHz into 11 250 spectra of 256 bins: range(0)
@@ -132,10 +163,30 @@ BENCHMARK(BM_TracePowerSpectrum)
     ->Unit(benchmark::kMillisecond);
 #endif
 
+// y[j] = x[j] for j < taps / 2, then the sum of c[t] x[j - taps / 2 + t] in tap order.
+PAIRED_PLAIN_LOOP void plainFir(const double* x, double* y, int outputs, const double* c, int taps) {
+    constexpr int kBlock = 1024;
+    const int lead = taps / 2;
+    for (int j = 0; j < lead; ++j)
+        y[j] = x[j];
+    for (int j0 = lead; j0 < outputs; j0 += kBlock) {
+        const int m = std::min(kBlock, outputs - j0);
+        double* out = y + j0;
+        const double* w = x + (j0 - lead);
+        for (int j = 0; j < m; ++j)
+            out[j] = 0.0;
+        for (int t = 0; t < taps; ++t)
+            for (int j = 0; j < m; ++j)
+                out[j] += c[t] * w[j + t];
+    }
+}
+
 // A 201-tap filter (a file filter's offsets -100 ... 100) over 1 million
 // samples of a double trace in place, as the chart runs it, against a plain
-// loop from the same samples into another array. The trace is restored
-// between runs, untimed.
+// loop from the same samples into another array: the taps outside, a block of
+// outputs inside (each output still adds its products in tap order, so the bits
+// are the same), which is several times faster than the taps inside. The trace is
+// restored between runs, untimed.
 void BM_Fir201(benchmark::State& state) {
     constexpr int kTaps = 201, kOutputs = 1000000;
     constexpr uint32_t kCount = kOutputs + kTaps / 2;
@@ -152,16 +203,7 @@ void BM_Fir201(benchmark::State& state) {
     FirFileOffsets(offsets.data(), kTaps);
     double* samples = samplesOf<double>(trace);
     const auto plain = [&] {
-        const int lead = kTaps / 2;
-        for (int j = 0; j < lead; ++j)
-            y[size_t(j)] = x[size_t(j)];
-        for (int j = lead; j < kOutputs; ++j) {
-            const double* w = x.data() + (j - lead);
-            double sum = 0.0;
-            for (int t = 0; t < kTaps; ++t)
-                sum += coefs[size_t(t)] * w[t];
-            y[size_t(j)] = sum;
-        }
+        plainFir(x.data(), y.data(), kOutputs, coefs.data(), kTaps);
         benchmark::DoNotOptimize(y.data());
     };
     paired::time(

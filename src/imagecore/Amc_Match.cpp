@@ -10,7 +10,9 @@
 #include <ostream>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -18,38 +20,9 @@
 #include "imagecore/RandomPointTable.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
+#include "signal/KernelDispatch.h"
 
 namespace {
-
-// Sum of (a[i] - b[i])^2 over n bytes: the inner loop of every score here.
-uint64_t ssdRow(const uint8_t* a, const uint8_t* b, int32_t n) {
-    uint64_t total = 0;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (n - i >= 16) {
-        // 2048 blocks of 16 add at most 4 x 65025 x 2048 to a lane: within 31 bits.
-        const int32_t end = i + std::min((n - i) & ~15, 1 << 15);
-        __m128i acc = zero;
-        for (; i < end; i += 16) {
-            const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-            const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-            const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
-            const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(lo, lo));
-            acc = _mm_add_epi32(acc, _mm_madd_epi16(hi, hi));
-        }
-        alignas(16) uint32_t lanes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
-        total += uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
-    }
-#endif
-    for (; i < n; ++i) {
-        const int32_t d = int32_t(a[i]) - int32_t(b[i]);
-        total += uint32_t(d * d);
-    }
-    return total;
-}
 
 std::vector<CRect> scaledRegions(const CAmcState* state, int32_t divisor) {
     std::vector<CRect> out;
@@ -75,92 +48,30 @@ constexpr int32_t kFarOffset = 1 << 24;
 // 32-bit partial sums stay exact for this many samples: 65535 x 65025 < 2^32.
 constexpr size_t kSampleBatch = 65535;
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define AMC_HAVE_AVX2_PATH 1
-#include <immintrin.h>
+// Entry points of one copy of the kernels.
+struct AmcKernels {
+    uint64_t (*ssdRow)(const uint8_t* a, const uint8_t* b, int32_t n);
+    void (*batchSums)(const uint8_t* first, int32_t res, int32_t n, const int64_t* off, const uint8_t* value,
+                      size_t start, size_t end, uint32_t* acc);
+};
 
-// The unit-resolution block sums for 32 displacements at a time: the first displacement
-// not done is returned.
-__attribute__((target("avx2"))) int32_t blockSumsAvx2(const uint8_t* first, int32_t n, const int64_t* off,
-                                                      const uint8_t* value, size_t start, size_t end,
-                                                      uint32_t* acc) {
-    const __m256i zero = _mm256_setzero_si256();
-    int32_t k0 = 0;
-    for (; k0 + 32 <= n; k0 += 32) {
-        __m256i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
-        for (size_t s = start; s < end; ++s) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + off[s] + k0));
-            const __m256i b = _mm256_set1_epi16(value[s]);
-            __m256i lo = _mm256_sub_epi16(_mm256_unpacklo_epi8(v, zero), b);
-            __m256i hi = _mm256_sub_epi16(_mm256_unpackhi_epi8(v, zero), b);
-            lo = _mm256_mullo_epi16(lo, lo);
-            hi = _mm256_mullo_epi16(hi, hi);
-            a0 = _mm256_add_epi32(a0, _mm256_unpacklo_epi16(lo, zero));
-            a1 = _mm256_add_epi32(a1, _mm256_unpackhi_epi16(lo, zero));
-            a2 = _mm256_add_epi32(a2, _mm256_unpacklo_epi16(hi, zero));
-            a3 = _mm256_add_epi32(a3, _mm256_unpackhi_epi16(hi, zero));
-        }
-        // Unpacking works within each 16-byte half: a0 holds displacements 0-3 and 16-19,
-        // a1 4-7 and 20-23, a2 8-11 and 24-27, a3 12-15 and 28-31.
-        auto* out = reinterpret_cast<__m256i*>(acc + k0);
-        _mm256_storeu_si256(out, _mm256_permute2x128_si256(a0, a1, 0x20));
-        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(a2, a3, 0x20));
-        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(a0, a1, 0x31));
-        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(a2, a3, 0x31));
-    }
-    return k0;
-}
+#define VANTREL_KERNEL_FILE "imagecore/Amc_Match_loops.h"
+#include "signal/KernelCopies.h"
 
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
-#endif
+VANTREL_DISPATCHED_KERNEL(amcKernels, AmcKernels, amcTable, "squared differences");
 
 // sums[k] = sum over samples s of (first[off[s] + k * res] - value[s])^2, for k < n: the
 // block sums of n displacements of one row of the search, built sample by sample so the
 // work runs along the displacements, which lie side by side in memory.
 void blockSums(const uint8_t* first, int32_t res, int32_t n, const std::vector<int64_t>& off,
                const std::vector<uint8_t>& value, std::vector<uint32_t>& acc, std::vector<uint64_t>& sums) {
+    const AmcKernels& kernels = amcKernels.get();
     sums.assign(size_t(n), 0);
     acc.resize(size_t(n));
     for (size_t start = 0; start < off.size(); start += kSampleBatch) {
         const size_t end = std::min(off.size(), start + kSampleBatch);
         std::fill(acc.begin(), acc.end(), 0u);
-        int32_t k0 = 0;
-#if defined(AMC_HAVE_AVX2_PATH)
-        if (res == 1 && haveAvx2)
-            k0 = blockSumsAvx2(first, n, off.data(), value.data(), start, end, acc.data());
-#endif
-#if defined(__SSE2__)
-        if (res == 1) {
-            const __m128i zero = _mm_setzero_si128();
-            for (; k0 + 16 <= n; k0 += 16) {
-                __m128i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
-                for (size_t s = start; s < end; ++s) {
-                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + off[s] + k0));
-                    const __m128i b = _mm_set1_epi16(value[s]);
-                    __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(v, zero), b);
-                    __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(v, zero), b);
-                    lo = _mm_mullo_epi16(lo, lo); // at most 65025: fits unsigned 16 bits
-                    hi = _mm_mullo_epi16(hi, hi);
-                    a0 = _mm_add_epi32(a0, _mm_unpacklo_epi16(lo, zero));
-                    a1 = _mm_add_epi32(a1, _mm_unpackhi_epi16(lo, zero));
-                    a2 = _mm_add_epi32(a2, _mm_unpacklo_epi16(hi, zero));
-                    a3 = _mm_add_epi32(a3, _mm_unpackhi_epi16(hi, zero));
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + k0), a0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + k0 + 4), a1);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + k0 + 8), a2);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + k0 + 12), a3);
-            }
-        }
-#endif
-        for (size_t s = start; s < end; ++s) {
-            const uint8_t* p = first + off[s];
-            const int32_t b = value[s];
-            for (int32_t k = k0; k < n; ++k) {
-                const int32_t d = int32_t(p[size_t(k) * size_t(res)]) - b;
-                acc[size_t(k)] += uint32_t(d * d);
-            }
-        }
+        kernels.batchSums(first, res, n, off.data(), value.data(), start, end, acc.data());
         for (int32_t k = 0; k < n; ++k)
             sums[size_t(k)] += acc[size_t(k)];
     }
@@ -177,6 +88,7 @@ double CZZimage::ssdROI(const CZZimage* image, CRect rect, int32_t x, int32_t y,
     // The base's own side too: a region need not lie inside the base.
     if (rect.left < 0 || rect.right > m_width || rect.top < 0 || rect.bottom > m_height) return 0.0;
     const int32_t cols = rect.Width();
+    const auto ssdRow = amcKernels.get().ssdRow;
     uint64_t sum = 0;
     for (int32_t r = rect.top; r < rect.bottom; ++r)
         sum += ssdRow(row(r) + rect.left, image->row(int32_t(r - y)) + left, cols);
@@ -380,6 +292,7 @@ void CZZimage::correlationmap(const CZZimage* a, const CZZimage* b) {
     }
     // Into a separate buffer first: this may be a or b.
     std::vector<uint8_t> map(size_t(mw) * size_t(mh));
+    const auto ssdRow = amcKernels.get().ssdRow;
     const double area = double(mw) * double(mh);
     for (int32_t y = 0; y < mh; ++y)
         for (int32_t x = 0; x < mw; ++x) {

@@ -6,29 +6,24 @@
 #include <vector>
 
 #include "imagecore/ZZimage.h"
-#include "signal/KernelLoop.h"
+#include "signal/KernelDispatch.h"
 
 namespace {
 bool greyUsable(const CZZimage& im) {
     return im.hasPixels() && im.width() >= 1 && im.height() >= 1;
 }
 
-VANTREL_KERNEL_LOOP void minOfThree(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b,
-                                    const uint8_t* c, int32_t len) {
-    for (int32_t x = 0; x < len; ++x)
-        d[x] = std::min(std::min(a[x], b[x]), c[x]);
-}
+// Entry points of one copy of the kernels.
+struct MinimumKernels {
+    void (*minOfThree)(uint8_t* __restrict d, const uint8_t* a, const uint8_t* b, const uint8_t* c,
+                       int32_t len);
+    void (*rowMin)(uint8_t* d, const uint8_t* c, int32_t w);
+};
 
-// Each pixel of the row c and its left and right neighbours inside the row.
-void rowMin(uint8_t* d, const uint8_t* c, int32_t w) {
-    if (w == 1) {
-        d[0] = c[0];
-        return;
-    }
-    d[0] = std::min(c[0], c[1]);
-    minOfThree(d + 1, c, c + 1, c + 2, w - 2);
-    d[w - 1] = std::min(c[w - 2], c[w - 1]);
-}
+#define VANTREL_KERNEL_FILE "imagecore/Kernels_NonLinearFilters_loops.h"
+#include "signal/KernelCopies.h"
+
+VANTREL_DISPATCHED_KERNEL(minimumKernels, MinimumKernels, minimumTable, "minimum 3x3");
 } // namespace
 
 // Separable: the minimum along each row, then of three of those row minima. The row
@@ -38,14 +33,15 @@ void rowMin(uint8_t* d, const uint8_t* c, int32_t w) {
 void CZZimage::min3x3() {
     if (!greyUsable(*this)) return;
     const int32_t w = m_width, h = m_height;
+    const MinimumKernels& loops = minimumKernels.get();
     std::vector<uint8_t> buffers(3 * size_t(w));
     uint8_t* above = buffers.data();
     uint8_t* here = above + w;
     uint8_t* below = here + w;
-    rowMin(here, row(0), w);
+    loops.rowMin(here, row(0), w);
     for (int32_t y = 0; y < h; ++y) {
-        if (y + 1 < h) rowMin(below, row(y + 1), w);
-        minOfThree(row(y), y > 0 ? above : here, here, y + 1 < h ? below : here, w);
+        if (y + 1 < h) loops.rowMin(below, row(y + 1), w);
+        loops.minOfThree(row(y), y > 0 ? above : here, here, y + 1 < h ? below : here, w);
         std::swap(above, here);
         std::swap(here, below);
     }

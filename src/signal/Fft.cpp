@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
-#include "signal/KernelLoop.h"
+#include "signal/KernelDispatch.h"
 
 namespace {
 
@@ -179,18 +180,6 @@ int Fft4RealSplit(int32_t n, double* re, double* im, const double* sine, const d
     return 1;
 }
 
-namespace {
-VANTREL_KERNEL_LOOP void powerOf(int32_t n, const double* re, const double* im, double* out) {
-    for (int32_t k = 0; k < n; ++k)
-        out[k] = re[k] * re[k] + im[k] * im[k];
-}
-} // namespace
-
-int Fft4Power(int32_t n, const double* re, const double* im, double* out) {
-    powerOf(n, re, im, out);
-    return 1;
-}
-
 void Fft4SeparateTwoReal(int32_t n, double* re, double* im, double* re2, double* im2) {
     re2[0] = im[0];
     im2[0] = 0.0;
@@ -239,191 +228,38 @@ void Fft4Magnitude(int32_t n, double* re, const double* im) {
 // the result where it is wanted. Vectors of four doubles are one AVX2 register, or two
 // SSE2 registers in the default copy of each loop.
 
+// What the vector transform needs of a CFft.
+struct FftPlan {
+    int32_t n;
+    double* workRe;
+    double* workIm;
+    const double* twiddles;
+    const double* halfCos;
+    const double* halfSin;
+    const int32_t* quarterRev;
+};
+
 namespace {
 
-typedef double V4 __attribute__((vector_size(32)));
+template <class T> using RealPower = void (*)(const FftPlan&, const T* pairs, double* out);
 
-[[gnu::always_inline]] inline void load(V4& v, const double* p) {
-    std::memcpy(&v, p, sizeof v);
-}
-[[gnu::always_inline]] inline void store(double* p, const V4& v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Legs 0 ... 3 of four butterflies, named one by one so that they stay in registers.
-struct Legs {
-    V4 r0, r1, r2, r3, i0, i1, i2, i3;
+// Entry points of one copy of the kernels.
+struct FftKernels {
+    void (*complex)(const FftPlan&, double* re, double* im, bool inverse);
+    // One per element type of the data vectors.
+    std::tuple<RealPower<int8_t>, RealPower<uint8_t>, RealPower<int16_t>, RealPower<uint16_t>,
+               RealPower<int32_t>, RealPower<uint32_t>, RealPower<float>, RealPower<double>>
+        realPower;
+    void (*power)(int32_t n, const double* re, const double* im, double* out);
 };
 
-// Leg times its twiddle c + i s, as butterfly() does it.
-[[gnu::always_inline]] inline void turn(V4& r, V4& i, const double* w) {
-    V4 c, s;
-    load(c, w);
-    load(s, w + 4);
-    const V4 xr = r;
-    r = xr * c - i * s;
-    i = xr * s + i * c;
-}
+#define VANTREL_KERNEL_FILE "signal/Fft_loops.h"
+#include "signal/KernelCopies.h"
 
-// butterfly() on four lanes; w holds four each of c1 s1 c2 s2 c3 s3.
-template <bool Twiddled, bool Scaled>
-[[gnu::always_inline]] inline void butterflies(Legs& x, const double* w, double scale) {
-    if constexpr (Twiddled) {
-        turn(x.r1, x.i1, w);
-        turn(x.r2, x.i2, w + 8);
-        turn(x.r3, x.i3, w + 16);
-    }
-    V4 t0r = x.r0 + x.r2, t0i = x.i0 + x.i2;
-    V4 t1r = x.r0 - x.r2, t1i = x.i0 - x.i2;
-    V4 t2r = x.r1 + x.r3, t2i = x.i1 + x.i3;
-    V4 t3r = x.r1 - x.r3, t3i = x.i1 - x.i3;
-    if constexpr (Scaled) {
-        t0r *= scale, t0i *= scale, t1r *= scale, t1i *= scale;
-        t2r *= scale, t2i *= scale, t3r *= scale, t3i *= scale;
-    }
-    x.r0 = t0r + t2r;
-    x.i0 = t0i + t2i;
-    x.r2 = t0r - t2r;
-    x.i2 = t0i - t2i;
-    x.r1 = t1r + t3i;
-    x.i1 = t1i - t3r;
-    x.r3 = t1r - t3i;
-    x.i3 = t1i + t3r;
-}
+VANTREL_DISPATCHED_KERNEL(fftKernels, FftKernels, kernelTable, "fft");
 
-// Inputs of the first stage: four consecutive points from p on.
-// The caller's separate arrays, the imaginary parts negated for the inverse.
-struct SplitSource {
-    const double* re;
-    const double* im;
-    bool negate;
-    [[gnu::always_inline]] void get(int32_t p, V4& r, V4& i) const {
-        load(r, re + p);
-        load(i, im + p);
-        if (negate) i = -i;
-    }
-};
-
-// Real samples taken in pairs, the first of each the real part.
-template <class T> struct PairSource {
-    const T* x;
-    [[gnu::always_inline]] void get(int32_t p, V4& r, V4& i) const {
-        const T* q = x + 2 * p;
-        if constexpr (std::is_same_v<T, double>) {
-            V4 a, b;
-            load(a, q);
-            load(b, q + 4);
-            r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
-            i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-        } else {
-            const double a[4] = {double(q[0]), double(q[2]), double(q[4]), double(q[6])};
-            const double b[4] = {double(q[1]), double(q[3]), double(q[5]), double(q[7])};
-            load(r, a);
-            load(i, b);
-        }
-    }
-};
-
-// y0 ... y3 hold outputs 0 ... 3 of the butterflies of four lanes; lane e goes to
-// out[4 g + m] with g = rev[e].
-[[gnu::always_inline]] inline void storeTransposed(const V4& y0, const V4& y1, const V4& y2, const V4& y3,
-                                                   double* out, const int32_t* rev) {
-    const V4 t0 = __builtin_shufflevector(y0, y1, 0, 4, 2, 6);
-    const V4 t1 = __builtin_shufflevector(y0, y1, 1, 5, 3, 7);
-    const V4 t2 = __builtin_shufflevector(y2, y3, 0, 4, 2, 6);
-    const V4 t3 = __builtin_shufflevector(y2, y3, 1, 5, 3, 7);
-    store(out + 4 * rev[0], __builtin_shufflevector(t0, t2, 0, 1, 4, 5));
-    store(out + 4 * rev[1], __builtin_shufflevector(t1, t3, 0, 1, 4, 5));
-    store(out + 4 * rev[2], __builtin_shufflevector(t0, t2, 2, 3, 6, 7));
-    store(out + 4 * rev[3], __builtin_shufflevector(t1, t3, 2, 3, 6, 7));
-}
-
-// Four groups of the first stage (legs 1 apart, no twiddles). After the digit reversal,
-// the group at 4g holds the inputs q + m n/4 (m = 0 ... 3) with q the reversal of g's
-// digits, so the groups of q ... q + 3 read the input four consecutive points at a time.
-template <class Source>
-[[gnu::always_inline]] inline void firstGroups(const Source& in, int32_t q, int32_t quarter,
-                                               const int32_t* rev, double* re, double* im) {
-    Legs x;
-    in.get(q, x.r0, x.i0);
-    in.get(q + quarter, x.r1, x.i1);
-    in.get(q + 2 * quarter, x.r2, x.i2);
-    in.get(q + 3 * quarter, x.r3, x.i3);
-    butterflies<false, false>(x, nullptr, 1.0);
-    storeTransposed(x.r0, x.r1, x.r2, x.r3, re, rev + q);
-    storeTransposed(x.i0, x.i1, x.i2, x.i3, im, rev + q);
-}
-
-// The first stage of n >= 16 points into re and im. The groups of q and of q + n/16 are
-// neighbours (g and g + 1), so they are taken one after the other: each cache line is
-// written whole while it is at hand.
-template <class Source>
-VANTREL_KERNEL_LOOP void firstStage(const Source& in, int32_t quarter, const int32_t* rev, double* re,
-                                    double* im) {
-    const int32_t next = quarter / 4;
-    if (next < 4) {
-        firstGroups(in, 0, quarter, rev, re, im);
-        return;
-    }
-    for (int32_t t = 0; t < quarter; t += 2 * next)
-        for (int32_t q = t; q < t + next; q += 4) {
-            firstGroups(in, q, quarter, rev, re, im);
-            firstGroups(in, q + next, quarter, rev, re, im);
-        }
-}
-
-// A later stage, legs l >= 4 apart, from (sr, si) to (dr, di), which may be the same
-// arrays: every butterfly reads its legs before it writes them. Negate: the imaginary
-// parts leave negated (the last stage of the inverse).
-template <bool Scaled, bool Negate>
-VANTREL_KERNEL_LOOP void laterStage(int32_t n, int32_t l, const double* w, const double* sr, const double* si,
-                                    double* dr, double* di, double scale) {
-    for (int32_t k = 0; k < n; k += 4 * l) {
-        const double* wj = w;
-        for (int32_t j = k; j < k + l; j += 4, wj += 24) {
-            Legs x;
-            load(x.r0, sr + j), load(x.i0, si + j);
-            load(x.r1, sr + j + l), load(x.i1, si + j + l);
-            load(x.r2, sr + j + 2 * l), load(x.i2, si + j + 2 * l);
-            load(x.r3, sr + j + 3 * l), load(x.i3, si + j + 3 * l);
-            butterflies<true, Scaled>(x, wj, scale);
-            if constexpr (Negate) x.i0 = -x.i0, x.i1 = -x.i1, x.i2 = -x.i2, x.i3 = -x.i3;
-            store(dr + j, x.r0), store(di + j, x.i0);
-            store(dr + j + l, x.r1), store(di + j + l, x.i1);
-            store(dr + j + 2 * l, x.r2), store(di + j + 2 * l, x.i2);
-            store(dr + j + 3 * l, x.r3), store(di + j + 3 * l, x.i3);
-        }
-    }
-}
-
-// The real-signal step fused with the power of bins 0 ... n - 1 (the mirrored half is
-// not needed), with hc, hs = cos, sin(pi k / n); bin n - k is read backwards.
-VANTREL_KERNEL_LOOP void splitPower(int32_t n, const double* re, const double* im, const double* hc,
-                                    const double* hs, double* out) {
-    const double x0 = (re[0] + im[0]) * kRealScale;
-    out[0] = x0 * x0;
-    int32_t k = 1;
-    for (; k < 4 && k < n; ++k) {
-        double xr, xi;
-        splitBin(n, k, re, im, hc[k], hs[k], xr, xi);
-        out[k] = xr * xr + xi * xi;
-    }
-    for (; k < n; k += 4) {
-        V4 a, ai, b, bi, c, s;
-        load(a, re + k);
-        load(ai, im + k);
-        load(b, re + n - k - 3);
-        load(bi, im + n - k - 3);
-        b = __builtin_shufflevector(b, b, 3, 2, 1, 0);
-        bi = __builtin_shufflevector(bi, bi, 3, 2, 1, 0);
-        load(c, hc + k);
-        load(s, hs + k);
-        const V4 reS = a + b, reD = a - b;
-        const V4 imS = ai + bi, imD = ai - bi;
-        const V4 xr = (reS + c * imS - s * reD) * kRealHalf;
-        const V4 xi = (imD - c * reD - s * imS) * kRealHalf;
-        store(out + k, xr * xr + xi * xi);
-    }
+const FftKernels& fft() {
+    return fftKernels.get();
 }
 
 } // namespace
@@ -519,33 +355,19 @@ int CFft::MakeTables(int32_t size) {
     return 1;
 }
 
-template <class Source> void CFft::transformFrom(const Source& in, double* re, double* im, bool inverse) {
-    firstStage(in, n / 4, quarterRev, workRe, workIm);
-    // The stages between the first and the last work within quarters of the arrays: all
-    // of them on one quarter while it is in the first-level cache, then the next.
-    const int32_t quarter = n / 4;
-    for (int32_t b = 0; b < n; b += quarter) {
-        const double* w = twiddles;
-        for (int32_t l = 4; l < quarter; w += 6 * l, l *= 4)
-            laterStage<false, false>(quarter, l, w, workRe + b, workIm + b, workRe + b, workIm + b, 1.0);
-    }
-    const double* w = twiddles + 2 * (quarter - 4); // after the stages of 4 ... n/16
-    const int32_t l = quarter;
-    // The forward 1/n rides on the last stage.
-    if (inverse)
-        laterStage<false, true>(n, l, w, workRe, workIm, re, im, 1.0);
-    else
-        laterStage<true, false>(n, l, w, workRe, workIm, re, im, 1.0 / n);
+FftPlan CFft::plan() const {
+    return {n, workRe, workIm, twiddles, halfCos, halfSin, quarterRev};
 }
 
 template <class T> bool CFft::realPowerFrom(const T* pairs, double* out) {
     if (log4n == 1) {
         fromPairs(n, workRe, workIm, pairs);
         transform(n, log4n, workRe, workIm, sine, cosine, false);
-    } else {
-        transformFrom(PairSource<T>{pairs}, workRe, workIm, false);
+        // Four bins: no vector of them to take.
+        plain::splitPower(n, workRe, workIm, halfCos, halfSin, out);
+        return true;
     }
-    splitPower(n, workRe, workIm, halfCos, halfSin, out);
+    std::get<RealPower<T>>(fft().realPower)(plan(), pairs, out);
     return true;
 }
 
@@ -587,11 +409,16 @@ void CFft::Transform(double* re, double* im, bool inverse) {
     if (log4n == 1)
         transform(n, log4n, re, im, sine, cosine, inverse);
     else
-        transformFrom(SplitSource{re, im, inverse}, re, im, inverse);
+        fft().complex(plan(), re, im, inverse);
 }
 
 bool CFft::ComplexPowerSpectrum(double* re, double* im, double* out) {
     Transform(re, im, false);
-    powerOf(n, re, im, out);
+    fft().power(n, re, im, out);
     return true;
+}
+
+int Fft4Power(int32_t n, const double* re, const double* im, double* out) {
+    fft().power(n, re, im, out);
+    return 1;
 }

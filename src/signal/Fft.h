@@ -29,6 +29,8 @@ void Fft4CrossSpectrum(int32_t n, double* re, double* im, const double* re2, con
 // re[k] = |re[k] + i im[k]|.
 void Fft4Magnitude(int32_t n, double* re, const double* im);
 
+struct FftPlan;
+
 // One transform size with its work buffers and twiddle tables, set up once.
 class CFft {
 public:
@@ -85,9 +87,8 @@ private:
     static constexpr size_t kWorkPad = 8;
     static constexpr size_t kLine = 8;
     double* workBlock = nullptr;
-    // The transform of the points in (any source of the .cpp) into re and im, which may be
-    // the source's own arrays.
-    template <class Source> void transformFrom(const Source& in, double* re, double* im, bool inverse);
+    // What the vector transform needs of this object.
+    FftPlan plan() const;
     // The real power spectrum of 2n samples, taken in pairs.
     template <class T> bool realPowerFrom(const T* pairs, double* out);
 };

@@ -13,6 +13,7 @@
 #include "platform/framework/Ui.h"
 #include "signal/C2DTrace.h"
 #include "signal/FirFilterData.h"
+#include "signal/KernelDispatch.h"
 #include "signal/TraceSpans.h"
 
 namespace {
@@ -84,22 +85,32 @@ template <class V>
         out[j] = FirTapSum(x + j, offsets, coefs, taps);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// The same in AVX registers, taken where the processor has them. AVX2 brings
-// no FMA, so every product is still rounded before it is added.
-[[gnu::target("avx2")]] void firOutputsAvx2(const double* x, double* out, size_t m, const int* offsets,
-                                            const double* coefs, int taps) {
+// The outputs in two copies: AVX registers where the processor has them, SSE ones
+// elsewhere. AVX2 brings no FMA, so every product is still rounded before it is added.
+struct FirKernels {
+    void (*outputs)(const double* x, double* out, size_t m, const int* offsets, const double* coefs,
+                    int taps);
+};
+
+#if VANTREL_HAVE_AVX2_COPY
+namespace avx2 {
+VANTREL_AVX2_BEGIN
+void firOutputs(const double* x, double* out, size_t m, const int* offsets, const double* coefs, int taps) {
     firOutputsIn<FirLanes4>(x, out, m, offsets, coefs, taps);
 }
+VANTREL_AVX2_END
+constexpr FirKernels kernelTable = {&firOutputs};
+} // namespace avx2
 #endif
 
+namespace plain {
 void firOutputs(const double* x, double* out, size_t m, const int* offsets, const double* coefs, int taps) {
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return firOutputsAvx2(x, out, m, offsets, coefs, taps);
-#endif
     firOutputsIn<FirLanes2>(x, out, m, offsets, coefs, taps);
 }
+constexpr FirKernels kernelTable = {&firOutputs};
+} // namespace plain
+
+VANTREL_DISPATCHED_KERNEL(firKernels, FirKernels, kernelTable, "fir");
 
 // Outputs per block of the one-dimensional filter.
 constexpr int64_t kFirBlock = 2048;
@@ -197,6 +208,7 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
         const DoubleRing in(*src->data), out(*dst->data);
         if (!in.valid() || !out.valid()) return;
         const Span s = spanOf(offsets, taps);
+        const FirKernels& fir = firKernels.get();
         const int64_t k = s.lead, maxOff = s.maxOff;
         const bool inPlace = src->data == dst->data;
         // Source samples that must be read before output j: its own for the
@@ -228,8 +240,8 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
             for (int64_t j = j0; j < copies; ++j)
                 result[size_t(j - j0)] = window[size_t(j - base)];
             if (filtered < j1)
-                firOutputs(window.data() + (filtered - base), result.data() + (filtered - j0),
-                           size_t(j1 - filtered), offsets, coefs, taps);
+                fir.outputs(window.data() + (filtered - base), result.data() + (filtered - j0),
+                            size_t(j1 - filtered), offsets, coefs, taps);
             out.write(uint32_t((wp + uint64_t(j0)) % dstCount), size_t(j1 - j0), result.data());
             j0 = j1;
         }
@@ -248,6 +260,7 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
     uint32_t sr = uint32_t(srcRow) % srcRows, dr = uint32_t(dstRow) % dstRows;
     try {
         const DoubleRing in(*src->data), out(*dst->data);
+        const FirKernels& fir = firKernels.get();
         const size_t written = std::min<size_t>(size_t(width), dst->data->width);
         // Elements 1 .. width-1 with zeros on both sides, which stay zero.
         std::vector<double> padded(static_cast<size_t>(width - 1 + s.length), 0.0);
@@ -255,7 +268,7 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
         for (int r = 0; r < nRows; ++r) {
             in.readRow(sr, row.size(), row.data());
             std::copy(row.begin() + 1, row.end(), padded.begin() + s.lead);
-            firOutputs(padded.data() + s.lead, row.data() + 1, size_t(width - 1), offsets, coefs, taps);
+            fir.outputs(padded.data() + s.lead, row.data() + 1, size_t(width - 1), offsets, coefs, taps);
             out.writeRow(dr, written, row.data());
             sr = wrapStep(sr, srcRows);
             dr = wrapStep(dr, dstRows);

@@ -1,10 +1,18 @@
 #include "signal/TraceStats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <tuple>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "signal/C2DTrace.h"
+#include "signal/KernelDispatch.h"
 #include "signal/TraceSpans.h"
 
 namespace {
@@ -71,78 +79,20 @@ template <class E> WholeLimits wholeLimits(double lo, double hi, double marker) 
     }
 }
 
-// Blocks of samples that all pass the filter's fixed limits, taken in one pass
-// the compiler vectorises.
-template <class E> class BlockScan {
-public:
-    static constexpr size_t kBlock = 64;
+template <class E>
+using ScanRun = void (*)(std::span<const E> run, UsedStats<E>& acc, ArtifactFilterRun& filter);
 
-    explicit BlockScan(const ArtifactFilterRun& f)
-        : m_lo(f.lowLimit()), m_hi(f.highLimit()), m_marker(f.invalidMarker()),
-          m_whole(wholeLimits<E>(m_lo, m_hi, m_marker)) {}
-
-    // Adds the block when every sample passes; false, and nothing added, otherwise.
-    bool take(const E* b, UsedStats<E>& acc) const {
-        if constexpr (kWholeSum<E>) {
-            // |x| < 2^16, so 64 of them sum in 32 bits.
-            int32_t sum = 0, hits = 0;
-            E lo = b[0], hi = b[0];
-            for (size_t k = 0; k < kBlock; ++k) {
-                sum += b[k];
-                lo = b[k] < lo ? b[k] : lo;
-                hi = b[k] > hi ? b[k] : hi;
-                hits += int32_t(b[k]) == m_whole.marker;
-            }
-            if (lo < m_whole.lo || hi > m_whole.hi || hits) return false;
-            acc.sum += sum;
-            if (hi > acc.max) acc.max = hi;
-            if (lo < acc.min) acc.min = lo;
-            acc.used += kBlock;
-        } else {
-            int fails = 0;
-            for (size_t k = 0; k < kBlock; ++k) {
-                const double v = double(b[k]);
-                fails |= int(v < m_lo) | int(v > m_hi) | int(v == m_marker);
-            }
-            if (fails) return false;
-            for (size_t k = 0; k < kBlock; ++k)
-                acc.add(double(b[k]));
-        }
-        return true;
-    }
-
-private:
-    double m_lo, m_hi, m_marker;
-    WholeLimits m_whole;
+// Entry points of one copy of the kernels: the scan per element type.
+struct StatsKernels {
+    std::tuple<ScanRun<int8_t>, ScanRun<uint8_t>, ScanRun<int16_t>, ScanRun<uint16_t>, ScanRun<int32_t>,
+               ScanRun<uint32_t>, ScanRun<float>, ScanRun<double>>
+        scan;
 };
 
-// A run of samples through the filter into the statistics: while the limits do
-// not follow the last valid value, whole blocks that pass at once; any other
-// block, and the rest, sample by sample.
-template <class E> void scanRun(std::span<const E> run, UsedStats<E>& acc, ArtifactFilterRun& filter) {
-    const auto one = [&](E x) {
-        double v = double(x);
-        if (filter.sample(&v)) acc.add(v);
-    };
-    const E* p = run.data();
-    const size_t n = run.size();
-    size_t i = 0;
-    if (filter.fixedLimits()) {
-        constexpr size_t kBlock = BlockScan<E>::kBlock;
-        const BlockScan<E> scan(filter);
-        for (; i + kBlock <= n; i += kBlock) {
-            const E* b = p + i;
-            if (scan.take(b, acc)) {
-                filter.passedUpTo(double(b[kBlock - 1]));
-            } else {
-                for (size_t k = 0; k < kBlock; ++k)
-                    one(b[k]);
-            }
-        }
-    }
-    for (; i < n; ++i)
-        one(p[i]);
-}
+#define VANTREL_KERNEL_FILE "signal/TraceStats_loops.h"
+#include "signal/KernelCopies.h"
+
+VANTREL_DISPATCHED_KERNEL(statsKernels, StatsKernels, statsTable, "trace statistics");
 
 } // namespace
 
@@ -159,6 +109,7 @@ SelectionStats TraceSelectionStatsOf(const ArtifactFilterSettings* s, const ZZTr
         UsedStats<E> acc;
         ArtifactFilterRun filter(s);
         filter.last = double(v.elements[start]);
+        const ScanRun<E> scanRun = std::get<ScanRun<E>>(statsKernels.get().scan);
         forEachRun(v, uint32_t(start), visited, [&](std::span<const E> run) { scanRun(run, acc, filter); });
         if (acc.used == 0) return;
         const double a = trace.yScale, b = trace.yOffset, sum = acc.total();

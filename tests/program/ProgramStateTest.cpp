@@ -44,6 +44,7 @@
 #include "signal/ArtifactFilter.h"
 #include "signal/ColourPalette.h"
 #include "signal/DopplerSettings.h"
+#include "signal/KernelDispatch.h"
 #include "support/CameraDouble.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -95,10 +96,12 @@ const StateCase kCases[] = {
          theArtifactFilter.lowAction = 0;
          theDopplerSettings.cbvMethod = 4;
          CColourPalette::SetSystemWindowColour(RGB(1, 2, 3));
+         LimitKernelCopies(KernelCopy::Default);
      },
      [](const Kept&) {
          return theArtifactFilter.lowAction == 2 && theDopplerSettings == DopplerSettings{} &&
-                CColourPalette::SystemWindowColour() == RGB(255, 255, 255);
+                CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
+                KernelCopyLimit() == KernelCopy::Avx2;
      }},
     {"image settings",
      [](Kept&) {

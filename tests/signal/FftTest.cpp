@@ -10,10 +10,13 @@
 
 #include "SignalTestSupport.h"
 #include "signal/Fft.h"
+#include "signal/KernelDispatch.h"
 
 namespace {
 
 using cd = std::complex<double>;
+
+void expectPrecomputedPathsGiveTheBitsOfTheFreeRoutine();
 constexpr double kC = 0.7071067623730956;
 const int32_t kSizes[] = {4, 16, 64, 256, 1024, 4096};
 
@@ -330,7 +333,16 @@ TEST(FftTest, ConvertersAndMagnitude) {
     EXPECT_EQ(mr[1], 13);
 }
 
+// In both copies of the kernels.
 TEST(FftTest, PrecomputedPathsGiveTheSameBitsAsTheFreeRoutine) {
+    for (KernelCopy copy : {KernelCopy::Default, KernelCopy::Avx2}) {
+        LimitKernelCopies(copy);
+        expectPrecomputedPathsGiveTheBitsOfTheFreeRoutine();
+    }
+}
+
+namespace {
+void expectPrecomputedPathsGiveTheBitsOfTheFreeRoutine() {
     for (int32_t n : kSizes) {
         CFft fft;
         ASSERT_TRUE(fft.Init(n));
@@ -351,8 +363,17 @@ TEST(FftTest, PrecomputedPathsGiveTheSameBitsAsTheFreeRoutine) {
         Fft4Power(n, re.data(), im.data(), viaSplit.data());
         fft.RealPowerSpectrum(x.data(), fused.data());
         EXPECT_EQ(fused, viaSplit) << n;
+        // Integer samples take the converting first stage.
+        std::vector<int16_t> shorts(x.size());
+        std::vector<double> whole(x.size()), fromShorts(n);
+        for (size_t i = 0; i < x.size(); ++i)
+            whole[i] = shorts[i] = int16_t(x[i] * 3000);
+        fft.RealPowerSpectrum(whole.data(), fused.data());
+        fft.RealPowerSpectrum(shorts.data(), fromShorts.data());
+        EXPECT_EQ(fromShorts, fused) << n;
     }
 }
+} // namespace
 
 // Samples of every element type, in one run or split in two anywhere (as a ring that wraps,
 // also inside a pair), give the bits of the spectrum of the same samples as doubles.

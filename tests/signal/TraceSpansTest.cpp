@@ -20,6 +20,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/Fft.h"
+#include "signal/KernelDispatch.h"
 #include "signal/SpectrumCleanup.h"
 #include "signal/TraceFilters.h"
 #include "signal/TraceSpectra.h"
@@ -321,10 +322,23 @@ std::vector<std::pair<int, int>> rangesOf(uint32_t count, std::mt19937& gen) {
 
 // ---------------------------------------------------------------- statistics and smoothing
 
+namespace {
+void expectSelectionStatisticsOfTheWalk();
+} // namespace
+
+// In both copies of the kernels.
 TEST(TraceSpans, SelectionStatisticsEqualTheSampleBySampleWalk) {
+    for (KernelCopy copy : {KernelCopy::Default, KernelCopy::Avx2}) {
+        LimitKernelCopies(copy);
+        expectSelectionStatisticsOfTheWalk();
+    }
+}
+
+namespace {
+void expectSelectionStatisticsOfTheWalk() {
     std::mt19937 gen(1);
     for (int32_t code : kCodes) {
-        for (uint32_t count : {1u, 70u, 1000u, 5000u}) {
+        for (uint32_t count : {1u, 70u, 1000u, 5000u, 20000u}) {
             auto t = randomTrace(code, count, gen, count >= 1000);
             t->setScale(0.5);
             t->setOffset(3);
@@ -337,12 +351,13 @@ TEST(TraceSpans, SelectionStatisticsEqualTheSampleBySampleWalk) {
                         (std::vector<double>{got.average, got.max, got.min, got.percentUsed, got.sum}),
                         (std::vector<double>{want.average, want.max, want.min, want.percentUsed, want.sum}))
                         << "code " << code << " count " << count << " " << f.what << " " << start << ".."
-                        << end;
+                        << end << (KernelCopyLimit() == KernelCopy::Avx2 ? " avx2" : " default");
                 }
             }
         }
     }
 }
+} // namespace
 
 TEST(TraceSpans, RejectionsBeforeSamplesThatPassDoNotCountAfterThem) {
     // Two invalid samples end one block of the fast walk, the next block passes,
