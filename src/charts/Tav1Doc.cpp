@@ -41,7 +41,6 @@ namespace {
 
 constexpr const char* kSection = "Ctav1Doc";
 constexpr unsigned kTitleId = 11058;
-constexpr unsigned kNotDetected = 11069;
 constexpr unsigned kLowMemory = 11053;
 // The spectrum's 2-D display.
 constexpr double kIntensityFullScale = 256.0;
