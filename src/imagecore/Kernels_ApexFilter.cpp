@@ -12,6 +12,7 @@
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
+#include "signal/KernelDispatch.h"
 #include "signal/KernelLoop.h"
 
 #if defined(__SSE2__)
@@ -223,14 +224,20 @@ __attribute__((target("avx2"))) int32_t pairSumsAvx2(int32_t* acc, const int16_t
     }
     return x;
 }
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
 #endif
+#if defined(VANTREL_APEX_PAIRS_AVX2)
+constexpr bool kApexHasAvx2 = true;
+#else
+constexpr bool kApexHasAvx2 = false;
+#endif
+// Known to the kernel registry, so the check that every kernel runs its AVX2 copy covers it.
+[[maybe_unused]] const bool apexRegistered = RegisterKernel("apex filter", kApexHasAvx2);
 
 #if defined(VANTREL_APEX_PAIRS)
 void pairSums(int32_t* acc, const int16_t* rows, const PairTap* taps, size_t count, int32_t len) {
     int32_t x = 0;
 #if defined(VANTREL_APEX_PAIRS_AVX2)
-    if (haveAvx2) x = pairSumsAvx2(acc, rows, taps, count, len);
+    if (KernelTakesAvx2(true)) x = pairSumsAvx2(acc, rows, taps, count, len);
 #endif
     pairSumsSse2(acc, rows, taps, count, x, len);
 }

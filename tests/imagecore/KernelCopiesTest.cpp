@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const kImageKernels[] = {"gaussian", "window mean", "minimum 3x3", "squared differences"};
+const char* const kImageKernels[] = {"gaussian", "window mean", "minimum 3x3", "squared differences",
+                                     "apex filter"};
 
 // A result of one kernel as numbers, computed from inputs of its own.
 struct Case {
@@ -50,6 +51,12 @@ const Case kCases[] = {
          CZZimage other;
          randomGrey(other, 263, 151, 19);
          im.correlationmap(&im, &other);
+     })},
+    {"apex filter", onRandomImage([](CZZimage& im) {
+         std::vector<int32_t> kernel(29 * 29);
+         for (size_t i = 0; i < kernel.size(); ++i)
+             kernel[i] = int32_t((i * 37) % 19) - 9;
+         im.apexfilter(29, kernel.data(), 1.0 / 64, 128);
      })},
     {"squared differences",
      [] {
