@@ -1,5 +1,8 @@
 #include "platform/framework/WindowPlacement.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/profile/ProfileIni.h"
 
 namespace {
@@ -43,4 +46,21 @@ bool WindowPlacement::save(const std::string& section) const {
     for (const Key& k : kKeys)
         if (!theProfile.WriteInt(section.c_str(), k.name, this->*k.field)) return false;
     return true;
+}
+
+CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken, CSize area, int step) {
+    if (step <= 0) return wanted;
+    const auto free = [&](CPoint at) {
+        return std::none_of(taken.begin(), taken.end(), [&](CPoint t) {
+            return std::abs(int64_t(t.x) - at.x) < step && std::abs(int64_t(t.y) - at.y) < step;
+        });
+    };
+    // Far enough for the edges to stay inside the area, and never less than one step.
+    const int64_t lastX = std::max<int64_t>(int64_t(area.cx) - size.cx, int64_t(wanted.x) + step);
+    const int64_t lastY = std::max<int64_t>(int64_t(area.cy) - size.cy, int64_t(wanted.y) + step);
+    for (int64_t x = wanted.x, y = wanted.y; x <= lastX && y <= lastY; x += step, y += step) {
+        const CPoint at{int32_t(x), int32_t(y)};
+        if (free(at)) return at;
+    }
+    return wanted;
 }
