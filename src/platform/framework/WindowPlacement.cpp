@@ -55,9 +55,15 @@ CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken,
             return std::abs(int64_t(t.x) - at.x) < step && std::abs(int64_t(t.y) - at.y) < step;
         });
     };
-    // Far enough for the edges to stay inside the area, and never less than one step.
-    const int64_t lastX = std::max<int64_t>(int64_t(area.cx) - size.cx, int64_t(wanted.x) + step);
-    const int64_t lastY = std::max<int64_t>(int64_t(area.cy) - size.cy, int64_t(wanted.y) + step);
+    // As far as the edges stay in the area; a window too large for that still goes half
+    // the way to the far edge (at least a step), its title bar and left edge in sight.
+    const auto last = [step](int32_t from, int32_t length, int32_t extent) {
+        const int64_t fits = int64_t(extent) - length;
+        const int64_t halfway = (int64_t(extent) - from) / 2;
+        return std::max<int64_t>(fits, int64_t(from) + std::max<int64_t>(step, halfway));
+    };
+    const int64_t lastX = last(wanted.x, size.cx, area.cx);
+    const int64_t lastY = last(wanted.y, size.cy, area.cy);
     for (int64_t x = wanted.x, y = wanted.y; x <= lastX && y <= lastY; x += step, y += step) {
         const CPoint at{int32_t(x), int32_t(y)};
         if (free(at)) return at;

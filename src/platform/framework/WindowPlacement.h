@@ -37,7 +37,8 @@ struct WindowPlacement {
 
 // Where a new window whose corner was asked for at `wanted` goes so that it does not
 // hide a window already open at that place: down and to the right by `step` until no
-// corner in `taken` lies within a step of its own. It stays where its right and bottom
-// edges fit the area (a window as large as the area still moves one step); when every
-// such place is taken it keeps `wanted`.
+// corner in `taken` lies within a step of its own. It goes as far as its right and
+// bottom edges stay in the area, and a window too large for that half the way from
+// `wanted` to the area's far edges (at least one step); when every such place is taken
+// it keeps `wanted`.
 CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken, CSize area, int step);

@@ -242,9 +242,9 @@ void CBasicMainFrame::setVisible(bool visible) {
 }
 
 // The window manager keeps a tool window above the window it is transient for only
-// when that window is already its own: a box mapped before its frame (from the
-// frame's showEvent, say) is taken for a window of its own, sinks under the frame
-// at every click and stays on the desktop when the frame is minimised.
+// when that window is already its own: a box mapped before its frame is taken for a
+// window of its own, sinks under the frame at every click and stays on the desktop
+// when the frame is minimised.
 void CBasicMainFrame::showStatusBoxWithFrame() {
     if (theStatusBox == nullptr) return;
     if (!isVisible() || isMinimized()) {

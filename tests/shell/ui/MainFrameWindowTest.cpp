@@ -36,6 +36,22 @@ private:
     QWidget& m_frame;
 };
 
+// Counts the events of one type a widget is sent.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QEvent::Type type) : m_type(type) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type) ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
 TEST_F(MainFrameTest, StatusBoxShowsOnlyOverAFrameAlreadyOnScreen) {
     loadFrame();
     ASSERT_NE(theStatusBox, nullptr);
@@ -97,7 +113,8 @@ TEST_F(MainFrameTest, StatusBoxShownWhileTheFrameIsMinimisedComesUpWithIt) {
     EXPECT_TRUE(theStatusBox->isVisible());
 }
 
-// The window manager keeps the box above the very window it was made transient for.
+// The window manager keeps the box above the very window it was made transient for:
+// Always on top must not take the frame's window down and make a new one.
 TEST_F(MainFrameTest, AlwaysOnTopKeepsTheWindowTheStatusBoxIsTransientFor) {
     makeFrame();
     QWindow* window = frame->windowHandle();
@@ -105,14 +122,18 @@ TEST_F(MainFrameTest, AlwaysOnTopKeepsTheWindowTheStatusBoxIsTransientFor) {
     const WId id = frame->winId();
     ASSERT_NE(theStatusBox->windowHandle(), nullptr);
     ASSERT_EQ(theStatusBox->windowHandle()->transientParent(), window);
+    EventCounter hides(QEvent::Hide);
+    frame->installEventFilter(&hides);
     for (bool on : {true, false}) {
         ASSERT_TRUE(frame->SendCommand(ID_VIEW_ALWAYS_ON_TOP));
+        EXPECT_EQ(hides.count, 0);
         EXPECT_EQ(frame->windowHandle(), window);
         EXPECT_EQ(frame->winId(), id);
         EXPECT_EQ(window->flags().testFlag(Qt::WindowStaysOnTopHint), on);
         EXPECT_EQ(theStatusBox->windowHandle()->transientParent(), window);
         EXPECT_TRUE(theStatusBox->isVisible());
     }
+    frame->removeEventFilter(&hides);
 }
 
 // --- Moving and maximising by the menu bar

@@ -124,6 +124,14 @@ TEST_P(CascadeTest, NewWindowMovesOffTheCornersTaken) {
     EXPECT_EQ(cascadePosition(c.wanted, c.size, c.taken, area, c.step), c.expected);
 }
 
+// The corners (0, 0), (step, step), ... of n windows cascaded from the area's corner.
+std::vector<CPoint> diagonal(int n, int step) {
+    std::vector<CPoint> corners;
+    for (int k = 0; k < n; ++k)
+        corners.emplace_back(k * step, k * step);
+    return corners;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CascadeTest,
     ::testing::Values(
@@ -131,12 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         CascadeCase{"cornerTaken", {0, 0}, {300, 200}, {{0, 0}}, 20, {20, 20}},
         CascadeCase{"cornerWithinAStep", {0, 0}, {300, 200}, {{5, -3}}, 20, {20, 20}},
         CascadeCase{"cornerAStepAwayLeavesItFree", {0, 0}, {300, 200}, {{20, 0}, {0, -20}}, 20, {0, 0}},
-        CascadeCase{"diagonalFilled", {0, 0}, {300, 200}, {{0, 0}, {20, 20}, {40, 40}}, 20, {60, 60}},
+        CascadeCase{"diagonalFilled", {0, 0}, {300, 200}, diagonal(3, 20), 20, {60, 60}},
         CascadeCase{"fromAStoredPlace", {100, 400}, {300, 200}, {{100, 400}}, 20, {120, 420}},
+        CascadeCase{"smallWindowsGoOnToTheFarEdge", {0, 0}, {300, 200}, diagonal(30, 20), 20, {600, 600}},
+        CascadeCase{"smallWindowStopsAtTheFarEdge", {0, 0}, {300, 200}, diagonal(31, 20), 20, {0, 0}},
         CascadeCase{"aWindowAsLargeAsTheAreaMovesOneStep", {0, 0}, {1000, 800}, {{0, 0}}, 20, {20, 20}},
-        CascadeCase{"noSecondStepOutOfTheArea", {0, 0}, {1000, 800}, {{0, 0}, {20, 20}}, 20, {0, 0}},
-        CascadeCase{
-            "stopsWhereTheEdgesLeaveTheArea", {0, 0}, {960, 700}, {{0, 0}, {20, 20}, {40, 40}}, 20, {0, 0}},
+        CascadeCase{"largeWindowsGoOnToTheMiddle", {0, 0}, {1000, 800}, diagonal(20, 20), 20, {400, 400}},
+        CascadeCase{"noPlaceLeftKeepsTheOneAskedFor", {0, 0}, {1000, 800}, diagonal(21, 20), 20, {0, 0}},
+        CascadeCase{"lowerHalfWindowMovesDown", {0, 400}, {1000, 400}, {{0, 400}, {20, 420}}, 20, {40, 440}},
         CascadeCase{"noStepNoMove", {0, 0}, {300, 200}, {{0, 0}}, 0, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
