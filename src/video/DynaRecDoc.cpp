@@ -280,6 +280,8 @@ void CDynaRecDoc::StopRecording() {
                             MB_OK | MB_ICONEXCLAMATION);
         }
         ui().Beep();
+        // The live window came to the front for the recording; now the sequence does.
+        ActivateFirstView();
     }
     UpdateAllViews(nullptr);
 }

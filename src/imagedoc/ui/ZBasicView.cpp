@@ -27,6 +27,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/TemplateTable.h"
@@ -204,6 +205,8 @@ void ZBasicView::placeFrame() {
         }
     }
     sub->setGeometry(0, 0, cw + 2, ch + 2);
+    // Not exactly over a window already open there (the live window, say).
+    if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->cascadeFromOthers();
     m_placed = true;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/framework/WindowPlacement.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "platform/profile/ProfileIni.h"
 
 namespace {
@@ -43,4 +46,27 @@ bool WindowPlacement::save(const std::string& section) const {
     for (const Key& k : kKeys)
         if (!theProfile.WriteInt(section.c_str(), k.name, this->*k.field)) return false;
     return true;
+}
+
+CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken, CSize area, int step) {
+    if (step <= 0) return wanted;
+    const auto free = [&](CPoint at) {
+        return std::none_of(taken.begin(), taken.end(), [&](CPoint t) {
+            return std::abs(int64_t(t.x) - at.x) < step && std::abs(int64_t(t.y) - at.y) < step;
+        });
+    };
+    // As far as the edges stay in the area; a window too large for that still goes half
+    // the way to the far edge (at least a step), its title bar and left edge in sight.
+    const auto last = [step](int32_t from, int32_t length, int32_t extent) {
+        const int64_t fits = int64_t(extent) - length;
+        const int64_t halfway = (int64_t(extent) - from) / 2;
+        return std::max<int64_t>(fits, int64_t(from) + std::max<int64_t>(step, halfway));
+    };
+    const int64_t lastX = last(wanted.x, size.cx, area.cx);
+    const int64_t lastY = last(wanted.y, size.cy, area.cy);
+    for (int64_t x = wanted.x, y = wanted.y; x <= lastX && y <= lastY; x += step, y += step) {
+        const CPoint at{int32_t(x), int32_t(y)};
+        if (free(at)) return at;
+    }
+    return wanted;
 }

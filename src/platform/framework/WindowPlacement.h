@@ -3,6 +3,7 @@
 // settings file in a section named after the view's class.
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/framework/Geometry.h"
@@ -33,3 +34,11 @@ struct WindowPlacement {
     // that could not be written.
     bool save(const std::string& section) const;
 };
+
+// Where a new window whose corner was asked for at `wanted` goes so that it does not
+// hide a window already open at that place: down and to the right by `step` until no
+// corner in `taken` lies within a step of its own. It goes as far as its right and
+// bottom edges stay in the area, and a window too large for that half the way from
+// `wanted` to the area's far edges (at least one step); when every such place is taken
+// it keeps `wanted`.
+CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken, CSize area, int step);

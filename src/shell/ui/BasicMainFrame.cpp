@@ -4,6 +4,7 @@
 
 #include "shell/ui/BasicMainFrame.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -188,10 +189,7 @@ bool CBasicMainFrame::OnCreate() {
     if (statLeft > width()) statLeft = 0;
     if (statTop > height()) statTop = 0;
     box->move(statLeft, statTop);
-    if (isVisible())
-        box->show();
-    else
-        m_statusBoxPending = true;
+    showStatusBoxWithFrame();
 
     const std::string& wide = LoadStringText(11039);
     const std::string& narrow = LoadStringText(11041);
@@ -238,12 +236,27 @@ void CBasicMainFrame::showGroupButtons(unsigned groupId, size_t first, size_t la
     if (bar != nullptr) bar->adjustSize();
 }
 
-void CBasicMainFrame::showEvent(QShowEvent* event) {
-    CMDIFrameWndQt::showEvent(event);
-    if (m_statusBoxPending && theStatusBox != nullptr) {
-        m_statusBoxPending = false;
-        theStatusBox->show();
+void CBasicMainFrame::setVisible(bool visible) {
+    CMDIFrameWndQt::setVisible(visible);
+    if (visible && m_statusBoxPending) showStatusBoxWithFrame();
+}
+
+// The window manager keeps a tool window above the window it is transient for only
+// when that window is already its own: a box mapped before its frame is taken for a
+// window of its own, sinks under the frame at every click and stays on the desktop
+// when the frame is minimised.
+void CBasicMainFrame::showStatusBoxWithFrame() {
+    if (theStatusBox == nullptr) return;
+    if (!isVisible() || isMinimized()) {
+        m_statusBoxPending = true;
+        return;
     }
+    m_statusBoxPending = false;
+    // The window manager may have minimised the box with its frame: shown minimised, it
+    // would take the frame down with it again.
+    theStatusBox->setWindowState(theStatusBox->windowState() & ~Qt::WindowMinimized);
+    theStatusBox->show();
+    theStatusBox->raise();
 }
 
 // ---------------------------------------------------------------------------
@@ -384,22 +397,53 @@ void CBasicMainFrame::dropEvent(QDropEvent* event) {
 // ---------------------------------------------------------------------------
 // Moving and resizing the frameless window
 
+bool CBasicMainFrame::startWindowMove() {
+    QWindow* w = windowHandle();
+    return w != nullptr && w->startSystemMove();
+}
+
+// A press on the empty part of the menu bar only notes where it was: the move goes to
+// the window manager once the pointer has gone the drag distance with the button
+// held. Handing it over at the press would let the window manager take the pointer
+// before a second click could make a double click.
 bool CBasicMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == menuBar() &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+    if (watched != menuBar()) return CMDIFrameWndQt::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        m_dragFrom.reset();
         // Only the empty part of the bar: the pop-ups keep their clicks.
-        if (mouse->button() == Qt::LeftButton &&
-            menuBar()->actionAt(mouse->position().toPoint()) == nullptr) {
-            if (event->type() == QEvent::MouseButtonDblClick) {
-                if (isMaximized())
-                    showNormal();
-                else
-                    showMaximized();
-                return true;
-            }
-            if (QWindow* w = windowHandle(); w != nullptr && w->startSystemMove()) return true;
+        if (mouse->button() != Qt::LeftButton || menuBar()->actionAt(mouse->position().toPoint()) != nullptr)
+            break;
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_dragFrom = mouse->globalPosition().toPoint();
+        } else if (isMaximized()) {
+            showNormal();
+        } else {
+            showMaximized();
         }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!m_dragFrom) break;
+        if (!(mouse->buttons() & Qt::LeftButton)) {
+            m_dragFrom.reset();
+            break;
+        }
+        if ((mouse->globalPosition().toPoint() - *m_dragFrom).manhattanLength() <
+            QApplication::startDragDistance())
+            break;
+        m_dragFrom.reset();
+        if (startWindowMove()) return true;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        m_dragFrom.reset();
+        break;
+    default:
+        break;
     }
     return CMDIFrameWndQt::eventFilter(watched, event);
 }
@@ -411,7 +455,15 @@ void CBasicMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CBasicMainFrame::changeEvent(QEvent* event) {
     CMDIFrameWndQt::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange) placeGrips();
+    if (event->type() != QEvent::WindowStateChange) return;
+    placeGrips();
+    // The status box goes down with the frame and comes up again with it.
+    if (!isMinimized()) {
+        if (m_statusBoxPending) showStatusBoxWithFrame();
+    } else if (theStatusBox != nullptr && !theStatusBox->isHidden()) {
+        theStatusBox->hide();
+        m_statusBoxPending = true;
+    }
 }
 
 void CBasicMainFrame::placeGrips() {

@@ -8,12 +8,16 @@
 // The window has no caption bar, as the program has always had: it covers the
 // screen by default. It is a frameless window; the user moves it by dragging an
 // empty part of the menu bar (a double click there maximises or restores it)
-// and resizes it by its thin border, both through the window manager.
+// and resizes it by its thin border, both through the window manager. The
+// status box is a tool window the window manager keeps above the frame; it
+// shows only once the frame does and goes down and up with it.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QPoint>
 
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/NumberedTimers.h"
@@ -137,8 +141,13 @@ public:
     void OnPopupTest();
     void OnRestoreMenu();
 
+    // The status box shows with the frame: at once when the frame is on screen and
+    // not minimised, else as soon as it is.
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
+    // Hands the move of the window to the window manager; false when it cannot.
+    virtual bool startWindowMove();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -159,6 +168,7 @@ private:
     void CameraStep();
     void ChartButtonToggle();
     bool StatusBoxShown() const;
+    void showStatusBoxWithFrame();
 
     // The frameless window's border grips along its edges and corners.
     void placeGrips();
@@ -170,8 +180,10 @@ private:
     int m_alwaysOnTop = 0;
 
     QWidget* m_details = nullptr;
-    // The status box shows with the frame the first time the frame shows.
+    // The status box is to show as soon as the frame is on screen and not minimised.
     bool m_statusBoxPending = false;
+    // Where a press on the empty part of the menu bar began a possible move.
+    std::optional<QPoint> m_dragFrom;
     std::string m_messageClass = "VANTREL";
     ipc::MessageServer* m_messages = nullptr;
     // What the user sees of the messages' refusals.

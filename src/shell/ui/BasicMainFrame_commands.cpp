@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
 
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
@@ -95,15 +96,16 @@ END_MESSAGE_MAP()
 
 void CBasicMainFrame::OnViewAlwaysOnTop() {
     m_alwaysOnTop = !m_alwaysOnTop;
-    // Changing a window flag recreates the window: keep where and how it was.
-    const QRect g = geometry();
-    const Qt::WindowStates state = windowState();
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
-    setGeometry(g);
-    if (shown) {
-        setWindowState(state);
-        show();
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, m_alwaysOnTop != 0);
+    if (QWindow* w = windowHandle()) {
+        // Told to the window itself: setting the widget's flag would make a new window,
+        // which the status box and the camera dialogs were not made transient for, and
+        // the window manager would let them sink under it.
+        overrideWindowFlags(flags);
+        w->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
     }
     // Off: to the bottom of the window order, as the program always did.
     if (!m_alwaysOnTop) lower();
@@ -154,7 +156,7 @@ void CBasicMainFrame::OnViewStatus() {
         theStatusBox->hide();
     } else {
         // The box was made not to take the focus when it shows.
-        theStatusBox->show();
+        showStatusBoxWithFrame();
     }
 }
 

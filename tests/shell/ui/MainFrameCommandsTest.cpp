@@ -51,13 +51,6 @@ std::vector<unsigned> groupIds(unsigned groupId) {
     return ids;
 }
 
-int checkOf(CBasicMainFrame& frame, unsigned id) {
-    return frame.QueryCommand(id).m_nCheck;
-}
-bool enabled(CBasicMainFrame& frame, unsigned id) {
-    return frame.QueryCommand(id).m_bEnabled;
-}
-
 // --- Expert mode
 
 TEST_F(MainFrameTest, ExpertModeOffHidesTheBarsAndAsksForASubjectOnHidesNothing) {

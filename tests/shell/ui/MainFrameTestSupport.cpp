@@ -97,6 +97,14 @@ intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lPa
     return lParam;
 }
 
+int checkOf(CBasicMainFrame& frame, unsigned id) {
+    return frame.QueryCommand(id).m_nCheck;
+}
+
+bool enabled(CBasicMainFrame& frame, unsigned id) {
+    return frame.QueryCommand(id).m_bEnabled;
+}
+
 void MainFrameTest::SetUp() {
     theProfile.SetPath(dir.file("vantrel.ini"));
     scopedUi = std::make_unique<ScopedUi>(user);
@@ -120,18 +128,22 @@ void MainFrameTest::TearDown() {
     scopedUi.reset();
 }
 
-CBasicMainFrame& MainFrameTest::makeFrame(const ModuleSwitches& s) {
+CBasicMainFrame& MainFrameTest::loadFrame(const ModuleSwitches& s, std::unique_ptr<CBasicMainFrame> made) {
     tavEN = s.tavEN;
     vantrelEN = s.vantrelEN;
     dynacapEN = s.dynacapEN;
     app->fgmode = s.fgmode;
     app->expertmode = s.expertmode;
-    frame = std::make_unique<CBasicMainFrame>();
+    frame = made ? std::move(made) : std::make_unique<CBasicMainFrame>();
     // Tests never take the program's own window messages.
     frame->setMessageWindowClass(std::string());
     EXPECT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
     app->m_pMainWnd = frame.get();
-    frame->show();
+    return *frame;
+}
+
+CBasicMainFrame& MainFrameTest::makeFrame(const ModuleSwitches& s, std::unique_ptr<CBasicMainFrame> made) {
+    loadFrame(s, std::move(made)).show();
     return *frame;
 }
 

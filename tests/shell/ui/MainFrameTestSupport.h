@@ -142,6 +142,10 @@ class PlainView : public CViewQt {
     Q_OBJECT
 };
 
+// What the route answers for a command: its tick, and whether it is enabled.
+int checkOf(CBasicMainFrame& frame, unsigned id);
+bool enabled(CBasicMainFrame& frame, unsigned id);
+
 struct ModuleSwitches {
     int tavEN = 0;
     int vantrelEN = 1;
@@ -155,8 +159,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The main frame with these switches, created and shown, the application's main window.
-    CBasicMainFrame& makeFrame(const ModuleSwitches& switches = {});
+    // The main frame with these switches (made, unless one is given), created and made
+    // the application's main window, not shown yet.
+    CBasicMainFrame& loadFrame(const ModuleSwitches& switches = {},
+                               std::unique_ptr<CBasicMainFrame> made = nullptr);
+    // The same, shown.
+    CBasicMainFrame& makeFrame(const ModuleSwitches& switches = {},
+                               std::unique_ptr<CBasicMainFrame> made = nullptr);
     // A settings file with these lines (the fixture's own path).
     void writeSettings(const std::string& text);
     int setting(const char* section, const char* key, int def = -999) const;

@@ -2,12 +2,16 @@
 // examination's live window runs, Record sequence (F12) makes the recording window and
 // records to disc; the full movie stops the recording from the idle pass, which saves the
 // sequence into the examination with its results row; F12 then records again, and F12
-// stops that one.
+// stops that one. The live window is in front while it records, the recorded sequence
+// once it stops.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/ui/ImageViews.h"
@@ -50,6 +54,10 @@ ZZcytoDoc* recordingDoc() {
     return dynamic_cast<ZZcytoDoc*>(theRecordingDoc);
 }
 
+QMdiSubWindow* windowOf(CView* view) {
+    return view != nullptr ? dynamic_cast<QMdiSubWindow*>(view->GetParentFrame()) : nullptr;
+}
+
 TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     // The program's message sockets in a folder of the test's own, away from other tests and
     // from a program the user runs.
@@ -87,7 +95,18 @@ TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     ASSERT_EQ(rec->views().size(), 1u);
     EXPECT_NE(dynamic_cast<ZZcytoView*>(rec->views().front()), nullptr);
     EXPECT_TRUE(rec->IsRecording());
+    // The live window is in front while it records; the recorded sequence once it stops,
+    // not exactly over the live window.
+    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(theLiveView));
+    QMdiSubWindow* recWindow = windowOf(rec->views().front());
+    ASSERT_NE(liveWindow, nullptr);
+    ASSERT_NE(recWindow, nullptr);
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), liveWindow);
     EXPECT_TRUE(waitFor([&] { return !rec->IsRecording(); }, 20000)) << "the full movie did not stop it";
+    processFor(0);
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), recWindow);
+    EXPECT_EQ(frame->mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), recWindow);
+    EXPECT_NE(recWindow->pos(), liveWindow->pos());
 
     std::vector<std::string> saved = withExtension(exam, ".dvt");
     ASSERT_EQ(saved.size(), 1u);
@@ -118,9 +137,11 @@ TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     EXPECT_EQ(recordingDoc(), rec);
     EXPECT_TRUE(rec->IsRecording());
     EXPECT_TRUE(waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000));
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), liveWindow);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     EXPECT_FALSE(rec->IsRecording());
     EXPECT_EQ(withExtension(exam, ".dvt").size(), 2u);
+    EXPECT_EQ(frame->mdiArea()->activeSubWindow(), recWindow);
 
     frame->OnCloseAll();
     processFor(0);

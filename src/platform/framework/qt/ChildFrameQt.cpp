@@ -1,9 +1,14 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QShortcut>
+#include <QStyle>
 
 #include "platform/framework/Document.h"
 #include "platform/framework/qt/ViewQt.h"
@@ -48,6 +53,8 @@ void CChildFrameQt::ActivateFrame(int showCmd) {
             SetWindowPlacement(*wp);
             showCmd = -1;
         }
+        growToContent();
+        cascadeFromOthers();
     }
     switch (showCmd) {
     case -1:
@@ -64,6 +71,41 @@ void CChildFrameQt::ActivateFrame(int showCmd) {
         break;
     }
     if (QMdiArea* area = mdiArea()) area->setActiveSubWindow(this);
+}
+
+void CChildFrameQt::growToContent() {
+    // A view without a placement of its own sizes its window itself (an image to its pixels).
+    if (m_view == nullptr || m_view->placementSection().empty() || isMinimized() || isMaximized()) return;
+    const QSize need = m_view->sizeHint().expandedTo(m_view->minimumSizeHint());
+    if (!need.isValid()) return;
+    const QMargins frame = contentsMargins();
+    const QMargins inner = layout() != nullptr ? layout()->contentsMargins() : QMargins();
+    QSize want = need.grownBy(frame).grownBy(inner);
+    QMdiArea* area = mdiArea();
+    const QSize room = area != nullptr ? area->viewport()->size() : want;
+    want = want.boundedTo(room).expandedTo(size());
+    if (want == size()) return;
+    resize(want);
+    // Grown past the area's edge: back in, as far as it goes.
+    const QPoint at(std::max(0, std::min(x(), room.width() - width())),
+                    std::max(0, std::min(y(), room.height() - height())));
+    if (at != pos()) move(at);
+}
+
+void CChildFrameQt::cascadeFromOthers() {
+    QMdiArea* area = mdiArea();
+    if (area == nullptr || isMinimized() || isMaximized()) return;
+    std::vector<CPoint> taken;
+    for (const QMdiSubWindow* w : area->subWindowList()) {
+        if (w != this && w->isVisible() && !w->isMinimized() && !w->isMaximized())
+            taken.emplace_back(w->x(), w->y());
+    }
+    // One title bar down and across, as the window menu's Cascade steps.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const QSize room = area->viewport()->size();
+    const CPoint at = cascadePosition(CPoint(x(), y()), CSize(width(), height()), taken,
+                                      CSize(room.width(), room.height()), step);
+    if (at != CPoint(x(), y())) move(at.x, at.y);
 }
 
 void CChildFrameQt::DestroyWindow() {

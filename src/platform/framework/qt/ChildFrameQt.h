@@ -2,7 +2,9 @@
 // An MDI child window: a QMdiSubWindow holding one view, and the framework's
 // CMDIChildWnd in the command route. Closing it asks the document; the last
 // window of a document closes the document. The view's placement is restored
-// when the window first shows and saved when it goes.
+// when the window first shows and saved when it goes; a new window is never
+// smaller than its view needs, does not open exactly over another, and comes
+// to the front with the focus.
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -24,13 +26,19 @@ public:
     CViewQt* view() const { return m_view; }
     CView* GetActiveView() const override;
 
-    // Shows the window (the first time with the view's saved placement, else as
-    // showCmd says) and makes it the active child.
+    // Shows the window (the first time with the view's saved placement, grown to
+    // its content and cascaded off the windows already open; else as showCmd says)
+    // and makes it the active child.
     void ActivateFrame(int showCmd = -1) override;
     // Closes the window without asking anyone; the view leaves its document at once.
     void DestroyWindow() override;
     // The document sets the title (with ":n" when it has several windows).
     void SetWindowText(const std::string& title) override;
+
+    // Moves the window down and across off the corners of the windows shown, so that
+    // it does not lie exactly over one of them; a view that places its window itself
+    // after it opened calls it again.
+    void cascadeFromOthers();
 
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& wp);
@@ -41,6 +49,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A new window is at least as large as its view needs, within the MDI area.
+    void growToContent();
     void rememberGeometry();
     // Saves the placement and takes the view out of its document; runs once.
     void releaseView();

@@ -41,6 +41,20 @@ std::string CViewQt::placementSection() const {
     return cls->m_lpszClassName;
 }
 
+std::optional<WindowPlacement> CViewQt::defaultPlacement() const {
+    if (placementSection().empty()) return std::nullopt;
+    return lowerHalfPlacement();
+}
+
+QSize CViewQt::sizeHint() const {
+    if (layout() != nullptr) return QWidget::sizeHint();
+    QSize hint;
+    for (const QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isVisibleTo(this)) hint = hint.expandedTo(child->sizeHint());
+    }
+    return hint.isValid() ? hint : QWidget::sizeHint();
+}
+
 void CViewQt::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     OnDraw(painter, false);

@@ -48,8 +48,14 @@ public:
     // The settings section of this view's window placement: its class name.
     // Empty (no placement kept) for a view class without its own runtime class.
     virtual std::string placementSection() const;
-    // The placement a view has before any was saved; nullopt lets the MDI area place it.
-    virtual std::optional<WindowPlacement> defaultPlacement() const { return std::nullopt; }
+    // The placement a view has before any was saved. A view that keeps its placement
+    // opens over the lower half of the MDI area's free client area, as the tables and
+    // charts do; one that keeps none (nullopt) is placed by itself or the MDI area.
+    virtual std::optional<WindowPlacement> defaultPlacement() const;
+
+    // What the view needs to show itself: with no layout of its own, a view is a frame
+    // round the widgets it holds (a table covering it, say), so it wants what they want.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
