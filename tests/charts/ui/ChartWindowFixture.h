@@ -39,6 +39,11 @@ protected:
         ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
         app->m_pMainWnd = frame.get();
         frame->show();
+        // The offscreen platform activates every window it shows, the status box shown
+        // after its frame among them; a window manager leaves the frame active.
+        processFor(0);
+        frame->activateWindow();
+        processFor(0);
         ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
         registerChartViews();
         AttachViewFactories(*app, *frame);
