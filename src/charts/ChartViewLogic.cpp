@@ -68,6 +68,7 @@ void ChartViewLogic::OnUpdate(CObject* hintObject) {
     } else if (auto* marker = dynamic_cast<CMarker*>(hintObject)) {
         BuildMarkerItem(marker, true);
     } else if (hintObject == nullptr) {
+        const bool opening = screenTraces.empty();
         const CTraceArray& traces = m_doc.content.traces;
         for (intptr_t i = 0; i < traces.GetSize(); ++i)
             if (auto* trace = static_cast<ZZTrace*>(traces[i])) BuildScreenTrace(trace);
@@ -77,9 +78,34 @@ void ChartViewLogic::OnUpdate(CObject* hintObject) {
             markers.GetNext(pos);
             BuildMarkerItem(marker, false);
         }
+        if (opening && !running()) OpenAtTheRecording();
         m_host.invalidateChart();
     }
     SetActiveTrace(nullptr);
+}
+
+void ChartViewLogic::OpenAtTheRecording() {
+    if (screenTraces.empty()) return;
+    const CScreenTrace& st = *screenTraces.at(0);
+    // The earliest run that is still on the first trace: a ring the monitor did not fill
+    // holds nothing before it.
+    std::optional<double> earliest;
+    const CMarkerList& markers = m_doc.content.markers;
+    for (POSITION pos = markers.GetHeadPosition(); pos != nullptr;) {
+        const CMarker* marker = markers.MarkerAt(pos);
+        markers.GetNext(pos);
+        if (marker == nullptr || marker->label != kRunStartLabel || !std::isfinite(marker->x)) continue;
+        const double pixel = marker->x / secondsPerPixel;
+        if (pixel < st.firstPixel || pixel >= st.lastPixel) continue;
+        if (!earliest || pixel < *earliest) earliest = pixel;
+    }
+    if (!earliest) return;
+    // A recording shorter than the chart ends at its right edge, as the monitor last showed it.
+    int64_t origin = std::min<int64_t>(clampedTrunc(*earliest), int64_t(st.lastPixel) - chartWidth());
+    origin = std::max<int64_t>(origin, st.firstPixel);
+    scrollOrigin = int32_t(std::clamp<int64_t>(origin, INT32_MIN, INT32_MAX));
+    UpdateScrollPos();
+    LayoutMarkers();
 }
 
 void ChartViewLogic::BuildScreenTrace(ZZTrace* trace) {
@@ -657,6 +683,8 @@ std::string ChartViewLogic::TimeStampText() {
 
 void ChartViewLogic::StartMonitor() {
     if (running()) return;
+    // The end and the start mark follow the intervals the samples are about to have.
+    m_doc.PrepareMonitor();
     selectionEnd = selectionStart;
     liveScrolled = 0;
     liveFraction = 0.0;
@@ -664,7 +692,7 @@ void ChartViewLogic::StartMonitor() {
     cursorX = chartWidth();
     UpdateRulerMarks();
     const std::string stamp = TimeStampText();
-    m_doc.NewMarker(&m_markerView, (double(scrollOrigin) + chartWidth()) * secondsPerPixel, "start",
+    m_doc.NewMarker(&m_markerView, (double(scrollOrigin) + chartWidth()) * secondsPerPixel, kRunStartLabel,
                     stamp.c_str());
     m_doc.StartMonitor(&m_chartView);
     m_host.overlayChanged();

@@ -68,6 +68,9 @@ enum ChartKey : int32_t {
 // Program-wide: a left click inserts a marker instead of starting a selection.
 extern int markerMode;
 
+// The label of the marker a run of the monitor begins with.
+inline constexpr const char* kRunStartLabel = "start";
+
 class ChartViewLogic {
 public:
     // Scroll codes (WM_HSCROLL's, and the time ruler's zoom characters).
@@ -101,7 +104,13 @@ public:
     int32_t chartHeight() const { return chartRect.Height(); }
 
     // ---- content
+    // A whole update (no hint) of a view without screen traces opens it: where the earliest
+    // run-start marker lies on the first trace (OpenAtTheRecording), else at its start.
     void OnUpdate(CObject* hintObject);
+    // Scrolls to the earliest run-start marker within the first trace, or, for a recording
+    // shorter than the chart, so that the trace's end is at the right edge; nothing
+    // without such a marker.
+    void OpenAtTheRecording();
     void BuildScreenTrace(ZZTrace* trace);
     // The new item is drawn when draw is set (the chart is repainted).
     void BuildMarkerItem(CMarker* marker, bool draw);

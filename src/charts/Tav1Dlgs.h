@@ -46,7 +46,7 @@ public:
     std::optional<std::string> validate() const override;
 };
 
-// Dialog 8006 "Auxillary Inputs": seven check boxes labelled with the traces' names.
+// Dialog 8006 "Auxiliary Inputs": seven check boxes labelled with the traces' names.
 class CAuxInputsDlg : public DialogData {
 public:
     static constexpr unsigned kDialogId = IDD_AUX_INPUTS;

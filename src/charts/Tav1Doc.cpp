@@ -298,16 +298,21 @@ bool Ctav1Doc::auxOn(int k) const {
     return aux != nullptr && content.traces.IndexOf(const_cast<ZZTrace*>(aux)) >= 0;
 }
 
-void Ctav1Doc::SetTraceIntervals() {
+bool Ctav1Doc::SetTraceIntervals() {
     const double interval = 1.0 / slowRate;
+    bool changed = false;
+    auto set = [&changed](ZZTrace* t, double seconds) {
+        if (t == nullptr) return;
+        changed = changed || t->sampleInterval != seconds;
+        t->setSampleInterval(seconds);
+        t->displayXScale = seconds;
+    };
     for (ZZTrace* t : {cbvTrace, static_cast<ZZTrace*>(spectrumTrace)})
-        if (t != nullptr) t->setSampleInterval(interval), t->displayXScale = interval;
+        set(t, interval);
     for (ZZTrace* aux : auxTraces)
-        if (aux != nullptr) aux->setSampleInterval(interval), aux->displayXScale = interval;
-    if (rawTrace != nullptr) {
-        rawTrace->setSampleInterval(interval / (2 * fftPoints));
-        rawTrace->displayXScale = rawTrace->sampleInterval;
-    }
+        set(aux, interval);
+    set(rawTrace, interval / (2 * fftPoints));
+    return changed;
 }
 
 void Ctav1Doc::ApplyBufferMode(int mode) {
@@ -385,6 +390,12 @@ void Ctav1Doc::applyCaptureSettings() {
         slowRate = tav->setslowrate(slowRate);
         tav->setchannel(inputChannel);
     }
+}
+
+void Ctav1Doc::PrepareMonitor() {
+    if (running) return;
+    applyCaptureSettings();
+    if (SetTraceIntervals()) UpdateAllViews(nullptr);
 }
 
 bool Ctav1Doc::StartMonitor(IChartView* view) {

@@ -80,6 +80,9 @@ public:
     bool SaveSettings() override;
 
     // ---- monitoring
+    // The capture's rate and the intervals from it, so that the views scroll and mark by
+    // the time the samples will really have; the views recompute when an interval changed.
+    void PrepareMonitor() override;
     bool StartMonitor(IChartView* view) override;
     bool StopMonitor() override;
 
@@ -122,8 +125,8 @@ public:
 
     // The traces the idle pass fills, made at new document; false after a memory failure.
     bool CreateInputTraces();
-    // Every trace's interval from slowRate (raw: per sample of the block).
-    void SetTraceIntervals();
+    // Every trace's interval from slowRate (raw: per sample of the block); true when one changed.
+    bool SetTraceIntervals();
     // The stop of the buffer mode: the block limit, or circular when its trace is missing.
     void ApplyBufferMode(int mode);
     // The traces that need making: each only for a positive length, replacing the old one.

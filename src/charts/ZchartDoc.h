@@ -122,6 +122,9 @@ public:
     virtual bool SaveSettings();
 
     // ---- monitoring (live acquisition; the instrument input document overrides)
+    // Called by a view about to run, before it scrolls to the traces' end and marks the
+    // start: a document whose sample intervals follow its source sets them here.
+    virtual void PrepareMonitor() {}
     virtual bool StartMonitor(IChartView* view);
     virtual bool StopMonitor();
 

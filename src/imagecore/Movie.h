@@ -132,8 +132,10 @@ public:
     bool openAVI(const char* path);
     void readAVIframe(int i, CZZimage* image);
     void closeAVI();
-    // With compress the user picks an encoder (a dialog through the Ui seam).
-    bool saveAVI(const char* path, std::string* report, int rate, int step, int from, int to, bool compress);
+    // With compress the user picks an encoder (a dialog through the Ui seam). The stream
+    // plays at rate / scale frames a second.
+    bool saveAVI(const char* path, std::string* report, int rate, int step, int from, int to, bool compress,
+                 int scale = 1);
     void aviwriteopen(const char* path);
     void aviwriteframe();
     void aviwriteclose();

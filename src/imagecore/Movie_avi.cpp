@@ -82,7 +82,7 @@ void CZZMovie::closeAVI() {
 }
 
 bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step, int from, int to,
-                       bool compress) {
+                       bool compress, int scale) {
     std::string ignored;
     std::string& out = report ? *report : ignored;
     out = "saveAVI::";
@@ -121,8 +121,8 @@ bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step
     }
 
     CAviWriter writer;
-    if (!writer.open(path, canvas.width(), canvas.height(), canvas.colourMode() == ZZ_GREY ? 0 : 1, rate, 1,
-                     settings)) {
+    if (!writer.open(path, canvas.width(), canvas.height(), canvas.colourMode() == ZZ_GREY ? 0 : 1, rate,
+                     scale, settings)) {
         LogPrintf("saveAVI %s: %s\n", path, writer.error().c_str());
         switch (writer.failure()) {
         case CAviWriter::kFileOpen:

@@ -23,6 +23,16 @@ constexpr int32_t kMaxPastedWidth = 399;
 constexpr unsigned kStrInternalFailure = 11028;
 constexpr unsigned kStrRotationPrompt = 11001;
 constexpr unsigned kStrLineWidthPrompt = 11049;
+// A button that moves no further than this (client pixels, either way) between down and
+// up clicks; further, it drags.
+constexpr int32_t kClickSlop = 3;
+
+// Every point of the item on one spot: a line of length 0, a circle of radius 0.
+bool hasNoSize(const CDim& dim) {
+    for (const CPoint& p : dim.points)
+        if (p != dim.points.front()) return false;
+    return true;
+}
 
 void repaint(ToolEffects& fx) {
     fx.repaint = true;
@@ -100,9 +110,34 @@ CDim* ImageTools::currentDimension() {
 void ImageTools::startDimension(int32_t type, int32_t kind, ToolEffects& fx) {
     const int32_t i = m_doc.AddDimension(lastPoint, type);
     currentDim = dimInProgress = i;
+    m_drawn = i;
+    m_drawnList = m_doc.GetCurrentListIndex();
     if (i < 0) return;
     rubberBandKind = kind;
     fx.rubberBand = true;
+}
+
+void ImageTools::endDrawing(int32_t index, ToolEffects& fx) {
+    const int32_t i = m_drawn;
+    m_drawn = -1;
+    if (index < 0 || index != i || m_drawnList < 0 || m_drawnList > kDustMaskList) return;
+    CDimList& list = m_doc.List(m_drawnList);
+    if (i >= list.GetCount() || !hasNoSize(*list.GetAt(i))) return;
+    list.RemoveAt(i);
+    if (m_drawnList == m_doc.GetCurrentListIndex()) {
+        for (int32_t* k : {&currentDim, &dimInProgress, &measuringLine, &secondMeasuringLine}) {
+            if (*k == i)
+                *k = -1;
+            else if (*k > i)
+                --*k;
+        }
+    }
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(0);
+    repaint(fx);
+    fx.setupLinescan = true;
+    fx.updateProfile = true;
+    fx.dimensionStatus = true;
 }
 
 void ImageTools::addPointInProgress(ToolEffects& fx) {
@@ -140,6 +175,8 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
     m_map.ImageToClient(&c);
     rubberBand = CRect(c.x, c.y, c.x, c.y);
 
+    m_pressStarted = false;
+    m_pressAt = client;
     CDimList& list = m_doc.CurrentList();
     switch (ImageTool) {
     case MouseTool::select: {
@@ -199,11 +236,14 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
                                  : ImageTool == MouseTool::circles ? CDimList::circle
                                                                    : CDimList::rectangle;
             startDimension(type, ImageTool == MouseTool::rectangles ? 2 : 9, fx);
+            m_pressStarted = dimInProgress >= 0;
         } else {
             // The second click ends a line, a circle or a rectangle.
+            const int32_t i = dimInProgress;
             addPointInProgress(fx);
             dimInProgress = -1;
             rubberBandKind = 0;
+            endDrawing(i, fx);
         }
         break;
     case MouseTool::polylines:
@@ -314,8 +354,10 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
     return fx;
 }
 
-ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint) {
+ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint client) {
     ToolEffects fx;
+    const bool pressStarted = m_pressStarted;
+    m_pressStarted = false;
     CRect r = rubberBand;
     if (ImageTool != MouseTool::moveRoi) r.NormalizeRect();
     m_map.ClientRectToImage(&r);
@@ -345,16 +387,34 @@ ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint) {
         break;
     }
     case MouseTool::lines:
-    case MouseTool::polylines:
     case MouseTool::circles:
-    case MouseTool::polygons:
     case MouseTool::rectangles:
+        // A drag draws the item from where the button went down to where it comes up,
+        // as the rubber band showed it; a click leaves it for the second click.
+        if (pressStarted && dimInProgress >= 0 &&
+            (std::abs(client.x - m_pressAt.x) > kClickSlop ||
+             std::abs(client.y - m_pressAt.y) > kClickSlop)) {
+            const int32_t i = dimInProgress;
+            lastPoint = toImage(client);
+            if (m_doc.GetCurrentListIndex() == kAmcList)
+                lastPoint = {lastPoint.x / 8 * 8, lastPoint.y / 8 * 8};
+            addPointInProgress(fx);
+            dimInProgress = -1;
+            rubberBandKind = 0;
+            endDrawing(i, fx);
+            break;
+        }
+        if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
+        break;
+    case MouseTool::polylines:
+    case MouseTool::polygons:
         if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
         break;
     case MouseTool::freehandLines:
     case MouseTool::freehandAreas:
         // Releasing the button ends a freehand dimension.
         if (dimInProgress >= 0) fx |= OnUpdate(kHintDimension | dimInProgress);
+        endDrawing(dimInProgress, fx);
         dimInProgress = -1;
         break;
     default:
@@ -380,17 +440,22 @@ ToolEffects ImageTools::OnRButtonDown(unsigned, CPoint client) {
 }
 
 ToolEffects ImageTools::OnKillFocus() {
+    ToolEffects fx;
+    endDrawing(dimInProgress, fx);
     dimInProgress = -1;
-    return {};
+    m_pressStarted = false;
+    return fx;
 }
 
 // ---- tool commands
 
 ToolEffects ImageTools::SelectTool(MouseTool tool) {
+    ToolEffects fx;
+    endDrawing(dimInProgress, fx);
     ImageTool = ImageTool == tool ? MouseTool::select : tool;
     currentDim = -1;
     dimInProgress = -1;
-    return {};
+    return fx;
 }
 
 bool ImageTools::isToolChecked(MouseTool tool) {
@@ -400,10 +465,12 @@ bool ImageTools::isToolChecked(MouseTool tool) {
 ToolEffects ImageTools::FinishDimension() {
     ToolEffects fx;
     CDimList& list = m_doc.CurrentList();
+    const int32_t ended = dimInProgress;
     if (dimInProgress >= 0 && dimInProgress < list.GetCount()) {
         list.GetAt(dimInProgress)->Close();
         fx |= OnUpdate(kHintDimension | dimInProgress);
     }
+    endDrawing(ended, fx);
     dimInProgress = -1;
     rubberBandKind = 0;
     list.ClearSelection();
@@ -495,7 +562,7 @@ ToolEffects ImageTools::OnCircularRoi() {
 
 ToolEffects ImageTools::OnEditDelete() {
     const int32_t i = currentDim;
-    currentDim = dimInProgress = -1;
+    currentDim = dimInProgress = m_drawn = -1;
     rubberBandKind = 0;
     capture = false;
     CDimList& list = m_doc.CurrentList();

@@ -149,6 +149,9 @@ private:
     CPoint toImage(CPoint client) const;
     // A new dimension that becomes current and in progress.
     void startDimension(int32_t type, int32_t kind, ToolEffects& fx);
+    // The item a drawing tool made (index) is no longer drawn: when it has no size
+    // (every point on one spot) it is taken out, so it counts nowhere.
+    void endDrawing(int32_t index, ToolEffects& fx);
     void addPointInProgress(ToolEffects& fx);
     // By the step's width and height (image units, signed).
     void moveRoi(const CRect& step);
@@ -157,4 +160,8 @@ private:
 
     ImageToolDocument& m_doc;
     ImageViewLogic& m_map;
+    int32_t m_drawn = -1; // the item the drawing tools are making, in list m_drawnList
+    int32_t m_drawnList = 0;
+    bool m_pressStarted = false; // the button-down started a two-point item at m_pressAt
+    CPoint m_pressAt;            // client units
 };

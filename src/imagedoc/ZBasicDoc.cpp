@@ -607,10 +607,13 @@ void ZBasicDoc::Serialize(CArchive& ar) {
     ar >> version;
     if (version == 0 || version > kArchiveVersion) {
         LogPrintf("image document version %u refused\n", version);
+        // The number means nothing to the user; what the file is (or is not) does.
         throw CArchiveException(CArchiveException::generic,
-                                "This image document was written in a format this program does not know "
-                                "(version " +
-                                    std::to_string(version) + ").");
+                                version > kArchiveVersion && version < 256
+                                    ? "This image was saved by a newer version of the program, which this "
+                                      "version cannot read."
+                                    : "This file is not an image of this program: it may be a results "
+                                      "table, a chart or a file of another program under an image's name.");
     }
     ar >> m_target >> m_showTarget >> magx >> magy >> calibrated >> userunits;
     ar >> m_origin >> m_roi >> m_circularRoi >> m_imagePath;

@@ -25,6 +25,7 @@
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
+#include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -331,7 +332,10 @@ void ZBasicfgDoc::OnFileSaveAs() {
 }
 
 void ZBasicfgDoc::MakeTimedBaseName() {
-    const std::string base = theRecordSettings.basename + formatTime(now(), "-%y%m%d%H%M%S");
+    const CVantrelApp* app = vantrelApp();
+    const std::string stem =
+        SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "image");
+    const std::string base = stem + formatTime(now(), "-%y%m%d%H%M%S");
     // Two series started within one second must not share their files.
     const std::string free = freeName(base, "_000");
     m_timedBaseName = free.empty() ? base : free;
@@ -396,7 +400,9 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 
 void ZBasicfgDoc::NotifySaved() {
     if (m_savedPath.empty()) return;
-    if (!m_quiet && ui().MessageBox(LoadStringText(IDS_OPEN_NEW_FILE), MB_YESNO | MB_ICONQUESTION) == IDYES &&
+    if (!m_quiet &&
+        ui().MessageBox(FormatString1(LoadStringText(IDS_OPEN_NEW_FILE), m_savedPath),
+                        MB_YESNO | MB_ICONQUESTION) == IDYES &&
         theImageTemplate != nullptr)
         theImageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);

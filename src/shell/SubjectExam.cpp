@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Document.h"
 #include "platform/framework/ProgressWindow.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/DbStatement.h"
@@ -65,6 +67,21 @@ void setRecordFolder(const std::string& folder) {
 
 } // namespace
 
+std::string CurrentExaminationFolder(const CVantrelApp& app) {
+    if (app.dataFolder.empty()) return {};
+    if (IsPlainName(app.examFolder) && IsDirectory(app.dataFolder + app.examFolder))
+        return app.dataFolder + app.examFolder + "/";
+    return app.dataFolder;
+}
+
+std::string SaveNameStem(const std::string& name, const std::string& subjectId, const std::string& fallback) {
+    for (const std::string* candidate : {&name, &subjectId, &fallback}) {
+        const size_t start = candidate->find_first_not_of('-');
+        if (start != std::string::npos) return candidate->substr(start);
+    }
+    return "image";
+}
+
 std::optional<std::string> FolderNameProblem(const std::string& text, const std::string& what) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return what + " is empty.";
     if (text.find_first_of("/\\") != std::string::npos)
@@ -98,6 +115,7 @@ void CSelectSubjectDlg::OnInitDialog() {
         LogPrintf("%s\r\n", m_dbLine.substr(from, end - from).c_str());
     LogPrintf("%s\n", m_dbLine.c_str() + from);
     m_id = m_app.subjectId;
+    m_idTyped = m_id;
     FillIdList();
     LoadSubject();
     noteDatabaseProblem();
@@ -174,53 +192,88 @@ void CSelectSubjectDlg::LoadSubject() {
 void CSelectSubjectDlg::OnIdEdited(const std::string& typed) {
     const std::string text = firstChars(typed, kMaxTypedId);
     // Completing while the user deletes would put back what was just deleted,
-    // and an id that begins another could never be typed.
-    const bool deleting = text.size() < m_id.size() && m_id.compare(0, text.size(), text) == 0;
+    // and an id that begins another could never be typed. Typing over the
+    // completion (its first character typed again) is typing, not deleting.
+    const bool deleting = text.size() <= m_idTyped.size() && m_idTyped.compare(0, text.size(), text) == 0;
     m_id = text;
+    m_idTyped = text;
+    m_status.clear();
     FillIdList(!deleting);
 }
 
 void CSelectSubjectDlg::OnIdChosen(int index) {
     if (index < 0 || size_t(index) >= m_idList.size()) return;
     m_id = m_idList[size_t(index)];
+    m_idTyped = m_id;
+    m_status.clear();
     LoadSubject();
     m_listSelection = index;
 }
 
+void CSelectSubjectDlg::showIdInList() {
+    m_idTyped = m_id;
+    FillIdList(false);
+    for (size_t i = 0; i < m_idList.size(); ++i)
+        if (m_idList[i] == m_id) m_listSelection = int(i);
+}
+
 void CSelectSubjectDlg::OnAddNewId() {
+    m_status.clear();
     if (std::optional<std::string> problem = FolderNameProblem(m_id, "The subject ID")) {
         refuse(*problem);
         return;
     }
     ReplaceChar(' ', '_', &m_id);
-    if (m_app.db != nullptr) {
+    m_idTyped = m_id;
+    if (m_app.db == nullptr) {
+        m_status = "No database is open: subject " + m_id + " was not added.";
+        LoadSubject();
+        return;
+    }
+    bool existed = false;
+    {
         DbStatement insert(m_app.db,
                            "INSERT INTO patients ( id, lastused ) VALUES ( ?444, datetime('now') );");
         insert.bindText(444, m_id);
         // An id that exists already is simply loaded.
-        if (insert.step() != SQLITE_CONSTRAINT &&
+        existed = insert.step() == SQLITE_CONSTRAINT;
+        if (!existed &&
             DbFailed(m_app, insert, "The subject " + m_id + " could not be added to the database")) {
             noteDatabaseProblem();
+            m_status = "Subject " + m_id + " was not added.";
             return;
         }
     }
+    showIdInList();
     LoadSubject();
+    m_status = existed ? "Subject " + m_id + " exists already; its details are shown."
+                       : "Subject " + m_id + " added. Fill in the details and press Save / Update Details.";
 }
 
 void CSelectSubjectDlg::OnSaveDetails() {
+    m_status.clear();
+    int changed = 0;
     if (m_app.db != nullptr) {
         DbStatement update(
             m_app.db, "UPDATE patients SET name=?111, surname=?222, comments=?333, lastused=datetime('now') "
                       "WHERE id=?444;");
         if (update.bindText(111, m_name) && update.bindText(222, m_surname) &&
-            update.bindText(333, m_comments) && update.bindText(444, m_id))
-            update.execute();
+            update.bindText(333, m_comments) && update.bindText(444, m_id) && update.execute())
+            changed = sqlite3_changes(m_app.db);
         if (DbFailed(m_app, update, "The details of " + m_id + " could not be saved")) {
             noteDatabaseProblem();
+            m_status = "The details of " + m_id + " were not saved.";
             return;
         }
+        showIdInList();
     }
     LoadSubject();
+    if (m_app.db == nullptr)
+        m_status = "No database is open: nothing was saved.";
+    else if (changed == 0)
+        m_status = "No subject has the ID " + m_id + ", so nothing was saved. Add it as a new ID first.";
+    else
+        m_status = "Details of subject " + m_id + " saved.";
 }
 
 int CSelectSubjectDlg::OnStartNewExam() {
@@ -496,6 +549,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
         // Stop ends the run between files.
         CProgressWindow progress;
         if (!names.empty()) progress.Open("Process Results");
+        std::vector<std::string> skipped;
         const int total = int(names.size());
         for (int i = 0; i < total; ++i) {
             const std::string& name = names[size_t(i)];
@@ -505,10 +559,24 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
             }
             if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {
                 LogPrintf("results file skipped: %s\n", name.c_str());
+                skipped.push_back(name + ": its name leads out of the examination folder");
                 continue;
             }
-            // Every file is offered to the image document, whatever its type.
-            CDocument* doc = theImageTemplate->OpenDocumentFile(app.dataFolder + app.examFolder + "/" + name);
+            const std::string path = app.dataFolder + app.examFolder + "/" + name;
+            // Each file goes to the document that reads its kind (as File/Open does): a
+            // results table or a chart is no image.
+            if (app.docManager().TemplateFor(AfxFullPath(path)) == nullptr) {
+                LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
+                skipped.push_back(name + ": the program opens no files of this kind");
+                continue;
+            }
+            std::error_code missing;
+            if (!std::filesystem::exists(path, missing)) {
+                LogPrintf("results file missing: %s\n", path.c_str());
+                skipped.push_back(name + ": the file is not in the examination folder");
+                continue;
+            }
+            CDocument* doc = app.OpenDocumentFile(path);
             if (doc == nullptr || postprocess == 0) continue;
             if (auto* image = dynamic_cast<IImageDocProcessing*>(doc)) {
                 image->RunFindCapillaries();
@@ -516,6 +584,15 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
             }
         }
         progress.Close();
+        if (!skipped.empty()) {
+            std::string text = skipped.size() == 1
+                                   ? "Process Results left out one file of this examination:"
+                                   : "Process Results left out " + std::to_string(skipped.size()) +
+                                         " files of this examination:";
+            for (const std::string& line : skipped)
+                text += "\n" + line;
+            ui().MessageBox(text, MB_OK | MB_ICONINFORMATION);
+        }
     }
     frame.PostCommand(ID_WINDOW_TILE_VERT);
     frame.PostCommand(ID_VIEW_EXAMS);

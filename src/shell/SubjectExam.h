@@ -19,6 +19,15 @@
 class CVantrelApp;
 class IShellFrame;
 
+// Where file dialogs without a place of their own start: the current examination's
+// folder, else the data folder (both with their "/"), else nothing.
+std::string CurrentExaminationFolder(const CVantrelApp& app);
+
+// The stem of the names live images and recordings are saved under: the recording bar's
+// Name, or without one the current subject's id, or fallback. It never begins with "-",
+// which shell tools would read as an option.
+std::string SaveNameStem(const std::string& name, const std::string& subjectId, const std::string& fallback);
+
 // Why text cannot be part of an examination folder name (it is empty, or holds
 // "/", "\", ".." or a control character); nothing when it can. what names the
 // field in the message ("The subject ID").
@@ -33,7 +42,12 @@ public:
 
     explicit CSelectSubjectDlg(CVantrelApp& app);
 
-    std::string m_id;                  // id field (combo 4076)
+    std::string m_id; // id field (combo 4076)
+    // The part of m_id the user typed; the rest was completed and is shown selected,
+    // so that typing on replaces it.
+    std::string m_idTyped;
+    // What the last button did, in a line of the dialog ("Subject P002 added.").
+    std::string m_status;
     std::string m_comments;            // 4078
     std::string m_name;                // 4254
     std::string m_surname;             // 4364
@@ -49,12 +63,15 @@ public:
     void FillIdList();
     // Shows the subject of the id text; when it exists it becomes current.
     void LoadSubject();
-    // The user typed in the id field. While characters are only being deleted
-    // a single match is listed but not completed (unless it is the text itself).
+    // The user typed in the id field. A single match completes the id after what was
+    // typed. An edit that only takes characters away from what was typed (the
+    // completion deleted, or the text shortened) lists a single match but does
+    // not complete it (unless it is the text itself).
     void OnIdEdited(const std::string& typed);
     // The user chose an entry of the list.
     void OnIdChosen(int index);
-    // Buttons. The Qt dialog copies its edits into the fields first.
+    // Buttons. The Qt dialog copies its edits into the fields first. Both refill
+    // the list with the id and say in m_status what they did.
     void OnAddNewId();
     void OnSaveDetails();
     // The dialog's end code, or 0 when it must stay open (the user was told why).
@@ -63,6 +80,8 @@ public:
 
 private:
     void FillIdList(bool completeSingle);
+    // The list for the id as it stands (nothing completed), its entry selected.
+    void showIdInList();
     // Without the database that is configured, the database line says why.
     void noteDatabaseProblem();
 

@@ -6,6 +6,7 @@
 #include "platform/framework/Frame.h"
 #include "shell/AboutDlgData.h"
 #include "shell/Settings.h"
+#include "shell/SubjectExam.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -40,6 +41,7 @@ void CVantrelApp::OnFileOpen() {
     spec.filter = kOpenFilter;
     spec.multiSelect = true;
     spec.overwritePrompt = false;
+    spec.initialPath = CurrentExaminationFolder(*this);
     // The dialog reports no error codes here: an empty answer is a cancel.
     const std::vector<std::string> paths = ui().OpenFiles(spec);
     int opened = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "imagecore/AviRate.h"
 #include "platform/framework/Ui.h"
 
 // A frame rate every division by it survives: finite, above 0 and giving a frame
@@ -56,4 +57,15 @@ public:
     bool recalculateRate(int32_t typedRate, int32_t typedStep);
     // The rate "Recalculate rate" divides, kept for the program run by every export dialog.
     static int32_t baseRate;
+
+    // The whole rate offered for a recording of fps exported every step-th frame: fps / step
+    // rounded, within kLowest..kHighest.
+    static int32_t offeredRate(double fps, int32_t step);
+    // The stream rate written for a recording of fps: the recording's own rate per exported
+    // frame (aviRateOf) when m_rate is that rounded, else m_rate frames a second.
+    AviRate streamRate(double fps) const;
 };
+
+// What an AVI export did, for the user, from saveAVI's result and report.
+std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
+                             const AviRate& rate, int32_t step);

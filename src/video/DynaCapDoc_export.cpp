@@ -2,12 +2,17 @@
 // step and compressor, and the uncompressed export beside the movie that batch runs use.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "imagecore/AviRate.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "shell/SubjectExam.h"
 #include "shell/VantrelApp.h"
+#include "shell/dbDocument.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 
@@ -17,6 +22,22 @@ std::optional<std::string> CAviExportDlg::validate() const {
     if (m_rate < kLowest || m_rate > kHighest || m_step < kLowest || m_step > kHighest)
         return "Please enter an integer between 1 and 60.";
     return std::nullopt;
+}
+
+int32_t CAviExportDlg::offeredRate(double fps, int32_t step) {
+    // Rounded: a 30 frames a second camera measured at 29.999945 is offered 30, not 29.
+    const double perFrame = fps / std::max(step, kLowest);
+    if (!std::isfinite(perFrame) || perFrame <= 0.0) return kLowest;
+    return int32_t(std::clamp(std::round(perFrame), double(kLowest), double(kHighest)));
+}
+
+AviRate CAviExportDlg::streamRate(double fps) const {
+    // The rate offered for the step, kept, means "as recorded": the file then states the
+    // recording's own rate, exactly; any other is the user's choice of whole frames.
+    const double perFrame = fps / std::max(m_step, kLowest);
+    if (std::isfinite(perFrame) && perFrame > 0.0 && m_rate == int32_t(std::round(perFrame)))
+        return aviRateOf(perFrame);
+    return {m_rate, 1};
 }
 
 bool CAviExportDlg::recalculateRate(int32_t typedRate, int32_t typedStep) {
@@ -31,30 +52,68 @@ bool CAviExportDlg::recalculateRate(int32_t typedRate, int32_t typedStep) {
     return true;
 }
 
-namespace {
-
-// The document's frame rate as the whole frames per second an AVI stream is written at.
-int32_t wholeRate(double fps) {
-    return fps >= 1.0 && fps < 1e9 ? int32_t(fps) : 1;
+std::string aviRateText(const AviRate& rate) {
+    char text[32];
+    if (rate.scale == 1) {
+        std::snprintf(text, sizeof text, "%d", int(rate.rate));
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.3f", rate.fps());
+    std::string out = text;
+    while (out.back() == '0')
+        out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out;
 }
 
-} // namespace
+std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
+                             const AviRate& rate, int32_t step) {
+    auto has = [&report](const char* text) { return report.find(text) != std::string::npos; };
+    if (written)
+        return "The selected frames were exported to\n" + path + "\nplaying at " + aviRateText(rate) +
+               " frames a second" + (has("not compressing.") ? ", uncompressed." : ".");
+    std::string why;
+    if (has("failed:n<1"))
+        why = "The selection holds fewer frames than one step of " + std::to_string(step) + ".";
+    else if (has("failed:canvas too large"))
+        why = "The frames, placed at their movement corrections, would need a picture larger than an AVI "
+              "file can hold. Reset the corrections of the selection and export again.";
+    else if (has("failed AVI file open"))
+        why =
+            "The file could not be created there. Check that the folder exists and that you may write in it.";
+    else if (has("compress start failed."))
+        why = "The compressor chosen could not be started. Export again with another one, or uncompressed.";
+    else if (has("failed AVI create stream") || has("failed AVI set format"))
+        why = "The file could not be set up for these frames.";
+    else if (has("failed AVI file close"))
+        why = "The file could not be finished; the disc may be full.";
+    else if (has("bad frame"))
+        return "Not every frame could be written to\n" + path +
+               "\nThe file holds the frames that were. The program log tells which failed.";
+    else
+        why = "The program log tells why.";
+    return "The video was not exported to\n" + path + "\n" + why;
+}
 
 void CDynaCapDoc::OnExportAvi() {
     FileDialogSpec spec;
     spec.filter = "Movies (*.avi)|*.avi|All files (*.*)|*.*||";
     spec.overwritePrompt = true;
     if (!HasFrames()) return;
+    const CVantrelApp* app = vantrelApp();
+    if (app != nullptr) spec.initialPath = CurrentExaminationFolder(*app);
     CAviExportDlg dlg;
-    dlg.m_rate = std::clamp(wholeRate(m_fps), CAviExportDlg::kLowest, CAviExportDlg::kHighest);
+    dlg.m_rate = CAviExportDlg::offeredRate(m_fps, 1);
     dlg.m_step = 1;
     if (ui().DoModal(dlg) == IDOK) {
         if (const std::optional<std::string> path = ui().SaveFile(spec)) {
+            const AviRate rate = dlg.streamRate(m_fps);
             std::string report;
-            m_movie->saveAVI(path->c_str(), &report, dlg.m_rate, dlg.m_step, m_firstSelected, m_lastSelected,
-                             true);
+            const bool written = m_movie->saveAVI(path->c_str(), &report, rate.rate, dlg.m_step,
+                                                  m_firstSelected, m_lastSelected, true, rate.scale);
             LogPrintf("export %s: %s\n", path->c_str(), report.c_str());
-            ui().MessageBox(report);
+            ui().MessageBox(aviExportMessage(written, report, *path, rate, dlg.m_step),
+                            written ? MB_OK : MB_OK | MB_ICONEXCLAMATION);
         }
     }
     // Reading the range may have moved the movie's current frame.
@@ -76,8 +135,9 @@ void CDynaCapDoc::OnExportUncompressedAvi() {
     const std::string path = source + "-export.avi";
     LogPrintf("converting %s\n", source.c_str());
     std::string report;
-    const bool written =
-        m_movie->saveAVI(path.c_str(), &report, wholeRate(m_fps), 1, m_firstSelected, m_lastSelected, false);
+    const AviRate rate = aviRateOf(m_fps);
+    const bool written = m_movie->saveAVI(path.c_str(), &report, rate.rate, 1, m_firstSelected,
+                                          m_lastSelected, false, rate.scale);
     LogPrintf("%s: %s\n", path.c_str(), report.c_str());
     if (!written) BatchStepFailed("export uncompressed avi: " + path + " not written: " + report);
 }

@@ -17,6 +17,9 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
+#include "shell/SubjectExam.h"
+#include "shell/VantrelApp.h"
+#include "shell/dbDocument.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
 #include "video/ImageSequenceDlg.h"
@@ -157,7 +160,10 @@ std::string CDynaRecDoc::discStem(std::time_t start) const {
     std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
     std::string folder = theRecordSettings.recorddir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string base = AfxFullPath(folder + theRecordSettings.basename + stamp);
+    const CVantrelApp* app = vantrelApp();
+    const std::string name =
+        SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "recording");
+    const std::string base = AfxFullPath(folder + name + stamp);
     std::string stem = base;
     for (int n = 1; anyTaken(stem); ++n)
         stem = base + "_" + std::to_string(n);

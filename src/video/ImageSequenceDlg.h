@@ -19,7 +19,7 @@ public:
     static constexpr int32_t kMaxFrames = 10000000;
     static constexpr int32_t kMaxSkip = 100000;
 
-    int32_t m_frames = 150;    // "Number of frames to aquire"
+    int32_t m_frames = 150;    // "Number of frames to acquire"
     int32_t m_skip = 0;        // "Frames to skip between each saved frame"
     int32_t m_duration = 0;    // "Duration of recording (secs.)"
     bool m_loop = true;        // "Loop (record until stopped)"

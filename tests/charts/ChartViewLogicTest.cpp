@@ -368,6 +368,52 @@ TEST_F(ChartViewLogicTest, ATraceEndingInsideTheChartScrollsOnlyThePartLeftOfIts
     EXPECT_TRUE(none.liveScrolls.empty());
 }
 
+// A chart opens at the recording: at the earliest run-start mark still on its first trace,
+// with a recording shorter than the chart ending at the right edge; without such a mark at
+// the trace's start, as before.
+TEST_F(ChartViewLogicTest, AChartOpensAtTheEarliestRunStillOnItsFirstTrace) {
+    struct Mark {
+        const char* label;
+        double x;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Mark> marks;
+        int32_t origin;
+    };
+    // 1000 samples, 0.1 s apart and per pixel: pixels [0, 1000); the chart is 600 wide.
+    const Case cases[] = {
+        {"no marks", {}, 0},
+        {"a run from 30 s", {{"start", 30.0}}, 300},
+        {"the earliest of two runs", {{"start", 50.0}, {"start", 20.0}}, 200},
+        {"a run shorter than the chart", {{"start", 70.0}}, 400},
+        {"a run that left the ring, and other marks", {{"start", -5.0}, {"7", 30.0}, {"start", 150.0}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestChartDoc chart;
+        auto* t = new ZZTrace(SAMPLE_DOUBLE, 1000);
+        t->sampleInterval = 0.1;
+        t->displayXScale = 0.1;
+        ASSERT_TRUE(chart.AddTrace(t, false));
+        for (const Mark& m : c.marks) {
+            auto* marker = new CMarker;
+            marker->label = m.label;
+            marker->x = m.x;
+            chart.content.markers.AddTail(marker);
+        }
+        LogicView view(chart, 600, 200);
+        chart.UpdateAllViews(nullptr);
+        EXPECT_EQ(view.logic.scrollOrigin, c.origin);
+        EXPECT_EQ(view.timeRulerOrigin, c.origin);
+
+        // Later updates leave the place the user scrolled to.
+        view.logic.Scroll(ChartViewLogic::kTop);
+        chart.UpdateAllViews(nullptr);
+        EXPECT_EQ(view.logic.scrollOrigin, 0);
+    }
+}
+
 TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSample) {
     LogicView view(doc, 400, 200);
     addDoubleTrace(doc, 1000, 1.0, 1.0, ramp);

@@ -185,6 +185,46 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     EXPECT_DOUBLE_EQ(start->x, startX);
 }
 
+// One time base: the monitor scrolls, labels and marks by the intervals its samples really
+// have (it used to keep the scale of the rate before the capture's, so the "start" mark and
+// the labels lay 17 % beyond the data), and the saved chart reopens at the recording with
+// the same times, not at the empty part of the ring before it.
+TEST_F(Tav1DocTest, TheReopenedChartShowsTheRecordingAtTheMonitorsTimes) {
+    ASSERT_NE(doc->slowRate, 23.4375) << "the document starts from its stored rate, not the capture's";
+    doc->RunMonitorView();
+    const int blocks = 200;
+    runBuffers(blocks);
+    doc->StopMonitorView();
+    const ZZTrace& cbv = *doc->cbvTrace;
+    const double ringEnd = cbv.data->count * cbv.sampleInterval;
+    const double firstRecorded = ringEnd - blocks * cbv.sampleInterval;
+    ASSERT_EQ(doc->content.markers.GetCount(), 1);
+    const CMarker& start = *doc->content.markers.MarkerAt(doc->content.markers.GetHeadPosition());
+    EXPECT_NEAR(start.x, firstRecorded, 2 * view->logic.secondsPerPixel)
+        << "the run begins at its first sample";
+    // The monitor's time ruler: the right edge is the ring's end.
+    const CScreenTrace& shown = *view->logic.screenTraces.at(0);
+    EXPECT_NEAR(shown.lastPixel * view->logic.secondsPerPixel, ringEnd, view->logic.secondsPerPixel);
+    EXPECT_EQ(view->timeRulerOrigin, view->logic.scrollOrigin);
+    EXPECT_DOUBLE_EQ(view->timeRulerScale, view->logic.secondsPerPixel);
+
+    const std::string path = dir.file("monitor.zz1");
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CReviewDoc review;
+    review.m_bAutoDelete = false;
+    ASSERT_TRUE(review.OnOpenDocument(path));
+    LogicView reviewView(review, 600, 300);
+    review.UpdateAllViews(nullptr);
+    const ChartViewLogic& opened = reviewView.logic;
+    const double left = opened.scrollOrigin * opened.secondsPerPixel;
+    const double right = (opened.scrollOrigin + opened.chartWidth()) * opened.secondsPerPixel;
+    EXPECT_LE(left, firstRecorded + opened.secondsPerPixel) << "the recording's first sample is shown";
+    EXPECT_GE(right, ringEnd - opened.secondsPerPixel) << "and so is its last";
+    EXPECT_EQ(reviewView.timeRulerOrigin, opened.scrollOrigin);
+    const CMarker& reopened = *review.content.markers.MarkerAt(review.content.markers.GetHeadPosition());
+    EXPECT_DOUBLE_EQ(reopened.x, start.x) << "the same time in both";
+}
+
 // The four bandwidths give the capture's rates; the index stays within the table.
 TEST_F(Tav1DocTest, BandwidthSetsTheRateAndTheBinWidth) {
     struct Case {

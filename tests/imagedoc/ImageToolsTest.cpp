@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -47,6 +48,159 @@ TEST_F(ToolsTest, LineToolTakesTwoClicksPerLine) {
     EXPECT_EQ(tools.currentDim, 1);
     EXPECT_EQ(tools.dimInProgress, 1);
     EXPECT_EQ(ImageTool, MouseTool::lines);
+}
+
+// A gesture that ends leaves no item of no size (a line of length 0, a circle of radius 0):
+// such items used to stay and count in N and in the capillary density. A drag with a
+// two-point tool draws the item the rubber band showed.
+TEST_F(ToolsTest, GesturesLeaveNoItemOfNoSize) {
+    struct Case {
+        const char* what;
+        MouseTool tool;
+        std::function<void()> gesture;
+        std::vector<std::vector<CPoint>> items; // the points of what stays
+        int32_t inProgress;
+    };
+    const Case cases[] = {
+        {"line dragged",
+         MouseTool::lines,
+         [this] {
+             drag({10, 10}, {{20, 12}, {40, 20}});
+         },
+         {{{10, 10}, {40, 20}}},
+         -1},
+        {"circle dragged",
+         MouseTool::circles,
+         [this] {
+             drag({10, 10}, {{30, 10}});
+         },
+         {{{10, 10}, {30, 10}}},
+         -1},
+        {"rectangle dragged",
+         MouseTool::rectangles,
+         [this] {
+             drag({10, 10}, {{30, 25}});
+         },
+         {{{10, 10}, {30, 25}}},
+         -1},
+        {"two drags, two lines",
+         MouseTool::lines,
+         [this] {
+             drag({10, 10}, {{40, 10}});
+             drag({10, 30}, {{10, 60}});
+         },
+         {{{10, 10}, {40, 10}}, {{10, 30}, {10, 60}}},
+         -1},
+        {"line clicked twice on one spot",
+         MouseTool::lines,
+         [this] {
+             click({10, 10});
+             click({10, 10});
+         },
+         {},
+         -1},
+        {"circle double-clicked",
+         MouseTool::circles,
+         [this] {
+             click({10, 10});
+             tools.OnLButtonDblClk();
+         },
+         {},
+         -1},
+        {"line begun, then Esc",
+         MouseTool::lines,
+         [this] {
+             click({10, 10});
+             tools.OnCancelTool();
+         },
+         {},
+         -1},
+        {"line begun, then another tool",
+         MouseTool::lines,
+         [this] {
+             click({10, 10});
+             tools.SelectTool(MouseTool::circles);
+         },
+         {},
+         -1},
+        {"circle begun, then the focus goes",
+         MouseTool::circles,
+         [this] {
+             click({10, 10});
+             tools.OnKillFocus();
+         },
+         {},
+         -1},
+        {"freehand click",
+         MouseTool::freehandLines,
+         [this] {
+             click({10, 10});
+         },
+         {},
+         -1},
+        {"polygon of one point",
+         MouseTool::polygons,
+         [this] {
+             click({10, 10});
+             tools.OnLButtonDblClk();
+         },
+         {},
+         -1},
+        // A hand that shakes a little still clicks: the line waits for its second click.
+        {"line clicked with a tremor",
+         MouseTool::lines,
+         [this] {
+             drag({10, 10}, {{12, 13}});
+         },
+         {{{10, 10}}},
+         0},
+        {"then clicked again",
+         MouseTool::lines,
+         [this] {
+             drag({10, 10}, {{12, 13}});
+             click({50, 50});
+         },
+         {{{10, 10}, {50, 50}}},
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools.OnCancelTool();
+        list().RemoveAll();
+        tools.SelectTool(c.tool);
+        doc.allViewsHints.clear();
+        c.gesture();
+        ASSERT_EQ(size_t(list().GetCount()), c.items.size());
+        for (size_t i = 0; i < c.items.size(); ++i)
+            EXPECT_EQ(list().GetAt(int32_t(i))->points, c.items[i]);
+        EXPECT_EQ(tools.dimInProgress, c.inProgress);
+        EXPECT_LT(tools.currentDim, list().GetCount());
+        if (c.items.empty())
+            EXPECT_FALSE(doc.allViewsHints.empty()) << "the other views (and the list window) are told";
+    }
+}
+
+// Items that were there before the gesture (one-point counting points among them) are
+// never taken for ones just drawn.
+TEST_F(ToolsTest, EndingAGestureKeepsItemsItDidNotDraw) {
+    list().AddNew({5, 5}, CDimList::countingPoint);
+    list().AddNew({9, 9}, CDimList::countingPoint);
+    // Tab makes a counting point current and in progress; each way of ending that keeps it.
+    tools.OnNextDimension();
+    ASSERT_EQ(tools.dimInProgress, 0);
+    tools.OnCancelTool();
+    tools.OnNextDimension();
+    tools.OnKillFocus();
+    tools.OnNextDimension();
+    tools.OnLButtonDblClk();
+    EXPECT_EQ(list().GetCount(), 2);
+
+    tools.SelectTool(MouseTool::lines);
+    click({30, 30});
+    click({30, 30}); // a line of one spot, after the two points
+    ASSERT_EQ(list().GetCount(), 2);
+    EXPECT_EQ(list().GetAt(0)->points, (std::vector<CPoint>{{5, 5}}));
+    EXPECT_EQ(list().GetAt(1)->points, (std::vector<CPoint>{{9, 9}}));
 }
 
 TEST_F(ToolsTest, EachToolMakesItsKindOfDimension) {

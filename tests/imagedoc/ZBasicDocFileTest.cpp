@@ -360,3 +360,29 @@ TEST_F(ZBasicDocFiles, AnImageThatCannotBeWrittenSaysWhy) {
         EXPECT_FALSE(dir.read(name).has_value());
     }
 }
+
+// A file that is no image of this program says so in words, not by the number it began
+// with (a results table began "version 4294901781").
+TEST_F(ZBasicDocFiles, AFileOfAnotherKindSaysWhatItIsNot) {
+    struct Case {
+        uint32_t first;
+        const char* says;
+    };
+    for (const Case& c : {Case{0xFFFF0015u, "This file is not an image of this program"},
+                          Case{0u, "This file is not an image of this program"},
+                          Case{12u, "This image was saved by a newer version of the program"}}) {
+        SCOPED_TRACE(c.first);
+        script.messages.clear();
+        std::vector<uint8_t> bytes(64, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(i)] = uint8_t(c.first >> (8 * i));
+        const std::string path = dir.write("other.vt1", bytes);
+        ZBasicDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(script.messages.size(), 1u);
+        const std::string& text = script.messages[0].text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_EQ(text.find("version " + std::to_string(c.first)), std::string::npos) << text;
+        EXPECT_TRUE(log.contains("image document version " + std::to_string(c.first) + " refused"));
+    }
+}

@@ -69,7 +69,10 @@ TEST_F(LiveDoc, TimedNamesAreTheBaseNameAndTheTimeInTheRecordingFolder) {
         std::string stem;
     } cases[] = {
         {"nail", "nail" + stamp(clock)},
-        {"", stamp(clock + 1)}, // no base name: the name begins with the time's "-"
+        // No base name and no subject: a word, so the name does not begin with the time's "-",
+        // which shell tools take for an option.
+        {"", "image" + stamp(clock + 1)},
+        {"--x", "x" + stamp(clock + 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
@@ -80,7 +83,7 @@ TEST_F(LiveDoc, TimedNamesAreTheBaseNameAndTheTimeInTheRecordingFolder) {
         EXPECT_TRUE(log.contains("ZBasicfgDoc::DoTimedSave=" + c.stem + "_000\n"));
         ++clock;
     }
-    EXPECT_EQ(script.beeps, 2);
+    EXPECT_EQ(script.beeps, 3);
     EXPECT_TRUE(script.messages.empty());
 }
 
@@ -246,7 +249,9 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
         EXPECT_TRUE(doc->GetPathName().empty());
     }
     EXPECT_EQ(script.saveFileSpecs.size(), 2u);
-    EXPECT_EQ(occurrences(script.lastMessage(), "Open the new file?"), 1);
+    EXPECT_EQ(script.lastMessage(), "The image was saved as\n" +
+                                        recorded("saved " + std::to_string(ID_FILE_SAVE_AS) + ".vt1") +
+                                        "\nOpen it in a window of its own?");
     EXPECT_EQ(doc->m_poster.GetSize(), 2);
     // Each file has its own pixels.
     EXPECT_TRUE(IsRegularFile(recorded("saved " + std::to_string(ID_FILE_SAVE) + ".bmp")));
@@ -372,6 +377,16 @@ TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {
             differ += image->GetImage()->row(y)[x] != frame[size_t(y) * 96 + size_t(x)];
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(reread(second + "_000")->m_saveCount, 1);
+}
+
+// Without a base name the subject's id begins the names.
+TEST_F(LiveDocExamination, WithoutABaseNameTheSubjectIdBeginsTheName) {
+    startLive();
+    theRecordSettings.basename.clear();
+    ASSERT_TRUE(doc->SaveMarkerImage(nullptr));
+    const std::string stem = "AB_1" + stamp(clock);
+    EXPECT_EQ(filedNames(), std::vector<std::string>{stem + "_000.vt1"});
+    EXPECT_TRUE(IsRegularFile(recordings + "/" + stem + "_000.vt1"));
 }
 
 // Save proposes the examination folder; taking the proposal does not make it the document's

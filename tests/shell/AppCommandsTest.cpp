@@ -67,6 +67,27 @@ TEST_F(CommandsTest, FileOpenOpensEveryChosenFileAndCascadesSeveral) {
     }
 }
 
+// File/Open starts in the current examination's folder (the data folder without one); it
+// used to start wherever the program's working folder happened to be.
+TEST_F(CommandsTest, FileOpenStartsInTheCurrentExaminationFolder) {
+    startAllModules();
+    dir.write("data/AB_1-left/.keep", "");
+    struct Case {
+        std::string dataFolder, examFolder, start;
+    };
+    const std::string data = dir.file("data") + "/";
+    for (const Case& c : {Case{data, "AB_1-left", data + "AB_1-left/"}, Case{data, "", data},
+                          Case{data, "gone", data}, Case{data, "../AB_1-left", data}, Case{"", "", ""}}) {
+        SCOPED_TRACE(c.examFolder);
+        app->dataFolder = c.dataFolder;
+        app->examFolder = c.examFolder;
+        user.openFileSpecs.clear();
+        EXPECT_TRUE(send(ID_FILE_OPEN));
+        ASSERT_EQ(user.openFileSpecs.size(), 1u);
+        EXPECT_EQ(user.openFileSpecs[0].initialPath, c.start);
+    }
+}
+
 TEST_F(CommandsTest, FileOpenWithoutDocumentTypesDoesNothing) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\n");
     ASSERT_TRUE(start());

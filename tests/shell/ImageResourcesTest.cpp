@@ -117,21 +117,21 @@ const std::pair<const char*, unsigned> kImageItems[] = {
     {"Edit/Notes...", 32848},
     {"View/Show Crosshair", 33002},
     {"View/Grid", 32891},
-    {"View/Palettte/Greylevel", 32890},
-    {"View/Palettte/Colour", 32960},
-    {"View/Palettte/Red", 32964},
-    {"View/Palettte/Green", 32889},
-    {"View/Palettte/Blue", 32787},
-    {"View/Palettte/Multicolour", 32929},
-    {"View/Palettte/Contour2", 32806},
-    {"View/Palettte/Contour4", 32807},
-    {"View/Palettte/Contour8", 32808},
-    {"View/Palettte/Contour16", 32805},
-    {"View/Palettte/zero as black", 32786},
+    {"View/Palette/Greylevel", 32890},
+    {"View/Palette/Colour", 32960},
+    {"View/Palette/Red", 32964},
+    {"View/Palette/Green", 32889},
+    {"View/Palette/Blue", 32787},
+    {"View/Palette/Multicolour", 32929},
+    {"View/Palette/Contour2", 32806},
+    {"View/Palette/Contour4", 32807},
+    {"View/Palette/Contour8", 32808},
+    {"View/Palette/Contour16", 32805},
+    {"View/Palette/zero as black", 32786},
     {"View/Auto adjust display", 32769},
     {"View/display brightness up", 33113},
     {"View/display brightness down", 33114},
-    {"View/display darkeness up", 33115},
+    {"View/display darkness up", 33115},
     {"View/display darkness down", 33116},
     {"Tools/Pan image", 32943},
     {"Tools/ROI", 33008},
@@ -241,3 +241,25 @@ TEST(ImageResources, ContextMenuIsTheDimensionsPopUp) {
 }
 
 } // namespace
+
+// Menu texts are what the user reads: the commands carry their words spelled right.
+TEST(ImageResources, MenuTextsAreSpelledRight) {
+    const std::pair<unsigned, std::pair<const char*, unsigned>> named[] = {
+        {IDR_MAINFRAME, {"Window/Open acquisition windows", 33075}},
+        {IDR_IMAGE, {"View/Palette/Greylevel", 32890}},
+        {IDR_IMAGE, {"View/display darkness up", 33115}},
+        {IDR_TAV1_INPUT, {"Settings/Auxiliary Input settings...", 32778}},
+    };
+    for (const auto& [menu, item] : named)
+        expectAt(itemsByPath(registeredMenu(menu)), item.first, item.second, "missing: ");
+    for (unsigned menu :
+         {IDR_MAINFRAME, IDR_AVI_VIDEO, IDR_IMAGE, IDR_TAV1_INPUT, IDR_FROZEN_VIDEO, IDR_VIDEO, IDR_CHART,
+          IDR_POPUP_DIMENSION, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST}) {
+        for (const MenuEntry& e : registeredMenu(menu)) {
+            if (e.text == nullptr) continue;
+            const std::string text = plain(e.text);
+            for (const char* wrong : {"Palettte", "darkeness", "aquisition", "aquire", "Auxillary"})
+                EXPECT_EQ(text.find(wrong), std::string::npos) << menu << ": " << text;
+        }
+    }
+}

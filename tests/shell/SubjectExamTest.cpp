@@ -224,6 +224,74 @@ TEST_F(SubjectExamTest, AddAsNewIdStoresBlanksAsUnderscoresAndLoadsIt) {
     EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
 }
 
+// Both buttons show their id in the list and say what they did; without that the list
+// stayed as it was and nothing told whether the subject was stored.
+TEST_F(SubjectExamTest, AddAndSaveShowTheIdInTheListAndSaySo) {
+    addSubject("P001", "Ann", "Best");
+    sql("UPDATE patients SET lastused='2024-01-01 10:00:00';");
+    CSelectSubjectDlg dlg(app);
+    dlg.OnInitDialog();
+    dlg.m_id = "P0"; // as the field holds it when a button is pressed
+
+    struct Step {
+        std::function<void(CSelectSubjectDlg&)> act;
+        std::string id;
+        std::vector<std::string> list;
+        std::string status;
+    };
+    const Step steps[] = {
+        {[](CSelectSubjectDlg& d) { d.OnAddNewId(); },
+         "P0",
+         {"P0", "P001"},
+         "Subject P0 added. Fill in the details and press Save / Update Details."},
+        {[](CSelectSubjectDlg& d) {
+             d.m_name = "Paul";
+             d.OnSaveDetails();
+         },
+         "P0",
+         {"P0", "P001"},
+         "Details of subject P0 saved."},
+        {[](CSelectSubjectDlg& d) { d.OnAddNewId(); },
+         "P0",
+         {"P0", "P001"},
+         "Subject P0 exists already; its details are shown."},
+        {[](CSelectSubjectDlg& d) {
+             d.m_id = "Q7";
+             d.OnSaveDetails();
+         },
+         "Q7",
+         {},
+         "No subject has the ID Q7, so nothing was saved. Add it as a new ID first."},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.status);
+        step.act(dlg);
+        EXPECT_EQ(dlg.m_id, step.id);
+        EXPECT_EQ(dlg.m_idTyped, step.id) << "nothing is left completed";
+        EXPECT_EQ(dlg.m_idList, step.list);
+        if (!step.list.empty()) {
+            ASSERT_GE(dlg.m_listSelection, 0);
+            EXPECT_EQ(dlg.m_idList[size_t(dlg.m_listSelection)], step.id);
+        }
+        EXPECT_EQ(dlg.m_status, step.status);
+    }
+    EXPECT_EQ(column("SELECT id || ':' || ifnull(name, '') FROM patients ORDER BY id;"),
+              (std::vector<std::string>{"P0:Paul", "P001:Ann"}));
+    dlg.OnIdEdited("P00");
+    EXPECT_EQ(dlg.m_status, "") << "typing clears what the last button said";
+}
+
+TEST(SaveNameStem, TheNameTheSubjectOrAWordNeverADash) {
+    struct Case {
+        std::string name, subject, fallback, stem;
+    };
+    for (const Case& c : {Case{"nail", "AB_1", "image", "nail"}, Case{"", "AB_1", "image", "AB_1"},
+                          Case{"", "", "image", "image"}, Case{"-", "-x", "image", "x"},
+                          Case{"--n", "", "recording", "n"}, Case{"---", "", "recording", "recording"}}) {
+        EXPECT_EQ(SaveNameStem(c.name, c.subject, c.fallback), c.stem) << c.name << "|" << c.subject;
+    }
+}
+
 TEST_F(SubjectExamTest, IdsThatCannotNameAFolderAreRefused) {
     addSubject("AB_1", "Ann", "Best");
     for (const char* id : {"a/b", "a\\b", "..", "x..y", "   ", "", "tab\there"}) {
@@ -267,12 +335,19 @@ TEST_F(SubjectExamTest, TypingListsMatchesAndLoadsASingleOne) {
     EXPECT_EQ(app.subjectId, "AB_2");
     EXPECT_EQ(app.subjectName, "Bob Cole");
 
-    // A single prefix match completes the id.
+    // A single prefix match completes the id after what was typed.
     dlg.OnIdEdited("C");
     EXPECT_EQ(dlg.m_id, "CD_3");
+    EXPECT_EQ(dlg.m_idTyped, "C");
     EXPECT_EQ(app.subjectId, "CD_3");
+    // Typing over the completion (the field shows it selected) goes on completing.
+    dlg.OnIdEdited("CD");
+    EXPECT_EQ(dlg.m_id, "CD_3");
+    EXPECT_EQ(dlg.m_idTyped, "CD");
+    dlg.OnIdEdited("CD_");
+    EXPECT_EQ(dlg.m_id, "CD_3");
 
-    // Deleting does not complete again, so a shorter id can be typed.
+    // Deleting the completion does not complete again, so a shorter id can be typed.
     dlg.OnIdEdited("CD_");
     EXPECT_EQ(dlg.m_id, "CD_");
     EXPECT_EQ(dlg.m_idList, std::vector<std::string>{"CD_3"});
@@ -786,6 +861,46 @@ TEST_F(SubjectExamTest, ProcessResultsOpensEveryFileOfTheExamination) {
     EXPECT_EQ(column("SELECT result FROM results WHERE filename='a.vt1';"),
               std::vector<std::string>{"capillaries 1"});
     EXPECT_FALSE(fs::exists(dir.path() + "/escape.vt1"));
+}
+
+// Each file goes to the document that reads its kind; a results table used to be offered to
+// the image document, which refused it in its own words ("version 4294901781").
+TEST_F(SubjectExamTest, ProcessResultsOffersEachFileToTheDocumentThatReadsIt) {
+    auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
+    auto* results = new CDocTemplate(10023, "\nResults\n\nResults (*.rst)\n.rst\nZZ.results\nZZ Results\n",
+                                     RUNTIME_CLASS(CdbDocument));
+    app.AddDocTemplate(image);
+    app.AddDocTemplate(results);
+    theImageTemplate = image;
+    addSubject("AB_1", "Ann", "Best");
+    startExam("AB_1", "left");
+    const std::string folder = data + "AB_1-left/";
+    for (auto [tmpl, name] : {std::pair{image, "a.vt1"}, std::pair{results, "table.rst"}}) {
+        CDocument* doc = tmpl->OpenDocumentFile(std::string());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->OnSaveDocument(folder + name));
+        doc->OnCloseDocument();
+    }
+    dir.write("data/AB_1-left/notes.xyz", "text");
+    for (const char* name : {"notes.xyz", "gone.vt1", "../escape.vt1"})
+        sql("INSERT INTO results ( examid, filename ) VALUES ( " + std::to_string(app.examId) + ", '" + name +
+            "' );");
+    theProfile.WriteInt("settings", "postprocess", 1);
+
+    OnProcessResults(app, frame);
+    ASSERT_EQ(image->documents().size(), 1u);
+    EXPECT_EQ(image->documents()[0]->GetPathName(), folder + "a.vt1");
+    ASSERT_EQ(results->documents().size(), 1u);
+    EXPECT_EQ(results->documents()[0]->GetPathName(), folder + "table.rst");
+    EXPECT_EQ(ProcessedTestDoc::found, 1) << "only images are searched";
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text, "Process Results left out 3 files of this examination:\n"
+                                       "notes.xyz: the program opens no files of this kind\n"
+                                       "gone.vt1: the file is not in the examination folder\n"
+                                       "../escape.vt1: its name leads out of the examination folder");
+    EXPECT_EQ(frame.posted.back(), unsigned(ID_VIEW_EXAMS));
+    image->CloseAllDocuments(false);
+    results->CloseAllDocuments(false);
 }
 
 TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imagecore/AviCompressorData.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/AviExportTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -50,22 +51,78 @@ TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
     script.cancelDialog<AviCompressorData>(); // no compressor: uncompressed frames
     EXPECT_TRUE(doc.OnCmdMsg(ID_EXPORT_AVI, nullptr));
 
-    EXPECT_EQ(shownRate, 25) << "25.9 frames a second are offered as 25";
+    EXPECT_EQ(shownRate, 26) << "25.9 frames a second are offered as 26";
     EXPECT_EQ(shownStep, 1);
     ASSERT_EQ(script.saveFileSpecs.size(), 1u);
     EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
-    EXPECT_EQ(script.lastMessage(), "saveAVI::not compressing.ok");
+    EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
+                                        "\nplaying at 26 frames a second, uncompressed.");
+    EXPECT_TRUE(log.contains("saveAVI::not compressing.ok")) << "the report stays in the log";
 
     expectSequenceFrames(dir.file("out.avi"), everyStep(0, 100, 3), kWidth, kHeight);
     const AviVideoHeader header = aviVideoHeader(*dir.readBytes("out.avi"));
     ASSERT_TRUE(header.found);
-    EXPECT_EQ(header.rate, 25u);
+    EXPECT_EQ(header.rate, 26u) << "every third frame at the rate chosen";
     EXPECT_EQ(header.scale, 1u);
     // 0, 3, ..., 99: the length says all 34 frames the stream holds, so a player shows the last
     // one too; (100 - 0) / 3 = 33 would hide it.
     EXPECT_EQ(header.length, 34u);
     EXPECT_EQ(doc.GetImage(), doc.Movie()->currentImage());
+}
+
+// The file plays at the recording's own rate: a 30 frames a second recording measured at
+// 29.999945 used to be written as 29 and played 3 % slow.
+TEST_F(AviExportTest, TheStreamRateIsTheRecordingsOwnUnlessAnotherIsChosen) {
+    struct Case {
+        double fps;
+        int typedRate; // 0: the rate offered is kept
+        int step;
+        bool recalculate;
+        uint32_t rate, scale;
+    };
+    const Case cases[] = {
+        {29.999945, 0, 1, false, 30, 1}, {30000.0 / 1001.0, 0, 1, false, 30000, 1001},
+        {25.9, 0, 1, false, 259, 10},    {29.999945, 20, 1, false, 20, 1},
+        {29.999945, 0, 2, true, 15, 1},  {30000.0 / 1001.0, 0, 2, true, 15000, 1001},
+        {29.999945, 0, 2, false, 30, 1}, // the step alone: every second frame, twice as fast
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + " " + std::to_string(c.typedRate) + " " +
+                     std::to_string(c.step));
+        CDynaCapDoc video;
+        ASSERT_TRUE(video.OnNewDocument());
+        fillSequence(*video.Movie(), 6, kWidth, kHeight);
+        video.m_fps = c.fps;
+        script.answerDialog<CAviExportDlg>([&c](CAviExportDlg& d) {
+            if (c.typedRate != 0) d.m_rate = c.typedRate;
+            if (c.recalculate)
+                d.recalculateRate(d.m_rate, c.step);
+            else
+                d.m_step = c.step;
+        });
+        script.saveFileAnswers.push_back(dir.file("rate.avi"));
+        script.cancelDialog<AviCompressorData>();
+        video.OnExportAvi();
+        const AviVideoHeader header = aviVideoHeader(*dir.readBytes("rate.avi"));
+        ASSERT_TRUE(header.found);
+        EXPECT_EQ(header.rate, c.rate);
+        EXPECT_EQ(header.scale, c.scale);
+    }
+}
+
+// The file dialog starts in the current examination's folder.
+TEST_F(AviExportTest, TheFileDialogStartsInTheExaminationFolder) {
+    CVantrelApp app;
+    dir.write("data/AB_1-left/.keep", "");
+    app.dataFolder = dir.file("data") + "/";
+    app.examFolder = "AB_1-left";
+    makeDocument(4, 30.0);
+    script.answerDialog<CAviExportDlg>([](CAviExportDlg&) {});
+    script.saveFileAnswers.push_back(std::nullopt);
+    doc.OnExportAvi();
+    ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+    EXPECT_EQ(script.saveFileSpecs[0].initialPath, dir.file("data/AB_1-left") + "/");
 }
 
 TEST_F(AviExportTest, TheSelectedRangeIsExported) {
@@ -75,7 +132,8 @@ TEST_F(AviExportTest, TheSelectedRangeIsExported) {
     answerExport(2);
     script.cancelDialog<AviCompressorData>();
     doc.OnExportAvi();
-    EXPECT_EQ(script.lastMessage(), "saveAVI::not compressing.ok");
+    EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
+                                        "\nplaying at 30 frames a second, uncompressed.");
     expectSequenceFrames(dir.file("out.avi"), {5, 7, 9, 11, 13}, kWidth, kHeight);
 }
 
@@ -85,7 +143,8 @@ TEST_F(AviExportTest, ARangeShorterThanAStepFailsWithoutAskingForACompressor) {
     doc.m_lastSelected = 12;
     answerExport(3);
     doc.OnExportAvi();
-    EXPECT_EQ(script.lastMessage(), "saveAVI::failed:n<1");
+    EXPECT_EQ(script.lastMessage(), "The video was not exported to\n" + dir.file("out.avi") +
+                                        "\nThe selection holds fewer frames than one step of 3.");
     EXPECT_EQ(script.dialogCount<AviCompressorData>(), 0);
     EXPECT_FALSE(dir.exists("out.avi"));
 }
@@ -122,12 +181,13 @@ TEST_F(AviExportTest, WithoutAMovieNothingIsAsked) {
     EXPECT_TRUE(dir.list().empty());
 }
 
-TEST_F(AviExportTest, TheOfferedRateIsTheWholeFrameRateWithinTheDialogsRange) {
+TEST_F(AviExportTest, TheOfferedRateIsTheFrameRateRoundedWithinTheDialogsRange) {
     struct Case {
         double fps;
         int offered;
     };
-    for (const Case c : {Case{25.9, 25}, Case{29.97, 29}, Case{100.0, 60}, Case{0.5, 1}}) {
+    for (const Case c :
+         {Case{25.9, 26}, Case{29.97, 30}, Case{29.999945, 30}, Case{100.0, 60}, Case{0.5, 1}}) {
         CDynaCapDoc video;
         ASSERT_TRUE(video.OnNewDocument());
         fillSequence(*video.Movie(), 2, kWidth, kHeight);
@@ -202,7 +262,8 @@ TEST_F(AviExportTest, TheUncompressedExportWritesTheSelectionBesideTheMovieFile)
     const std::string out = dir.file("seq.mve-export.avi");
     expectSequenceFrames(out, everyStep(2, 9, 1), kWidth, kHeight);
     const AviVideoHeader header = aviVideoHeader(*dir.readBytes("seq.mve-export.avi"));
-    EXPECT_EQ(header.rate, 25u);
+    EXPECT_EQ(header.rate, 259u);
+    EXPECT_EQ(header.scale, 10u) << "25.9 frames a second, as recorded";
     EXPECT_EQ(header.length, 7u);
 }
 

@@ -142,6 +142,16 @@ protected:
             EXPECT_NE(frames[i], frames[i - 1]) << "frame " << i;
     }
     std::string discStem() const { return recordings + "/subj" + discStamp(clock); }
+    // A recording of two frames to disc, started and stopped; null when none could be made.
+    ZZcytoDoc* recordTwoFrames() {
+        setSequence(2, 0, 0);
+        ZZcytoDoc* rec = openRecording();
+        if (rec == nullptr) return nullptr;
+        rec->StartRecording();
+        recordUntilFull();
+        rec->StopRecording();
+        return rec;
+    }
 
     LiveViewDouble view;
     CDocTemplate cyto{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
@@ -271,12 +281,8 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
 }
 
 TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
-    setSequence(2, 0, 0);
-    ZZcytoDoc* rec = openRecording();
+    ZZcytoDoc* rec = recordTwoFrames();
     ASSERT_NE(rec, nullptr);
-    rec->StartRecording();
-    recordUntilFull();
-    rec->StopRecording();
     std::vector<uint8_t> first(rec->Movie()->setCurrentFrame(0)->row(0),
                                rec->Movie()->setCurrentFrame(0)->row(0) + 96);
     rec->StartRecording();
@@ -291,6 +297,15 @@ TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
     ASSERT_EQ(back.Movie()->frameCount(), 2);
     const CZZimage* frame = back.Movie()->setCurrentFrame(0);
     EXPECT_EQ(std::vector<uint8_t>(frame->row(0), frame->row(0) + 96), first);
+}
+
+// Without a name on the recording bar (and no subject) the movie's name begins with a word,
+// not with the time's "-".
+TEST_F(RecordingTest, WithoutANameTheMovieNameBeginsWithAWord) {
+    theRecordSettings.basename.clear();
+    ASSERT_NE(recordTwoFrames(), nullptr);
+    const std::string stem = "recording" + discStamp(clock);
+    EXPECT_EQ(moviesAndDocumentsUnder(recordings), (std::vector<std::string>{stem + ".dvt", stem + ".mve"}));
 }
 
 TEST_F(RecordingTest, NothingRecordsWithoutTheLiveWindow) {

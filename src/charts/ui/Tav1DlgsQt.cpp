@@ -127,7 +127,7 @@ bool CInputSettingsDlgQt::take(CInputSettingsDlg& data) {
 }
 
 CAuxInputsDlgQt::CAuxInputsDlgQt(CAuxInputsDlg& data, QWidget* parent)
-    : DataDialogQt(data, "Auxillary Inputs", parent) {
+    : DataDialogQt(data, "Auxiliary Inputs", parent) {
     for (int k = 0; k < 7; ++k) {
         m_boxes[k] = new QCheckBox(QString::fromStdString(data.names[size_t(k)]), this);
         m_boxes[k]->setObjectName(QStringLiteral("aux%1").arg(k));

@@ -65,7 +65,7 @@ public:
         m_lengthY = lineEdit("lengthY", QString::number(data.m_lengthY, 'g', 15), this);
         m_name = lineEdit("name", qs(data.m_name), this);
         m_name->setMaxLength(int(CCalibrateDlg::kMaxName));
-        m_store = new QCheckBox(QStringLiteral("&Set as default maginification for new images."), this);
+        m_store = new QCheckBox(QStringLiteral("&Set as default magnification for new images."), this);
         m_store->setObjectName(QStringLiteral("storeDefault"));
         m_store->setChecked(data.m_storeDefault != 0);
         auto* form = new QFormLayout;

@@ -214,7 +214,7 @@ ProcessingParametersDlgQt::ProcessingParametersDlgQt(CProcessingParametersDlg& d
     setWindowTitle(QStringLiteral("Processing Parameters"));
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(QStringLiteral("enter negative window size for lowpass (smoothing), and positive "
-                                           "window size for highpasss (sharpen) or  zero for no filter."),
+                                           "window size for highpass (sharpen) or  zero for no filter."),
                             this);
     text->setWordWrap(true);
     layout->addWidget(text);

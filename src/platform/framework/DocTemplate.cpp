@@ -263,22 +263,14 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path, bool makeVisib
         return nullptr;
     }
     const std::string full = AfxFullPath(path);
-    CDocTemplate* best = nullptr;
-    CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
-    for (CDocTemplate* tmpl : m_templates) {
-        CDocument* open = nullptr;
-        const CDocTemplate::Confidence match = tmpl->MatchDocType(full, open);
-        if (match == CDocTemplate::yesAlreadyOpen) {
-            // bring its first window forward
-            if (!open->views().empty()) {
-                if (CFrameWnd* frame = open->views().front()->GetParentFrame()) frame->ActivateFrame();
-            }
-            return open;
+    CDocument* open = nullptr;
+    CDocTemplate* best = TemplateFor(full, &open);
+    if (open != nullptr) {
+        // bring its first window forward
+        if (!open->views().empty()) {
+            if (CFrameWnd* frame = open->views().front()->GetParentFrame()) frame->ActivateFrame();
         }
-        if (match > bestMatch) { // strictly better: the earlier template keeps a tie
-            bestMatch = match;
-            best = tmpl;
-        }
+        return open;
     }
     if (best == nullptr) {
         std::string text = FrameworkString(IDP_FW_FAILED_TO_OPEN_DOC);
@@ -287,6 +279,24 @@ CDocument* CDocManager::OpenDocumentFile(const std::string& path, bool makeVisib
         return nullptr;
     }
     return best->OpenDocumentFile(full, makeVisible);
+}
+
+CDocTemplate* CDocManager::TemplateFor(const std::string& path, CDocument** open) const {
+    CDocTemplate* best = nullptr;
+    CDocTemplate::Confidence bestMatch = CDocTemplate::noAttempt;
+    for (CDocTemplate* tmpl : m_templates) {
+        CDocument* holding = nullptr;
+        const CDocTemplate::Confidence match = tmpl->MatchDocType(path, holding);
+        if (match == CDocTemplate::yesAlreadyOpen) {
+            if (open != nullptr) *open = holding;
+            return tmpl;
+        }
+        if (match > bestMatch) { // strictly better: the earlier template keeps a tie
+            bestMatch = match;
+            best = tmpl;
+        }
+    }
+    return best;
 }
 
 bool CDocManager::SaveAllModified() {

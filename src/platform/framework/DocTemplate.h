@@ -100,6 +100,9 @@ public:
     // template whose extension matches opens it. Null when nothing matches
     // (with a message) or the open fails.
     CDocument* OpenDocumentFile(const std::string& path, bool makeVisible = true);
+    // The template that opens files like path (a full path): the one holding it open
+    // (the document in *open), else the first that matches best; null when none does.
+    CDocTemplate* TemplateFor(const std::string& path, CDocument** open = nullptr) const;
     bool SaveAllModified();
     void CloseAllDocuments(bool endSession);
     std::vector<CDocument*> allDocuments() const;

@@ -1,7 +1,6 @@
 #include "platform/framework/Ui.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "platform/framework/StringTable.h"
 
@@ -117,11 +116,16 @@ std::string FormatString1(const std::string& text, const std::string& arg) {
     return out;
 }
 
+std::string folderInstruction(const char* title, const std::string& current) {
+    std::string text = title ? title : "";
+    // "currently" followed by nothing reads as a fault: a first start has no folder yet.
+    if (!current.empty()) text += "\ncurrently " + current;
+    return text;
+}
+
 bool BrowseForFolder(const char* title, std::string* path) {
     if (!path) return false;
-    std::cout << "path: " << *path << std::endl;
-    std::optional<std::string> chosen =
-        ui().BrowseFolder(std::string(title ? title : "") + "\ncurrently " + *path, *path);
+    std::optional<std::string> chosen = ui().BrowseFolder(folderInstruction(title, *path), *path);
     if (!chosen || chosen->empty()) return false;
     std::string folder = *chosen;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))

@@ -79,7 +79,10 @@ public:
     // Several files when spec.multiSelect; empty when cancelled.
     virtual std::vector<std::string> OpenFiles(const FileDialogSpec& spec) = 0;
     virtual std::optional<std::string> SaveFile(const FileDialogSpec& spec) = 0;
-    virtual std::optional<std::string> BrowseFolder(const std::string& title, const std::string& start) = 0;
+    // instruction is shown in the dialog (its first line also names the window); start is the
+    // folder it opens at. A folder typed that does not exist yet is created.
+    virtual std::optional<std::string> BrowseFolder(const std::string& instruction,
+                                                    const std::string& start) = 0;
 
     virtual void Beep() = 0;
     virtual void BeginWaitCursor() = 0;
@@ -142,9 +145,12 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
-// Asks the user for a folder: the instruction is title + "\ncurrently " + *path, starting at
-// *path. The chosen folder, without a trailing separator, replaces *path and the result is
-// true; cancel leaves *path unchanged and gives false.
+// The folder prompt's instruction: title, and on a line of its own "currently " and the
+// current folder when there is one.
+std::string folderInstruction(const char* title, const std::string& current);
+// Asks the user for a folder with folderInstruction(title, *path), starting at *path (the
+// home folder when *path is empty). The chosen folder, without a trailing separator,
+// replaces *path and the result is true; cancel leaves *path unchanged and gives false.
 bool BrowseForFolder(const char* title, std::string* path);
 
 int AfxMessageBox(const std::string& text, unsigned flags = MB_OK);

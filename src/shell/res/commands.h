@@ -14,13 +14,13 @@ enum : unsigned {
     ID_SETTINGS_AUTO_BRIGHTNESS = 32775,       // Settings/Auto Brightness control
     ID_SETTINGS_AUTO_FOCUS = 32776,            // Settings/Auto focus control
     ID_AUTO_MOVEMENT_CORRECTION = 32777,       // Tools/Automatic Movement Correction; also a step timer
-    ID_SETTINGS_AUX_INPUTS = 32778,            // Settings/Auxillary Input settings...
+    ID_SETTINGS_AUX_INPUTS = 32778,            // Settings/Auxiliary Input settings...
     ID_AVERAGE_OF_SELECTION = 32780,           // key =; toolbar "average": measure the selection
     ID_AVERAGE_WHOLE_SEQUENCE = 32781,         // Tools/Average whole sequence
     ID_VELOCITY_FIND_AVERAGE = 32782,          // Calculations/Velocity/Find Average
     ID_SETTINGS_HALF_RESOLUTION = 32785,       // Settings/Half resolution
-    ID_PALETTE_ZERO_BLACK = 32786,             // View/Palettte/zero as black
-    ID_PALETTE_BLUE = 32787,                   // View/Palettte/Blue
+    ID_PALETTE_ZERO_BLACK = 32786,             // View/Palette/zero as black
+    ID_PALETTE_BLUE = 32787,                   // View/Palette/Blue
     ID_EDIT_ADJUST_BRIGHTNESS = 32788,         // Edit/Adjust brightness/contrast; toolbar "adjust"
     ID_CALC_POWER_SPECTRUM = 32790,            // Calculations/Advanced.../Calculate Power Spectrum...
     ID_SETTINGS_CALCULATE_VELOCITIES = 32791,  // Settings/Calculate Velocities
@@ -36,10 +36,10 @@ enum : unsigned {
     ID_CLOSE_ALL = 32802,                      // File/Close All
     ID_SETTINGS_COLOUR_WEIGHTING = 32803,      // Settings/Colour weighting on import...
     ID_SETTINGS_COMPRESS_VIDEO = 32804,        // Settings/compress video output
-    ID_PALETTE_CONTOUR16 = 32805,              // View/Palettte/Contour16
-    ID_PALETTE_CONTOUR2 = 32806,               // View/Palettte/Contour2
-    ID_PALETTE_CONTOUR4 = 32807,               // View/Palettte/Contour4
-    ID_PALETTE_CONTOUR8 = 32808,               // View/Palettte/Contour8
+    ID_PALETTE_CONTOUR16 = 32805,              // View/Palette/Contour16
+    ID_PALETTE_CONTOUR2 = 32806,               // View/Palette/Contour2
+    ID_PALETTE_CONTOUR4 = 32807,               // View/Palette/Contour4
+    ID_PALETTE_CONTOUR8 = 32808,               // View/Palette/Contour8
     ID_EDIT_CONVERT_TO_GREY = 32809,           // Edit/Convert to grey
     ID_SETTINGS_CBV_CALC_PARAMETERS = 32810,   // Settings/CBV calculation parameters... (line scans)
     ID_LINESCAN_CORRELATE = 32811,             // Calculations/linescan/correlate
@@ -106,8 +106,8 @@ enum : unsigned {
     ID_START_LIVE = 32886,                     // no menu: start live video; also the grab-check timer
     ID_LIVE_VIDEO = 32887,                     // "Live video" button: start or stop live video
     ID_SETTINGS_GRAB_SIZE = 32888,             // Settings/Set grab image size
-    ID_PALETTE_GREEN = 32889,                  // View/Palettte/Green
-    ID_PALETTE_GREYLEVEL = 32890,              // View/Palettte/Greylevel
+    ID_PALETTE_GREEN = 32889,                  // View/Palette/Green
+    ID_PALETTE_GREYLEVEL = 32890,              // View/Palette/Greylevel
     ID_VIEW_GRID = 32891,                      // View/Grid; toolbar "Grid"
     ID_SETTINGS_HARDWARE = 32892,              // Settings/Hardware settings...
     ID_THRESHOLD_UP = 32893,                   // tool button "++ threshold"
@@ -139,7 +139,7 @@ enum : unsigned {
     ID_WINDOW_TAV1_MONITOR = 32926,            // Window/TAV1 Monitor
     ID_CORRECT_MOVEMENT = 32927,               // Tools/Correct Movement (drag image)
     ID_CONTROLS_LOOP = 32928,                  // Controls/Loop (Ctrl+L); toolbar "loop play"
-    ID_PALETTE_MULTICOLOUR = 32929,            // View/Palettte/Multicolour
+    ID_PALETTE_MULTICOLOUR = 32929,            // View/Palette/Multicolour
     ID_NEXT_DIMENSION = 32930,                 // Tab: next dimension (image views), next trace (charts)
     ID_SWITCH_LIST = 32931,                    // key D: next dimension list; toolbar "Switch List"
     ID_NEXT_PALETTE = 32933,                   // key C
@@ -165,11 +165,11 @@ enum : unsigned {
     ID_EDIT_PROPERTIES = 32957,                // Edit/Properties
     ID_WINDOW_PSD_PROFILE = 32958,             // Window/PSD profile; Window/2D profile in some menus
     ID_PULSATILITY_INDEX = 32959,              // Calculations/Pulsatility Index
-    ID_PALETTE_COLOUR = 32960,                 // View/Palettte/Colour
+    ID_PALETTE_COLOUR = 32960,                 // View/Palette/Colour
     ID_CONTROLS_RECALCULATE = 32961,           // Controls/Recalculate
     ID_RECALCULATE_DOPPLER_SHIFT = 32962,      // Calculations/Recalculate Doppler Shift
     ID_CONTROLS_RECORD_SEQUENCE = 32963,       // Controls/Record sequence (F12)
-    ID_PALETTE_RED = 32964,                    // View/Palettte/Red
+    ID_PALETTE_RED = 32964,                    // View/Palette/Red
     ID_REMOVE_DUST_MARKS = 32965,              // Processing/Remove marks using dust mask
     ID_EDIT_REMOVE_DUST = 32966,               // Edit/Remove single dust mark
     ID_RESISTANCE_INDEX = 32967,               // Calculations/Resistance Index
@@ -259,7 +259,7 @@ enum : unsigned {
     ID_FILTER_BLUR = 33068,                    // Edit/Filters/Blur
     ID_FIND_MINIMA_TOLERANCE = 33069,          // Processing/find minima within tolerance (pop-up)
     ID_VIEW_BIG_BRIGHTNESS = 33074,            // View/Big Brightness slider
-    ID_OPEN_ACQUISITION_WINDOWS = 33075,       // Window/Open aquisition windows
+    ID_OPEN_ACQUISITION_WINDOWS = 33075,       // Window/Open acquisition windows
     ID_PANORAMIC = 33076,                      // create nailfold panoramic image; toolbar "panoramic"
     ID_SETTINGS_FOCUS_MEASUREMENT = 33077,     // Settings/Focus measurement settings...
     ID_AVERAGE_ALL_IN_FOCUS = 33078,           // Tools/Average all in focus
@@ -292,7 +292,7 @@ enum : unsigned {
     ID_FILTER_MIN3X3 = 33112,                  // Edit/Filters/Min3x3
     ID_DISPLAY_BRIGHTNESS_UP = 33113,          // View/display brightness up (})
     ID_DISPLAY_BRIGHTNESS_DOWN = 33114,        // View/display brightness down ({)
-    ID_DISPLAY_DARKNESS_UP = 33115,            // View/display darkeness up (])
+    ID_DISPLAY_DARKNESS_UP = 33115,            // View/display darkness up (])
     ID_DISPLAY_DARKNESS_DOWN = 33116,          // View/display darkness down ([)
     ID_AUTO_CALIBRATION = 33117,               // F8: auto-calibration check
     ID_VIGNETTE_CHECK = 33118,                 // Shift+F8: vignette check
@@ -332,7 +332,7 @@ enum : unsigned {
     IDD_PERFORM_ACTION_TRACES = 8001,   // Perform Action On... (active trace or all traces)
     IDD_IMPORT_TEXT = 8003,             // Import Data (columns and rows)
     IDD_AUTO_BRIGHTNESS = 8004,         // Auto Brightness
-    IDD_AUX_INPUTS = 8006,              // Auxillary Inputs
+    IDD_AUX_INPUTS = 8006,              // Auxiliary Inputs
     IDD_EXPORT_AVI = 8007,              // Export as AVI
     IDD_FILE_TYPE = 8010,               // File type
     IDD_IMPORT_BINARY = 8011,           // Import Data (header, blocks)

@@ -62,6 +62,10 @@ SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent)
     m_dbLine->setObjectName(QStringLiteral("database"));
     m_dbLine->setReadOnly(true);
     m_dbLine->setMaximumHeight(6 * fontMetrics().lineSpacing());
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setWordWrap(true);
 
     auto* add = button("Add as new ID", "add", this);
     auto* save = button("Save / Update Details", "save", this);
@@ -80,7 +84,8 @@ SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent)
     fields->addWidget(new QLabel(QStringLiteral("Comment"), this), 4, 0);
     fields->addWidget(m_comments, 4, 1);
     fields->addWidget(m_loadedId, 5, 1);
-    fields->addWidget(m_dbLine, 6, 0, 1, 2);
+    fields->addWidget(m_status, 6, 0, 1, 2);
+    fields->addWidget(m_dbLine, 7, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {add, save, start, view})
@@ -121,8 +126,16 @@ SelectSubjectDlgQt::SelectSubjectDlgQt(CSelectSubjectDlg& data, QWidget* parent)
 
 void SelectSubjectDlgQt::showData() {
     m_showing = true;
-    // The edit keeps its cursor while the user types, unless the data changed the id.
-    if (m_id->text().toStdString() != m_data.m_id) m_id->setText(qs(m_data.m_id));
+    // The edit keeps its cursor while the user types, unless the data changed the id. A
+    // completion is shown selected after what was typed, so the next key replaces it.
+    if (m_id->text().toStdString() != m_data.m_id) {
+        m_id->setText(qs(m_data.m_id));
+        const std::string& typed = m_data.m_idTyped;
+        if (m_data.m_id.size() > typed.size() && m_data.m_id.compare(0, typed.size(), typed) == 0) {
+            const int start = int(qs(typed).size());
+            m_id->setSelection(start, int(m_id->text().size()) - start);
+        }
+    }
     m_idList->clear();
     for (const std::string& id : m_data.m_idList)
         m_idList->addItem(qs(id));
@@ -133,6 +146,7 @@ void SelectSubjectDlgQt::showData() {
     m_comments->setPlainText(forDisplay(m_data.m_comments));
     m_loadedId->setText(qs(m_data.m_loadedId));
     m_dbLine->setPlainText(forDisplay(m_data.m_dbLine));
+    m_status->setText(qs(m_data.m_status));
     m_showing = false;
 }
 

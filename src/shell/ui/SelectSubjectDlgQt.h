@@ -6,6 +6,7 @@
 
 class CSelectSubjectDlg;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -33,5 +34,6 @@ private:
     QPlainTextEdit* m_comments;
     QLineEdit* m_loadedId;
     QPlainTextEdit* m_dbLine;
+    QLabel* m_status;       // what the last button did
     bool m_showing = false; // controls being filled: their signals are not the user's
 };

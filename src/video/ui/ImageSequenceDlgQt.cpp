@@ -37,7 +37,7 @@ ImageSequenceDlgQt::ImageSequenceDlgQt(CImageSequenceDlg& data, QWidget* parent)
         if (extra != nullptr) grid->addWidget(extra, row, 2);
         ++row;
     };
-    addRow("Number of frames to aquire", m_frames);
+    addRow("Number of frames to acquire", m_frames);
     addRow("Frames to skip between each saved frame", m_skip);
     addRow("Duration of recording (secs.)", m_duration);
     grid->addWidget(m_loop, row++, 1);

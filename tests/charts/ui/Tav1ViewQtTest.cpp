@@ -166,6 +166,7 @@ TEST_F(MonitorWindow, SmallSettingsForms) {
     aux.names[4] = "IP4";
     EXPECT_EQ(runModalDialog(aux,
                              [](QDialog& d) {
+                                 EXPECT_EQ(d.windowTitle(), QStringLiteral("Auxiliary Inputs"));
                                  auto* box = d.findChild<QCheckBox*>(QStringLiteral("aux4"));
                                  EXPECT_EQ(box->text(), QStringLiteral("IP4"));
                                  box->setChecked(true);

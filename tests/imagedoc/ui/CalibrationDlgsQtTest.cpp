@@ -80,6 +80,8 @@ TEST_F(CalibrationDialogsQt, CalibrateTakesLinesLengthsNameAndDefault) {
                                  EXPECT_EQ(text(d, "unitY"), "um");
                                  EXPECT_EQ(text(d, "name"), "x10");
                                  EXPECT_FALSE(child<QAbstractButton>(d, "storeDefault")->isChecked());
+                                 EXPECT_EQ(child<QAbstractButton>(d, "storeDefault")->text(),
+                                           "&Set as default magnification for new images.");
                                  // A length that is no number is refused and the dialog stays.
                                  type(d, "lengthY", "abc");
                                  d.accept();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -128,6 +129,13 @@ TEST_F(ProcessDlgsQt, ProcessingParametersShowAndTakeSixWholeNumbers) {
     data.m_args.umax = 5000;
     ProcessingParametersDlgQt dlg(data);
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Processing Parameters");
+    QStringList labels;
+    for (const QLabel* label : dlg.findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(
+        labels.contains("enter negative window size for lowpass (smoothing), and positive window size "
+                        "for highpass (sharpen) or  zero for no filter."))
+        << labels.join('|').toStdString();
     const char* const shown[6] = {"-7", "101", "0", "0", "200", "5000"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(dlg.edit(i)->text().toStdString(), shown[i]) << i;

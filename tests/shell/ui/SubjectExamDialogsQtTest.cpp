@@ -193,6 +193,54 @@ TEST_F(SubjectExamDialogsQt, SelectSubjectRunsTheDataRulesFromItsControls) {
     EXPECT_EQ(dlg.result(), CSelectSubjectDlg::kStartNewExam);
 }
 
+// Typed key by key, an id arrives as typed: the completion is offered selected after the
+// typed part and each key replaces it (it used to land after it: "P001" became "P001001").
+TEST_F(SubjectExamDialogsQt, AnIdTypedKeyByKeyArrivesIntact) {
+    addSubject("P001", "Ann", "Best");
+    addSubject("Q7", "Quin", "Roe");
+    CSelectSubjectDlg data(app);
+    data.OnInitDialog();
+    SelectSubjectDlgQt dlg(data);
+    dlg.show();
+    auto* id = dlg.findChild<QLineEdit*>("id");
+    auto* loaded = dlg.findChild<QLineEdit*>("loadedId");
+    ASSERT_TRUE(id && loaded);
+    backspaceAll(*id);
+
+    struct Key {
+        QString key, text, selected;
+    };
+    for (const Key& k :
+         {Key{"P", "P001", "001"}, Key{"0", "P001", "01"}, Key{"0", "P001", "1"}, Key{"1", "P001", ""}}) {
+        type(*id, k.key);
+        EXPECT_EQ(id->text().toStdString(), k.text.toStdString());
+        EXPECT_EQ(id->selectedText().toStdString(), k.selected.toStdString());
+    }
+    EXPECT_EQ(loaded->text(), "P001");
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("name")->text(), "Ann");
+
+    // Backspace takes the offered completion away and leaves what was typed.
+    backspaceAll(*id);
+    type(*id, "P");
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(id, &backspace);
+    EXPECT_EQ(id->text(), "P");
+    type(*id, "2");
+    EXPECT_EQ(id->text(), "P2");
+    buttonNamed(dlg, "Add as new ID")->click();
+    EXPECT_EQ(one("SELECT count(*) FROM patients WHERE id='P2';"), "1");
+    auto* status = dlg.findChild<QLabel*>("status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Subject P2 added. Fill in the details and press Save / Update Details.");
+    auto* list = dlg.findChild<QListWidget*>("idList");
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->text(), "P2");
+    dlg.findChild<QLineEdit*>("name")->setText("Pat");
+    buttonNamed(dlg, "Save / Update Details")->click();
+    EXPECT_EQ(status->text(), "Details of subject P2 saved.");
+    EXPECT_EQ(one("SELECT name FROM patients WHERE id='P2';"), "Pat");
+}
+
 TEST_F(SubjectExamDialogsQt, AddAsNewIdShowsTheStoredId) {
     CSelectSubjectDlg data(app);
     data.OnInitDialog();

@@ -119,8 +119,8 @@ TEST_F(BatchAviExport, ExportsTheMovieBesideItAndEnds) {
     expectSequenceFrames(dir.file("data/seq.mve-export.avi"), everyStep(0, kFrames, 1), kWidth, kHeight);
     const AviVideoHeader header =
         aviVideoHeader(dir.readBytes("data/seq.mve-export.avi").value_or(std::vector<uint8_t>{}));
-    EXPECT_EQ(header.rate, 12u);
-    EXPECT_EQ(header.scale, 1u);
+    EXPECT_EQ(header.rate, 25u);
+    EXPECT_EQ(header.scale, 2u) << "12.5 frames a second, as recorded";
     EXPECT_EQ(header.length, unsigned(kFrames));
 }
 

@@ -55,6 +55,10 @@ TEST_F(ImageSequenceDlgQt, FieldsFollowEachOtherAsTheyAreLeft) {
     user.folderAnswers.push_back("/chosen");
     const int code = runModalDialog(data, [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Image Sequence Settings");
+        QStringList labels;
+        for (const QLabel* label : d.findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains("Number of frames to acquire")) << labels.join('|').toStdString();
         EXPECT_EQ(text(d, "duration"), "6");
         EXPECT_EQ(text(d, "size"), "300 x 200 pixels");
         typeAndLeave(d, "skip", "1");

@@ -20,6 +20,7 @@
 
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
+#include "platform/framework/qt/FolderDialogQt.h"
 
 namespace {
 
@@ -288,10 +289,10 @@ std::optional<std::string> QtUi::SaveFile(const FileDialogSpec& spec) {
     return files->front().toStdString();
 }
 
-std::optional<std::string> QtUi::BrowseFolder(const std::string& title, const std::string& start) {
-    const QString dir = QFileDialog::getExistingDirectory(dialogParent(), qs(title), qs(start));
-    if (dir.isEmpty()) return std::nullopt;
-    return dir.toStdString();
+std::optional<std::string> QtUi::BrowseFolder(const std::string& instruction, const std::string& start) {
+    FolderDialogQt dialog(qs(instruction), qs(start), dialogParent());
+    if (dialog.exec() != QDialog::Accepted || dialog.folder().isEmpty()) return std::nullopt;
+    return dialog.folder().toStdString();
 }
 
 // ---------------------------------------------------------------------------

@@ -29,7 +29,8 @@ public:
     std::optional<std::string> OpenFile(const FileDialogSpec& spec) override;
     std::vector<std::string> OpenFiles(const FileDialogSpec& spec) override;
     std::optional<std::string> SaveFile(const FileDialogSpec& spec) override;
-    std::optional<std::string> BrowseFolder(const std::string& title, const std::string& start) override;
+    std::optional<std::string> BrowseFolder(const std::string& instruction,
+                                            const std::string& start) override;
     void Beep() override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

@@ -36,10 +36,29 @@ TEST_F(BrowseForFolderTest, ChosenFolderWithoutTrailingSeparator) {
     std::string path = "/data/old";
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(BrowseForFolder("Select Recording folder", &path));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: /data/old\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the prompt writes nothing to stdout";
     EXPECT_EQ(fake.title, "Select Recording folder\ncurrently /data/old");
     EXPECT_EQ(fake.start, "/data/old");
     EXPECT_EQ(path, "/data/records");
+}
+
+// Without a current folder (a first start) the instruction is the title alone.
+TEST_F(BrowseForFolderTest, InstructionNamesTheCurrentFolderOnlyWhenThereIsOne) {
+    struct Case {
+        const char* title;
+        std::string current, instruction;
+    };
+    for (const Case& c : {Case{"Open or create a new data folder", "", "Open or create a new data folder"},
+                          Case{"Select Recording folder", "/rec", "Select Recording folder\ncurrently /rec"},
+                          Case{nullptr, "", ""}}) {
+        SCOPED_TRACE(c.instruction);
+        EXPECT_EQ(folderInstruction(c.title, c.current), c.instruction);
+        std::string path = c.current;
+        fake.answer.reset();
+        EXPECT_FALSE(BrowseForFolder(c.title, &path));
+        EXPECT_EQ(fake.title, c.instruction);
+        EXPECT_EQ(fake.start, c.current);
+    }
 }
 
 TEST_F(BrowseForFolderTest, RootStaysRoot) {
