@@ -57,7 +57,12 @@ public:
         connect(close, &QPushButton::clicked, this, &QDialog::close);
         layout->addWidget(close, 0, Qt::AlignRight);
     }
-    ~ArtifactFilterDlgQt() override = default;
+    // An edit that loses the focus while the dialog goes would report its last edit to a
+    // dialog that is no longer there.
+    ~ArtifactFilterDlgQt() override {
+        for (QLineEdit* edit : findChildren<QLineEdit*>())
+            edit->disconnect(this);
+    }
 
     void UpdateControls() override {
         check(m_lowAction, lowAction);
