@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "imagecore/AviFile.h"
 #include "imagecore/PassOutput.h"
+#include "imagecore/RecordingWriter.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
@@ -169,6 +171,9 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     }
     const int requestedHeight = height;
     width &= ~3;
+    // A recording still being written is finished before anything of it changes.
+    finishWriter();
+    m_dropped = 0;
     const std::string target = path ? path : "";
     const int mode = target.empty()        ? MOVIE_MEMORY
                      : CompressVideoOutput ? MOVIE_RECORD_AVI
@@ -223,6 +228,7 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
         m_firstoffset = int64_t(m_file.position());
         m_framesize = int64_t(m_current.rowBytes()) * m_current.height();
     }
+    if (fromCamera && mode != MOVIE_MEMORY) startWriter();
     if (fromCamera && m_slotcount > 0 && theMovieCamera) {
         theMovieCamera->fgAllocbufs(requestedSlots, width, requestedHeight);
         theMovieCamera->fgRecordMovie(this, skip, x, y, width, requestedHeight);
@@ -236,13 +242,8 @@ int CZZMovie::advanceSlot() {
     bool full = false;
     if (next >= m_slotcount) {
         next = 0;
-        if (m_mode == MOVIE_RECORD_AVI) {
-            full = true;
-        } else {
-            if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen())
-                m_file.seek(m_firstoffset, CArchiveStream::begin);
-            full = !m_continuous;
-        }
+        // A file's ring goes back to its first slot with the next frame written.
+        full = m_mode == MOVIE_RECORD_AVI || !m_continuous;
         m_wrapped = 1;
     }
     if (m_framecount < m_slotcount) ++m_framecount;
@@ -253,13 +254,42 @@ int CZZMovie::advanceSlot() {
 }
 
 int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
-    if (image) {
+    if (image && m_writer) {
+        if (m_writer->failed()) {
+            finishWriter();
+            return -1;
+        }
+        CZZimage* frame = m_writer->takeFreeFrame();
+        if (frame == nullptr) {
+            // The disc is behind: this frame is lost, as a camera loses one it has no buffer for.
+            if (!m_dropping)
+                LogPrintf("recording %s: the disc is behind, frame %i of the camera lost\n", m_path.c_str(),
+                          image->fieldNumber() / 2);
+            m_dropping = 1;
+            return m_framecount;
+        }
+        m_dropping = 0;
+        if (!frame->extractfrom(image, fieldSelector)) {
+            m_writer->putBack(frame);
+            LogPrintf("movie frame does not fit the recording\n");
+            return -1;
+        }
+        const int64_t written = m_writer->written();
+        while (!m_handed.empty() && m_handed.front().number < written)
+            m_handed.pop_front();
+        const MovieFrameRecord before = size_t(m_currentframe) < m_records.size()
+                                            ? m_records[size_t(m_currentframe)]
+                                            : MovieFrameRecord{};
+        m_handed.push_back({m_writer->handed(), m_currentframe, m_framecount, m_oldest, m_wrapped, before});
+        m_writer->hand(frame, m_currentframe);
+        m_current.setInterlace(frame->interlace());
+    } else if (image) {
         if (!m_current.extractfrom(image, fieldSelector)) {
             LogPrintf("movie frame does not fit the recording\n");
             return -1;
         }
         if (m_mode == MOVIE_RECORD_FILE && m_file.isOpen()) {
-            if (!m_current.writepixels(&m_file)) {
+            if (!writeFileFrame(m_current, m_currentframe)) {
                 // A full disk must stop the recording, not leave a file of holes.
                 LogPrintf("movie frame write failed %s: %s\n", m_path.c_str(), strerror(m_file.error()));
                 keepRecordedFrames();
@@ -269,13 +299,91 @@ int CZZMovie::appendFrame(CZZimage* image, int fieldSelector, bool advance) {
             aviwriteframe();
             if (m_writefailed) return -1;
         }
+    }
+    if (image) {
         m_current.setOrigin(image->originX(), 0);
         m_current.setframeoriginy(image->frameoriginy());
         m_current.setFieldNumber(image->fieldNumber());
         if (size_t(m_currentframe) < m_records.size())
             m_records[size_t(m_currentframe)] = recordOf(m_current);
     }
-    return advance ? advanceSlot() : m_framecount;
+    if (!advance) return m_framecount;
+    const int count = advanceSlot();
+    // The recording ends here: what becomes of its last frames is known before it does.
+    if (count == -1 && m_writer) finishWriter();
+    return count;
+}
+
+bool CZZMovie::writeFileFrame(const CZZimage& frame, int slot) {
+    const int64_t at = slotOffset(slot);
+    if (int64_t(m_file.position()) != at && !m_file.seek(at, CArchiveStream::begin)) return false;
+    if (!frame.writepixels(&m_file)) return false;
+    if (m_writeback) m_writeback->written(uint64_t(at), uint64_t(m_framesize));
+    return true;
+}
+
+void CZZMovie::startWriter() {
+    CRecordingWriter::WriteFrame write;
+    if (m_mode == MOVIE_RECORD_FILE) {
+        m_writeback = std::make_unique<CDiscWriteback>([this](uint64_t offset, uint64_t length, bool wait) {
+            return m_file.writeOut(offset, length, wait);
+        });
+        write = [this](const CZZimage& frame, int slot) { return writeFileFrame(frame, slot); };
+    } else if (m_mode == MOVIE_RECORD_AVI) {
+        write = [this](const CZZimage& frame, int) { return writeAviFrame(frame); };
+    } else {
+        return;
+    }
+    m_handed.clear();
+    m_dropping = 0;
+    try {
+        m_writer = std::make_unique<CRecordingWriter>(std::move(write), m_current, kRecordingPoolBytes);
+    } catch (const std::system_error& e) {
+        LogPrintf("recording %s: no writer thread (%s); frames are written as they come\n", m_path.c_str(),
+                  e.what());
+        m_writeback.reset();
+    } catch (const std::bad_alloc&) {
+        LogPrintf("recording %s: no memory for a writer thread; frames are written as they come\n",
+                  m_path.c_str());
+        m_writeback.reset();
+    }
+}
+
+void CZZMovie::finishWriter() {
+    if (!m_writer) return;
+    m_writer->finish();
+    m_dropped = m_writer->dropped();
+    if (m_dropped > 0)
+        LogPrintf("recording %s: %lli frames lost, the disc did not keep up\n", m_path.c_str(),
+                  (long long)m_dropped);
+    if (m_writeback && m_writeback->failure() != 0)
+        LogPrintf("recording %s: no early writeback (%s)\n", m_path.c_str(),
+                  strerror(m_writeback->failure()));
+    const bool failed = m_writer->failed();
+    const int64_t written = m_writer->written();
+    m_writer.reset();
+    m_writeback.reset();
+    if (failed) {
+        // Newest first, so a slot handed more than once gets back what it held before all of them.
+        for (auto h = m_handed.rbegin(); h != m_handed.rend() && h->number >= written; ++h) {
+            if (size_t(h->currentframe) < m_records.size()) m_records[size_t(h->currentframe)] = h->record;
+            m_currentframe = h->currentframe;
+            m_framecount = h->framecount;
+            m_oldest = h->oldest;
+            m_wrapped = h->wrapped;
+        }
+        if (m_mode == MOVIE_RECORD_FILE) {
+            LogPrintf("movie frame write failed %s: %s\n", m_path.c_str(), strerror(m_file.error()));
+            keepRecordedFrames();
+        } else if (m_mode == MOVIE_RECORD_AVI) {
+            noteAviFailure();
+        }
+    }
+    m_handed.clear();
+}
+
+int64_t CZZMovie::droppedFrames() const {
+    return m_writer ? m_writer->dropped() : m_dropped;
 }
 
 void CZZMovie::keepRecordedFrames() {
@@ -422,6 +530,7 @@ bool CZZMovie::readHeader() {
 void CZZMovie::close() {
     if (m_modified) LogPrintf("closing modified movie!\n");
     if (m_mode == MOVIE_MEMORY) return;
+    finishWriter();
     switch (m_mode) {
     case MOVIE_AVI:
         closeAVI();

@@ -10,8 +10,20 @@
 //
 // File positions and memory sizes are 64-bit. Failures are return values and a line in
 // the program log.
+//
+// A recording from the camera into a file hands its frames to a writer thread
+// (CRecordingWriter), so that the thread polling the camera never waits for the disc.
+// That thread keeps owning everything the rest of the program reads: the frame count,
+// the ring's position, the frame records and the current image. From the start of the
+// recording until its writer is finished the writer thread owns what is written to: the
+// movie file and its writeback, or the H.264 writer. The writer is finished (every frame
+// handed written first) when the recording stops or fills, when a write failed, and
+// before the movie closes or records anew; a failed write then puts the ring back where
+// that frame was appended, so what follows is what a write failing on the spot would give.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,7 +37,9 @@
 class CAmcState;
 class CAviReader;
 class CAviWriter;
+class CDiscWriteback;
 class CProgressWindow;
+class CRecordingWriter;
 
 // Also stored by the video documents: four little-endian int32, -1 = not read yet.
 struct MovieFrameRecord {
@@ -89,9 +103,16 @@ public:
     CZZMovie& operator=(const CZZMovie&) = delete;
 
     // ---- recording
+    // fromCamera: the camera records into the movie, and frames going to a file are written
+    // on a thread of their own (otherwise as they come, on the caller's thread).
     bool Record(int slots, const char* path, int skip, int x, int y, int width, int height, bool fromCamera);
-    // The frame count, or -1 when the ring is full and not continuous.
+    // The frame count, or -1 when the ring is full and not continuous, or a write failed.
+    // A frame coming while the writer thread still holds every frame of its pool is lost
+    // (counted in droppedFrames); the count stays.
     int appendFrame(CZZimage* image, int fieldSelector, bool advance);
+    // Frames of a file's memory for the writer thread: at most 256 MiB waiting for the disc,
+    // about 1.4 s of a 2048 x 1536 recording at 60 fps.
+    static constexpr size_t kRecordingPoolBytes = size_t(256) << 20;
     int advanceSlot();
     void stopRecording();
     void stopCapture();
@@ -207,6 +228,8 @@ public:
     // The errno that cut the last recording into a movie file short (ENOSPC on a full
     // disc); 0 when it was not. The file then keeps the whole frames that reached the disc.
     int recordError() const { return m_recorderror; }
+    // Frames of the last recording from the camera lost because the disc did not keep up.
+    int64_t droppedFrames() const;
 
     // Reading a ring position also reads the slot's record; clamps the range as every
     // range operation here does: from below 0 is 0, to below 0 or above the count is the count.
@@ -224,6 +247,17 @@ private:
     // After a recording write failed: the file is cut after the last whole frame on disc,
     // which then ends the recording.
     void keepRecordedFrames();
+    // The writer thread for a recording from the camera; without one frames are written as
+    // they come.
+    void startWriter();
+    // Waits for every frame handed to the writer thread and ends it; after a failed write the
+    // ring goes back to where the failed frame was appended, and the failure is taken in.
+    void finishWriter();
+    // One frame into its slot of the movie file, and on to the disc.
+    bool writeFileFrame(const CZZimage& frame, int slot);
+    // One frame through the H.264 writer (made colour first from a Bayer mosaic).
+    bool writeAviFrame(const CZZimage& frame);
+    void noteAviFailure();
     void pointCurrentAtSlot(int slot);
     void applyRecord(int slot, CZZimage* image);
     void freeMemory();
@@ -267,6 +301,18 @@ private:
     std::string m_aviwritepath;
     int32_t m_aviframeswritten = 0;
     std::unique_ptr<CZZimage> m_aviconvert;
+    // Where the ring was before each frame still with the writer thread was appended.
+    struct HandedFrame {
+        int64_t number; // in the writer's order
+        int32_t currentframe, framecount, oldest;
+        uint8_t wrapped;
+        MovieFrameRecord record; // of slot currentframe
+    };
+    std::unique_ptr<CRecordingWriter> m_writer;
+    std::unique_ptr<CDiscWriteback> m_writeback;
+    std::deque<HandedFrame> m_handed;
+    int64_t m_dropped = 0;
+    uint8_t m_dropping = 0; // the frame before was lost too
     uint8_t m_modified = 0;
     std::ofstream m_log; // the movement-correction log
 };

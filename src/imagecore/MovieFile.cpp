@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "imagecore/ByteOrder.h"
 
@@ -151,4 +152,49 @@ bool CMovieFile::writeInt(int32_t v) {
     uint8_t b[4];
     putLEi32(b, v);
     return write(b, 4);
+}
+
+int CMovieFile::writeOut(uint64_t offset, uint64_t length, bool wait) {
+    if (m_fp == nullptr) return EBADF;
+    const int fd = fileno(m_fp);
+    const unsigned flags =
+        wait ? SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER
+             : SYNC_FILE_RANGE_WRITE;
+    if (sync_file_range(fd, off64_t(offset), off64_t(length), flags) != 0) return errno;
+    // Written frames are not read again while recording; the cache is better left to others.
+    if (wait) posix_fadvise(fd, off_t(offset), off_t(length), POSIX_FADV_DONTNEED);
+    return 0;
+}
+
+CDiscWriteback::CDiscWriteback(WriteOut writeOut, uint64_t stretch, uint64_t window)
+    : m_writeOut(std::move(writeOut)), m_stretch(stretch), m_window(window) {}
+
+void CDiscWriteback::written(uint64_t offset, uint64_t length) {
+    if (m_failure != 0 || length == 0) return;
+    // A ring that went round starts a stretch of its own.
+    if (m_open.length > 0 && offset != m_open.offset + m_open.length) handOver();
+    if (m_open.length == 0) m_open.offset = offset;
+    m_open.length += length;
+    if (m_open.length >= m_stretch) handOver();
+}
+
+bool CDiscWriteback::call(const Stretch& s, bool wait) {
+    m_failure = m_writeOut(s.offset, s.length, wait);
+    if (m_failure == 0) return true;
+    m_onWay.clear();
+    m_onWayBytes = 0;
+    return false;
+}
+
+void CDiscWriteback::handOver() {
+    const Stretch s = std::exchange(m_open, Stretch{});
+    if (!call(s, false)) return;
+    m_onWay.push_back(s);
+    m_onWayBytes += s.length;
+    while (m_onWayBytes > m_window) {
+        const Stretch oldest = m_onWay.front();
+        m_onWay.pop_front();
+        m_onWayBytes -= oldest.length;
+        if (!call(oldest, true)) return;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/framework/Archive.h"
@@ -45,6 +47,10 @@ public:
     // Drops what is buffered and not yet written, then cuts the file at size: after a
     // failed write the file ends on a boundary the caller knows.
     bool cutTo(uint64_t size);
+    // Has the system start writing the file's bytes in [offset, offset + length) to the disc;
+    // with wait, waits until they are there and lets the cache drop them. 0, or the errno
+    // of a system that cannot.
+    int writeOut(uint64_t offset, uint64_t length, bool wait);
 
 private:
     enum LastOp { none, reading, writing };
@@ -57,4 +63,36 @@ private:
     LastOp m_last = none;
     bool m_writable = false;
     int m_error = 0;
+};
+
+// Keeps what a long recording writes from piling up in the system's cache until the system
+// stalls every write of the process at once: each stretch written is handed to the disc
+// straight away, and once more than a window of stretches is on its way the oldest is
+// waited for. A system that cannot do it is asked once.
+class CDiscWriteback {
+public:
+    // Writes [offset, offset + length) out (wait: and waits for it); 0 or an errno.
+    using WriteOut = std::function<int(uint64_t offset, uint64_t length, bool wait)>;
+    static constexpr uint64_t kStretch = uint64_t(2) << 20;
+    static constexpr uint64_t kWindow = uint64_t(32) << 20;
+
+    explicit CDiscWriteback(WriteOut writeOut, uint64_t stretch = kStretch, uint64_t window = kWindow);
+    // Bytes [offset, offset + length) were just written.
+    void written(uint64_t offset, uint64_t length);
+    // The errno that stopped it; 0 while it works.
+    int failure() const { return m_failure; }
+
+private:
+    struct Stretch {
+        uint64_t offset = 0, length = 0;
+    };
+    void handOver();
+    bool call(const Stretch& s, bool wait);
+
+    WriteOut m_writeOut;
+    uint64_t m_stretch, m_window;
+    Stretch m_open;              // written, not handed over yet
+    std::deque<Stretch> m_onWay; // handed over, not waited for
+    uint64_t m_onWayBytes = 0;
+    int m_failure = 0;
 };

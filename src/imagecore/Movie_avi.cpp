@@ -207,18 +207,24 @@ void CZZMovie::aviwriteopen(const char* path) {
 
 void CZZMovie::aviwriteframe() {
     if (!m_aviwriter || !m_aviwriter->isOpen()) return;
-    const CZZimage* frame = &m_current;
+    if (!writeAviFrame(m_current)) noteAviFailure();
+}
+
+bool CZZMovie::writeAviFrame(const CZZimage& frame) {
+    const CZZimage* out = &frame;
     if (m_aviconvert) {
-        m_aviconvert->copyconverted(&m_current);
-        frame = m_aviconvert.get();
+        m_aviconvert->copyconverted(&frame);
+        out = m_aviconvert.get();
     }
-    if (m_aviwriter->writeFrame(frame)) {
-        ++m_aviframeswritten;
-    } else {
-        LogPrintf("aviwriteframe %i failed: %s\n", m_aviframeswritten, m_aviwriter->error().c_str());
-        m_writefailed = 1;
-        m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
-    }
+    if (!m_aviwriter->writeFrame(out)) return false;
+    ++m_aviframeswritten;
+    return true;
+}
+
+void CZZMovie::noteAviFailure() {
+    LogPrintf("aviwriteframe %i failed: %s\n", m_aviframeswritten, m_aviwriter->error().c_str());
+    m_writefailed = 1;
+    m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
 }
 
 void CZZMovie::aviwriteclose() {

@@ -12,6 +12,7 @@ extern "C" {
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,46 @@ TEST_F(MovieAvi, AnH264RecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
     }
     movie.closeAll();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "only the movie";
+}
+
+// The camera's frames go through the H.264 writer on a thread of their own: every frame in
+// order on a disc with room, the frames that reached a disc that fills, kept and openable.
+TEST_F(MovieAvi, AnH264RecordingFromTheCameraWritesOnItsOwnThread) {
+    CompressVideoOutput = 1;
+    for (const std::optional<rlim_t> limit : {std::optional<rlim_t>(), std::optional<rlim_t>(40000)}) {
+        SCOPED_TRACE(limit ? "a disc that fills" : "room enough");
+        CZZMovie rec;
+        // No more than the writer's pool holds: however slow the encoder, no frame is lost.
+        const int slots = limit ? 1000 : 40;
+        int offered = 0;
+        {
+            std::optional<ScopedFileSizeLimit> full;
+            if (limit) full.emplace(*limit);
+            ASSERT_TRUE(
+                rec.Record(slots, dir.file(limit ? "full.avi" : "room.avi").c_str(), 0, 0, 0, 96, 64, true));
+            CZZimage frame;
+            while (offered < slots) {
+                barFrame(frame, 96, 64, offered++ % 24);
+                if (rec.appendFrame(&frame, 0, true) < 0) break;
+            }
+            rec.stopRecording();
+        }
+        ASSERT_EQ(rec.mode(), MOVIE_AVI);
+        const int kept = rec.frameCount();
+        if (limit) {
+            EXPECT_EQ(rec.recordError(), EFBIG);
+            EXPECT_GT(kept, 24);
+            EXPECT_LT(kept, offered);
+        } else {
+            EXPECT_EQ(rec.recordError(), 0);
+            EXPECT_EQ(kept, 40);
+        }
+        EXPECT_EQ(rec.droppedFrames(), 0);
+        for (int i = 0; i < kept; ++i) {
+            rec.goToFrame(i);
+            ASSERT_EQ(brightestColumn(*rec.currentImage()) / 4, i % 24) << "frame " << i;
+        }
+    }
 }
 
 TEST_F(MovieAvi, ARecordingThatCannotCreateItsFileFails) {
