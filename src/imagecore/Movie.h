@@ -258,6 +258,8 @@ private:
     // One frame through the H.264 writer (made colour first from a Bayer mosaic).
     bool writeAviFrame(const CZZimage& frame);
     void noteAviFailure();
+    // The H.264 writer failed: the recording stops with the system's cause (EIO without one).
+    void noteAviError();
     void pointCurrentAtSlot(int slot);
     void applyRecord(int slot, CZZimage* image);
     void freeMemory();

@@ -223,6 +223,10 @@ bool CZZMovie::writeAviFrame(const CZZimage& frame) {
 
 void CZZMovie::noteAviFailure() {
     LogPrintf("aviwriteframe %i failed: %s\n", m_aviframeswritten, m_aviwriter->error().c_str());
+    noteAviError();
+}
+
+void CZZMovie::noteAviError() {
     m_writefailed = 1;
     m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
 }
@@ -231,8 +235,7 @@ void CZZMovie::aviwriteclose() {
     const bool recording = m_mode == MOVIE_RECORD_AVI;
     if (m_aviwriter && m_aviwriter->isOpen() && !(recording && m_writefailed) && !m_aviwriter->close()) {
         LogPrintf("aviwriteclose %s failed: %s\n", m_aviwritepath.c_str(), m_aviwriter->error().c_str());
-        m_writefailed = 1;
-        m_recorderror = m_aviwriter->systemError() != 0 ? m_aviwriter->systemError() : EIO;
+        noteAviError();
     }
     if (recording && m_aviwriter && m_writefailed) {
         // A recording cut short (a full disc) keeps the frames that reached the disc.

@@ -223,35 +223,42 @@ std::string oneLine(const char* value) {
 // WritePrivateProfileString: a null key deletes the section, a null value deletes the key.
 // False with why set when the file could not be written; false alone without a file or section.
 // The lines with one entry set, as WritePrivateProfileString does it (a null key removes the
-// section, a null value the key).
-void editEntry(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
+// section, a null value the key); false when that leaves them as they were.
+bool editEntry(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
     long head = findSection(lines, section);
     if (head < 0) {
-        if (!key || !value) return; // nothing to delete
+        if (!key || !value) return false; // nothing to delete
         lines.push_back("[" + std::string(section) + "]");
         lines.push_back(std::string(key) + "=" + oneLine(value));
-        return;
+        return true;
     }
     const std::size_t h = std::size_t(head);
     const std::size_t end = sectionEnd(lines, h);
     if (!key) {
         lines.erase(lines.begin() + long(h), lines.begin() + long(end));
-        return;
+        return true;
     }
     long at = findKey(lines, h, end, key);
     if (!value) {
-        if (at >= 0) lines.erase(lines.begin() + at);
-    } else if (at >= 0) {
-        std::string_view k, v;
-        parseKey(lines[std::size_t(at)], k, v);
-        lines[std::size_t(at)] = std::string(k) + "=" + oneLine(value);
-    } else {
-        // After the section's last non-blank line, so blank lines between sections stay.
-        std::size_t insert = end;
-        while (insert > h + 1 && trim(lines[insert - 1]).empty())
-            --insert;
-        lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
+        if (at < 0) return false;
+        lines.erase(lines.begin() + at);
+        return true;
     }
+    if (at >= 0) {
+        std::string_view k, v;
+        std::string& line = lines[std::size_t(at)];
+        parseKey(line, k, v);
+        std::string replaced = std::string(k) + "=" + oneLine(value);
+        if (replaced == line) return false;
+        line = std::move(replaced);
+        return true;
+    }
+    // After the section's last non-blank line, so blank lines between sections stay.
+    std::size_t insert = end;
+    while (insert > h + 1 && trim(lines[insert - 1]).empty())
+        --insert;
+    lines.insert(lines.begin() + long(insert), std::string(key) + "=" + oneLine(value));
+    return true;
 }
 
 // The file's text for lines read from bytes: the mark that reading took off goes back, or a
@@ -439,9 +446,7 @@ bool CProfileIni::writeInGroup(const char* section, const char* key, const char*
         g.lines = splitLines(g.original);
         g.loaded = true;
     }
-    std::vector<std::string> before = g.lines;
-    editEntry(g.lines, section, key, value);
-    if (g.lines != before) g.changed.emplace_back(section, key ? key : "");
+    if (editEntry(g.lines, section, key, value)) g.changed.emplace_back(section, key ? key : "");
     return true;
 }
 
