@@ -43,7 +43,7 @@ CapWidthSettings loadCapWidthSettings(const CProfileIni& ini) {
 
 std::optional<std::string> CCapWidthMethodDlg::validate() const {
     if (m_method < 0 || m_method > 2) return "Choose a method.";
-    if (!(m_level >= 0.0 && m_level <= 1.0)) return "Please enter a value between 0 and 1.";
+    if (!(m_level >= 0.0 && m_level <= 1.0)) return "Please enter a number between 0 and 1.";
     return std::nullopt;
 }
 

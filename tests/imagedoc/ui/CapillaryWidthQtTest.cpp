@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -59,6 +60,12 @@ protected:
         theResultsTemplate = nullptr;
         ImageWindowFixture::TearDown();
     }
+    // The command as the menu item or toolbar button carrying it sends it.
+    void trigger(unsigned id) {
+        QAction* action = frame->findCommandAction(id);
+        ASSERT_NE(action, nullptr) << id;
+        action->trigger();
+    }
     int32_t addLine(CPoint a, CPoint b) {
         const int32_t i = image->AddDimension(a, CDimList::line);
         image->AddDimensionPoint(i, &b);
@@ -75,7 +82,7 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
     image->CurrentList().current = -1;
     image->SetModifiedFlag(false);
 
-    frame->SendCommand(ID_FIND_CAPILLARY_WIDTH);
+    trigger(ID_FIND_CAPILLARY_WIDTH);
     EXPECT_TRUE(script.dialogsShown.empty());
     ASSERT_NE(theDiameterResults, nullptr);
     EXPECT_EQ(theDiameterResults->GetTitle(), "Diameter Calculation Results");
@@ -116,7 +123,7 @@ TEST_F(MeasureCommands, TheMethodCommandShowsAndStoresTheSettings) {
         d.m_method = 0;
         d.m_level = 0.3;
     });
-    frame->SendCommand(ID_CAP_WIDTH_METHOD);
+    trigger(ID_CAP_WIDTH_METHOD);
     EXPECT_EQ(shown, 2); // 0 is outer edge detection
     EXPECT_EQ(level, 0.7);
     EXPECT_EQ(loadCapWidthSettings(), (CapWidthSettings{1, 0.3}));
@@ -130,7 +137,7 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     // From inside the loop straight up across the apex.
     addLine(CPoint(100, 100), CPoint(100, 20));
     image->CurrentList().current = -1;
-    frame->SendCommand(ID_MEASURE_LOOPS);
+    trigger(ID_MEASURE_LOOPS);
     EXPECT_TRUE(script.dialogsShown.empty());
     ASSERT_NE(theLoopResults, nullptr);
     EXPECT_EQ(theLoopResults->GetTitle(), "Nailfold Capillary loop measurements");
@@ -150,12 +157,23 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     EXPECT_NEAR(nailfold.GetAt(1)->points[0].y, 60, 2);
     EXPECT_EQ(image->GetCurrentListIndex(), 0);
 
+    // The current line alone asks for each of its three widths.
+    image->CurrentList().current = 0;
+    for (int i = 0; i < 3; ++i)
+        script.acceptDialog<CResultPromptDlg>();
+    trigger(ID_MEASURE_LOOPS);
+    EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 3);
+    EXPECT_EQ(image->CurrentList().GetAt(0)->label, label);
+    EXPECT_EQ(theLoopResults->RowCount(), 4);
+    EXPECT_EQ(image->List(3).GetCount(), 2);
+    EXPECT_EQ(image->CurrentList().current, 0);
+
     // With the Nailfold list current the lines would be emptied away: refused.
     image->SetCurrentListIndex(3);
     frame->SendCommand(ID_MEASURE_LOOPS);
     EXPECT_TRUE(script.shown("Nailfold"));
     EXPECT_EQ(image->List(3).GetCount(), 2);
-    EXPECT_EQ(theLoopResults->RowCount(), 2);
+    EXPECT_EQ(theLoopResults->RowCount(), 4);
 }
 
 TEST_F(MeasureCommands, TheMethodDialogOnQt) {
