@@ -9,6 +9,7 @@
 #include "imagecore/ui/AviCompressorDlg.h"
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/ui/CalibrationDlgsQt.h"
+#include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/DisplayDlgsQt.h"
 #include "imagedoc/ui/FocusMeasureDlgQt.h"
 #include "imagedoc/ui/ImageViews.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     registerLiveVideoDialogs();
     registerCalibrationDialogs();
     registerProcessingDialogs();
+    registerCapWidthMethodDialog();
     registerDisplayDialogs();
     registerMarkerEditDialog();
     registerSelectTraceDialog();

@@ -15,6 +15,7 @@
 #include "shell/Neighbours.h"
 
 class CCmdUI;
+class CDim;
 class ZBasicDoc;
 
 class ZBasicView : public CViewQt, public IAutoLoadView {
@@ -110,6 +111,15 @@ public:
     void OnSetLineWidth();
     void OnUpdateSetLineWidth(CCmdUI* cmd);
     void OnWindowDimensionList();
+    // ---- capillary widths and nailfold loops (ZBasicView_measure.cpp)
+    // The width of the capillary line crosses, by the method of the settings: in profile
+    // samples when accepted, 0 skipped or not measurable, -1 rejected or no band found.
+    int32_t MeasureCapillaryWidth(const CDim* line, std::string* text, double* width, bool quiet,
+                                  int32_t* left = nullptr, int32_t* right = nullptr);
+    void OnFindCapillaryWidth();
+    void OnCapWidthMethod();
+    void OnMeasureLoops();
+    void OnUpdateMeasureCommand(CCmdUI* cmd);
     // Printing (ImagePrintQt.h): with the print dialog, without it, and the preview.
     void OnFilePrint();
     void OnFilePrintDirect();

@@ -1,0 +1,106 @@
+// Capillary widths and nailfold loops: the view gathers the document's image,
+// calibration and lists, the measuring is CapillaryWidth's and LoopMeasure's.
+
+#include <vector>
+
+#include "imagedoc/CapillaryWidth.h"
+#include "imagedoc/LoopMeasure.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/Ui.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+
+namespace {
+
+// The list the loop outlines go to.
+constexpr int32_t kNailfoldList = 3;
+
+void openTable(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns) {
+    if (table == nullptr) open();
+    if (table != nullptr && table->ColumnCount() == 0) table->AddColumns(int(columns.size()), columns.data());
+}
+
+} // namespace
+
+int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, double* width, bool quiet,
+                                          int32_t* left, int32_t* right) {
+    ZBasicDoc& doc = GetDocument();
+    CapillaryWidthInput input;
+    input.image = doc.GetImage();
+    doc.GetCalibration(&input.sx, &input.sy);
+    input.units = doc.GetUnits();
+    input.settings = loadCapWidthSettings();
+    const int32_t result = measureCapillaryWidth(input, line, text, width, quiet, left, right);
+    doc.ActivateFirstView();
+    return result;
+}
+
+void ZBasicView::OnFindCapillaryWidth() {
+    ZBasicDoc& doc = GetDocument();
+    openTable(theDiameterResults, OpenDiameterResults, diameterResultColumns());
+    findCapillaryWidths(
+        doc.CurrentList(), doc.GetTitle(), doc.GetUnits(),
+        [this](const CDim& line, std::string* text, double* width, bool quiet) {
+            return MeasureCapillaryWidth(&line, text, width, quiet);
+        },
+        [](const CResultRecord& row) {
+            if (theDiameterResults != nullptr) theDiameterResults->AddRow(row);
+        });
+    RefreshDimListDoc(0);
+    doc.SetModifiedFlag();
+    update();
+}
+
+void ZBasicView::OnCapWidthMethod() {
+    CapWidthSettings settings = loadCapWidthSettings();
+    CCapWidthMethodDlg dlg;
+    dlg.m_method = capWidthMethodIndex(settings.method);
+    dlg.m_level = settings.pointonrise;
+    if (ui().DoModal(dlg) != IDOK) return;
+    settings.method = capWidthMethodOf(dlg.m_method);
+    settings.pointonrise = dlg.m_level;
+    saveSettings(capWidthSettingsTable(), settings);
+}
+
+void ZBasicView::OnMeasureLoops() {
+    ZBasicDoc& doc = GetDocument();
+    // The outlines replace what the Nailfold list holds: the lines cannot be in it.
+    if (doc.GetCurrentListIndex() == kNailfoldList) {
+        ui().MessageBox(std::string("The loops are drawn into the ") + ZBasicDoc::ListName(kNailfoldList) +
+                            " list: draw the loop lines in another list.",
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    openTable(theLoopResults, OpenLoopResults, LoopMeasure::resultColumns());
+    CDimList& lines = doc.CurrentList();
+    const int32_t previous = lines.current;
+    const bool one = previous >= 0 && previous < lines.GetCount();
+    std::vector<int32_t> indices;
+    for (int32_t i = one ? previous : 0; i < (one ? previous + 1 : lines.GetCount()); ++i)
+        indices.push_back(i);
+
+    LoopMeasureInput input;
+    input.title = doc.GetTitle();
+    input.units = doc.GetUnits();
+    doc.GetCalibration(&input.sx, &input.sy);
+    input.imageWidth = doc.GetImage() != nullptr ? doc.ImageSize().cx : 0;
+    const LoopMeasure measure(input, [this, quiet = !one](const CDim& line, std::string* text, double* width,
+                                                          int32_t* left, int32_t* right) {
+        return MeasureCapillaryWidth(&line, text, width, quiet, left, right);
+    });
+    const auto addRow = [](const CResultRecord& row) {
+        if (theLoopResults != nullptr) theLoopResults->AddRow(row);
+    };
+    const std::vector<CResultRecord> rows = measure.run(lines, indices, doc.List(kNailfoldList), addRow);
+    if (!rows.empty()) addRow(rows.back());
+    lines.current = previous;
+    RefreshDimListDoc(0);
+    doc.SetModifiedFlag();
+    update();
+}
+
+void ZBasicView::OnUpdateMeasureCommand(CCmdUI* cmd) {
+    cmd->Enable(true);
+}
