@@ -354,6 +354,7 @@ TEST_F(ChartCommandTable, UpdateRulesEnableAndCheckAsTheChartsNeed) {
         {ID_EDIT_COPY, {false, true, true, true, true}},                  // A
         {ID_EDIT_CUT, {false, true, true, true, false}},                  // E
         {ID_EDIT_DELETE, {false, true, true, true, false}},               // E
+        {ID_EDIT_PASTE, {true, true, true, true, false}},                 // a trace on the clipboard
         {ID_SMOOTH_SIMPLE, {false, true, true, true, false}},             // E
         {ID_TRACE_PROPERTIES, {true, true, true, true, true}},            // M: only ever enables
         {ID_SMOOTH_FIR_FILTER, {true, true, true, true, true}},           // M
@@ -379,6 +380,9 @@ TEST_F(ChartCommandTable, UpdateRulesEnableAndCheckAsTheChartsNeed) {
         {ID_CALC_DIFFERENTIATE, {true, true, true, true, true}},
     };
     ChartViewLogic& l = view->logic();
+    EXPECT_FALSE(frame->QueryCommand(ID_EDIT_PASTE).m_bEnabled) << "nothing on the clipboard";
+    l.SetActiveTrace(line);
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_COPY));
     const uint32_t flags = doc.flags;
     for (int scene = none; scene <= inputChart; ++scene) {
         SCOPED_TRACE(scene);
