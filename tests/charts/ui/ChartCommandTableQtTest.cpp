@@ -20,7 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 
 #include "charts/ChartMarker.h"
@@ -163,6 +166,25 @@ std::map<std::string, unsigned> menuPaths(unsigned id) {
     return table ? menuItemsByPath(*table) : std::map<std::string, unsigned>();
 }
 
+// The menu bar the main window shows, by path, as the user reads it.
+void addShownItems(const QList<QAction*>& actions, const std::string& prefix,
+                   std::map<std::string, unsigned>& out) {
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        const std::string text = plainMenuText(a->text().toStdString().c_str());
+        if (a->menu() != nullptr)
+            addShownItems(a->menu()->actions(), prefix + text + "/", out);
+        else if (a->data().isValid())
+            out.emplace(prefix + text, a->data().toUInt());
+    }
+}
+
+std::map<std::string, unsigned> shownMenuBar(QMainWindow& window) {
+    std::map<std::string, unsigned> out;
+    addShownItems(window.menuBar()->actions(), std::string(), out);
+    return out;
+}
+
 // ---------------------------------------------------------------------------
 
 class SavedChart : public CReviewDoc {
@@ -276,6 +298,13 @@ TEST_F(ChartCommandTable, EveryChartCommandIsReachableAndHandledInEveryChartWind
         ASSERT_EQ(view->GetDocument().GetDocTemplate()->GetResourceId(), kind.resource);
         const std::map<std::string, unsigned> menu = menuPaths(kind.resource);
         ASSERT_FALSE(menu.empty());
+        // The window shows the menu bar of its document type, item for item.
+        std::map<std::string, unsigned> shown = shownMenuBar(*frame);
+        for (unsigned id = ID_FILE_MRU_FILE1; id <= ID_FILE_MRU_LAST; ++id)
+            std::erase_if(shown, [id](const auto& entry) { return entry.second == id; });
+        std::map<std::string, unsigned> registered = menu;
+        std::erase_if(registered, [](const auto& entry) { return entry.second == ID_FILE_MRU_FILE1; });
+        EXPECT_EQ(shown, registered);
         const std::map<std::string, unsigned> keys = effectiveKeys(kind.resource);
 
         for (const ChartCommand& c : chartCommands()) {
