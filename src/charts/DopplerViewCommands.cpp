@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "charts/ChartViewCommands.h"
 #include "charts/ChartViewLogic.h"
-#include "charts/ScreenTrace.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "signal/DopplerSettings.h"
 #include "signal/ZZTrace.h"
@@ -37,11 +37,7 @@ bool swapVelocityUnits(ChartViewLogic& logic, double velocityPerHz) {
 }
 
 std::optional<double> zoomSpectrumFullScale(ChartViewLogic& logic, bool reduce) {
-    auto* st = dynamic_cast<C2DScreenTrace*>(logic.activeScreenTrace());
-    if (st == nullptr) return std::nullopt;
-    const double fs = reduce ? st->ZoomIntensityIn() : st->ZoomIntensityOut();
-    logic.lastIntensityFullScale = fs;
-    return fs;
+    return stepSpectrum(logic, reduce ? SpectrumStep::reduceFullScale : SpectrumStep::increaseFullScale);
 }
 
 bool linkThresholdToFullScale(ZcommonTAVDoc& doc, double fullScale) {

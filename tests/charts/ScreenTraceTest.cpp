@@ -205,6 +205,43 @@ TEST(ScreenTraceLine, PolylineCoversEveryColumnsExtent) {
         ASSERT_GE(dc.polylines[0][i].x, dc.polylines[0][i - 1].x);
 }
 
+// A trace denser than the screen keeps its peaks: a spike of one sample, anywhere within
+// its column, reaches its full height in the drawn line, upwards and downwards, in a
+// ring too. Drawing only one sample of each column would miss all but one in ten.
+TEST(ScreenTraceLine, AOneSampleSpikeInADenseTraceStaysVisible) {
+    struct Case {
+        uint32_t head;
+        int32_t spike; // offset from the oldest sample
+        double value;
+    };
+    const Case cases[] = {
+        {0, 4327, 150.0}, {0, 4320, 150.0}, {0, 4329, -150.0}, {0, 11999, 150.0}, {777, 5003, 150.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "head " << c.head << " spike " << c.spike);
+        auto t = makeTrace(12000, 0.001, 0.01); // ten samples a pixel
+        for (uint32_t i = 0; i < 12000; ++i)
+            t->data->set(i, 0.0);
+        t->wrap = c.head != 0 ? 1 : 0;
+        t->head = c.head;
+        const uint32_t index = (c.head + uint32_t(c.spike)) % 12000u;
+        t->data->set(index, c.value);
+        CScreenTrace s(t.get());
+        s.Recompute();
+        ASSERT_DOUBLE_EQ(s.samplesPerPixel, 10.0);
+        const int32_t spikeHeight = s.ValueToPixelY(int32_t(index));
+        ASSERT_NE(spikeHeight, s.ValueToPixelY(int32_t((index + 1) % 12000u)));
+        RecordingCanvas dc;
+        s.Draw(dc, 0, 0, 1200);
+        ASSERT_EQ(dc.polylines.size(), 1u);
+        const int32_t column = c.spike / 10;
+        bool reached = false;
+        for (const CPoint& p : dc.polylines[0])
+            if (p.x == column && p.y == spikeHeight) reached = true;
+        EXPECT_TRUE(reached) << "column " << column;
+    }
+}
+
 TEST(ScreenTraceLine, BelowOneSamplePerPixelEverySampleIsAPoint) {
     auto t = makeTrace(50, 0.04, 0.01, 100); // four pixels a sample, starting at pixel 10
     fillRandom(*t, 11);

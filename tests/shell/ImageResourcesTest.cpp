@@ -15,45 +15,9 @@
 #include "platform/framework/Resources.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
+#include "support/MenuPaths.h"
 
 namespace {
-
-// A text as a menu path names it: no mnemonics, no key text.
-std::string plain(const char* text) {
-    std::string out;
-    for (const char* p = text; *p != '\0' && *p != '\t'; ++p) {
-        if (*p != '&') out += *p;
-    }
-    return out;
-}
-
-// The items of a menu table by path ("Edit/Filters/Blur"); a path that comes
-// twice is a fault of the table and is reported.
-std::map<std::string, unsigned> itemsByPath(std::span<const MenuEntry> table) {
-    std::map<std::string, unsigned> out;
-    std::vector<std::string> open;
-    for (const MenuEntry& e : table) {
-        switch (e.kind) {
-        case MenuEntry::Kind::popup:
-            open.push_back(plain(e.text));
-            break;
-        case MenuEntry::Kind::end:
-            open.pop_back();
-            break;
-        case MenuEntry::Kind::item: {
-            std::string path;
-            for (const std::string& p : open)
-                path += p + "/";
-            path += plain(e.text);
-            EXPECT_TRUE(out.emplace(path, e.id).second) << "twice: " << path;
-            break;
-        }
-        case MenuEntry::Kind::separator:
-            break;
-        }
-    }
-    return out;
-}
 
 void expectAt(const std::map<std::string, unsigned>& items, const std::string& path, unsigned id,
               const char* whenMissing) {
@@ -172,8 +136,8 @@ TEST(ImageResources, TablesAreRegisteredAndWellFormed) {
 }
 
 TEST(ImageResources, MenuHoldsEveryImageCommandAndOtherwiseTheMainMenu) {
-    const std::map<std::string, unsigned> image = itemsByPath(registeredMenu(IDR_IMAGE));
-    const std::map<std::string, unsigned> main = itemsByPath(registeredMenu(IDR_MAINFRAME));
+    const std::map<std::string, unsigned> image = menuItemsByPath(registeredMenu(IDR_IMAGE));
+    const std::map<std::string, unsigned> main = menuItemsByPath(registeredMenu(IDR_MAINFRAME));
     std::set<std::string> named;
     for (const auto& [path, id] : kImageItems) {
         named.insert(path);
@@ -251,13 +215,13 @@ TEST(ImageResources, MenuTextsAreSpelledRight) {
         {IDR_TAV1_INPUT, {"Settings/Auxiliary Input settings...", 32778}},
     };
     for (const auto& [menu, item] : named)
-        expectAt(itemsByPath(registeredMenu(menu)), item.first, item.second, "missing: ");
+        expectAt(menuItemsByPath(registeredMenu(menu)), item.first, item.second, "missing: ");
     for (unsigned menu :
          {IDR_MAINFRAME, IDR_AVI_VIDEO, IDR_IMAGE, IDR_TAV1_INPUT, IDR_FROZEN_VIDEO, IDR_VIDEO, IDR_CHART,
           IDR_POPUP_DIMENSION, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST}) {
         for (const MenuEntry& e : registeredMenu(menu)) {
             if (e.text == nullptr) continue;
-            const std::string text = plain(e.text);
+            const std::string text = plainMenuText(e.text);
             for (const char* wrong : {"Palettte", "darkeness", "aquisition", "aquire", "Auxillary"})
                 EXPECT_EQ(text.find(wrong), std::string::npos) << menu << ": " << text;
         }

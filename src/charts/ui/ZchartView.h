@@ -152,6 +152,33 @@ public:
     // Asks selectionMessage or wholeTraceMessage, then clears the selection or deletes the trace.
     void CutOrDelete(bool cut, unsigned selectionMessage, unsigned wholeTraceMessage);
 
+    // ---- markers, display and monitor commands (ZchartView_commands.cpp)
+    void OnInsertMarkerMode();
+    void OnUpdateInsertMarkerMode(CCmdUI* cmd);
+    void OnInsertMarkerAtCursor();
+    void OnEditMarker();
+    void OnHideTrace();
+    void OnUpdateHideTrace(CCmdUI* cmd);
+    void OnZoomIntensityIn();
+    void OnZoomIntensityOut();
+    void OnRaiseBaseline();
+    void OnLowerBaseline();
+    void OnUpdateSpectrumOnly(CCmdUI* cmd);
+    void OnUpdateLinearIntensity(CCmdUI* cmd);
+    void OnPaletteColour();
+    void OnPaletteInverse();
+    void OnPaletteMinimumToBackground();
+    void OnUpdatePaletteColour(CCmdUI* cmd);
+    void OnUpdatePaletteInverse(CCmdUI* cmd);
+    void OnUpdatePaletteMinimumToBackground(CCmdUI* cmd);
+    void OnMatchScales();
+    void OnUpdateMatchScales(CCmdUI* cmd);
+    void OnLinkYAxes();
+    void OnUpdateLinkYAxes(CCmdUI* cmd);
+    void OnNextTrace();
+    void OnRunMonitor();
+    void OnStopMonitor();
+
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -191,6 +218,8 @@ private:
     // Columns [a, b) of the chart area, as a widget rectangle (empty when a = b).
     QRect columnsRect(int32_t a, int32_t b) const;
     void scrollBarAction(int action);
+    // An intensity step on the active spectrum, repainted unless the chart runs.
+    void spectrumStep(int step);
 
     ZchartDoc& m_doc;
     CXAxisWnd* m_xRuler = nullptr;

@@ -113,20 +113,51 @@ constexpr auto kMainEdit = std::to_array<MenuEntry>({
 
 constexpr auto kEnd = std::to_array<MenuEntry>({end()});
 
-// The Edit menu of the charts: editing of the active trace and the selection's smoothing.
+// The Edit menu of the charts: editing of the active trace, markers and the selection's smoothing.
 constexpr auto kChartEdit = std::to_array<MenuEntry>({
     popup("&Edit"),
     item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
     item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
     item(ID_EDIT_PASTE, "&Paste\tCtrl+V"),
     item(ID_EDIT_DELETE, "&Delete\tDel"),
+    item(ID_EDIT_CLEAR_TRACES, "C&lear traces\tCtrl+Y"),
     separator(),
     item(ID_TRACE_PROPERTIES, "&Trace properties..."),
+    item(ID_EDIT_INSERT_MARKER, "&Insert Marker\tSpaceBar"),
+    item(ID_EDIT_MARKER, "&Edit Marker"),
     separator(),
     popup("&Smooth Selection"),
     item(ID_SMOOTH_SIMPLE, "&Simple smoothing...."),
     item(ID_SMOOTH_FIR_FILTER, "&FIR filter..."),
     end(),
+    end(),
+});
+
+// The charts' own View items, after the main ones: the active trace, the value scales
+// and, for a spectrum, its palette.
+constexpr auto kChartViewItems = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_VIEW_HIDE_TRACE, "&Hide Trace"),
+    item(ID_MATCH_SCALES, "&Match value scales"),
+    item(ID_LINK_Y_AXES, "&Link y axes"),
+});
+
+// The spectrum's items of the live and XY charts (the Doppler charts have their own).
+constexpr auto kChart2DViewItems = std::to_array<MenuEntry>({
+    popup("2&D View"),
+    item(ID_REDUCE_FULL_SCALE, "&Reduce full scale"),
+    item(ID_INCREASE_FULL_SCALE, "&Increase  full scale"),
+    item(ID_VIEW_LINEAR_INTENSITY, "&Linear intensity scale"),
+    separator(),
+    item(ID_VIEW_COLOUR, "&Colour"),
+    item(ID_VIEW_INVERSE_COLOURS, "In&verse Colours"),
+    item(ID_VIEW_MINIMUM_TO_BACKGROUND, "&Minimum to background"),
+    end(),
+});
+
+constexpr auto kChartSettings = std::to_array<MenuEntry>({
+    popup("&Settings"),
+    item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
     end(),
 });
 
@@ -318,10 +349,15 @@ constexpr auto kDopplerItems = std::to_array<MenuEntry>({
     separator(),
     popup("&Doppler View"),
     item(ID_VIEW_TRIM_DOPPLER, "&Trim Doppler Spectrum"),
+    item(ID_VIEW_COLOUR, "&Colour"),
+    item(ID_VIEW_INVERSE_COLOURS, "In&verse Colours"),
+    item(ID_VIEW_MINIMUM_TO_BACKGROUND, "&Minimum to background"),
     end(),
     popup("2&D View"),
     item(ID_REDUCE_FULL_SCALE, "&Reduce full scale"),
     item(ID_INCREASE_FULL_SCALE, "&Increase  full scale"),
+    item(ID_VIEW_LINEAR_INTENSITY, "&Linear intensity scale"),
+    item(ID_VIEW_INVERSE_COLOURS, "In&verse Colours"),
     end(),
     end(),
     popup("&Calculations"),
@@ -339,6 +375,8 @@ constexpr auto kDopplerItems = std::to_array<MenuEntry>({
 // velocity methods, the input settings and the monitor controls.
 constexpr auto kTav1ViewItems = std::to_array<MenuEntry>({
     popup("&Settings"),
+    item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
+    separator(),
     item(ID_SETTINGS_INPUT_SETTINGS, "Input &Settings..."),
     item(ID_SETTINGS_AUX_INPUTS, "Auxiliary Input settings..."),
     item(ID_SETTINGS_INPUT_CHANNEL, "&Input channel..."),
@@ -361,32 +399,44 @@ constexpr auto kTav1ViewItems = std::to_array<MenuEntry>({
     end(),
 });
 
-constexpr auto kTav1Menu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems,
-                                  kTav1ViewItems, kWindowToLinescan, kWindowFromDimensionListAndHelp);
+constexpr auto kTav1Menu =
+    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kChartViewItems, kDopplerItems,
+           kTav1ViewItems, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // The review chart's menu bar: the monitor's Doppler view and velocity methods, without the
 // input's settings and controls.
 constexpr auto kReviewItems = std::to_array<MenuEntry>({
     popup("&Settings"),
+    item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
+    separator(),
     item(ID_SETTINGS_CBV_PARAMETERS, "CBV parameters..."),
     item(ID_SETTINGS_SWAP_UNITS, "swap units mm/s <-> kHz"),
     end(),
 });
 
 constexpr auto kReviewMenu =
-    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kDopplerItems, kReviewItems, kControls,
-           kWindowToLinescan, kWindowFromDimensionListAndHelp);
+    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kChartViewItems, kDopplerItems,
+           kReviewItems, kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
-// The live and XY charts' menu bar: the chart's File, Edit and View.
-constexpr auto kPlainChartMenu = joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kEnd,
-                                        kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
+// The live and XY charts' menu bar: the chart's File, Edit, View and Settings.
+constexpr auto kPlainChartMenu =
+    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kChartViewItems, kChart2DViewItems, kEnd,
+           kChartSettings, kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
-// Keys of the instrument monitor while it has the focus.
-const Accelerator kTav1Keys[] = {
-    {"Ctrl+S", ID_FILE_SAVE},
-    {"F2", ID_INCREASE_BANDWIDTH},
-    {"Shift+F2", ID_DECREASE_BANDWIDTH},
-};
+// Keys of every chart window while it has the focus. Charts have no undo, so Ctrl+Y is
+// the Clear traces their Edit menu shows (it asks first) rather than the main table's Redo.
+constexpr auto kChartKeys = std::to_array<Accelerator>({
+    {"Ctrl+Y", ID_EDIT_CLEAR_TRACES},
+    {"=", ID_AVERAGE_OF_SELECTION},
+    {"Tab", ID_NEXT_DIMENSION},
+});
+
+// Keys of the instrument monitor while it has the focus: the charts' and its own.
+constexpr auto kTav1Keys = joined(kChartKeys, std::to_array<Accelerator>({
+                                                  {"Ctrl+S", ID_FILE_SAVE},
+                                                  {"F2", ID_INCREASE_BANDWIDTH},
+                                                  {"Shift+F2", ID_DECREASE_BANDWIDTH},
+                                              }));
 
 // Keys anywhere in the main window, except where the window with the focus
 // has a key table of its own that holds the key. Several commands share a key
@@ -647,8 +697,11 @@ void RegisterMainFrameResources() {
     registerMenu(IDR_AVI_VIDEO, kVideoMenu);
     registerAccelerators(IDR_AVI_VIDEO, kVideoKeys);
     registerMenu(IDR_CHART, kReviewMenu);
+    registerAccelerators(IDR_CHART, kChartKeys);
     registerMenu(IDR_PROFILE, kPlainChartMenu);
+    registerAccelerators(IDR_PROFILE, kChartKeys);
     registerMenu(IDR_XYCHART, kPlainChartMenu);
+    registerAccelerators(IDR_XYCHART, kChartKeys);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);
     registerMenu(IDR_TAV1_INPUT, kTav1Menu);
     registerAccelerators(IDR_TAV1_INPUT, kTav1Keys);

@@ -9,9 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "charts/Tav1Input.h"
 #include "charts/ui/ChartViews.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "platform/sound/Ctav1.h"
+#include "platform/sound/SyntheticDoppler.h"
+#include "shell/Neighbours.h"
+#include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
@@ -55,12 +60,29 @@ protected:
         startShell(switches);
         ASSERT_NE(theChartTemplate, nullptr);
     }
+    // The instrument input opened at start-up on the synthetic Doppler source, on the given
+    // clock, with the templates the switches allow besides; more runs before the main window.
+    void startWithSyntheticInput(TemplateSwitches switches, std::function<double()> clock,
+                                 const std::function<void()>& more = {}) {
+        tavEN = 1;
+        switches.tavEN = 1;
+        switches.tav1Opened = true;
+        syntheticInput = true;
+        startShell(switches, [&] {
+            installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
+                                                                           std::move(clock)));
+            ASSERT_TRUE(theTav1->init(1));
+            if (more) more();
+        });
+    }
     void TearDown() override {
         if (app) app->docManager().CloseAllDocuments(false);
         frame.reset();
         processFor(0);
         ReleaseTemplateHolders();
         app.reset();
+        // The source's clock may be the test's: the input forgets it.
+        if (syntheticInput) closeTav1Input();
     }
 
     TempDir dir;
@@ -70,4 +92,5 @@ protected:
     LogCapture log;
     std::unique_ptr<CVantrelApp> app;
     std::unique_ptr<CBasicMainFrame> frame;
+    bool syntheticInput = false;
 };

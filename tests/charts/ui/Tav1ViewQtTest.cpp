@@ -36,22 +36,10 @@ constexpr int kDeviceRate = 96000;
 class MonitorWindow : public ChartWindowFixture {
 protected:
     void SetUp() override {
-        tavEN = 1;
-        TemplateSwitches switches;
-        switches.tavEN = 1;
-        switches.tav1Opened = true;
-        startShell(switches, [this] {
-            installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
-                                                                           [this] { return now; }));
-            ASSERT_TRUE(theTav1->init(1));
-            app->tavBlock.resize(sound::Ctav1::kBlockSize);
-        });
+        startWithSyntheticInput(
+            TemplateSwitches{}, [this] { return now; },
+            [this] { app->tavBlock.resize(sound::Ctav1::kBlockSize); });
         ASSERT_NE(theTav1Template, nullptr);
-    }
-    void TearDown() override {
-        ChartWindowFixture::TearDown();
-        // The source's clock is this fixture's: the input forgets it.
-        closeTav1Input();
     }
 
     void runBuffers(int buffers) {
