@@ -152,6 +152,11 @@ public:
     // Asks selectionMessage or wholeTraceMessage, then clears the selection or deletes the trace.
     void CutOrDelete(bool cut, unsigned selectionMessage, unsigned wholeTraceMessage);
 
+    // ---- File > Export and File > Import (ZchartView_export.cpp)
+    void OnFileExport();
+    void OnFileImport();
+    void OnUpdateFileExport(CCmdUI* cmd);
+
     DECLARE_MESSAGE_MAP()
 
 protected:
