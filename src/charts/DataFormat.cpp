@@ -392,7 +392,8 @@ bool CDataFormat::readTextColumns(CArchiveStream& file) {
     m_columns.clear();
     if (!file.seek(0, CArchiveStream::begin)) return false;
     ColumnFiller filler(m_columns, columns, size_t(points));
-    std::vector<char> buffer(kReadPiece);
+    // A small file takes a small buffer.
+    std::vector<char> buffer(size_t(std::min<uint64_t>(kReadPiece, file.remaining() + 1)));
     std::string carried; // the start of a line that runs past a piece
     while (!filler.done()) {
         const size_t got = file.read(buffer.data(), buffer.size());
