@@ -186,6 +186,11 @@ public:
     // Makes the "Chart Results" table (theChartResults) through the results template.
     static void OpenChartResults();
 
+    // A file of the document's commands (export, import) that failed: logged, then shown.
+    void ReportFileFailure(const std::string& path, bool saving, const std::string& reason) {
+        ReportSaveLoadException(path, saving, reason);
+    }
+
     // True after a load whose traces were read only in part, until a save replaces the file.
     bool readInPart() const { return !m_partialPath.empty(); }
 

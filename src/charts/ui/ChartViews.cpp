@@ -5,6 +5,7 @@
 #include "charts/ZliveChartDoc.h"
 #include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/CbvParametersDlgQt.h"
+#include "charts/ui/DataFormatDlgsQt.h"
 #include "charts/ui/ReView.h"
 #include "charts/ui/Tav1DlgsQt.h"
 #include "charts/ui/Tav1View.h"
@@ -48,4 +49,5 @@ void registerChartViews() {
     registerTav1Dialogs();
     registerCbvParametersDialog();
     registerChartCalculationDialogs();
+    registerDataFormatDialogs();
 }

@@ -178,6 +178,10 @@ public:
     void OnNextTrace();
     void OnRunMonitor();
     void OnStopMonitor();
+    // ---- File > Export and File > Import (ZchartView_export.cpp)
+    void OnFileExport();
+    void OnFileImport();
+    void OnUpdateFileExport(CCmdUI* cmd);
 
     DECLARE_MESSAGE_MAP()
 

@@ -1,0 +1,457 @@
+#include "charts/DataFormat.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "charts/DataFormatDlgs.h"
+#include "platform/base/Log.h"
+#include "platform/framework/ArchiveStream.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/SettingsRegistry.h"
+#include "signal/CdataVect.h"
+#include "signal/ZZTrace.h"
+
+namespace {
+
+constexpr SettingEntry<DataFormatSettings> kDataFormatSettings[] = {
+    {"Export", "y_scaled", &DataFormatSettings::y_scaled},
+    {"Export", "x_scaled", &DataFormatSettings::x_scaled},
+    {"Export", "z_scaled", &DataFormatSettings::z_scaled},
+    {"Export", "binary", &DataFormatSettings::binary},
+    {"Export", "headers", &DataFormatSettings::headers},
+    {"Export", "col delimiters", &DataFormatSettings::colDelimiters},
+    {"Export", "row delimiters", &DataFormatSettings::rowDelimiters},
+    {"Export", "format", &DataFormatSettings::format},
+    {"Export", "precision", &DataFormatSettings::precision},
+    {"Export", "swapbytes", &DataFormatSettings::swapbytes},
+};
+
+constexpr int kSizes[kDataTypeCount] = {1, 1, 2, 2, 4, 4, 4, 8};
+
+// Text is read in pieces of this size; lines are whole however long they are.
+constexpr size_t kReadPiece = size_t(1) << 20;
+
+bool validType(int t) {
+    return t >= 0 && t < kDataTypeCount;
+}
+
+// A setting the file cannot satisfy: the log keeps it, the user is told.
+void refuse(const std::string& problem) {
+    LogPrintf("import: %s\n", problem.c_str());
+    ui().MessageBox(problem, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The file's length, the read position back at its start.
+uint64_t streamLength(CArchiveStream& file) {
+    if (!file.seek(0, CArchiveStream::begin)) return file.remaining();
+    return file.remaining();
+}
+
+template <class T>
+void storeElements(CdataVect& data, uint32_t at, const uint8_t* bytes, size_t n, bool swap) {
+    for (size_t k = 0; k < n; ++k) {
+        uint8_t e[sizeof(T)];
+        std::memcpy(e, bytes + k * sizeof(T), sizeof(T));
+        if (swap) std::reverse(e, e + sizeof(T));
+        T value;
+        std::memcpy(&value, e, sizeof(T));
+        data.set(at + uint32_t(k), value);
+    }
+}
+
+// n elements of file type t, converted into data from sample at.
+void storeTyped(int t, CdataVect& data, uint32_t at, const uint8_t* bytes, size_t n, bool swap) {
+    switch (t) {
+    case 0:
+        return storeElements<int8_t>(data, at, bytes, n, swap);
+    case 1:
+        return storeElements<uint8_t>(data, at, bytes, n, swap);
+    case 2:
+        return storeElements<int16_t>(data, at, bytes, n, swap);
+    case 3:
+        return storeElements<uint16_t>(data, at, bytes, n, swap);
+    case 4:
+        return storeElements<int32_t>(data, at, bytes, n, swap);
+    case 5:
+        return storeElements<uint32_t>(data, at, bytes, n, swap);
+    case 6:
+        return storeElements<float>(data, at, bytes, n, swap);
+    default:
+        return storeElements<double>(data, at, bytes, n, swap);
+    }
+}
+
+// A new trace of the output type with n samples; null (after the trace's own message) without data.
+ZZTrace* newImportTrace(int outputType, int n) {
+    auto* trace = new (std::nothrow) ZZTrace(outputType + 1, uint32_t(n));
+    if (trace == nullptr || trace->data == nullptr) {
+        delete trace;
+        return nullptr;
+    }
+    return trace;
+}
+
+} // namespace
+
+SettingsTable<DataFormatSettings> dataFormatSettingsTable() {
+    return kDataFormatSettings;
+}
+
+namespace {
+const SettingsRegistrar kRegistered("dataFormatSettingsTable", dataFormatSettingsTable);
+} // namespace
+
+int dataTypeSize(int t) {
+    return validType(t) ? kSizes[t] : 0;
+}
+
+double parseDecimal(const char* p, const char* end) {
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // Only digits or a point start a number (no "inf", "nan" or hexadecimal).
+    if (p == end || !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.')) return 0.0;
+    double value = 0.0;
+    const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: as strtod gives it (infinity or 0).
+        const std::string text(p, stop);
+        value = std::strtod(text.c_str(), nullptr);
+    } else if (ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+CDataFormat::CDataFormat() = default;
+CDataFormat::~CDataFormat() = default;
+
+bool CDataFormat::Load() {
+    loadSettings(dataFormatSettingsTable(), s);
+    loaded = true;
+    return true;
+}
+
+bool CDataFormat::Save() const {
+    if (!loaded) return false;
+    return saveSettings(dataFormatSettingsTable(), s);
+}
+
+bool CDataFormat::EditOutputOptions() {
+    COutputDlg dlg;
+    dlg.yScaled = s.y_scaled;
+    dlg.xScaled = s.x_scaled;
+    dlg.binary = s.binary;
+    dlg.headers = s.headers;
+    if (ui().DoModal(dlg) != IDOK) return false;
+    s.y_scaled = dlg.yScaled;
+    s.x_scaled = dlg.xScaled;
+    s.binary = dlg.binary;
+    s.headers = dlg.headers;
+    return true;
+}
+
+bool CDataFormat::EditDelimiters() {
+    CTextDelimitersDlg dlg;
+    dlg.column = s.colDelimiters;
+    dlg.row = s.rowDelimiters;
+    if (ui().DoModal(dlg) != IDOK) return false;
+    s.colDelimiters = dlg.column;
+    s.rowDelimiters = dlg.row;
+    return true;
+}
+
+bool CDataFormat::EditTextFormat() {
+    CTextFormatDlg dlg;
+    dlg.format = s.format;
+    dlg.precision = s.precision;
+    if (ui().DoModal(dlg) != IDOK) return false;
+    s.format = dlg.format;
+    s.precision = dlg.precision;
+    return true;
+}
+
+std::string CDataFormat::GetColumnDelimiter() const {
+    switch (s.colDelimiters) {
+    case 0:
+        return "\t";
+    case 1:
+        return ",";
+    case 2:
+        return ";";
+    case 3:
+        return " ";
+    default:
+        return {};
+    }
+}
+
+std::string CDataFormat::GetRowDelimiter() const {
+    switch (s.rowDelimiters) {
+    case 0:
+        return "\r\n";
+    case 1:
+        return "\r";
+    case 2:
+        return "\n";
+    case 3:
+        return GetColumnDelimiter();
+    default:
+        return {};
+    }
+}
+
+std::string CDataFormat::GetNumberFormat() const {
+    // The precision comes from the settings file as it stands: a wild one would ask printf
+    // for pages of digits.
+    const int p = std::clamp(s.precision, 0, kMaxPrecision);
+    switch (s.format) {
+    case 0:
+        return "%." + std::to_string(p) + "E";
+    case 1:
+        return "%." + std::to_string(p) + "f";
+    case 2:
+        return "%." + std::to_string(p + 1) + "g";
+    default:
+        return {};
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Import wizard
+
+std::string CDataFormat::binaryLayoutProblem(uint64_t fileLength) const {
+    if (!validType(fileType) || !validType(outputType)) return "Unknown data type.";
+    if (blockSize < 1) return "The block size must be at least 1 point.";
+    if (blockSkip < 0) return "The block skip cannot be negative.";
+    if (header < 0) return "The header to skip cannot be negative.";
+    if (uint64_t(header) > fileLength)
+        return "The header to skip (" + std::to_string(header) + " bytes) is longer than the file (" +
+               std::to_string(fileLength) + " bytes).";
+    return {};
+}
+
+void CDataFormat::applyBinaryLayout(uint64_t fileLength, int64_t wanted) {
+    const uint64_t blockBytes = uint64_t(dataTypeSize(fileType)) * uint64_t(blockSize) + uint64_t(blockSkip);
+    const uint64_t n = blockBytes == 0 ? 0 : (fileLength - uint64_t(header)) / blockBytes;
+    blocks = int(std::min<uint64_t>(n, INT_MAX));
+    const int64_t available = int64_t(blocks) * blockSize;
+    points = int(std::clamp<int64_t>(std::min(available, wanted), INT_MIN, INT_MAX));
+}
+
+bool CDataFormat::ImportWizard(CArchiveStream& file) {
+    points = 0;
+    CFileTypeDlg type;
+    if (ui().DoModal(type) != IDOK) return false;
+    const uint64_t length = streamLength(file);
+    if (type.type == 0) {
+        s.binary = true;
+        CDataTypeDlg input;
+        input.type = fileType;
+        if (ui().DoModal(input) != IDOK || !validType(input.type)) return false;
+        fileType = input.type;
+        CImportBinaryDlg layout;
+        layout.header = header;
+        layout.blockSize = blockSize;
+        layout.blockSkip = blockSkip;
+        layout.get = int(std::min<uint64_t>(length / uint64_t(dataTypeSize(fileType)), INT_MAX));
+        layout.swapbytes = s.swapbytes;
+        layout.fileLength = length;
+        if (ui().DoModal(layout) != IDOK) return false;
+        header = layout.header;
+        blockSize = layout.blockSize;
+        blockSkip = layout.blockSkip;
+        s.swapbytes = layout.swapbytes;
+        if (const std::string problem = binaryLayoutProblem(length); !problem.empty()) {
+            refuse(problem);
+            return false;
+        }
+        applyBinaryLayout(length, layout.get);
+    } else {
+        s.binary = false;
+        CImportTextDlg layout;
+        layout.columns = columns;
+        layout.rows = points;
+        if (ui().DoModal(layout) != IDOK) return false;
+        columns = layout.columns;
+        points = layout.rows;
+        nextColumn = 0;
+        m_columns.clear();
+        m_columnsRead = false;
+    }
+    CDataTypeDlg output;
+    output.type = fileType;
+    if (ui().DoModal(output) != IDOK || !validType(output.type)) return false;
+    outputType = output.type;
+    return true;
+}
+
+ZZTrace* CDataFormat::Import(CArchiveStream& file) {
+    return s.binary ? ImportBinary(file) : ImportText(file);
+}
+
+// ---------------------------------------------------------------------------
+// Binary reader
+
+ZZTrace* CDataFormat::ImportBinary(CArchiveStream& file) {
+    if (points <= 0) return nullptr;
+    const int n = points;
+    points = 0; // one trace per file, whatever happens below
+    const uint64_t length = streamLength(file);
+    if (const std::string problem = binaryLayoutProblem(length); !problem.empty()) {
+        refuse(problem);
+        return nullptr;
+    }
+    ZZTrace* trace = newImportTrace(outputType, n);
+    if (trace == nullptr) return nullptr;
+    CdataVect& data = *trace->data;
+    const size_t size = size_t(dataTypeSize(fileType));
+    if (!file.seek(header, CArchiveStream::begin)) return trace; // nothing beyond the end
+
+    if (fileType == outputType && blockSkip == 0 && !s.swapbytes) {
+        // Same layout in the file and in memory: one read.
+        file.read(data.getAddress(0), size_t(n) * size);
+        return trace;
+    }
+
+    std::vector<uint8_t> piece;
+    const size_t pieceElements = std::max<size_t>(1, kReadPiece / size);
+    uint32_t stored = 0;
+    for (int b = 0; b < blocks && stored < uint32_t(n); ++b) {
+        if (b > 0 && blockSkip > 0 && !file.seek(blockSkip, CArchiveStream::current)) break;
+        size_t left = std::min<size_t>(size_t(blockSize), size_t(n) - stored);
+        bool ended = false;
+        while (left > 0) {
+            const size_t want = std::min(left, pieceElements);
+            piece.resize(want * size);
+            const size_t got = file.read(piece.data(), want * size) / size;
+            storeTyped(fileType, data, stored, piece.data(), got, s.swapbytes);
+            stored += uint32_t(got);
+            left -= got;
+            if (got < want) {
+                ended = true;
+                break;
+            }
+        }
+        if (ended) break;
+    }
+    return trace;
+}
+
+// ---------------------------------------------------------------------------
+// Text reader
+
+namespace {
+
+// Splits one line into the column cache: tokens between commas, runs of commas as one.
+class ColumnFiller {
+public:
+    ColumnFiller(std::vector<std::vector<double>>& columns, int wantedColumns, size_t wantedRows)
+        : m_columns(columns), m_wantedColumns(size_t(wantedColumns)), m_wantedRows(wantedRows) {}
+
+    void line(const char* p, const char* end) {
+        if (p < end && *p == '"') return; // a quoted line is a header
+        size_t index = 0;
+        while (index < m_wantedColumns) {
+            while (p < end && *p == ',')
+                ++p;
+            if (p == end) break;
+            const char* stop = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+            if (stop == nullptr) stop = end;
+            if (index >= m_columns.size()) m_columns.resize(index + 1);
+            std::vector<double>& column = m_columns[index];
+            if (column.size() < m_wantedRows) {
+                column.push_back(parseDecimal(p, stop));
+                if (column.size() == m_wantedRows) ++m_full;
+            }
+            ++index;
+            p = stop;
+        }
+    }
+    // Every column has all its rows: the rest of the file adds nothing.
+    bool done() const { return m_full >= m_wantedColumns; }
+
+private:
+    std::vector<std::vector<double>>& m_columns;
+    size_t m_wantedColumns;
+    size_t m_wantedRows;
+    size_t m_full = 0;
+};
+
+} // namespace
+
+bool CDataFormat::readTextColumns(CArchiveStream& file) {
+    m_columnsRead = true;
+    m_columns.clear();
+    if (!file.seek(0, CArchiveStream::begin)) return false;
+    ColumnFiller filler(m_columns, columns, size_t(points));
+    // A small file takes a small buffer.
+    std::vector<char> buffer(size_t(std::min<uint64_t>(kReadPiece, file.remaining() + 1)));
+    std::string carried; // the start of a line that runs past a piece
+    while (!filler.done()) {
+        const size_t got = file.read(buffer.data(), buffer.size());
+        if (got == 0) break;
+        const char* p = buffer.data();
+        const char* end = p + got;
+        while (p < end && !filler.done()) {
+            const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (lf == nullptr) {
+                carried.append(p, end);
+                break;
+            }
+            if (carried.empty()) {
+                filler.line(p, lf + 1);
+            } else {
+                carried.append(p, lf + 1);
+                filler.line(carried.data(), carried.data() + carried.size());
+                carried.clear();
+            }
+            p = lf + 1;
+        }
+    }
+    if (!carried.empty() && !filler.done()) filler.line(carried.data(), carried.data() + carried.size());
+    return true;
+}
+
+ZZTrace* CDataFormat::ImportText(CArchiveStream& file) {
+    if (points <= 0 || columns <= 0 || nextColumn < 0 || nextColumn >= columns) return nullptr;
+    if (!validType(outputType)) {
+        refuse("Unknown data type.");
+        points = 0;
+        return nullptr;
+    }
+    if (!m_columnsRead) {
+        try {
+            if (!readTextColumns(file)) {
+                refuse("The file cannot be read from its start.");
+                points = 0;
+                return nullptr;
+            }
+        } catch (const std::bad_alloc&) {
+            m_columns.clear();
+            refuse("Not enough memory to read this file.");
+            points = 0;
+            return nullptr;
+        }
+    }
+    ZZTrace* trace = newImportTrace(outputType, points);
+    if (trace == nullptr) return nullptr;
+    const int column = nextColumn++;
+    char name[32];
+    std::snprintf(name, sizeof name, "col%i", column + 1);
+    trace->setName(name);
+    if (size_t(column) < m_columns.size()) {
+        std::vector<double>& values = m_columns[size_t(column)];
+        for (size_t k = 0; k < values.size(); ++k)
+            trace->data->set(uint32_t(k), values[k]);
+        std::vector<double>().swap(values); // handed over: the memory goes now
+    }
+    return trace;
+}

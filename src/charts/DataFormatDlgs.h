@@ -1,0 +1,77 @@
+#pragma once
+// The dialogs of the data format: what is written (8059), the text's delimiters
+// (8021) and number notation (8074), and the import wizard's steps: file type
+// (8010), element type (8078), the binary layout (8011) and the text layout
+// (8003). Fields and checks here; the Qt forms are in charts/ui.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/framework/Ui.h"
+#include "shell/res/commands.h"
+
+// Dialog 8059 "Output".
+class COutputDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_OUTPUT;
+    int yScaled = 0; // "&Scaled" / "&Raw values"
+    int xScaled = 0; // "&None" / "S&caled" / "Ra&w values"
+    bool binary = false;
+    bool headers = false;
+};
+
+// Dialog 8021 "Text delimiters".
+class CTextDelimitersDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_TEXT_DELIMITERS;
+    int column = 1; // tab, comma, semicolon, space, none
+    int row = 0;    // cr/lf pair, cr only, lf only, column delimiter
+};
+
+// Dialog 8074 "Text Format".
+class CTextFormatDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_TEXT_FORMAT;
+    int format = 1; // scientific, fixed point, general
+    int precision = 0;
+    std::optional<std::string> validate() const override;
+};
+
+// Dialog 8010 "File type".
+class CFileTypeDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_FILE_TYPE;
+    int type = 0; // 0 "&Binary", 1 "&ASCII text"
+};
+
+// Dialog 8078 "Data Type": the element types in index order.
+class CDataTypeDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_DATA_TYPE;
+    static const char* const kNames[8];
+    int type = 2;
+};
+
+// Dialog 8011 "Import Data" for a binary file of fileLength bytes.
+class CImportBinaryDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_IMPORT_BINARY;
+    int header = 0;    // "Skip &Header", bytes
+    int blockSize = 1; // "&Block size", elements
+    int blockSkip = 0; // "Block s&kip", bytes
+    int get = 0;       // "&Get", elements
+    bool swapbytes = false;
+    uint64_t fileLength = 0; // not shown: what the layout is checked against
+    // A block of no element, a negative skip or count, or a header beyond the file end is refused.
+    std::optional<std::string> validate() const override;
+};
+
+// Dialog 8003 "Import Data" for a text file.
+class CImportTextDlg : public DialogData {
+public:
+    static constexpr unsigned kDialogId = IDD_IMPORT_TEXT;
+    int columns = 0; // "no. of &columns"
+    int rows = 0;    // "no. of &rows"
+    std::optional<std::string> validate() const override;
+};
