@@ -6,6 +6,7 @@
 #include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/CbvParametersDlgQt.h"
 #include "charts/ui/ReView.h"
+#include "charts/ui/ReviewDlgsQt.h"
 #include "charts/ui/Tav1DlgsQt.h"
 #include "charts/ui/Tav1View.h"
 #include "charts/ui/TracePropertiesDlgQt.h"
@@ -48,4 +49,5 @@ void registerChartViews() {
     registerTav1Dialogs();
     registerCbvParametersDialog();
     registerChartCalculationDialogs();
+    registerReviewDialogs();
 }
