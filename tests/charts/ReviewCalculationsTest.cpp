@@ -470,3 +470,20 @@ TEST_F(ReviewCalc, CbvUsingFftFindsTheSwingOfTheRowsCosineTerm) {
     EXPECT_LT(worst, 0.5);
     EXPECT_EQ(view.logic.activeTrace, cbv);
 }
+
+// With the automatic threshold every contour takes the noise level, whatever its own level:
+// the ten traces come out the same, and the threshold is back afterwards.
+TEST_F(ReviewCalc, WithAutonoiseEveryContourUsesTheNoiseLevel) {
+    C2DTrace* s = add(makeSpectrum(20, [](uint32_t r, int k) { return k <= 10 + int(r) ? 1000 : 30; }));
+    view.logic.SetActiveTrace(s);
+    theDopplerSettings.autonoise = true;
+    doc.threshold = 123;
+    ASSERT_EQ(PowerContour(view.logic, doc), 10);
+    EXPECT_EQ(doc.threshold, 123);
+    const std::vector<ZZTrace*> contours = tracesNamed("% contour");
+    ASSERT_EQ(contours.size(), 10u);
+    for (const ZZTrace* t : contours)
+        for (uint32_t i = 0; i < 20; ++i)
+            ASSERT_EQ(t->data->getValue(i), contours[0]->data->getValue(i)) << t->name << " at " << i;
+    EXPECT_NE(contours[0]->data->getValue(5u), 0.0);
+}
