@@ -29,6 +29,7 @@
 #include "charts/ZchartDocDialogs.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "charts/ui/ReView.h"
+#include "charts/ui/ReviewDlgsQt.h"
 #include "imagedoc/ui/ThresholdDlgQt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
@@ -413,6 +414,7 @@ TEST_F(ReviewWindows, RecalculateDopplerShiftFillsTheSpectrumFromRawSamples) {
 // The Doppler Contours form: the maximum follows the other three, and editing it sets the
 // interval, except with no traces, where there is none to set.
 TEST(ReviewForms, ContoursFormKeepsMaximumAndIntervalInStep) {
+    registerReviewDialogs();
     review::CDopplerContoursDlg data({4, 100, 50});
     const int code = runModalDialog(data, [](QDialog& d) {
         auto edit = [&](const char* name) { return d.findChild<QLineEdit*>(QString::fromLatin1(name)); };
@@ -430,4 +432,27 @@ TEST(ReviewForms, ContoursFormKeepsMaximumAndIntervalInStep) {
     });
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(data.settings, (review::ContoursSettings{0, 100, 100}));
+}
+
+// "Output to...": each of its first two buttons closes it with its choice, the third cancels.
+TEST(ReviewForms, OutputToFormClosesWithTheButtonsChoice) {
+    registerReviewDialogs();
+    struct Case {
+        const char* button;
+        int code, choice;
+    } cases[] = {{"updateTrace", IDOK, review::COutputToDlg::kUpdateExisting},
+                 {"newTrace", IDOK, review::COutputToDlg::kNewTrace},
+                 {"cancel", IDCANCEL, -1}};
+    for (const Case& c : cases) {
+        review::COutputToDlg data;
+        data.choice = -1;
+        const int code = runModalDialog(data, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle().toStdString(), "Output to...");
+            auto* b = d.findChild<QPushButton*>(QString::fromLatin1(c.button));
+            ASSERT_NE(b, nullptr) << c.button;
+            b->click();
+        });
+        EXPECT_EQ(code, c.code) << c.button;
+        EXPECT_EQ(data.choice, c.choice) << c.button;
+    }
 }
