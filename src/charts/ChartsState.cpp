@@ -1,12 +1,14 @@
 // The charts' program-wide values as before start-up: the chart toggles and the marker
 // labels from the start, no marker dialog open, no XY chart kept current, no marker text
-// held for the main window, the laser off and the instrument input closed.
+// held for the main window, the review's pulse window of 10 samples, the laser off and the instrument input
+// closed.
 
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerEditor.h"
 #include "charts/ChartResults.h"
 #include "charts/ChartViewLogic.h"
+#include "charts/ReviewCalculations.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
@@ -28,6 +30,7 @@ void resetChartsState() {
     theChartResults = nullptr;
     theTraceProfileDoc = nullptr;
     theArtifactFilterDlg = nullptr;
+    review::thePulseWindowHalfWidth = 10;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
+#include "charts/Tav1MonitorTestSupport.h"
 #include "charts/Tav1ViewCommands.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
@@ -26,29 +27,9 @@
 #include "support/IpcTestSupport.h"
 
 using namespace doppler_accuracy;
+using namespace tav1_monitor;
 
 namespace {
-
-constexpr int kDeviceRate = 96000;
-constexpr double kBufferSeconds = double(sound::Ctav1::kFramesPerBuffer) / kDeviceRate;
-
-class TestTav1Doc : public Ctav1Doc {
-public:
-    TestTav1Doc() { m_bAutoDelete = false; }
-};
-
-// The monitor window without a screen: the chart logic runs the monitor and scrolls.
-class MonitorView : public LogicView, public ITav1MonitorView {
-public:
-    explicit MonitorView(ZchartDoc& doc) : LogicView(doc, 600, 300) {}
-    void StartMonitor() override { logic.StartMonitor(); }
-    void StopMonitor() override { logic.StopMonitor(); }
-    void AdvanceLiveScroll(double seconds) override {
-        scrolledSeconds += seconds;
-        logic.AdvanceLiveScroll(seconds);
-    }
-    double scrolledSeconds = 0.0;
-};
 
 size_t occurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -57,50 +38,10 @@ size_t occurrences(const std::string& text, const std::string& what) {
     return n;
 }
 
-sound::SyntheticDopplerSettings sourceSettings() {
-    sound::SyntheticDopplerSettings s; // 3420 Hz at the peak of a beat, half between beats
-    s.snr = 20.0;
-    s.level = kLevel;
-    return s;
-}
-
-class Tav1DocTest : public ChartFixture {
+class Tav1DocTest : public MonitorFixture {
 protected:
-    Tav1DocTest() {
-        tavEN = 1;
-        theHardwareProfile.SetPath(dir.file("vantrel.HW"));
-        app.tavBlock.resize(sound::Ctav1::kBlockSize);
-        installTav1Input(
-            std::make_unique<sound::SyntheticAudioDevice>(sourceSettings(), [this] { return now; }));
-        EXPECT_TRUE(theTav1->init(1));
-        doc = std::make_unique<TestTav1Doc>();
-        EXPECT_EQ(theTav1Doc, doc.get());
-        EXPECT_TRUE(doc->OnNewDocument());
-        view = std::make_unique<MonitorView>(*doc);
-        doc->UpdateAllViews(nullptr);
-    }
-    ~Tav1DocTest() override {
-        view.reset();
-        doc.reset();
-        // The source's clock is this fixture's: the input forgets it.
-        closeTav1Input();
-    }
-
-    // The idle pass over `buffers` more buffers of capture time.
-    void runBuffers(int buffers) {
-        for (int i = 0; i < buffers; ++i) {
-            ++m_buffers;
-            now = (m_buffers * double(sound::Ctav1::kFramesPerBuffer) + 0.5) / kDeviceRate;
-            app.OnIdle(0);
-        }
-    }
+    Tav1DocTest() { openMonitor(); }
     uint32_t cbvHead() const { return doc->cbvTrace->head; }
-
-    double now = 0.0;
-    int m_buffers = 0;
-    CVantrelApp app;
-    std::unique_ptr<TestTav1Doc> doc;
-    std::unique_ptr<MonitorView> view;
 };
 
 } // namespace
@@ -135,14 +76,7 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     run.nyquist = doc->effectiveRate / 2;
     double worst = 0.0, squares = 0.0;
     for (int b = 0; b < blocks; ++b) {
-        Block block;
-        block.topLow = 1e300;
-        for (int j = 0; j <= 32; ++j) {
-            const double f = truth.maxFrequencyAt(b * kBufferSeconds + j * kBufferSeconds / 32);
-            block.topLow = std::min(block.topLow, f);
-            block.topHigh = std::max(block.topHigh, f);
-        }
-        const Expected e = expectedFor(0, block, run, signal);
+        const Expected e = expectedFor(0, blockTruth(truth, b), run, signal);
         const double hz = doc->cbvTrace->data->getValue(uint32_t(b));
         // The stored shift is truncated to whole hertz.
         EXPECT_EQ(outside(hz, e.low - 1.0, e.high), 0.0) << "block " << b;

@@ -7,6 +7,7 @@
 #include "charts/ui/CbvParametersDlgQt.h"
 #include "charts/ui/DataFormatDlgsQt.h"
 #include "charts/ui/ReView.h"
+#include "charts/ui/ReviewDlgsQt.h"
 #include "charts/ui/Tav1DlgsQt.h"
 #include "charts/ui/Tav1View.h"
 #include "charts/ui/TracePropertiesDlgQt.h"
@@ -50,4 +51,5 @@ void registerChartViews() {
     registerCbvParametersDialog();
     registerChartCalculationDialogs();
     registerDataFormatDialogs();
+    registerReviewDialogs();
 }

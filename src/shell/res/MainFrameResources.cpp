@@ -113,8 +113,9 @@ constexpr auto kMainEdit = std::to_array<MenuEntry>({
 
 constexpr auto kEnd = std::to_array<MenuEntry>({end()});
 
-// The Edit menu of the charts: editing of the active trace, markers and the selection's smoothing.
-constexpr auto kChartEdit = std::to_array<MenuEntry>({
+// The Edit menu of the charts: editing of the active trace, markers and the selection's
+// smoothing (left open for the review's own smoothing).
+constexpr auto kChartEditToSmoothing = std::to_array<MenuEntry>({
     popup("&Edit"),
     item(ID_EDIT_CUT, "Cu&t\tCtrl+X"),
     item(ID_EDIT_COPY, "&Copy\tCtrl+C"),
@@ -129,8 +130,6 @@ constexpr auto kChartEdit = std::to_array<MenuEntry>({
     popup("&Smooth Selection"),
     item(ID_SMOOTH_SIMPLE, "&Simple smoothing...."),
     item(ID_SMOOTH_FIR_FILTER, "&FIR filter..."),
-    end(),
-    end(),
 });
 
 // The charts' own View items, after the main ones: the active trace, the value scales
@@ -160,6 +159,9 @@ constexpr auto kChartSettings = std::to_array<MenuEntry>({
     item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
     end(),
 });
+
+constexpr auto kEndEnd = std::to_array<MenuEntry>({end(), end()});
+constexpr auto kChartEdit = joined(kChartEditToSmoothing, kEndEnd);
 
 // The menu bar while no document window is active; each document type brings
 // its own.
@@ -344,8 +346,8 @@ constexpr auto kLiveMenu = joined(kFileToImport, kImageFileItems, kFileFromCytos
                                   kLiveViewItems, kImageViewToolsSettings, kLiveSettings, kEnd, kControls,
                                   kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
-// The Doppler charts' own View items and the velocity methods.
-constexpr auto kDopplerItems = std::to_array<MenuEntry>({
+// The Doppler charts' own View items and the velocity methods (Calculations left open).
+constexpr auto kDopplerToVelocity = std::to_array<MenuEntry>({
     separator(),
     popup("&Doppler View"),
     item(ID_VIEW_TRIM_DOPPLER, "&Trim Doppler Spectrum"),
@@ -368,8 +370,8 @@ constexpr auto kDopplerItems = std::to_array<MenuEntry>({
     item(ID_VELOCITY_FIND_AVERAGE, "Find &Average"),
     item(ID_VELOCITY_AUTOMATIC, "&Automatic"),
     end(),
-    end(),
 });
+constexpr auto kDopplerItems = joined(kDopplerToVelocity, kEnd);
 
 // The instrument monitor's menu bar: the chart's File and View with the Doppler items, the
 // velocity methods, the input settings and the monitor controls.
@@ -414,9 +416,27 @@ constexpr auto kReviewItems = std::to_array<MenuEntry>({
     end(),
 });
 
+// The review's own calculations, after the velocity methods, and its smoothing.
+constexpr auto kReviewCalculations = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_CALCULATE_CBV, "&Calculate CBV"),
+    popup("A&dvanced analysis functions"),
+    item(ID_SIGNAL_STRENGTH, "&Signal Strength"),
+    item(ID_POWER_CONTOUR, "&Power contour"),
+    item(ID_LEVEL_CONTOUR, "&Level contour..."),
+    end(),
+    item(ID_PULSATILITY_INDEX, "&Pulsatility Index"),
+    item(ID_RESISTANCE_INDEX, "&Resistance Index"),
+    separator(),
+    item(ID_RECALCULATE_DOPPLER_SHIFT, "Recalculate Doppler Shift"),
+    end(),
+});
+constexpr auto kReviewEdit = joined(
+    kChartEditToSmoothing, std::to_array<MenuEntry>({item(ID_REMOVE_PULSE, "&Remove Pulse")}), kEndEnd);
+
 constexpr auto kReviewMenu =
-    joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kChartViewItems, kDopplerItems,
-           kReviewItems, kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
+    joined(kFileToImport, kFileFromCytoscan, kReviewEdit, kViewItems, kChartViewItems, kDopplerToVelocity,
+           kReviewCalculations, kReviewItems, kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
 // The live and XY charts' menu bar: the chart's File, Edit, View and Settings.
 constexpr auto kPlainChartMenu =

@@ -1,22 +1,37 @@
 // Chart files opened for review through the "Chart" template: from a path (File Open and the
 // command line end there) and from the recent list, each in a review window; the Doppler
-// view's commands through the main window's routing, and the parameter dialog's form.
+// view's commands through the main window's routing, and the parameter dialog's form; the
+// review's own commands where its menus put them, through the window, with the Threshold
+// dialog, and the Doppler Contours form.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 #include "ChartWindowFixture.h"
 #include "charts/CbvParametersDlg.h"
+#include "charts/ReviewCalculations.h"
 #include "charts/ReviewDoc.h"
+#include "charts/ZchartDocDialogs.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "charts/ui/ReView.h"
+#include "charts/ui/ReviewDlgsQt.h"
+#include "imagedoc/ui/ThresholdDlgQt.h"
+#include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
@@ -60,6 +75,35 @@ protected:
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
+
+    // An opened recording with its review window active.
+    CReView* openReview(const char* name) {
+        doc = dynamic_cast<CReviewDoc*>(app->OpenDocumentFile(writeRecording(name)));
+        if (doc == nullptr) return nullptr;
+        CReView* view = reviewOf(doc);
+        processFor(0);
+        EXPECT_EQ(frame->GetActiveView(), view);
+        return view;
+    }
+    ZZTrace* trace(const std::string& name) const {
+        for (intptr_t i = 0; i < doc->content.traces.GetSize(); ++i)
+            if (ZZTrace* t = doc->content.TraceAt(i); t != nullptr && t->name == name) return t;
+        return nullptr;
+    }
+    int tracesEndingWith(const std::string& tail) const {
+        int n = 0;
+        for (intptr_t i = 0; i < doc->content.traces.GetSize(); ++i)
+            if (ZZTrace* t = doc->content.TraceAt(i);
+                t != nullptr && t->name.size() >= tail.size() && t->name.ends_with(tail))
+                ++n;
+        return n;
+    }
+    void pick(ZZTrace* t) {
+        script.answerDialog<CSelectTraceDlg>(
+            [this, t](CSelectTraceDlg& d) { d.m_selected = int(doc->content.traces.IndexOf(t)); });
+    }
+
+    CReviewDoc* doc = nullptr;
 
     static CReView* reviewOf(CDocument* doc) {
         if (doc == nullptr || doc->views().empty()) return nullptr;
@@ -174,4 +218,241 @@ TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio
     EXPECT_TRUE(data.m_settings.autonoise);
     EXPECT_EQ(data.m_settings.keepDop, 0);
     EXPECT_DOUBLE_EQ(data.m_settings.FSthreshold, 0.75);
+}
+
+// Every review command sits where its menu text says, in the review window's menu bar.
+TEST(ReviewMenu, EveryReviewCommandIsAtItsMenuPath) {
+    RegisterMainFrameResources();
+    const std::optional<std::span<const MenuEntry>> table = menuTable(IDR_CHART);
+    ASSERT_TRUE(table.has_value());
+    std::map<std::string, unsigned> paths;
+    std::vector<std::string> open;
+    for (const MenuEntry& e : *table) {
+        if (e.kind == MenuEntry::Kind::popup) open.emplace_back(e.text);
+        if (e.kind == MenuEntry::Kind::end && !open.empty()) open.pop_back();
+        if (e.kind != MenuEntry::Kind::item) continue;
+        std::string path;
+        for (const std::string& p : open)
+            path += p + "/";
+        paths[path + e.text] = e.id;
+    }
+    const std::pair<const char*, unsigned> items[] = {
+        {"&Calculations/&Calculate CBV", ID_CALCULATE_CBV},
+        {"&Calculations/A&dvanced analysis functions/&Signal Strength", ID_SIGNAL_STRENGTH},
+        {"&Calculations/A&dvanced analysis functions/&Power contour", ID_POWER_CONTOUR},
+        {"&Calculations/A&dvanced analysis functions/&Level contour...", ID_LEVEL_CONTOUR},
+        {"&Calculations/&Pulsatility Index", ID_PULSATILITY_INDEX},
+        {"&Calculations/&Resistance Index", ID_RESISTANCE_INDEX},
+        {"&Edit/&Smooth Selection/&Remove Pulse", ID_REMOVE_PULSE},
+        {"&Calculations/Recalculate Doppler Shift", ID_RECALCULATE_DOPPLER_SHIFT},
+        {"&Calculations/&Velocity/Find &Maximum", ID_VELOCITY_FIND_MAXIMUM},
+        {"&Edit/&Smooth Selection/&FIR filter...", ID_SMOOTH_FIR_FILTER},
+    };
+    for (const auto& [path, id] : items) {
+        const auto at = paths.find(path);
+        ASSERT_NE(at, paths.end()) << path;
+        EXPECT_EQ(at->second, id) << path;
+    }
+}
+
+TEST_F(ReviewWindows, CommandsAreEnabledByTheActiveTracesKind) {
+    CReView* view = openReview("e.zz1");
+    ASSERT_NE(view, nullptr);
+    ZZTrace* spectrum = doc->content.TraceAt(0);
+    ZZTrace* cbv = doc->content.TraceAt(1);
+    const unsigned twoD[] = {ID_CALCULATE_CBV, ID_SIGNAL_STRENGTH, ID_POWER_CONTOUR, ID_LEVEL_CONTOUR};
+    const unsigned oneD[] = {ID_PULSATILITY_INDEX, ID_RESISTANCE_INDEX, ID_REMOVE_PULSE};
+    for (ZZTrace* active : {spectrum, cbv}) {
+        view->logic().SetActiveTrace(active);
+        const bool is2D = active == spectrum;
+        for (unsigned id : twoD)
+            EXPECT_EQ(frame->QueryCommand(id).m_bEnabled, is2D) << id;
+        for (unsigned id : oneD)
+            EXPECT_EQ(frame->QueryCommand(id).m_bEnabled, !is2D) << id;
+        EXPECT_TRUE(frame->QueryCommand(ID_RECALCULATE_DOPPLER_SHIFT).m_bEnabled);
+    }
+}
+
+// Calculate CBV: a new trace of the spectrum's velocities, the Threshold dialog opened on
+// it; its Apply calculates again at the new threshold, the methods and the full scale
+// refresh its scale, and closing the window leaves the dialog serving no view.
+TEST_F(ReviewWindows, CalculateCbvRunsWithTheThresholdDialog) {
+    CReView* view = openReview("c.zz1");
+    ASSERT_NE(view, nullptr);
+    auto* spectrum = static_cast<C2DTrace*>(doc->content.TraceAt(0));
+    view->logic().SetActiveTrace(spectrum);
+    theDopplerSettings.cbvMethod = 0;
+    doc->threshold = 200;
+    script.answerDialog<review::COutputToDlg>([](review::COutputToDlg& d) { d.choice = d.kNewTrace; });
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
+    ASSERT_EQ(doc->content.traces.GetSize(), 3);
+    ZZTrace* cbv = doc->content.TraceAt(2);
+    EXPECT_EQ(cbv->name, "CBV");
+    // Bins up to 20 hold 1000, the rest 10; 6250 Hz over 64 bins.
+    for (uint32_t i = 0; i < 40; ++i)
+        ASSERT_EQ(cbv->data->getValue(i), std::trunc(20 * 6250.0 / 64)) << i;
+    ASSERT_NE(theThresholdDlg, nullptr);
+    EXPECT_TRUE(theThresholdDlg->isVisible());
+    EXPECT_EQ(theThresholdDlg->data().m_view, view);
+    EXPECT_EQ(theThresholdDlg->data().m_value, 200);
+    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 1000.0);
+    EXPECT_TRUE(doc->IsModified());
+
+    theThresholdDlg->valueBox()->setValue(5);
+    theThresholdDlg->applyButton()->click();
+    EXPECT_EQ(doc->threshold, 5);
+    for (uint32_t i = 0; i < 40; ++i)
+        ASSERT_EQ(cbv->data->getValue(i), std::trunc(63 * 6250.0 / 64)) << "every bin is above 5";
+
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_FIND_TOTAL_POWER));
+    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 100.0);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_FIND_MAXIMUM));
+    view->logic().SetActiveTrace(spectrum);
+    ASSERT_TRUE(frame->SendCommand(ID_REDUCE_FULL_SCALE));
+    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 500.0);
+
+    CThresholdDlgQt* dlg = theThresholdDlg;
+    app->docManager().CloseAllDocuments(false);
+    processFor(0);
+    ASSERT_EQ(theThresholdDlg, dlg) << "the dialog outlives the window it served";
+    EXPECT_EQ(theThresholdDlg->data().m_view, nullptr);
+    theThresholdDlg->applyButton()->click(); // sends nothing
+}
+
+TEST_F(ReviewWindows, WithAutonoiseNoThresholdDialogOpens) {
+    CReView* view = openReview("n.zz1");
+    ASSERT_NE(view, nullptr);
+    view->logic().SetActiveTrace(doc->content.TraceAt(0));
+    theDopplerSettings.autonoise = true;
+    script.answerDialog<review::COutputToDlg>([](review::COutputToDlg& d) { d.choice = d.kNewTrace; });
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
+    EXPECT_EQ(theThresholdDlg, nullptr);
+    EXPECT_EQ(doc->content.traces.GetSize(), 3);
+}
+
+// The other commands once each through the window's routing.
+TEST_F(ReviewWindows, EachAnalysisCommandAddsItsTraces) {
+    CReView* view = openReview("a.zz1");
+    ASSERT_NE(view, nullptr);
+    auto* spectrum = static_cast<C2DTrace*>(doc->content.TraceAt(0));
+    ZZTrace* cbv = doc->content.TraceAt(1);
+
+    view->logic().SetActiveTrace(spectrum);
+    ASSERT_TRUE(frame->SendCommand(ID_SIGNAL_STRENGTH));
+    ZZTrace* power = trace("Signal strength");
+    ASSERT_NE(power, nullptr);
+    EXPECT_EQ(power->data->getValue(3u), 20 * 1000.0 + 43 * 10.0);
+
+    view->logic().SetActiveTrace(spectrum);
+    ASSERT_TRUE(frame->SendCommand(ID_POWER_CONTOUR));
+    EXPECT_EQ(tracesEndingWith("% contour"), 10);
+    ASSERT_NE(trace("95% contour"), nullptr);
+
+    view->logic().SetActiveTrace(spectrum);
+    script.answerDialog<review::CDopplerContoursDlg>([](review::CDopplerContoursDlg& d) {
+        d.settings = {2, 100, 500};
+    });
+    ASSERT_TRUE(frame->SendCommand(ID_LEVEL_CONTOUR));
+    ASSERT_NE(trace("100 contour"), nullptr);
+    ASSERT_NE(trace("600 contour"), nullptr);
+    EXPECT_EQ(trace("100 contour")->data->getValue(0u), std::trunc(20 * 6250.0 / 64));
+    EXPECT_EQ(trace("600 contour")->data->getValue(0u), std::trunc(20 * 6250.0 / 64));
+
+    for (unsigned id : {ID_PULSATILITY_INDEX, ID_RESISTANCE_INDEX}) {
+        view->logic().SetActiveTrace(cbv);
+        script.answerDialog<review::CWindowSizeDlg>([](review::CWindowSizeDlg& d) { d.halfWidth = 3; });
+        ASSERT_TRUE(frame->SendCommand(id));
+    }
+    ASSERT_NE(trace("Pulsatility Index"), nullptr);
+    ASSERT_NE(trace("Resistance Index"), nullptr);
+    EXPECT_EQ(view->logic().activeTrace, trace("Resistance Index"));
+    EXPECT_EQ(review::thePulseWindowHalfWidth, 3);
+
+    // Remove pulse: a spike on a flat trace spreads out in place.
+    cbv->data->set(20u, 9000.0);
+    view->logic().SetActiveTrace(cbv);
+    ASSERT_TRUE(frame->SendCommand(ID_REMOVE_PULSE));
+    EXPECT_LT(cbv->data->getValue(20u), 9000.0);
+    EXPECT_GT(cbv->data->getValue(22u), 2000.0);
+    EXPECT_EQ(doc->content.traces.GetSize(), 22) << "2 + 1 + 10 + 2 + 4 + 3";
+}
+
+// Recalculate Doppler shift: a raw trace of a tone in bin 8 gives every row its peak there.
+TEST_F(ReviewWindows, RecalculateDopplerShiftFillsTheSpectrumFromRawSamples) {
+    CReView* view = openReview("d.zz1");
+    ASSERT_NE(view, nullptr);
+    auto* spectrum = static_cast<C2DTrace*>(doc->content.TraceAt(0));
+    auto* raw = new ZZTrace(SAMPLE_S16, 40 * 128);
+    raw->setName("raw");
+    raw->sampleInterval = spectrum->sampleInterval / 128;
+    for (uint32_t i = 0; i < raw->data->count; ++i)
+        raw->data->set(i, std::round(2000 * std::sin(2 * M_PI * 8 * i / 128.0)));
+    ASSERT_TRUE(doc->AddTrace(raw, true));
+    view->logic().SetActiveTrace(raw);
+    pick(spectrum);
+    ASSERT_TRUE(frame->SendCommand(ID_RECALCULATE_DOPPLER_SHIFT));
+    for (uint32_t r = 0; r < 40; r += 13) {
+        uint32_t peak = 0;
+        for (uint32_t k = 1; k < 64; ++k)
+            if (spectrum->data->getValue(r, k) > spectrum->data->getValue(r, peak)) peak = k;
+        EXPECT_EQ(peak, 8u) << "row " << r;
+        EXPECT_DOUBLE_EQ(spectrum->rowValues->getValue(r), 64.0);
+    }
+    EXPECT_TRUE(doc->IsModified());
+
+    // A spectrum whose rows the FFT cannot take is told, and left alone.
+    auto* odd = new C2DTrace(SAMPLE_2D_U16, 40, 48);
+    odd->setName("odd");
+    ASSERT_TRUE(doc->AddTrace(odd, true));
+    view->logic().SetActiveTrace(raw);
+    pick(odd);
+    ASSERT_TRUE(frame->SendCommand(ID_RECALCULATE_DOPPLER_SHIFT));
+    EXPECT_TRUE(script.shown("cannot be calculated"));
+    EXPECT_EQ(odd->data->getValue(0u, 3u), 0.0);
+}
+
+// The Doppler Contours form: the maximum follows the other three, and editing it sets the
+// interval, except with no traces, where there is none to set.
+TEST(ReviewForms, ContoursFormKeepsMaximumAndIntervalInStep) {
+    registerReviewDialogs();
+    review::CDopplerContoursDlg data({4, 100, 50});
+    const int code = runModalDialog(data, [](QDialog& d) {
+        auto edit = [&](const char* name) { return d.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+        EXPECT_EQ(edit("maximum")->text(), "300");
+        edit("maximum")->setText("500");
+        emit edit("maximum")->editingFinished();
+        EXPECT_EQ(edit("interval")->text(), "100");
+        edit("tracenumber")->setText("0");
+        emit edit("tracenumber")->editingFinished();
+        EXPECT_EQ(edit("maximum")->text(), "100");
+        edit("maximum")->setText("900");
+        emit edit("maximum")->editingFinished();
+        EXPECT_EQ(edit("interval")->text(), "100") << "no traces: the interval stays";
+        d.accept();
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(data.settings, (review::ContoursSettings{0, 100, 100}));
+}
+
+// "Output to...": each of its first two buttons closes it with its choice, the third cancels.
+TEST(ReviewForms, OutputToFormClosesWithTheButtonsChoice) {
+    registerReviewDialogs();
+    struct Case {
+        const char* button;
+        int code, choice;
+    } cases[] = {{"updateTrace", IDOK, review::COutputToDlg::kUpdateExisting},
+                 {"newTrace", IDOK, review::COutputToDlg::kNewTrace},
+                 {"cancel", IDCANCEL, -1}};
+    for (const Case& c : cases) {
+        review::COutputToDlg data;
+        data.choice = -1;
+        const int code = runModalDialog(data, [&](QDialog& d) {
+            EXPECT_EQ(d.windowTitle().toStdString(), "Output to...");
+            auto* b = d.findChild<QPushButton*>(QString::fromLatin1(c.button));
+            ASSERT_NE(b, nullptr) << c.button;
+            b->click();
+        });
+        EXPECT_EQ(code, c.code) << c.button;
+        EXPECT_EQ(data.choice, c.choice) << c.button;
+    }
 }
