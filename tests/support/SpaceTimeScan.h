@@ -44,10 +44,13 @@ struct StreakTexture {
     }
 };
 
-// The texture moving at `speed` points a row; noise of the given sigma.
-inline SpaceTimeScan makeScan(int32_t rows, int32_t points, double speed, uint32_t seed, double noise = 2.0) {
+// The texture moving at `speed` points a row, cells about `spacing` points
+// apart with spots of sigma `spot`; noise of the given sigma.
+inline SpaceTimeScan makeScan(int32_t rows, int32_t points, double speed, uint32_t seed, double noise = 2.0,
+                              double spacing = 9.0, double spot = 1.5) {
     const double travel = std::fabs(speed) * rows + 20;
-    const StreakTexture tex = StreakTexture::random(-travel - 20, points + travel + 20, 9.0, seed);
+    StreakTexture tex = StreakTexture::random(-travel - 20, points + travel + 20, spacing, seed);
+    tex.spot = spot;
     SpaceTimeScan s;
     s.rows = rows;
     s.points = points;
