@@ -76,13 +76,19 @@ void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_
     constexpr int32_t A = kHoughAngles;
     std::fill_n(accumulator, size_t(rhoMax) * A, uint16_t(0));
     if (rows < 1 || width < 1 || rhoMax < 1) return;
-    // x sin(theta) for every column and angle, so a vote is one add, one
-    // truncation and one bounds check; the products are the ones the formula forms.
-    std::vector<double> xs(size_t(width) * A);
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t a = 0; a < A; ++a)
-            xs[size_t(x) * A + size_t(a)] = angles.sinA[size_t(a)] * x;
     const double H = rhoMax;
+    const size_t cells = size_t(rhoMax) * A;
+    // A pixel casts one vote per angle, so while at most 65535 pixels have voted
+    // no bin can have passed the top: votes go in by plain increments, and every
+    // further 65535 pixels are counted apart and added with saturation.
+    std::vector<uint16_t> chunk;
+    uint16_t* target = accumulator;
+    int32_t inChunk = 0;
+    const auto addChunk = [&] {
+        for (size_t i = 0; i < cells; ++i)
+            accumulator[i] = uint16_t(std::min<uint32_t>(uint32_t(accumulator[i]) + chunk[i], 0xFFFF));
+        std::fill(chunk.begin(), chunk.end(), uint16_t(0));
+    };
     std::array<double, A> ycos;
     for (int32_t j = 0; j < rows; ++j) {
         if (!filled[j]) continue;
@@ -92,15 +98,26 @@ void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_
         const double* row = values + size_t(j) * size_t(width);
         for (int32_t x = 0; x < width; ++x) {
             if (!(sampleconv::truncToInt64(row[x]) > threshold)) continue;
-            const double* sx = xs.data() + size_t(x) * A;
+            if (inChunk == 0xFFFF) {
+                if (chunk.empty()) {
+                    chunk.assign(cells, 0);
+                    target = chunk.data();
+                } else {
+                    addChunk();
+                }
+                inChunk = 0;
+            }
+            ++inChunk;
+            const double dx = x;
             for (int32_t a = 0; a < A; ++a) {
-                const double rho = std::trunc(H - (sx[a] + ycos[size_t(a)]));
-                if (rho < 0.0 || rho >= H) continue;
-                uint16_t& bin = accumulator[size_t(rho) * A + size_t(a)];
-                bin = uint16_t(bin + (bin != 0xFFFF));
+                // Truncation toward zero: a value just below 0 still lands in row 0.
+                const int32_t rho = int32_t(H - (angles.sinA[size_t(a)] * dx + ycos[size_t(a)]));
+                if (uint32_t(rho) >= uint32_t(rhoMax)) continue;
+                ++target[size_t(rho) * A + size_t(a)];
             }
         }
     }
+    if (!chunk.empty()) addChunk();
 }
 
 HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p) {
