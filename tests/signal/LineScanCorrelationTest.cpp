@@ -29,31 +29,6 @@ double r2x1000(const std::vector<double>& x, const std::vector<double>& y) {
     return den > 0 ? 1000 * num * num / den : 0;
 }
 
-// A two-line document's traces, `rows` long.
-struct TwoLineScan {
-    ZZTrace line1, line2, correlation, cbv;
-    C2DTrace cg;
-    LineScanTraces t;
-    LineScanCorrelationParams p;
-    LineScanCorrelationState s;
-
-    TwoLineScan(int32_t rows, double dt, double distance)
-        : line1(8, uint32_t(rows)), line2(8, uint32_t(rows)), correlation(8, uint32_t(rows)),
-          cbv(8, uint32_t(rows)), cg(12, uint32_t(rows), 10) {
-        cg.sampleInterval = dt;
-        t.line1 = &line1, t.line2 = &line2, t.correllogram = &cg, t.correlation = &correlation, t.cbv = &cbv;
-        p.cbvmethod = 2;
-        p.lineDistance = distance;
-    }
-
-    // The row r of both lines, with every head there.
-    double correlateAt(int32_t r) {
-        cg.head = correlation.head = cbv.head = uint32_t(r);
-        TwoLineCorrelation(t, p, s, r, r);
-        return cbv.data->getValue(uint32_t(r));
-    }
-};
-
 std::vector<double> randomRow(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> d(0, 200);

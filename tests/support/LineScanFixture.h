@@ -1,5 +1,5 @@
 #pragma once
-// The traces of a one-line line-scan document, laid out as the document keeps
+// The traces of a one-line and of a two-line line-scan document, laid out as the document keeps
 // them, for the tests and benchmarks of the correlation velocities.
 
 #include <algorithm>
@@ -88,5 +88,32 @@ struct OneLineScan {
     double correlationAt(uint32_t i) const { return correlation->data->getValue(i); }
     uint16_t cgAt(uint32_t row, uint32_t k) const {
         return static_cast<const uint16_t*>(cg->data->getAddress(row))[k];
+    }
+};
+
+// A two-line document's traces, `rows` long.
+struct TwoLineScan {
+    ZZTrace line1, line2, correlation, cbv;
+    C2DTrace cg;
+    LineScanTraces t;
+    LineScanCorrelationParams p;
+    LineScanCorrelationState s;
+
+    TwoLineScan(int32_t rows, double dt, double distance)
+        : line1(8, uint32_t(rows)), line2(8, uint32_t(rows)), correlation(8, uint32_t(rows)),
+          cbv(8, uint32_t(rows)), cg(12, uint32_t(rows), 10) {
+        cg.sampleInterval = dt;
+        for (ZZTrace* z : {&line1, &line2, &correlation, &cbv, static_cast<ZZTrace*>(&cg)})
+            z->wrap = 1;
+        t.line1 = &line1, t.line2 = &line2, t.correllogram = &cg, t.correlation = &correlation, t.cbv = &cbv;
+        p.cbvmethod = 2;
+        p.lineDistance = distance;
+    }
+
+    // The row r of both lines, with every head there.
+    double correlateAt(int32_t r) {
+        cg.head = correlation.head = cbv.head = uint32_t(r);
+        linescan::TwoLineCorrelation(t, p, s, r, r);
+        return cbv.data->getValue(uint32_t(r));
     }
 };
