@@ -7,6 +7,7 @@
 
 #include "signal/CTypedVect.h"
 #include "signal/CdoubleVect.h"
+#include "signal/RowPeaks.h"
 
 namespace vectpeaks {
 // Writes the found value and position as the outputs expect them.
@@ -26,35 +27,15 @@ void report(E best, int32_t pos, CdataVect* valOut, int32_t valIndex, CdataVect*
 template <SampleType E>
 void CTypedVect<E>::findMax(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
                             int32_t posIndex, double threshold) const {
-    E best = std::numeric_limits<E>::lowest();
-    int32_t pos = 0;
-    for (int32_t i = start < 0 ? 0 : start; i < int32_t(count); ++i)
-        if (elements[i] > best) {
-            best = elements[i];
-            pos = i;
-        }
-    vectpeaks::report(best, pos, valOut, valIndex, posOut, posIndex, threshold);
+    const RowBest<E> r = rowMaximum(elements, start, int32_t(count));
+    vectpeaks::report(r.best, r.pos, valOut, valIndex, posOut, posIndex, threshold);
 }
 
 template <SampleType E>
 void CTypedVect<E>::findPeak(int32_t start, CdataVect* valOut, int32_t valIndex, CdataVect* posOut,
                              int32_t posIndex, double threshold) const {
-    E best = std::numeric_limits<E>::lowest();
-    int32_t pos = 0;
-    if (start >= 0 && start < int32_t(count)) {
-        E prev = elements[start];
-        bool rising = false;
-        for (int32_t i = start + 1; i < int32_t(count); ++i) {
-            const bool up = elements[i] > prev;
-            if (!up && rising && prev > best) {
-                best = prev;
-                pos = i - 1;
-            }
-            rising = up;
-            prev = elements[i];
-        }
-    }
-    vectpeaks::report(best, pos, valOut, valIndex, posOut, posIndex, threshold);
+    const RowBest<E> r = rowLocalPeak(elements, start, int32_t(count));
+    vectpeaks::report(r.best, r.pos, valOut, valIndex, posOut, posIndex, threshold);
 }
 
 template <SampleType E> bool CTypedVect<E>::isValley(int32_t from, int32_t to) const {

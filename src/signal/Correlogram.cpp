@@ -32,55 +32,12 @@ double correlationValue(double n, double sx, double sy, double sxx, double syy, 
     return 1000.0 * num * num / den;
 }
 
-namespace {
-
-double dot(const double* a, const double* b, int32_t n) {
-    // Four lanes: the compiler keeps them in registers without reassociating.
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
-    for (; i < n; ++i)
-        s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
-}
-
-void sums(const double* v, int32_t n, double& s, double& ss) {
-    s = 0;
-    ss = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        s += v[i];
-        ss += v[i] * v[i];
-    }
-}
-
-} // namespace
-
 void correlogramSliding(const double* x, const double* y, int32_t n, CdataVect* out) {
-    double sx, sxx, sy, syy;
-    sums(x, n, sx, sxx);
-    sums(y, n, sy, syy);
-    out->putNext(correlationValue(n, sx, sy, sxx, syy, dot(x, y, n)));
-    for (int32_t k = 1; k < n; ++k) {
-        const double oldV = y[k - 1], newV = y[k - 1 + n];
-        sy += newV - oldV;
-        syy += newV * newV - oldV * oldV;
-        out->putNext(correlationValue(n, sx, sy, sxx, syy, dot(x, y + k, n)));
-    }
+    correlogramSlidingEach(x, y, n, [out](double v) { out->putNext(v); });
 }
 
 void correlogramStepped(const double* x, const double* y, int32_t n, int32_t step, CdataVect* out) {
-    double sx, sxx;
-    sums(x, n, sx, sxx);
-    for (int32_t k = 0; k < n; k += step) {
-        double sy, syy;
-        sums(y + k, n, sy, syy);
-        out->putNext(correlationValue(n, sx, sy, sxx, syy, dot(x, y + k, n)));
-    }
+    correlogramSteppedEach(x, y, n, step, [out](double v) { out->putNext(v); });
 }
 
 void CdataVect::autoCorrelogram(const CdataVect* other, CdataVect* out, bool twoSided) const {

@@ -25,3 +25,59 @@ double correlationValue(double n, double sx, double sy, double sxx, double syy, 
 void correlogramSliding(const double* x, const double* y, int32_t n, CdataVect* out);
 // Lags 0, step, ... below n, every sum from scratch.
 void correlogramStepped(const double* x, const double* y, int32_t n, int32_t step, CdataVect* out);
+
+namespace correlogramsums {
+
+inline double dot(const double* a, const double* b, int32_t n) {
+    // Four lanes: the compiler keeps them in registers without reassociating.
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += a[i] * b[i];
+    return (s0 + s1) + (s2 + s3);
+}
+
+inline void sums(const double* v, int32_t n, double& s, double& ss) {
+    s = 0;
+    ss = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        s += v[i];
+        ss += v[i] * v[i];
+    }
+}
+
+} // namespace correlogramsums
+
+// The two summations with the values handed to put(value) one lag at a time,
+// so a caller with a plain row gets exactly the values of the vector forms.
+template <class Put> void correlogramSlidingEach(const double* x, const double* y, int32_t n, Put&& put) {
+    using namespace correlogramsums;
+    double sx, sxx, sy, syy;
+    sums(x, n, sx, sxx);
+    sums(y, n, sy, syy);
+    put(correlationValue(n, sx, sy, sxx, syy, dot(x, y, n)));
+    for (int32_t k = 1; k < n; ++k) {
+        const double oldV = y[k - 1], newV = y[k - 1 + n];
+        sy += newV - oldV;
+        syy += newV * newV - oldV * oldV;
+        put(correlationValue(n, sx, sy, sxx, syy, dot(x, y + k, n)));
+    }
+}
+
+template <class Put>
+void correlogramSteppedEach(const double* x, const double* y, int32_t n, int32_t step, Put&& put) {
+    using namespace correlogramsums;
+    double sx, sxx;
+    sums(x, n, sx, sxx);
+    for (int32_t k = 0; k < n; k += step) {
+        double sy, syy;
+        sums(y + k, n, sy, syy);
+        put(correlationValue(n, sx, sy, sxx, syy, dot(x, y + k, n)));
+    }
+}

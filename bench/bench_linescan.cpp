@@ -1,0 +1,206 @@
+// Speed of the line-scan velocities: one live row of the correlation method
+// (n = 200 points, line width 5), the recalculation of a 1 800-row scan, and
+// the Hough method on a 1 800 x 200 scan, each beside a yardstick: the plainest
+// loop over plain arrays that does the same arithmetic. The live row also
+// counts the allocations it makes (allocs_per_row; it should make none).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+#include "PairedTiming.h"
+#include "imagecore/LineScanHough.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+#include "support/LineScanFixture.h"
+#include "support/SpaceTimeScan.h"
+
+namespace {
+std::atomic<int64_t> gAllocations{0};
+}
+
+void* operator new(size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+constexpr int32_t kPoints = 200, kLineWidth = 5, kRows = 1800;
+constexpr double kDt = 0.02;
+
+// Cells some 12 points apart (spots of sigma 2) moving 3 points a row along the line.
+SpaceTimeScan movingCells() {
+    return makeScan(kRows, kPoints, 3.0, 7, 2.0, 12.0, 2.0);
+}
+
+// The line-scan document's traces over a band of kLineWidth samples a point.
+struct Scan : OneLineScan {
+    Scan() : OneLineScan(kRows, kPoints, kDt, kLineWidth) { fill(movingCells()); }
+    void liveRow() {
+        linescan::CorrelateLine(t, p, s, int32_t(t.scan2D->head));
+        linescan::AdvanceHeads(t);
+    }
+};
+
+// The same work on plain arrays: bin the band, high-pass, correlate with the
+// previous row over 100 shifts (sums from scratch), smooth, take the peak.
+struct PlainRow {
+    std::vector<double> background, prevDiff, diff, row;
+    std::vector<uint16_t> prevCg, cg;
+    PlainRow()
+        : background(kPoints, 0.0), prevDiff(kPoints, 64.0), diff(kPoints), row(kPoints), prevCg(kPoints / 2),
+          cg(kPoints / 2) {}
+};
+
+PAIRED_PLAIN_LOOP double plainRow(const uint16_t* band, PlainRow& w) {
+    constexpr int32_t n = kPoints, h = kPoints / 2;
+    for (int32_t x = 0; x < n; ++x) {
+        int32_t s = 0;
+        for (int32_t k = 0; k < kLineWidth; ++k)
+            s += band[x * kLineWidth + k];
+        w.row[size_t(x)] = double(s / kLineWidth);
+    }
+    for (int32_t x = 0; x < n; ++x) {
+        const double d = w.row[size_t(x)] - w.background[size_t(x)];
+        w.diff[size_t(x)] = d + 64;
+        w.background[size_t(x)] += 0.05 * d;
+    }
+    double best = -1;
+    int32_t pos = -1;
+    for (int32_t k = 0; k < h; ++k) {
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (int32_t i = 0; i < h; ++i) {
+            const double a = w.prevDiff[size_t(i)], b = w.diff[size_t(k + i)];
+            sx += a, sy += b, sxx += a * a, syy += b * b, sxy += a * b;
+        }
+        const double num = h * sxy - sx * sy, den = (h * sxx - sx * sx) * (h * syy - sy * sy);
+        const double c = den > 0 ? 1000 * num * num / den : 0;
+        const double sm = w.prevCg[size_t(k)] + (c - w.prevCg[size_t(k)]) / 4;
+        w.cg[size_t(k)] = uint16_t(sm);
+        if (sm > best) best = sm, pos = k;
+    }
+    w.prevDiff.swap(w.diff);
+    w.prevCg.swap(w.cg);
+    return pos;
+}
+
+void BM_LineScanLiveRow(benchmark::State& state) {
+    Scan sc;
+    PlainRow plain;
+    // Warm: the first row sizes the background.
+    sc.liveRow();
+    const int64_t before = gAllocations.load();
+    for (int32_t i = 0; i < 100; ++i)
+        sc.liveRow();
+    const double allocsPerRow = double(gAllocations.load() - before) / 100;
+    uint32_t r = 0;
+    paired::time(
+        state, "plain", [&] { sc.liveRow(); },
+        [&] {
+            benchmark::DoNotOptimize(
+                plainRow(static_cast<const uint16_t*>(sc.band->data->getAddress(r)), plain));
+            r = r + 1 == kRows ? 0 : r + 1;
+        },
+        50);
+    state.counters["allocs_per_row"] = allocsPerRow;
+}
+BENCHMARK(BM_LineScanLiveRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LineScanRecalculate(benchmark::State& state) {
+    Scan sc;
+    PlainRow plain;
+    paired::time(
+        state, "plain", [&] { linescan::RecalculateRows(sc.t, sc.p, sc.s); },
+        [&] {
+            for (int32_t r = 0; r < kRows; ++r)
+                benchmark::DoNotOptimize(
+                    plainRow(static_cast<const uint16_t*>(sc.band->data->getAddress(uint32_t(r))), plain));
+        });
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The votes alone on plain arrays: sin and cos per angle, no saturation check.
+PAIRED_PLAIN_LOOP void plainVotes(const double* v, int32_t rows, int32_t w, int32_t T, double thetaMin,
+                                  uint16_t* acc, int32_t H) {
+    double s[256], c[256];
+    const double dtheta = (1.57079632675 - thetaMin) / 256;
+    for (int32_t a = 0; a < 256; ++a)
+        s[a] = std::sin((255 - a) * dtheta), c[a] = std::cos((255 - a) * dtheta);
+    std::fill_n(acc, size_t(H) * 256, uint16_t(0));
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < w; ++x) {
+            if (int64_t(v[size_t(j) * size_t(w) + size_t(x)]) <= T) continue;
+            const double y = rows - j;
+            for (int32_t a = 0; a < 256; ++a) {
+                const int32_t rho = int32_t(H - (s[a] * x + c[a] * y));
+                if (rho >= 0 && rho < H) ++acc[size_t(rho) * 256 + size_t(a)];
+            }
+        }
+}
+
+struct HoughScan {
+    std::unique_ptr<C2DTrace> src, hough;
+    HoughParams p;
+    int32_t H = HoughRhoMax(kRows, kPoints);
+    std::vector<double> values = movingCells().values;
+    std::vector<uint16_t> plainAcc;
+    int32_t threshold = 0;
+
+    HoughScan() : plainAcc(size_t(HoughRhoMax(kRows, kPoints)) * 256) {
+        src = std::make_unique<C2DTrace>(16, kRows, uint16_t(kPoints));
+        for (int32_t j = 0; j < kRows; ++j) {
+            auto* d = static_cast<double*>(src->data->getAddress(uint32_t(j)));
+            for (int32_t x = 0; x < kPoints; ++x)
+                d[x] = values[size_t(j) * kPoints + size_t(x)];
+            src->rowValues->set(uint32_t(j), double(kPoints));
+        }
+        hough = std::make_unique<C2DTrace>(12, uint32_t(H), uint16_t(kHoughAngles));
+        hough->rowValues->fill(90.0);
+        p.thetaMin = HoughThetaMin(kDt, 50.0);
+        threshold = HoughAccumulate(*src, *hough, p).threshold;
+    }
+};
+
+void BM_LineScanHoughAccumulate(benchmark::State& state) {
+    HoughScan h;
+    paired::time(
+        state, "plain", [&] { benchmark::DoNotOptimize(HoughAccumulate(*h.src, *h.hough, h.p).votes); },
+        [&] {
+            plainVotes(h.values.data(), kRows, kPoints, h.threshold, h.p.thetaMin, h.plainAcc.data(), h.H);
+        });
+    state.counters["votes"] = double(HoughAccumulate(*h.src, *h.hough, h.p).votes);
+}
+BENCHMARK(BM_LineScanHoughAccumulate)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole method: votes, peak search and segments.
+void BM_LineScanHoughWhole(benchmark::State& state) {
+    HoughScan h;
+    HoughGeometry g;
+    g.scanRows = kRows, g.scanWidth = kPoints, g.dt = kDt, g.rhoMax = h.H, g.thetaMin = h.p.thetaMin;
+    size_t segments = 0;
+    for (auto _ : state) {
+        HoughAccumulate(*h.src, *h.hough, h.p);
+        segments = HoughToSlopes(FindHoughPeaks(*h.hough, h.p), g).size();
+        benchmark::DoNotOptimize(segments);
+    }
+    state.counters["segments"] = double(segments);
+}
+BENCHMARK(BM_LineScanHoughWhole)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// Red-cell velocity of a line scan by a straight-line Hough transform: the
+// bright pixels of the scan (time down the rows from the oldest, position
+// along the columns) vote for lines x sin(theta) + y cos(theta) = rho over 256
+// angles; the strongest lines, found as regional minima of the inverted
+// accumulator, become slope segments whose slopes are velocities.
+//
+// Angles: column a stands for theta = (255 - a) dtheta, dtheta = (pi/2 -
+// thetaMin) / 256, so theta runs from 0 (a line across one instant: no
+// finite speed) towards pi/2 (a still cell); thetaMin = atan(dt houghmin)
+// keeps speeds below houghmin out. A streak moving s points a row lies at
+// theta = atan(1 / s): the method sees flow towards the higher positions of
+// the line only.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/framework/Geometry.h"
+
+class C2DTrace;
+struct LineScanTraces;
+struct LineScanCorrelationParams;
+
+constexpr int32_t kHoughAngles = 256;
+
+struct HoughParams {
+    double houghdifthreshold = 0.7; // grey threshold, standard deviations above the mean
+    int32_t houghthreshold = 60;    // peak level, % of the accumulator's maximum
+    int32_t houghtol = 15;          // minimum peak height, % of 255
+    int32_t houghlowpass = 3;       // not 0: blur the accumulator before the search
+    double thetaMin = 0.0;
+};
+
+// trunc(sqrt(rows^2 + width^2)): the accumulator's rows.
+int32_t HoughRhoMax(int32_t rows, int32_t width);
+// atan(sampleInterval x houghmin).
+double HoughThetaMin(double sampleInterval, double houghmin);
+// (1.57079632675 - thetaMin) / 256.
+double HoughAngleStep(double thetaMin);
+
+// sin and cos of every column's angle, the angle stepped on by dtheta from 0
+// as the voting does.
+struct HoughAngleTable {
+    explicit HoughAngleTable(double thetaMin);
+    double dtheta;
+    std::array<double, kHoughAngles> sinA, cosA; // by column
+};
+
+// The trace the Hough method reads: the scan trace when use2D and hipass are
+// both set (the difference trace without a scan trace), else the difference trace.
+C2DTrace* HoughSource(const LineScanTraces& t, const LineScanCorrelationParams& p);
+
+struct HoughVotes {
+    int32_t threshold = 0; // T: only elements with trunc(value) > T vote
+    int64_t votes = 0;     // votes cast
+};
+
+// Plain form: rows x width values (row-major, oldest row first), filled[j]
+// false for an empty row; accumulator rhoMax x 256, set to 0 first. A count
+// stops at 65535 rather than wrapping round to a weak bin.
+void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_t width, int32_t threshold,
+               const HoughAngleTable& angles, uint16_t* accumulator, int32_t rhoMax);
+
+// Fills the Hough trace (unsigned 16-bit, 256 wide, rhoMax rows) from the
+// source's rows in ring order from its head; the source's head is left as it
+// was and the Hough trace's head set to 0. Nothing without data of the right shape.
+HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p);
+
+// The accumulator's peaks as points (x = column, y = row), strongest first.
+// Empty rows of the trace are cleared first. No votes or no image give none.
+std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p);
+
+// A line through the scan as the segment table keeps it: x time in seconds
+// from the oldest row, y position along the line in calibrated units.
+struct SlopeSegment {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // (y2 - y1) / (x2 - x1).
+    double velocity() const { return (y2 - y1) / (x2 - x1); }
+};
+
+struct HoughGeometry {
+    int32_t scanRows = 0;  // R
+    int32_t scanWidth = 0; // W, points along the line
+    double yScale = 1.0;   // calibrated units per point
+    double dt = 1.0;       // seconds per row
+    int32_t rhoMax = 0;    // the accumulator's rows
+    double thetaMin = 0.0;
+};
+
+// One segment per peak across the whole line, at most 1000. A peak at theta 0
+// (a line across one instant) has no finite slope and gives no segment.
+std::vector<SlopeSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);

@@ -1,0 +1,366 @@
+#include "signal/LineScanCorrelation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "signal/C2DTrace.h"
+#include "signal/Correlogram.h"
+#include "signal/RowPeaks.h"
+#include "signal/SampleConvert.h"
+
+void LineScanCorrelationState::reserve(size_t width) {
+    background.reserve(width);
+    for (std::vector<double>* v : {&earlier, &later, &row})
+        if (v->size() < width) v->resize(width);
+}
+
+namespace linescan {
+
+// ---- kernels
+
+void highPassRow(std::span<const double> x, std::span<double> background, std::span<double> difference,
+                 double smoothing) {
+    const size_t n = std::min({x.size(), background.size(), difference.size()});
+    for (size_t i = 0; i < n; ++i) {
+        const double d = x[i] - background[i];
+        difference[i] = d + 64.0;
+        background[i] += smoothing * d;
+    }
+}
+
+int32_t shiftCorrelogram(std::span<const double> earlier, std::span<const double> later, int32_t step,
+                         std::span<uint16_t> out) {
+    const int32_t half = int32_t(std::min(earlier.size(), later.size()) / 2);
+    if (half < 1 || out.empty()) return 0;
+    const int32_t room = int32_t(out.size());
+    int32_t written = 0;
+    // The squared coefficient lies in 0 .. 1000, so truncation is the whole store rule.
+    const auto put = [&](double v) {
+        if (written < room) out[size_t(written)] = uint16_t(sampleconv::truncToInt64(v));
+        ++written;
+    };
+    if (step <= 1)
+        correlogramSlidingEach(earlier.data(), later.data(), half, put);
+    else
+        correlogramSteppedEach(earlier.data(), later.data(), half, step, put);
+    return std::min(written, room);
+}
+
+void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t> row, int32_t filter) {
+    // A filter below 1 would divide by zero or push the row away from its predecessor.
+    if (filter <= 1) return;
+    const double factor = double(filter);
+    const size_t n = std::min(previous.size(), row.size());
+    for (size_t j = 0; j < n; ++j) {
+        const double prev = previous[j];
+        const double v = prev + (double(row[j]) - prev) / factor;
+        row[j] = uint16_t(std::clamp(std::trunc(v), 0.0, 65535.0));
+    }
+}
+
+CorrelationPeak correlationPeak(std::span<const uint16_t> row, bool zeropeak, double threshold) {
+    const RowBest<uint16_t> b = zeropeak ? rowMaximum(row.data(), 0, int32_t(row.size()))
+                                         : rowLocalPeak(row.data(), 0, int32_t(row.size()));
+    CorrelationPeak p;
+    p.value = b.best;
+    p.position = double(b.best) > threshold ? b.pos : -1;
+    return p;
+}
+
+void delayCorrelogram(std::span<const double> x, std::span<const double> y, std::span<double> out) {
+    const int32_t n = int32_t(out.size());
+    if (n < 1 || int32_t(x.size()) < n || int32_t(y.size()) < 2 * n - 1) return;
+    // Lag k slides the earlier line's window on from 2n before the current sample;
+    // the delay of lag k is n - k samples, so the values are stored in reverse.
+    int32_t k = 0;
+    correlogramSlidingEach(x.data(), y.data(), n, [&](double v) { out[size_t(n - 1 - k++)] = v; });
+}
+
+// ---- rows of the traces
+
+namespace {
+
+int32_t widthOf(const ZZTrace* t) {
+    return t && t->data ? int32_t(t->data->width) : 0;
+}
+
+int32_t rowsOf(const ZZTrace* t) {
+    return t && t->data ? int32_t(t->data->count) : 0;
+}
+
+bool hasRow(const C2DTrace* t, int32_t row) {
+    return t && t->data && t->rowValues && row >= 0 && row < rowsOf(t) && row < int32_t(t->rowValues->count);
+}
+
+double rowValue(const C2DTrace& t, int32_t row) {
+    return t.rowValues->getValue(uint32_t(row));
+}
+
+void setRowValue(C2DTrace& t, int32_t row, double v) {
+    t.rowValues->set(uint32_t(row), v);
+}
+
+int32_t ringIndex(int64_t i, int32_t count) {
+    return int32_t(((i % count) + count) % count);
+}
+
+void ensureSize(std::vector<double>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
+template <class E> void readRowAs(const C2DTrace& t, int32_t row, double* dst) {
+    const E* p = static_cast<const E*>(t.data->getAddress(uint32_t(row)));
+    const int32_t w = widthOf(&t);
+    for (int32_t i = 0; i < w; ++i)
+        dst[i] = convertSample<double>(p[i]);
+}
+
+// The row as doubles into dst (width values); false for an element type no scan uses.
+bool readRow(const C2DTrace& t, int32_t row, double* dst) {
+    switch (t.sampleType()) {
+    case SAMPLE_U16:
+        readRowAs<uint16_t>(t, row, dst);
+        return true;
+    case SAMPLE_U8:
+        readRowAs<uint8_t>(t, row, dst);
+        return true;
+    case SAMPLE_DOUBLE:
+        readRowAs<double>(t, row, dst);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class E> void storeMeans(E* dst, int32_t w, const double* src, int32_t n) {
+    for (int32_t i = 0; i < w; ++i) {
+        double s = 0;
+        for (int32_t k = 0; k < n; ++k)
+            s += src[i * n + k];
+        const double mean = s / n;
+        if constexpr (std::is_same_v<E, double>)
+            dst[i] = mean;
+        else // a high-passed band can dip below 0: kept at the range, not wrapped round it
+            dst[i] = E(std::clamp(std::trunc(mean), 0.0, double(std::numeric_limits<E>::max())));
+    }
+}
+
+// dst row := means of n consecutive values of src (srcCount of them), with the
+// row value v; nothing but the row value for an empty row or too short a source.
+void binInto(C2DTrace& dst, int32_t row, const double* src, int32_t srcCount, double v, int32_t n) {
+    if (!hasRow(&dst, row)) return;
+    setRowValue(dst, row, v);
+    const int32_t w = widthOf(&dst);
+    if (v == 0.0 || n < 1 || int64_t(srcCount) < int64_t(w) * n) return;
+    void* p = dst.data->getAddress(uint32_t(row));
+    switch (dst.sampleType()) {
+    case SAMPLE_U16:
+        storeMeans(static_cast<uint16_t*>(p), w, src, n);
+        break;
+    case SAMPLE_U8:
+        storeMeans(static_cast<uint8_t*>(p), w, src, n);
+        break;
+    case SAMPLE_DOUBLE:
+        storeMeans(static_cast<double*>(p), w, src, n);
+        break;
+    default:
+        break;
+    }
+}
+
+void binRow(const C2DTrace& src, int32_t row, C2DTrace& dst, int32_t n, LineScanCorrelationState& s) {
+    if (!hasRow(&src, row)) return;
+    const int32_t w = widthOf(&src);
+    ensureSize(s.row, size_t(w));
+    const double v = rowValue(src, row);
+    if (v != 0.0 && !readRow(src, row, s.row.data())) return;
+    binInto(dst, row, s.row.data(), w, v, n);
+}
+
+uint16_t* u16Row(C2DTrace& t, int32_t row) {
+    if (!hasRow(&t, row) || t.sampleType() != SAMPLE_U16) return nullptr;
+    return static_cast<uint16_t*>(t.data->getAddress(uint32_t(row)));
+}
+
+// Row `row` of src against the row gap rows earlier into row dstRow of the
+// correllogram; its row value is the velocity of a shift of half the row.
+void correlateInto(const C2DTrace& src, int32_t row, int32_t gap, C2DTrace& cg, int32_t dstRow, int32_t step,
+                   LineScanCorrelationState& s) {
+    uint16_t* out = u16Row(cg, dstRow);
+    if (!out || !hasRow(&src, row)) return;
+    const double v = rowValue(src, row);
+    if (v == 0.0) {
+        setRowValue(cg, dstRow, 0.0);
+        return;
+    }
+    setRowValue(cg, dstRow, v / gap * 0.5 / src.sampleInterval);
+    const int32_t w = widthOf(&src);
+    ensureSize(s.earlier, size_t(w));
+    ensureSize(s.later, size_t(w));
+    if (!readRow(src, ringIndex(int64_t(row) - gap, rowsOf(&src)), s.earlier.data()) ||
+        !readRow(src, row, s.later.data()))
+        return;
+    shiftCorrelogram(std::span<const double>(s.earlier.data(), size_t(w)),
+                     std::span<const double>(s.later.data(), size_t(w)), step,
+                     std::span<uint16_t>(out, size_t(widthOf(&cg))));
+}
+
+bool hasSample(const ZZTrace* t, uint32_t i) {
+    return t && t->data && i < t->data->count;
+}
+
+} // namespace
+
+// ---- the document's steps
+
+C2DTrace* CorrelationSource(const LineScanTraces& t, const LineScanCorrelationParams& p) {
+    return p.use2D && p.hipass ? t.scan2D : t.scanTrace;
+}
+
+void CorrelateLine(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                   int32_t row) {
+    if (!t.scan2D || !t.scanTrace || !t.correllogram || !hasRow(t.scan2D, row)) return;
+    const int32_t lineWidth = std::max(p.lineWidth, 1);
+    const bool band = t.scan2D != t.scanTrace;
+    if (band && !(p.use2D && p.hipass)) binRow(*t.scan2D, row, *t.scanTrace, lineWidth, s);
+    C2DTrace* source = CorrelationSource(t, p);
+    C2DTrace* diff = t.difference;
+    const int32_t w = widthOf(source);
+    if (diff && hasRow(source, row) && hasRow(diff, row) && widthOf(diff) == w &&
+        diff->sampleType() == SAMPLE_DOUBLE) {
+        const double v = rowValue(*source, row);
+        setRowValue(*diff, row, v);
+        if (v != 0.0) {
+            ensureSize(s.row, size_t(w));
+            readRow(*source, row, s.row.data());
+            const std::span<const double> x(s.row.data(), size_t(w));
+            if (s.background.size() != size_t(w)) s.background.assign(x.begin(), x.end());
+            auto* d = static_cast<double*>(diff->data->getAddress(uint32_t(row)));
+            highPassRow(x, s.background, std::span<double>(d, size_t(w)), p.smoothing);
+            if (p.hipass && p.use2D && band) binInto(*t.scanTrace, row, d, w, v, lineWidth);
+        }
+    }
+    if (p.cbvmethod == 0) PerLineCorrelation(t, p, s, row);
+    s.firstLine = false;
+}
+
+void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                        int32_t row) {
+    C2DTrace* cg = t.correllogram;
+    const int32_t h = cg ? int32_t(cg->head) : 0;
+    uint16_t* cgRow = cg ? u16Row(*cg, h) : nullptr;
+    if (!cgRow) return;
+    const int32_t lineWidth = std::max(p.lineWidth, 1);
+    const int32_t gap = std::max(p.gap, 1);
+    if (t.scan2D && t.scanTrace) {
+        if (p.hipass && t.difference)
+            correlateInto(*t.difference, row, gap, *cg, h, p.use2D ? lineWidth : 1, s);
+        else if (p.use2D)
+            correlateInto(*t.scan2D, row, gap, *cg, h, lineWidth, s);
+        else
+            correlateInto(*t.scanTrace, row, gap, *cg, h, 1, s);
+    }
+    const size_t cgWidth = size_t(widthOf(cg));
+    const std::span<uint16_t> current(cgRow, cgWidth);
+    if (!s.firstLine) {
+        const uint16_t* prev = u16Row(*cg, h == 0 ? rowsOf(cg) - 1 : h - 1);
+        smoothCorrelogramRow(std::span<const uint16_t>(prev, cgWidth), current, p.filter);
+    }
+    if (!t.correlation || !t.cbv || !t.cbvUncut) return;
+    const uint32_t hc = t.correlation->head, hu = t.cbvUncut->head, hb = t.cbv->head;
+    if (!hasSample(t.correlation, hc) || !hasSample(t.cbvUncut, hu) || !hasSample(t.cbv, hb)) return;
+    const double scale = rowValue(*cg, h);
+    CorrelationPeak peak{-1.0, -1};
+    if (scale != 0.0) peak = correlationPeak(current, p.zeropeak, 0.0);
+    t.correlation->data->set(hc, peak.value);
+    // A row without a peak has no velocity: -1.0, not a shift of -1 scaled into one.
+    const double v = peak.position < 0 ? -1.0 : peak.position * scale / double(cgWidth);
+    t.cbvUncut->data->set(hu, v);
+    t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : -1.0);
+}
+
+void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                        int32_t row1, int32_t row2) {
+    C2DTrace* cg = t.correllogram;
+    if (!t.line1 || !t.line2 || !t.line1->data || !t.line2->data || !cg) return;
+    const int32_t h = int32_t(cg->head);
+    uint16_t* cgRow = u16Row(*cg, h);
+    const int32_t n = p.noofpoints;
+    const int32_t c1 = rowsOf(t.line1), c2 = rowsOf(t.line2);
+    // The windows reach 2n back on line 1 and n back on line 2, each once round its ring at most.
+    if (!cgRow || n < 1 || n > c2 || 2 * n > c1) return;
+    const double scale = cg->sampleInterval * n / p.lineDistance;
+    setRowValue(*cg, h, scale);
+    ensureSize(s.later, size_t(n));
+    ensureSize(s.earlier, size_t(2 * n));
+    ensureSize(s.row, size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        s.later[size_t(i)] = t.line2->data->getValue(uint32_t(ringIndex(int64_t(row2) - n + i, c2)));
+    for (int32_t i = 0; i < 2 * n - 1; ++i)
+        s.earlier[size_t(i)] = t.line1->data->getValue(uint32_t(ringIndex(int64_t(row1) - 2 * n + i, c1)));
+    const std::span<double> values(s.row.data(), size_t(n));
+    delayCorrelogram(std::span<const double>(s.later.data(), size_t(n)),
+                     std::span<const double>(s.earlier.data(), size_t(2 * n - 1)), values);
+    const int32_t cgWidth = widthOf(cg);
+    for (int32_t j = 0; j < std::min(n, cgWidth); ++j)
+        cgRow[j] = uint16_t(sampleconv::truncToInt64(values[size_t(j)]));
+
+    if (!t.correlation || !t.cbv) return;
+    const uint32_t hc = t.correlation->head, hb = t.cbv->head;
+    if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
+    CorrelationPeak peak{-1.0, -1};
+    if (scale != 0.0) {
+        const RowBest<uint16_t> b = rowMaximum(cgRow, 0, cgWidth);
+        peak.value = b.best;
+        peak.position = b.best > p.coeflimit * 1000.0 ? b.pos : -1;
+    }
+    t.correlation->data->set(hc, peak.value);
+    // Element j is a delay of j + 1 samples; a rejected row keeps -1.0 rather
+    // than turning into a velocity against the flow.
+    const double v = peak.position < 0 || !(scale > 0.0) ? -1.0 : cgWidth / ((peak.position + 1) * scale);
+    t.cbv->data->set(hb, v);
+}
+
+void AdvanceHeads(LineScanTraces& t) {
+    ZZTrace* all[] = {t.scan2D, t.scanTrace, t.correllogram, t.difference, t.correlation,
+                      t.cbv,    t.cbvUncut,  t.line1,        t.line2};
+    for (size_t i = 0; i < std::size(all); ++i) {
+        if (!all[i] || !all[i]->data) continue;
+        if (std::find(all, all + i, all[i]) != all + i) continue; // scan2D may be the scan trace
+        all[i]->advanceHead(1);
+    }
+}
+
+void RecalculateRows(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                     const std::function<void()>& advance) {
+    const auto step = [&] {
+        if (advance)
+            advance();
+        else
+            AdvanceHeads(t);
+    };
+    s.firstLine = true;
+    if (p.cbvmethod == 0 && t.scan2D && t.scan2D->data && t.scan2D->rowValues) {
+        const uint32_t start = t.scan2D->head;
+        s.background.resize(1); // the first row restarts the background
+        for (ZZTrace* v : {t.cbv, t.cbvUncut, t.correlation})
+            if (v && v->data) v->data->fill(-1.0);
+        for (int32_t i = rowsOf(t.scan2D); i > 0; --i) {
+            const int32_t r = int32_t(t.scan2D->head);
+            if (hasRow(t.scan2D, r) && rowValue(*t.scan2D, r) != 0.0) CorrelateLine(t, p, s, r);
+            step();
+            if (t.scan2D->head == start) break;
+        }
+    } else if (p.cbvmethod == 2 && t.line1 && t.line2 && t.line1->data && t.line2->data) {
+        const uint32_t start = t.line1->head;
+        for (int32_t i = rowsOf(t.line1); i > 0; --i) {
+            TwoLineCorrelation(t, p, s, int32_t(t.line1->head), int32_t(t.line2->head));
+            step();
+            if (t.line1->head == start) break;
+        }
+    }
+}
+
+} // namespace linescan

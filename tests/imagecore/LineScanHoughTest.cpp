@@ -1,0 +1,193 @@
+// The Hough velocities of a line scan: the accumulator on hand-checked votes,
+// its peaks, the segments they give, and the speeds recovered from hand-made
+// scans of known speed.
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imagecore/LineScanHough.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+#include "support/SpaceTimeScan.h"
+
+namespace {
+
+// A double scan of rows x width, every row filled, ring head at `head`
+// (row j of values lands in ring row head + j).
+std::unique_ptr<C2DTrace> scanTrace(int32_t rows, int32_t width, const std::vector<double>& values,
+                                    uint32_t head = 0) {
+    auto t = std::make_unique<C2DTrace>(16, uint32_t(rows), uint16_t(width));
+    t->wrap = 1;
+    for (int32_t j = 0; j < rows; ++j) {
+        const uint32_t r = (head + uint32_t(j)) % uint32_t(rows);
+        auto* d = static_cast<double*>(t->data->getAddress(r));
+        for (int32_t x = 0; x < width; ++x)
+            d[x] = values[size_t(j) * size_t(width) + size_t(x)];
+        t->rowValues->set(r, double(width));
+    }
+    t->head = head;
+    return t;
+}
+
+std::unique_ptr<C2DTrace> houghTrace(int32_t rhoMax) {
+    auto h = std::make_unique<C2DTrace>(12, uint32_t(rhoMax), uint16_t(kHoughAngles));
+    h->rowValues->fill(90.0); // every accumulator row counts
+    return h;
+}
+
+uint16_t bin(const C2DTrace& h, int32_t rho, int32_t a) {
+    return static_cast<const uint16_t*>(h.data->getAddress(uint32_t(rho)))[a];
+}
+
+} // namespace
+
+TEST(LineScanHoughTest, SizesAndAnglesFollowTheScan) {
+    EXPECT_EQ(HoughRhoMax(3, 4), 5);
+    EXPECT_EQ(HoughRhoMax(1800, 200), 1811);
+    EXPECT_DOUBLE_EQ(HoughThetaMin(0.01, 50.0), std::atan(0.5));
+    EXPECT_DOUBLE_EQ(HoughAngleStep(0.0), 1.57079632675 / 256);
+    const HoughAngleTable t(0.2);
+    EXPECT_EQ(t.sinA[255], 0.0);
+    EXPECT_EQ(t.cosA[255], 1.0);
+    EXPECT_NEAR(std::atan2(t.sinA[0], t.cosA[0]), 255 * (1.57079632675 - 0.2) / 256, 1e-12);
+}
+
+TEST(LineScanHoughTest, OneBrightPixelVotesOnceAtEveryAngleAlongItsSinusoid) {
+    // Rows 4 (oldest first), width 3; one bright pixel in ring order row 1, column 2,
+    // stored with the ring's head at 2 so the oldest row is not row 0.
+    std::vector<double> v(12, 0.0);
+    v[1 * 3 + 2] = 100.0;
+    auto src = scanTrace(4, 3, v, 2);
+    auto h = houghTrace(HoughRhoMax(4, 3));
+    const HoughVotes votes = HoughAccumulate(*src, *h, HoughParams{});
+    // The statistics run from the first filled row up to the last, not including
+    // it (ring rows 2, 3, 0): mean 100/9, sd sqrt(10000/9 - mean^2), T = trunc(11.1 + 0.7 x 31.4) = 33.
+    EXPECT_EQ(votes.threshold, 33);
+    EXPECT_EQ(votes.votes, 256);
+    EXPECT_EQ(src->head, 2u); // left where it was
+    const HoughAngleTable angles(0.0);
+    for (int32_t a : {255, 200, 128, 0}) {
+        // x = 2, y = rows - 1 = 3: rho = trunc(5 - (2 sin + 3 cos)).
+        const int32_t rho =
+            int32_t(std::trunc(5 - (angles.sinA[size_t(a)] * 2 + angles.cosA[size_t(a)] * 3)));
+        EXPECT_EQ(bin(*h, rho, a), 1) << a;
+    }
+    EXPECT_EQ(bin(*h, 2, 255), 1); // theta 0: rho = 5 - 3
+}
+
+TEST(LineScanHoughTest, ACrowdedBinStopsAtTheTopInsteadOfWrapping) {
+    // One row of 70000 bright points: the horizontal line (theta 0) gets 70000 votes.
+    const int32_t width = 70000, rhoMax = 4;
+    std::vector<double> row(width, 1.0);
+    const uint8_t filled = 1;
+    std::vector<uint16_t> acc(size_t(rhoMax) * kHoughAngles, 7);
+    houghVote(row.data(), &filled, 1, width, 0, HoughAngleTable(0.0), acc.data(), rhoMax);
+    EXPECT_EQ(acc[3 * kHoughAngles + 255], 65535);
+    EXPECT_EQ(acc[255], 0); // cleared first: theta 0 puts every vote in row 3
+}
+
+TEST(LineScanHoughTest, EmptyRowsVoteForNothingAndGiveNoPeaks) {
+    auto src = std::make_unique<C2DTrace>(16, 50, 20); // every row empty
+    src->data->fill(200.0);
+    auto h = houghTrace(HoughRhoMax(50, 20));
+    EXPECT_EQ(HoughAccumulate(*src, *h, HoughParams{}).votes, 0);
+    EXPECT_TRUE(FindHoughPeaks(*h, HoughParams{}).empty());
+}
+
+TEST(LineScanHoughTest, SegmentsCrossTheWholeLineOnThePeaksLine) {
+    HoughGeometry g;
+    g.scanRows = 200, g.scanWidth = 100, g.yScale = 2.0, g.dt = 0.01, g.rhoMax = HoughRhoMax(200, 100);
+    g.thetaMin = 0.3;
+    const CPoint peak(255 - 64, 150);
+    const std::vector<SlopeSegment> s = HoughToSlopes({peak, CPoint(255, 40)}, g);
+    ASSERT_EQ(s.size(), 1u); // theta 0 has no finite slope
+    const double theta = 64 * HoughAngleStep(0.3), rhoP = g.rhoMax - 150;
+    EXPECT_EQ(s[0].y1, 0.0);
+    EXPECT_EQ(s[0].y2, 200.0);
+    // Both ends lie on x sin + (R - row) cos = rhoP, x in points, row = time / dt.
+    EXPECT_NEAR(0 * std::sin(theta) + (200 - s[0].x1 / 0.01) * std::cos(theta), rhoP, 1e-9);
+    EXPECT_NEAR(100 * std::sin(theta) + (200 - s[0].x2 / 0.01) * std::cos(theta), rhoP, 1e-9);
+    EXPECT_NEAR(s[0].velocity(), 2.0 / (0.01 * std::tan(theta)), 1e-9);
+}
+
+TEST(LineScanHoughTest, NoMoreThanAThousandSegments) {
+    std::vector<CPoint> peaks;
+    for (int32_t i = 0; i < 1500; ++i)
+        peaks.emplace_back(i % 200, i % 300);
+    HoughGeometry g;
+    g.scanRows = 300, g.scanWidth = 50, g.rhoMax = HoughRhoMax(300, 50);
+    EXPECT_EQ(HoughToSlopes(peaks, g).size(), 1000u);
+}
+
+TEST(LineScanHoughTest, TheSourceIsTheDifferenceUnlessTheBandIsHighPassed) {
+    C2DTrace scan, diff;
+    LineScanTraces t;
+    t.scanTrace = &scan, t.difference = &diff;
+    LineScanCorrelationParams p;
+    struct Case {
+        bool use2D, hipass, withScan;
+        C2DTrace* expected;
+    } cases[] = {{false, true, true, &diff},
+                 {true, false, true, &diff},
+                 {true, true, true, &scan},
+                 {true, true, false, &diff}};
+    for (const Case& c : cases) {
+        p.use2D = c.use2D, p.hipass = c.hipass;
+        t.scanTrace = c.withScan ? &scan : nullptr;
+        EXPECT_EQ(HoughSource(t, p), c.expected) << c.use2D << c.hipass << c.withScan;
+    }
+}
+
+namespace {
+
+struct HoughRun {
+    std::vector<SlopeSegment> segments;
+    double median = 0;
+};
+
+HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass) {
+    auto src = scanTrace(sc.rows, sc.points, sc.values);
+    const int32_t H = HoughRhoMax(sc.rows, sc.points);
+    auto h = houghTrace(H);
+    HoughParams p;
+    p.thetaMin = HoughThetaMin(dt, 50.0);
+    p.houghlowpass = lowpass;
+    HoughAccumulate(*src, *h, p);
+    HoughGeometry g;
+    g.scanRows = sc.rows, g.scanWidth = sc.points, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
+    HoughRun r;
+    r.segments = HoughToSlopes(FindHoughPeaks(*h, p), g);
+    std::vector<double> v;
+    for (const SlopeSegment& s : r.segments)
+        v.push_back(s.velocity());
+    r.median = medianOf(v);
+    return r;
+}
+
+} // namespace
+
+TEST(LineScanAccuracyTest, HoughRecoversKnownSpeeds) {
+    const double dt = 0.01;
+    for (double speed : {0.7, 1.5, 3.0}) { // points per row
+        // Cells some 25 points apart, spots of sigma 3: streaks a few points wide.
+        const HoughRun r = houghOn(makeScan(300, 200, speed, 302, 2.0, 25.0, 3.0), dt, 3);
+        const double truth = speed / dt, err = (r.median - truth) / truth;
+        std::printf("hough: speed %.1f points/row: %.1f points/s for %.1f (%+.2f %%) from %zu segments\n",
+                    speed, r.median, truth, 100 * err, r.segments.size());
+        ASSERT_FALSE(r.segments.empty());
+        EXPECT_LT(std::fabs(err), 0.05) << speed;
+    }
+}
+
+TEST(LineScanHoughTest, AnyLowPassSettingButZeroBlursTheSame) {
+    const SpaceTimeScan sc = makeScan(200, 100, 2.0, 8);
+    const HoughRun a = houghOn(sc, 0.01, 3), b = houghOn(sc, 0.01, 1), none = houghOn(sc, 0.01, 0);
+    ASSERT_EQ(a.segments.size(), b.segments.size());
+    for (size_t i = 0; i < a.segments.size(); ++i)
+        EXPECT_EQ(a.segments[i].x1, b.segments[i].x1) << i;
+    EXPECT_NE(a.segments.size(), none.segments.size());
+}

@@ -1,0 +1,421 @@
+// The correlation velocities of a line scan: the row kernels on hand-checked
+// rows, the steps on traces laid out as the line-scan document keeps them, and
+// the speeds recovered from hand-made scans of known speed.
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+#include "support/LineScanFixture.h"
+#include "support/SpaceTimeScan.h"
+
+namespace {
+
+using namespace linescan;
+
+double r2x1000(const std::vector<double>& x, const std::vector<double>& y) {
+    const double n = double(x.size());
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sx += x[i], sy += y[i], sxx += x[i] * x[i], syy += y[i] * y[i], sxy += x[i] * y[i];
+    }
+    const double num = n * sxy - sx * sy, den = (n * sxx - sx * sx) * (n * syy - sy * sy);
+    return den > 0 ? 1000 * num * num / den : 0;
+}
+
+std::vector<double> randomRow(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> d(0, 200);
+    std::vector<double> v(n);
+    for (double& x : v)
+        x = d(gen);
+    return v;
+}
+
+} // namespace
+
+// ---- kernels
+
+TEST(LineScanKernelTest, HighPassSubtractsTheBackgroundAddsSixtyFourAndUpdatesTheBackground) {
+    const std::vector<double> x{10, 20, 30, 5};
+    std::vector<double> bg{10, 10, 10, 25}, d(4);
+    highPassRow(x, bg, d, 0.5);
+    EXPECT_EQ(d, (std::vector<double>{64, 74, 84, 44}));
+    EXPECT_EQ(bg, (std::vector<double>{10, 15, 20, 15}));
+}
+
+TEST(LineScanKernelTest, ShiftCorrelogramMatchesTheFormulaAndPeaksAtTheShift) {
+    const auto earlier = randomRow(40, 3);
+    std::vector<double> later(40);
+    for (size_t i = 0; i < 40; ++i)
+        later[i] = i >= 6 ? earlier[i - 6] : 100.0 + double(i); // moved 6 points on
+    std::vector<uint16_t> out(20, 0xABCD);
+    ASSERT_EQ(shiftCorrelogram(earlier, later, 1, out), 20);
+    for (size_t k = 0; k < 20; ++k) {
+        const std::vector<double> x(earlier.begin(), earlier.begin() + 20);
+        const std::vector<double> y(later.begin() + std::ptrdiff_t(k),
+                                    later.begin() + std::ptrdiff_t(k) + 20);
+        EXPECT_NEAR(out[k], r2x1000(x, y), 1.0) << "shift " << k;
+    }
+    EXPECT_GE(out[6], 999);
+    EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 6);
+}
+
+TEST(LineScanKernelTest, SteppedCorrelogramTakesEveryStepthLagAndNeverWritesPastTheRow) {
+    const auto earlier = randomRow(30, 5), later = randomRow(30, 6);
+    // half 15, step 4: lags 0, 4, 8, 12 -> four values; a row of three keeps three.
+    std::vector<uint16_t> out(4, 0), narrow(4, 0x7777);
+    EXPECT_EQ(shiftCorrelogram(earlier, later, 4, out), 4);
+    EXPECT_EQ(shiftCorrelogram(earlier, later, 4, std::span<uint16_t>(narrow.data(), 3)), 3);
+    for (size_t i = 0; i < 4; ++i) {
+        const std::vector<double> x(earlier.begin(), earlier.begin() + 15);
+        const std::vector<double> y(later.begin() + std::ptrdiff_t(4 * i),
+                                    later.begin() + std::ptrdiff_t(4 * i) + 15);
+        EXPECT_NEAR(out[i], r2x1000(x, y), 1.0) << i;
+    }
+    EXPECT_EQ(narrow[3], 0x7777);
+}
+
+TEST(LineScanKernelTest, RowSmoothingMovesAFractionOfTheWayAndClampsTheFilter) {
+    struct Case {
+        int32_t filter;
+        std::vector<uint16_t> prev, row, expected;
+    } cases[] = {
+        {4, {100, 100, 0}, {200, 0, 65535}, {125, 75, 16383}},
+        {2, {0, 10, 65535}, {65535, 3, 0}, {32767, 6, 32767}},
+        {1, {0, 0}, {500, 7}, {500, 7}},
+        {0, {0, 0}, {500, 7}, {500, 7}},  // no division by zero
+        {-3, {0, 0}, {500, 7}, {500, 7}}, // nor a step away from the previous row
+    };
+    for (auto& c : cases) {
+        smoothCorrelogramRow(c.prev, c.row, c.filter);
+        EXPECT_EQ(c.row, c.expected) << "filter " << c.filter;
+    }
+}
+
+TEST(LineScanKernelTest, PeakSearchWithAndWithoutTheZeroShift) {
+    struct Case {
+        std::vector<uint16_t> row;
+        bool zeropeak;
+        double threshold;
+        double value;
+        int32_t position;
+    } cases[] = {
+        {{5, 3, 8, 2}, false, 0, 8, 2},   {{5, 3, 8, 2}, true, 0, 8, 2},
+        {{9, 3, 2, 1}, false, 0, 0, -1}, // a maximum at shift 0 alone is no peak
+        {{9, 3, 2, 1}, true, 0, 9, 0},    {{1, 3, 3, 2, 8}, false, 0, 3, 1},
+        {{1, 3, 3, 2, 8}, true, 0, 8, 4}, {{1, 3, 2}, false, 3, 3, -1}, // not above the threshold
+        {{1, 3, 2}, false, 2.9, 3, 1},
+    };
+    for (auto& c : cases) {
+        const CorrelationPeak p = correlationPeak(c.row, c.zeropeak, c.threshold);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.position, c.position);
+    }
+}
+
+TEST(LineScanKernelTest, DelayCorrelogramFindsTheDelayOfTheLaterLine) {
+    const auto line1 = randomRow(200, 11);
+    for (int32_t delay : {1, 4, 9}) {
+        const int32_t n = 10, now = 150;
+        std::vector<double> x(static_cast<size_t>(n)), y(static_cast<size_t>(2 * n - 1)),
+            out(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            x[size_t(i)] = line1[size_t(now - n + i - delay)]; // line 2 repeats line 1 `delay` later
+        for (int32_t i = 0; i < 2 * n - 1; ++i)
+            y[size_t(i)] = line1[size_t(now - 2 * n + i)];
+        delayCorrelogram(x, y, out);
+        EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), delay - 1) << delay;
+        EXPECT_NEAR(out[size_t(delay - 1)], 1000, 1e-6);
+    }
+}
+
+// ---- the steps on traces
+
+TEST(LineScanCorrelationTest, OneLineVelocityIsTheShiftOverTheTimeBetweenTheRows) {
+    struct Case {
+        int32_t gap;
+        double expected; // points per second
+    } cases[] = {{1, 4 / 0.02}, {2, 4 / 0.04}};
+    for (const Case& c : cases) {
+        // Every row moves 4 points on from the one `gap` rows before it.
+        OneLineScan d(8, 64, 0.02);
+        d.p.gap = c.gap;
+        d.p.filter = 1;
+        const auto tex = randomRow(200, 21);
+        for (int32_t j = 0; j < 8; ++j) {
+            std::vector<double> row(64);
+            for (int32_t x = 0; x < 64; ++x)
+                row[size_t(x)] = tex[size_t(100 + x - 4 * (j / c.gap))];
+            d.put(j, row);
+        }
+        d.t.difference = nullptr;
+        d.p.hipass = false;
+        for (int32_t j = 0; j < 8; ++j) {
+            d.cg->head = uint32_t(j);
+            d.cbv->head = d.cbvUncut->head = d.correlation->head = uint32_t(j);
+            PerLineCorrelation(d.t, d.p, d.s, j);
+        }
+        // Row 1 (gap 1) or 2 (gap 2) compares rows one shift apart.
+        const uint32_t r = uint32_t(c.gap == 1 ? 3 : 4);
+        EXPECT_DOUBLE_EQ(d.cg->rowValues->getValue(r), 64 / (2.0 * c.gap * 0.02));
+        EXPECT_NEAR(d.cbvAt(r), c.expected, 1e-9) << "gap " << c.gap;
+        EXPECT_EQ(d.uncutAt(r), d.cbvAt(r));
+        EXPECT_GE(d.correlationAt(r), 999);
+    }
+}
+
+TEST(LineScanCorrelationTest, StillScanHasNoVelocityWithoutZeroPeakAndZeroWithIt) {
+    for (bool zeropeak : {false, true}) {
+        OneLineScan d(6, 40, 0.02, 1, false);
+        d.p.hipass = false;
+        d.p.zeropeak = zeropeak;
+        const auto row = randomRow(40, 8);
+        for (int32_t j = 0; j < 6; ++j)
+            d.put(j, row);
+        d.runLive();
+        for (uint32_t j = 1; j < 6; ++j) {
+            if (zeropeak) {
+                EXPECT_EQ(d.cbvAt(j), 0.0) << j;
+                EXPECT_GE(d.correlationAt(j), 999);
+            } else {
+                EXPECT_EQ(d.cbvAt(j), -1.0) << j;
+            }
+        }
+    }
+}
+
+TEST(LineScanCorrelationTest, ACorrelationOfExactlyTheLimitIsRejected) {
+    OneLineScan d(4, 64, 0.02, 1, false);
+    d.p.hipass = false;
+    d.p.filter = 1;
+    const auto a = randomRow(64, 1), b = randomRow(64, 2); // unrelated rows: a modest peak
+    d.put(0, a);
+    d.put(1, b);
+    d.cg->head = d.cbv->head = d.cbvUncut->head = d.correlation->head = 1;
+    PerLineCorrelation(d.t, d.p, d.s, 1);
+    const double c = d.correlationAt(1);
+    ASSERT_GT(c, 0);
+    ASSERT_GE(d.uncutAt(1), 0);
+    for (double limit : {c / 1000, (c - 1) / 1000}) {
+        d.p.coeflimit = limit;
+        PerLineCorrelation(d.t, d.p, d.s, 1);
+        EXPECT_EQ(d.cbvAt(1), limit * 1000 < c ? d.uncutAt(1) : -1.0) << limit;
+    }
+}
+
+TEST(LineScanCorrelationTest, AnEmptyRowGivesAnEmptyCorrellogramRowAndNoVelocity) {
+    OneLineScan d(4, 32, 0.02, 1, false);
+    d.p.hipass = false;
+    d.put(0, randomRow(32, 4));
+    d.cg->rowValues->set(1, 5.0);
+    d.cg->head = d.cbv->head = d.cbvUncut->head = d.correlation->head = 1;
+    PerLineCorrelation(d.t, d.p, d.s, 1); // row 1 was never sampled
+    EXPECT_EQ(d.cg->rowValues->getValue(1), 0.0);
+    EXPECT_EQ(d.cbvAt(1), -1.0);
+    EXPECT_EQ(d.uncutAt(1), -1.0);
+    EXPECT_EQ(d.correlationAt(1), -1.0);
+}
+
+TEST(LineScanCorrelationTest, TheFirstRowIsNotSmoothedAndLaterRowsMoveAQuarterOfTheWay) {
+    OneLineScan d(3, 32, 0.02, 1, false);
+    d.p.hipass = false;
+    d.p.filter = 4;
+    for (int32_t j = 0; j < 3; ++j)
+        d.put(j, randomRow(32, uint32_t(30 + j)));
+    // What each row gives unsmoothed.
+    OneLineScan raw(3, 32, 0.02, 1, false);
+    raw.p = d.p;
+    raw.p.filter = 1;
+    for (int32_t j = 0; j < 3; ++j)
+        raw.put(j, randomRow(32, uint32_t(30 + j)));
+    raw.runLive();
+    d.runLive();
+    for (uint32_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(d.cgAt(0, k), raw.cgAt(0, k)) << k; // first row: as computed
+        const double prev = d.cgAt(0, k);
+        EXPECT_EQ(d.cgAt(1, k), uint16_t(std::trunc(prev + (raw.cgAt(1, k) - prev) / 4))) << k;
+    }
+}
+
+TEST(LineScanCorrelationTest, HighPassRowsStartFromTheirOwnBackground) {
+    OneLineScan d(3, 8, 0.02);
+    const std::vector<double> r0{10, 20, 30, 40, 50, 60, 70, 80}, r1{12, 20, 27, 40, 50, 61, 70, 90};
+    d.put(0, r0);
+    d.put(1, r1);
+    CorrelateLine(d.t, d.p, d.s, 0);
+    CorrelateLine(d.t, d.p, d.s, 1);
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(d.diff->data->getValue(0, i), 64.0) << i;
+        EXPECT_EQ(d.diff->data->getValue(1, i), r1[i] - r0[i] + 64.0) << i;
+        EXPECT_DOUBLE_EQ(d.s.background[i], r0[i] + 0.05 * (r1[i] - r0[i])) << i;
+    }
+    EXPECT_EQ(d.diff->rowValues->getValue(1), 8.0);
+}
+
+TEST(LineScanCorrelationTest, TheBandIsBinnedIntoTheScanAndAHighPassedBandIsClampedNotWrapped) {
+    // Line width 3: the scan row is the truncated mean of each point's three samples.
+    OneLineScan d(2, 4, 0.02, 3, false);
+    d.p.hipass = false;
+    d.put(0, {1, 2, 4, 10, 10, 10, 0, 0, 1, 7, 8, 9});
+    CorrelateLine(d.t, d.p, d.s, 0);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(d.scan->data->getValue(0, i), (std::vector<double>{2, 10, 0, 8})[i]) << i;
+
+    // High-passed band: a drop of 100 below the background would wrap to 65000-odd.
+    OneLineScan h(2, 2, 0.02, 2);
+    h.p.use2D = true;
+    h.makeDifference();
+    h.put(0, {200, 200, 100, 100});
+    h.put(1, {60, 60, 100, 100});
+    CorrelateLine(h.t, h.p, h.s, 0);
+    CorrelateLine(h.t, h.p, h.s, 1);
+    EXPECT_EQ(h.scan->data->getValue(1, 0), 0.0);  // 60 - 200 + 64 < 0
+    EXPECT_EQ(h.scan->data->getValue(1, 1), 64.0); // unchanged point
+}
+
+TEST(LineScanCorrelationTest, TwoLinesGiveTheDistanceOverTheDelay) {
+    const double dt = 0.01, distance = 30.0;
+    for (int32_t delay : {1, 3, 7}) {
+        TwoLineScan d(100, dt, distance);
+        const auto sig = randomRow(120, 40);
+        for (int32_t j = 0; j < 100; ++j) {
+            d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
+            d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - delay)]);
+        }
+        for (int32_t r : {50, 80}) {
+            EXPECT_NEAR(d.correlateAt(r), distance / (delay * dt), 1e-9) << delay;
+            EXPECT_DOUBLE_EQ(d.cg.rowValues->getValue(uint32_t(r)), dt * 10 / distance);
+            EXPECT_GE(d.correlation.data->getValue(uint32_t(r)), 999);
+        }
+    }
+}
+
+TEST(LineScanCorrelationTest, ARejectedTwoLineRowStaysMinusOneRatherThanAVelocityBackwards) {
+    TwoLineScan d(60, 0.01, 1.0);
+    const auto a = randomRow(60, 50), b = randomRow(60, 51);
+    for (int32_t j = 0; j < 60; ++j) {
+        d.line1.data->set(uint32_t(j), a[size_t(j)]);
+        d.line2.data->set(uint32_t(j), b[size_t(j)]);
+    }
+    d.p.coeflimit = 0.999; // nothing unrelated reaches it
+    EXPECT_EQ(d.correlateAt(40), -1.0);
+}
+
+TEST(LineScanCorrelationTest, RecalculatingEmptyRowsLeavesMinusOneAndTheHeadsWhereTheyWere) {
+    OneLineScan d(10, 16, 0.02);
+    for (ZZTrace* z :
+         {static_cast<ZZTrace*>(d.scan.get()), static_cast<ZZTrace*>(d.cg.get()),
+          static_cast<ZZTrace*>(d.diff.get()), d.correlation.get(), d.cbv.get(), d.cbvUncut.get()})
+        z->head = 3;
+    d.cbv->data->fill(7.0);
+    RecalculateRows(d.t, d.p, d.s);
+    for (uint32_t j = 0; j < 10; ++j) {
+        EXPECT_EQ(d.cbvAt(j), -1.0);
+        EXPECT_EQ(d.uncutAt(j), -1.0);
+        EXPECT_EQ(d.correlationAt(j), -1.0);
+    }
+    EXPECT_EQ(d.scan->head, 3u);
+    EXPECT_EQ(d.cbv->head, 3u);
+}
+
+TEST(LineScanCorrelationTest, RecalculationGivesWhatTheLiveRowsGave) {
+    OneLineScan live(120, 100, 0.01), again(120, 100, 0.01);
+    const SpaceTimeScan sc = makeScan(120, 100, 3.0, 77);
+    live.fill(sc);
+    again.fill(sc);
+    live.runLive();
+    // A full ring ago the heads were where they are now.
+    RecalculateRows(again.t, again.p, again.s);
+    int32_t accepted = 0;
+    for (uint32_t j = 0; j < 120; ++j) {
+        EXPECT_EQ(again.cbvAt(j), live.cbvAt(j)) << j;
+        accepted += live.cbvAt(j) > 0;
+    }
+    EXPECT_GT(accepted, 100);
+}
+
+// ---- known speeds in, the same speeds out
+
+namespace {
+
+struct Recovered {
+    double median = 0;
+    double acceptedFraction = 0;
+};
+
+Recovered oneLine(double speed, int32_t gap, bool use2D, uint32_t seed) {
+    const int32_t rows = 300, points = 200, lineWidth = use2D ? 3 : 1;
+    OneLineScan d(rows, points, 0.01, lineWidth, false);
+    d.p.gap = gap;
+    d.p.use2D = use2D;
+    d.makeDifference();
+    d.fill(makeScan(rows, points, speed, seed));
+    d.runLive();
+    std::vector<double> v;
+    for (int32_t j = 20; j < rows; ++j)
+        if (d.cbvAt(uint32_t(j)) >= 0) v.push_back(d.cbvAt(uint32_t(j)));
+    return {medianOf(v), double(v.size()) / (rows - 20)};
+}
+
+} // namespace
+
+TEST(LineScanAccuracyTest, OneLineCorrelationRecoversKnownSpeeds) {
+    struct Case {
+        double speed; // points per row
+        int32_t gap;
+        bool use2D;
+    } cases[] = {{1.5, 10, false}, {4.2, 10, false}, {7.7, 10, false}, {3.0, 1, false}, {4.2, 10, true}};
+    for (const Case& c : cases) {
+        const double truth = c.speed / 0.01;
+        const Recovered r = oneLine(c.speed, c.gap, c.use2D, 1000 + uint32_t(c.speed * 10));
+        const double err = (r.median - truth) / truth;
+        std::printf(
+            "one line: speed %.1f points/row, gap %d%s: %.1f points/s for %.1f (%+.2f %%), %.0f %% of "
+            "rows accepted\n",
+            c.speed, c.gap, c.use2D ? ", band" : "", r.median, truth, 100 * err, 100 * r.acceptedFraction);
+        EXPECT_LT(std::fabs(err), 0.05) << c.speed;
+        EXPECT_GT(r.acceptedFraction, 0.8) << c.speed;
+    }
+}
+
+TEST(LineScanAccuracyTest, OneLineCorrelationGivesNoVelocityForStillFlow) {
+    for (int32_t gap : {1, 10}) {
+        const Recovered r = oneLine(0.0, gap, false, 555);
+        std::printf("one line: still, gap %d: %.0f %% of rows accepted (median %.1f)\n", gap,
+                    100 * r.acceptedFraction, r.median);
+        EXPECT_LT(r.acceptedFraction, 0.05) << gap;
+    }
+}
+
+TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
+    const double dt = 0.01, distance = 24.0;
+    for (double speed : {3.0, 6.0, 12.0}) { // points per row: delays 8, 4 and 2 rows
+        const int32_t rows = 400;
+        const SpaceTimeScan sc = makeScan(rows, 100, speed, 900 + uint32_t(speed));
+        TwoLineScan d(rows, dt, distance);
+        for (int32_t j = 0; j < rows; ++j) {
+            d.line1.data->set(uint32_t(j), sc.at(j, 40));
+            d.line2.data->set(uint32_t(j), sc.at(j, 40 + int32_t(distance)));
+        }
+        std::vector<double> v;
+        int32_t rejected = 0;
+        for (int32_t j = 30; j < rows; ++j) {
+            const double c = d.correlateAt(j);
+            if (c >= 0)
+                v.push_back(c);
+            else
+                ++rejected;
+        }
+        const double truth = speed / dt, got = medianOf(v), err = (got - truth) / truth;
+        std::printf("two lines: speed %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %d rows rejected\n",
+                    speed, got, truth, 100 * err, rejected);
+        EXPECT_LT(std::fabs(err), 0.05) << speed;
+    }
+}
