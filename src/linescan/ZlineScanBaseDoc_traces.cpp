@@ -2,6 +2,7 @@
 // any two-dimensional trace made the source of a scan.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "linescan/ZlineScanBaseDoc.h"
@@ -119,14 +120,17 @@ void ZlineScanBaseDoc::EnsureCorrelogramTrace(int w) {
 void ZlineScanBaseDoc::EnsureVelocityTraces() {
     if (!cbvON) return;
     const double fps = CameraFrameRate();
+    // A rate or gap that is no divisor leaves the display scales as they are.
+    const bool scalable = fps > 0 && std::isfinite(fps);
+    const int32_t rows = std::max(gap, 1);
     const bool madeCbv = cbv == nullptr, madeUncut = cbvUncut == nullptr,
                madeCorrelation = correlation == nullptr;
     cbv = ensure1D(cbv, "cbv");
     cbvUncut = ensure1D(cbvUncut, "cbv-uncut");
     correlation = ensure1D(correlation, "correlation");
-    if (cbv != nullptr && madeCbv) cbv->displayYScale = fps / gap;
+    if (cbv != nullptr && madeCbv && scalable) cbv->displayYScale = fps / rows;
     if (cbvUncut != nullptr && madeUncut) {
-        cbvUncut->displayYScale = fps / gap;
+        if (scalable) cbvUncut->displayYScale = fps / rows;
         cbvUncut->hidden = true;
     }
     if (correlation != nullptr && madeCorrelation) {
@@ -139,7 +143,7 @@ void ZlineScanBaseDoc::EnsureVelocityTraces() {
     }
     for (ZZTrace* t : {cbv, cbvUncut, correlation}) {
         if (t == nullptr) continue;
-        t->displayXScale = 1.0 / fps;
+        if (scalable) t->displayXScale = 1.0 / fps;
         followScanHead(t);
     }
 }
@@ -205,6 +209,8 @@ void ZlineScanBaseDoc::SetTraceAsLinescan(C2DTrace* trace, int width) {
     }
     lineWidth = width;
     if (scan2D != nullptr && scan2D != trace) DeleteTrace(scan2D, false);
+    // The scan chosen as the band is the band from now on; the scan is made anew from it.
+    if (trace == scanTrace) scanTrace = nullptr;
     scan2D = trace;
     // Its role, so that a reopened file finds the band again.
     trace->yGroup = kScan2DGroup;

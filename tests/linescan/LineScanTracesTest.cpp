@@ -187,3 +187,25 @@ TEST_F(LineScanTraces, SettingsAreReadAsTheSettingsFileKeepsThem) {
     EXPECT_TRUE(doc.useinterlace);
     EXPECT_EQ(theProfile.GetInt("linescan", "useinterlace", 0), 1);
 }
+
+// The scan itself made the band: it keeps its rows, and a new scan is made from it.
+TEST_F(LineScanTraces, TheScanChosenAsTheBandKeepsItsRows) {
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    C2DTrace* band = handMadeBand(10, 12);
+    ASSERT_TRUE(doc.AddTrace(band, false));
+    doc.SetTraceAsLinescan(band, 1);
+    C2DTrace* scan = doc.scanTrace;
+    ASSERT_NE(scan, nullptr);
+    ASSERT_NE(scan, band);
+    for (uint32_t i = 0; i < 12; ++i)
+        static_cast<uint16_t*>(scan->data->data)[12 * 4 + i] = uint16_t(100 + i);
+    doc.SetTraceAsLinescan(scan, 3);
+    EXPECT_EQ(doc.scan2D, scan);
+    EXPECT_EQ(scan->data->width, 12u);
+    EXPECT_EQ(bandSample(*scan, 4, 11), 111);
+    ASSERT_NE(doc.scanTrace, nullptr);
+    EXPECT_NE(doc.scanTrace, scan);
+    EXPECT_EQ(doc.scanTrace->data->width, 4u);
+    EXPECT_EQ(doc.FindScanTrace(), doc.scanTrace);
+}
