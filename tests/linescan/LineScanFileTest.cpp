@@ -140,10 +140,8 @@ TEST_F(LineScanFile, EveryVersionReadsItsFieldsAndKeepsTheSettingsForTheRest) {
 
 TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
     TestScanDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    C2DTrace* band = handMadeBand(40, 12);
-    ASSERT_TRUE(doc.AddTrace(band, false));
-    doc.SetTraceAsLinescan(band, 3);
+    C2DTrace* band = startScan(doc, 40, 12, 3);
+    ASSERT_NE(band, nullptr);
     ASSERT_NE(doc.scanTrace, nullptr);
     ASSERT_NE(doc.cbv, nullptr);
     doc.cbv->data->set(5, 123.5);
@@ -284,4 +282,23 @@ TEST_F(LineScanFile, DamagedFilesAreRefusedAndChangeNothing) {
         EXPECT_EQ(profile.text(), settingsBefore);
     }
     EXPECT_TRUE(log.contains("slope segments cannot be read")) << log.text();
+}
+
+// Traces that stop part-way leave the block's place unknown: the scan opens as far as it
+// was read, as a chart does, with the settings' values, and the user is told.
+TEST_F(LineScanFile, AScanWhoseTracesWereReadInPartKeepsTheSettings) {
+    writeFallbackSettings();
+    Bytes partial;
+    partial.u32(0x5A5A).u16(32).u16(2);
+    defaultTraceRecord(partial, 0, 0, "kept", 1, 2);
+    Bytes second;
+    defaultTraceRecord(second, 0x8001, 0x8003, "cut", 3, 4);
+    partial.raw(std::vector<uint8_t>(second.b.begin(), second.b.begin() + 20));
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.write("partial.zzl", partial.b)));
+    EXPECT_TRUE(doc.readInPart());
+    EXPECT_EQ(doc.segmentCount(), 0);
+    EXPECT_EQ(doc.gap, 7);
+    EXPECT_TRUE(script.shown("could not be read completely"));
+    EXPECT_TRUE(log.contains("block not read")) << log.text();
 }

@@ -38,11 +38,8 @@ protected:
         theProfileTemplate = &profileTemplate;
         theXYChartTemplate = &xyTemplate;
         theResultsTemplate = &resultsTemplate;
-        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
         doc.SetTitle("scan.zzl");
-        C2DTrace* band = handMadeBand(rows, 16);
-        ASSERT_TRUE(doc.AddTrace(band, false));
-        doc.SetTraceAsLinescan(band, 1);
         ASSERT_NE(doc.cbv, nullptr);
         doc.scanTrace->setName("scan");
     }

@@ -31,11 +31,9 @@ TEST_F(LineScanTraces, ABandBecomesTheScanSourceKeepingItsSamples) {
         SCOPED_TRACE(testing::Message() << c.width << " / " << c.lineWidth);
         script.messages.clear();
         TestScanDoc doc;
-        ASSERT_TRUE(doc.OnNewDocument());
-        C2DTrace* band = handMadeBand(30, c.width);
         C2DTrace* original = handMadeBand(30, c.width);
-        ASSERT_TRUE(doc.AddTrace(band, false));
-        doc.SetTraceAsLinescan(band, c.lineWidth);
+        C2DTrace* band = startScan(doc, 30, c.width, c.lineWidth);
+        ASSERT_NE(band, nullptr);
         if (c.bandWidth == 0) {
             EXPECT_EQ(doc.scan2D, nullptr);
             EXPECT_EQ(band->data->width, c.width);
@@ -93,11 +91,9 @@ TEST_F(LineScanTraces, ANewSourceReplacesTheOldBand) {
 
 TEST_F(LineScanTraces, TracesAdvanceTogetherEverySamplePeriodFields) {
     TestScanDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    C2DTrace* band = handMadeBand(10, 6);
+    C2DTrace* band = startScan(doc, 10, 6, 2);
+    ASSERT_NE(band, nullptr);
     band->setWrap(1);
-    ASSERT_TRUE(doc.AddTrace(band, false));
-    doc.SetTraceAsLinescan(band, 2);
     doc.sampleperiod = 3;
     const auto heads = [&] {
         std::vector<uint32_t> h;
@@ -122,10 +118,7 @@ TEST_F(LineScanTraces, TracesAdvanceTogetherEverySamplePeriodFields) {
 
 TEST_F(LineScanTraces, ATraceDeletedFromTheChartLeavesNoPointer) {
     TestScanDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    C2DTrace* band = handMadeBand(10, 6);
-    ASSERT_TRUE(doc.AddTrace(band, false));
-    doc.SetTraceAsLinescan(band, 2);
+    ASSERT_NE(startScan(doc, 10, 6, 2), nullptr);
     ASSERT_NE(doc.cbv, nullptr);
     doc.DeleteTrace(doc.cbv, false);
     EXPECT_EQ(doc.cbv, nullptr);
@@ -140,10 +133,7 @@ TEST_F(LineScanTraces, ATraceDeletedFromTheChartLeavesNoPointer) {
 
 TEST_F(LineScanTraces, DerivedUnitsFollowTheScan) {
     TestScanDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    C2DTrace* band = handMadeBand(10, 8);
-    ASSERT_TRUE(doc.AddTrace(band, false));
-    doc.SetTraceAsLinescan(band, 1);
+    ASSERT_NE(startScan(doc, 10, 8, 1), nullptr);
     doc.scanTrace->setScale(0.5);
     doc.scanTrace->setUnits("um");
     doc.SetSampleInterval(0.02);
@@ -191,10 +181,8 @@ TEST_F(LineScanTraces, SettingsAreReadAsTheSettingsFileKeepsThem) {
 // The scan itself made the band: it keeps its rows, and a new scan is made from it.
 TEST_F(LineScanTraces, TheScanChosenAsTheBandKeepsItsRows) {
     TestScanDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    C2DTrace* band = handMadeBand(10, 12);
-    ASSERT_TRUE(doc.AddTrace(band, false));
-    doc.SetTraceAsLinescan(band, 1);
+    C2DTrace* band = startScan(doc, 10, 12, 1);
+    ASSERT_NE(band, nullptr);
     C2DTrace* scan = doc.scanTrace;
     ASSERT_NE(scan, nullptr);
     ASSERT_NE(scan, band);

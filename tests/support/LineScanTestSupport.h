@@ -34,6 +34,19 @@ inline C2DTrace* handMadeBand(uint32_t rows, uint16_t width) {
     return t;
 }
 
+// A new document whose scan source is a hand-made band, lineWidth samples across; the band,
+// or null when the document could not be made.
+inline C2DTrace* startScan(TestScanDoc& doc, uint32_t rows, uint16_t width, int lineWidth) {
+    if (!doc.OnNewDocument()) return nullptr;
+    C2DTrace* band = handMadeBand(rows, width);
+    if (!doc.AddTrace(band, false)) {
+        delete band;
+        return nullptr;
+    }
+    doc.SetTraceAsLinescan(band, lineWidth);
+    return band;
+}
+
 inline uint16_t bandSample(const C2DTrace& t, uint32_t row, uint32_t i) {
     return static_cast<const uint16_t*>(t.data->data)[size_t(row) * t.data->width + i];
 }
