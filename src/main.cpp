@@ -17,6 +17,7 @@
 #include "imagedoc/ui/MagnificationDlgQt.h"
 #include "imagedoc/ui/ProcessDlgsQt.h"
 #include "imagedoc/ui/RoiOrWholeDlgQt.h"
+#include "linescan/ui/LineScanViews.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/framework/qt/QtUi.h"
 #include "shell/DbStatement.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     registerImageViews();
     registerDynamicViews();
     registerChartViews();
+    registerLineScanViews();
     // The camera controllers, loaded at start-up while the imaging functions are on; the
     // camera driver itself comes with the live document.
     installCameraControllers();

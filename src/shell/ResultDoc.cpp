@@ -1,6 +1,7 @@
 #include "shell/ResultDoc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -53,6 +54,8 @@ int clampPixels(int64_t x) {
 } // namespace
 
 std::string FormatResultValue(double v, int fieldWidth, int precision) {
+    // A measurement that has no value (NaN) is an empty cell, not "nan".
+    if (std::isnan(v)) return std::string();
     char buf[512];
     // Wide fields or huge values must not overflow the buffer: snprintf truncates.
     std::snprintf(buf, sizeof buf, "%*.*f", std::min(fieldWidth, 200), std::min(precision, 100), v);

@@ -135,7 +135,7 @@ private:
     std::vector<int> m_bySlot; // column index per display position, -1 when none
 };
 
-// Formats a value as "%*.*f" with the given field width and precision.
+// Formats a value as "%*.*f" with the given field width and precision; NaN (no value) is empty.
 std::string FormatResultValue(double v, int fieldWidth, int precision);
 
 // What the table draws on: the screen view or a printer page.

@@ -13,6 +13,7 @@
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
+#include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
 #include "imagecore/ImageSettings.h"
 #include "imagecore/Kernels_CapillaryFind.h"
@@ -26,6 +27,7 @@
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
+#include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/Log.h"
 #include "platform/base/ProgramState.h"
 #include "platform/camera/CameraLayer.h"
@@ -188,6 +190,12 @@ const StateCase kCases[] = {
          CAviExportDlg::baseRate = 12;
      },
      [](const Kept&) { return theTempFolder.empty() && CAviExportDlg::baseRate == 25; }},
+    {"line scans",
+     [](Kept& kept) {
+         theCbvLimitChart = &keep<ZliveChartDoc>(kept);
+         theLineScanFieldCounter = 2;
+     },
+     [](const Kept&) { return theCbvLimitChart == nullptr && theLineScanFieldCounter == 0; }},
 };
 
 class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
@@ -197,7 +205,7 @@ class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
 TEST(ProgramState, EveryLibraryThatKeepsStateHasItsReset) {
     EXPECT_EQ(registeredStateResets(),
               (std::vector<std::string>{"base", "camera", "charts", "framework", "imagecore", "imagedoc",
-                                        "profile", "shell", "signal", "video"}));
+                                        "linescan", "profile", "shell", "signal", "video"}));
 }
 
 TEST_P(ProgramStateReset, PutsWhatARunChangedBack) {

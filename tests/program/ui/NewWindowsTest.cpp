@@ -16,6 +16,7 @@
 #include "charts/ui/ChartViews.h"
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/ui/ImageViews.h"
+#include "linescan/ui/LineScanViews.h"
 #include "platform/camera/CameraLayer.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/ViewQt.h"
@@ -77,6 +78,7 @@ protected:
         registerImageViews();
         registerDynamicViews();
         registerChartViews();
+        registerLineScanViews();
         ASSERT_EQ(AttachViewFactories(*app, *frame), registered);
     }
     void TearDown() override {

@@ -1,0 +1,91 @@
+#include "linescan/LineScanResults.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/ResultDoc.h"
+
+CbvLimitBins cbvLimitBins(const CbvLimitInput& in) {
+    constexpr int K = CbvLimitBins::kBins;
+    CbvLimitBins out;
+    out.average.assign(K, 0.0);
+    out.n.assign(K, 0.0);
+    out.min.assign(K, std::numeric_limits<double>::max());
+    out.max.assign(K, std::numeric_limits<double>::lowest());
+    const size_t rows = std::min(in.velocity.size(), in.correlation.size());
+    for (size_t i = 0; i < rows; ++i) {
+        const double v = in.velocity[i];
+        const double c = in.correlation[i];
+        if (v == -1.0 || !std::isfinite(v) || !std::isfinite(c)) continue;
+        const double bin = std::trunc(c * 0.25);
+        if (bin > K) ++out.overRange;
+        const int top = int(std::clamp(bin, 0.0, double(K)));
+        for (int k = 0; k < top; ++k) {
+            out.average[k] += v;
+            out.n[k] += 1;
+            out.max[k] = std::max(out.max[k], v);
+            out.min[k] = std::min(out.min[k], v);
+        }
+    }
+    for (int k = 0; k < K; ++k) {
+        if (out.n[k] > 0) {
+            out.average[k] /= out.n[k];
+        } else {
+            out.min[k] = 0.0;
+            out.max[k] = 0.0;
+        }
+    }
+    return out;
+}
+
+std::vector<SlopeSegment> correlationSlopes(const CorrelationSlopesInput& in) {
+    std::vector<SlopeSegment> out;
+    const size_t count = std::min({in.correlation.size(), in.velocity.size(), in.time.size()});
+    if (count == 0) return out;
+    std::vector<double> c(in.correlation.begin(), in.correlation.begin() + std::ptrdiff_t(count));
+    const double H = in.lineLength;
+    const int half = in.peakWindow / 2;
+    const auto peak = [&] { return size_t(std::max_element(c.begin(), c.end()) - c.begin()); };
+    for (size_t i = peak(); i > 0 && out.size() < size_t(SlopeSegmentTable::kCapacity); i = peak()) {
+        const double r = in.correlation[i];
+        if (!(r * 0.001 > in.coeflimit)) break;
+        const double t = in.time[i];
+        const double s = in.velocity[i] * in.velocityScale;
+        if (s == 0) {
+            out.push_back({t - 0.1, H / 2, t + 0.1, H / 2});
+        } else if (s <= H / 2) {
+            const double d = in.rowInterval * in.peakWindow;
+            out.push_back({t - d / 2, (H - d * s) / 2, t + d / 2, (d * s + H) / 2});
+        } else {
+            const double d = H / s;
+            out.push_back({t - d / 2, 0.0, t + d / 2, H});
+        }
+        // The peak's neighbourhood around the ring, the peak itself always included, so
+        // the next search finds another peak.
+        const auto n = std::ptrdiff_t(count);
+        for (std::ptrdiff_t k = -half; k <= half; ++k)
+            c[size_t(((std::ptrdiff_t(i) + k) % n + n) % n)] = 0.0;
+    }
+    return out;
+}
+
+void fillSlopeValues(int index, const SlopeSegment& s, CResultRecord& record) {
+    if (record.m_values.size() < 5) record.m_values.resize(5, 0.0);
+    record.m_values[0] = index + 1;
+    record.m_values[1] = s.x1 + (s.x2 - s.x1) / 2;
+    record.m_values[2] = s.x2 - s.x1;
+    record.m_values[3] = s.y2 - s.y1;
+    record.m_values[4] = SlopeVelocity(s);
+}
+
+double meanSlopeVelocity(const SlopeSegmentTable& table) {
+    double sum = 0.0;
+    int n = 0;
+    for (int i = 0; i < table.count(); ++i) {
+        const double v = SlopeVelocity(table.at(i));
+        if (std::isnan(v)) continue;
+        sum += v;
+        ++n;
+    }
+    return n > 0 ? sum / n : kNoValue;
+}

@@ -1,0 +1,42 @@
+#include "linescan/LineScanSettings.h"
+
+#include "platform/profile/SettingsRegistry.h"
+
+namespace {
+
+using R = SettingRule;
+constexpr SettingEntry<LineScanSettings> kRows[] = {
+    {"correlation", "coeflimit", &LineScanSettings::coeflimit, R::readAsInt},
+    {"correlation", "gap", &LineScanSettings::gap},
+    {"correlation", "noofpoints", &LineScanSettings::noofpoints},
+    {"linescan", "cbvmethod", &LineScanSettings::cbvmethod},
+    {"correlation", "filter", &LineScanSettings::filter},
+    {"correlation", "hipass", &LineScanSettings::hipass},
+    {"correlation", "smoothing", &LineScanSettings::smoothing},
+    {"correlation", "2D", &LineScanSettings::use2D},
+    {"linescan", "useinterlace", &LineScanSettings::useinterlace},
+    {"correlation", "zeropeak", &LineScanSettings::zeropeak},
+    {"linescan", "houghdifthreshold", &LineScanSettings::houghdifthreshold},
+    {"linescan", "dohough", &LineScanSettings::dohough},
+    {"correlation", "correl2velo", &LineScanSettings::correl2velo},
+    {"linescan", "houghpeakwindow", &LineScanSettings::houghpeakwindow},
+    {"correlation", "correlpeakwindow", &LineScanSettings::correlpeakwindow},
+    {"linescan", "houghmin", &LineScanSettings::houghmin},
+    {"linescan", "houghthreshold", &LineScanSettings::houghthreshold, R::readAsDouble},
+    {"linescan", "houghlowpass", &LineScanSettings::houghlowpass},
+    {"linescan", "showcbvcorrel", &LineScanSettings::showcbvcorrel},
+    {"linescan", "showcbvvcoef", &LineScanSettings::showcbvvcoef},
+    {"linescan", "correlthreshold", &LineScanSettings::correlthreshold, R::readAsDouble},
+    {"linescan", "houghtol", &LineScanSettings::houghtol, R::readAsDouble},
+    {"linescan", "correltol", &LineScanSettings::correltol, R::readAsDouble},
+};
+
+} // namespace
+
+SettingsTable<LineScanSettings> lineScanSettingsTable() {
+    return kRows;
+}
+
+namespace {
+const SettingsRegistrar kRegistered("lineScanSettingsTable", lineScanSettingsTable);
+} // namespace

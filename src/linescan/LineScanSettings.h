@@ -1,0 +1,35 @@
+#pragma once
+// What a line-scan document reads from the sections "correlation" and "linescan" when it
+// is made or opened. The booleans are stored as 0/1; the correlation limit is kept in the
+// file x1000 as a whole number.
+
+#include "platform/profile/SettingsTable.h"
+
+struct LineScanSettings {
+    double coeflimit = 200.0; // x1000
+    int gap = 1;
+    int noofpoints = 10;
+    int cbvmethod = 0;
+    int filter = 4;
+    bool hipass = true;
+    double smoothing = 0.05;
+    bool use2D = false;
+    bool useinterlace = false;
+    bool zeropeak = false;
+    double houghdifthreshold = 0.7;
+    bool dohough = false;
+    bool correl2velo = false;
+    int houghpeakwindow = 0;
+    int correlpeakwindow = 15;
+    double houghmin = 50.0;
+    int houghthreshold = 60;
+    int houghlowpass = 3;
+    bool showcbvcorrel = false;
+    bool showcbvvcoef = true;
+    int correlthreshold = 15;
+    int houghtol = 15;
+    int correltol = 10;
+
+    bool operator==(const LineScanSettings&) const = default;
+};
+SettingsTable<LineScanSettings> lineScanSettingsTable();

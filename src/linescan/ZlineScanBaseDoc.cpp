@@ -1,0 +1,278 @@
+#include "linescan/ZlineScanBaseDoc.h"
+
+#include <algorithm>
+
+#include "charts/ZliveChartDoc.h"
+#include "charts/xychartdoc.h"
+#include "imagedoc/FrameGrabber.h"
+#include "linescan/LineScanBlock.h"
+#include "platform/base/Log.h"
+#include "platform/framework/Archive.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/profile/SettingsRegistry.h"
+#include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+
+IMPLEMENT_DYNCREATE(ZlineScanBaseDoc, ZchartDoc)
+
+BEGIN_MESSAGE_MAP(ZlineScanBaseDoc, ZchartDoc)
+ON_COMMAND(ID_EDIT_DELETE_ALL_SLOPES, OnDeleteAllSlopes)
+ON_COMMAND(ID_SETTINGS_USE_INTERLACE, OnUseInterlace)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_USE_INTERLACE, OnUpdateUseInterlace)
+ON_COMMAND(ID_WINDOW_CBV_CORRELATION, OnCbvCorrelationWindow)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CBV_CORRELATION, OnUpdateCbvCorrelationWindow)
+ON_COMMAND(ID_WINDOW_CBV_CORRELATION_LIMIT, OnCbvLimitWindow)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_CBV_CORRELATION_LIMIT, OnUpdateCbvLimitWindow)
+ON_COMMAND(ID_LINESCAN_SLOPE_VELOCITIES, OnSlopeVelocities)
+ON_UPDATE_COMMAND_UI(ID_LINESCAN_SLOPE_VELOCITIES, OnUpdateSlopeVelocities)
+END_MESSAGE_MAP()
+
+int32_t theLineScanFieldCounter = 0;
+
+ZlineScanBaseDoc::ZlineScanBaseDoc() {
+    addTraceWatcher(this);
+}
+
+ZlineScanBaseDoc::~ZlineScanBaseDoc() {
+    // The chart's destructor deletes the traces; nothing here may still point at them.
+    removeTraceWatcher(this);
+}
+
+void ZlineScanBaseDoc::OnTraceRemoved(ZZTrace* trace) {
+    for (C2DTrace** p : {&scan2D, &scanTrace, &correllogram, &hough, &difference})
+        if (*p == trace) *p = nullptr;
+    for (ZZTrace** p : {&correlation, &cbv, &cbvUncut, &line1, &line2})
+        if (*p == trace) *p = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+LineScanSettings ZlineScanBaseDoc::currentSettings() const {
+    LineScanSettings s;
+    s.coeflimit = double(int32_t(coeflimit * 1000));
+    s.gap = gap;
+    s.noofpoints = noofpoints;
+    s.cbvmethod = cbvmethod;
+    s.filter = filter;
+    s.hipass = hipass;
+    s.smoothing = smoothing;
+    s.use2D = use2D;
+    s.useinterlace = useinterlace;
+    s.zeropeak = zeropeak;
+    s.houghdifthreshold = houghdifthreshold;
+    s.dohough = dohough;
+    s.correl2velo = correl2velo;
+    s.houghpeakwindow = houghpeakwindow;
+    s.correlpeakwindow = correlpeakwindow;
+    s.houghmin = houghmin;
+    s.houghthreshold = houghthreshold;
+    s.houghlowpass = houghlowpass;
+    s.showcbvcorrel = showcbvcorrel;
+    s.showcbvvcoef = showcbvvcoef;
+    s.correlthreshold = correlthreshold;
+    s.houghtol = houghtol;
+    s.correltol = correltol;
+    return s;
+}
+
+void ZlineScanBaseDoc::takeSettings(const LineScanSettings& s) {
+    coeflimit = s.coeflimit * 0.001;
+    gap = s.gap;
+    noofpoints = s.noofpoints;
+    cbvmethod = s.cbvmethod;
+    filter = s.filter;
+    hipass = s.hipass;
+    smoothing = s.smoothing;
+    use2D = s.use2D;
+    useinterlace = s.useinterlace;
+    zeropeak = s.zeropeak;
+    houghdifthreshold = s.houghdifthreshold;
+    dohough = s.dohough;
+    correl2velo = s.correl2velo;
+    houghpeakwindow = s.houghpeakwindow;
+    correlpeakwindow = s.correlpeakwindow;
+    houghmin = s.houghmin;
+    houghthreshold = s.houghthreshold;
+    houghlowpass = s.houghlowpass;
+    showcbvcorrel = s.showcbvcorrel;
+    showcbvvcoef = s.showcbvvcoef;
+    correlthreshold = s.correlthreshold;
+    houghtol = s.houghtol;
+    correltol = s.correltol;
+}
+
+void ZlineScanBaseDoc::ReadSettings() {
+    // A missing key keeps what the document holds, but the method starts at one line.
+    LineScanSettings defaults = currentSettings();
+    defaults.cbvmethod = 0;
+    LineScanSettings s;
+    loadSettings(lineScanSettingsTable(), s, defaults);
+    takeSettings(s);
+}
+
+double ZlineScanBaseDoc::CameraFrameRate() const {
+    // The rate the camera driver starts from; the live document follows the running camera.
+    UeyeSettings camera;
+    loadSettings(ueyeSettingsTable(), camera);
+    return camera.fps;
+}
+
+// ---------------------------------------------------------------------------
+// Framework
+
+bool ZlineScanBaseDoc::OnNewDocument() {
+    ReadSettings();
+    return ZchartDoc::OnNewDocument();
+}
+
+bool ZlineScanBaseDoc::OnOpenDocument(const std::string& path) {
+    ReadSettings();
+    return ZchartDoc::OnOpenDocument(path);
+}
+
+void ZlineScanBaseDoc::Serialize(CArchive& ar) {
+    ZchartDoc::Serialize(ar);
+    LineScanBlock b;
+    b.lineWidth = lineWidth;
+    b.coeflimit = coeflimit;
+    b.gap = gap;
+    b.noofpoints = noofpoints;
+    b.cbvmethod = cbvmethod;
+    b.filter = filter;
+    b.hipass = hipass;
+    b.use2D = use2D;
+    b.smoothing = smoothing;
+    b.lineDistance = lineDistance;
+    b.sampleperiod = sampleperiod;
+    b.useinterlace = useinterlace;
+    b.zeropeak = zeropeak;
+    b.houghdifthreshold = houghdifthreshold;
+    b.houghpeakwindow = houghpeakwindow;
+    b.correlpeakwindow = correlpeakwindow;
+    b.houghmin = houghmin;
+    b.houghthreshold = houghthreshold;
+    b.houghlowpass = houghlowpass;
+    b.correlthreshold = correlthreshold;
+    b.houghtol = houghtol;
+    b.correltol = correltol;
+    if (ar.IsStoring()) {
+        // A segment still being drawn has no second end yet: it is not a segment to keep.
+        for (int i = 0; i < segments.count(); ++i)
+            if (i != segments.unfinished()) b.segments.push_back(segments.at(i));
+        writeLineScanBlock(ar, b);
+        return;
+    }
+    if (!content.partialReason.empty()) {
+        // The traces stopped part-way, so the block's place is unknown: the settings stay.
+        LogPrintf("linescan: block not read after a chart read in part\n");
+        RebindTraces();
+        return;
+    }
+    readLineScanBlock(ar, b);
+    if (!b.segments.empty() && !segments.Ensure()) b.segments.clear();
+    segments.Assign(b.segments.data(), int(b.segments.size()));
+    selectedSegment = -1;
+    lineWidth = b.lineWidth;
+    coeflimit = b.coeflimit;
+    gap = b.gap;
+    noofpoints = b.noofpoints;
+    cbvmethod = b.cbvmethod;
+    filter = b.filter;
+    hipass = b.hipass;
+    use2D = b.use2D;
+    smoothing = b.smoothing;
+    lineDistance = b.lineDistance;
+    sampleperiod = b.sampleperiod;
+    useinterlace = b.useinterlace;
+    zeropeak = b.zeropeak;
+    houghdifthreshold = b.houghdifthreshold;
+    houghpeakwindow = b.houghpeakwindow;
+    correlpeakwindow = b.correlpeakwindow;
+    houghmin = b.houghmin;
+    houghthreshold = b.houghthreshold;
+    houghlowpass = b.houghlowpass;
+    correlthreshold = b.correlthreshold;
+    houghtol = b.houghtol;
+    correltol = b.correltol;
+    RebindTraces();
+}
+
+void ZlineScanBaseDoc::RebindTraces() {
+    const CTraceArray& t = content.traces;
+    scan2D = dynamic_cast<C2DTrace*>(t.FindByName("scan2D"));
+    // A band chosen with "Set trace as linescan" keeps its own name and is known by its group.
+    for (intptr_t i = 0; scan2D == nullptr && i < t.GetSize(); ++i)
+        if (auto* c = dynamic_cast<C2DTrace*>(t[i]); c != nullptr && c->yGroup == kScan2DGroup) scan2D = c;
+    scanTrace = FindScanTrace();
+    if (scan2D == nullptr) {
+        scan2D = scanTrace;
+        lineWidth = 1;
+    } else if (scanTrace != nullptr && scanTrace->data != nullptr && scan2D->data != nullptr) {
+        lineWidth = std::max(1, int32_t(scan2D->data->width / std::max<uint16_t>(scanTrace->data->width, 1)));
+    }
+    if (scanTrace != nullptr && scanTrace->data != nullptr &&
+        NoPtsToSample < int32_t(scanTrace->data->count)) {
+        LogPrintf("NoPtsToSample %i < scantrace %i\n", NoPtsToSample, int32_t(scanTrace->data->count));
+        NoPtsToSample = int32_t(scanTrace->data->count);
+    }
+    correllogram = dynamic_cast<C2DTrace*>(t.FindByName("correllogram"));
+    correlation = t.FindByName("correlation");
+    cbv = t.FindByName("cbv");
+    cbvUncut = t.FindByName("cbv-uncut");
+    line1 = t.FindByName("line1");
+    line2 = t.FindByName("line2");
+    difference = dynamic_cast<C2DTrace*>(t.FindByName("difference"));
+    hough = dynamic_cast<C2DTrace*>(t.FindByName("Hough"));
+}
+
+// ---------------------------------------------------------------------------
+// Segments
+
+void ZlineScanBaseDoc::DeleteSelectedSegment() {
+    if (!segments.Remove(selectedSegment)) return;
+    // The selection stays: a second deletion removes the segment that moved into its place.
+    SetModifiedFlag(true);
+}
+
+void ZlineScanBaseDoc::DeleteAllSegments() {
+    selectedSegment = -1;
+    segments.Clear();
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void ZlineScanBaseDoc::OnDeleteAllSlopes() {
+    DeleteAllSegments();
+}
+
+void ZlineScanBaseDoc::OnUseInterlace() {
+    useinterlace = !useinterlace;
+    const LineScanSettings s = currentSettings();
+    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::useinterlace});
+}
+
+void ZlineScanBaseDoc::OnUpdateUseInterlace(CCmdUI* cmd) {
+    // Only a live scan samples fields; a stored one is what it is.
+    cmd->SetCheck(useinterlace ? 1 : 0);
+    cmd->Enable(false);
+}
+
+void ZlineScanBaseDoc::OnUpdateCbvCorrelationWindow(CCmdUI* cmd) {
+    cmd->SetCheck(showcbvcorrel ? 1 : 0);
+}
+
+void ZlineScanBaseDoc::OnUpdateCbvLimitWindow(CCmdUI* cmd) {
+    cmd->SetCheck(showcbvvcoef ? 1 : 0);
+}
+
+void ZlineScanBaseDoc::OnSlopeVelocities() {
+    SendSlopeResults();
+}
+
+void ZlineScanBaseDoc::OnUpdateSlopeVelocities(CCmdUI* cmd) {
+    cmd->Enable(segments.count() > 0);
+}

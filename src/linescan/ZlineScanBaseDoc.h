@@ -1,0 +1,167 @@
+#pragma once
+// A line scan: one sampling line across a capillary over time, one row per sampled video
+// field, held as two-dimensional chart traces. Moving red cells leave slanted streaks
+// whose slopes are velocities; the document keeps the velocity traces derived from the
+// scan, the slope segments drawn over it, and stores all of it as a ".zzl" file (the chart
+// file followed by a line-scan block).
+//
+// The fields below only point at traces the chart content owns; the document watches its
+// own traces, so a trace deleted from a view leaves no pointer behind.
+
+#include <cstdint>
+#include <string>
+
+#include "charts/ZchartDoc.h"
+#include "linescan/LineScanSettings.h"
+#include "linescan/SlopeSegments.h"
+#include "signal/CdoubleVect.h"
+
+class C2DTrace;
+class CResultRecord;
+class ZliveChartDoc;
+
+// The chart of the average velocity against the correlation limit; cleared when it closes.
+extern ZliveChartDoc* theCbvLimitChart;
+
+class ZlineScanBaseDoc : public ZchartDoc, private IChartTraceWatcher {
+    DECLARE_DYNCREATE(ZlineScanBaseDoc)
+public:
+    static constexpr int32_t kFileVersion = 11;
+    // Y groups that mark the traces' roles.
+    enum : int32_t {
+        kScanGroup = 111,
+        kScan2DGroup = 112,
+        kDifferenceGroup = 113,
+        kHoughGroup = 114,
+        kCorrelationGroup = 123,
+        kLineGroup = 124,
+        kTwoLineCorrelogramGroup = 125,
+        kCountGroup = 126,
+    };
+
+    ZlineScanBaseDoc();
+    ~ZlineScanBaseDoc() override;
+
+    // ---- framework
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    // The chart file, then the line-scan block.
+    void Serialize(CArchive& ar) override;
+
+    void ReadSettings();
+    // The camera's frame rate, which scales the velocity traces' display.
+    virtual double CameraFrameRate() const;
+
+    // ---- traces
+    void EnsureScanTraces(int n);
+    void NameScan2D();
+    void EnsureCorrelogramTrace(int w);
+    void EnsureVelocityTraces();
+    void EnsureDifferenceTrace(int w);
+    C2DTrace* FindScanTrace() const;
+    void AdvanceTraces(bool clear);
+    // Makes a two-dimensional trace the source of the scan, width samples across the line.
+    // A row that does not hold whole lines is cut to the whole lines it holds.
+    void SetTraceAsLinescan(C2DTrace* trace, int width);
+    void RebuildTraces();
+    void UpdateDerivedUnits();
+    void SetSampleInterval(double dt);
+
+    // ---- slope segments
+    bool EnsureSegmentTable() { return segments.Ensure(); }
+    int segmentCount() const { return segments.count(); }
+    int FindSegmentEnd(double x0, double y0, double x1, double y1) {
+        return segments.FindSegmentEnd(x0, y0, x1, y1);
+    }
+    void DeleteSelectedSegment();
+    void SortSegments() { segments.Sort(); }
+    void DeleteAllSegments();
+
+    // ---- results and post-processing
+    void PostProcess();
+    void CbvVsCorrelationLimit();
+    void ShowCbvCorrelationChart();
+    void FillCbvCorrelationChart();
+    void UpdateCbvCorrelationChart();
+    void CorrelationToSlopes();
+    void SendSlopeResults();
+    void FillSlopeRecord(int i, CResultRecord* record) const;
+    void SlopeSummary(CResultRecord* record) const;
+
+    // ---- commands
+    void OnDeleteAllSlopes();
+    void OnUseInterlace();
+    virtual void OnUpdateUseInterlace(CCmdUI* cmd);
+    void OnCbvCorrelationWindow();
+    void OnUpdateCbvCorrelationWindow(CCmdUI* cmd);
+    void OnCbvLimitWindow();
+    void OnUpdateCbvLimitWindow(CCmdUI* cmd);
+    void OnSlopeVelocities();
+    void OnUpdateSlopeVelocities(CCmdUI* cmd);
+
+    // ---- fields, in order
+    int32_t sampleperiod = 1;
+    int32_t cbvmethod = 0;
+    bool useinterlace = false;
+    C2DTrace* scan2D = nullptr;
+    int32_t lineWidth = 1;
+    C2DTrace* scanTrace = nullptr;
+    C2DTrace* correllogram = nullptr;
+    ZZTrace* correlation = nullptr;
+    ZZTrace* cbv = nullptr;
+    ZZTrace* cbvUncut = nullptr;
+    ZZTrace* line1 = nullptr;
+    ZZTrace* line2 = nullptr;
+    C2DTrace* hough = nullptr;
+    bool hipass = true;
+    bool use2D = false;
+    C2DTrace* difference = nullptr;
+    CdoubleVect background;
+    double smoothing = 0.05;
+    double lineDistance = 1.0;
+    bool subtracting = false;
+    bool cbvON = true;
+    int32_t filter = 4;
+    double coeflimit = 0.2;
+    int32_t gap = 1;
+    int32_t noofpoints = 10;
+    bool newSetup = true;
+    bool firstLine = false;
+    SlopeSegmentTable segments;
+    int32_t selectedSegment = -1;
+    bool zeropeak = false;
+    double houghdifthreshold = 0.7;
+    bool dohough = false;
+    bool correl2velo = false;
+    int32_t houghpeakwindow = 0;
+    int32_t houghtol = 15;
+    int32_t correlpeakwindow = 15;
+    int32_t correltol = 10;
+    double houghmin = 50.0;
+    double thetaMin = 0.0;
+    int32_t houghthreshold = 60;
+    int32_t correlthreshold = 15;
+    int32_t houghlowpass = 3;
+    bool showcbvcorrel = false;
+    bool showcbvvcoef = true;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // The settings as the document holds them, and back.
+    LineScanSettings currentSettings() const;
+    void takeSettings(const LineScanSettings& s);
+    // The document's pointers to its traces, from their names and groups.
+    void RebindTraces();
+
+private:
+    void OnTraceRemoved(ZZTrace* trace) override;
+    // A 2-D trace of the document with this name, made or reshaped to width per row.
+    C2DTrace* ensure2D(C2DTrace* existing, int32_t typeCode, int w);
+    ZZTrace* ensure1D(ZZTrace* existing, const char* name);
+    void followScanHead(ZZTrace* trace) const;
+};
+
+// The program-wide count of committed fields that AdvanceTraces shares between every
+// line-scan document.
+extern int32_t theLineScanFieldCounter;

@@ -1,0 +1,251 @@
+// After a scan or a recalculation: the velocity against the correlation limit, the
+// velocity against the correlation, slope segments from the correlation peaks and the
+// slope results table.
+
+#include <string>
+
+#include "charts/ZliveChartDoc.h"
+#include "charts/xychartdoc.h"
+#include "linescan/LineScanResults.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "platform/base/Log.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+
+ZliveChartDoc* theCbvLimitChart = nullptr;
+
+namespace {
+
+constexpr int kHide = 0;
+constexpr int kShowNormal = 1;
+constexpr int32_t kDouble = 8;
+
+const ResultColumnDesc kSlopeColumns[] = {
+    {0, 1, "filename", 40, 0, 0}, {1, 1, "trace", 40, 0, 0},   {2, 1, "line", 5, 5, 0},
+    {3, 1, "x", 10, 7, 3},        {4, 1, "dx", 10, 7, 3},      {5, 1, "dy", 10, 7, 3},
+    {6, 1, "velocity", 10, 7, 3}, {7, 1, "average", 10, 7, 3},
+};
+
+// The samples of a trace in storage order, as doubles.
+std::vector<double> samples(const ZZTrace& t) {
+    std::vector<double> out;
+    if (t.data == nullptr) return out;
+    out.resize(t.data->count);
+    for (uint32_t i = 0; i < t.data->count; ++i)
+        out[i] = t.data->getValue(i);
+    return out;
+}
+
+template <class Doc> Doc* openThrough(CDocTemplate* tmpl) {
+    if (tmpl == nullptr) return nullptr;
+    CDocument* doc = tmpl->OpenDocumentFile(std::string(), true);
+    auto* typed = dynamic_cast<Doc*>(doc);
+    if (typed == nullptr && doc != nullptr) doc->OnCloseDocument();
+    return typed;
+}
+
+} // namespace
+
+void ZlineScanBaseDoc::PostProcess() {
+    if (showcbvvcoef) CbvVsCorrelationLimit();
+    if (showcbvcorrel) {
+        ShowCbvCorrelationChart();
+        UpdateCbvCorrelationChart();
+    }
+    if (!dohough && hough != nullptr) hough->hidden = true;
+    if (correl2velo) CorrelationToSlopes();
+}
+
+void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
+    if (theCbvLimitChart == nullptr) {
+        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(theProfileTemplate);
+        if (chart == nullptr) return;
+        theCbvLimitChart = chart;
+        chart->SetOwnerSlot(&theCbvLimitChart);
+        chart->SetTitle("average cbv vs correlation limit " + GetTitle());
+    }
+    ZliveChartDoc& chart = *theCbvLimitChart;
+    if (cbv != nullptr && cbvUncut != nullptr) {
+        chart.DeleteContents();
+        constexpr int K = CbvLimitBins::kBins;
+        int32_t count = K;
+        CdataVect* a = chart.PrepareTrace(nullptr, &count, 250.0, "correlation limit", "average cbv", kDouble,
+                                          cbv->yUnits);
+        ZZTrace* average = chart.trace();
+        if (a != nullptr && average != nullptr) {
+            average->setSampleInterval(0.004);
+            average->setScale(cbv->yScale);
+        }
+        const auto make = [&](const char* name, COLORREF colour) {
+            ZZTrace* t = chart.NewTrace(kDouble, K, false);
+            if (t == nullptr) return t;
+            t->setName(name);
+            t->setXUnits("correlation");
+            t->setSampleInterval(0.004);
+            t->setColour(colour);
+            if (average != nullptr) {
+                t->setScale(average->yScale);
+                t->setUnits(average->yUnits);
+            }
+            return t;
+        };
+        ZZTrace* n = make("n", 0xFF00);
+        if (n != nullptr) {
+            n->setScale(1.0);
+            n->setUnits("n");
+            n->displayYScale = 0.1;
+            n->yGroup = kCountGroup;
+        }
+        ZZTrace* lo = make("min", 0xFF);
+        ZZTrace* hi = make("max", 0x00FF0000);
+        if (correlation != nullptr && cbvUncut != nullptr) {
+            const CbvLimitBins bins = cbvLimitBins({samples(*cbvUncut), samples(*correlation)});
+            if (bins.overRange > 0)
+                LogPrintf("cbvvcoef: %i rows above a correlation of 1000 counted as 1000\n", bins.overRange);
+            const auto put = [](ZZTrace* t, const std::vector<double>& v) {
+                if (t == nullptr || t->data == nullptr) return;
+                for (uint32_t k = 0; k < t->data->count && k < v.size(); ++k)
+                    t->data->set(k, v[k]);
+            };
+            put(average, bins.average);
+            put(n, bins.n);
+            put(lo, bins.min);
+            put(hi, bins.max);
+        }
+    }
+    chart.ActivateFirstTrace(false);
+    chart.AutoScaleActiveTrace();
+    chart.AutoScaleActiveTrace();
+    chart.ShowFirstView(kShowNormal);
+    chart.UpdateAllViews(nullptr);
+}
+
+void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
+    if (theCurrentXYChart != nullptr) {
+        theCurrentXYChart->ShowFirstView(kShowNormal);
+        return;
+    }
+    xychartdoc* chart = openThrough<xychartdoc>(theXYChartTemplate);
+    if (chart == nullptr) return;
+    theCurrentXYChart = chart;
+    chart->SetTitle("cbv vs correlation");
+    FillCbvCorrelationChart();
+    chart->AutoScaleActiveTrace();
+}
+
+void ZlineScanBaseDoc::FillCbvCorrelationChart() {
+    xychartdoc* chart = theCurrentXYChart;
+    if (correlation == nullptr || cbvUncut == nullptr || chart == nullptr) return;
+    chart->AddXYTrace(correlation);
+    if (ZZTrace* x = chart->content.GetFirstTrace()) {
+        x->setSampleInterval(0.0025);
+        x->displayXScale = 0.005;
+        x->setXUnits("correlation");
+    }
+    if (ZZTrace* copy = chart->AddTraceCopy(cbvUncut, false)) {
+        copy->showPoints = true;
+        copy->hidden = false;
+    }
+    chart->UpdateAllViews(nullptr);
+}
+
+void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
+    xychartdoc* chart = theCurrentXYChart;
+    if (correlation == nullptr || cbv == nullptr || cbvUncut == nullptr || chart == nullptr) return;
+    ZZTrace* x = chart->content.TraceAt(0);
+    ZZTrace* y = chart->content.TraceAt(1);
+    if (x == nullptr || y == nullptr) return;
+    x->copyDataFrom(*correlation);
+    y->copyDataFrom(*cbvUncut);
+    y->setScale(cbv->yScale);
+    y->setUnits(cbv->yUnits);
+    chart->SetTitle("cbv v correlation - " + GetTitle());
+    chart->UpdateAllViews(nullptr);
+    chart->SetModifiedFlag(false);
+}
+
+void ZlineScanBaseDoc::CorrelationToSlopes() {
+    if (!segments.Ensure()) return;
+    selectedSegment = -1;
+    if (correllogram == nullptr || scanTrace == nullptr || correllogram->data == nullptr) return;
+    if (correlation == nullptr || cbv == nullptr || correlation->data == nullptr) return;
+    CorrelationSlopesInput in;
+    in.correlation = samples(*correlation);
+    in.velocity = samples(*cbv);
+    in.time.resize(in.correlation.size());
+    for (uint32_t i = 0; i < in.time.size(); ++i)
+        in.time[i] = correlation->timeAt(i);
+    in.velocityScale = cbv->yScale;
+    in.lineLength = scanTrace->yScale * 2 * correllogram->data->width;
+    in.rowInterval = correllogram->sampleInterval;
+    in.peakWindow = correlpeakwindow;
+    in.coeflimit = coeflimit;
+    const std::vector<SlopeSegment> found = correlationSlopes(in);
+    segments.Assign(found.data(), int(found.size()));
+}
+
+void ZlineScanBaseDoc::FillSlopeRecord(int i, CResultRecord* record) const {
+    if (record == nullptr || i < 0 || i >= segments.count()) return;
+    record->m_text1 = GetTitle();
+    if (scanTrace != nullptr) record->m_text2 = scanTrace->name;
+    if (segments.exists()) fillSlopeValues(i, segments.at(i), *record);
+}
+
+void ZlineScanBaseDoc::SendSlopeResults() {
+    CResultRecord record;
+    record.m_values.assign(6, 0.0);
+    if (theSlopeVelocityResults == nullptr) {
+        OpenSlopeVelocityResults();
+        if (theSlopeVelocityResults != nullptr)
+            theSlopeVelocityResults->AddColumns(int(std::size(kSlopeColumns)), kSlopeColumns);
+    }
+    for (int i = 0; i < segments.count(); ++i) {
+        FillSlopeRecord(i, &record);
+        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->AddRow(record);
+    }
+    // The closing row: the mean of the velocities; its texts are the last segment's.
+    for (int k = 0; k < 5; ++k)
+        record.m_values[size_t(k)] = 0.0;
+    record.m_values[5] = meanSlopeVelocity(segments);
+    if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->AddRow(record);
+}
+
+void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
+    if (record == nullptr) return;
+    record->m_values.resize(20, 0.0);
+    for (int i = 0; i < segments.count(); ++i)
+        FillSlopeRecord(i, record);
+    record->m_values[7] = 0.0;
+    record->m_values[5] = segments.count();
+    // Without a segment there is no velocity, not a velocity of 0.
+    record->m_values[2] = meanSlopeVelocity(segments);
+}
+
+// ---------------------------------------------------------------------------
+// Window commands
+
+void ZlineScanBaseDoc::OnCbvLimitWindow() {
+    showcbvvcoef = !showcbvvcoef;
+    if (!showcbvvcoef) {
+        if (theCbvLimitChart != nullptr) theCbvLimitChart->ShowFirstView(kHide);
+    } else {
+        CbvVsCorrelationLimit();
+    }
+    const LineScanSettings s = currentSettings();
+    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::showcbvvcoef});
+    if (theCbvLimitChart != nullptr) theCbvLimitChart->SetModifiedFlag(false);
+}
+
+void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
+    showcbvcorrel = !showcbvcorrel;
+    const LineScanSettings s = currentSettings();
+    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::showcbvcorrel});
+    if (showcbvcorrel)
+        ShowCbvCorrelationChart();
+    else if (theCurrentXYChart != nullptr)
+        theCurrentXYChart->ShowFirstView(kHide);
+}

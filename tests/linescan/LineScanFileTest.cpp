@@ -1,0 +1,304 @@
+// The ".zzl" file: a saved scan reopens with its segments, traces and calculation
+// settings; every older version reads the fields it holds and keeps the settings for the
+// rest; damaged files are refused with a message and leave the document as it was.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "linescan/LineScanBlock.h"
+#include "platform/framework/Archive.h"
+#include "platform/profile/ProfileIni.h"
+#include "support/ArchiveBytes.h"
+#include "support/LineScanTestSupport.h"
+
+namespace {
+
+// One field of the block: the first version that holds it, its value in the fixture
+// files, and the value the settings (or the document's start) give it.
+struct Field {
+    const char* name;
+    int since;
+    double inFile;
+    double before;
+    std::function<double(const ZlineScanBaseDoc&)> get;
+};
+
+#define FIELD(member, since, inFile, before)                                                                 \
+    Field {                                                                                                  \
+#member, since, inFile, before, [](const ZlineScanBaseDoc& d) { return double(d.member); }           \
+    }
+
+const std::vector<Field>& fields() {
+    static const std::vector<Field> f = {
+        FIELD(coeflimit, 6, 0.35, 0.25),
+        FIELD(gap, 6, 4, 7),
+        FIELD(noofpoints, 6, 12, 9),
+        FIELD(cbvmethod, 6, 2, 0),
+        FIELD(filter, 6, 6, 5),
+        FIELD(hipass, 6, 0, 1),
+        FIELD(use2D, 6, 1, 0),
+        FIELD(smoothing, 6, 0.125, 0.0625),
+        FIELD(lineDistance, 6, 2.5, 1.0),
+        FIELD(sampleperiod, 7, 2, 1),
+        FIELD(useinterlace, 7, 1, 0),
+        FIELD(zeropeak, 8, 1, 0),
+        FIELD(houghdifthreshold, 9, 1.5, 0.9),
+        FIELD(houghpeakwindow, 10, 3, 4),
+        FIELD(correlpeakwindow, 10, 21, 17),
+        FIELD(houghmin, 10, 75, 60),
+        FIELD(houghthreshold, 10, 70, 65),
+        FIELD(houghlowpass, 10, 2, 5),
+        FIELD(correlthreshold, 11, 18, 16),
+        FIELD(houghtol, 11, 22, 19),
+        FIELD(correltol, 11, 13, 11),
+    };
+    return f;
+}
+
+const std::vector<SlopeSegment> kSegments = {{0.5, 1.0, 1.5, 4.0}, {2.0, 3.0, 2.25, 1.0}};
+
+// The settings the fixtures' missing fields fall back to ("before" above).
+void writeFallbackSettings() {
+    LineScanSettings s;
+    s.coeflimit = 250;
+    s.gap = 7;
+    s.noofpoints = 9;
+    s.cbvmethod = 0;
+    s.filter = 5;
+    s.hipass = true;
+    s.smoothing = 0.0625;
+    s.use2D = false;
+    s.useinterlace = false;
+    s.zeropeak = false;
+    s.houghdifthreshold = 0.9;
+    s.houghpeakwindow = 4;
+    s.correlpeakwindow = 17;
+    s.houghmin = 60;
+    s.houghthreshold = 65;
+    s.houghlowpass = 5;
+    s.correlthreshold = 16;
+    s.houghtol = 19;
+    s.correltol = 11;
+    saveSettings(lineScanSettingsTable(), s);
+}
+
+// A block of the given version laid out by hand, with count segments announced and the
+// segments given.
+Bytes blockBytes(int32_t version, int32_t count, const std::vector<SlopeSegment>& segments) {
+    Bytes b;
+    b.i32(version).i32(count);
+    for (const SlopeSegment& s : segments)
+        b.f64(s.x1).f64(s.y1).f64(s.x2).f64(s.y2);
+    if (version >= 5) b.i32(3);
+    if (version >= 6) b.f64(0.35).i32(4).i32(12).i32(2).i32(6).i32(0).i32(1).f64(0.125).f64(2.5);
+    if (version >= 7) b.i32(2).i32(1);
+    if (version >= 8) b.i32(1);
+    if (version >= 9) b.f64(1.5);
+    if (version >= 10) b.i32(3).i32(21).f64(75).i32(70).i32(2);
+    if (version >= 11) b.i32(18).i32(22).i32(13);
+    return b;
+}
+
+std::vector<SlopeSegment> segmentsOf(const ZlineScanBaseDoc& d) {
+    std::vector<SlopeSegment> out;
+    for (int i = 0; i < d.segmentCount(); ++i)
+        out.push_back(d.segments.at(i));
+    return out;
+}
+
+class LineScanFile : public ChartFixture {
+protected:
+    std::string write(const std::string& name, const Bytes& block) {
+        Bytes file = emptyChartBytes();
+        file.raw(block.b);
+        return dir.write(name, file.b);
+    }
+};
+
+} // namespace
+
+TEST_F(LineScanFile, EveryVersionReadsItsFieldsAndKeepsTheSettingsForTheRest) {
+    writeFallbackSettings();
+    for (int version : {4, 5, 6, 7, 8, 9, 10, 11, 12}) {
+        SCOPED_TRACE(version);
+        const std::string path =
+            write("v" + std::to_string(version) + ".zzl", blockBytes(version, 2, kSegments));
+        TestScanDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_EQ(segmentsOf(doc), kSegments);
+        for (const Field& f : fields())
+            EXPECT_DOUBLE_EQ(f.get(doc), version >= f.since ? f.inFile : f.before) << f.name;
+        // The line width is the file's only while a band is there to have it: read alone.
+        LineScanBlock block;
+        loadBytes(blockBytes(version, 2, kSegments).b, [&](CArchive& ar) { readLineScanBlock(ar, block); });
+        EXPECT_EQ(block.lineWidth, version >= 5 ? 3 : 1);
+        EXPECT_EQ(doc.lineWidth, 1);
+    }
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
+    TestScanDoc doc;
+    C2DTrace* band = startScan(doc, 40, 12, 3);
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(doc.scanTrace, nullptr);
+    ASSERT_NE(doc.cbv, nullptr);
+    doc.cbv->data->set(5, 123.5);
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    for (const SlopeSegment& s : kSegments)
+        doc.segments.Append(s);
+    doc.segments.BeginSegment(9.0, 9.0); // being drawn: not a segment to keep
+    doc.coeflimit = 0.45;
+    doc.gap = 3;
+    doc.houghmin = 80;
+    doc.correltol = 27;
+    doc.lineDistance = 4.5;
+    doc.sampleperiod = 2;
+    const std::string path = dir.file("scan.zzl");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    // The block is the last 116 + 32 n bytes.
+    const auto bytes = dir.read("scan.zzl");
+    ASSERT_TRUE(bytes.has_value());
+    const std::vector<uint8_t> all(bytes->begin(), bytes->end());
+    ASSERT_GT(all.size(), 116u + 64);
+    LineScanBlock block;
+    const std::vector<uint8_t> tail(all.end() - (116 + 64), all.end());
+    loadBytes(tail, [&](CArchive& ar) { readLineScanBlock(ar, block); });
+    EXPECT_EQ(block.version, 11);
+    EXPECT_EQ(block.segments, kSegments);
+    EXPECT_EQ(block.correltol, 27);
+
+    TestScanDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    EXPECT_EQ(segmentsOf(back), kSegments);
+    EXPECT_EQ(back.lineWidth, 3);
+    EXPECT_DOUBLE_EQ(back.coeflimit, 0.45);
+    EXPECT_EQ(back.gap, 3);
+    EXPECT_EQ(back.houghmin, 80);
+    EXPECT_EQ(back.correltol, 27);
+    EXPECT_EQ(back.lineDistance, 4.5);
+    EXPECT_EQ(back.sampleperiod, 2);
+    ASSERT_NE(back.scan2D, nullptr);
+    ASSERT_NE(back.scanTrace, nullptr);
+    EXPECT_EQ(back.scan2D->name, "band");
+    EXPECT_EQ(back.scan2D->yGroup, ZlineScanBaseDoc::kScan2DGroup);
+    EXPECT_EQ(back.scanTrace->data->width, 4u);
+    EXPECT_EQ(bandSample(*back.scan2D, 17, 11), bandSample(*band, 17, 11));
+    ASSERT_NE(back.cbv, nullptr);
+    EXPECT_EQ(back.cbv->data->getValue(5), 123.5);
+    EXPECT_NE(back.cbvUncut, nullptr);
+    EXPECT_NE(back.correlation, nullptr);
+    EXPECT_NE(back.correllogram, nullptr);
+    EXPECT_EQ(back.line1, nullptr);
+    EXPECT_TRUE(script.messages.empty());
+}
+
+// Without a trace named "scan2D" the scan itself is the band, one sample across; a scan
+// longer than the chart's sample count raises it, and the log says so.
+TEST_F(LineScanFile, ReboundTracesFollowWhatTheFileHolds) {
+    TestScanDoc src;
+    ASSERT_TRUE(src.OnNewDocument());
+    auto* scan = new C2DTrace(12, 1000, 8);
+    scan->yGroup = ZlineScanBaseDoc::kScanGroup;
+    scan->setName("scan");
+    ASSERT_TRUE(src.AddTrace(scan, false));
+    src.lineWidth = 5;
+    const std::string path = dir.file("noband.zzl");
+    ASSERT_TRUE(src.OnSaveDocument(path));
+
+    TestScanDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    ASSERT_NE(back.scanTrace, nullptr);
+    EXPECT_EQ(back.scan2D, back.scanTrace);
+    EXPECT_EQ(back.lineWidth, 1);
+    EXPECT_EQ(back.NoPtsToSample, 1000);
+    EXPECT_TRUE(log.contains("NoPtsToSample 500 < scantrace 1000\n")) << log.text();
+}
+
+TEST_F(LineScanFile, AThousandSegmentsLoadAndNoSegmentsLeaveNoTable) {
+    std::vector<SlopeSegment> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({double(i), 0, double(i) + 0.5, 1});
+    TestScanDoc full;
+    ASSERT_TRUE(full.OnOpenDocument(write("full.zzl", blockBytes(11, 1000, many))));
+    EXPECT_EQ(segmentsOf(full), many);
+    TestScanDoc none;
+    ASSERT_TRUE(none.OnOpenDocument(write("none.zzl", blockBytes(11, 0, {}))));
+    EXPECT_FALSE(none.segments.exists());
+    EXPECT_EQ(none.houghtol, 22);
+}
+
+// More segments than the program writes, all present: passed over, so the fields after
+// them are the file's own.
+TEST_F(LineScanFile, TooManySegmentsArePassedOverAndTheFieldsAfterThemRead) {
+    std::vector<SlopeSegment> many(1001, SlopeSegment{1, 2, 3, 4});
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(write("many.zzl", blockBytes(11, 1001, many))));
+    EXPECT_EQ(doc.segmentCount(), 0);
+    for (const Field& f : fields())
+        EXPECT_DOUBLE_EQ(f.get(doc), f.inFile) << f.name;
+    EXPECT_TRUE(log.contains("1001 slope segments are more than 1000")) << log.text();
+}
+
+TEST_F(LineScanFile, DamagedFilesAreRefusedAndChangeNothing) {
+    const Bytes good = blockBytes(11, 2, kSegments);
+    const auto cut = [&](size_t n) {
+        Bytes b;
+        b.b.assign(good.b.begin(), good.b.begin() + std::ptrdiff_t(n));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bytes block;
+    };
+    const Case cases[] = {
+        {"cut after the version", cut(4)},
+        {"cut inside the segments", cut(8 + 40)},
+        {"cut inside the fields", cut(8 + 64 + 30)},
+        {"cut before the last field", cut(good.b.size() - 2)},
+        {"a negative count", blockBytes(11, -1, {})},
+        {"more segments than the file holds", blockBytes(11, 5, kSegments)},
+        {"a huge count", blockBytes(11, 0x7FFFFFFF, kSegments)},
+        {"more than 1000 and not there", blockBytes(11, 2000, kSegments)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.messages.clear();
+        TestScanDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.EnsureSegmentTable());
+        doc.segments.Append({7, 7, 8, 8});
+        doc.gap = 9;
+        doc.lineWidth = 2;
+        const std::string settingsBefore = profile.text();
+        EXPECT_FALSE(doc.OnOpenDocument(write("bad.zzl", c.block)));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_TRUE(script.shown("Unexpected file format.")) << script.lastMessage();
+        EXPECT_EQ(segmentsOf(doc), (std::vector<SlopeSegment>{{7, 7, 8, 8}}));
+        EXPECT_EQ(doc.gap, 9);
+        EXPECT_EQ(doc.lineWidth, 2);
+        EXPECT_EQ(profile.text(), settingsBefore);
+    }
+    EXPECT_TRUE(log.contains("slope segments cannot be read")) << log.text();
+}
+
+// Traces that stop part-way leave the block's place unknown: the scan opens as far as it
+// was read, as a chart does, with the settings' values, and the user is told.
+TEST_F(LineScanFile, AScanWhoseTracesWereReadInPartKeepsTheSettings) {
+    writeFallbackSettings();
+    Bytes partial;
+    partial.u32(0x5A5A).u16(32).u16(2);
+    defaultTraceRecord(partial, 0, 0, "kept", 1, 2);
+    Bytes second;
+    defaultTraceRecord(second, 0x8001, 0x8003, "cut", 3, 4);
+    partial.raw(std::vector<uint8_t>(second.b.begin(), second.b.begin() + 20));
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(dir.write("partial.zzl", partial.b)));
+    EXPECT_TRUE(doc.readInPart());
+    EXPECT_EQ(doc.segmentCount(), 0);
+    EXPECT_EQ(doc.gap, 7);
+    EXPECT_TRUE(script.shown("could not be read completely"));
+    EXPECT_TRUE(log.contains("block not read")) << log.text();
+}

@@ -1,0 +1,316 @@
+// What a line scan's velocities turn into: the average velocity against the correlation
+// limit, the velocity against the correlation, segments at the correlation peaks, the slope
+// results table and the summary the video results take.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "charts/ZliveChartDoc.h"
+#include "charts/xychartdoc.h"
+#include "linescan/LineScanResults.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "support/LineScanTestSupport.h"
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a);
+}
+
+std::vector<std::string> rowOf(const CResultDoc& table, int r) {
+    std::vector<std::string> out;
+    for (int p = 0; p < table.ColumnCount(); ++p)
+        out.push_back(trimmed(table.CellText(r, p)));
+    return out;
+}
+
+// A scan of `rows` rows whose velocity traces the test fills.
+class LineScanResults : public ChartFixture {
+protected:
+    void SetUp() override {
+        theProfileTemplate = &profileTemplate;
+        theXYChartTemplate = &xyTemplate;
+        theResultsTemplate = &resultsTemplate;
+        ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
+        doc.SetTitle("scan.zzl");
+        ASSERT_NE(doc.cbv, nullptr);
+        doc.scanTrace->setName("scan");
+    }
+    void TearDown() override {
+        if (theCbvLimitChart != nullptr) theCbvLimitChart->OnCloseDocument();
+        if (theCurrentXYChart != nullptr) theCurrentXYChart->OnCloseDocument();
+        if (theSlopeVelocityResults != nullptr) {
+            theSlopeVelocityResults->SetModifiedFlag(false);
+            theSlopeVelocityResults->OnCloseDocument();
+        }
+        EXPECT_EQ(theCbvLimitChart, nullptr);
+        EXPECT_EQ(theCurrentXYChart, nullptr);
+        EXPECT_EQ(theSlopeVelocityResults, nullptr);
+        theProfileTemplate = theXYChartTemplate = theResultsTemplate = nullptr;
+    }
+    // Row i: velocity v (before the limit), correlation c.
+    void setRow(uint32_t i, double v, double c) {
+        doc.cbvUncut->data->set(i, v);
+        doc.cbv->data->set(i, c * 0.001 > doc.coeflimit ? v : -1.0);
+        doc.correlation->data->set(i, c);
+    }
+
+    static constexpr uint32_t rows = 20;
+    CDocTemplate profileTemplate{10015, LoadStringText(10015), RUNTIME_CLASS(ZliveChartDoc)};
+    CDocTemplate xyTemplate{10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)};
+    CDocTemplate resultsTemplate{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    TestScanDoc doc;
+};
+
+} // namespace
+
+// A perfect correlation counts in every bin, up to the last; a rejected row in none.
+TEST(CbvLimitBins, EachRowCountsUpToTheBinOfItsCorrelation) {
+    CbvLimitInput in;
+    const auto row = [&](double v, double c) {
+        in.velocity.push_back(v);
+        in.correlation.push_back(c);
+    };
+    row(10, 1000);
+    row(20, 400);  // bins 0..99
+    row(-1, 800);  // rejected
+    row(-5, 600);  // bins 0..149, reversed flow
+    row(30, 3);    // below the first bin
+    row(40, 1200); // damaged: taken as 1000
+    const CbvLimitBins b = cbvLimitBins(in);
+    struct Case {
+        int bin;
+        double n, average, min, max;
+    };
+    const Case cases[] = {
+        {0, 4, (10 + 20 - 5 + 40) / 4.0, -5, 40},
+        {99, 4, (10 + 20 - 5 + 40) / 4.0, -5, 40},
+        {100, 3, (10 - 5 + 40) / 3.0, -5, 40},
+        {149, 3, (10 - 5 + 40) / 3.0, -5, 40},
+        {150, 2, 25, 10, 40},
+        {249, 2, 25, 10, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bin);
+        EXPECT_EQ(b.n[c.bin], c.n);
+        EXPECT_DOUBLE_EQ(b.average[c.bin], c.average);
+        EXPECT_EQ(b.min[c.bin], c.min);
+        EXPECT_EQ(b.max[c.bin], c.max);
+    }
+    EXPECT_EQ(b.overRange, 1);
+    const CbvLimitBins none = cbvLimitBins({{5}, {2}});
+    EXPECT_EQ(none.n[0], 0);
+    EXPECT_EQ(none.min[0], 0);
+    EXPECT_EQ(none.max[0], 0);
+}
+
+TEST(CorrelationSlopes, PeaksAboveTheLimitBecomeSegmentsThroughTheLineCentre) {
+    CorrelationSlopesInput in;
+    in.correlation.assign(20, 0.0);
+    in.velocity.assign(20, 0.0);
+    for (int i = 0; i < 20; ++i)
+        in.time.push_back(i * 0.1);
+    in.velocityScale = 0.5;
+    in.lineLength = 20;
+    in.rowInterval = 0.01;
+    in.peakWindow = 4;
+    in.coeflimit = 0.2;
+    in.correlation[3] = 900, in.velocity[3] = 4;     // s = 2: across the peak window
+    in.correlation[4] = 850;                         // blanked with the peak at 3
+    in.correlation[7] = 700, in.velocity[7] = 0;     // no movement: level
+    in.correlation[12] = 500, in.velocity[12] = 200; // s = 100: faster than the window shows
+    in.correlation[15] = 150;                        // at or below the limit: the end
+    in.correlation[18] = 140;
+    const std::vector<SlopeSegment> got = correlationSlopes(in);
+    ASSERT_EQ(got.size(), 3u);
+    const SlopeSegment expected[] = {
+        {0.3 - 0.02, (20 - 0.04 * 2) / 2, 0.3 + 0.02, (0.04 * 2 + 20) / 2},
+        {0.7 - 0.1, 10, 0.7 + 0.1, 10},
+        {1.2 - 0.1, 0, 1.2 + 0.1, 20},
+    };
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(got[k].x1, expected[k].x1);
+        EXPECT_DOUBLE_EQ(got[k].y1, expected[k].y1);
+        EXPECT_DOUBLE_EQ(got[k].x2, expected[k].x2);
+        EXPECT_DOUBLE_EQ(got[k].y2, expected[k].y2);
+    }
+    // The slope of the first is its velocity.
+    EXPECT_NEAR(SlopeVelocity(got[0]), 2.0, 1e-9);
+
+    // A window of 0 still takes each peak once.
+    in.peakWindow = 0;
+    in.correlation[4] = 0;
+    EXPECT_EQ(correlationSlopes(in).size(), 3u);
+    // The strongest peak at the first sample ends the search at once.
+    in.correlation[0] = 990;
+    EXPECT_TRUE(correlationSlopes(in).empty());
+}
+
+TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
+    setRow(0, 10, 1000);
+    setRow(1, 20, 400);
+    setRow(2, -1, 800);
+    doc.showcbvvcoef = true;
+    doc.PostProcess();
+    ASSERT_NE(theCbvLimitChart, nullptr);
+    EXPECT_EQ(theCbvLimitChart->GetTitle(), "average cbv vs correlation limit scan.zzl");
+    std::vector<std::string> names;
+    for (CObject* obj : theCbvLimitChart->content.traces)
+        names.push_back(static_cast<ZZTrace*>(obj)->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"average cbv", "n", "min", "max"}));
+    const ZZTrace* average = theCbvLimitChart->content.TraceAt(0);
+    const ZZTrace* n = theCbvLimitChart->content.TraceAt(1);
+    EXPECT_EQ(average->sampleInterval, 0.004);
+    EXPECT_EQ(average->xUnits, "correlation limit");
+    EXPECT_EQ(n->yGroup, ZlineScanBaseDoc::kCountGroup);
+    EXPECT_EQ(n->data->getValue(0), 2.0);
+    EXPECT_EQ(average->data->getValue(0), 15.0);
+    EXPECT_EQ(n->data->getValue(249), 1.0); // the perfect row
+    EXPECT_EQ(average->data->getValue(249), 10.0);
+
+    // Off hides it and keeps it; the setting is written.
+    CCmdUI state(ID_WINDOW_CBV_CORRELATION_LIMIT);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
+    EXPECT_FALSE(doc.showcbvvcoef);
+    EXPECT_NE(theCbvLimitChart, nullptr);
+    EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, &state));
+    EXPECT_EQ(state.m_nCheck, 0);
+}
+
+TEST_F(LineScanResults, SwitchingTheLimitChartOffWhenItWasNeverOpenChangesOnlyTheSetting) {
+    ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
+    EXPECT_FALSE(doc.showcbvvcoef);
+    EXPECT_EQ(theCbvLimitChart, nullptr);
+    EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
+}
+
+TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
+    setRow(0, 10, 900);
+    setRow(1, 20, 100);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION, nullptr));
+    EXPECT_TRUE(doc.showcbvcorrel);
+    EXPECT_EQ(theProfile.GetInt("linescan", "showcbvcorrel", 0), 1);
+    ASSERT_NE(theCurrentXYChart, nullptr);
+    EXPECT_EQ(theCurrentXYChart->GetTitle(), "cbv vs correlation");
+    ZZTrace* x = theCurrentXYChart->content.TraceAt(0);
+    ZZTrace* y = theCurrentXYChart->content.TraceAt(1);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(x->xUnits, "correlation");
+    EXPECT_EQ(x->data->getValue(0), 900.0);
+    EXPECT_TRUE(y->showPoints);
+    EXPECT_FALSE(y->hidden);
+    EXPECT_EQ(y->data->getValue(1), 20.0);
+
+    // A recalculation refreshes it.
+    setRow(1, 33, 100);
+    doc.cbv->setUnits("mm/s");
+    doc.UpdateCbvCorrelationChart();
+    EXPECT_EQ(y->data->getValue(1), 33.0);
+    EXPECT_EQ(y->yUnits, "mm/s");
+    EXPECT_EQ(theCurrentXYChart->GetTitle(), "cbv v correlation - scan.zzl");
+    EXPECT_FALSE(theCurrentXYChart->IsModified());
+}
+
+TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {
+    doc.correl2velo = true;
+    doc.showcbvvcoef = false;
+    doc.scanTrace->setScale(0.5);
+    doc.SetSampleInterval(0.1); // the velocity takes the scan's scale
+    EXPECT_EQ(doc.cbv->yScale, 0.5);
+    doc.cbv->setScale(0.25);
+    doc.correlpeakwindow = 4;
+    doc.coeflimit = 0.2;
+    setRow(5, 8, 900); // s = 2 value units per second
+    doc.selectedSegment = 3;
+    doc.PostProcess();
+    ASSERT_EQ(doc.segmentCount(), 1);
+    EXPECT_EQ(doc.selectedSegment, -1);
+    const SlopeSegment& s = doc.segments.at(0);
+    const double H = 0.5 * 2 * 8, d = 0.1 * 4;
+    EXPECT_DOUBLE_EQ(s.x1, 0.5 - d / 2);
+    EXPECT_DOUBLE_EQ(s.y1, (H - d * 2) / 2);
+    EXPECT_NEAR(SlopeVelocity(s), 2.0, 1e-9);
+}
+
+TEST_F(LineScanResults, TheSlopeTableHasARowPerSegmentAndTheirMean) {
+    CCmdUI state(ID_LINESCAN_SLOPE_VELOCITIES);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_SLOPE_VELOCITIES, &state));
+    EXPECT_FALSE(state.m_bEnabled);
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    doc.segments.Append({0, 0, 2, 4});  // 2
+    doc.segments.Append({1, 0, 1, 5});  // vertical: no velocity
+    doc.segments.Append({3, 6, 5, 0});  // -3
+    doc.segments.Append({4, 0, 8, 20}); // 5
+    ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_SLOPE_VELOCITIES, &state));
+    EXPECT_TRUE(state.m_bEnabled);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_SLOPE_VELOCITIES, nullptr));
+    ASSERT_NE(theSlopeVelocityResults, nullptr);
+    const CResultDoc& table = *theSlopeVelocityResults;
+    EXPECT_EQ(table.GetTitle(), "Linescan slope velocities");
+    ASSERT_EQ(table.ColumnCount(), 8);
+    ASSERT_EQ(table.RowCount(), 5);
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(rowOf(table, 0), (Row{"scan.zzl", "scan", "1", "1.000", "2.000", "4.000", "2.000", "0.000"}));
+    EXPECT_EQ(rowOf(table, 1), (Row{"scan.zzl", "scan", "2", "1.000", "0.000", "5.000", "", "0.000"}));
+    EXPECT_EQ(rowOf(table, 2), (Row{"scan.zzl", "scan", "3", "4.000", "2.000", "-6.000", "-3.000", "0.000"}));
+    EXPECT_EQ(rowOf(table, 4), (Row{"scan.zzl", "scan", "0", "0.000", "0.000", "0.000", "0.000", "1.333"}));
+
+    // A second request adds to the same table.
+    doc.DeleteAllSegments();
+    doc.SendSlopeResults();
+    ASSERT_EQ(table.RowCount(), 6);
+    EXPECT_EQ(rowOf(table, 5).back(), ""); // no segments: no mean
+}
+
+TEST_F(LineScanResults, TheSummaryHasNoVelocityWithoutSegments) {
+    CResultRecord record;
+    record.m_values.assign(3, 9.0);
+    doc.SlopeSummary(&record);
+    ASSERT_EQ(record.m_values.size(), 20u);
+    EXPECT_TRUE(std::isnan(record.m_values[2]));
+    EXPECT_EQ(record.m_values[5], 0.0);
+    EXPECT_EQ(FormatResultValue(record.m_values[2], 7, 3), "");
+
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    doc.segments.Append({0, 0, 2, 4});  // 2
+    doc.segments.Append({2, 1, 6, 13}); // 3
+    doc.SlopeSummary(&record);
+    EXPECT_EQ(record.m_values[2], 2.5);
+    EXPECT_EQ(record.m_values[5], 2.0);
+    EXPECT_EQ(record.m_values[7], 0.0);
+    EXPECT_EQ(record.m_values[0], 2.0); // the last segment's number and centre
+    EXPECT_EQ(record.m_values[1], 4.0);
+    EXPECT_EQ(record.m_text1, "scan.zzl");
+    EXPECT_EQ(record.m_text2, "scan");
+}
+
+TEST_F(LineScanResults, DeletingSegments) {
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    doc.segments.Append({0, 0, 1, 1});
+    doc.segments.Append({2, 0, 3, 1});
+    doc.segments.Append({4, 0, 5, 1});
+    doc.SetModifiedFlag(false);
+    doc.selectedSegment = 0;
+    doc.DeleteSelectedSegment();
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.segmentCount(), 2);
+    doc.DeleteSelectedSegment(); // the one that moved into its place
+    ASSERT_EQ(doc.segmentCount(), 1);
+    EXPECT_EQ(doc.segments.at(0).x1, 4.0);
+    doc.selectedSegment = 5;
+    doc.DeleteSelectedSegment();
+    EXPECT_EQ(doc.segmentCount(), 1);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_EDIT_DELETE_ALL_SLOPES, nullptr));
+    EXPECT_EQ(doc.segmentCount(), 0);
+    EXPECT_EQ(doc.selectedSegment, -1);
+}

@@ -1,0 +1,103 @@
+// A stored line scan opened through File > Open in the real program's windows: it opens as
+// a chart window over the ".zzl" template, and its commands reach the document through
+// the main window's routing, greyed where they have nothing to work on.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "charts/ui/ChartViews.h"
+#include "charts/ui/ZchartView.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "linescan/ui/LineScanViews.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/MainFrameResources.h"
+#include "shell/res/commands.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "signal/SignalClasses.h"
+#include "support/QtEventLoop.h"
+#include "support/QtTestEnvironment.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class LineScanWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSignalClasses();
+        RegisterMainFrameResources();
+        theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
+        app = std::make_unique<CVantrelApp>();
+        frame = std::make_unique<CBasicMainFrame>();
+        frame->setMessageWindowClass(std::string());
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        app->m_pMainWnd = frame.get();
+        frame->show();
+        processFor(0);
+        TemplateSwitches switches;
+        switches.vantrelEN = 1;
+        switches.dynacapEN = 1;
+        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
+        registerChartViews();
+        registerLineScanViews();
+        AttachViewFactories(*app, *frame);
+    }
+    void TearDown() override {
+        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->SetModifiedFlag(false);
+        if (app) app->docManager().CloseAllDocuments(false);
+        frame.reset();
+        processFor(0);
+        ReleaseTemplateHolders();
+        app.reset();
+    }
+
+    // A scan with two segments, saved as a document saves it.
+    std::string writeScan() {
+        ZlineScanBaseDoc doc;
+        doc.m_bAutoDelete = false;
+        EXPECT_TRUE(doc.OnNewDocument());
+        EXPECT_TRUE(doc.EnsureSegmentTable());
+        doc.segments.Append({0, 0, 2, 4});
+        doc.segments.Append({3, 6, 5, 0});
+        const std::string path = dir.file("stored.zzl");
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    std::unique_ptr<CVantrelApp> app;
+    std::unique_ptr<CBasicMainFrame> frame;
+};
+
+} // namespace
+
+TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    ASSERT_EQ(doc->views().size(), 1u);
+    EXPECT_NE(dynamic_cast<ZchartView*>(doc->views().front()), nullptr);
+    EXPECT_EQ(doc->segmentCount(), 2);
+
+    EXPECT_FALSE(frame->SendCommand(ID_SETTINGS_USE_INTERLACE)); // greyed in a stored scan
+    ASSERT_TRUE(frame->SendCommand(ID_LINESCAN_SLOPE_VELOCITIES));
+    ASSERT_NE(theSlopeVelocityResults, nullptr);
+    EXPECT_EQ(theSlopeVelocityResults->RowCount(), 3);
+
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_DELETE_ALL_SLOPES));
+    EXPECT_EQ(doc->segmentCount(), 0);
+    EXPECT_FALSE(frame->SendCommand(ID_LINESCAN_SLOPE_VELOCITIES)); // nothing to report now
+
+    const bool before = doc->showcbvcorrel;
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION));
+    EXPECT_NE(doc->showcbvcorrel, before);
+}
