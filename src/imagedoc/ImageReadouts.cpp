@@ -27,6 +27,8 @@ int32_t sampleProfile(ILiveChart& chart, const ProfileRequest& request, const CD
     // An uncalibrated or damaged scale samples the line in pixels.
     const double aspect = request.sx / request.sy;
     const double step = std::isfinite(request.sx) && request.sx > 0.0 ? request.sx : 1.0;
+    // A line the sampler refuses (no length) would otherwise leave the last line's pixels listed.
+    p.offsets.count = 0;
     p.sampler.build(&line, 0, request.image, &p.offsets,
                     std::isfinite(aspect) && aspect > 0.0 ? aspect : 1.0);
     int32_t n = p.offsets.count;

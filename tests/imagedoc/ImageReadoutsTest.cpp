@@ -97,11 +97,16 @@ TEST(ProfileSampling, ALineWithoutLengthOrImagePreparesNothing) {
     ::ProfileSampling p;
     ProfileRequest request;
     request.image = image.get();
+    ASSERT_EQ(sampleProfile(chart, request, *lineDim({1, 1}, {9, 1}), p), 8);
+    chart.prepared = 0;
+    // The last line's pixels are not left listed.
     EXPECT_EQ(sampleProfile(chart, request, *lineDim({7, 7}, {7, 7}), p), 0);
+    EXPECT_EQ(p.offsets.count, 0);
     request.image = nullptr;
     EXPECT_EQ(sampleProfile(chart, request, *lineDim({1, 1}, {9, 1}), p), 0);
     EXPECT_EQ(chart.prepared, 0);
-    EXPECT_FALSE(fillProfile(chart, *image, p.offsets));
+    LiveChartDouble unprepared;
+    EXPECT_FALSE(fillProfile(unprepared, *image, p.offsets));
 }
 
 // ---------------------------------------------------------------------------

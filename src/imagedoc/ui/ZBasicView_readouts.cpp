@@ -156,7 +156,10 @@ void ZBasicView::VignetteCheck() {
         OnWindowGreyLevel();
         SampleProfile(dimAt(doc, lines[i]));
         UpdateProfile();
-        if (theGreyLevelDoc == nullptr || theGreyLevelDoc->GetTraceData() == nullptr) continue;
+        // A diagonal without length (an image of 10 pixels or less) has no profile of its own.
+        if (theGreyLevelDoc == nullptr || theGreyLevelDoc->GetTraceData() == nullptr ||
+            m_profile.offsets.count <= 0)
+            continue;
         theGreyLevelDoc->ScrollToStart();
         theGreyLevelDoc->AutoScaleActiveTrace();
         theGreyLevelDoc->ShowChartWindow();

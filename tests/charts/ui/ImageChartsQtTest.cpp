@@ -253,6 +253,22 @@ TEST_F(ImageCharts, VignetteCheckLogsBothDiagonalsAndShowsTheNotes) {
     EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 3);
 }
 
+// On an image of 10 x 10 the diagonals have no length: their fields stay empty rather
+// than taking the profile the window showed before.
+TEST_F(ImageCharts, VignetteCheckOfATinyImageLeavesItsFieldsEmpty) {
+    drawLine();
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    ASSERT_NE(theGreyLevelDoc->GetTraceData(), nullptr);
+    doc->m_image = patternImage(10, 10);
+    doc->m_imagePath = "tiny.zzg";
+    script.cancelDialog<CImagePropertiesDlg>();
+    ASSERT_TRUE(command(ID_VIGNETTE_CHECK));
+    const std::string log = dir.read("vignette.csv").value_or("");
+    const std::string header = std::string(kVignetteHeader) + "\r\n";
+    ASSERT_EQ(log.rfind(header, 0), 0u) << log;
+    EXPECT_EQ(log.substr(header.size()).rfind("tiny.zzg,,,,,,,,,,0,", 0), 0u) << log;
+}
+
 TEST_F(ImageCharts, AutoCalibrationMeasuresTheRowUnderThePointerWhateverTheOrigin) {
     doc->m_origin = CPoint(0, 10);
     script.cancelDialog<CImagePropertiesDlg>();
