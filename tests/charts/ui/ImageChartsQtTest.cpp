@@ -85,6 +85,13 @@ protected:
         view->resize(41, 31);
         processFor(0);
     }
+    void TearDown() override {
+        ChartWindowFixture::TearDown();
+        // The attachers outlive the test: later chart tests would open windows for
+        // results tables and images they expect to stay windowless.
+        for (const char* docClass : {"ZBasicDoc", "ZBasicfgDoc", "ZDimDoc", "CResultDoc"})
+            unregisterViewFactory(docClass);
+    }
     // A line from (10, 5) to (15, 5), the current dimension.
     void drawLine() {
         const int32_t index = doc->AddDimension(CPoint(10, 5), CDimList::line);
