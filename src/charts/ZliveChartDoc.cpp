@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/framework/WindowPlacement.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdataVect.h"
 #include "signal/ZZTrace.h"
@@ -16,6 +17,12 @@ ZliveChartDoc::~ZliveChartDoc() {
     removeTraceWatcher(this);
     if (m_ownerSlot != nullptr && *m_ownerSlot == this) *m_ownerSlot = nullptr;
     if (m_profileSlot != nullptr && *m_profileSlot == this) *m_profileSlot = nullptr;
+    if (m_liveSlot != nullptr && *m_liveSlot == this) *m_liveSlot = nullptr;
+}
+
+void ZliveChartDoc::ShowChartWindow() {
+    ShowFirstView(WindowPlacement::SW_SHOWNORMAL);
+    BringToFront();
 }
 
 bool ZliveChartDoc::OnNewDocument() {

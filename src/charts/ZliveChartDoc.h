@@ -11,13 +11,15 @@
 
 #include "charts/ChartResults.h"
 #include "charts/ZchartDoc.h"
+#include "shell/Neighbours.h"
 
 class C2DTrace;
 class CView;
 class CdataVect;
 
-// It is also the row profile of a spectrum that chart views fill (ITraceProfile).
-class ZliveChartDoc : public ZchartDoc, public ITraceProfile, private IChartTraceWatcher {
+// It is also the row profile of a spectrum that chart views fill (ITraceProfile), and
+// the profile and histogram an image view fills (ILiveChart).
+class ZliveChartDoc : public ZchartDoc, public ITraceProfile, public ILiveChart, private IChartTraceWatcher {
     DECLARE_DYNCREATE(ZliveChartDoc)
 public:
     ZliveChartDoc();
@@ -33,15 +35,15 @@ public:
     // mouse move); another length is resized. *count := the trace's length. Null
     // when no vector could be made.
     CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
-                            const std::string& name, int32_t type, const std::string& yUnits);
+                            const std::string& name, int32_t type, const std::string& yUnits) override;
     // A one-dimensional trace as long as one row of `source`, of its element type,
     // shown over the source's value axis.
     CdataVect* PrepareRowTrace(CView* source, const std::string& name, const C2DTrace& source2D);
     // Null without a trace.
-    CdataVect* GetTraceData() const;
+    CdataVect* GetTraceData() const override;
 
     ZZTrace* trace() const { return m_trace; }
-    CView* sourceView() const { return m_sourceView; }
+    CView* sourceView() const override { return m_sourceView; }
     // The filling window's pointer to this document; cleared when the document goes.
     void SetOwnerSlot(ZliveChartDoc** slot) { m_ownerSlot = slot; }
 
@@ -53,11 +55,19 @@ public:
     ZchartDoc& ProfileDocument() override { return *this; }
     void SetOwnerSlot(ITraceProfile** slot) override { m_profileSlot = slot; }
 
+    // As an image view's live chart.
+    void ScrollToStart() override { ZchartDoc::ScrollToStart(); }
+    void AutoScaleActiveTrace() override { ZchartDoc::AutoScaleActiveTrace(); }
+    void ShowChartWindow() override;
+    CDocument& chartDocument() override { return *this; }
+    void SetOwnerSlot(ILiveChart** slot) override { m_liveSlot = slot; }
+
 private:
     void OnTraceRemoved(ZZTrace* trace) override;
 
     CView* m_sourceView = nullptr;           // not owned
     ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's program-wide pointer
     ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
+    ILiveChart** m_liveSlot = nullptr;       // an image view's profile or histogram pointer
     ZZTrace* m_trace = nullptr;              // owned through the trace list
 };

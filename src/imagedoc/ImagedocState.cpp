@@ -1,12 +1,13 @@
 // The image documents' program-wide values as before start-up: settings at their
 // defaults, the focus and flash controllers idle, the select tool chosen, no dimension
-// list open and no dust mask file refused. The camera driver has no program-wide state:
-// the live document owns it.
+// list, profile or histogram chart open and no dust mask file refused. The camera driver has no program-wide
+// state: the live document owns it.
 
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/DustMaskLogic.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
@@ -21,6 +22,8 @@ void resetImagedocState() {
     theFocusSwitch = FocusSwitch{};
     ImageTool = MouseTool::select;
     theDimDoc = nullptr;
+    theGreyLevelDoc = nullptr;
+    theHistogramDoc = nullptr;
     DustMaskLogic::forgetRefusal();
 }
 

@@ -24,6 +24,7 @@
 
 class CCmdUI;
 class CDimCanvas;
+struct CPixelOffsetList;
 
 class ZBasicDoc : public CdbDocument, public IImageDocProcessing, public IImageFrom16Bit {
     DECLARE_DYNCREATE(ZBasicDoc)
@@ -118,6 +119,10 @@ public:
     // with a message, for a row outside the image; nothing without an image
     // (ZBasicDoc_autocal.cpp, through CalibrationCheck).
     bool AutoCalibrationCheck(int32_t y);
+    // Sets the listed pixels (a grey-level profile's line) to 255 as a processing step:
+    // undo copy, note, image-needs-writing, modified, redraw (ZBasicDoc_readouts.cpp).
+    // False, and nothing changes, without pixels or without a listed pixel.
+    bool SetRegion(const CPixelOffsetList& pixels);
     // ---- capillary finding, density and the measurement row (ZBasicDoc_capillaries.cpp,
     // through CapillaryFinder)
     static constexpr int32_t kMaxCapillaries = CapillarySearchParameters{}.maxCount;

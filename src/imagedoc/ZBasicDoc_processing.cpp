@@ -13,6 +13,7 @@
 
 #include "imagedoc/Formatted.h"
 #include "imagedoc/ImageProcessing.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ProcessDlgs.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
@@ -316,7 +317,11 @@ void ZBasicDoc::OnEditAdjustBrightness() {
     dlg.m_source = &backup;
     dlg.m_target = image;
     dlg.m_roi = m_roi;
-    dlg.m_redraw = [this] { UpdateAllViews(nullptr); };
+    dlg.m_redraw = [this, image] {
+        UpdateAllViews(nullptr);
+        // The histogram window follows the sliders whichever view filled it last.
+        if (theHistogramDoc != nullptr) fillHistogram(*theHistogramDoc, *image, m_roi);
+    };
     dlg.Init();
     if (ui().DoModal(dlg) == IDOK) {
         m_undoOverlays = UndoOverlays{};

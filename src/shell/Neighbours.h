@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+class CDocument;
+class CView;
+class CdataVect;
 // The live camera view (ZBasicfgView).
 class ILiveView {
 public:
@@ -148,6 +151,28 @@ public:
     virtual void LoadCameraControllers() = 0;
 };
 extern ICameraControllers* theCameraControllers;
+
+// A live one-trace chart another window fills (ZliveChartDoc): the grey-level profile
+// and the histogram of an image view. The image side opens it from theProfileTemplate
+// and finds this by dynamic_cast on the document it opened.
+class ILiveChart {
+public:
+    virtual ~ILiveChart() = default;
+    // The trace's vector for *count samples of element code type (kept when it is one
+    // already); *count := the trace's length. Null when no vector could be made.
+    virtual CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
+                                    const std::string& name, int32_t type, const std::string& yUnits) = 0;
+    virtual CdataVect* GetTraceData() const = 0;
+    // The view that prepared the trace last.
+    virtual CView* sourceView() const = 0;
+    virtual void ScrollToStart() = 0;
+    virtual void AutoScaleActiveTrace() = 0;
+    // The window shown and brought to the front.
+    virtual void ShowChartWindow() = 0;
+    virtual CDocument& chartDocument() = 0;
+    // The document clears the pointer at slot when it closes.
+    virtual void SetOwnerSlot(ILiveChart** slot) = 0;
+};
 
 // Set from "settings"/"dustmask" at start when the imaging module is on.
 extern int useDustMask;

@@ -80,6 +80,12 @@ ON_COMMAND(ID_SET_LINE_WIDTH, OnSetLineWidth)
 ON_UPDATE_COMMAND_UI(ID_SET_LINE_WIDTH, OnUpdateSetLineWidth)
 ON_COMMAND(ID_REMOVE_DUST_MARKS, OnRemoveDustMarks)
 ON_COMMAND(ID_WINDOW_DIMENSION_LIST, OnWindowDimensionList)
+ON_COMMAND(ID_WINDOW_GREY_LEVEL, OnWindowGreyLevel)
+ON_COMMAND(ID_WINDOW_HISTOGRAM, OnWindowHistogram)
+ON_COMMAND(ID_WINDOW_IMAGE_RESULTS, OnWindowImageResults)
+ON_COMMAND(ID_SET_REGION, OnSetRegion)
+ON_COMMAND(ID_VIGNETTE_CHECK, VignetteCheck)
+ON_COMMAND(ID_AUTO_CALIBRATION, OnAutoCalibration)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -236,9 +242,19 @@ void ZBasicView::resizeEvent(QResizeEvent* event) {
 void ZBasicView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     CViewQt::OnActivateView(activate, activateView, deactiveView);
     if (!activate || theStatusBox == nullptr) return;
+    theStatusBox->ClearLines();
     theStatusBox->SetOwner(this);
+    ShowPositionStatus();
+    ShowPixelStatus();
+    ShowDimensionStatus();
+    ShowFocusStatus();
+    ShowFrameStatus();
+    ShowFieldStatus();
     ShowMagnificationStatus();
     ShowZoomStatus();
+    ShowTimeStatus();
+    PrepareHistogram();
+    UpdateHistogram();
 }
 
 // ---------------------------------------------------------------------------
@@ -252,6 +268,7 @@ void ZBasicView::paintEvent(QPaintEvent* event) {
     m_exposed = event->rect();
     DrawOverlays(painter, false);
     m_exposed = QRect();
+    UpdateHistogram();
 }
 
 void ZBasicView::OnDraw(QPainter& painter, bool printing) {
@@ -413,6 +430,7 @@ void ZBasicView::mouseMoveEvent(QMouseEvent* event) {
     apply(m_tools.OnMouseMove(keyFlags(event->buttons(), event->modifiers()), m_pointer));
     ShowPositionStatus();
     ShowPixelStatus();
+    ShowDimensionStatus();
 }
 
 void ZBasicView::mouseReleaseEvent(QMouseEvent* event) {
@@ -447,6 +465,13 @@ void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
     }
     if (fx.cursor != 0) setCursor(cursorShape(fx.cursor));
     if (fx.dimensionStatus) ShowDimensionStatus();
+    if (fx.setupLinescan) SetupLinescan();
+    if (fx.updateProfile) {
+        // A dragged line has moved: its pixels are listed again before they are read.
+        if (!fx.setupLinescan) SetupLinescan();
+        UpdateProfile();
+    }
+    if (fx.updateHistogram) UpdateHistogram();
     if (fx.contextMenu) {
         if (CMDIFrameWndQt* main = mainFrameQt())
             main->TrackPopupMenu(IDR_POPUP_DIMENSION, 0,
@@ -526,9 +551,7 @@ void ZBasicView::ShowFocusStatus() {
     CZZimage* image = GetDocument().GetImage();
     if (image == nullptr) return;
     theFocusControl.Measure(image);
-    char text[64];
-    std::snprintf(text, sizeof text, "focus=%5.1f", theFocusControl.focus);
-    setStatusLine(3, text);
+    setStatusLine(3, focusStatus(theFocusControl.focus));
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagecore/ui/ZZimageQt.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ImageViewLogic.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
@@ -56,6 +57,20 @@ public:
     virtual void ShowZoomStatus();
     // Line 3, when focus measurement is switched on.
     virtual void ShowFocusStatus();
+    // Lines 4, 5 and 8: the live and video views show them; a still image has none.
+    virtual void ShowFrameStatus() {}
+    virtual void ShowFieldStatus() {}
+    virtual void ShowTimeStatus() {}
+
+    // ---- the grey-level profile and the histogram (ZBasicView_readouts.cpp)
+    // Samples the current dimension into the profile chart.
+    void SetupLinescan();
+    // The profile chart refilled along the current dimension.
+    void UpdateProfile();
+    void SampleProfile(CDim* line);
+    void PrepareHistogram();
+    // The histogram chart refilled from the ROI when this view fills it.
+    void UpdateHistogram();
 
     // The largest zoom step not above the fit of the image into cx x cy.
     void ZoomToFit(int32_t cx, int32_t cy);
@@ -120,6 +135,14 @@ public:
     void OnCapWidthMethod();
     void OnMeasureLoops();
     void OnUpdateMeasureCommand(CCmdUI* cmd);
+    void OnWindowGreyLevel();
+    void OnWindowHistogram();
+    void OnWindowImageResults();
+    void OnSetRegion();
+    // Shift+F8: the grey levels along both diagonals into "vignette.csv" and the notes.
+    void VignetteCheck();
+    // F8: the calibration pattern along the image row under the pointer.
+    void OnAutoCalibration();
     // Printing (ImagePrintQt.h): with the print dialog, without it, and the preview.
     void OnFilePrint();
     void OnFilePrintDirect();
@@ -157,8 +180,9 @@ private:
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};
     ZoomedImageCache m_cache;
-    CPoint m_pointer;  // last pointer position, client pixels
-    QRect m_bandShown; // client area of the rubber band as last painted
+    ProfileSampling m_profile; // the grey-level profile's line
+    CPoint m_pointer;          // last pointer position, client pixels
+    QRect m_bandShown;         // client area of the rubber band as last painted
     // The client area the paint event in progress covers; null otherwise, when the
     // overlays are drawn whole (printing, drawing into an image).
     QRect m_exposed;

@@ -280,6 +280,9 @@ void ZBasicfgView::OnTimer(unsigned id) {
             camera().fgCheckGrab(&message);
             grabCheckRunning = false;
         }
+    } else if (id == TIMER_LIVE_STATUS) {
+        // The profile follows the live picture along this view's line.
+        if (theGreyLevelDoc != nullptr && theGreyLevelDoc->sourceView() == this) UpdateProfile();
     }
     ShowPixelStatus();
     ShowFocusStatus();

@@ -52,8 +52,8 @@ public:
     void ToggleTimedSaves();
 
     void DrawImage(QPainter& painter, const QRect& exposed) override;
-    void ShowFrameStatus();
-    void ShowTimeStatus();
+    void ShowFrameStatus() override;
+    void ShowTimeStatus() override;
     void OnTimer(unsigned id) override;
 
     // ---- commands

@@ -37,9 +37,9 @@ public:
 
     // Feeds the frame readouts; the line-scan window has no source in a video view yet.
     virtual void SampleLineScan(int fields, int fieldNumber, int fieldMode);
-    void ShowFrameStatus();
-    void ShowFieldStatus();
-    void ShowTimeStatus();
+    void ShowFrameStatus() override;
+    void ShowFieldStatus() override;
+    void ShowTimeStatus() override;
 
     void GoToFrame(int32_t frame) { m_logic.GoToFrame(frame); }
     void StopPlayback() { m_logic.StopPlayback(); }

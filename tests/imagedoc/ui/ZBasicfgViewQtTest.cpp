@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/LiveViewLogic.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
@@ -14,6 +15,7 @@
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
+#include "support/LiveChartDouble.h"
 #include "support/LiveDocFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -92,6 +94,38 @@ TEST_F(LiveView, DrawsEachNewFrame) {
     nextFrame();
     view->RedrawNow();
     EXPECT_EQ(view->framesDrawn(), drawn + 1);
+}
+
+// The status timer rereads the live picture into a grey-level profile this view fills,
+// and leaves one that another view fills alone.
+TEST_F(LiveView, TheStatusTimerRefreshesTheProfileItFills) {
+    openView();
+    startLive();
+    const int32_t index = doc->AddDimension(CPoint(10, 5), CDimList::line);
+    const CPoint end(20, 5);
+    doc->AddDimensionPoint(index, &end);
+    view->tools().currentDim = index;
+    LiveChartDouble chart;
+    theGreyLevelDoc = &chart;
+    view->SetupLinescan();
+    ASSERT_EQ(chart.sourceView(), static_cast<CView*>(view.get()));
+    ASSERT_NE(chart.data, nullptr);
+    ASSERT_EQ(chart.data->count, 10u);
+
+    nextFrame();
+    chart.data->fill(1.0);
+    view->OnTimer(TIMER_LIVE_STATUS);
+    const CZZimage* live = doc->GetImage();
+    ASSERT_NE(live, nullptr);
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(chart.data->getValue(i), live->row(5)[10 + i]) << i;
+
+    chart.source_ = nullptr;
+    chart.data->fill(1.0);
+    view->OnTimer(TIMER_LIVE_STATUS);
+    for (uint32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(chart.data->getValue(i), 1.0) << i;
+    theGreyLevelDoc = nullptr;
 }
 
 TEST_F(LiveView, SaveImageStartsATimedSeriesThatEndsAtItsCount) {

@@ -1,0 +1,187 @@
+// The image view's companion windows and checks: the grey-level profile along the current
+// dimension, the histogram of the ROI, Set region, the image results table, the vignette
+// check and the calibration check under the pointer. What they compute is ImageReadouts;
+// this file finds the charts and routes the commands.
+
+#include <ctime>
+#include <string>
+
+#include "imagecore/ZZimage.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/ImageReadouts.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "signal/CdataVect.h"
+
+namespace {
+
+constexpr unsigned IDS_GREY_LEVEL_PROFILE = 11032;
+constexpr unsigned IDS_HISTOGRAM = 11035;
+
+// The chart held in *slot, shown; else a new one from the profile template, which clears
+// *slot when it closes. Null without the template.
+ILiveChart* openLiveChart(ILiveChart** slot) {
+    if (*slot != nullptr) {
+        (*slot)->ShowChartWindow();
+        return *slot;
+    }
+    if (theProfileTemplate == nullptr) return nullptr;
+    auto* chart = dynamic_cast<ILiveChart*>(theProfileTemplate->OpenDocumentFile(std::string(), true));
+    if (chart == nullptr) return nullptr;
+    *slot = chart;
+    chart->SetOwnerSlot(slot);
+    return chart;
+}
+
+CDim* dimAt(ZBasicDoc& doc, int32_t index) {
+    CDimList& list = doc.CurrentList();
+    return index >= 0 && index < list.GetCount() ? list.GetAt(index) : nullptr;
+}
+
+CZZimage* pixelsOf(ZBasicDoc& doc) {
+    CZZimage* image = doc.GetImage();
+    return image != nullptr && image->hasPixels() ? image : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The grey-level profile
+
+void ZBasicView::SetupLinescan() {
+    if (pixelsOf(GetDocument()) == nullptr) return;
+    if (theGreyLevelDoc != nullptr)
+        if (CDim* line = dimAt(GetDocument(), m_tools.currentDim)) SampleProfile(line);
+}
+
+void ZBasicView::SampleProfile(CDim* line) {
+    ZBasicDoc& doc = GetDocument();
+    CZZimage* image = pixelsOf(doc);
+    if (image == nullptr || line == nullptr || theGreyLevelDoc == nullptr) return;
+    ProfileRequest request;
+    request.view = this;
+    request.image = image;
+    request.title = doc.GetTitle();
+    request.units = doc.GetUnits();
+    doc.GetCalibration(&request.sx, &request.sy);
+    sampleProfile(*theGreyLevelDoc, request, *line, m_profile);
+}
+
+void ZBasicView::UpdateProfile() {
+    ZBasicDoc& doc = GetDocument();
+    CZZimage* image = pixelsOf(doc);
+    if (image == nullptr || theGreyLevelDoc == nullptr || dimAt(doc, m_tools.currentDim) == nullptr) return;
+    if (theGreyLevelDoc->sourceView() != this) SetupLinescan();
+    // Another view's line is not read from this view's list.
+    if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
+    fillProfile(*theGreyLevelDoc, *image, m_profile.offsets);
+}
+
+void ZBasicView::OnWindowGreyLevel() {
+    ILiveChart* chart = openLiveChart(&theGreyLevelDoc);
+    if (chart == nullptr) return;
+    chart->chartDocument().SetTitle(LoadStringText(IDS_GREY_LEVEL_PROFILE));
+    SetupLinescan();
+    UpdateProfile();
+    if (theGreyLevelDoc != nullptr) theGreyLevelDoc->chartDocument().SetModifiedFlag(false);
+}
+
+void ZBasicView::OnSetRegion() {
+    ZBasicDoc& doc = GetDocument();
+    if (theGreyLevelDoc == nullptr || pixelsOf(doc) == nullptr || dimAt(doc, m_tools.currentDim) == nullptr)
+        return;
+    // The pixels of this view's current line, not those another view listed last.
+    if (theGreyLevelDoc->sourceView() != this) SetupLinescan();
+    if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
+    doc.SetRegion(m_profile.offsets);
+}
+
+// ---------------------------------------------------------------------------
+// The histogram
+
+void ZBasicView::PrepareHistogram() {
+    ZBasicDoc& doc = GetDocument();
+    if (pixelsOf(doc) == nullptr || theHistogramDoc == nullptr) return;
+    prepareHistogram(*theHistogramDoc, this, doc.GetTitle());
+}
+
+void ZBasicView::UpdateHistogram() {
+    if (theHistogramDoc == nullptr || theHistogramDoc->sourceView() != this) return;
+    ZBasicDoc& doc = GetDocument();
+    if (CZZimage* image = pixelsOf(doc)) fillHistogram(*theHistogramDoc, *image, doc.m_roi);
+}
+
+void ZBasicView::OnWindowHistogram() {
+    ILiveChart* chart = openLiveChart(&theHistogramDoc);
+    if (chart == nullptr) return;
+    chart->chartDocument().SetTitle(LoadStringText(IDS_HISTOGRAM));
+    PrepareHistogram();
+    UpdateHistogram();
+    if (theHistogramDoc != nullptr) theHistogramDoc->AutoScaleActiveTrace();
+}
+
+// ---------------------------------------------------------------------------
+// Window commands without sampling
+
+void ZBasicView::OnWindowImageResults() {
+    if (theImageResults == nullptr || theImageResults->views().empty()) return;
+    if (CFrameWnd* frame = theImageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
+}
+
+// ---------------------------------------------------------------------------
+// The checks of an optical set-up
+
+void ZBasicView::VignetteCheck() {
+    ZBasicDoc& doc = GetDocument();
+    CZZimage* image = pixelsOf(doc);
+    if (image == nullptr) return;
+    const int32_t remembered = m_tools.currentDim;
+    std::array<int32_t, 2> lines{};
+    const std::array<ImageLine, 2> diagonals = vignetteDiagonals(image->width(), image->frameheight());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i] = doc.AddDimension(diagonals[i].from, CDimList::line);
+        doc.AddDimensionPoint(lines[i], &diagonals[i].to);
+    }
+    VignetteRowInput row;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        m_tools.currentDim = lines[i];
+        OnWindowGreyLevel();
+        SampleProfile(dimAt(doc, lines[i]));
+        UpdateProfile();
+        // A diagonal without length (an image of 10 pixels or less) has no profile of its own.
+        if (theGreyLevelDoc == nullptr || theGreyLevelDoc->GetTraceData() == nullptr ||
+            m_profile.offsets.count <= 0)
+            continue;
+        theGreyLevelDoc->ScrollToStart();
+        theGreyLevelDoc->AutoScaleActiveTrace();
+        theGreyLevelDoc->ShowChartWindow();
+        (i == 0 ? row.first : row.second) = profileStats(theGreyLevelDoc->GetTraceData());
+    }
+    row.file = doc.m_imagePath;
+    row.device = doc.m_captureSource;
+    row.captured = doc.m_captureTime;
+    row.now = int64_t(std::time(nullptr));
+    const std::string text = vignetteRow(row);
+    doc.m_notes += text + "\r\n";
+    appendVignetteRow(vignetteLogPath(theRecordSettings.recorddir), text);
+    m_tools.currentDim = remembered;
+    doc.SetModifiedFlag();
+    update();
+    doc.OnEditNotes();
+}
+
+void ZBasicView::OnAutoCalibration() {
+    // The row under the pointer in the image's own rows: the measurement origin only
+    // moves what the readouts show. The document refuses a row outside the image.
+    CPoint p = m_pointer;
+    ClientToImage(&p);
+    GetDocument().AutoCalibrationCheck(p.y);
+}

@@ -1,0 +1,328 @@
+// The image view's companion charts and checks through the real windows: Window > Grey
+// level and Histogram open live charts that follow the view, Ctrl+D whitens the profile's
+// line as an undoable step, Shift+F8 logs the diagonals to "vignette.csv", F8 checks the
+// row under the pointer, Window > Image Results brings the table forward, and activation
+// fills every status line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "charts/ZliveChartDoc.h"
+#include "charts/ui/ChartWindowFixture.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/AutoFocusControl.h"
+#include "imagedoc/CalibrationDlgs.h"
+#include "imagedoc/ImageReadouts.h"
+#include "imagedoc/ProcessDlgs.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ZBasicDocSettings.h"
+#include "imagedoc/ui/ImageViews.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/Settings.h"
+#include "shell/ui/ResultsViews.h"
+#include "shell/ui/StatusDlg.h"
+#include "signal/CdataVect.h"
+#include "signal/ZZTrace.h"
+#include "support/ZBasicDocTestSupport.h"
+
+namespace {
+
+// The field at index of each line of a log.
+std::vector<std::string> fieldOfLines(const std::string& log, size_t index) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < log.size()) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(start, end - start);
+        size_t from = 0;
+        for (size_t i = 0; i < index && from != std::string::npos; ++i) {
+            from = line.find(',', from);
+            if (from != std::string::npos) ++from;
+        }
+        if (from != std::string::npos) out.push_back(line.substr(from, line.find(',', from) - from));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<double> valuesOf(const CdataVect* data) {
+    std::vector<double> out;
+    if (data == nullptr) return out;
+    for (uint32_t i = 0; i < data->count; ++i)
+        out.push_back(data->getValue(i));
+    return out;
+}
+
+class ImageCharts : public ChartWindowFixture {
+protected:
+    void SetUp() override {
+        TemplateSwitches switches;
+        switches.vantrelEN = 1;
+        startShell(switches, [] {
+            registerImageViews();
+            registerResultsViews();
+        });
+        ASSERT_NE(theImageTemplate, nullptr);
+        ASSERT_NE(theProfileTemplate, nullptr);
+        doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        ASSERT_NE(doc, nullptr);
+        theRecordSettings.recorddir = dir.path();
+        doc->m_image = patternImage(40, 30);
+        doc->SetTitle("nailfold");
+        view = dynamic_cast<ZBasicView*>(doc->views().front());
+        ASSERT_NE(view, nullptr);
+        view->resize(41, 31);
+        processFor(0);
+    }
+    void TearDown() override {
+        ChartWindowFixture::TearDown();
+        // The attachers outlive the test: later chart tests would open windows for
+        // results tables and images they expect to stay windowless.
+        for (const char* docClass : {"ZBasicDoc", "ZBasicfgDoc", "ZDimDoc", "CResultDoc"})
+            unregisterViewFactory(docClass);
+    }
+    // A line from (10, 5) to (15, 5), the current dimension.
+    void drawLine() {
+        const int32_t index = doc->AddDimension(CPoint(10, 5), CDimList::line);
+        const CPoint end(15, 5);
+        doc->AddDimensionPoint(index, &end);
+        view->tools().currentDim = index;
+    }
+    bool command(unsigned id) {
+        view->setFocus();
+        return view->OnCmdMsg(id, nullptr);
+    }
+    void moveTo(QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+
+    ZBasicDoc* doc = nullptr;
+    ZBasicView* view = nullptr;
+};
+
+TEST_F(ImageCharts, GreyLevelOpensTheProfileOfTheCurrentLineAndFollowsItsDrag) {
+    drawLine();
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    processFor(0);
+    ASSERT_NE(theGreyLevelDoc, nullptr);
+    auto* chart = dynamic_cast<ZliveChartDoc*>(theGreyLevelDoc);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTitle(), "Grey level profile");
+    EXPECT_FALSE(chart->IsModified());
+    EXPECT_EQ(chart->sourceView(), static_cast<CView*>(view));
+    ASSERT_NE(chart->trace(), nullptr);
+    EXPECT_EQ(chart->trace()->name, "nailfold line");
+    // Pixel (x, y) holds x + 10 y.
+    EXPECT_EQ(valuesOf(chart->GetTraceData()), (std::vector<double>{60, 61, 62, 63, 64}));
+
+    // Dragging the line two rows down: the profile follows it.
+    ImageTool = MouseTool::select;
+    const QPoint grab(10, 5), drop(10, 7);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), view->mapToGlobal(QPointF(grab)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(drop), view->mapToGlobal(QPointF(drop)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(valuesOf(chart->GetTraceData()), (std::vector<double>{80, 81, 82, 83, 84}));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(drop), view->mapToGlobal(QPointF(drop)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+
+    // A second time the same chart comes back; closing it ends the view's pointer.
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    EXPECT_EQ(theGreyLevelDoc, static_cast<ILiveChart*>(chart));
+    EXPECT_EQ(theProfileTemplate->documents().size(), 1u);
+    chart->OnCloseDocument();
+    processFor(0);
+    EXPECT_EQ(theGreyLevelDoc, nullptr);
+    // The view goes on without it.
+    view->UpdateProfile();
+    view->repaint();
+}
+
+TEST_F(ImageCharts, HistogramCountsTheRoiAndFollowsTheBrightnessDialog) {
+    doc->m_roi = CRect(0, 0, 4, 2);
+    ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
+    processFor(0);
+    auto* chart = dynamic_cast<ZliveChartDoc*>(theHistogramDoc);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTitle(), "Histogram");
+    EXPECT_FALSE(chart->IsModified());
+    ASSERT_NE(chart->trace(), nullptr);
+    EXPECT_EQ(chart->trace()->name, "nailfold");
+    // Rows 0 and 1 of columns 0 to 3: levels 0-3 and 10-13 once each.
+    std::vector<double> expected(256, 0.0);
+    for (int level : {0, 1, 2, 3, 10, 11, 12, 13})
+        expected[size_t(level)] = 1.0;
+    EXPECT_EQ(valuesOf(chart->GetTraceData()), expected);
+
+    // Every paint refreshes it from the pixels.
+    doc->m_image->row(0)[0] = 200;
+    view->repaint();
+    expected[0] = 0.0;
+    expected[200] = 1.0;
+    EXPECT_EQ(valuesOf(chart->GetTraceData()), expected);
+
+    // The brightness dialog changes the pixels live and the histogram with them.
+    bool checked = false;
+    script.answerDialog<CBrightContrastDlg>([&](CBrightContrastDlg& dlg) {
+        dlg.m_contrast = CBrightContrastDlg::kContrastMax; // gain 0.1
+        dlg.OnSliderMoved();
+        std::array<int32_t, 256> counts{};
+        doc->m_image->histogram(doc->m_roi, counts);
+        const std::vector<double> live = valuesOf(chart->GetTraceData());
+        for (size_t i = 0; i < counts.size(); ++i)
+            ASSERT_EQ(live[i], counts[i]) << i;
+        EXPECT_NE(live, expected);
+        checked = true;
+    });
+    doc->OnEditAdjustBrightness();
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ImageCharts, SetRegionWhitensTheLineAsAStepThatCanBeUndone) {
+    drawLine();
+    doc->SetModifiedFlag(false);
+    const auto before = patternImage(40, 30);
+    // Without the profile window there are no listed pixels: nothing happens.
+    ASSERT_TRUE(command(ID_SET_REGION));
+    EXPECT_TRUE(samePixels(*doc->m_image, *before));
+    EXPECT_FALSE(doc->IsModified());
+
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    ASSERT_TRUE(command(ID_SET_REGION));
+    for (int32_t x = 8; x < 18; ++x)
+        EXPECT_EQ(doc->m_image->row(5)[x], x >= 10 && x < 15 ? 255 : before->row(5)[x]) << x;
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->m_imageNeedsWriting, 1);
+    EXPECT_NE(doc->m_notes.find("set region to 255"), std::string::npos);
+    ASSERT_TRUE(command(ID_EDIT_UNDO));
+    EXPECT_TRUE(samePixels(*doc->m_image, *before));
+}
+
+TEST_F(ImageCharts, VignetteCheckLogsBothDiagonalsAndShowsTheNotes) {
+    // Level 100 everywhere but a darker band across the middle rows.
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            doc->m_image->row(y)[x] = uint8_t(y >= 12 && y < 18 ? 50 : 100);
+    doc->m_imagePath = "nailfold.zzg";
+    doc->m_captureSource = "camera";
+    doc->m_captureTime = 1700000000;
+    script.cancelDialog<CImagePropertiesDlg>();
+    script.cancelDialog<CImagePropertiesDlg>();
+    ASSERT_TRUE(command(ID_VIGNETTE_CHECK));
+
+    // Two diagonals added to the current list; the current dimension is as it was.
+    const CDimList& list = doc->CurrentList();
+    ASSERT_EQ(list.GetCount(), 2);
+    CPoint a, b;
+    list.GetAt(0)->GetPoint(0, &a);
+    list.GetAt(0)->GetPoint(1, &b);
+    EXPECT_EQ(a, CPoint(5, 25));
+    EXPECT_EQ(b, CPoint(35, 5));
+    EXPECT_EQ(view->tools().currentDim, -1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 1);
+
+    const std::optional<std::string> log = dir.read("vignette.csv");
+    ASSERT_TRUE(log);
+    const std::string header = std::string(kVignetteHeader) + "\r\n";
+    ASSERT_EQ(log->rfind(header, 0), 0u) << *log;
+    const std::string row = log->substr(header.size());
+    ASSERT_GE(row.size(), 2u);
+    EXPECT_EQ(row.substr(row.size() - 2), "\r\n");
+    EXPECT_EQ(row.find("\r\n"), row.size() - 2) << "one row";
+    EXPECT_EQ(row.rfind("nailfold.zzg,camera,", 0), 0u) << row;
+    // Each diagonal crosses the band: minimum 50, maximum 100, 50 %.
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 11) << row;
+    EXPECT_NE(row.find(",50,100,50,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",1700000000,"), std::string::npos) << row;
+    EXPECT_NE(doc->m_notes.find(row), std::string::npos);
+
+    // A second check adds one row and no header.
+    ASSERT_TRUE(command(ID_VIGNETTE_CHECK));
+    const std::string again = dir.read("vignette.csv").value_or("");
+    EXPECT_EQ(again.find(kVignetteHeader, 1), std::string::npos);
+    EXPECT_EQ(std::count(again.begin(), again.end(), '\n'), 3);
+}
+
+// On an image of 10 x 10 the diagonals have no length: their fields stay empty rather
+// than taking the profile the window showed before.
+TEST_F(ImageCharts, VignetteCheckOfATinyImageLeavesItsFieldsEmpty) {
+    drawLine();
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    ASSERT_NE(theGreyLevelDoc->GetTraceData(), nullptr);
+    doc->m_image = patternImage(10, 10);
+    doc->m_imagePath = "tiny.zzg";
+    script.cancelDialog<CImagePropertiesDlg>();
+    ASSERT_TRUE(command(ID_VIGNETTE_CHECK));
+    const std::string log = dir.read("vignette.csv").value_or("");
+    const std::string header = std::string(kVignetteHeader) + "\r\n";
+    ASSERT_EQ(log.rfind(header, 0), 0u) << log;
+    EXPECT_EQ(log.substr(header.size()).rfind("tiny.zzg,,,,,,,,,,0,", 0), 0u) << log;
+}
+
+TEST_F(ImageCharts, AutoCalibrationMeasuresTheRowUnderThePointerWhateverTheOrigin) {
+    doc->m_origin = CPoint(0, 10);
+    script.cancelDialog<CImagePropertiesDlg>();
+    moveTo(QPoint(3, 20));
+    ASSERT_TRUE(command(ID_AUTO_CALIBRATION));
+    const std::string log = dir.read("autocal.csv").value_or("");
+    // The row is the third field of the log's lines, after the header's.
+    const std::vector<std::string> rows = fieldOfLines(log, 2);
+    ASSERT_EQ(rows.size(), 2u) << log;
+    EXPECT_EQ(rows[1], "20") << log;
+
+    // Below the image nothing is measured and the user is told.
+    moveTo(QPoint(3, 30));
+    ASSERT_TRUE(command(ID_AUTO_CALIBRATION));
+    EXPECT_EQ(dir.read("autocal.csv").value_or(""), log);
+    EXPECT_TRUE(script.shown("needs a row inside the image"));
+}
+
+TEST_F(ImageCharts, ImageResultsBringsAnOpenTableForward) {
+    ASSERT_TRUE(command(ID_WINDOW_IMAGE_RESULTS));
+    EXPECT_EQ(theImageResults, nullptr);
+    OpenImageResults();
+    processFor(0);
+    ASSERT_NE(theImageResults, nullptr);
+    doc->views().front()->GetParentFrame()->ActivateFrame();
+    processFor(0);
+    ASSERT_TRUE(command(ID_WINDOW_IMAGE_RESULTS));
+    processFor(0);
+    auto* results = dynamic_cast<QWidget*>(theImageResults->views().front());
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_EQ(frame->MDIGetActive(), theImageResults->views().front()->GetParentFrame());
+}
+
+TEST_F(ImageCharts, ActivationFillsTheStatusLinesTheFocusReadoutAmongThem) {
+    ASSERT_NE(theStatusBox, nullptr);
+    theFocusSwitch.enable = 1;
+    theFocusControl.on = 1;
+    theStatusBox->SetLine(4, "stale");
+    view->OnActivateView(true, view, nullptr);
+    EXPECT_TRUE(theStatusBox->IsOwner(view));
+    EXPECT_EQ(theStatusBox->GetLine(4), "");
+    EXPECT_EQ(theStatusBox->GetLine(3).rfind("focus=", 0), 0u) << theStatusBox->GetLine(3);
+    EXPECT_EQ(theStatusBox->GetLine(3), focusStatus(theFocusControl.focus));
+    EXPECT_EQ(theStatusBox->GetLine(2), "size= 40.0x 30.0");
+    EXPECT_EQ(theStatusBox->GetLine(6), "mag=1.000, 1.000");
+    EXPECT_EQ(theStatusBox->GetLine(7), "zoom= 100%");
+}
+
+} // namespace
