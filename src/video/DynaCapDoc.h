@@ -15,6 +15,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/Neighbours.h"
 
 class CCmdUI;
 class CProgressWindow;
@@ -33,7 +34,7 @@ struct DynaCapSettings {
 };
 SettingsTable<DynaCapSettings> dynaCapSettingsTable();
 
-class CDynaCapDoc : public ZBasicDoc {
+class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {
     DECLARE_DYNCREATE(CDynaCapDoc)
 public:
     static constexpr uint32_t kVideoVersion = 6;
@@ -74,6 +75,20 @@ public:
     // The movie, when there is one, and whether it holds frames to show.
     CZZMovie* Movie() { return m_movie.get(); }
     bool HasFrames() const;
+
+    // ---- Cytoscan recordings (DynaCapDoc_cytoscan.cpp)
+    // Asks where the recording lies and imports it into this new document.
+    void OpenCytoscanFile() override;
+    // A header file chosen on this computer; cancelled, the document closes.
+    void OpenLocal();
+    // A recording fetched from the device into the working folder; cancelled, the document closes.
+    void OpenFromFtp();
+    // The header's listing into the notes, its magnification as the calibration, then the
+    // raw frames beside it. False only when the header cannot be read; a header whose frame
+    // size or count is no recording's is refused with a message, the document unchanged.
+    bool ReadRawHeader(const std::string& path);
+    // The raw file's frames as the movie; false, the document without frames, when unread.
+    bool OpenRaw(const std::string& path, int width, int height, int frames);
 
     // ---- commands
     void OnImportMve();

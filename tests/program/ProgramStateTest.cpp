@@ -33,6 +33,7 @@
 #include "platform/camera/CameraLayer.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
@@ -184,6 +185,12 @@ const StateCase kCases[] = {
          theTav1->init(1);
      },
      [](const Kept&) { return tav1Capture() == nullptr; }},
+    {"ftp",
+     [](Kept&) {
+         ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // never the user's own keyring
+         passwordStore().store("host", "user", "pw");
+     },
+     [](const Kept&) { return !passwordStore().lookup("host", "user").has_value(); }},
     {"video",
      [](Kept&) {
          theTempFolder = "/scratch";
@@ -204,8 +211,8 @@ class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
 
 TEST(ProgramState, EveryLibraryThatKeepsStateHasItsReset) {
     EXPECT_EQ(registeredStateResets(),
-              (std::vector<std::string>{"base", "camera", "charts", "framework", "imagecore", "imagedoc",
-                                        "linescan", "profile", "shell", "signal", "video"}));
+              (std::vector<std::string>{"base", "camera", "charts", "framework", "ftp", "imagecore",
+                                        "imagedoc", "linescan", "profile", "shell", "signal", "video"}));
 }
 
 TEST_P(ProgramStateReset, PutsWhatARunChangedBack) {

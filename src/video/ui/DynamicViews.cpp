@@ -16,6 +16,8 @@
 #include "video/DynaCapDoc.h"
 #include "video/ui/AviExportDlgQt.h"
 #include "video/ui/DynaCapView.h"
+#include "video/ui/FtpDialogsQt.h"
+#include "video/ui/OpenCytoscanDlgQt.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -110,5 +112,7 @@ void registerDynamicViews() {
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
     registerAviExportDialog();
+    registerOpenCytoscanDialog();
+    registerFtpDialogs();
     registerRecordingViews();
 }

@@ -1,0 +1,67 @@
+// A Cytoscan raw file of 640 x 480 x 1000 frames (614 MB) into an 8-bit in-memory movie,
+// against reading the same file to nowhere in large blocks (the page cache's speed).
+// The file is written once per run and removed at its end.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchFolder.h"
+#include "imagecore/Movie.h"
+#include "platform/base/Log.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480, kFrames = 1000;
+
+const std::string& rawFile() {
+    static const BenchFolder folder("bench_cytoscan");
+    static const std::string path = [] {
+        const std::string p = folder.file("rec.raw");
+        FILE* f = std::fopen(p.c_str(), "wb");
+        if (f == nullptr) std::abort();
+        std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
+        for (int k = 0; k < kFrames; ++k) {
+            for (size_t i = 0; i < frame.size(); ++i)
+                frame[i] = uint16_t((i * 7 + size_t(k)) & 1023);
+            if (std::fwrite(frame.data(), 2, frame.size(), f) != frame.size()) std::abort();
+        }
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+void BM_ReadToNowhere(benchmark::State& state) {
+    const std::string& path = rawFile();
+    std::vector<char> block(size_t(8) << 20);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        size_t total = 0, got = 0;
+        while ((got = std::fread(block.data(), 1, block.size(), f)) > 0)
+            total += got;
+        std::fclose(f);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
+}
+
+void BM_ImportRaw(benchmark::State& state) {
+    theLogEnabled = false;
+    const std::string& path = rawFile();
+    for (auto _ : state) {
+        CZZMovie movie;
+        if (!movie.importRaw(path.c_str(), kWidth, kHeight, 0)) state.SkipWithError("import failed");
+        benchmark::DoNotOptimize(movie.frameCount());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadToNowhere)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,53 @@
+#include "video/CytoscanHeader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "imagecore/XmlHeader.h"
+
+std::optional<std::string> readCytoscanHeaderText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    // Text mode on the device's system ends at the first 0xFF and drops CR of CR LF.
+    if (const size_t end = text.find('\xff'); end != std::string::npos) text.resize(end);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' ? ' ' : text[i];
+    }
+    return out;
+}
+
+std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,
+                                               const CytoscanLimits& limits) {
+    CytoscanHeader h;
+    XmlGetInt(listing, "WIDTH", &h.width);
+    XmlGetInt(listing, "HEIGHT", &h.height);
+    XmlGetInt(listing, "NUMBER_OF_FRAMES", &h.frames);
+    if (h.width < 1 || h.width > limits.maxSide || h.height < 1 || h.height > limits.maxSide)
+        return "The Cytoscan header gives a frame of " + std::to_string(h.width) + " x " +
+               std::to_string(h.height) + " pixels: no recording has that size.";
+    if (h.frames > limits.maxFrames)
+        return "The Cytoscan header gives " + std::to_string(h.frames) +
+               " frames: more than any recording holds.";
+    double m = 0.0;
+    if (XmlGetDouble(listing, "MAGNIFICATION", &m)) {
+        // A scale of zero or less would divide every measurement by nothing.
+        if (!std::isfinite(m) || m <= 0.0)
+            return "The Cytoscan header gives a magnification that is no number above 0.";
+        h.magnification = m;
+    }
+    if (out != nullptr) *out = h;
+    return std::nullopt;
+}
+
+std::string cytoscanStem(const std::string& headerPath) {
+    std::filesystem::path p(headerPath);
+    if (!p.has_extension()) return headerPath;
+    return p.replace_extension().string();
+}

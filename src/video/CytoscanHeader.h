@@ -1,0 +1,34 @@
+#pragma once
+// A Cytoscan recording: a header file of XML text and, beside it under the same stem, a
+// ".raw" file of 16-bit little-endian frames. Here the header's text is read, listed and
+// its frame size, count and magnification taken and checked before any memory is sized
+// or any division made.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct CytoscanHeader {
+    int width = 640;
+    int height = 480;
+    int frames = 0; // below 1: as many as the raw file holds
+    std::optional<double> magnification;
+};
+
+// What a header may ask for; the defaults are far beyond any Cytoscan camera.
+struct CytoscanLimits {
+    int maxSide = 16384;
+    int maxFrames = 10000000;
+};
+
+// The header file as text: up to its end or its first byte 0xFF, line feeds as blanks.
+// None when it cannot be read.
+std::optional<std::string> readCytoscanHeaderText(const std::string& path);
+
+// The values of a header's listing (defaults for keys it lacks); a text for the user when
+// the frame size or count cannot be a recording's.
+std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,
+                                               const CytoscanLimits& limits = {});
+
+// The header path without its extension (the text before the last "." of the file name).
+std::string cytoscanStem(const std::string& headerPath);

@@ -1,0 +1,120 @@
+// Cytoscan recordings into the video document: the header's listing into the notes, its
+// magnification as the calibration, the raw frames as an in-memory movie.
+
+#include <ctime>
+
+#include "imagecore/XmlHeader.h"
+#include "platform/base/Log.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/SettingsRegistry.h"
+#include "shell/VantrelApp.h"
+#include "video/CytoscanDlgs.h"
+#include "video/CytoscanHeader.h"
+#include "video/DynaCapDoc.h"
+#include "video/FtpOpenDlg.h"
+
+namespace {
+
+constexpr SettingEntry<FtpSettings> kFtpSettings[] = {
+    {"ftp", "server", &FtpSettings::server}, {"ftp", "path", &FtpSettings::path},
+    {"ftp", "port", &FtpSettings::port},     {"ftp", "username", &FtpSettings::username},
+    {"ftp", "header", &FtpSettings::header},
+};
+
+const SettingsRegistrar kRegistered("ftpSettingsTable", ftpSettingsTable);
+
+} // namespace
+
+SettingsTable<FtpSettings> ftpSettingsTable() {
+    return kFtpSettings;
+}
+
+FtpSettings loadFtpSettings() {
+    FtpSettings s;
+    loadSettings(ftpSettingsTable(), s);
+    return s;
+}
+
+void CDynaCapDoc::OpenCytoscanFile() {
+    COpenCytoscanDlg dlg;
+    if (ui().DoModal(dlg) != IDOK) return;
+    if (dlg.m_source == COpenCytoscanDlg::kFtp)
+        OpenFromFtp();
+    else
+        OpenLocal();
+}
+
+void CDynaCapDoc::OpenLocal() {
+    const std::string ext = "." + loadFtpSettings().header;
+    FileDialogSpec spec;
+    spec.filter = "cytoscan files (*" + ext + ")|*" + ext + "||";
+    spec.defaultExt = ext.substr(1);
+    spec.overwritePrompt = false;
+    const std::optional<std::string> chosen = ui().OpenFile(spec);
+    if (!chosen) {
+        OnCloseDocument();
+        return;
+    }
+    ReadRawHeader(*chosen);
+}
+
+void CDynaCapDoc::OpenFromFtp() {
+    CFtpOpenDlg dlg;
+    dlg.LoadSettings();
+    dlg.m_headerExt = loadFtpSettings().header;
+    dlg.m_secondExt = "raw";
+    dlg.m_localFolder = LoadWorkingDirectory();
+    if (ui().DoModal(dlg) != IDOK) {
+        OnCloseDocument();
+        return;
+    }
+    const std::optional<std::string> local = localPathFor(dlg.m_localFolder, dlg.m_path);
+    if (!local) {
+        OnCloseDocument();
+        return;
+    }
+    ReadRawHeader(*local);
+}
+
+bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
+    const std::optional<std::string> text = readCytoscanHeaderText(path);
+    if (!text) {
+        LogPrintf("cytoscan header %s cannot be read\n", path.c_str());
+        return false;
+    }
+    std::string listing;
+    if (XmlFlatten(*text, &listing)) m_notes += listing;
+    CytoscanHeader header;
+    // A size no recording has must not reach a division or an allocation.
+    if (std::optional<std::string> problem = parseCytoscanHeader(listing, &header)) {
+        LogPrintf("cytoscan header %s refused: %s\n", path.c_str(), problem->c_str());
+        ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    }
+    if (header.magnification)
+        SetMagnification(*header.magnification, *header.magnification, path, int32_t(std::time(nullptr)),
+                         false, false);
+    const std::string stem = cytoscanStem(path);
+    SetPathName(stem, false);
+    m_moviePath = stem;
+    if (!OpenRaw(stem + ".raw", header.width, header.height, header.frames))
+        LogPrintf("cytoscan raw file %s.raw not imported\n", stem.c_str());
+    return true;
+}
+
+bool CDynaCapDoc::OpenRaw(const std::string& path, int width, int height, int frames) {
+    if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+    if (!m_movie->importRaw(path.c_str(), width, height, frames)) {
+        // The movie closed itself; the document must not show a frame it no longer has.
+        m_currentImage = nullptr;
+        return false;
+    }
+    m_interlaced = 0;
+    setFps(30.0);
+    m_frameCount = m_movie->frameCount();
+    m_captureSource = "raw ops";
+    m_movie->firstFrame();
+    UpdateCurrentImage();
+    UpdateAllViews(nullptr);
+    return true;
+}

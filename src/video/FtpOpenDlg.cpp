@@ -1,0 +1,187 @@
+#include "video/FtpOpenDlg.h"
+
+#include "imagecore/XmlHeader.h"
+#include "platform/base/Log.h"
+#include "platform/ftp/PasswordStore.h"
+#include "platform/profile/ProfileIni.h"
+#include "platform/profile/SettingsTable.h"
+#include "video/CytoscanDlgs.h"
+
+std::optional<std::string> CFtpSettingsDlg::validate() const {
+    if (m_port < 1 || m_port > 65535) return "The port must be a number from 1 to 65535.";
+    return std::nullopt;
+}
+
+void CFtpOpenDlg::LoadSettings() {
+    const FtpSettings s = loadFtpSettings();
+    m_server = s.server;
+    m_path = s.path;
+    m_port = s.port;
+    m_username = s.username;
+    // A password an older settings file holds in clear is still taken (and never written back).
+    m_password =
+        passwordStore().lookup(m_server, m_username).value_or(theProfile.GetString("ftp", "password", ""));
+}
+
+FtpParams CFtpOpenDlg::params() const {
+    FtpParams p;
+    p.server = m_server;
+    p.port = m_port;
+    p.user = m_username;
+    p.password = m_password;
+    p.connectSeconds = m_connectSeconds;
+    p.silenceSeconds = m_silenceSeconds;
+    return p;
+}
+
+void CFtpOpenDlg::report(const std::string& text) {
+    ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CFtpOpenDlg::Connect() {
+    m_connection.reset();
+    ClearSelection();
+    if (m_server.empty()) {
+        report("Please enter a valid FTP URL");
+        return false;
+    }
+    ui().BeginWaitCursor();
+    auto connection = std::make_unique<FtpConnection>(params());
+    const std::optional<std::string> problem = connection->connect();
+    ui().EndWaitCursor();
+    if (problem) {
+        report(*problem);
+        return false;
+    }
+    LogPrintf("ftp: connected to %s:%i as %s\n", m_server.c_str(), m_port, m_username.c_str());
+    m_connection = std::move(connection);
+    return true;
+}
+
+std::vector<FtpEntry> CFtpOpenDlg::ListFolder(const std::string& folder) {
+    ClearSelection();
+    if (!m_connection) return {};
+    FtpListing listing;
+    ui().BeginWaitCursor();
+    const std::optional<std::string> problem = m_connection->list(folder, &listing);
+    ui().EndWaitCursor();
+    if (problem) {
+        report(*problem);
+        return {};
+    }
+    std::vector<FtpEntry> shown;
+    for (const FtpEntry& e : listing.entries) {
+        m_preview += "\r\n" + e.line;
+        if (e.folder || e.name.find(m_headerExt) != std::string::npos) shown.push_back(e);
+    }
+    for (const std::string& line : listing.refused)
+        m_preview += "\r\n" + line + "  (refused: the name could leave its folder)";
+    if (!listing.refused.empty())
+        report(
+            "The FTP server listed names that could write outside the download folder; they are not shown.");
+    return shown;
+}
+
+void CFtpOpenDlg::ClearSelection() {
+    m_selectedPath.clear();
+    m_preview.clear();
+}
+
+void CFtpOpenDlg::Preview(const std::string& path) {
+    ClearSelection();
+    if (!m_connection) return;
+    m_preview = "attempting to read " + path;
+    std::string head;
+    ui().BeginWaitCursor();
+    const std::optional<std::string> problem = m_connection->head(path, kPreviewBytes, &head);
+    ui().EndWaitCursor();
+    if (problem) {
+        report(*problem);
+        return;
+    }
+    for (char& c : head)
+        if (c == '\n') c = ' ';
+    std::string flat;
+    XmlFlatten(head, &flat);
+    m_preview = flat;
+    m_selectedPath = path;
+}
+
+bool CFtpOpenDlg::Open() {
+    m_path = m_selectedPath;
+    if (m_path.empty() || !m_connection) return false;
+    const std::optional<std::string> local = localPathFor(m_localFolder, m_path);
+    if (!local) {
+        report("The file name " + m_path + " could leave the download folder; it is not fetched.");
+        return false;
+    }
+    ui().BeginWaitCursor();
+    std::optional<std::string> problem = m_connection->download(m_path, *local, true);
+    ui().EndWaitCursor();
+    if (problem) {
+        LogPrintf("ftp: %s\n", problem->c_str());
+        report("error getting file\n" + *problem);
+        return false;
+    }
+    if (!m_secondExt.empty()) {
+        const size_t slash = m_path.find_last_of('/');
+        const size_t dot = m_path.find_last_of('.');
+        const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                     ? m_path.substr(0, dot)
+                                     : m_path;
+        const std::string remote2 = stem + "." + m_secondExt;
+        const std::optional<std::string> local2 = localPathFor(m_localFolder, remote2);
+        if (!local2) {
+            report("error getting second file");
+            return false;
+        }
+        // Hundreds of megabytes: progress with Stop.
+        std::unique_ptr<Progress> progress = ui().OpenProgress("Downloading " + remote2);
+        progress->SetRange(0, 1000);
+        problem = m_connection->download(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
+            if (total > 0) progress->SetPos(int(done * 1000 / total));
+            return !progress->Stopped();
+        });
+        progress.reset();
+        if (problem) {
+            report("error getting second file\n" + *problem);
+            return false;
+        }
+    }
+    FtpSettings s = loadFtpSettings();
+    s.path = m_path;
+    saveSettingRows(ftpSettingsTable(), s, {&FtpSettings::path});
+    return true;
+}
+
+void CFtpOpenDlg::OnSettings() {
+    CFtpSettingsDlg dlg;
+    dlg.m_server = m_server;
+    dlg.m_path = m_path;
+    dlg.m_port = m_port;
+    dlg.m_username = m_username;
+    dlg.m_password = m_password;
+    if (ui().DoModal(dlg) != IDOK) return;
+    m_server = dlg.m_server;
+    m_path = dlg.m_path;
+    m_port = dlg.m_port;
+    m_username = dlg.m_username;
+    m_password = dlg.m_password;
+    FtpSettings s = loadFtpSettings();
+    s.server = m_server;
+    s.path = m_path;
+    s.port = m_port;
+    s.username = m_username;
+    saveSettings(ftpSettingsTable(), s);
+    // The password goes to the secret store, or stays in memory for this session.
+    passwordStore().store(m_server, m_username, m_password);
+    Connect();
+}
+
+std::string ftpItemPath(const std::vector<std::string>& textsFromTop) {
+    if (textsFromTop.size() <= 1) return "/";
+    std::string path;
+    for (size_t i = 1; i < textsFromTop.size(); ++i)
+        path += "/" + textsFromTop[i];
+    return path;
+}

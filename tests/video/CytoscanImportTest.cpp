@@ -1,0 +1,210 @@
+// Cytoscan recordings into a video document: the header read, checked and listed into the
+// notes, the raw frames as 8-bit pixels, the calibration, the choice of source, the
+// cancelled choices, and the imported sequence saved and opened again as a video.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Ui.h"
+#include "support/ZBasicDocTestSupport.h"
+#include "video/CytoscanDlgs.h"
+#include "video/CytoscanHeader.h"
+#include "video/DynaCapDoc.h"
+
+namespace {
+
+std::string header(const std::string& elements) {
+    return "<?xml version=\"1.0\"?>\n<CYTOSCAN>\n" + elements + "</CYTOSCAN>\n";
+}
+
+// count frames of w x h samples; sample k of the file is (k * 7 + 3) % 1024.
+std::vector<uint8_t> raw(int w, int h, int count) {
+    std::vector<uint8_t> bytes;
+    const int n = w * h * count;
+    bytes.reserve(size_t(n) * 2);
+    for (int k = 0; k < n; ++k) {
+        const unsigned v = unsigned(k * 7 + 3) % 1024;
+        bytes.push_back(uint8_t(v & 0xFF));
+        bytes.push_back(uint8_t(v >> 8));
+    }
+    return bytes;
+}
+
+class CytoscanImportTest : public ZBasicDocFixture {};
+
+TEST(CytoscanHeaderTest, HeadersGiveTheirValuesOrAreRefused) {
+    struct Case {
+        const char* listing;
+        int width, height, frames;
+        double magnification; // 0: none
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", 640, 480, 0, 0, false},
+        {"\r\n  WIDTH=320\r\n  HEIGHT=240\r\n", 320, 240, 0, 0, false},
+        // Keys match whole tags: IMAGE_WIDTH is another value.
+        {"\r\n  IMAGE_WIDTH=100\r\n  WIDTH=320\r\n", 320, 480, 0, 0, false},
+        {"\r\n  IMAGE_WIDTH=100\r\n", 640, 480, 0, 0, false},
+        {"\r\nNUMBER_OF_FRAMES=12\r\nMAGNIFICATION=2.5\r\n", 640, 480, 12, 2.5, false},
+        {"\r\nNUMBER_OF_FRAMES=-4\r\n", 640, 480, -4, 0, false},
+        {"\r\nWIDTH=0\r\n", 0, 0, 0, 0, true},
+        {"\r\nHEIGHT=-3\r\n", 0, 0, 0, 0, true},
+        {"\r\nWIDTH=abc\r\n", 0, 0, 0, 0, true},
+        {"\r\nWIDTH=99999999999\r\n", 0, 0, 0, 0, true},
+        {"\r\nHEIGHT=16385\r\n", 0, 0, 0, 0, true},
+        {"\r\nNUMBER_OF_FRAMES=2000000000\r\n", 0, 0, 0, 0, true},
+        {"\r\nMAGNIFICATION=0\r\n", 0, 0, 0, 0, true},
+        {"\r\nMAGNIFICATION=-1.5\r\n", 0, 0, 0, 0, true},
+        {"\r\nMAGNIFICATION=nan\r\n", 0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listing);
+        CytoscanHeader h;
+        h.width = -99;
+        const std::optional<std::string> problem = parseCytoscanHeader(c.listing, &h);
+        EXPECT_EQ(problem.has_value(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(h.width, -99); // untouched
+            continue;
+        }
+        EXPECT_EQ(h.width, c.width);
+        EXPECT_EQ(h.height, c.height);
+        EXPECT_EQ(h.frames, c.frames);
+        EXPECT_EQ(h.magnification.has_value(), c.magnification != 0);
+        if (h.magnification) EXPECT_DOUBLE_EQ(*h.magnification, c.magnification);
+    }
+}
+
+TEST(CytoscanHeaderTest, StemsAndTextOfTheHeaderFile) {
+    EXPECT_EQ(cytoscanStem("/d/rec.one.hdr"), "/d/rec.one");
+    EXPECT_EQ(cytoscanStem("/d.x/rec"), "/d.x/rec"); // a dot of a folder is no extension
+    TempDir dir;
+    const std::string path = dir.write("h.hdr", std::string("a\r\nb\nc\xff"
+                                                            "after"));
+    EXPECT_EQ(readCytoscanHeaderText(path), std::optional<std::string>("a b c"));
+    EXPECT_EQ(readCytoscanHeaderText(dir.file("none.hdr")), std::nullopt);
+}
+
+TEST_F(CytoscanImportTest, AHeaderAndItsRawFileBecomeTheMovie) {
+    // 320 x 240 without a frame count and 1 536 000 bytes: ten frames.
+    dir.write("rec.raw", raw(320, 240, 10));
+    const std::string hdr = dir.write(
+        "rec.hdr", header("<WIDTH>320</WIDTH>\n<HEIGHT>240</HEIGHT>\n<MAGNIFICATION>2.5</MAGNIFICATION>\n"));
+    CDynaCapDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.ReadRawHeader(hdr));
+    ASSERT_TRUE(doc.HasFrames());
+    EXPECT_EQ(doc.Movie()->frameCount(), 10);
+    EXPECT_EQ(doc.m_frameCount, 10);
+    EXPECT_DOUBLE_EQ(doc.m_fps, 30.0);
+    EXPECT_EQ(doc.m_captureSource, "raw ops");
+    EXPECT_EQ(doc.GetPathName(), dir.file("rec"));
+    EXPECT_EQ(doc.m_moviePath, dir.file("rec"));
+    EXPECT_NE(doc.m_notes.find("WIDTH=320"), std::string::npos);
+    EXPECT_DOUBLE_EQ(doc.magx, 2.5);
+    EXPECT_DOUBLE_EQ(doc.magy, 2.5);
+    EXPECT_EQ(doc.magname, hdr);
+    EXPECT_EQ(doc.calibrated, 1);
+    CZZimage* image = doc.GetImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width(), 320);
+    ASSERT_EQ(image->height(), 240);
+    // Pixel = the sample's low 8 bits after shifting right by 2; first frame shown.
+    for (int k : {0, 1, 146, 320 * 240 - 1}) {
+        const unsigned sample = unsigned(k * 7 + 3) % 1024;
+        EXPECT_EQ(image->row(k / 320)[k % 320], uint8_t((sample >> 2) & 255)) << k;
+    }
+}
+
+TEST_F(CytoscanImportTest, ASample1023IsWhiteAndAHeaderWithoutDeclarationGivesTheDefaults) {
+    std::vector<uint8_t> bytes(size_t(640) * 480 * 2, 0);
+    bytes[0] = 0xFF;
+    bytes[1] = 0x03;
+    dir.write("d.raw", bytes);
+    const std::string hdr = dir.write("d.hdr", "<WIDTH>8</WIDTH>");
+    CDynaCapDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::string notes = doc.m_notes;
+    ASSERT_TRUE(doc.ReadRawHeader(hdr));
+    EXPECT_EQ(doc.m_notes, notes);
+    ASSERT_NE(doc.GetImage(), nullptr);
+    EXPECT_EQ(doc.GetImage()->width(), 640);
+    EXPECT_EQ(doc.Movie()->frameCount(), 1);
+    EXPECT_EQ(doc.GetImage()->row(0)[0], 255);
+    EXPECT_EQ(doc.GetImage()->row(0)[1], 0);
+}
+
+TEST_F(CytoscanImportTest, HostileOrMissingFilesLeaveTheDocumentWithoutFrames) {
+    CDynaCapDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    // No header: false, nothing changed.
+    EXPECT_FALSE(doc.ReadRawHeader(dir.file("none.hdr")));
+    EXPECT_TRUE(doc.GetPathName().empty());
+
+    // A width of 0 would divide by nothing: refused with a message and a log line.
+    dir.write("z.raw", raw(4, 4, 2));
+    EXPECT_TRUE(doc.ReadRawHeader(dir.write("z.hdr", header("<WIDTH>0</WIDTH>\n"))));
+    EXPECT_TRUE(script.shown("frame of 0 x 480 pixels"));
+    EXPECT_TRUE(log.contains("z.hdr refused"));
+    EXPECT_FALSE(doc.HasFrames());
+    EXPECT_TRUE(doc.GetPathName().empty());
+
+    // Frames the file does not hold are never allocated.
+    EXPECT_TRUE(doc.ReadRawHeader(dir.write(
+        "big.hdr",
+        header("<WIDTH>16000</WIDTH><HEIGHT>16000</HEIGHT><NUMBER_OF_FRAMES>9000000</NUMBER_OF_FRAMES>"))));
+    EXPECT_FALSE(doc.HasFrames());
+
+    // No raw file: titled by the stem, notes and calibration kept, no frames.
+    EXPECT_TRUE(doc.ReadRawHeader(dir.write("lone.hdr", header("<MAGNIFICATION>3</MAGNIFICATION>"))));
+    EXPECT_EQ(doc.GetPathName(), dir.file("lone"));
+    EXPECT_DOUBLE_EQ(doc.magx, 3.0);
+    EXPECT_FALSE(doc.HasFrames());
+    EXPECT_EQ(doc.GetImage(), nullptr);
+}
+
+TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
+    dir.write("s.raw", raw(16, 8, 3));
+    const std::string hdr = dir.write("s.hdr", header("<WIDTH>16</WIDTH><HEIGHT>8</HEIGHT>"));
+    CDynaCapDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    script.answerDialog<COpenCytoscanDlg>(
+        [](COpenCytoscanDlg& d) { EXPECT_EQ(d.m_source, COpenCytoscanDlg::kLocal); });
+    script.openFileAnswers.push_back(hdr);
+    doc.OpenCytoscanFile();
+    EXPECT_EQ(script.openFileSpecs.back().filter, "cytoscan files (*.hdr)|*.hdr||");
+    EXPECT_EQ(script.openFileSpecs.back().defaultExt, "hdr");
+    ASSERT_EQ(doc.Movie()->frameCount(), 3);
+
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("s.dvt")));
+    CDynaCapDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(dir.file("s.dvt")));
+    ASSERT_TRUE(reopened.HasFrames());
+    EXPECT_EQ(reopened.Movie()->frameCount(), 3);
+    EXPECT_EQ(reopened.GetImage()->row(0)[1], uint8_t(((7 + 3) >> 2) & 255));
+    // The raw file and the header stay as they were.
+    EXPECT_EQ(dir.read("s.raw")->size(), size_t(16 * 8 * 3 * 2));
+}
+
+TEST_F(CytoscanImportTest, CancelledChoicesAndTheHeaderExtensionFromTheSettings) {
+    theProfile.WriteString("ftp", "header", "xml");
+    CDocTemplate videoTemplate(10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc));
+    auto* doc = dynamic_cast<CDynaCapDoc*>(videoTemplate.OpenDocumentFile(std::string()));
+    ASSERT_NE(doc, nullptr);
+    // Cancelling where the recording lies leaves the new document open and empty.
+    script.dialogs.push_back([](DialogData&) { return IDCANCEL; });
+    doc->OpenCytoscanFile();
+    EXPECT_EQ(videoTemplate.documents().size(), 1u);
+    EXPECT_TRUE(script.openFileSpecs.empty());
+    // Cancelling the file closes it.
+    script.answerDialog<COpenCytoscanDlg>([](COpenCytoscanDlg&) {});
+    doc->OpenCytoscanFile();
+    EXPECT_EQ(script.openFileSpecs.back().filter, "cytoscan files (*.xml)|*.xml||");
+    EXPECT_TRUE(videoTemplate.documents().empty());
+}
+
+} // namespace
