@@ -16,6 +16,7 @@
 #include "video/DynaCapDoc.h"
 #include "video/ui/AviExportDlgQt.h"
 #include "video/ui/DynaCapView.h"
+#include "video/ui/SequenceStatisticsDlgsQt.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -109,6 +110,7 @@ void registerDynamicViews() {
     registerDataDialog<VideoPropertiesDlgQt, CVideoPropertiesDlg>();
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
+    registerSequenceStatisticsDialogs();
     registerAviExportDialog();
     registerRecordingViews();
 }
