@@ -721,7 +721,9 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
     m_writefailed = 0;
     m_passok = 0;
     dropOutput();
-    if (!CompressVideoOutput && m_derived && inPlace) {
+    // Frames only ever held in memory are edited where they are: there is no file beside
+    // which a new one could go, and none to protect.
+    if (!CompressVideoOutput && inPlace && (m_derived || (m_mode == MOVIE_MEMORY && m_path.empty()))) {
         if (m_mode == MOVIE_FILE) m_output = &m_file;
         m_passopen = 1;
         return true;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,9 @@ public:
     void keepFrames(const char* name, int from, int to);
     void fftPerPixel(const char* name, int n, int start);
     void convertToGrey();
+    // Every frame of [from, to) (clamped) edited by edit(frame, image) and written back, in
+    // place where allowed; true when the output became the movie. Ends on frame 0.
+    bool processRange(int from, int to, bool inPlace, const std::function<void(int, CZZimage*)>& edit);
     void splitFields() {}
     void mergeFields() {}
     void switchFieldOrder() {}

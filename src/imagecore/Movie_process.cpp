@@ -627,3 +627,14 @@ void CZZMovie::convertToGrey() {
     runPass(frameRange(0, m_framecount), PassOutput::greyHeader, true,
             [](int, CZZimage* current) { current->bayertogrey(); });
 }
+
+bool CZZMovie::processRange(int from, int to, bool inPlace, const std::function<void(int, CZZimage*)>& edit) {
+    clampRange(&from, &to);
+    if (from >= to) {
+        LogPrintf("movie pass: the range %i..%i holds no frame\n", from, to);
+        return false;
+    }
+    m_passok = 0;
+    runPass(frameRange(from, to), inPlace ? PassOutput::inPlace : PassOutput::newFile, true, edit);
+    return m_passok != 0;
+}

@@ -103,6 +103,45 @@ ON_UPDATE_COMMAND_UI(ID_STEP_FORWARD, OnUpdateStep)
 ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateEditBin)
 ON_COMMAND(ID_EXPORT_AVI, OnExportAvi)
 ON_COMMAND(ID_EXPORT_UNCOMPRESSED_AVI, OnExportUncompressedAvi)
+// Sequence processing: the image document's Edit commands reach every frame of the range.
+ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnSequenceAdjustBrightness)
+ON_COMMAND(ID_EDIT_EQUALISE, OnSequenceEqualise)
+ON_COMMAND(ID_EDIT_REMOVE_DUST, OnSequenceRemoveDust)
+ON_COMMAND(ID_FILTER_HIGH_PASS, OnSequenceHighPass)
+ON_COMMAND(ID_FILTER_LOW_PASS, OnSequenceLowPass)
+ON_COMMAND(ID_EDIT_NEGATIVE, OnSequenceNegative)
+ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnSequenceSimpleThreshold)
+ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnSequenceModifiedLaplacian)
+ON_COMMAND(ID_FILTER_L3, OnSequenceL3)
+ON_COMMAND(ID_FILTER_U3, OnSequenceU3)
+ON_COMMAND(ID_FILTER_MLULU, OnSequenceMlulu)
+ON_COMMAND(ID_FILTER_MIN3X3, OnSequenceMin3x3)
+ON_COMMAND(ID_SUBTRACT_TRACE, OnSubtractImages)
+ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnSequenceSubtractImage)
+ON_COMMAND(ID_SQUARE_OF_DIFFERENCES, OnSquareOfDifferences)
+ON_UPDATE_COMMAND_UI(ID_SQUARE_OF_DIFFERENCES, OnUpdateDynacapCommand)
+ON_COMMAND(ID_SQUARE_OF_DIFFERENCES_CURRENT, OnSquareOfDifferencesCurrent)
+ON_COMMAND(ID_EDIT_DELETE_SELECTED_IMAGES, OnDeleteSelected)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE_SELECTED_IMAGES, OnUpdateDeleteFrames)
+ON_COMMAND(ID_EDIT_DELETE_NONSELECTED_IMAGES, OnDeleteNonselected)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE_NONSELECTED_IMAGES, OnUpdateDeleteFrames)
+ON_COMMAND(ID_FFT_PER_PIXEL, OnFftPerPixel)
+ON_UPDATE_COMMAND_UI(ID_FFT_PER_PIXEL, OnUpdateDynacapCommand)
+ON_COMMAND(ID_COLOUR_PLANES_TO_RGB, OnColourPlanesToRgb)
+ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnSequenceConvertToGrey)
+ON_COMMAND(ID_MERGE_INTO_FRAMES, OnFieldCommand)
+ON_COMMAND(ID_SPLIT_INTO_FIELDS, OnFieldCommand)
+ON_COMMAND(ID_SWITCH_FIELD_ORDER, OnFieldCommand)
+ON_COMMAND(ID_SWITCH_LINES, OnFieldCommand)
+ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnSequenceDuplicateImage)
+ON_COMMAND(ID_AVERAGE_WHOLE_SEQUENCE, OnAverageWholeSequence)
+ON_COMMAND(ID_AVERAGE_ALL_IN_FOCUS, OnAverageAllInFocus)
+ON_COMMAND(ID_RMS_OF_SEQUENCE, OnRmsOfSequence)
+ON_UPDATE_COMMAND_UI(ID_RMS_OF_SEQUENCE, OnUpdateDynacapCommand)
+ON_COMMAND(ID_SPEED_BY_RMS, OnSpeedByRms)
+ON_UPDATE_COMMAND_UI(ID_SPEED_BY_RMS, OnUpdateDynacapCommand)
+ON_COMMAND(ID_CALCULATE_FLUX_CONC_SPEED, OnCalculateFluxConcSpeed)
+ON_COMMAND(ID_FOCUS_CHECK, OnFocusCheck)
 END_MESSAGE_MAP()
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
@@ -383,7 +422,7 @@ bool CDynaCapDoc::ImportAvi(const std::string& path) {
         m_frameCount = m_movie->frameCount();
         const double fps = double(m_movie->rateNumerator()) / double(m_movie->rateDenominator());
         if (usableFps(fps))
-            m_fps = fps;
+            setFps(fps);
         else
             LogPrintf("avi %s: rate %i/%i refused, %f kept\n", path.c_str(), m_movie->rateNumerator(),
                       m_movie->rateDenominator(), m_fps);
@@ -456,7 +495,7 @@ void CDynaCapDoc::OnProperties() {
     // Only a rate every later division survives reaches the document.
     if (dlg.validate()) return;
     m_moviePath = dlg.m_moviePath;
-    m_fps = dlg.m_fps;
+    setFps(dlg.m_fps);
     m_movie->setRate(dlg.m_rate, dlg.m_scale);
     SetModifiedFlag();
 }

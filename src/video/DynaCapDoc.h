@@ -6,6 +6,7 @@
 // commands work on the selected frame range [first, last), -1 meaning the start or end.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 
 class CCmdUI;
 class CProgressWindow;
+struct FrameRange;
+struct FrameStep;
 
 // The folder new movie files are worked in ("directories"/"tempdir"); empty until a
 // video document loads it.
@@ -33,6 +36,13 @@ struct DynaCapSettings {
     bool operator==(const DynaCapSettings&) const = default;
 };
 SettingsTable<DynaCapSettings> dynaCapSettingsTable();
+
+// A view that shows each frame a processing pass leaves: its window repainted at once.
+class IPassRedraw {
+public:
+    virtual ~IPassRedraw() = default;
+    virtual void RedrawNow() = 0;
+};
 
 class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {
     DECLARE_DYNCREATE(CDynaCapDoc)
@@ -108,6 +118,50 @@ public:
     void OnExportAvi();
     void OnExportUncompressedAvi();
 
+    // ---- sequence processing (DynaCapDoc_processing.cpp)
+    FrameRange SelectedRange() const;
+    // The frame pass over the selected range, in place where the movie allows: the dust
+    // mask first when asked, then edit on each frame, the window redrawn after each. The
+    // note goes into the notes only when the frames became the movie.
+    bool ProcessFrames(const std::string& note, bool applyDustMask,
+                       const std::function<void(CZZimage&)>& edit);
+    bool ProcessFrames(const FrameStep& step);
+    void RemoveDustMarks() override;
+    void OnSequenceAdjustBrightness();
+    void OnSequenceEqualise();
+    void OnSequenceRemoveDust();
+    void OnSequenceHighPass();
+    void OnSequenceLowPass();
+    void OnSequenceNegative();
+    void OnSequenceSimpleThreshold();
+    void OnSequenceModifiedLaplacian();
+    void OnSequenceL3();
+    void OnSequenceU3();
+    void OnSequenceMlulu();
+    void OnSequenceMin3x3();
+    void OnSubtractImages();
+    void OnSequenceSubtractImage();
+    void OnSquareOfDifferences();
+    void OnSquareOfDifferencesCurrent();
+    void OnDeleteSelected();
+    void OnDeleteNonselected();
+    void OnUpdateDeleteFrames(CCmdUI* cmd);
+    void OnFftPerPixel();
+    void OnColourPlanesToRgb();
+    void OnSequenceConvertToGrey();
+    void OnFieldCommand();
+    void OnSequenceDuplicateImage();
+    void OnUpdateDynacapCommand(CCmdUI* cmd);
+    // The mean of the range (divisions 0) or the mean of the best-focused frames in
+    // divisions x divisions tiles, in a new image document.
+    void MakeAverage(int32_t divisions);
+    void OnAverageWholeSequence();
+    void OnAverageAllInFocus();
+    void OnRmsOfSequence();
+    void OnSpeedByRms();
+    void OnCalculateFluxConcSpeed();
+    void OnFocusCheck();
+
     // The frame rate and the playback interval it gives; fps must pass usableFps.
     void setFps(double fps) {
         m_fps = fps;
@@ -138,5 +192,10 @@ public:
 private:
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
+    void SequenceWindowFilter(bool highPass);
+    void SquareDifferences(bool toCurrent);
+    void DeleteFrames(bool keepRange);
+    // The movie's new frames shown: path, frame 0, modified, views.
+    void AfterNewFrames();
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
 };

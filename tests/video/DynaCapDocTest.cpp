@@ -540,7 +540,7 @@ TEST_F(DynaCapDocTest, DialogsAndToggles) {
     EXPECT_EQ(doc.m_lastSelected, 2);
 
     script.answerDialog<CPlaybackDlg>([](CPlaybackDlg& d) {
-        EXPECT_EQ(d.m_interval, 20);
+        EXPECT_EQ(d.m_interval, 83) << "the properties' 12 frames a second";
         d.m_interval = 100;
     });
     doc.OnPlaybackInterval();

@@ -19,6 +19,21 @@ template <class T, size_t... N> constexpr auto joined(const std::array<T, N>&...
     return out;
 }
 
+// part with extra put right after the item of id after (which must be there).
+template <size_t N, size_t M>
+constexpr auto insertedAfter(const std::array<MenuEntry, N>& part, unsigned after,
+                             const std::array<MenuEntry, M>& extra) {
+    std::array<MenuEntry, N + M> out{};
+    size_t at = 0;
+    for (const MenuEntry& e : part) {
+        out[at++] = e;
+        if (e.kind == MenuEntry::Kind::item && e.id == after)
+            for (const MenuEntry& x : extra)
+                out[at++] = x;
+    }
+    return out;
+}
+
 constexpr auto kFileToImport = std::to_array<MenuEntry>({
     popup("&File"),
     item(ID_SELECT_SUBJECT, "Select Subject..."),
@@ -306,9 +321,37 @@ constexpr auto kImageMenu =
 // The video windows' menu bar: the image windows' with the AVI export and the sequence's
 // own controls.
 constexpr auto kVideoFileItems = std::to_array<MenuEntry>({
+    item(ID_FILE_IMPORT_AVI, "Import AVI..."),
     item(ID_FILE_IMPORT_DIMENSIONS, "Import Dimensions..."),
     item(ID_EXPORT_AVI, "Export as &AVI..."),
 });
+
+// The sequence's own Edit items: its range, its properties and the frame deletions.
+constexpr auto kVideoEdit =
+    insertedAfter(kImageEdit, ID_EDIT_NOTES,
+                  std::to_array<MenuEntry>({
+                      separator(),
+                      item(ID_EDIT_SELECT_IMAGES, "Select images..."),
+                      item(ID_EDIT_PROPERTIES, "Properties"),
+                      item(ID_EDIT_DELETE_SELECTED_IMAGES, "Delete selected images"),
+                      item(ID_EDIT_DELETE_NONSELECTED_IMAGES, "Delete nonselected images"),
+                  }));
+
+// The sequence's averages in Tools, and its settings after the image ones.
+constexpr auto kVideoViewToolsSettings =
+    joined(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
+                         std::to_array<MenuEntry>({
+                             separator(),
+                             item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
+                             item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
+                         })),
+           std::to_array<MenuEntry>({
+               separator(),
+               item(ID_SETTINGS_PLAYBACK_SKIP, "Playback frame skip..."),
+               item(ID_SETTINGS_DIRECTORIES, "Directories..."),
+               item(ID_SETTINGS_COMPRESS_VIDEO, "compress video output"),
+               item(ID_SETTINGS_CALCULATE_VELOCITIES, "Calculate Velocities"),
+           }));
 
 constexpr auto kVideoControls = std::to_array<MenuEntry>({
     popup("&Controls"),
@@ -332,7 +375,7 @@ constexpr auto kVideoControls = std::to_array<MenuEntry>({
 });
 
 constexpr auto kVideoMenu =
-    joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
+    joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kVideoEdit, kViewItems, kVideoViewToolsSettings,
            kEnd, kVideoControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
 constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
@@ -510,6 +553,7 @@ constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
                                                    {"S", ID_PLAY_SLOWER},
                                                    {"Right", ID_STEP_FORWARD},
                                                    {"Left", ID_STEP_BACK},
+                                                   {"Ctrl+F", ID_CALCULATE_FLUX_CONC_SPEED},
                                                }));
 
 // Keys of the live-video window: the image windows' and the camera's own.

@@ -10,12 +10,13 @@
 
 #include "imagecore/ui/ZZimageQt.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "video/DynaCapDoc.h"
 #include "video/DynaCapViewLogic.h"
 
 class CDynaCapDoc;
 class QScrollBar;
 
-class CDynaCapView : public ZBasicView, protected DynaCapViewHost {
+class CDynaCapView : public ZBasicView, protected DynaCapViewHost, public IPassRedraw {
     Q_OBJECT
     DECLARE_DYNAMIC(CDynaCapView)
 public:
@@ -28,6 +29,8 @@ public:
     bool playing() const { return m_logic.playing(); }
 
     void OnInitialUpdate() override;
+    // A processing pass shows each frame it leaves.
+    void RedrawNow() override { repaint(); }
     void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
     void OnDraw(QPainter& painter, bool printing) override;
     void DrawImage(QPainter& painter, const QRect& exposed) override;

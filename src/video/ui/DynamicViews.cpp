@@ -18,6 +18,7 @@
 #include "video/ui/DynaCapView.h"
 #include "video/ui/FtpDialogsQt.h"
 #include "video/ui/OpenCytoscanDlgQt.h"
+#include "video/ui/SequenceStatisticsDlgsQt.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -111,6 +112,7 @@ void registerDynamicViews() {
     registerDataDialog<VideoPropertiesDlgQt, CVideoPropertiesDlg>();
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
+    registerSequenceStatisticsDialogs();
     registerAviExportDialog();
     registerOpenCytoscanDialog();
     registerFtpDialogs();

@@ -38,6 +38,7 @@
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/KeyTables.h"
 #include "support/MenuPaths.h"
 #include "support/QtTestEnvironment.h"
 
@@ -135,22 +136,6 @@ const std::set<unsigned> kDisabledByRule = {ID_VIEW_LINEAR_INTENSITY};
 // import). Until they are there, they are only required to be reachable; once a handler
 // answers, they are held to everything the others are.
 const std::set<unsigned> kHandledElsewhere = {ID_FILE_EXPORT, ID_FILE_IMPORT};
-
-std::string keyText(const char* key) {
-    return QKeySequence(QString::fromLatin1(key)).toString().toStdString();
-}
-
-// The keys a window answers to: its own table's, and the main window's keys it does not claim.
-std::map<std::string, unsigned> effectiveKeys(unsigned ownTable) {
-    std::map<std::string, unsigned> keys;
-    if (auto main = acceleratorTable(IDR_MAINFRAME))
-        for (const Accelerator& a : *main)
-            keys[keyText(a.key)] = a.id;
-    if (auto own = acceleratorTable(ownTable))
-        for (const Accelerator& a : *own)
-            keys[keyText(a.key)] = a.id;
-    return keys;
-}
 
 std::set<unsigned> mainToolbarCommands() {
     std::set<unsigned> ids;

@@ -1,0 +1,336 @@
+// The video window's command table as the program registers and routes it: every sequence
+// command is reachable from the video window's menu bar, its keys or the command pop-up,
+// and reaches a handler of the video document through the main window's routing; the Edit
+// commands reach the sequence, not only the frame on screen. Then each family once through
+// the real view.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "charts/ReviewDoc.h"
+#include "charts/ZchartDoc.h"
+#include "imagecore/Movie.h"
+#include "imagedoc/ProcessDlgs.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/InputDlg.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "signal/ZZTrace.h"
+#include "support/ImageWindowFixture.h"
+#include "support/KeyTables.h"
+#include "support/MenuPaths.h"
+#include "support/QtTestEnvironment.h"
+#include "support/SyntheticMovie.h"
+#include "video/DynaCapDoc.h"
+#include "video/SequenceStatisticsDlgs.h"
+#include "video/ui/DynaCapView.h"
+#include "video/ui/DynamicViews.h"
+
+namespace {
+
+constexpr const char* kVideoDocString =
+    "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
+constexpr const char* kChartDocString = "\nChart\nChart\nCharts (*.zz1)\n.zz1\nVantrel.Chart\nVantrel Chart";
+
+enum class Way { menu, key, commandMenu };
+struct Road {
+    Way way;
+    const char* where;
+};
+struct VideoCommand {
+    unsigned id;
+    std::vector<Road> roads;
+};
+
+// Ids as the commands are numbered, so a wrong number in commands.h shows too.
+const std::vector<VideoCommand>& videoCommands() {
+    static const std::vector<VideoCommand> commands = {
+        {32896, {{Way::menu, "File/Import AVI..."}}},
+        {32857, {{Way::menu, "File/Export as AVI..."}}},
+        {33064, {{Way::commandMenu, "Command menu/Export uncompressed avi"}}},
+        {32788, {{Way::menu, "Edit/Adjust brightness/contrast"}}},
+        {32853, {{Way::menu, "Edit/Equalise"}}},
+        {32966, {{Way::menu, "Edit/Remove single dust mark"}}},
+        {32894, {{Way::menu, "Edit/Filters/High pass filter"}}},
+        {32916, {{Way::menu, "Edit/Filters/Low pass filter"}}},
+        {32906, {{Way::menu, "Edit/Negative"}}},
+        {33080, {{Way::menu, "Edit/Filters/Modified Laplacian"}}},
+        {33083, {{Way::menu, "Edit/Filters/L3"}}},
+        {33084, {{Way::menu, "Edit/Filters/U3"}}},
+        {33086, {{Way::menu, "Edit/Filters/MLULU"}}},
+        {33112, {{Way::menu, "Edit/Filters/Min3x3"}}},
+        {33005, {{Way::menu, "Edit/Simple threshold"}}},
+        {32809, {{Way::menu, "Edit/Convert to grey"}}},
+        {32841, {{Way::menu, "Edit/Duplicate image in new window"}}},
+        {33020, {{Way::menu, "Edit/Subtract image"}}},
+        {32822, {{Way::menu, "Edit/Delete selected images"}}},
+        {32823, {{Way::menu, "Edit/Delete nonselected images"}}},
+        {32957, {{Way::menu, "Edit/Properties"}}},
+        {32981, {{Way::menu, "Edit/Select images..."}}},
+        {32923, {{Way::commandMenu, "Command menu/Processing/Merge into frames"}}},
+        {33010, {{Way::commandMenu, "Command menu/Processing/Split images into fields"}}},
+        {33022, {{Way::commandMenu, "Command menu/Processing/Switch field order"}}},
+        {33023, {{Way::commandMenu, "Command menu/Processing/Switch lines"}}},
+        {33019, {{Way::commandMenu, "Command menu/Processing/Subtract images"}}},
+        {33011, {{Way::commandMenu, "Command menu/Processing/Square of differences"}}},
+        {33095, {{Way::commandMenu, "Command menu/Processing/Square of differences to current image"}}},
+        {32864, {{Way::commandMenu, "Command menu/Processing/FFT per pixel sequence"}}},
+        {32947, {{Way::commandMenu, "Command menu/Processing/Colour Planes to RGB"}}},
+        {32781,
+         {{Way::menu, "Tools/Average whole sequence"},
+          {Way::commandMenu, "Command menu/Processing/Average whole sequence"}}},
+        {33078, {{Way::menu, "Tools/Average all in focus"}}},
+        {32968, {{Way::commandMenu, "Command menu/Processing/rms of whole sequence"}}},
+        {33009, {{Way::commandMenu, "Command menu/Processing/Speed by rms"}}},
+        {32872, {{Way::key, "Ctrl+F"}}},
+        {32874, {{Way::commandMenu, "Command menu/Focus check video"}}},
+        {32948, {{Way::menu, "Settings/Playback frame skip..."}}},
+        {32832, {{Way::menu, "Settings/Directories..."}}},
+        {32804, {{Way::menu, "Settings/compress video output"}}},
+        {32791, {{Way::menu, "Settings/Calculate Velocities"}}},
+        {33014, {{Way::key, "Left"}}},
+        {33016, {{Way::key, "Right"}}},
+    };
+    return commands;
+}
+
+// The video commands other work builds (movement correction, flow, panorama): reported
+// until their handlers land.
+const std::set<unsigned> kBuiltElsewhere = {32777, 32863, 33076};
+
+std::map<std::string, unsigned> menuPaths(unsigned id) {
+    auto table = menuTable(id);
+    return table ? menuItemsByPath(*table) : std::map<std::string, unsigned>();
+}
+
+class VideoCommandTable : public ImageWindowFixture {
+protected:
+    void SetUp() override {
+        ImageWindowFixture::SetUp();
+        frame->resize(900, 700);
+        tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
+        app->AddDocTemplate(tmpl);
+        registerDynamicViews();
+        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
+        theChartTemplate = new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
+        theProfile.WriteString("directories", "tempdir", dir.path().c_str());
+        dynacapEN = 1;
+    }
+    void TearDown() override {
+        app->docManager().CloseAllDocuments(false);
+        for (CDocument* d : charts)
+            delete d;
+        delete theChartTemplate;
+        theChartTemplate = nullptr;
+        ImageWindowFixture::TearDown();
+        unregisterViewFactory("CDynaCapDoc");
+    }
+
+    // A ".dvt" over a ".mve" of count 32 x 24 frames; frame i is grey level 10 i + x.
+    std::string writeSequence(int count) {
+        CZZMovie movie;
+        recordMovie(movie, count, 32, 24, [](int i, int x, int) { return 10 * i + x; });
+        const std::string mve = dir.file("seq.mve");
+        EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
+        CDynaCapDoc doc;
+        doc.m_bAutoDelete = false;
+        EXPECT_TRUE(doc.OnNewDocument());
+        EXPECT_EQ(doc.OpenMovie(mve), 1);
+        doc.m_fps = 20.0;
+        const std::string dvt = dir.file("seq.dvt");
+        EXPECT_TRUE(doc.OnSaveDocument(dvt));
+        doc.OnCloseDocument();
+        return dvt;
+    }
+
+    CDynaCapView* open(int count) {
+        CDocument* doc = tmpl->OpenDocumentFile(writeSequence(count), true);
+        if (doc == nullptr || doc->views().size() != 1) return nullptr;
+        processFor(0);
+        return dynamic_cast<CDynaCapView*>(doc->views().front());
+    }
+
+    // Each reduction's window becomes the active one: the video's is brought back first.
+    bool sendToVideo(CDynaCapView& view, unsigned id) {
+        view.GetParentFrame()->ActivateFrame();
+        processFor(0);
+        return frame->GetActiveView() == &view && frame->SendCommand(id);
+    }
+
+    bool hasHandler(unsigned id) {
+        CCmdUI probe(id);
+        probe.m_bProbe = true;
+        return frame->OnCmdMsg(id, &probe);
+    }
+
+    // The image documents open now, by title.
+    std::map<std::string, ZBasicDoc*> imageDocuments() {
+        std::map<std::string, ZBasicDoc*> out;
+        for (CDocument* d : theImageTemplate->documents())
+            if (auto* z = dynamic_cast<ZBasicDoc*>(d)) out[z->GetTitle()] = z;
+        return out;
+    }
+
+    CDocTemplate* tmpl = nullptr;
+    std::vector<CDocument*> charts;
+};
+
+} // namespace
+
+TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
+    CDynaCapView* view = open(4);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(frame->GetActiveView(), view);
+    const std::map<std::string, unsigned> menu = menuPaths(IDR_VIDEO);
+    const std::map<std::string, unsigned> popup = menuPaths(IDR_POPUP_TEST);
+    const std::map<std::string, unsigned> keys = effectiveKeys(IDR_VIDEO);
+    EXPECT_EQ(menuPaths(IDR_AVI_VIDEO), menu) << "an AVI opens in the same window";
+    for (const VideoCommand& c : videoCommands()) {
+        SCOPED_TRACE(c.id);
+        for (const Road& r : c.roads) {
+            const std::map<std::string, unsigned>* where = nullptr;
+            switch (r.way) {
+            case Way::menu:
+                where = &menu;
+                break;
+            case Way::commandMenu:
+                where = &popup;
+                break;
+            case Way::key: {
+                auto it = keys.find(keyText(r.where));
+                ASSERT_NE(it, keys.end()) << "no key " << r.where;
+                EXPECT_EQ(it->second, c.id) << "key " << r.where;
+                continue;
+            }
+            }
+            auto it = where->find(r.where);
+            ASSERT_NE(it, where->end()) << "no item " << r.where;
+            EXPECT_EQ(it->second, c.id) << r.where;
+        }
+        EXPECT_TRUE(hasHandler(c.id)) << "no handler";
+    }
+    // The sequence statistics and spectra follow the module switch.
+    dynacapEN = 0;
+    for (unsigned id : {32968u, 33009u, 33011u, 32864u})
+        EXPECT_FALSE(frame->QueryCommand(id).m_bEnabled) << id;
+    dynacapEN = 1;
+    for (unsigned id : {32968u, 33009u, 33011u, 32864u})
+        EXPECT_TRUE(frame->QueryCommand(id).m_bEnabled) << id;
+    for (unsigned id : kBuiltElsewhere)
+        if (!hasHandler(id)) std::cout << "[ note ] video command " << id << " waits for its handler\n";
+}
+
+// Negative from the menu inverts every frame of the sequence, not only the one on screen,
+// and the view shows the new movie's frame 0.
+TEST_F(VideoCommandTable, EditCommandsReachEveryFrame) {
+    CDynaCapView* view = open(4);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_NEGATIVE));
+    CZZMovie& movie = *doc.Movie();
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(movie.setCurrentFrame(i)->row(3)[5], 255 - (10 * i + 5)) << i;
+    movie.firstFrame();
+    EXPECT_EQ(doc.GetImage(), movie.currentImage());
+    EXPECT_NE(doc.m_notes.find("Invert"), std::string::npos);
+
+    script.answerDialog<CFilterWindowDlg>([](CFilterWindowDlg& d) { d.m_size = 3; });
+    ASSERT_TRUE(frame->SendCommand(ID_FILTER_HIGH_PASS));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve")) << "a file an earlier pass wrote is rewritten";
+    EXPECT_NE(doc.m_notes.find("High pass (3x3)"), std::string::npos);
+}
+
+// The reductions open new documents named after the video and its range.
+TEST_F(VideoCommandTable, ReductionsOpenNamedDocuments) {
+    CDynaCapView* view = open(8);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    const std::string title = doc.GetTitle();
+
+    ASSERT_TRUE(sendToVideo(*view, ID_AVERAGE_WHOLE_SEQUENCE));
+    std::map<std::string, ZBasicDoc*> docs = imageDocuments();
+    ASSERT_TRUE(docs.count(title + "Av0-8")) << "average";
+    EXPECT_EQ(docs[title + "Av0-8"]->GetImage()->row(0)[3], 38) << "the mean of 10 i + 3 over eight frames";
+
+    doc.m_firstSelected = 2;
+    doc.m_lastSelected = 6;
+    ASSERT_TRUE(sendToVideo(*view, ID_RMS_OF_SEQUENCE));
+    docs = imageDocuments();
+    ASSERT_TRUE(docs.count(title + "rms2to6"));
+    // 10 i over i = 2..5: deviation sqrt(125) = 11.18.
+    EXPECT_EQ(docs[title + "rms2to6"]->GetImage()->row(4)[4], 11);
+
+    script.answerDialog<CInputDlg>([](CInputDlg& d) {
+        EXPECT_EQ(d.m_value, "5");
+        d.m_value = "0";
+    });
+    ASSERT_TRUE(sendToVideo(*view, ID_AVERAGE_ALL_IN_FOCUS));
+    EXPECT_TRUE(imageDocuments().count(title + "Av2-6")) << "0 tiles is the plain average";
+    EXPECT_EQ(theProfile.GetStringStd("focus", "divs", ""), "0");
+
+    script.answerDialog<CFcfParametersDlg>([](CFcfParametersDlg& d) {
+        EXPECT_DOUBLE_EQ(d.m_values.threshold, 2.0);
+        EXPECT_DOUBLE_EQ(d.m_values.gain, 5.0);
+        d.m_values.gain = 4.0;
+    });
+    ASSERT_TRUE(sendToVideo(*view, ID_SPEED_BY_RMS));
+    docs = imageDocuments();
+    ASSERT_TRUE(docs.count(title + "SpeedBy-rms2to6"));
+    EXPECT_EQ(docs[title + "SpeedBy-rms2to6"]->m_paletteIndex, 1);
+    EXPECT_DOUBLE_EQ(theProfile.GetDouble("fcf", "gain", 0.0), 4.0);
+
+    // Too short for 2 x 16 frames: a copy of the current frame under its name.
+    script.acceptDialog<CFcfSpectrumDlg>();
+    ASSERT_TRUE(sendToVideo(*view, ID_CALCULATE_FLUX_CONC_SPEED));
+    docs = imageDocuments();
+    ASSERT_TRUE(docs.count("FCF_of_" + title));
+    EXPECT_EQ(docs["FCF_of_" + title]->GetImage()->row(0)[7], 7);
+
+    // The frame on screen in a window of its own, named with its number.
+    doc.Movie()->goToFrame(7);
+    doc.UpdateCurrentImage();
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_DUPLICATE_IMAGE));
+    docs = imageDocuments();
+    ASSERT_TRUE(docs.count("seq-0007-copy"));
+    EXPECT_EQ(docs["seq-0007-copy"]->GetImage()->row(0)[7], 77);
+    EXPECT_EQ(doc.GetTitle(), title);
+}
+
+TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
+    CDynaCapView* view = open(6);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    doc.m_firstSelected = 1;
+    doc.m_lastSelected = 4;
+    // Measures two pixels apart see the ramp's steps of 2.
+    theProfile.WriteInt("autofocuscontrol", "focusgap", 2);
+    theProfile.WriteInt("autofocuscontrol", "focusthreshold", 1);
+    ASSERT_TRUE(frame->SendCommand(ID_FOCUS_CHECK));
+    ZchartDoc* chart = nullptr;
+    for (CDocument* d : theChartTemplate->documents())
+        chart = dynamic_cast<ZchartDoc*>(d);
+    ASSERT_NE(chart, nullptr);
+    charts.push_back(chart);
+    EXPECT_EQ(chart->GetTitle(), "seq_Focus_check");
+    const char* names[] = {"focus1", "focus2", "focus3", "x", "y"};
+    for (int k = 0; k < 5; ++k) {
+        ZZTrace* t = chart->content.TraceAt(k);
+        ASSERT_NE(t, nullptr) << k;
+        EXPECT_EQ(t->name, names[k]);
+        EXPECT_EQ(t->data->count, 6u);
+        EXPECT_DOUBLE_EQ(t->sampleInterval, 0.05);
+        EXPECT_EQ(t->xUnits, "secs");
+        EXPECT_EQ(t->yGroup, k < 3 ? 1 : 2);
+    }
+    ZZTrace* gradient = chart->content.TraceAt(0);
+    EXPECT_GT(gradient->data->getValue(0), 0.0) << "a ramp has a gradient";
+    EXPECT_EQ(gradient->data->getValue(3), 0.0) << "past the range";
+}
