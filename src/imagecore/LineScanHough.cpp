@@ -178,8 +178,8 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p) {
     return peaks;
 }
 
-std::vector<SlopeSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g) {
-    std::vector<SlopeSegment> segments;
+std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g) {
+    std::vector<HoughSegment> segments;
     const double dtheta = HoughAngleStep(g.thetaMin);
     const double R = g.scanRows, W = g.scanWidth, dt = g.dt;
     const double yMax = W * g.yScale;
@@ -190,7 +190,7 @@ std::vector<SlopeSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const 
         const double theta = steps * dtheta;
         const double rhoP = g.rhoMax - pt.y;
         const double c = std::cos(theta), s = std::sin(theta), t = std::tan(theta);
-        SlopeSegment seg;
+        HoughSegment seg;
         seg.x1 = (R - c * rhoP - s * rhoP * t) * dt;
         seg.y1 = 0.0;
         seg.x2 = (R - c * rhoP + (W - s * rhoP) * t) * dt;

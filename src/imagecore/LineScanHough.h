@@ -73,7 +73,7 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p);
 
 // A line through the scan as the segment table keeps it: x time in seconds
 // from the oldest row, y position along the line in calibrated units.
-struct SlopeSegment {
+struct HoughSegment {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     // (y2 - y1) / (x2 - x1).
     double velocity() const { return (y2 - y1) / (x2 - x1); }
@@ -90,4 +90,4 @@ struct HoughGeometry {
 
 // One segment per peak across the whole line, at most 1000. A peak at theta 0
 // (a line across one instant) has no finite slope and gives no segment.
-std::vector<SlopeSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);
+std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);

@@ -17,6 +17,10 @@
 IMPLEMENT_DYNCREATE(ZlineScanBaseDoc, ZchartDoc)
 
 BEGIN_MESSAGE_MAP(ZlineScanBaseDoc, ZchartDoc)
+ON_COMMAND(ID_CALCULATE_VELOCITY, OnCalculateVelocity)
+ON_UPDATE_COMMAND_UI(ID_CALCULATE_VELOCITY, OnUpdateCalculateVelocity)
+ON_COMMAND(ID_LINESCAN_CORRELATE, OnCorrelateTraces)
+ON_COMMAND(ID_CALCULATE_HOUGH, OnCalculateHough)
 ON_COMMAND(ID_EDIT_DELETE_ALL_SLOPES, OnDeleteAllSlopes)
 ON_COMMAND(ID_SETTINGS_USE_INTERLACE, OnUseInterlace)
 ON_UPDATE_COMMAND_UI(ID_SETTINGS_USE_INTERLACE, OnUpdateUseInterlace)
@@ -110,6 +114,16 @@ void ZlineScanBaseDoc::ReadSettings() {
     LineScanSettings s;
     loadSettings(lineScanSettingsTable(), s, defaults);
     takeSettings(s);
+}
+
+void ZlineScanBaseDoc::WriteCbvParameterSettings() const {
+    LineScanSettings s = currentSettings();
+    s.coeflimit = coeflimit * 1000.0; // not truncated: the dialog's value as entered
+    using L = LineScanSettings;
+    saveSettingRows(lineScanSettingsTable(), s,
+                    {&L::coeflimit, &L::gap, &L::filter, &L::hipass, &L::smoothing, &L::use2D, &L::zeropeak,
+                     &L::correl2velo, &L::correlpeakwindow, &L::dohough, &L::houghdifthreshold, &L::houghmin,
+                     &L::houghthreshold, &L::houghtol, &L::noofpoints, &L::cbvmethod, &L::houghlowpass});
 }
 
 double ZlineScanBaseDoc::CameraFrameRate() const {

@@ -14,11 +14,12 @@
 #include "charts/ZchartDoc.h"
 #include "linescan/LineScanSettings.h"
 #include "linescan/SlopeSegments.h"
-#include "signal/CdoubleVect.h"
+#include "signal/LineScanCorrelation.h"
 
 class C2DTrace;
 class CResultRecord;
 class ZliveChartDoc;
+struct HoughParams;
 
 // The chart of the average velocity against the correlation limit; cleared when it closes.
 extern ZliveChartDoc* theCbvLimitChart;
@@ -49,6 +50,9 @@ public:
     void Serialize(CArchive& ar) override;
 
     void ReadSettings();
+    // The values the CBV calculation parameters dialog sets, and the method, lags and
+    // Hough blur beside them, written to the settings.
+    void WriteCbvParameterSettings() const;
     // The camera's frame rate, which scales the velocity traces' display.
     virtual double CameraFrameRate() const;
 
@@ -77,6 +81,22 @@ public:
     void SortSegments() { segments.Sort(); }
     void DeleteAllSegments();
 
+    // ---- velocities (the correlation and Hough units over the document's traces)
+    void CorrelateLine(int row);
+    void PerLineCorrelation(int row);
+    void TwoLineCorrelation(int row1, int row2);
+    void RecalculateAll();
+    void PrepareHoughTrace(int w);
+    void HoughAccumulate(C2DTrace* source);
+    void HoughToSlopes();
+    // The traces and settings as the velocity units take them.
+    LineScanTraces velocityTraces() const;
+    LineScanCorrelationParams correlationParams() const;
+    HoughParams houghParams() const;
+    // A review chart holding a copy of the scan (*copy), for the spectral velocity; null
+    // without a scan or a chart.
+    ZchartDoc* OpenScanInReview(ZZTrace** copy);
+
     // ---- results and post-processing
     void PostProcess();
     void CbvVsCorrelationLimit();
@@ -89,6 +109,10 @@ public:
     void SlopeSummary(CResultRecord* record) const;
 
     // ---- commands
+    void OnCalculateVelocity();
+    void OnUpdateCalculateVelocity(CCmdUI* cmd);
+    void OnCorrelateTraces();
+    void OnCalculateHough();
     void OnDeleteAllSlopes();
     void OnUseInterlace();
     virtual void OnUpdateUseInterlace(CCmdUI* cmd);
@@ -116,7 +140,8 @@ public:
     bool hipass = true;
     bool use2D = false;
     C2DTrace* difference = nullptr;
-    CdoubleVect background;
+    // The running background of the high-pass and the correlation's work rows.
+    LineScanCorrelationState correlationState;
     double smoothing = 0.05;
     double lineDistance = 1.0;
     bool subtracting = false;

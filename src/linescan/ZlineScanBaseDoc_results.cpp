@@ -56,7 +56,12 @@ void ZlineScanBaseDoc::PostProcess() {
         ShowCbvCorrelationChart();
         UpdateCbvCorrelationChart();
     }
-    if (!dohough && hough != nullptr) hough->hidden = true;
+    if (dohough) {
+        OnCalculateHough();
+        HoughToSlopes();
+    } else if (hough != nullptr) {
+        hough->hidden = true;
+    }
     if (correl2velo) CorrelationToSlopes();
 }
 

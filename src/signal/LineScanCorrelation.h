@@ -65,6 +65,12 @@ struct LineScanCorrelationState {
 
 namespace linescan {
 
+// The one-line correllogram's width for a scan of `points` points: one column
+// per shift it holds.
+constexpr int32_t CorrelogramWidth(int32_t points) {
+    return points / 2;
+}
+
 // ---- kernels on plain rows
 
 // difference := x - background + 64; background += smoothing (x - background).

@@ -103,7 +103,7 @@ TEST(LineScanHoughTest, SegmentsCrossTheWholeLineOnThePeaksLine) {
     g.scanRows = 200, g.scanWidth = 100, g.yScale = 2.0, g.dt = 0.01, g.rhoMax = HoughRhoMax(200, 100);
     g.thetaMin = 0.3;
     const CPoint peak(255 - 64, 150);
-    const std::vector<SlopeSegment> s = HoughToSlopes({peak, CPoint(255, 40)}, g);
+    const std::vector<HoughSegment> s = HoughToSlopes({peak, CPoint(255, 40)}, g);
     ASSERT_EQ(s.size(), 1u); // theta 0 has no finite slope
     const double theta = 64 * HoughAngleStep(0.3), rhoP = g.rhoMax - 150;
     EXPECT_EQ(s[0].y1, 0.0);
@@ -145,7 +145,7 @@ TEST(LineScanHoughTest, TheSourceIsTheDifferenceUnlessTheBandIsHighPassed) {
 namespace {
 
 struct HoughRun {
-    std::vector<SlopeSegment> segments;
+    std::vector<HoughSegment> segments;
     double median = 0;
 };
 
@@ -162,7 +162,7 @@ HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass) {
     HoughRun r;
     r.segments = HoughToSlopes(FindHoughPeaks(*h, p), g);
     std::vector<double> v;
-    for (const SlopeSegment& s : r.segments)
+    for (const HoughSegment& s : r.segments)
         v.push_back(s.velocity());
     r.median = medianOf(v);
     return r;

@@ -11,13 +11,13 @@
 
 namespace {
 
-class LineScanTraces : public ChartFixture {};
+class LineScanTraceSet : public ChartFixture {};
 
 } // namespace
 
 // Rows that hold whole lines are kept as they are; rows with a remainder are cut to the
 // whole lines they hold, sample for sample; a line wider than the rows is refused.
-TEST_F(LineScanTraces, ABandBecomesTheScanSourceKeepingItsSamples) {
+TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
     struct Case {
         uint16_t width;
         int lineWidth;
@@ -68,7 +68,7 @@ TEST_F(LineScanTraces, ABandBecomesTheScanSourceKeepingItsSamples) {
 }
 
 // Choosing another band replaces the previous one; choosing it again keeps it.
-TEST_F(LineScanTraces, ANewSourceReplacesTheOldBand) {
+TEST_F(LineScanTraceSet, ANewSourceReplacesTheOldBand) {
     TestScanDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     C2DTrace* first = handMadeBand(20, 10);
@@ -89,7 +89,7 @@ TEST_F(LineScanTraces, ANewSourceReplacesTheOldBand) {
     EXPECT_EQ(doc.lineWidth, 2);
 }
 
-TEST_F(LineScanTraces, TracesAdvanceTogetherEverySamplePeriodFields) {
+TEST_F(LineScanTraceSet, TracesAdvanceTogetherEverySamplePeriodFields) {
     TestScanDoc doc;
     C2DTrace* band = startScan(doc, 10, 6, 2);
     ASSERT_NE(band, nullptr);
@@ -116,7 +116,7 @@ TEST_F(LineScanTraces, TracesAdvanceTogetherEverySamplePeriodFields) {
         EXPECT_EQ(h, 0u); // round the ring of 10
 }
 
-TEST_F(LineScanTraces, ATraceDeletedFromTheChartLeavesNoPointer) {
+TEST_F(LineScanTraceSet, ATraceDeletedFromTheChartLeavesNoPointer) {
     TestScanDoc doc;
     ASSERT_NE(startScan(doc, 10, 6, 2), nullptr);
     ASSERT_NE(doc.cbv, nullptr);
@@ -131,7 +131,7 @@ TEST_F(LineScanTraces, ATraceDeletedFromTheChartLeavesNoPointer) {
     doc.PostProcess(); // nothing left to work on
 }
 
-TEST_F(LineScanTraces, DerivedUnitsFollowTheScan) {
+TEST_F(LineScanTraceSet, DerivedUnitsFollowTheScan) {
     TestScanDoc doc;
     ASSERT_NE(startScan(doc, 10, 8, 1), nullptr);
     doc.scanTrace->setScale(0.5);
@@ -151,7 +151,7 @@ TEST_F(LineScanTraces, DerivedUnitsFollowTheScan) {
 
 // The correlation limit is kept x1000 as a whole number; the Hough thresholds are read
 // as numbers and truncated; the method starts at one line when the file has none.
-TEST_F(LineScanTraces, SettingsAreReadAsTheSettingsFileKeepsThem) {
+TEST_F(LineScanTraceSet, SettingsAreReadAsTheSettingsFileKeepsThem) {
     theProfile.WriteString("correlation", "coeflimit", "350");
     theProfile.WriteString("linescan", "houghthreshold", "72.9");
     theProfile.WriteString("linescan", "correltol", "12.5");
@@ -179,7 +179,7 @@ TEST_F(LineScanTraces, SettingsAreReadAsTheSettingsFileKeepsThem) {
 }
 
 // The scan itself made the band: it keeps its rows, and a new scan is made from it.
-TEST_F(LineScanTraces, TheScanChosenAsTheBandKeepsItsRows) {
+TEST_F(LineScanTraceSet, TheScanChosenAsTheBandKeepsItsRows) {
     TestScanDoc doc;
     C2DTrace* band = startScan(doc, 10, 12, 1);
     ASSERT_NE(band, nullptr);

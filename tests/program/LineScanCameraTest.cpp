@@ -132,9 +132,9 @@ TEST(LineScanCameraTest, HoughOnTheHighPassedScanRecoversTheCellSpeeds) {
         HoughAccumulate(*HoughSource(d.t, d.p), hough, p);
         HoughGeometry g;
         g.scanRows = kRows, g.scanWidth = kPoints, g.dt = 1 / kFps, g.rhoMax = H, g.thetaMin = p.thetaMin;
-        const std::vector<SlopeSegment> segments = HoughToSlopes(FindHoughPeaks(hough, p), g);
+        const std::vector<HoughSegment> segments = HoughToSlopes(FindHoughPeaks(hough, p), g);
         std::vector<double> v;
-        for (const SlopeSegment& sg : segments)
+        for (const HoughSegment& sg : segments)
             v.push_back(sg.velocity());
         const double got = medianOf(v);
         report("hough", cs.speeds[i], got);

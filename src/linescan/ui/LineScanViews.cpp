@@ -1,7 +1,7 @@
 #include "linescan/ui/LineScanViews.h"
 
-#include "charts/ui/ZchartView.h"
 #include "linescan/ZlineScanBaseDoc.h"
+#include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
@@ -19,7 +19,8 @@ void registerLineScanViews() {
                             }
                             setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
                                 auto* scan = dynamic_cast<ZlineScanBaseDoc*>(&doc);
-                                return scan != nullptr ? new ZchartView(*scan) : nullptr;
+                                return scan != nullptr ? new ZlineScanBaseView(*scan) : nullptr;
                             });
                         });
+    registerLineScanCbvParamsDialog();
 }

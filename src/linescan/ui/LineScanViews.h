@@ -1,6 +1,9 @@
 #pragma once
-// The line-scan documents in the program: a stored line scan (".zzl") opens in a chart
-// window, which shows its scan and velocity traces and routes its commands.
+// The line-scan windows in the program: a stored line scan (".zzl") opens in a
+// ZlineScanBaseView, which shows its scan, velocity traces and slope segments and routes
+// its commands; ZlineScanView is the live scan's.
 
 // Call once at start-up.
 void registerLineScanViews();
+// Dialog 8016 (registerLineScanViews does it).
+void registerLineScanCbvParamsDialog();

@@ -486,6 +486,44 @@ constexpr auto kPlainChartMenu =
     joined(kFileToImport, kFileFromCytoscan, kChartEdit, kViewItems, kChartViewItems, kChart2DViewItems, kEnd,
            kChartSettings, kControls, kWindowToLinescan, kWindowFromDimensionListAndHelp);
 
+// The line scans' menu bar: the chart's, with the velocity calculations, the segment
+// editing and the result windows.
+constexpr auto kLineScanEdit =
+    joined(kChartEditToSmoothing, std::to_array<MenuEntry>({
+                                      end(),
+                                      separator(),
+                                      item(ID_EDIT_DELETE_ALL_SLOPES, "Delete all &velocity slopes"),
+                                      item(ID_SET_TRACE_AS_LINESCAN, "Set trace as linescan"),
+                                      end(),
+                                  }));
+constexpr auto kLineScanItems = std::to_array<MenuEntry>({
+    popup("&Calculations"),
+    item(ID_CALCULATE_VELOCITY, "&Calculate velocity"),
+    item(ID_CALCULATE_HOUGH, "Calculate &Hough Velocities"),
+    popup("linescan"),
+    item(ID_LINESCAN_CBV_FFT, "CBV using FFT"),
+    item(ID_LINESCAN_CORRELATE, "correlate"),
+    item(ID_LINESCAN_INTERPOLATE, "&Interpolate..."),
+    end(),
+    item(ID_LINESCAN_SLOPE_VELOCITIES, "linescan slope velocities"),
+    end(),
+    popup("&Settings"),
+    item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
+    item(ID_SETTINGS_CBV_CALC_PARAMETERS, "CBV calculation &parameters..."),
+    item(ID_SETTINGS_USE_INTERLACE, "&Use Interlace"),
+    end(),
+    popup("&Tools"),
+    item(ID_TOOL_DIMENSION_LINES, "Dimension &Lines"),
+    end(),
+});
+constexpr auto kLineScanWindowItems = std::to_array<MenuEntry>({
+    item(ID_WINDOW_CBV_CORRELATION, "cvb vs correlation points"),
+    item(ID_WINDOW_CBV_CORRELATION_LIMIT, "average cbv vs correlation limit"),
+});
+constexpr auto kLineScanMenu = joined(
+    kFileToImport, kFileFromCytoscan, kLineScanEdit, kViewItems, kChartViewItems, kChart2DViewItems, kEnd,
+    kLineScanItems, kControls, kWindowToLinescan, kLineScanWindowItems, kWindowFromDimensionListAndHelp);
+
 // Keys of every chart window while it has the focus. Charts have no undo, so Ctrl+Y is
 // the Clear traces their Edit menu shows (it asks first) rather than the main table's Redo.
 constexpr auto kChartKeys = std::to_array<Accelerator>({
@@ -500,6 +538,12 @@ constexpr auto kTav1Keys = joined(kChartKeys, std::to_array<Accelerator>({
                                                   {"F2", ID_INCREASE_BANDWIDTH},
                                                   {"Shift+F2", ID_DECREASE_BANDWIDTH},
                                               }));
+
+// Keys of a line-scan window: the charts' and the segment editing's.
+constexpr auto kLineScanKeys = joined(kChartKeys, std::to_array<Accelerator>({
+                                                      {"Esc", ID_CANCEL_TOOL},
+                                                      {"Del", ID_EDIT_DELETE},
+                                                  }));
 
 // Keys anywhere in the main window, except where the window with the focus
 // has a key table of its own that holds the key. Several commands share a key
@@ -764,6 +808,8 @@ void RegisterMainFrameResources() {
     registerAccelerators(IDR_CHART, kChartKeys);
     registerMenu(IDR_PROFILE, kPlainChartMenu);
     registerAccelerators(IDR_PROFILE, kChartKeys);
+    registerMenu(IDR_LINESCAN, kLineScanMenu);
+    registerAccelerators(IDR_LINESCAN, kLineScanKeys);
     registerMenu(IDR_XYCHART, kPlainChartMenu);
     registerAccelerators(IDR_XYCHART, kChartKeys);
     registerMenu(IDR_POPUP_DIMENSION, kDimensionPopup);

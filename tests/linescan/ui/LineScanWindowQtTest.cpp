@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <memory>
 
+#include "charts/ReviewDoc.h"
 #include "charts/ui/ChartViews.h"
 #include "charts/ui/ZchartView.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "linescan/ui/LineScanViews.h"
+#include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
@@ -18,7 +23,9 @@
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "signal/C2DTrace.h"
 #include "signal/SignalClasses.h"
+#include "support/LineScanTestSupport.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ScopedProfile.h"
@@ -70,6 +77,15 @@ protected:
         return path;
     }
 
+    // A scan of 64 points a row, 60 rows.
+    std::string writeBandScan() {
+        TestScanDoc doc;
+        EXPECT_NE(startScan(doc, 60, 64, 1), nullptr);
+        const std::string path = dir.file("band.zzl");
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
@@ -78,6 +94,18 @@ protected:
     std::unique_ptr<CBasicMainFrame> frame;
 };
 
+void mouse(QWidget* w, QEvent::Type type, QPoint p) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, QPoint p) {
+    mouse(w, QEvent::MouseButtonPress, p);
+    mouse(w, QEvent::MouseButtonRelease, p);
+}
+
 } // namespace
 
 TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
@@ -85,7 +113,7 @@ TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
     ASSERT_NE(doc, nullptr);
     processFor(0);
     ASSERT_EQ(doc->views().size(), 1u);
-    EXPECT_NE(dynamic_cast<ZchartView*>(doc->views().front()), nullptr);
+    EXPECT_NE(dynamic_cast<ZlineScanBaseView*>(doc->views().front()), nullptr);
     EXPECT_EQ(doc->segmentCount(), 2);
 
     EXPECT_FALSE(frame->SendCommand(ID_SETTINGS_USE_INTERLACE)); // greyed in a stored scan
@@ -100,4 +128,99 @@ TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
     const bool before = doc->showcbvcorrel;
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION));
     EXPECT_NE(doc->showcbvcorrel, before);
+}
+
+// Segments drawn with the mouse in the real view: two clicks make one, the rubber line is
+// painted while the second end moves, Esc drops a half-made one, Del removes the grabbed.
+TEST_F(LineScanWindow, SegmentsAreDrawnWithTheMouseAndEscDropsAHalfMadeOne) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    const std::optional<SegmentPixelMap> map = view->segmentMap();
+    ASSERT_TRUE(map.has_value());
+    const QRect chart = view->chartArea();
+    const QPoint p1(chart.left() + 20, chart.top() + chart.height() / 2), p2 = p1 + QPoint(40, -20);
+
+    ASSERT_TRUE(frame->SendCommand(ID_TOOL_DIMENSION_LINES));
+    CCmdUI state(ID_TOOL_DIMENSION_LINES);
+    ASSERT_TRUE(view->OnCmdMsg(ID_TOOL_DIMENSION_LINES, &state));
+    EXPECT_EQ(state.m_nCheck, 1);
+    click(view, p1);
+    ASSERT_EQ(doc->segmentCount(), 1);
+    mouse(view, QEvent::MouseMove, p2);
+    ASSERT_TRUE(view->editor().rubberShown());
+    // The rubber line is in the painted window, over the chart.
+    const QImage shot = view->grab().toImage();
+    const QPoint mid = (p1 + p2) / 2;
+    EXPECT_EQ(shot.pixelColor(mid).rgb(), view->palette().color(QPalette::Text).rgb());
+
+    click(view, p2);
+    ASSERT_EQ(doc->segmentCount(), 1);
+    EXPECT_EQ(doc->segments.unfinished(), -1);
+    const SlopeSegment& s = doc->segments.at(0);
+    const auto timeAt = [&](QPoint p) {
+        return (map->scrollOrigin - map->chartLeft + p.x()) * map->secondsPerPixel;
+    };
+    EXPECT_DOUBLE_EQ(s.x1, timeAt(p1));
+    EXPECT_DOUBLE_EQ(s.x2, timeAt(p2));
+    EXPECT_DOUBLE_EQ(s.y1, map->valueAt(p1.y() - map->chartBottom));
+    EXPECT_DOUBLE_EQ(s.y2, map->valueAt(p2.y() - map->chartBottom));
+    EXPECT_TRUE(doc->IsModified());
+
+    // A second segment begun and abandoned.
+    click(view, p1 + QPoint(100, 0));
+    ASSERT_EQ(doc->segmentCount(), 2);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view, &esc);
+    EXPECT_EQ(doc->segmentCount(), 1);
+    EXPECT_EQ(view->editor().mouseMode, SlopeSegmentEditor::kNormal);
+    EXPECT_FALSE(frame->SendCommand(ID_EDIT_DELETE)); // nothing selected
+
+    // In normal mode a press by the second end grabs it; Del then removes the segment.
+    mouse(view, QEvent::MouseButtonPress, p2 + QPoint(2, 2));
+    EXPECT_EQ(doc->selectedSegment, 0);
+    mouse(view, QEvent::MouseButtonRelease, p2 + QPoint(2, 2));
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_DELETE));
+    EXPECT_EQ(doc->segmentCount(), 0);
+}
+
+TEST_F(LineScanWindow, TheViewsCommandsReachTheirDialogsAndTheReview) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    doc->showcbvvcoef = false; // its chart would take the focus from the scan
+
+    script.answerDialog<CLineScanCbvParamsDlg>([](CLineScanCbvParamsDlg& d) { d.gap = 4; });
+    ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_CBV_CALC_PARAMETERS));
+    EXPECT_EQ(doc->gap, 4);
+    EXPECT_EQ(theProfile.GetInt("correlation", "gap", 0), 4);
+
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
+
+    // The scan goes to a new review chart, whose view takes its spectrum.
+    const size_t before = app->docManager().allDocuments().size();
+    ASSERT_TRUE(frame->SendCommand(ID_LINESCAN_CBV_FFT));
+    processFor(0);
+    ASSERT_EQ(app->docManager().allDocuments().size(), before + 1);
+    CReviewDoc* review = nullptr;
+    for (CDocument* d : app->docManager().allDocuments())
+        if (auto* r = dynamic_cast<CReviewDoc*>(d)) review = r;
+    ASSERT_NE(review, nullptr);
+    ASSERT_GE(review->content.traces.GetSize(), 2);
+    EXPECT_EQ(static_cast<ZZTrace*>(review->content.traces[0])->name, doc->scanTrace->name);
+    review->SetModifiedFlag(false);
+
+    // Set trace as linescan is for a two-dimensional active trace.
+    view->SetActiveTrace(doc->scanTrace);
+    CCmdUI state(ID_SET_TRACE_AS_LINESCAN);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_TRACE_AS_LINESCAN, &state));
+    EXPECT_TRUE(state.m_bEnabled);
+    view->SetActiveTrace(doc->cbv);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SET_TRACE_AS_LINESCAN, &state));
+    EXPECT_FALSE(state.m_bEnabled);
 }

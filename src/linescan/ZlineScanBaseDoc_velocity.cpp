@@ -1,0 +1,223 @@
+// The velocities of a line scan: the document hands its traces and settings to the
+// correlation and Hough units and keeps what they find.
+
+#include <algorithm>
+#include <cmath>
+
+#include "charts/ZchartDoc.h"
+#include "imagecore/LineScanHough.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/TemplateTable.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+
+namespace {
+
+constexpr int32_t kCodeDouble = 8;
+constexpr int32_t kCode2DU16 = 12;
+constexpr double kDegreesPerRadian = 57.29577951471995;
+
+int32_t widthOf(const C2DTrace* t) {
+    return t != nullptr && t->data != nullptr ? int32_t(t->data->width) : 0;
+}
+
+} // namespace
+
+LineScanTraces ZlineScanBaseDoc::velocityTraces() const {
+    LineScanTraces t;
+    t.scan2D = scan2D;
+    t.scanTrace = scanTrace;
+    t.correllogram = correllogram;
+    t.difference = difference;
+    t.correlation = correlation;
+    t.cbv = cbv;
+    t.cbvUncut = cbvUncut;
+    t.line1 = line1;
+    t.line2 = line2;
+    return t;
+}
+
+LineScanCorrelationParams ZlineScanBaseDoc::correlationParams() const {
+    LineScanCorrelationParams p;
+    p.cbvmethod = cbvmethod;
+    p.lineWidth = lineWidth;
+    p.hipass = hipass;
+    p.use2D = use2D;
+    p.smoothing = smoothing;
+    p.filter = filter;
+    p.coeflimit = coeflimit;
+    p.gap = gap;
+    p.noofpoints = noofpoints;
+    p.lineDistance = lineDistance;
+    p.zeropeak = zeropeak;
+    return p;
+}
+
+HoughParams ZlineScanBaseDoc::houghParams() const {
+    HoughParams p;
+    p.houghdifthreshold = houghdifthreshold;
+    p.houghthreshold = houghthreshold;
+    p.houghtol = houghtol;
+    p.houghlowpass = houghlowpass;
+    p.thetaMin = thetaMin;
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Correlation
+
+void ZlineScanBaseDoc::CorrelateLine(int row) {
+    if (scan2D == nullptr || scanTrace == nullptr || correllogram == nullptr) return;
+    LineScanTraces t = velocityTraces();
+    const LineScanCorrelationParams p = correlationParams();
+    EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(t, p)));
+    t.difference = difference;
+    correlationState.firstLine = firstLine;
+    correlationState.reserve(size_t(widthOf(scan2D)));
+    linescan::CorrelateLine(t, p, correlationState, row);
+    firstLine = correlationState.firstLine;
+}
+
+void ZlineScanBaseDoc::PerLineCorrelation(int row) {
+    LineScanTraces t = velocityTraces();
+    correlationState.firstLine = firstLine;
+    linescan::PerLineCorrelation(t, correlationParams(), correlationState, row);
+    firstLine = correlationState.firstLine;
+}
+
+void ZlineScanBaseDoc::TwoLineCorrelation(int row1, int row2) {
+    LineScanTraces t = velocityTraces();
+    linescan::TwoLineCorrelation(t, correlationParams(), correlationState, row1, row2);
+}
+
+void ZlineScanBaseDoc::RecalculateAll() {
+    const int32_t savedPeriod = sampleperiod;
+    sampleperiod = 1;
+    firstLine = true;
+    LineScanTraces t = velocityTraces();
+    const LineScanCorrelationParams p = correlationParams();
+    const bool oneLine = cbvmethod == 0 && scan2D != nullptr;
+    if (oneLine && scanTrace != nullptr && correllogram != nullptr) {
+        // Made once here, so the rows below only fill it.
+        EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(t, p)));
+        t.difference = difference;
+    }
+    correlationState.firstLine = true;
+    correlationState.reserve(size_t(std::max(widthOf(scan2D), 2 * p.noofpoints)));
+    linescan::RecalculateRows(t, p, correlationState, [this] { AdvanceTraces(false); });
+    firstLine = correlationState.firstLine;
+    if (oneLine) PostProcess();
+    sampleperiod = savedPeriod;
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Hough
+
+void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
+    if (scanTrace == nullptr || scanTrace->data == nullptr || w < 1) return;
+    const int32_t rows = int32_t(scanTrace->data->count);
+    const int32_t rhoMax = HoughRhoMax(rows, w);
+    if (rhoMax < 1) return;
+    if (hough == nullptr) {
+        FlagsCleared cleared(flags);
+        hough =
+            static_cast<C2DTrace*>(New2DTrace(kCode2DU16, uint32_t(rhoMax), uint16_t(kHoughAngles), false));
+        if (hough == nullptr) return;
+        hough->setName("Hough");
+        hough->intensityFullScale = 1000.0;
+        hough->zoomStep = 1.25;
+        hough->fullScaleMin = 10.0;
+        hough->fullScaleMax = 51200.0;
+        hough->setUnits("degrees");
+        hough->yGroup = kHoughGroup;
+        hough->setScale(1.0);
+    } else {
+        hough->resizedata(uint32_t(rhoMax));
+        if (hough->data != nullptr && hough->data->width != kHoughAngles) hough->data->setWidth(kHoughAngles);
+    }
+    thetaMin = HoughThetaMin(scanTrace->sampleInterval, houghmin);
+    const double deg = thetaMin * kDegreesPerRadian;
+    hough->displayYScale = 90.0 / kHoughAngles;
+    if (hough->rowValues != nullptr) hough->rowValues->fill(90.0 - deg);
+    hough->setOffset(deg);
+    hough->xUnits = scanTrace->xUnits;
+    hough->setSampleInterval(scanTrace->sampleInterval * rows / rhoMax);
+    hough->palette.SetType(1);
+    hough->hidden = false;
+    hough->setWrap(1);
+}
+
+void ZlineScanBaseDoc::HoughAccumulate(C2DTrace* source) {
+    if (hough == nullptr || source == nullptr || scanTrace == nullptr) return;
+    ::HoughAccumulate(*source, *hough, houghParams());
+}
+
+void ZlineScanBaseDoc::HoughToSlopes() {
+    if (!segments.Ensure()) return;
+    selectedSegment = -1;
+    if (hough == nullptr || scanTrace == nullptr || scanTrace->data == nullptr || hough->data == nullptr)
+        return;
+    HoughGeometry g;
+    g.scanRows = int32_t(scanTrace->data->count);
+    g.scanWidth = int32_t(scanTrace->data->width);
+    g.yScale = scanTrace->yScale;
+    g.dt = scanTrace->sampleInterval;
+    g.rhoMax = int32_t(hough->data->count);
+    g.thetaMin = thetaMin;
+    const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams()), g);
+    segments.Clear();
+    for (const HoughSegment& h : found)
+        segments.Append({h.x1, h.y1, h.x2, h.y2});
+}
+
+void ZlineScanBaseDoc::OnCalculateHough() {
+    C2DTrace* source = HoughSource(velocityTraces(), correlationParams());
+    if (source != nullptr) {
+        PrepareHoughTrace(widthOf(source));
+        HoughAccumulate(source);
+    }
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void ZlineScanBaseDoc::OnCalculateVelocity() {
+    RecalculateAll();
+}
+
+void ZlineScanBaseDoc::OnUpdateCalculateVelocity(CCmdUI* cmd) {
+    cmd->Enable(scanTrace != nullptr || (line1 != nullptr && line2 != nullptr));
+}
+
+void ZlineScanBaseDoc::OnCorrelateTraces() {
+    ZZTrace* a = nullptr;
+    ZZTrace* b = nullptr;
+    if (!SelectTrace(nullptr, &a) || !SelectTrace(nullptr, &b)) return;
+    if (a == nullptr || b == nullptr || a->data == nullptr || b->data == nullptr) return;
+    const uint32_t m = std::min(a->data->count, b->data->count);
+    const int32_t lags = int32_t(m / 2);
+    ZZTrace* out = nullptr;
+    {
+        FlagsCleared cleared(flags);
+        out = NewTrace(kCodeDouble, uint32_t(std::max(lags, 1)), false);
+    }
+    if (out == nullptr || out->data == nullptr) return;
+    out->data->cursor = 0;
+    if (lags > 0) a->data->correlogram(0, b->data, 0, out->data, lags, false);
+    out->setSampleInterval(a->sampleInterval);
+    UpdateAllViews(nullptr);
+}
+
+ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
+    if (scanTrace == nullptr || theChartTemplate == nullptr) return nullptr;
+    auto* review = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    if (review == nullptr) return nullptr;
+    ZZTrace* made = review->AddTraceCopy(scanTrace, true);
+    if (made == nullptr) return nullptr;
+    if (copy != nullptr) *copy = made;
+    return review;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The window of a line scan: the chart view of its scan and velocity traces, with the
+// slope segments drawn over the traces (number and velocity beside each) and edited with
+// the mouse. The segment being placed is drawn as a rubber line over the chart in the
+// paint pass. ZlineScanView adds the live video's start and stop for the live scan.
+
+#include <optional>
+
+#include "charts/ui/ZchartView.h"
+#include "linescan/LineScanViewCommands.h"
+
+class ZlineScanBaseDoc;
+
+class ZlineScanBaseView : public ZchartView {
+    Q_OBJECT
+    DECLARE_DYNAMIC(ZlineScanBaseView)
+public:
+    explicit ZlineScanBaseView(ZlineScanBaseDoc& doc, QWidget* parent = nullptr);
+    ~ZlineScanBaseView() override;
+
+    ZlineScanBaseDoc& scanDocument() const { return m_scanDoc; }
+    const SlopeSegmentEditor& editor() const { return m_editor; }
+    // How segment ends map to this view's pixels; none without a screen trace of the scan.
+    std::optional<SegmentPixelMap> segmentMap() const;
+
+    void DrawTraces(QPainter& painter, const QRect& chart, int32_t x0, int32_t x1) override;
+    void OnActivateView(bool activate, CView* activateView, CView* deactiveView) override;
+
+    // ---- commands
+    void OnCbvParameters();
+    void OnInterpolate();
+    void OnDimensionLines();
+    void OnUpdateDimensionLines(CCmdUI* cmd);
+    void OnCancelTool();
+    void OnDeleteSegment();
+    void OnUpdateDeleteSegment(CCmdUI* cmd);
+    void OnSetTraceAsLinescan();
+    virtual void OnUpdateSetTraceAsLinescan(CCmdUI* cmd);
+    void OnCbvUsingFft();
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The segments changed: the picture is drawn again.
+    void segmentsChanged();
+
+    ZlineScanBaseDoc& m_scanDoc;
+    SlopeSegmentEditor m_editor;
+};
+
+// The view of the live line scan.
+class ZlineScanView : public ZlineScanBaseView {
+    Q_OBJECT
+    DECLARE_DYNAMIC(ZlineScanView)
+public:
+    explicit ZlineScanView(ZlineScanBaseDoc& doc, QWidget* parent = nullptr);
+    ~ZlineScanView() override;
+
+    void OnStartLive();
+    void OnStopLive();
+    // The live scan's band is the camera's: it is never replaced.
+    void OnUpdateSetTraceAsLinescan(CCmdUI* cmd) override;
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,228 @@
+// The line-scan document's velocity commands over hand-made scans of known speed:
+// Calculate velocity and the Hough method give the speed back, a saved scan reopens
+// and recalculates to the same values, and two chosen traces correlate into a new one.
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "charts/ZchartDocDialogs.h"
+#include "imagecore/LineScanHough.h"
+#include "platform/framework/CmdTarget.h"
+#include "shell/res/commands.h"
+#include "signal/ZZTrace.h"
+#include "support/LineScanTestSupport.h"
+#include "support/SpaceTimeScan.h"
+
+namespace {
+
+class LineScanVelocity : public ChartFixture {};
+
+constexpr double kDt = 0.01; // seconds a row
+
+// A document whose band is the scan itself (one sample across the line).
+C2DTrace* loadScan(TestScanDoc& doc, const SpaceTimeScan& sc) {
+    if (!doc.OnNewDocument()) return nullptr;
+    auto* band = new C2DTrace(12, uint32_t(sc.rows), uint16_t(sc.points));
+    for (int32_t r = 0; r < sc.rows; ++r) {
+        auto* row = static_cast<uint16_t*>(band->data->getAddress(uint32_t(r)));
+        for (int32_t x = 0; x < sc.points; ++x)
+            row[x] = uint16_t(std::lround(std::clamp(sc.at(r, x), 0.0, 65535.0)));
+        band->rowValues->set(uint32_t(r), double(sc.points));
+    }
+    band->setWrap(1); // a ring, as a recorded scan is
+    if (!doc.AddTrace(band, false)) {
+        delete band;
+        return nullptr;
+    }
+    doc.SetTraceAsLinescan(band, 1);
+    doc.SetSampleInterval(kDt);
+    doc.showcbvvcoef = false;
+    return band;
+}
+
+std::vector<double> values(const ZZTrace* t) {
+    std::vector<double> v;
+    if (t == nullptr || t->data == nullptr) return v;
+    for (uint32_t i = 0; i < t->data->count; ++i)
+        v.push_back(t->data->getValue(i));
+    return v;
+}
+
+// The median of the accepted velocities; 0 with none.
+double acceptedMedian(const ZZTrace* cbv, size_t* accepted = nullptr) {
+    std::vector<double> v;
+    for (double x : values(cbv))
+        if (x != -1.0) v.push_back(x);
+    if (accepted != nullptr) *accepted = v.size();
+    return medianOf(v);
+}
+
+std::vector<uint32_t> heads(const ZchartDoc& doc) {
+    std::vector<uint32_t> h;
+    for (CObject* o : doc.content.traces)
+        h.push_back(static_cast<ZZTrace*>(o)->head);
+    return h;
+}
+
+} // namespace
+
+TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
+    // The peak is found at whole shifts: a speed between them is measured over a gap
+    // whose shift is whole.
+    const struct {
+        double speed; // points a row
+        int gap;
+    } cases[] = {{1.0, 1}, {2.5, 2}, {4.0, 1}, {1.5, 4}};
+    for (const auto& c : cases) {
+        const double speed = c.speed;
+        SCOPED_TRACE(testing::Message() << speed << " gap " << c.gap);
+        TestScanDoc doc;
+        ASSERT_NE(loadScan(doc, makeScan(240, 120, speed, 11)), nullptr);
+        ASSERT_NE(doc.cbv, nullptr);
+        doc.gap = c.gap;
+        const std::vector<uint32_t> before = heads(doc);
+        CCmdUI state(ID_CALCULATE_VELOCITY);
+        ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, &state));
+        EXPECT_TRUE(state.m_bEnabled);
+        ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, nullptr));
+        size_t accepted = 0;
+        const double v = acceptedMedian(doc.cbv, &accepted);
+        const double truth = speed / kDt, err = (v - truth) / truth;
+        std::printf("calculate velocity: %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %zu rows\n",
+                    speed, v, truth, 100 * err, accepted);
+        EXPECT_GT(accepted, size_t(200) - 2 * size_t(c.gap));
+        EXPECT_LT(std::fabs(err), 0.05);
+        // One pass round the ring: every trace ends where it began (the difference trace,
+        // made for the pass, where the band began).
+        const std::vector<uint32_t> after = heads(doc);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(std::vector<uint32_t>(after.begin(), after.end() - 1), before);
+        EXPECT_EQ(after.back(), before.front());
+    }
+}
+
+TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
+    TestScanDoc doc;
+    ASSERT_NE(loadScan(doc, makeScan(120, 80, 0.0, 5)), nullptr);
+    doc.RecalculateAll();
+    size_t accepted = 0;
+    acceptedMedian(doc.cbv, &accepted);
+    EXPECT_EQ(accepted, 0u);
+}
+
+TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    CCmdUI state(ID_CALCULATE_VELOCITY);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, &state));
+    EXPECT_FALSE(state.m_bEnabled);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, nullptr)); // and does nothing
+}
+
+TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
+    TestScanDoc doc;
+    ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 21)), nullptr);
+    doc.gap = 2;
+    doc.filter = 3;
+    // The first rows correlate with the ring's last, high-passed by the pass before: the
+    // second pass is the one a reopened scan repeats.
+    doc.RecalculateAll();
+    doc.RecalculateAll();
+    const std::vector<double> cbv = values(doc.cbv), uncut = values(doc.cbvUncut),
+                              correlation = values(doc.correlation);
+    ASSERT_NEAR(acceptedMedian(doc.cbv), 200.0, 10.0);
+    const std::string path = dir.path() + "/scan.zzl";
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+
+    TestScanDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    ASSERT_NE(back.cbv, nullptr);
+    EXPECT_EQ(back.gap, 2);
+    EXPECT_EQ(values(back.cbv), cbv); // as stored
+    // Cleared, then recalculated from the scan alone.
+    back.cbv->data->fill(0.0);
+    back.cbvUncut->data->fill(0.0);
+    back.correlation->data->fill(0.0);
+    back.RecalculateAll();
+    EXPECT_EQ(values(back.cbv), cbv);
+    EXPECT_EQ(values(back.cbvUncut), uncut);
+    EXPECT_EQ(values(back.correlation), correlation);
+}
+
+TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {
+    for (double speed : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(speed);
+        TestScanDoc doc;
+        // Cells some 25 points apart with spots of sigma 3: streaks a few points wide.
+        ASSERT_NE(loadScan(doc, makeScan(300, 200, speed, 302, 2.0, 25.0, 3.0)), nullptr);
+        doc.dohough = true;
+        doc.segments.Ensure();
+        doc.segments.BeginSegment(1.0, 1.0); // a half-drawn one: the method's segments replace it
+        doc.RecalculateAll();
+        ASSERT_NE(doc.hough, nullptr);
+        EXPECT_FALSE(doc.hough->hidden);
+        EXPECT_EQ(doc.hough->data->width, uint32_t(kHoughAngles));
+        EXPECT_EQ(doc.segments.unfinished(), -1);
+        std::vector<double> v;
+        for (int i = 0; i < doc.segmentCount(); ++i)
+            v.push_back(SlopeVelocity(doc.segments.at(i)));
+        const double median = medianOf(v), truth = speed / kDt, err = (median - truth) / truth;
+        std::printf("hough through the document: %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %d "
+                    "segments\n",
+                    speed, median, truth, 100 * err, doc.segmentCount());
+        ASSERT_GT(doc.segmentCount(), 0);
+        EXPECT_LT(std::fabs(err), 0.05);
+    }
+}
+
+TEST_F(LineScanVelocity, WithoutHoughTheHoughTraceIsHiddenAndNoSegmentsAreMade) {
+    TestScanDoc doc;
+    ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 4)), nullptr);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_HOUGH, nullptr));
+    EXPECT_EQ(doc.hough, nullptr); // nothing high-passed to read yet
+    doc.RecalculateAll();
+    ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_HOUGH, nullptr));
+    ASSERT_NE(doc.hough, nullptr);
+    EXPECT_FALSE(doc.hough->hidden);
+    EXPECT_EQ(doc.hough->data->count, uint32_t(HoughRhoMax(200, 100)));
+    EXPECT_DOUBLE_EQ(doc.thetaMin, HoughThetaMin(kDt, doc.houghmin));
+    EXPECT_EQ(doc.segmentCount(), 0); // the command fills the accumulator only
+    doc.dohough = false;
+    doc.RecalculateAll();
+    EXPECT_TRUE(doc.hough->hidden);
+    EXPECT_EQ(doc.segmentCount(), 0);
+}
+
+TEST_F(LineScanVelocity, CorrelateTracesFillsANewTraceOfHalfTheShorterLength) {
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ZZTrace* a = doc.NewTrace(8, 40, false);
+    ZZTrace* b = doc.NewTrace(8, 30, false);
+    ASSERT_TRUE(a && b);
+    a->setSampleInterval(0.5);
+    // b is a delayed by 3 samples: the correlogram peaks at lag 3.
+    const auto signal = [](double t) { return std::sin(t * 0.9) + std::cos(t * 0.37); };
+    for (uint32_t i = 0; i < 40; ++i)
+        a->data->set(i, signal(i));
+    for (uint32_t i = 0; i < 30; ++i)
+        b->data->set(i, signal(double(i) - 3));
+    script.answerDialog<CSelectTraceDlg>([](CSelectTraceDlg& d) { d.m_selected = 0; });
+    script.answerDialog<CSelectTraceDlg>([](CSelectTraceDlg& d) { d.m_selected = 1; });
+    ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_CORRELATE, nullptr));
+    ASSERT_EQ(doc.content.traces.GetSize(), 3);
+    const auto* out = static_cast<ZZTrace*>(doc.content.traces[2]);
+    ASSERT_EQ(out->data->count, 15u);
+    EXPECT_DOUBLE_EQ(out->sampleInterval, 0.5);
+    const std::vector<double> v = values(out);
+    EXPECT_EQ(std::max_element(v.begin(), v.end()) - v.begin(), 3);
+    EXPECT_GT(v[3], 900.0);
+
+    // Cancelled at the second choice: nothing is added.
+    script.answerDialog<CSelectTraceDlg>([](CSelectTraceDlg& d) { d.m_selected = 0; });
+    script.cancelDialog<CSelectTraceDlg>();
+    ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_CORRELATE, nullptr));
+    EXPECT_EQ(doc.content.traces.GetSize(), 3);
+}
