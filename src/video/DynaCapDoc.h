@@ -15,6 +15,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
+#include "video/FcfRun.h"
 
 class CCmdUI;
 class CProgressWindow;
@@ -92,6 +93,11 @@ public:
     // compressor chosen by the user, or uncompressed beside the movie for batch runs.
     void OnExportAvi();
     void OnExportUncompressedAvi();
+    // The flow computation (DynaCapDoc_fcf.cpp): Start asks for the frames per block and
+    // opens the FCF documents; each Step fills one block and says whether more remain.
+    bool StartFcfComputation();
+    bool StepFcfComputation();
+    bool FcfComputationRunning() const { return m_fcfRun != nullptr; }
 
     // The frame rate and the playback interval it gives; fps must pass usableFps.
     void setFps(double fps) {
@@ -117,11 +123,13 @@ public:
     // The "Processing" window of a running movement correction or flow computation.
     std::unique_ptr<CProgressWindow> m_progress;
     uint8_t m_averageAfterCorrection = 0;
+    std::unique_ptr<FcfRun> m_fcfRun; // while a flow computation runs
 
     DECLARE_MESSAGE_MAP()
 
 private:
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
+    void endFcfComputation();
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
 };

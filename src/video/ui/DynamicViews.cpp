@@ -16,6 +16,7 @@
 #include "video/DynaCapDoc.h"
 #include "video/ui/AviExportDlgQt.h"
 #include "video/ui/DynaCapView.h"
+#include "video/ui/FcfView.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -111,4 +112,5 @@ void registerDynamicViews() {
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
     registerAviExportDialog();
     registerRecordingViews();
+    registerFcfViews();
 }
