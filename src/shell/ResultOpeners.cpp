@@ -14,6 +14,7 @@ CResultDoc* theVoronoiResults = nullptr;
 CResultDoc* theLoopResults = nullptr;
 CResultDoc* theSlopeVelocityResults = nullptr;
 CResultDoc* theMeasurementResults = nullptr;
+CResultDoc* theFcfResults = nullptr;
 
 namespace {
 
@@ -52,6 +53,9 @@ void OpenLoopResults() {
 }
 void OpenSlopeVelocityResults() {
     openNamed(theSlopeVelocityResults, LoadStringText(11112));
+}
+void OpenFcfResults() {
+    openNamed(theFcfResults, LoadStringText(11029));
 }
 
 void OpenMeasurementResults(const char* path) {

@@ -11,12 +11,14 @@ extern CResultDoc* theVoronoiResults;
 extern CResultDoc* theLoopResults;
 extern CResultDoc* theSlopeVelocityResults;
 extern CResultDoc* theMeasurementResults;
+extern CResultDoc* theFcfResults;
 
 void OpenDiameterResults();
 void OpenImageResults();
 void OpenVoronoiResults();
 void OpenLoopResults();
 void OpenSlopeVelocityResults();
+void OpenFcfResults();
 // Closes the open measurement table first, asking to save it as any close does;
 // when the user cancels, that table stays open and nothing is opened. Then opens
 // the ".rst" file at path, or a new table for null.

@@ -25,7 +25,7 @@ void resetShellState() {
     theCameraControllers = nullptr;
     useDustMask = 0;
     for (CResultDoc** results : {&theDiameterResults, &theImageResults, &theVoronoiResults, &theLoopResults,
-                                 &theSlopeVelocityResults, &theMeasurementResults})
+                                 &theSlopeVelocityResults, &theMeasurementResults, &theFcfResults})
         *results = nullptr;
     theSelectExamDlg = nullptr;
     ReleaseTemplateHolders();

@@ -187,6 +187,7 @@ void CDynaCapDoc::DeleteContents() {
 }
 
 void CDynaCapDoc::OnCloseDocument() {
+    m_fcfRun.reset();
     m_progress.reset();
     m_currentImage = nullptr;
     if (m_movie) m_movie->closeAll();

@@ -17,6 +17,7 @@
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
+#include "video/FcfRun.h"
 
 class CCmdUI;
 class CProgressWindow;
@@ -117,6 +118,11 @@ public:
     // compressor chosen by the user, or uncompressed beside the movie for batch runs.
     void OnExportAvi();
     void OnExportUncompressedAvi();
+    // The flow computation (DynaCapDoc_fcf.cpp): Start asks for the frames per block and
+    // opens the FCF documents; each Step fills one block and says whether more remain.
+    bool StartFcfComputation();
+    bool StepFcfComputation();
+    bool FcfComputationRunning() const { return m_fcfRun != nullptr; }
 
     // ---- sequence processing (DynaCapDoc_processing.cpp)
     FrameRange SelectedRange() const;
@@ -186,6 +192,7 @@ public:
     // The "Processing" window of a running movement correction or flow computation.
     std::unique_ptr<CProgressWindow> m_progress;
     uint8_t m_averageAfterCorrection = 0;
+    std::unique_ptr<FcfRun> m_fcfRun; // while a flow computation runs
 
     DECLARE_MESSAGE_MAP()
 
@@ -197,5 +204,6 @@ private:
     void DeleteFrames(bool keepRange);
     // The movie's new frames shown: path, frame 0, modified, views.
     void AfterNewFrames();
+    void endFcfComputation();
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
 };

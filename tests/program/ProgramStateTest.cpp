@@ -150,8 +150,11 @@ const StateCase kCases[] = {
          // Kept outside the template list: the reset deletes it.
          theLinescanTemplate = new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
          theImageResults = &keep<CResultDoc>(kept);
+         theFcfResults = &keep<CResultDoc>(kept);
      },
-     [](const Kept&) { return theLinescanTemplate == nullptr && theImageResults == nullptr; }},
+     [](const Kept&) {
+         return theLinescanTemplate == nullptr && theImageResults == nullptr && theFcfResults == nullptr;
+     }},
     {"image documents",
      [](Kept& kept) {
          theFocusControl.misses = 3;

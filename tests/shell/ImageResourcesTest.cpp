@@ -213,12 +213,18 @@ TEST(ImageResources, MenuTextsAreSpelledRight) {
         {IDR_IMAGE, {"View/Palette/Greylevel", 32890}},
         {IDR_IMAGE, {"View/display darkness up", 33115}},
         {IDR_TAV1_INPUT, {"Settings/Auxiliary Input settings...", 32778}},
+        {IDR_FCF, {"View/FCF", 33103}},
+        {IDR_FCF, {"View/MASK", 33106}},
+        {IDR_FCF, {"Settings/Use CONC threshold", 33107}},
+        {IDR_FCF, {"Settings/Use MASK threshold", 33108}},
+        {IDR_FCF, {"Controls/Recalculate", 32961}},
+        {IDR_FCF, {"Controls/++ threshold", 32893}},
     };
     for (const auto& [menu, item] : named)
         expectAt(menuItemsByPath(registeredMenu(menu)), item.first, item.second, "missing: ");
     for (unsigned menu :
          {IDR_MAINFRAME, IDR_AVI_VIDEO, IDR_IMAGE, IDR_TAV1_INPUT, IDR_FROZEN_VIDEO, IDR_VIDEO, IDR_CHART,
-          IDR_POPUP_DIMENSION, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST}) {
+          IDR_FCF, IDR_POPUP_DIMENSION, IDR_POPUP_CALCULATIONS, IDR_POPUP_TEST}) {
         for (const MenuEntry& e : registeredMenu(menu)) {
             if (e.text == nullptr) continue;
             const std::string text = plainMenuText(e.text);

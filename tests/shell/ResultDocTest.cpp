@@ -463,7 +463,7 @@ protected:
     void SetUp() override { theResultsTemplate = &tmpl; }
     void TearDown() override {
         for (CResultDoc** g : {&theDiameterResults, &theImageResults, &theVoronoiResults, &theLoopResults,
-                               &theSlopeVelocityResults, &theMeasurementResults}) {
+                               &theSlopeVelocityResults, &theMeasurementResults, &theFcfResults}) {
             if (*g != nullptr) {
                 (*g)->SetModifiedFlag(false);
                 (*g)->OnCloseDocument();
@@ -491,6 +491,7 @@ TEST_F(ResultOpenersTest, EachOpenerTitlesItsTableAndLearnsWhenItCloses) {
         {OpenVoronoiResults, &theVoronoiResults, "Voronoi-Results"},
         {OpenLoopResults, &theLoopResults, "Nailfold Capillary loop measurements"},
         {OpenSlopeVelocityResults, &theSlopeVelocityResults, "Linescan slope velocities"},
+        {OpenFcfResults, &theFcfResults, "Functional Capillary Flow and Density Results"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

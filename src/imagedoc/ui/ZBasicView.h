@@ -169,6 +169,8 @@ protected:
     void apply(const ToolEffects& fx, const QPoint& globalPointer = QPoint());
     bool ownsStatusBox() const;
     void setStatusLine(int line, const std::string& text);
+    // The last pointer position, client pixels.
+    CPoint lastPointer() const { return m_pointer; }
 
 private:
     void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }

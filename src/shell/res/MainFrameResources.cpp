@@ -378,6 +378,41 @@ constexpr auto kVideoMenu =
     joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kVideoEdit, kViewItems, kVideoViewToolsSettings,
            kEnd, kVideoControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
+// The FCF windows' menu bar: the image windows' with the planes to show, the threshold
+// plane and Recalculate.
+constexpr auto kFcfViewItems = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_VIEW_FCF, "FCF"),
+    item(ID_VIEW_FLUX, "FLUX"),
+    item(ID_VIEW_CONC, "CONC"),
+    item(ID_VIEW_MASK, "MASK"),
+});
+
+constexpr auto kFcfSettings = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_SETTINGS_USE_CONC_THRESHOLD, "Use CONC threshold"),
+    item(ID_SETTINGS_USE_MASK_THRESHOLD, "Use MASK threshold"),
+});
+
+constexpr auto kFcfControls = std::to_array<MenuEntry>({
+    popup("&Controls"),
+    item(ID_RUN_MONITOR, "&Run\tF10"),
+    item(ID_STOP_MONITOR, "&Stop\tF10"),
+    separator(),
+    item(ID_CONTROLS_RECORD_SEQUENCE, "&Record sequence\tF12"),
+    item(ID_CONTROLS_SAVE_IMAGE, "Sa&ve Image\tF4"),
+    separator(),
+    item(ID_CONTROLS_RECALCULATE, "&Recalculate"),
+    item(ID_AVERAGE_OF_SELECTION, "Average of selection\t="),
+    item(ID_THRESHOLD_UP, "++ threshold"),
+    item(ID_THRESHOLD_DOWN, "-- threshold"),
+    end(),
+});
+
+constexpr auto kFcfMenu = joined(kFileToImport, kImageFileItems, kFileFromCytoscan, kImageEdit, kViewItems,
+                                 kFcfViewItems, kImageViewToolsSettings, kFcfSettings, kEnd, kFcfControls,
+                                 kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+
 constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
     separator(),
     item(ID_VIEW_VIDEO_INPUT_CONTROL, "Video Input Control"),
@@ -803,6 +838,8 @@ void RegisterMainFrameResources() {
     registerMenu(IDR_VIDEO, kVideoMenu);
     registerAccelerators(IDR_VIDEO, kVideoKeys);
     registerMenu(IDR_AVI_VIDEO, kVideoMenu);
+    registerMenu(IDR_FCF, kFcfMenu);
+    registerAccelerators(IDR_FCF, kImageKeys);
     registerAccelerators(IDR_AVI_VIDEO, kVideoKeys);
     registerMenu(IDR_CHART, kReviewMenu);
     registerAccelerators(IDR_CHART, kChartKeys);

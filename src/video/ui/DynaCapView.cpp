@@ -39,6 +39,7 @@ ON_UPDATE_COMMAND_UI(ID_TRACK_MOVEMENT, OnUpdateTrackMovement)
 ON_COMMAND(ID_CANCEL_TOOL, OnCancelTool)
 ON_COMMAND(ID_EDIT_AMC_REGIONS, OnEditAmcRegions)
 ON_UPDATE_COMMAND_UI(ID_EDIT_AMC_REGIONS, OnUpdateEditAmcRegions)
+ON_COMMAND(ID_CALCULATE_FCF, OnCalculateFcf)
 END_MESSAGE_MAP()
 
 namespace {
@@ -106,6 +107,11 @@ void CDynaCapView::OnDestroy() {
     m_destroyed = true;
     m_logic.OnDestroy();
     ZBasicView::OnDestroy();
+}
+
+void CDynaCapView::OnCalculateFcf() {
+    if (m_doc.StartFcfComputation())
+        m_logic.StartSteppedRun(ID_CALCULATE_FCF, [this] { return m_doc.StepFcfComputation(); });
 }
 
 void CDynaCapView::OnTimer(unsigned id) {

@@ -65,6 +65,8 @@ public:
     void OnCancelTool() { m_logic.CancelTool(); }
     void OnEditAmcRegions();
     void OnUpdateEditAmcRegions(CCmdUI* cmd);
+    // Tools/Calculate FCF: the flow computation, one block per step of the 1 ms timer.
+    void OnCalculateFcf();
 
     DECLARE_MESSAGE_MAP()
 

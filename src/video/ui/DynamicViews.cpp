@@ -19,6 +19,7 @@
 #include "video/ui/FtpDialogsQt.h"
 #include "video/ui/OpenCytoscanDlgQt.h"
 #include "video/ui/SequenceStatisticsDlgsQt.h"
+#include "video/ui/FcfView.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -117,4 +118,5 @@ void registerDynamicViews() {
     registerOpenCytoscanDialog();
     registerFtpDialogs();
     registerRecordingViews();
+    registerFcfViews();
 }

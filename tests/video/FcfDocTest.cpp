@@ -1,0 +1,388 @@
+// The FCF document: its block after the image-document archive in every version, a save
+// and reopen with the raw planes (old files with two planes too), a failed planes write
+// that fails the save and keeps both old files, the threshold and plane commands, the
+// automatic threshold and gain, and the results row.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "support/Bytes.h"
+#include "support/SpecialFiles.h"
+#include "support/ZBasicDocTestSupport.h"
+#include "video/FcfDlgs.h"
+#include "video/FcfDoc.h"
+
+namespace {
+
+class FcfDocTest : public ZBasicDocFixture {
+protected:
+    FcfDocTest() { theResultsTemplate = &results; }
+    ~FcfDocTest() override {
+        if (theFcfResults != nullptr) {
+            theFcfResults->SetModifiedFlag(false);
+            theFcfResults->OnCloseDocument();
+        }
+    }
+
+    // A w x h document whose planes hold FLUX 1 + i % 7, CONC 1 + i % 3, MASK i % 10 and whose
+    // FCF is thresholded on MASK at 5, shown with the gain 10.
+    void fill(fcfdoc& doc, int32_t w, int32_t h) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.m_image = patternImage(w, h);
+        ASSERT_TRUE(doc.AllocPlanes());
+        FcfPlanes& p = doc.Planes();
+        for (size_t i = 0; i < p.elements(); ++i) {
+            p.flux[i] = 1.0 + double(i % 7);
+            p.conc[i] = 1.0 + double(i % 3);
+            p.mask[i] = double(i % 10);
+        }
+        doc.m_autoThreshold = 0;
+        doc.m_autoGain = 0;
+        doc.m_threshold = 5.0;
+        doc.m_gain = 10.0;
+        doc.Recompute();
+    }
+
+    static std::vector<double> expectedFcf(const FcfPlanes& p, bool useConc, double threshold) {
+        FcfPlanes copy = p;
+        computeFcf(copy, useConc, threshold);
+        return copy.fcf;
+    }
+
+    CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+};
+
+std::vector<uint8_t> block(int32_t version, double threshold, double gain, int32_t w, int32_t h) {
+    return Bytes().i32(version).f64(threshold).f64(gain).i32(w).i32(h).b;
+}
+
+TEST_F(FcfDocTest, StoresItsBlockAfterTheImageDocument) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    doc.m_threshold = 2.5;
+    doc.m_gain = 3.0;
+    std::vector<uint8_t> expected = storeBytes([&](CArchive& ar) { doc.ZBasicDoc::Serialize(ar); });
+    doc.m_saveCount = int32_t(uint32_t(doc.m_saveCount) - 1u); // each store counts itself
+    const std::vector<uint8_t> all = storeDoc(doc);
+    const std::vector<uint8_t> tail = block(1001, 2.5, 3.0, 8, 4);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(all, expected);
+}
+
+TEST_F(FcfDocTest, ReadsTheBlockOfEveryVersionAndKeepsItsFieldsForOthers) {
+    struct Case {
+        int32_t version;
+        bool read;
+        uint8_t useConc;
+    };
+    const Case cases[] = {{1000, true, 1}, {1001, true, 0},  {1999, true, 0},
+                          {999, false, 0}, {2000, false, 0}, {-1, false, 0}};
+    const std::vector<uint8_t> head = storeBytes([](CArchive& ar) {
+        ZBasicDoc plain;
+        plain.Serialize(ar);
+    });
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = head;
+        const std::vector<uint8_t> tail =
+            c.read ? block(c.version, 1.5, 2.5, 30, 20) : Bytes().i32(c.version).b;
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        fcfdoc doc;
+        doc.m_threshold = 7.0;
+        doc.m_gain = 9.0;
+        doc.m_width = 3;
+        doc.m_height = 4;
+        loadDoc(doc, bytes);
+        EXPECT_EQ(doc.m_threshold, c.read ? 1.5 : 7.0) << c.version;
+        EXPECT_EQ(doc.m_gain, c.read ? 2.5 : 9.0) << c.version;
+        EXPECT_EQ(doc.m_width, c.read ? 30 : 3) << c.version;
+        EXPECT_EQ(doc.m_height, c.read ? 20 : 4) << c.version;
+        EXPECT_EQ(doc.m_useConc, c.useConc) << c.version;
+    }
+}
+
+TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
+    fcfdoc doc;
+    fill(doc, 16, 8);
+    doc.m_roi = CRect(2, 2, 6, 6); // a save of an FCF document never crops
+    const std::vector<double> fcf = doc.Planes().fcf;
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("f.zzfcf")));
+    EXPECT_TRUE(dir.exists("f.zzfcf"));
+    ASSERT_TRUE(dir.readBytes("f.zzrawfcf").has_value());
+    EXPECT_EQ(dir.readBytes("f.zzrawfcf")->size(), 3u * 16 * 8 * 8);
+
+    fcfdoc back;
+    back.m_autoThreshold = 0; // the stored threshold, not one from the histogram
+    ASSERT_TRUE(back.OnOpenDocument(dir.file("f.zzfcf")));
+    EXPECT_EQ(back.m_width, 16);
+    EXPECT_EQ(back.m_height, 8);
+    EXPECT_EQ(back.m_threshold, 5.0);
+    EXPECT_EQ(back.m_useConc, 0);
+    EXPECT_EQ(back.Planes().flux, doc.Planes().flux);
+    EXPECT_EQ(back.Planes().conc, doc.Planes().conc);
+    EXPECT_EQ(back.Planes().mask, doc.Planes().mask);
+    EXPECT_EQ(back.Planes().fcf, fcf);
+    ASSERT_NE(back.GetImage(), nullptr);
+    EXPECT_EQ(back.GetImage()->width(), 16);
+    EXPECT_EQ(back.GetImage()->height(), 8);
+}
+
+TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("old.zzfcf")));
+    // As the first version wrote it: version 1000, FLUX and CONC only.
+    std::vector<uint8_t> bytes = *dir.readBytes("old.zzfcf");
+    const size_t at = bytes.size() - 28;
+    const int32_t old = 1000;
+    std::memcpy(&bytes[at], &old, 4);
+    dir.write("old.zzfcf", bytes);
+    std::vector<uint8_t> raw = *dir.readBytes("old.zzrawfcf");
+    raw.resize(2 * 8 * 4 * 8);
+    dir.write("old.zzrawfcf", raw);
+
+    fcfdoc back;
+    back.m_autoThreshold = 0;
+    ASSERT_TRUE(back.OnOpenDocument(dir.file("old.zzfcf")));
+    EXPECT_EQ(back.m_useConc, 1);
+    EXPECT_EQ(back.Planes().flux, doc.Planes().flux);
+    EXPECT_EQ(back.Planes().conc, doc.Planes().conc);
+    EXPECT_EQ(back.Planes().mask, std::vector<double>(32, 0.0));
+    EXPECT_EQ(back.Planes().fcf, expectedFcf(doc.Planes(), true, 5.0));
+
+    // Without its raw file the document opens with zero planes.
+    ASSERT_EQ(::unlink(dir.file("old.zzrawfcf").c_str()), 0);
+    fcfdoc bare;
+    ASSERT_TRUE(bare.OnOpenDocument(dir.file("old.zzfcf")));
+    EXPECT_EQ(bare.Planes().flux, std::vector<double>(32, 0.0));
+}
+
+TEST_F(FcfDocTest, APlanesFileThatCannotBeWrittenFailsTheSaveAndKeepsTheOldFiles) {
+    struct Case {
+        const char* what;
+        bool folderInTheWay;
+    };
+    for (const Case c : {Case{"a folder where the planes go", true}, Case{"a full disc", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const std::string path = here.write("f.zzfcf", "old document");
+        if (c.folderInTheWay)
+            ASSERT_EQ(::mkdir(here.file("f.zzrawfcf").c_str(), 0755), 0);
+        else
+            here.write("f.zzrawfcf", "old planes");
+        fcfdoc doc;
+        fill(doc, 64, 64); // 96 KiB of planes
+        script.messages.clear();
+        bool saved = true;
+        {
+            std::optional<ScopedFileSizeLimit> limit;
+            if (!c.folderInTheWay) limit.emplace(48 * 1024);
+            saved = doc.OnSaveDocument(path);
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text.rfind(
+                      "Could not write the FCF planes file " + here.file("f.zzrawfcf"), 0),
+                  0u)
+            << script.messages[0].text;
+        EXPECT_EQ(here.read("f.zzfcf"), "old document");
+        if (!c.folderInTheWay) EXPECT_EQ(here.read("f.zzrawfcf"), "old planes");
+        EXPECT_EQ(here.list(), (std::vector<std::string>{"f.zzfcf", "f.zzrawfcf"}));
+    }
+}
+
+TEST_F(FcfDocTest, ThresholdStepsSwitchTheAutomaticThresholdOffAndAreKept) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    doc.m_autoThreshold = 1;
+    struct Step {
+        unsigned id;
+        double threshold;
+    };
+    for (const Step s :
+         {Step{ID_THRESHOLD_UP, 5.2}, Step{ID_THRESHOLD_UP, 5.4}, Step{ID_THRESHOLD_DOWN, 5.2}}) {
+        ASSERT_TRUE(doc.OnCmdMsg(s.id, nullptr));
+        EXPECT_NEAR(doc.m_threshold, s.threshold, 1e-12);
+        EXPECT_EQ(doc.m_autoThreshold, 0);
+        EXPECT_NEAR(theProfile.GetDouble("fcf", "threshold", 0.0), s.threshold, 1e-9);
+        EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, doc.m_threshold));
+        EXPECT_EQ(doc.m_viewPlane, kPlaneFcf);
+    }
+    EXPECT_TRUE(doc.IsModified());
+    // A new document starts from the kept threshold.
+    fcfdoc next;
+    ASSERT_TRUE(next.OnNewDocument());
+    EXPECT_NEAR(next.m_threshold, 5.2, 1e-9);
+    EXPECT_EQ(next.m_gain, 64.0);
+}
+
+TEST_F(FcfDocTest, ViewCommandsShowEachPlaneAndCheckTheirItem) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    struct Case {
+        unsigned id;
+        int32_t plane;
+    };
+    const Case cases[] = {{ID_VIEW_FLUX, kPlaneFlux},
+                          {ID_VIEW_CONC, kPlaneConc},
+                          {ID_VIEW_MASK, kPlaneMask},
+                          {ID_VIEW_FCF, kPlaneFcf}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(doc.OnCmdMsg(c.id, nullptr));
+        EXPECT_EQ(doc.m_viewPlane, c.plane);
+        const std::vector<double>& values = *doc.Planes().plane(c.plane);
+        const CZZimage& image = *doc.GetImage();
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 8; ++x) {
+                const double v = values[size_t(y) * 8 + size_t(x)] * 10.0;
+                EXPECT_EQ(image.row(y)[x], v >= 255 ? 255
+                                           : v <= 0 ? 0
+                                                    : int(v))
+                    << c.id << " " << x << "," << y;
+            }
+        for (const Case& other : cases) {
+            CCmdUI state(other.id);
+            ASSERT_TRUE(doc.OnCmdMsg(other.id, &state));
+            EXPECT_EQ(state.m_nCheck, other.id == c.id ? 1 : 0);
+        }
+    }
+}
+
+TEST_F(FcfDocTest, TheThresholdPlaneIsChosenByItsCommands) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    doc.m_threshold = 2.0;
+    ASSERT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_CONC_THRESHOLD, nullptr));
+    EXPECT_EQ(doc.m_useConc, 1);
+    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), true, 2.0));
+    CCmdUI conc(ID_SETTINGS_USE_CONC_THRESHOLD), mask(ID_SETTINGS_USE_MASK_THRESHOLD);
+    doc.OnCmdMsg(conc.m_nID, &conc);
+    doc.OnCmdMsg(mask.m_nID, &mask);
+    EXPECT_EQ(conc.m_nCheck, 1);
+    EXPECT_EQ(mask.m_nCheck, 0);
+    ASSERT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_MASK_THRESHOLD, nullptr));
+    EXPECT_EQ(doc.m_useConc, 0);
+    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, 2.0));
+}
+
+TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    script.cancelDialog<CFcfParametersDlg>();
+    doc.OnRecalculate();
+    EXPECT_EQ(doc.m_threshold, 5.0);
+    EXPECT_FALSE(doc.IsModified());
+
+    script.answerDialog<CFcfParametersDlg>([](CFcfParametersDlg& d) {
+        EXPECT_EQ(d.m_threshold, 5.0);
+        EXPECT_EQ(d.m_gain, 10.0);
+        EXPECT_FALSE(d.m_autoThreshold);
+        d.m_threshold = 3.0;
+        d.m_gain = 20.0;
+    });
+    doc.OnRecalculate();
+    EXPECT_EQ(doc.m_threshold, 3.0);
+    EXPECT_EQ(doc.m_gain, 20.0);
+    EXPECT_EQ(theProfile.GetDouble("fcf", "threshold", 0.0), 3.0);
+    EXPECT_EQ(theProfile.GetDouble("fcf", "gain", 0.0), 20.0);
+    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, 3.0));
+    EXPECT_TRUE(doc.IsModified());
+
+    CFcfParametersDlg bad;
+    bad.m_threshold = std::nan("");
+    EXPECT_TRUE(bad.validate().has_value());
+}
+
+TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {
+    fcfdoc doc;
+    fill(doc, 20, 10);
+    FcfPlanes& p = doc.Planes();
+    // MASK: a background of 1.0 with a few elements at 2.55 and a ramp below.
+    for (size_t i = 0; i < p.elements(); ++i)
+        p.mask[i] = i % 17 == 0 ? 2.55 : i % 5 == 0 ? 0.5 + 0.002 * double(i % 50) : 1.0;
+    doc.m_autoThreshold = 1;
+    doc.m_gain = 10.0;
+    doc.Recompute();
+
+    // What the histogram of MASK shown at 255 / its maximum gives.
+    CZZimage shown(20, 10, -1, 0, ZZ_GREY);
+    const double gain = 255.0 / 2.55;
+    ASSERT_TRUE(shown.fromdouble(p.mask, 20, gain));
+    uint8_t mode = 0, dark = 0, bright = 0;
+    ASSERT_GE(shown.autolevelsROI(CRect(), &mode, &dark, &bright, 200), 0);
+    EXPECT_NEAR(doc.m_threshold, (2.0 * mode - dark) / gain, 1e-12);
+    EXPECT_GT(doc.m_threshold, 1.0);
+    // The display gain and its switch are back; FCF follows the new level.
+    EXPECT_EQ(doc.m_gain, 10.0);
+    EXPECT_EQ(doc.m_autoGain, 0);
+    EXPECT_EQ(p.fcf, expectedFcf(p, false, doc.m_threshold));
+
+    // The automatic gain scales the shown plane's maximum over the region to 255.
+    doc.m_autoGain = 1;
+    doc.m_roi = CRect(0, 0, 5, 1); // FLUX 1..5 there
+    doc.DisplayPlane(kPlaneFlux);
+    EXPECT_DOUBLE_EQ(doc.m_gain, 255.0 / 5.0);
+    // A plane with nothing above 0 keeps the gain it had.
+    std::fill(p.conc.begin(), p.conc.end(), 0.0);
+    doc.DisplayPlane(kPlaneConc);
+    EXPECT_DOUBLE_EQ(doc.m_gain, 255.0 / 5.0);
+}
+
+TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    doc.SetTitle("flow");
+    doc.m_roi = CRect(2, 1, 6, 3);
+    doc.magx = 0.5;
+    doc.magy = 2.0;
+    doc.calibrated = 1;
+    doc.OnAverageOfSelection();
+    ASSERT_NE(theFcfResults, nullptr);
+    EXPECT_EQ(theFcfResults->GetTitle(), "Functional Capillary Flow and Density Results");
+    ASSERT_EQ(theFcfResults->ColumnCount(), 12);
+    ASSERT_EQ(theFcfResults->RowCount(), 1);
+    const FcfStatistics s = doc.Statistics();
+    EXPECT_DOUBLE_EQ(s.width, 2.0);
+    EXPECT_DOUBLE_EQ(s.height, 4.0);
+    const char* titles[] = {"filename", "units", "width", "height",    "area",    "FCF",
+                            "FCD (%)",  "flux",  "conc",  "threshold", "rms av.", "rms area"};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(theFcfResults->ColumnBySlot(i)->m_title, titles[i]);
+    EXPECT_EQ(theFcfResults->CellText(0, 0), "flow");
+    EXPECT_EQ(theFcfResults->CellText(0, 1), "um");
+    EXPECT_EQ(theFcfResults->CellText(0, 2), FormatResultValue(2.0, 7, 2));
+    EXPECT_EQ(theFcfResults->CellText(0, 5), FormatResultValue(s.meanFcf, 7, 3));
+    EXPECT_EQ(theFcfResults->CellText(0, 11), FormatResultValue(s.rmsAreaPercent, 8, 3));
+    // The "=" key of the window reaches it too, into the same table.
+    ASSERT_TRUE(doc.OnCmdMsg(ID_AVERAGE_OF_SELECTION, nullptr));
+    EXPECT_EQ(theFcfResults->RowCount(), 2);
+}
+
+TEST_F(FcfDocTest, SetSizeResizesTheImageAndClearsOrReallocatesThePlanes) {
+    fcfdoc doc;
+    EXPECT_FALSE(doc.SetSize(4, 4)); // no image
+    fill(doc, 8, 4);
+    EXPECT_TRUE(doc.SetSize(8, 4));
+    EXPECT_EQ(doc.Planes().flux, std::vector<double>(32, 0.0));
+    EXPECT_TRUE(doc.SetSize(5, 3));
+    EXPECT_EQ(doc.GetImage()->width(), 5);
+    EXPECT_EQ(doc.GetImage()->height(), 3);
+    EXPECT_EQ(doc.m_width, 5);
+    EXPECT_EQ(doc.m_height, 3);
+    EXPECT_EQ(doc.Planes().mask.size(), 15u);
+    doc.m_image.reset();
+    EXPECT_FALSE(doc.AllocPlanes());
+    EXPECT_FALSE(doc.Planes().complete());
+}
+
+} // namespace

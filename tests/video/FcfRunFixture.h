@@ -1,0 +1,31 @@
+#pragma once
+// What the flow-computation tests share: the results, FCF and video templates the run
+// opens its documents through (without windows), and the FCF results table closed after.
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "support/ZBasicDocTestSupport.h"
+#include "video/DynaCapDoc.h"
+#include "video/FcfDoc.h"
+
+class FcfRunFixture : public ZBasicDocFixture {
+protected:
+    FcfRunFixture() {
+        theResultsTemplate = &results;
+        theFcfTemplate = &fcfTemplate;
+        theVideoTemplate = &videoTemplate;
+    }
+    ~FcfRunFixture() override {
+        if (theFcfResults != nullptr) {
+            theFcfResults->SetModifiedFlag(false);
+            theFcfResults->OnCloseDocument();
+        }
+    }
+
+    CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    CDocTemplate fcfTemplate{10013, LoadStringText(10013), RUNTIME_CLASS(fcfdoc)};
+    CDocTemplate videoTemplate{10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc)};
+};
