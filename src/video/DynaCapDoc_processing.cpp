@@ -21,6 +21,7 @@
 #include "shell/VantrelApp.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
+#include "video/FcfDlgs.h"
 #include "video/SequenceProcessing.h"
 #include "video/SequenceStatisticsDlgs.h"
 
@@ -411,15 +412,17 @@ void CDynaCapDoc::OnRmsOfSequence() {
 void CDynaCapDoc::OnSpeedByRms() {
     if (theImageTemplate == nullptr || !m_movie) return;
     CFcfParametersDlg dlg;
-    loadSettings(speedByRmsSettingsTable(), dlg.m_values);
+    const SpeedByRmsSettings stored = loadSpeedByRms();
+    dlg.m_threshold = stored.threshold;
+    dlg.m_gain = stored.gain;
+    dlg.m_autoThreshold = dlg.m_autoGain = false;
     if (ui().DoModal(dlg) != IDOK) return;
-    saveSettings(speedByRmsSettingsTable(), dlg.m_values);
+    saveSpeedByRms({dlg.m_threshold, dlg.m_gain});
     ZBasicDoc* result = newImageDocument(*this);
     if (result == nullptr) return;
     CWaitCursor wait;
     if (CZZimage* image = result->GetImage())
-        m_movie->speedByRms(image, dlg.m_values.threshold, dlg.m_values.gain, nullptr, m_firstSelected,
-                            m_lastSelected);
+        m_movie->speedByRms(image, dlg.m_threshold, dlg.m_gain, nullptr, m_firstSelected, m_lastSelected);
     UpdateCurrentImage();
     nameResult(*result, GetTitle() + StatisticsNames::speedByRms(SelectedRange()));
     result->SetPalette(1);
@@ -429,14 +432,18 @@ void CDynaCapDoc::OnSpeedByRms() {
 void CDynaCapDoc::OnCalculateFluxConcSpeed() {
     if (theImageTemplate == nullptr || !m_movie) return;
     CFcfSpectrumDlg dlg;
-    dlg.m_values = loadFluxParameters();
+    const FluxParameters stored = loadFluxParameters();
+    dlg.m_points = stored.nfftpts;
+    dlg.m_threshold = stored.threshold;
+    dlg.m_lowCutoff = stored.lowCutoff;
+    dlg.m_highCutoff = stored.highCutoff;
     if (ui().DoModal(dlg) != IDOK) return;
     ZBasicDoc* result = newImageDocument(*this);
     if (result == nullptr) return;
     nameResult(*result, "FCF_of_" + GetTitle());
     CWaitCursor wait;
     if (CZZimage* image = result->GetImage()) {
-        const FluxParameters& p = dlg.m_values;
+        const FluxParameters p{dlg.m_points, dlg.m_threshold, dlg.m_lowCutoff, dlg.m_highCutoff};
         saveFluxParameters(p);
         m_movie->fluxMaps(p.nfftpts, nullptr, nullptr, image, p.threshold, p.lowCutoff, p.highCutoff);
         UpdateCurrentImage();

@@ -18,7 +18,6 @@
 #include "video/ui/DynaCapView.h"
 #include "video/ui/FtpDialogsQt.h"
 #include "video/ui/OpenCytoscanDlgQt.h"
-#include "video/ui/SequenceStatisticsDlgsQt.h"
 #include "video/ui/FcfView.h"
 #include "video/ui/ZZcytoView.h"
 
@@ -113,7 +112,6 @@ void registerDynamicViews() {
     registerDataDialog<VideoPropertiesDlgQt, CVideoPropertiesDlg>();
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
-    registerSequenceStatisticsDialogs();
     registerAviExportDialog();
     registerOpenCytoscanDialog();
     registerFtpDialogs();

@@ -29,6 +29,7 @@
 #include "support/QtTestEnvironment.h"
 #include "support/SyntheticMovie.h"
 #include "video/DynaCapDoc.h"
+#include "video/FcfDlgs.h"
 #include "video/SequenceStatisticsDlgs.h"
 #include "video/ui/DynaCapView.h"
 #include "video/ui/DynamicViews.h"
@@ -277,9 +278,9 @@ TEST_F(VideoCommandTable, ReductionsOpenNamedDocuments) {
     EXPECT_EQ(theProfile.GetStringStd("focus", "divs", ""), "0");
 
     script.answerDialog<CFcfParametersDlg>([](CFcfParametersDlg& d) {
-        EXPECT_DOUBLE_EQ(d.m_values.threshold, 2.0);
-        EXPECT_DOUBLE_EQ(d.m_values.gain, 5.0);
-        d.m_values.gain = 4.0;
+        EXPECT_DOUBLE_EQ(d.m_threshold, 2.0);
+        EXPECT_DOUBLE_EQ(d.m_gain, 5.0);
+        d.m_gain = 4.0;
     });
     ASSERT_TRUE(sendToVideo(*view, ID_SPEED_BY_RMS));
     docs = imageDocuments();
