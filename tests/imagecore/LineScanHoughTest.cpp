@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,35 @@ TEST(LineScanHoughTest, OneBrightPixelVotesOnceAtEveryAngleAlongItsSinusoid) {
         const int32_t rho = int32_t(std::trunc(5 - angles.cosA[size_t(a)] * 3));
         EXPECT_EQ(bin(*h, rho, kHoughColumns - 1 - a), 1) << a;
     }
+}
+
+TEST(LineScanHoughTest, VotesMatchTheDirectLoopForwardAndOnTheMirroredScan) {
+    // Random grey levels, one empty row: every bin against the plain per-pixel loop.
+    const int32_t rows = 37, width = 23, threshold = 120, H = HoughRhoMax(rows, width);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> grey(0, 255);
+    std::vector<double> v(size_t(rows) * width);
+    for (double& x : v)
+        x = grey(gen);
+    std::vector<uint8_t> filled(size_t(rows), 1);
+    filled[4] = 0;
+    const HoughAngleTable angles(0.3);
+    std::vector<uint16_t> acc(size_t(H) * kHoughColumns), expected(acc.size(), 0);
+    houghVote(v.data(), filled.data(), rows, width, threshold, angles, acc.data(), H);
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < width; ++x) {
+            if (!filled[size_t(j)] || int64_t(v[size_t(j) * width + size_t(x)]) <= threshold) continue;
+            for (int32_t a = 0; a < kHoughAngles; ++a)
+                for (const bool mirrored : {false, true}) {
+                    if (mirrored && a == kHoughAngles - 1) continue; // theta 0 once
+                    const double px = mirrored ? width - 1 - x : x;
+                    const int32_t rho =
+                        int32_t(H - (angles.sinA[size_t(a)] * px + angles.cosA[size_t(a)] * (rows - j)));
+                    if (rho < 0 || rho >= H) continue;
+                    ++expected[size_t(rho) * kHoughColumns + size_t(mirrored ? kHoughColumns - 1 - a : a)];
+                }
+        }
+    EXPECT_EQ(acc, expected);
 }
 
 TEST(LineScanHoughTest, ACrowdedBinStopsAtTheTopInsteadOfWrapping) {
