@@ -58,13 +58,14 @@ struct Scan : OneLineScan {
 };
 
 // The same work on plain arrays: bin the band, high-pass, correlate with the
-// previous row over 100 shifts (sums from scratch), smooth, take the peak.
+// previous row over 199 shifts, 99 of them backwards (sums from scratch),
+// smooth, take the peak.
 struct PlainRow {
     std::vector<double> background, prevDiff, diff, row;
     std::vector<uint16_t> prevCg, cg;
     PlainRow()
-        : background(kPoints, 0.0), prevDiff(kPoints, 64.0), diff(kPoints), row(kPoints), prevCg(kPoints / 2),
-          cg(kPoints / 2) {}
+        : background(kPoints, 0.0), prevDiff(kPoints, 64.0), diff(kPoints), row(kPoints), prevCg(kPoints - 1),
+          cg(kPoints - 1) {}
 };
 
 PAIRED_PLAIN_LOOP double plainRow(const uint16_t* band, PlainRow& w) {
@@ -82,16 +83,20 @@ PAIRED_PLAIN_LOOP double plainRow(const uint16_t* band, PlainRow& w) {
     }
     double best = -1;
     int32_t pos = -1;
-    for (int32_t k = 0; k < h; ++k) {
+    for (int32_t k = 1 - h; k < h; ++k) {
+        const std::vector<double>& earlier = k < 0 ? w.diff : w.prevDiff;
+        const std::vector<double>& later = k < 0 ? w.prevDiff : w.diff;
+        const int32_t shift = k < 0 ? -k : k;
         double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
         for (int32_t i = 0; i < h; ++i) {
-            const double a = w.prevDiff[size_t(i)], b = w.diff[size_t(k + i)];
+            const double a = earlier[size_t(i)], b = later[size_t(shift + i)];
             sx += a, sy += b, sxx += a * a, syy += b * b, sxy += a * b;
         }
         const double num = h * sxy - sx * sy, den = (h * sxx - sx * sx) * (h * syy - sy * sy);
         const double c = den > 0 ? 1000 * num * num / den : 0;
-        const double sm = w.prevCg[size_t(k)] + (c - w.prevCg[size_t(k)]) / 4;
-        w.cg[size_t(k)] = uint16_t(sm);
+        const size_t col = size_t(k + h - 1);
+        const double sm = w.prevCg[col] + (c - w.prevCg[col]) / 4;
+        w.cg[col] = uint16_t(sm);
         if (sm > best) best = sm, pos = k;
     }
     w.prevDiff.swap(w.diff);
@@ -135,21 +140,25 @@ void BM_LineScanRecalculate(benchmark::State& state) {
 }
 BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The votes alone on plain arrays: sin and cos per angle, no saturation check.
+// The votes alone on plain arrays, both ways: sin and cos per angle, no saturation check.
 PAIRED_PLAIN_LOOP void plainVotes(const double* v, int32_t rows, int32_t w, int32_t T, double thetaMin,
                                   uint16_t* acc, int32_t H) {
     double s[256], c[256];
     const double dtheta = (1.57079632675 - thetaMin) / 256;
     for (int32_t a = 0; a < 256; ++a)
         s[a] = std::sin((255 - a) * dtheta), c[a] = std::cos((255 - a) * dtheta);
-    std::fill_n(acc, size_t(H) * 256, uint16_t(0));
+    std::fill_n(acc, size_t(H) * 511, uint16_t(0));
     for (int32_t j = 0; j < rows; ++j)
         for (int32_t x = 0; x < w; ++x) {
             if (int64_t(v[size_t(j) * size_t(w) + size_t(x)]) <= T) continue;
             const double y = rows - j;
             for (int32_t a = 0; a < 256; ++a) {
                 const int32_t rho = int32_t(H - (s[a] * x + c[a] * y));
-                if (rho >= 0 && rho < H) ++acc[size_t(rho) * 256 + size_t(a)];
+                if (rho >= 0 && rho < H) ++acc[size_t(rho) * 511 + size_t(a)];
+            }
+            for (int32_t a = 0; a < 255; ++a) {
+                const int32_t rho = int32_t(H - (s[a] * (w - 1 - x) + c[a] * y));
+                if (rho >= 0 && rho < H) ++acc[size_t(rho) * 511 + size_t(510 - a)];
             }
         }
 }
@@ -162,7 +171,7 @@ struct HoughScan {
     std::vector<uint16_t> plainAcc;
     int32_t threshold = 0;
 
-    HoughScan() : plainAcc(size_t(HoughRhoMax(kRows, kPoints)) * 256) {
+    HoughScan() : plainAcc(size_t(HoughRhoMax(kRows, kPoints)) * kHoughColumns) {
         src = std::make_unique<C2DTrace>(16, kRows, uint16_t(kPoints));
         for (int32_t j = 0; j < kRows; ++j) {
             auto* d = static_cast<double*>(src->data->getAddress(uint32_t(j)));
@@ -170,7 +179,7 @@ struct HoughScan {
                 d[x] = values[size_t(j) * kPoints + size_t(x)];
             src->rowValues->set(uint32_t(j), double(kPoints));
         }
-        hough = std::make_unique<C2DTrace>(12, uint32_t(H), uint16_t(kHoughAngles));
+        hough = std::make_unique<C2DTrace>(12, uint32_t(H), uint16_t(kHoughColumns));
         hough->rowValues->fill(90.0);
         p.thetaMin = HoughThetaMin(kDt, 50.0);
         threshold = HoughAccumulate(*src, *hough, p).threshold;
@@ -196,7 +205,7 @@ void BM_LineScanHoughWhole(benchmark::State& state) {
     size_t segments = 0;
     for (auto _ : state) {
         HoughAccumulate(*h.src, *h.hough, h.p);
-        segments = HoughToSlopes(FindHoughPeaks(*h.hough, h.p), g).size();
+        segments = HoughToSlopes(FindHoughPeaks(*h.hough, h.p, g), g).size();
         benchmark::DoNotOptimize(segments);
     }
     state.counters["segments"] = double(segments);

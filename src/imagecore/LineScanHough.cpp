@@ -15,6 +15,8 @@ namespace {
 // A little below pi/2, as the angle range has always been laid out.
 constexpr double kQuarterTurn = 1.57079632675;
 constexpr size_t kMaxSegments = 1000;
+// How many times the evenly scattered votes a streak's bin must hold.
+constexpr double kStreakContrast = 2.5;
 
 class PointCollector : public CPointSink {
 public:
@@ -73,57 +75,60 @@ C2DTrace* HoughSource(const LineScanTraces& t, const LineScanCorrelationParams& 
 
 void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_t width, int32_t threshold,
                const HoughAngleTable& angles, uint16_t* accumulator, int32_t rhoMax) {
-    constexpr int32_t A = kHoughAngles;
-    std::fill_n(accumulator, size_t(rhoMax) * A, uint16_t(0));
+    constexpr int32_t A = kHoughAngles, C = kHoughColumns;
+    std::fill_n(accumulator, size_t(rhoMax) * C, uint16_t(0));
     if (rows < 1 || width < 1 || rhoMax < 1) return;
-    const double H = rhoMax;
-    const size_t cells = size_t(rhoMax) * A;
-    // A pixel casts one vote per angle, so while at most 65535 pixels have voted
-    // no bin can have passed the top: votes go in by plain increments, and every
-    // further 65535 pixels are counted apart and added with saturation.
-    std::vector<uint16_t> chunk;
-    uint16_t* target = accumulator;
-    int32_t inChunk = 0;
-    const auto addChunk = [&] {
-        for (size_t i = 0; i < cells; ++i)
-            accumulator[i] = uint16_t(std::min<uint32_t>(uint32_t(accumulator[i]) + chunk[i], 0xFFFF));
-        std::fill(chunk.begin(), chunk.end(), uint16_t(0));
-    };
-    std::array<double, A> ycos;
+    // The voting pixels once, then one column at a time over all of them: the
+    // column's counts stay in the first-level cache as 32-bit sums and are
+    // clamped to 65535 when stored, so a crowded bin saturates, never wraps.
+    std::vector<int32_t> xs, mirroredXs, ys;
     for (int32_t j = 0; j < rows; ++j) {
         if (!filled[j]) continue;
-        const double y = rows - j;
-        for (int32_t a = 0; a < A; ++a)
-            ycos[size_t(a)] = angles.cosA[size_t(a)] * y;
         const double* row = values + size_t(j) * size_t(width);
         for (int32_t x = 0; x < width; ++x) {
             if (!(sampleconv::truncToInt64(row[x]) > threshold)) continue;
-            if (inChunk == 0xFFFF) {
-                if (chunk.empty()) {
-                    chunk.assign(cells, 0);
-                    target = chunk.data();
-                } else {
-                    addChunk();
-                }
-                inChunk = 0;
-            }
-            ++inChunk;
-            const double dx = x;
-            for (int32_t a = 0; a < A; ++a) {
-                // Truncation toward zero: a value just below 0 still lands in row 0.
-                const int32_t rho = int32_t(H - (angles.sinA[size_t(a)] * dx + ycos[size_t(a)]));
-                if (uint32_t(rho) >= uint32_t(rhoMax)) continue;
-                ++target[size_t(rho) * A + size_t(a)];
-            }
+            xs.push_back(x);
+            mirroredXs.push_back(width - 1 - x);
+            ys.push_back(rows - j);
         }
     }
-    if (!chunk.empty()) addChunk();
+    const size_t n = xs.size();
+    // Neighbouring pixels often share a bin: four interleaved tallies keep the
+    // increments from waiting on each other.
+    constexpr size_t kLanes = 4;
+    std::vector<uint32_t> tally(kLanes * size_t(rhoMax));
+    constexpr size_t kBlock = 256;
+    std::array<int32_t, kBlock> rho;
+    const double H = rhoMax;
+    const auto voteColumn = [&](const std::vector<int32_t>& px, int32_t a, int32_t column) {
+        std::fill(tally.begin(), tally.end(), 0u);
+        const double s = angles.sinA[size_t(a)], c = angles.cosA[size_t(a)];
+        for (size_t b = 0; b < n; b += kBlock) {
+            const size_t m = std::min(kBlock, n - b);
+            // Truncation toward zero: a value just below 0 still lands in row 0.
+            for (size_t i = 0; i < m; ++i)
+                rho[i] = int32_t(H - (s * double(px[b + i]) + c * double(ys[b + i])));
+            for (size_t i = 0; i < m; ++i)
+                if (uint32_t(rho[i]) < uint32_t(rhoMax))
+                    ++tally[size_t(rho[i]) * kLanes + (i & (kLanes - 1))];
+        }
+        for (int32_t r = 0; r < rhoMax; ++r) {
+            const uint32_t* t = tally.data() + size_t(r) * kLanes;
+            const uint32_t sum = t[0] + t[1] + t[2] + t[3];
+            accumulator[size_t(r) * C + size_t(column)] = uint16_t(std::min<uint32_t>(sum, 0xFFFF));
+        }
+    };
+    for (int32_t a = 0; a < A; ++a) {
+        voteColumn(xs, a, a);
+        // The other way: column 510 - a of the mirrored scan; theta 0 (column 255) is voted once.
+        if (a < A - 1) voteColumn(mirroredXs, a, C - 1 - a);
+    }
 }
 
 HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p) {
     HoughVotes result;
     if (!source.data || !source.rowValues || !hough.data || hough.sampleType() != SAMPLE_U16 ||
-        hough.data->width != kHoughAngles)
+        hough.data->width != kHoughColumns)
         return result;
     const int32_t R = int32_t(source.data->count), W = int32_t(source.data->width);
     const int32_t H = int32_t(hough.data->count);
@@ -151,30 +156,82 @@ HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams&
     }
     auto* acc = static_cast<uint16_t*>(hough.data->getAddress(0));
     houghVote(values.data(), filled.data(), R, W, result.threshold, HoughAngleTable(p.thetaMin), acc, H);
-    for (size_t i = 0; i < size_t(H) * kHoughAngles; ++i)
+    for (size_t i = 0; i < size_t(H) * kHoughColumns; ++i)
         result.votes += acc[i];
     hough.head = 0;
     return result;
 }
 
-std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p) {
+namespace {
+
+// The length of the line x sin(theta) + y cos(theta) = rho inside the pixels'
+// area, x in [-0.5, W - 0.5], y in [0.5, R + 0.5]: about the number of pixels
+// one accumulator bin of the line covers.
+double chordLength(double theta, double rho, int32_t R, int32_t W) {
+    const double s = std::sin(theta), c = std::cos(theta);
+    // Points (x, y) = (rho s, rho c) + t (c, -s).
+    const double x0 = rho * s, y0 = rho * c;
+    double lo = -1e300, hi = 1e300;
+    const auto clip = [&](double p0, double d, double minV, double maxV) {
+        if (std::fabs(d) < 1e-12) {
+            if (p0 < minV || p0 > maxV) hi = lo - 1;
+            return;
+        }
+        double t1 = (minV - p0) / d, t2 = (maxV - p0) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        lo = std::max(lo, t1);
+        hi = std::min(hi, t2);
+    };
+    clip(x0, c, -0.5, W - 0.5);
+    clip(y0, -s, 0.5, R + 0.5);
+    return hi > lo ? hi - lo : 0.0;
+}
+
+} // namespace
+
+std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g) {
     std::vector<CPoint> peaks;
-    if (!hough.data || hough.sampleType() != SAMPLE_U16 || hough.data->width != kHoughAngles) return peaks;
+    if (!hough.data || hough.sampleType() != SAMPLE_U16 || hough.data->width != kHoughColumns) return peaks;
     hough.clearEmptyRows();
     const int32_t H = int32_t(hough.data->count);
     const auto* acc = static_cast<const uint16_t*>(hough.data->getAddress(0));
-    const std::span<const uint16_t> counts(acc, size_t(H) * kHoughAngles);
+    const std::span<const uint16_t> counts(acc, size_t(H) * kHoughColumns);
     const uint16_t m = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
     // No vote at all: every bin would scale by 255 / 0.
     if (m == 0) return peaks;
-    CZZimage image(kHoughAngles, H, -1, 0, ZZ_GREY);
-    if (!image.fromu16(counts, kHoughAngles, 255.0 / m)) return peaks;
+    CZZimage image(kHoughColumns, H, -1, 0, ZZ_GREY);
+    if (!image.fromu16(counts, kHoughColumns, 255.0 / m)) return peaks;
     image.negativeROI(CRect());
     if (p.houghlowpass != 0) image.blur(1.0f);
     const int32_t level = int32_t(std::trunc((1.0 - p.houghthreshold * 0.01) * 255));
     const int32_t tolerance = (p.houghtol * 255) / 100;
     PointCollector sink(peaks);
     image.findminima8(&sink, level, tolerance, nullptr, nullptr);
+    // The end columns gather the votes of every line steeper than the range
+    // (still cells, or slower than houghmin) whatever its true angle; a peak
+    // no stronger than that pile may be its flank and is no streak.
+    uint16_t edge = 0;
+    for (int32_t r = 0; r < H; ++r)
+        edge = std::max(
+            {edge, counts[size_t(r) * kHoughColumns], counts[size_t(r) * kHoughColumns + kHoughColumns - 1]});
+    std::erase_if(
+        peaks, [&](const CPoint& pt) { return counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)] <= edge; });
+    // A streak stands out from the bright pixels around it: its bin holds well
+    // over the votes the same line would collect from them scattered evenly
+    // (their density times the line's length in the scan). The noise of a
+    // still, high-passed scan, or the flank of a pile, comes near that; the
+    // streaks of moving cells hold three times it and more.
+    const int32_t R = g.scanRows, W = g.scanWidth;
+    if (R < 1 || W < 1) return {};
+    double voters = 0; // every voting pixel counts once at theta 0
+    for (int32_t r = 0; r < H; ++r)
+        voters += counts[size_t(r) * kHoughColumns + kHoughAngles - 1];
+    const double density = voters / (double(R) * W), dtheta = HoughAngleStep(p.thetaMin);
+    std::erase_if(peaks, [&](const CPoint& pt) {
+        const double theta = std::abs(kHoughAngles - 1 - pt.x) * dtheta;
+        const double expected = density * chordLength(theta, H - pt.y - 0.5, R, W);
+        return !(counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)] > kStreakContrast * expected);
+    });
     return peaks;
 }
 
@@ -186,14 +243,18 @@ std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const 
     for (const CPoint& pt : peaks) {
         if (segments.size() == kMaxSegments) break;
         const int32_t steps = kHoughAngles - 1 - pt.x;
-        if (steps <= 0) continue; // theta 0: both ends at one instant
-        const double theta = steps * dtheta;
+        if (steps == 0) continue; // theta 0: both ends at one instant
+        // A column right of theta 0 is a forward line of the mirrored scan.
+        const bool mirrored = steps < 0;
+        const double theta = std::abs(steps) * dtheta;
         const double rhoP = g.rhoMax - pt.y;
         const double c = std::cos(theta), s = std::sin(theta), t = std::tan(theta);
+        // The time at which the line passes position x of its own (mirrored or not) scan.
+        const auto timeAt = [&](double x) { return (R - c * rhoP + (x - s * rhoP) * t) * dt; };
         HoughSegment seg;
-        seg.x1 = (R - c * rhoP - s * rhoP * t) * dt;
+        seg.x1 = timeAt(mirrored ? W - 1 : 0);
         seg.y1 = 0.0;
-        seg.x2 = (R - c * rhoP + (W - s * rhoP) * t) * dt;
+        seg.x2 = timeAt(mirrored ? -1 : W);
         seg.y2 = yMax;
         segments.push_back(seg);
     }

@@ -1,16 +1,24 @@
 #pragma once
 // Red-cell velocity of a line scan by a straight-line Hough transform: the
 // bright pixels of the scan (time down the rows from the oldest, position
-// along the columns) vote for lines x sin(theta) + y cos(theta) = rho over 256
+// along the columns) vote for lines x sin(theta) + y cos(theta) = rho over 511
 // angles; the strongest lines, found as regional minima of the inverted
 // accumulator, become slope segments whose slopes are velocities.
 //
 // Angles: column a stands for theta = (255 - a) dtheta, dtheta = (pi/2 -
-// thetaMin) / 256, so theta runs from 0 (a line across one instant: no
-// finite speed) towards pi/2 (a still cell); thetaMin = atan(dt houghmin)
-// keeps speeds below houghmin out. A streak moving s points a row lies at
-// theta = atan(1 / s): the method sees flow towards the higher positions of
-// the line only.
+// thetaMin) / 256, a = 0 .. 510. Column 255 is theta 0 (a line across one
+// instant: no finite speed); towards column 0 theta rises towards pi/2 (a
+// still cell) for flow towards the higher positions of the line, towards
+// column 510 it falls towards -pi/2 for flow the other way. thetaMin =
+// atan(dt houghmin) keeps speeds below houghmin out. A streak moving s points
+// a row lies at theta = atan(1 / s). The columns right of 255 are voted in the
+// mirrored scan (x' = W - 1 - x), so they use the same angle table and rho
+// range as the forward ones; column 255 + k is column 255 - k of the mirror.
+//
+// A still scan has no streaks: its votes pile up on the end columns (0 and
+// 510), which collect every line steeper than the range (still cells, or
+// cells slower than houghmin), and spread evenly elsewhere; FindHoughPeaks
+// keeps neither.
 
 #include <array>
 #include <cstdint>
@@ -22,7 +30,8 @@ class C2DTrace;
 struct LineScanTraces;
 struct LineScanCorrelationParams;
 
-constexpr int32_t kHoughAngles = 256;
+constexpr int32_t kHoughAngles = 256;                   // angles one way, theta 0 included
+constexpr int32_t kHoughColumns = 2 * kHoughAngles - 1; // the accumulator's width: both ways
 
 struct HoughParams {
     double houghdifthreshold = 0.7; // grey threshold, standard deviations above the mean
@@ -39,8 +48,8 @@ double HoughThetaMin(double sampleInterval, double houghmin);
 // (1.57079632675 - thetaMin) / 256.
 double HoughAngleStep(double thetaMin);
 
-// sin and cos of every column's angle, the angle stepped on by dtheta from 0
-// as the voting does.
+// sin and cos of every forward column's angle (0 .. 255), the angle stepped on
+// by dtheta from 0 as the voting does.
 struct HoughAngleTable {
     explicit HoughAngleTable(double thetaMin);
     double dtheta;
@@ -57,27 +66,15 @@ struct HoughVotes {
 };
 
 // Plain form: rows x width values (row-major, oldest row first), filled[j]
-// false for an empty row; accumulator rhoMax x 256, set to 0 first. A count
-// stops at 65535 rather than wrapping round to a weak bin.
+// false for an empty row; accumulator rhoMax x kHoughColumns, set to 0 first.
+// A count stops at 65535 rather than wrapping round to a weak bin.
 void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_t width, int32_t threshold,
                const HoughAngleTable& angles, uint16_t* accumulator, int32_t rhoMax);
 
-// Fills the Hough trace (unsigned 16-bit, 256 wide, rhoMax rows) from the
+// Fills the Hough trace (unsigned 16-bit, kHoughColumns wide, rhoMax rows) from the
 // source's rows in ring order from its head; the source's head is left as it
 // was and the Hough trace's head set to 0. Nothing without data of the right shape.
 HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p);
-
-// The accumulator's peaks as points (x = column, y = row), strongest first.
-// Empty rows of the trace are cleared first. No votes or no image give none.
-std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p);
-
-// A line through the scan as the segment table keeps it: x time in seconds
-// from the oldest row, y position along the line in calibrated units.
-struct HoughSegment {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    // (y2 - y1) / (x2 - x1).
-    double velocity() const { return (y2 - y1) / (x2 - x1); }
-};
 
 struct HoughGeometry {
     int32_t scanRows = 0;  // R
@@ -88,6 +85,23 @@ struct HoughGeometry {
     double thetaMin = 0.0;
 };
 
-// One segment per peak across the whole line, at most 1000. A peak at theta 0
-// (a line across one instant) has no finite slope and gives no segment.
+// The accumulator's peaks as points (x = column, y = row), strongest first.
+// Empty rows of the trace are cleared first. No votes or no image give none.
+// A peak counts only when its bin holds more than every bin of the end
+// columns, and more than 2.5 times the votes its line would get from the
+// voting pixels spread evenly over the scan (g's rows and width): the noise
+// of a still scan comes near that, cells moving along a streak well above it.
+std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);
+
+// A line through the scan as the segment table keeps it: x time in seconds
+// from the oldest row, y position along the line in calibrated units.
+struct HoughSegment {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // (y2 - y1) / (x2 - x1); negative for flow towards the lower positions.
+    double velocity() const { return (y2 - y1) / (x2 - x1); }
+};
+
+// One segment per peak across the whole line, at most 1000; y1 = 0 and y2 =
+// the line's length either way, so reversed flow has x2 before x1. A peak at
+// theta 0 (a line across one instant) has no finite slope and gives no segment.
 std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);

@@ -223,7 +223,7 @@ void ZlineScanBaseDoc::RebuildTraces() {
     const int n = int(scan2D->data->width) / lineWidth;
     SetNoPtsToSample(int32_t(scan2D->data->count));
     EnsureScanTraces(n);
-    EnsureCorrelogramTrace(linescan::CorrelogramWidth(n));
+    EnsureCorrelogramTrace(linescan::OneLineCorrellogramWidth(n));
     EnsureVelocityTraces();
 }
 

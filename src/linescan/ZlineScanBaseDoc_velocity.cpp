@@ -124,7 +124,7 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
     if (hough == nullptr) {
         FlagsCleared cleared(flags);
         hough =
-            static_cast<C2DTrace*>(New2DTrace(kCode2DU16, uint32_t(rhoMax), uint16_t(kHoughAngles), false));
+            static_cast<C2DTrace*>(New2DTrace(kCode2DU16, uint32_t(rhoMax), uint16_t(kHoughColumns), false));
         if (hough == nullptr) return;
         hough->setName("Hough");
         hough->intensityFullScale = 1000.0;
@@ -136,7 +136,8 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
         hough->setScale(1.0);
     } else {
         hough->resizedata(uint32_t(rhoMax));
-        if (hough->data != nullptr && hough->data->width != kHoughAngles) hough->data->setWidth(kHoughAngles);
+        if (hough->data != nullptr && hough->data->width != kHoughColumns)
+            hough->data->setWidth(kHoughColumns);
     }
     thetaMin = HoughThetaMin(scanTrace->sampleInterval, houghmin);
     const double deg = thetaMin * kDegreesPerRadian;
@@ -167,7 +168,7 @@ void ZlineScanBaseDoc::HoughToSlopes() {
     g.dt = scanTrace->sampleInterval;
     g.rhoMax = int32_t(hough->data->count);
     g.thetaMin = thetaMin;
-    const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams()), g);
+    const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
     segments.Clear();
     for (const HoughSegment& h : found)
         segments.Append({h.x1, h.y1, h.x2, h.y2});

@@ -14,9 +14,26 @@ void LineScanCorrelationState::reserve(size_t width) {
     background.reserve(width);
     for (std::vector<double>* v : {&earlier, &later, &row})
         if (v->size() < width) v->resize(width);
+    if (counts.size() < width) counts.resize(width);
 }
 
 namespace linescan {
+
+double StoredVelocity(double v) {
+    return v == kRejectedVelocity ? std::nextafter(kRejectedVelocity, 0.0) : v;
+}
+
+int32_t OneLineCorrellogramWidth(int32_t points) {
+    return points < 2 ? 0 : 2 * (points / 2) - 1;
+}
+
+int32_t TwoLineCorrellogramWidth(int32_t noofpoints) {
+    return noofpoints < 1 ? 0 : 2 * noofpoints;
+}
+
+int32_t ZeroShiftColumn(int32_t width) {
+    return width < 1 ? 0 : (width - 1) / 2;
+}
 
 // ---- kernels
 
@@ -48,6 +65,20 @@ int32_t shiftCorrelogram(std::span<const double> earlier, std::span<const double
     return std::min(written, room);
 }
 
+void twoSidedShiftCorrelogram(std::span<const double> earlier, std::span<const double> later, int32_t step,
+                              std::span<uint16_t> out) {
+    std::fill(out.begin(), out.end(), uint16_t(0));
+    if (out.empty()) return;
+    const size_t zero = size_t(ZeroShiftColumn(int32_t(out.size())));
+    // Backwards: shift -k is `later` standing where `earlier` stood k points
+    // further on; computed outwards from column 0, then turned round so that
+    // shift 0 lands on the middle column. The forward pass rewrites that column.
+    const std::span<uint16_t> back = out.first(zero + 1);
+    shiftCorrelogram(later, earlier, step, back);
+    std::reverse(back.begin(), back.end());
+    shiftCorrelogram(earlier, later, step, out.subspan(zero));
+}
+
 void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t> row, int32_t filter) {
     // A filter below 1 would divide by zero or push the row away from its predecessor.
     if (filter <= 1) return;
@@ -60,9 +91,36 @@ void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t
     }
 }
 
-CorrelationPeak correlationPeak(std::span<const uint16_t> row, bool zeropeak, double threshold) {
-    const RowBest<uint16_t> b = zeropeak ? rowMaximum(row.data(), 0, int32_t(row.size()))
-                                         : rowLocalPeak(row.data(), 0, int32_t(row.size()));
+namespace {
+
+// rowLocalPeak walking from `zero` down to column 0: the same rule with the
+// row read backwards, so shift 0 is again the start and never a peak.
+RowBest<uint16_t> localPeakBackwards(std::span<const uint16_t> row, int32_t zero) {
+    RowBest<uint16_t> r;
+    if (zero < 1) return r;
+    uint16_t prev = row[size_t(zero)];
+    bool rising = false;
+    for (int32_t i = zero - 1; i >= 0; --i) {
+        const bool up = row[size_t(i)] > prev;
+        if (!up && rising && prev > r.best) {
+            r.best = prev;
+            r.pos = i + 1;
+        }
+        rising = up;
+        prev = row[size_t(i)];
+    }
+    return r;
+}
+
+} // namespace
+
+CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, bool zeropeak,
+                                double threshold) {
+    const int32_t n = int32_t(row.size());
+    zero = std::clamp(zero, 0, std::max(n - 1, 0));
+    RowBest<uint16_t> b = zeropeak ? rowMaximum(row.data(), zero, n) : rowLocalPeak(row.data(), zero, n);
+    const RowBest<uint16_t> back = zeropeak ? rowMaximum(row.data(), 0, zero) : localPeakBackwards(row, zero);
+    if (back.best > b.best) b = back;
     CorrelationPeak p;
     p.value = b.best;
     p.position = double(b.best) > threshold ? b.pos : -1;
@@ -185,7 +243,7 @@ uint16_t* u16Row(C2DTrace& t, int32_t row) {
 }
 
 // Row `row` of src against the row gap rows earlier into row dstRow of the
-// correllogram; its row value is the velocity of a shift of half the row.
+// correllogram, both ways; its row value is the velocity of a shift of half the row.
 void correlateInto(const C2DTrace& src, int32_t row, int32_t gap, C2DTrace& cg, int32_t dstRow, int32_t step,
                    LineScanCorrelationState& s) {
     uint16_t* out = u16Row(cg, dstRow);
@@ -202,9 +260,9 @@ void correlateInto(const C2DTrace& src, int32_t row, int32_t gap, C2DTrace& cg, 
     if (!readRow(src, ringIndex(int64_t(row) - gap, rowsOf(&src)), s.earlier.data()) ||
         !readRow(src, row, s.later.data()))
         return;
-    shiftCorrelogram(std::span<const double>(s.earlier.data(), size_t(w)),
-                     std::span<const double>(s.later.data(), size_t(w)), step,
-                     std::span<uint16_t>(out, size_t(widthOf(&cg))));
+    twoSidedShiftCorrelogram(std::span<const double>(s.earlier.data(), size_t(w)),
+                             std::span<const double>(s.later.data(), size_t(w)), step,
+                             std::span<uint16_t>(out, size_t(widthOf(&cg))));
 }
 
 bool hasSample(const ZZTrace* t, uint32_t i) {
@@ -272,13 +330,16 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const uint32_t hc = t.correlation->head, hu = t.cbvUncut->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbvUncut, hu) || !hasSample(t.cbv, hb)) return;
     const double scale = rowValue(*cg, h);
+    const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
     CorrelationPeak peak{-1.0, -1};
-    if (scale != 0.0) peak = correlationPeak(current, p.zeropeak, 0.0);
+    if (scale != 0.0) peak = correlationPeak(current, zero, p.zeropeak, 0.0);
     t.correlation->data->set(hc, peak.value);
-    // A row without a peak has no velocity: -1.0, not a shift of -1 scaled into one.
-    const double v = peak.position < 0 ? -1.0 : peak.position * scale / double(cgWidth);
+    // The row value is the velocity of a shift of w = zero + 1 points. A row
+    // without a peak has no velocity, and no shift may pass for that mark.
+    const double v = peak.position < 0 ? kRejectedVelocity
+                                       : StoredVelocity((peak.position - zero) * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
-    t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : -1.0);
+    t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
 }
 
 void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
@@ -289,37 +350,52 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     uint16_t* cgRow = u16Row(*cg, h);
     const int32_t n = p.noofpoints;
     const int32_t c1 = rowsOf(t.line1), c2 = rowsOf(t.line2);
-    // The windows reach 2n back on line 1 and n back on line 2, each once round its ring at most.
-    if (!cgRow || n < 1 || n > c2 || 2 * n > c1) return;
+    // Each way, the earlier line's window reaches 2n back, once round its ring at most.
+    if (!cgRow || n < 1 || 2 * n > c2 || 2 * n > c1) return;
     const double scale = cg->sampleInterval * n / p.lineDistance;
     setRowValue(*cg, h, scale);
     ensureSize(s.later, size_t(n));
     ensureSize(s.earlier, size_t(2 * n));
     ensureSize(s.row, size_t(n));
-    for (int32_t i = 0; i < n; ++i)
-        s.later[size_t(i)] = t.line2->data->getValue(uint32_t(ringIndex(int64_t(row2) - n + i, c2)));
-    for (int32_t i = 0; i < 2 * n - 1; ++i)
-        s.earlier[size_t(i)] = t.line1->data->getValue(uint32_t(ringIndex(int64_t(row1) - 2 * n + i, c1)));
-    const std::span<double> values(s.row.data(), size_t(n));
-    delayCorrelogram(std::span<const double>(s.later.data(), size_t(n)),
-                     std::span<const double>(s.earlier.data(), size_t(2 * n - 1)), values);
+    if (s.counts.size() < size_t(2 * n)) s.counts.resize(size_t(2 * n));
+    const auto window = [&](const ZZTrace& line, int32_t count, int32_t row, int32_t from, int32_t m,
+                            std::vector<double>& dst) {
+        for (int32_t i = 0; i < m; ++i)
+            dst[size_t(i)] = line.data->getValue(uint32_t(ringIndex(int64_t(row) - from + i, count)));
+    };
+    // Forward (line 2 lagging) into counts[n + j], backward (line 2 leading) into counts[n - 1 - j].
+    for (const bool forward : {true, false}) {
+        const ZZTrace& lagging = forward ? *t.line2 : *t.line1;
+        const ZZTrace& leading = forward ? *t.line1 : *t.line2;
+        window(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
+        window(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
+        const std::span<double> values(s.row.data(), size_t(n));
+        delayCorrelogram(std::span<const double>(s.later.data(), size_t(n)),
+                         std::span<const double>(s.earlier.data(), size_t(2 * n - 1)), values);
+        for (int32_t j = 0; j < n; ++j)
+            s.counts[size_t(forward ? n + j : n - 1 - j)] =
+                uint16_t(sampleconv::truncToInt64(values[size_t(j)]));
+    }
     const int32_t cgWidth = widthOf(cg);
-    for (int32_t j = 0; j < std::min(n, cgWidth); ++j)
-        cgRow[j] = uint16_t(sampleconv::truncToInt64(values[size_t(j)]));
+    std::copy_n(s.counts.begin(), std::min(2 * n, cgWidth), cgRow);
 
     if (!t.correlation || !t.cbv) return;
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
     CorrelationPeak peak{-1.0, -1};
     if (scale != 0.0) {
-        const RowBest<uint16_t> b = rowMaximum(cgRow, 0, cgWidth);
+        RowBest<uint16_t> b = rowMaximum(s.counts.data(), n, 2 * n);
+        const RowBest<uint16_t> back = rowMaximum(s.counts.data(), 0, n);
+        if (back.best > b.best) b = back; // a tie goes with the flow from line 1 to line 2
         peak.value = b.best;
         peak.position = b.best > p.coeflimit * 1000.0 ? b.pos : -1;
     }
     t.correlation->data->set(hc, peak.value);
-    // Element j is a delay of j + 1 samples; a rejected row keeps -1.0 rather
-    // than turning into a velocity against the flow.
-    const double v = peak.position < 0 || !(scale > 0.0) ? -1.0 : cgWidth / ((peak.position + 1) * scale);
+    // The signed lag in samples; a rejected row keeps the mark rather than
+    // turning into a velocity against the flow.
+    const int32_t lag = peak.position >= n ? peak.position - n + 1 : peak.position - n;
+    const double v =
+        peak.position < 0 || !(scale > 0.0) ? kRejectedVelocity : StoredVelocity(n / (lag * scale));
     t.cbv->data->set(hb, v);
 }
 

@@ -3,11 +3,17 @@
 //
 // One line: each scan row (the grey levels along the sampling line in one
 // field) is high-passed against a running background and correlated with the
-// row `gap` rows earlier over shifts 0 .. w - 1 (w = n / 2 for n points); the
-// shift of the correlation peak over the time between the rows is the
-// velocity along the line, in points per second. Two lines: the mean grey
-// levels of two lines a known distance apart are cross-correlated over
-// `noofpoints` delays; the best delay is the transit time.
+// row `gap` rows earlier over shifts -(w - 1) .. w - 1 (w = n / 2 for n
+// points); the shift of the correlation peak over the time between the rows
+// is the velocity along the line, in points per second. Two lines: the mean
+// grey levels of two lines a known distance apart are cross-correlated over
+// `noofpoints` delays either way; the best delay is the transit time.
+//
+// Velocities carry the direction of flow: positive towards the higher points
+// of the line (from line 1 to line 2), negative against it. A rejected row is
+// stored as exactly kRejectedVelocity (-1.0); an accepted velocity that would
+// be exactly -1.0 is stored one ulp towards zero, so `v != kRejectedVelocity`
+// is the one test for an accepted row (never `v >= 0`).
 //
 // The line-scan document owns the traces and hands them over in a
 // LineScanTraces; its settings go in a LineScanCorrelationParams and its
@@ -27,10 +33,10 @@ class ZZTrace;
 struct LineScanTraces {
     C2DTrace* scan2D = nullptr;       // the sampled band, lineWidth samples per point (may be scanTrace)
     C2DTrace* scanTrace = nullptr;    // one value per point
-    C2DTrace* correllogram = nullptr; // unsigned 16-bit, one row per scan row
+    C2DTrace* correllogram = nullptr; // unsigned 16-bit, one row per scan row, two-sided (see below)
     C2DTrace* difference = nullptr;   // double, the high-passed rows
     ZZTrace* correlation = nullptr;   // peak correlation per row (0 .. 1000)
-    ZZTrace* cbv = nullptr;           // accepted velocity, -1.0 where rejected
+    ZZTrace* cbv = nullptr;           // accepted velocity, kRejectedVelocity where rejected
     ZZTrace* cbvUncut = nullptr;      // velocity before the correlation limit
     ZZTrace* line1 = nullptr;         // two lines: mean grey level per field
     ZZTrace* line2 = nullptr;
@@ -58,6 +64,7 @@ struct LineScanCorrelationState {
     bool firstLine = false;
     // Work rows, kept so the per-row path allocates nothing.
     std::vector<double> earlier, later, row;
+    std::vector<uint16_t> counts;
 
     // Room for rows of up to `width` values (the band width for use2D).
     void reserve(size_t width);
@@ -65,11 +72,22 @@ struct LineScanCorrelationState {
 
 namespace linescan {
 
-// The one-line correllogram's width for a scan of `points` points: one column
-// per shift it holds.
-constexpr int32_t CorrelogramWidth(int32_t points) {
-    return points / 2;
-}
+// The value of a row without a velocity.
+constexpr double kRejectedVelocity = -1.0;
+// v, except that -1.0 itself becomes the next double towards zero.
+double StoredVelocity(double v);
+
+// ---- the correllogram's layout
+//
+// One line: 2w - 1 columns for a scan of n points (w = n / 2); column c is a
+// shift of c - (w - 1) points, so no motion is the middle column and reversed
+// flow peaks left of it. Two lines: 2 noofpoints columns; column noofpoints + j
+// is line 2 lagging line 1 by j + 1 samples, column noofpoints - 1 - j line 2
+// leading by j + 1. No lag at all has no column (it is no transit).
+int32_t OneLineCorrellogramWidth(int32_t points);
+int32_t TwoLineCorrellogramWidth(int32_t noofpoints);
+// The column of shift 0 in a one-line row of the given width.
+int32_t ZeroShiftColumn(int32_t width);
 
 // ---- kernels on plain rows
 
@@ -81,22 +99,28 @@ void highPassRow(std::span<const double> x, std::span<double> background, std::s
 // past its end). Returns the values written.
 int32_t shiftCorrelogram(std::span<const double> earlier, std::span<const double> later, int32_t step,
                          std::span<uint16_t> out);
+// Both ways in one row: out is cleared, then shifts -k (later against earlier)
+// go to column z - k and shifts k to column z + k, z = ZeroShiftColumn(out's size).
+void twoSidedShiftCorrelogram(std::span<const double> earlier, std::span<const double> later, int32_t step,
+                              std::span<uint16_t> out);
 // Each element moves 1 / filter of the way from the previous row's towards its
 // own value, truncated and kept within 0 .. 65535; a filter of 1 or less leaves it.
 void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t> row, int32_t filter);
 
 struct CorrelationPeak {
     double value = 0;      // the correlation at the peak (0 .. 1000)
-    int32_t position = -1; // the shift, -1 when the value is not above the threshold
+    int32_t position = -1; // the column, -1 when the value is not above the threshold
 };
-// zeropeak: the largest element, shift 0 included; else the largest local maximum,
-// so a maximum at shift 0 alone is no peak.
-CorrelationPeak correlationPeak(std::span<const uint16_t> row, bool zeropeak, double threshold);
+// The row's shift 0 is column `zero`. zeropeak: the largest element, shift 0
+// included; else the largest local maximum walking away from shift 0 on either
+// side, so a maximum at shift 0 alone is no peak. On a tie the forward side wins.
+CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, bool zeropeak, double threshold);
 // Two-line transit over n = out.size() delays: x holds the n values of the
 // later line just before the current sample, y the 2n - 1 values of the
 // earlier line from 2n before its current sample. out[j] is 1000 r^2 of x
 // against the n values of y that end j + 1 before the current sample: the
-// match at a delay of j + 1 samples.
+// match at a delay of j + 1 samples. Swapping the lines gives the delays the
+// other way.
 void delayCorrelogram(std::span<const double> x, std::span<const double> y, std::span<double> out);
 
 // ---- the document's steps

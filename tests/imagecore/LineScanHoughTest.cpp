@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ std::unique_ptr<C2DTrace> scanTrace(int32_t rows, int32_t width, const std::vect
 }
 
 std::unique_ptr<C2DTrace> houghTrace(int32_t rhoMax) {
-    auto h = std::make_unique<C2DTrace>(12, uint32_t(rhoMax), uint16_t(kHoughAngles));
+    auto h = std::make_unique<C2DTrace>(12, uint32_t(rhoMax), uint16_t(kHoughColumns));
     h->rowValues->fill(90.0); // every accumulator row counts
     return h;
 }
@@ -67,8 +68,8 @@ TEST(LineScanHoughTest, OneBrightPixelVotesOnceAtEveryAngleAlongItsSinusoid) {
     // The statistics run from the first filled row up to the last, not including
     // it (ring rows 2, 3, 0): mean 100/9, sd sqrt(10000/9 - mean^2), T = trunc(11.1 + 0.7 x 31.4) = 33.
     EXPECT_EQ(votes.threshold, 33);
-    EXPECT_EQ(votes.votes, 256);
-    EXPECT_EQ(src->head, 2u); // left where it was
+    EXPECT_EQ(votes.votes, 511); // both ways, theta 0 once
+    EXPECT_EQ(src->head, 2u);    // left where it was
     const HoughAngleTable angles(0.0);
     for (int32_t a : {255, 200, 128, 0}) {
         // x = 2, y = rows - 1 = 3: rho = trunc(5 - (2 sin + 3 cos)).
@@ -77,6 +78,40 @@ TEST(LineScanHoughTest, OneBrightPixelVotesOnceAtEveryAngleAlongItsSinusoid) {
         EXPECT_EQ(bin(*h, rho, a), 1) << a;
     }
     EXPECT_EQ(bin(*h, 2, 255), 1); // theta 0: rho = 5 - 3
+    for (int32_t a : {254, 200, 128, 0}) {
+        // The other way the pixel stands at x' = 3 - 1 - 2 = 0 of the mirrored scan.
+        const int32_t rho = int32_t(std::trunc(5 - angles.cosA[size_t(a)] * 3));
+        EXPECT_EQ(bin(*h, rho, kHoughColumns - 1 - a), 1) << a;
+    }
+}
+
+TEST(LineScanHoughTest, VotesMatchTheDirectLoopForwardAndOnTheMirroredScan) {
+    // Random grey levels, one empty row: every bin against the plain per-pixel loop.
+    const int32_t rows = 37, width = 23, threshold = 120, H = HoughRhoMax(rows, width);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> grey(0, 255);
+    std::vector<double> v(size_t(rows) * width);
+    for (double& x : v)
+        x = grey(gen);
+    std::vector<uint8_t> filled(size_t(rows), 1);
+    filled[4] = 0;
+    const HoughAngleTable angles(0.3);
+    std::vector<uint16_t> acc(size_t(H) * kHoughColumns), expected(acc.size(), 0);
+    houghVote(v.data(), filled.data(), rows, width, threshold, angles, acc.data(), H);
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < width; ++x) {
+            if (!filled[size_t(j)] || int64_t(v[size_t(j) * width + size_t(x)]) <= threshold) continue;
+            for (int32_t a = 0; a < kHoughAngles; ++a)
+                for (const bool mirrored : {false, true}) {
+                    if (mirrored && a == kHoughAngles - 1) continue; // theta 0 once
+                    const double px = mirrored ? width - 1 - x : x;
+                    const int32_t rho =
+                        int32_t(H - (angles.sinA[size_t(a)] * px + angles.cosA[size_t(a)] * (rows - j)));
+                    if (rho < 0 || rho >= H) continue;
+                    ++expected[size_t(rho) * kHoughColumns + size_t(mirrored ? kHoughColumns - 1 - a : a)];
+                }
+        }
+    EXPECT_EQ(acc, expected);
 }
 
 TEST(LineScanHoughTest, ACrowdedBinStopsAtTheTopInsteadOfWrapping) {
@@ -84,9 +119,9 @@ TEST(LineScanHoughTest, ACrowdedBinStopsAtTheTopInsteadOfWrapping) {
     const int32_t width = 70000, rhoMax = 4;
     std::vector<double> row(width, 1.0);
     const uint8_t filled = 1;
-    std::vector<uint16_t> acc(size_t(rhoMax) * kHoughAngles, 7);
+    std::vector<uint16_t> acc(size_t(rhoMax) * kHoughColumns, 7);
     houghVote(row.data(), &filled, 1, width, 0, HoughAngleTable(0.0), acc.data(), rhoMax);
-    EXPECT_EQ(acc[3 * kHoughAngles + 255], 65535);
+    EXPECT_EQ(acc[3 * kHoughColumns + 255], 65535);
     EXPECT_EQ(acc[255], 0); // cleared first: theta 0 puts every vote in row 3
 }
 
@@ -95,7 +130,9 @@ TEST(LineScanHoughTest, EmptyRowsVoteForNothingAndGiveNoPeaks) {
     src->data->fill(200.0);
     auto h = houghTrace(HoughRhoMax(50, 20));
     EXPECT_EQ(HoughAccumulate(*src, *h, HoughParams{}).votes, 0);
-    EXPECT_TRUE(FindHoughPeaks(*h, HoughParams{}).empty());
+    HoughGeometry g;
+    g.scanRows = 50, g.scanWidth = 20, g.rhoMax = HoughRhoMax(50, 20);
+    EXPECT_TRUE(FindHoughPeaks(*h, HoughParams{}, g).empty());
 }
 
 TEST(LineScanHoughTest, SegmentsCrossTheWholeLineOnThePeaksLine) {
@@ -112,6 +149,16 @@ TEST(LineScanHoughTest, SegmentsCrossTheWholeLineOnThePeaksLine) {
     EXPECT_NEAR(0 * std::sin(theta) + (200 - s[0].x1 / 0.01) * std::cos(theta), rhoP, 1e-9);
     EXPECT_NEAR(100 * std::sin(theta) + (200 - s[0].x2 / 0.01) * std::cos(theta), rhoP, 1e-9);
     EXPECT_NEAR(s[0].velocity(), 2.0 / (0.01 * std::tan(theta)), 1e-9);
+
+    // The same column on the other side of theta 0: the mirrored line, the speed reversed.
+    const std::vector<HoughSegment> r = HoughToSlopes({CPoint(255 + 64, 150)}, g);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].y1, 0.0);
+    EXPECT_EQ(r[0].y2, 200.0);
+    // Position x of the scan is 99 - x of the mirror.
+    EXPECT_NEAR((99 - 0) * std::sin(theta) + (200 - r[0].x1 / 0.01) * std::cos(theta), rhoP, 1e-9);
+    EXPECT_NEAR((99 - 100) * std::sin(theta) + (200 - r[0].x2 / 0.01) * std::cos(theta), rhoP, 1e-9);
+    EXPECT_NEAR(r[0].velocity(), -s[0].velocity(), 1e-9);
 }
 
 TEST(LineScanHoughTest, NoMoreThanAThousandSegments) {
@@ -160,7 +207,7 @@ HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass) {
     HoughGeometry g;
     g.scanRows = sc.rows, g.scanWidth = sc.points, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
     HoughRun r;
-    r.segments = HoughToSlopes(FindHoughPeaks(*h, p), g);
+    r.segments = HoughToSlopes(FindHoughPeaks(*h, p, g), g);
     std::vector<double> v;
     for (const HoughSegment& s : r.segments)
         v.push_back(s.velocity());
@@ -172,7 +219,7 @@ HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass) {
 
 TEST(LineScanAccuracyTest, HoughRecoversKnownSpeeds) {
     const double dt = 0.01;
-    for (double speed : {0.7, 1.5, 3.0}) { // points per row
+    for (double speed : {0.7, 1.5, 3.0, -0.7, -1.5, -3.0}) { // points per row
         // Cells some 25 points apart, spots of sigma 3: streaks a few points wide.
         const HoughRun r = houghOn(makeScan(300, 200, speed, 302, 2.0, 25.0, 3.0), dt, 3);
         const double truth = speed / dt, err = (r.median - truth) / truth;
@@ -190,4 +237,20 @@ TEST(LineScanHoughTest, AnyLowPassSettingButZeroBlursTheSame) {
     for (size_t i = 0; i < a.segments.size(); ++i)
         EXPECT_EQ(a.segments[i].x1, b.segments[i].x1) << i;
     EXPECT_NE(a.segments.size(), none.segments.size());
+}
+
+TEST(LineScanAccuracyTest, HoughFindsNoStreakInAStillScan) {
+    // Still cells draw vertical streaks, steeper than the slowest angle of
+    // either side; wide spots or narrow, blurred or not, none is a velocity.
+    struct Case {
+        double spacing, spot;
+        int32_t lowpass;
+        uint32_t seed;
+    } cases[] = {{25.0, 3.0, 3, 302}, {9.0, 1.5, 3, 7}, {25.0, 3.0, 0, 11}, {12.0, 2.0, 1, 19}};
+    for (const Case& c : cases) {
+        const HoughRun r = houghOn(makeScan(300, 200, 0.0, c.seed, 2.0, c.spacing, c.spot), 0.01, c.lowpass);
+        std::printf("hough: still, cells %.0f points apart: %zu segments (median %.1f points/s)\n", c.spacing,
+                    r.segments.size(), r.median);
+        EXPECT_TRUE(r.segments.empty()) << c.seed;
+    }
 }

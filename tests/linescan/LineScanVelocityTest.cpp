@@ -164,7 +164,7 @@ TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {
         doc.RecalculateAll();
         ASSERT_NE(doc.hough, nullptr);
         EXPECT_FALSE(doc.hough->hidden);
-        EXPECT_EQ(doc.hough->data->width, uint32_t(kHoughAngles));
+        EXPECT_EQ(doc.hough->data->width, uint32_t(kHoughColumns));
         EXPECT_EQ(doc.segments.unfinished(), -1);
         std::vector<double> v;
         for (int i = 0; i < doc.segmentCount(); ++i)

@@ -1,6 +1,7 @@
 // Line scans of the synthetic camera: grey levels sampled along a capillary's
-// centreline in every frame, whose cells move at speeds the scene knows. Each
-// velocity method must give those speeds back.
+// centreline in every frame, whose cells move at speeds the scene knows, either
+// way along the loop or not at all. Each velocity method must give those speeds
+// back with their sign, and nothing where the cells stand still.
 
 #include <cmath>
 #include <cstdio>
@@ -34,12 +35,12 @@ struct CameraScans {
     std::vector<SpaceTimeScan> scans;
     std::vector<double> speeds; // px per frame
 
-    CameraScans() {
+    explicit CameraScans(const char* cellSpeeds) {
         camera::SyntheticCameraSettings s;
         s.width = 1024;
         s.height = 768;
         s.loops = 4;
-        s.cellSpeeds = "4 6 3 0";
+        s.cellSpeeds = cellSpeeds;
         camera::SyntheticCamera cam(s);
         std::vector<uint8_t> frame(size_t(s.width) * size_t(s.height));
         for (int i = 0; i < cam.loopCount(); ++i) {
@@ -62,83 +63,94 @@ struct CameraScans {
     }
 };
 
-const CameraScans& cameraScans() {
-    static const CameraScans scans;
-    return scans;
+// The same scene with the flow forwards and reversed; the last loop stands still.
+const std::vector<const CameraScans*>& cameraScans() {
+    static const CameraScans forward("4 6 3 0"), reversed("-4 -6 -3 0");
+    static const std::vector<const CameraScans*> both{&forward, &reversed};
+    return both;
 }
 
 void report(const char* method, double speed, double got) {
     const double truth = speed * kFps;
     std::printf("camera, %s: %.1f px/frame: %.1f px/s for %.1f (%+.2f %%)\n", method, speed, got, truth,
-                truth != 0 ? 100 * (got - truth) / truth : 0.0);
+                truth != 0 ? 100 * (got - truth) / std::fabs(truth) : 0.0);
+}
+
+// The accepted velocities of rows from..kRows-1 of a velocity trace: their
+// median within 5 % of the loop's speed on at least minFraction of the rows, or
+// (still cells) hardly any.
+void expectSpeed(const char* method, double speed, const ZZTrace& cbv, uint32_t from, double minFraction) {
+    std::vector<double> v;
+    for (uint32_t j = from; j < uint32_t(kRows); ++j)
+        if (cbv.data->getValue(j) != linescan::kRejectedVelocity) v.push_back(cbv.data->getValue(j));
+    const double fraction = double(v.size()) / (kRows - from), got = medianOf(v), truth = speed * kFps;
+    report(method, speed, got);
+    if (truth == 0) {
+        EXPECT_LT(fraction, 0.05) << method;
+    } else {
+        EXPECT_GT(fraction, minFraction) << method << " " << truth;
+        EXPECT_NEAR(got, truth, 0.05 * std::fabs(truth)) << method;
+    }
 }
 
 } // namespace
 
 TEST(LineScanCameraTest, CorrelationAlongOneLineRecoversTheCellSpeeds) {
-    const CameraScans& cs = cameraScans();
-    for (size_t i = 0; i < cs.scans.size(); ++i) {
-        OneLineScan d(kRows, kPoints, 1 / kFps);
-        d.p.gap = 4; // every speed moves a whole number of pixels in four frames
-        d.fill(cs.scans[i]);
-        d.runLive();
-        std::vector<double> v;
-        for (uint32_t j = 20; j < uint32_t(kRows); ++j)
-            if (d.cbvAt(j) >= 0) v.push_back(d.cbvAt(j));
-        const double accepted = double(v.size()) / (kRows - 20), got = medianOf(v);
-        report("one line", cs.speeds[i], got);
-        if (cs.speeds[i] == 0) {
-            EXPECT_LT(accepted, 0.05);
-        } else {
-            EXPECT_GT(accepted, 0.8) << i;
-            EXPECT_NEAR(got, cs.speeds[i] * kFps, 0.05 * cs.speeds[i] * kFps) << i;
+    for (const CameraScans* cs : cameraScans()) {
+        for (size_t i = 0; i < cs->scans.size(); ++i) {
+            OneLineScan d(kRows, kPoints, 1 / kFps);
+            d.p.gap = 4; // every speed moves a whole number of pixels in four frames
+            d.fill(cs->scans[i]);
+            d.runLive();
+            expectSpeed("one line", cs->speeds[i], *d.cbv, 20, 0.8);
         }
     }
 }
 
 TEST(LineScanCameraTest, TransitTimeBetweenTwoLinesRecoversTheCellSpeeds) {
-    const CameraScans& cs = cameraScans();
     const int32_t first = 30, distance = 24; // px along the centreline
-    for (size_t i = 0; i < cs.scans.size(); ++i) {
-        if (cs.speeds[i] == 0) continue;
-        TwoLineScan d(kRows, 1 / kFps, distance);
-        for (int32_t j = 0; j < kRows; ++j) {
-            d.line1.data->set(uint32_t(j), cs.scans[i].at(j, first));
-            d.line2.data->set(uint32_t(j), cs.scans[i].at(j, first + distance));
+    for (const CameraScans* cs : cameraScans()) {
+        for (size_t i = 0; i < cs->scans.size(); ++i) {
+            TwoLineScan d(kRows, 1 / kFps, distance);
+            // Ten samples of a still vessel's noise pass a low limit at one of
+            // twenty lags nearly always; 0.8 is a limit fit for a window of ten.
+            d.p.coeflimit = 0.8;
+            for (int32_t j = 0; j < kRows; ++j) {
+                d.line1.data->set(uint32_t(j), cs->scans[i].at(j, first));
+                d.line2.data->set(uint32_t(j), cs->scans[i].at(j, first + distance));
+            }
+            linescan::RecalculateRows(d.t, d.p, d.s);
+            expectSpeed("two lines", cs->speeds[i], d.cbv, 30, 0.7); // the strict limit drops a few rows
         }
-        linescan::RecalculateRows(d.t, d.p, d.s);
-        std::vector<double> v;
-        for (uint32_t j = 30; j < uint32_t(kRows); ++j)
-            if (d.cbv.data->getValue(j) >= 0) v.push_back(d.cbv.data->getValue(j));
-        const double got = medianOf(v);
-        report("two lines", cs.speeds[i], got);
-        EXPECT_GT(v.size(), size_t(kRows - 30) * 8 / 10) << i;
-        EXPECT_NEAR(got, cs.speeds[i] * kFps, 0.05 * cs.speeds[i] * kFps) << i;
     }
 }
 
 TEST(LineScanCameraTest, HoughOnTheHighPassedScanRecoversTheCellSpeeds) {
-    const CameraScans& cs = cameraScans();
-    for (size_t i = 0; i < cs.scans.size(); ++i) {
-        if (cs.speeds[i] == 0) continue;
-        OneLineScan d(kRows, kPoints, 1 / kFps);
-        d.fill(cs.scans[i]);
-        d.runLive(); // fills the difference trace
-        HoughParams p;
-        p.thetaMin = HoughThetaMin(1 / kFps, 50.0);
-        const int32_t H = HoughRhoMax(kRows, kPoints);
-        C2DTrace hough(12, uint32_t(H), uint16_t(kHoughAngles));
-        hough.rowValues->fill(90.0);
-        HoughAccumulate(*HoughSource(d.t, d.p), hough, p);
-        HoughGeometry g;
-        g.scanRows = kRows, g.scanWidth = kPoints, g.dt = 1 / kFps, g.rhoMax = H, g.thetaMin = p.thetaMin;
-        const std::vector<HoughSegment> segments = HoughToSlopes(FindHoughPeaks(hough, p), g);
-        std::vector<double> v;
-        for (const HoughSegment& sg : segments)
-            v.push_back(sg.velocity());
-        const double got = medianOf(v);
-        report("hough", cs.speeds[i], got);
-        ASSERT_FALSE(v.empty()) << i;
-        EXPECT_NEAR(got, cs.speeds[i] * kFps, 0.05 * cs.speeds[i] * kFps) << i;
+    for (const CameraScans* cs : cameraScans()) {
+        for (size_t i = 0; i < cs->scans.size(); ++i) {
+            OneLineScan d(kRows, kPoints, 1 / kFps);
+            d.fill(cs->scans[i]);
+            d.runLive(); // fills the difference trace
+            HoughParams p;
+            p.thetaMin = HoughThetaMin(1 / kFps, 50.0);
+            const int32_t H = HoughRhoMax(kRows, kPoints);
+            C2DTrace hough(12, uint32_t(H), uint16_t(kHoughColumns));
+            hough.rowValues->fill(90.0);
+            HoughAccumulate(*HoughSource(d.t, d.p), hough, p);
+            HoughGeometry g;
+            g.scanRows = kRows, g.scanWidth = kPoints, g.dt = 1 / kFps, g.rhoMax = H, g.thetaMin = p.thetaMin;
+            const std::vector<HoughSegment> segments = HoughToSlopes(FindHoughPeaks(hough, p, g), g);
+            std::vector<double> v;
+            for (const HoughSegment& sg : segments)
+                v.push_back(sg.velocity());
+            const double got = medianOf(v), truth = cs->speeds[i] * kFps;
+            report("hough", cs->speeds[i], got);
+            if (truth == 0) {
+                EXPECT_TRUE(v.empty()) << v.size() << " segments, median " << got;
+            } else {
+                ASSERT_FALSE(v.empty()) << truth;
+                EXPECT_NEAR(got, truth, 0.05 * std::fabs(truth)) << truth;
+            }
+        }
     }
 }

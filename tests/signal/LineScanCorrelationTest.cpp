@@ -67,6 +67,31 @@ TEST(LineScanKernelTest, ShiftCorrelogramMatchesTheFormulaAndPeaksAtTheShift) {
     EXPECT_EQ(std::max_element(out.begin(), out.end()) - out.begin(), 6);
 }
 
+TEST(LineScanKernelTest, TwoSidedCorrelogramPutsReversedFlowLeftOfTheMiddle) {
+    const auto tex = randomRow(80, 4);
+    for (int32_t moved : {6, -6, 0}) {
+        std::vector<double> earlier(40), later(40);
+        for (size_t i = 0; i < 40; ++i) {
+            earlier[i] = tex[20 + i];
+            later[i] = tex[size_t(20 + int32_t(i) - moved)];
+        }
+        std::vector<uint16_t> both(size_t(OneLineCorrellogramWidth(40)), 0xABCD), forward(20);
+        ASSERT_EQ(both.size(), 39u);
+        const int32_t zero = ZeroShiftColumn(39);
+        ASSERT_EQ(zero, 19);
+        twoSidedShiftCorrelogram(earlier, later, 1, both);
+        shiftCorrelogram(earlier, later, 1, forward);
+        for (int32_t k = 1; k < 20; ++k) { // shift -k: later from k on against the start of earlier
+            const std::vector<double> x(later.begin(), later.begin() + 20);
+            const std::vector<double> y(earlier.begin() + k, earlier.begin() + k + 20);
+            EXPECT_NEAR(both[size_t(zero - k)], r2x1000(x, y), 1.0) << moved << " shift " << -k;
+        }
+        // The forward half is the one-way correllogram as it stands.
+        EXPECT_TRUE(std::equal(forward.begin(), forward.end(), both.begin() + zero)) << moved;
+        EXPECT_EQ(std::max_element(both.begin(), both.end()) - both.begin(), zero + moved) << moved;
+    }
+}
+
 TEST(LineScanKernelTest, SteppedCorrelogramTakesEveryStepthLagAndNeverWritesPastTheRow) {
     const auto earlier = randomRow(30, 5), later = randomRow(30, 6);
     // half 15, step 4: lags 0, 4, 8, 12 -> four values; a row of three keeps three.
@@ -102,22 +127,47 @@ TEST(LineScanKernelTest, RowSmoothingMovesAFractionOfTheWayAndClampsTheFilter) {
 TEST(LineScanKernelTest, PeakSearchWithAndWithoutTheZeroShift) {
     struct Case {
         std::vector<uint16_t> row;
+        int32_t zero; // the column of shift 0
         bool zeropeak;
         double threshold;
         double value;
         int32_t position;
     } cases[] = {
-        {{5, 3, 8, 2}, false, 0, 8, 2},   {{5, 3, 8, 2}, true, 0, 8, 2},
-        {{9, 3, 2, 1}, false, 0, 0, -1}, // a maximum at shift 0 alone is no peak
-        {{9, 3, 2, 1}, true, 0, 9, 0},    {{1, 3, 3, 2, 8}, false, 0, 3, 1},
-        {{1, 3, 3, 2, 8}, true, 0, 8, 4}, {{1, 3, 2}, false, 3, 3, -1}, // not above the threshold
-        {{1, 3, 2}, false, 2.9, 3, 1},
+        {{5, 3, 8, 2}, 0, false, 0, 8, 2},
+        {{5, 3, 8, 2}, 0, true, 0, 8, 2},
+        {{9, 3, 2, 1}, 0, false, 0, 0, -1}, // a maximum at shift 0 alone is no peak
+        {{9, 3, 2, 1}, 0, true, 0, 9, 0},
+        {{1, 3, 3, 2, 8}, 0, false, 0, 3, 1},
+        {{1, 3, 3, 2, 8}, 0, true, 0, 8, 4},
+        {{1, 3, 2}, 0, false, 3, 3, -1}, // not above the threshold
+        {{1, 3, 2}, 0, false, 2.9, 3, 1},
+        // Two-sided rows: shift 0 in the middle.
+        {{2, 8, 3, 9, 4, 1, 0}, 3, false, 0, 8, 1}, // reversed flow: the peak left of the middle
+        {{2, 8, 3, 9, 4, 1, 0}, 3, true, 0, 9, 3},
+        {{1, 2, 4, 9, 4, 2, 1}, 3, false, 0, 0, -1}, // still: shift 0 alone, either way
+        {{1, 7, 2, 5, 2, 7, 1}, 3, false, 0, 7, 5},  // a tie goes forward
+        {{9, 3, 2, 1, 2, 3, 8}, 3, false, 0, 0, -1}, // neither end is a local peak
+        {{9, 3, 2, 1, 2, 3, 8}, 3, true, 0, 9, 0},
+        {{0, 6, 1, 2, 1, 5, 0}, 3, false, 5.5, 6, 1},
     };
     for (auto& c : cases) {
-        const CorrelationPeak p = correlationPeak(c.row, c.zeropeak, c.threshold);
-        EXPECT_EQ(p.value, c.value);
-        EXPECT_EQ(p.position, c.position);
+        const CorrelationPeak p = correlationPeak(c.row, c.zero, c.zeropeak, c.threshold);
+        EXPECT_EQ(p.value, c.value) << ::testing::PrintToString(c.row) << c.zeropeak;
+        EXPECT_EQ(p.position, c.position) << ::testing::PrintToString(c.row) << c.zeropeak;
     }
+}
+
+TEST(LineScanKernelTest, OnlyARejectedRowIsStoredAsMinusOne) {
+    const double below = std::nextafter(-1.0, 0.0);
+    const struct {
+        double v, stored;
+    } cases[] = {{-1.0, below}, {-2.0, -2.0}, {0.0, 0.0}, {1.0, 1.0}, {below, below}, {-300.0, -300.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredVelocity(c.v), c.stored) << c.v;
+    EXPECT_EQ(kRejectedVelocity, -1.0);
+    EXPECT_EQ(OneLineCorrellogramWidth(200), 199);
+    EXPECT_EQ(OneLineCorrellogramWidth(201), 199);
+    EXPECT_EQ(TwoLineCorrellogramWidth(10), 20);
 }
 
 TEST(LineScanKernelTest, DelayCorrelogramFindsTheDelayOfTheLaterLine) {
@@ -141,10 +191,10 @@ TEST(LineScanKernelTest, DelayCorrelogramFindsTheDelayOfTheLaterLine) {
 TEST(LineScanCorrelationTest, OneLineVelocityIsTheShiftOverTheTimeBetweenTheRows) {
     struct Case {
         int32_t gap;
+        int32_t shift;   // points on from the row `gap` rows before
         double expected; // points per second
-    } cases[] = {{1, 4 / 0.02}, {2, 4 / 0.04}};
+    } cases[] = {{1, 4, 4 / 0.02}, {2, 4, 4 / 0.04}, {1, -4, -4 / 0.02}, {2, -3, -3 / 0.04}};
     for (const Case& c : cases) {
-        // Every row moves 4 points on from the one `gap` rows before it.
         OneLineScan d(8, 64, 0.02);
         d.p.gap = c.gap;
         d.p.filter = 1;
@@ -152,7 +202,7 @@ TEST(LineScanCorrelationTest, OneLineVelocityIsTheShiftOverTheTimeBetweenTheRows
         for (int32_t j = 0; j < 8; ++j) {
             std::vector<double> row(64);
             for (int32_t x = 0; x < 64; ++x)
-                row[size_t(x)] = tex[size_t(100 + x - 4 * (j / c.gap))];
+                row[size_t(x)] = tex[size_t(100 + x - c.shift * (j / c.gap))];
             d.put(j, row);
         }
         d.t.difference = nullptr;
@@ -165,7 +215,8 @@ TEST(LineScanCorrelationTest, OneLineVelocityIsTheShiftOverTheTimeBetweenTheRows
         // Row 1 (gap 1) or 2 (gap 2) compares rows one shift apart.
         const uint32_t r = uint32_t(c.gap == 1 ? 3 : 4);
         EXPECT_DOUBLE_EQ(d.cg->rowValues->getValue(r), 64 / (2.0 * c.gap * 0.02));
-        EXPECT_NEAR(d.cbvAt(r), c.expected, 1e-9) << "gap " << c.gap;
+        EXPECT_NEAR(d.cbvAt(r), c.expected, 1e-9) << "gap " << c.gap << " shift " << c.shift;
+        EXPECT_GE(d.cgAt(r, uint32_t(ZeroShiftColumn(63) + c.shift)), 999) << c.shift;
         EXPECT_EQ(d.uncutAt(r), d.cbvAt(r));
         EXPECT_GE(d.correlationAt(r), 999);
     }
@@ -188,6 +239,27 @@ TEST(LineScanCorrelationTest, StillScanHasNoVelocityWithoutZeroPeakAndZeroWithIt
                 EXPECT_EQ(d.cbvAt(j), -1.0) << j;
             }
         }
+    }
+}
+
+TEST(LineScanCorrelationTest, AReversedVelocityOfExactlyOneIsNotTakenForARejection) {
+    // Half a second between the rows, gap 2: one point back over a second.
+    OneLineScan d(6, 64, 0.5, 1, false);
+    d.p.hipass = false;
+    d.p.filter = 1;
+    d.p.gap = 2;
+    const auto tex = randomRow(100, 23);
+    for (int32_t j = 0; j < 6; ++j) {
+        std::vector<double> row(64);
+        for (int32_t x = 0; x < 64; ++x)
+            row[size_t(x)] = tex[size_t(20 + x + j / 2)];
+        d.put(j, row);
+    }
+    d.runLive();
+    for (uint32_t j : {2u, 4u}) {
+        EXPECT_NE(d.cbvAt(j), kRejectedVelocity) << j;
+        EXPECT_NEAR(d.cbvAt(j), -1.0, 1e-12) << j;
+        EXPECT_EQ(d.uncutAt(j), d.cbvAt(j)) << j;
     }
 }
 
@@ -237,7 +309,7 @@ TEST(LineScanCorrelationTest, TheFirstRowIsNotSmoothedAndLaterRowsMoveAQuarterOf
         raw.put(j, randomRow(32, uint32_t(30 + j)));
     raw.runLive();
     d.runLive();
-    for (uint32_t k = 0; k < 16; ++k) {
+    for (uint32_t k = 0; k < uint32_t(d.cg->data->width); ++k) {
         EXPECT_EQ(d.cgAt(0, k), raw.cgAt(0, k)) << k; // first row: as computed
         const double prev = d.cgAt(0, k);
         EXPECT_EQ(d.cgAt(1, k), uint16_t(std::trunc(prev + (raw.cgAt(1, k) - prev) / 4))) << k;
@@ -282,9 +354,9 @@ TEST(LineScanCorrelationTest, TheBandIsBinnedIntoTheScanAndAHighPassedBandIsClam
 
 TEST(LineScanCorrelationTest, TwoLinesGiveTheDistanceOverTheDelay) {
     const double dt = 0.01, distance = 30.0;
-    for (int32_t delay : {1, 3, 7}) {
+    for (int32_t delay : {1, 3, 7, -1, -3, -7}) { // below 0: line 2 leads
         TwoLineScan d(100, dt, distance);
-        const auto sig = randomRow(120, 40);
+        const auto sig = randomRow(130, 40);
         for (int32_t j = 0; j < 100; ++j) {
             d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
             d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - delay)]);
@@ -293,6 +365,8 @@ TEST(LineScanCorrelationTest, TwoLinesGiveTheDistanceOverTheDelay) {
             EXPECT_NEAR(d.correlateAt(r), distance / (delay * dt), 1e-9) << delay;
             EXPECT_DOUBLE_EQ(d.cg.rowValues->getValue(uint32_t(r)), dt * 10 / distance);
             EXPECT_GE(d.correlation.data->getValue(uint32_t(r)), 999);
+            const int32_t column = delay > 0 ? 10 + delay - 1 : 10 + delay;
+            EXPECT_GE(d.cg.data->getValue(uint32_t(r), uint32_t(column)), 999) << delay;
         }
     }
 }
@@ -360,7 +434,7 @@ Recovered oneLine(double speed, int32_t gap, bool use2D, uint32_t seed) {
     d.runLive();
     std::vector<double> v;
     for (int32_t j = 20; j < rows; ++j)
-        if (d.cbvAt(uint32_t(j)) >= 0) v.push_back(d.cbvAt(uint32_t(j)));
+        if (d.cbvAt(uint32_t(j)) != kRejectedVelocity) v.push_back(d.cbvAt(uint32_t(j)));
     return {medianOf(v), double(v.size()) / (rows - 20)};
 }
 
@@ -371,10 +445,11 @@ TEST(LineScanAccuracyTest, OneLineCorrelationRecoversKnownSpeeds) {
         double speed; // points per row
         int32_t gap;
         bool use2D;
-    } cases[] = {{1.5, 10, false}, {4.2, 10, false}, {7.7, 10, false}, {3.0, 1, false}, {4.2, 10, true}};
+    } cases[] = {{1.5, 10, false},  {4.2, 10, false},  {7.7, 10, false},  {3.0, 1, false},  {4.2, 10, true},
+                 {-1.5, 10, false}, {-4.2, 10, false}, {-7.7, 10, false}, {-3.0, 1, false}, {-4.2, 10, true}};
     for (const Case& c : cases) {
         const double truth = c.speed / 0.01;
-        const Recovered r = oneLine(c.speed, c.gap, c.use2D, 1000 + uint32_t(c.speed * 10));
+        const Recovered r = oneLine(c.speed, c.gap, c.use2D, 1000 + uint32_t(std::fabs(c.speed) * 10));
         const double err = (r.median - truth) / truth;
         std::printf(
             "one line: speed %.1f points/row, gap %d%s: %.1f points/s for %.1f (%+.2f %%), %.0f %% of "
@@ -396,9 +471,10 @@ TEST(LineScanAccuracyTest, OneLineCorrelationGivesNoVelocityForStillFlow) {
 
 TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
     const double dt = 0.01, distance = 24.0;
-    for (double speed : {3.0, 6.0, 12.0}) { // points per row: delays 8, 4 and 2 rows
+    // Points per row: delays 8, 4 and 2 rows; below 0 the cells meet line 2 first.
+    for (double speed : {3.0, 6.0, 12.0, -3.0, -6.0, -12.0}) {
         const int32_t rows = 400;
-        const SpaceTimeScan sc = makeScan(rows, 100, speed, 900 + uint32_t(speed));
+        const SpaceTimeScan sc = makeScan(rows, 100, speed, 900 + uint32_t(std::fabs(speed)));
         TwoLineScan d(rows, dt, distance);
         for (int32_t j = 0; j < rows; ++j) {
             d.line1.data->set(uint32_t(j), sc.at(j, 40));
@@ -408,7 +484,7 @@ TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
         int32_t rejected = 0;
         for (int32_t j = 30; j < rows; ++j) {
             const double c = d.correlateAt(j);
-            if (c >= 0)
+            if (c != kRejectedVelocity)
                 v.push_back(c);
             else
                 ++rejected;
@@ -417,5 +493,26 @@ TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
         std::printf("two lines: speed %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %d rows rejected\n",
                     speed, got, truth, 100 * err, rejected);
         EXPECT_LT(std::fabs(err), 0.05) << speed;
+    }
+}
+
+TEST(LineScanAccuracyTest, TwoLineCorrelationGivesNoVelocityForStillFlowAtALimitFitForTheWindow) {
+    // A still vessel leaves only noise on both lines. Ten samples of noise pass
+    // r2 0.2 at one of twenty lags nearly always; 0.8 is a limit a window of ten
+    // needs, and the transits above pass it all the same.
+    const int32_t rows = 400;
+    for (uint32_t seed : {901u, 902u}) {
+        const SpaceTimeScan sc = makeScan(rows, 100, 0.0, seed);
+        TwoLineScan d(rows, 0.01, 24.0);
+        d.p.coeflimit = 0.8;
+        for (int32_t j = 0; j < rows; ++j) {
+            d.line1.data->set(uint32_t(j), sc.at(j, 40));
+            d.line2.data->set(uint32_t(j), sc.at(j, 64));
+        }
+        int32_t accepted = 0;
+        for (int32_t j = 30; j < rows; ++j)
+            accepted += d.correlateAt(j) != kRejectedVelocity;
+        std::printf("two lines: still: %.0f %% of rows accepted\n", 100.0 * accepted / (rows - 30));
+        EXPECT_LT(accepted, (rows - 30) / 20) << seed;
     }
 }

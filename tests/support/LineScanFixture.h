@@ -12,7 +12,7 @@
 #include "support/SpaceTimeScan.h"
 
 // A one-line document's traces: a scan of `points` per row (u16), its band
-// (lineWidth samples a point, or the scan itself), the correllogram, the
+// (lineWidth samples a point, or the scan itself), the two-sided correllogram, the
 // difference trace and the three velocity traces, all `rows` long.
 struct OneLineScan {
     std::unique_ptr<C2DTrace> scan, band, cg, diff;
@@ -27,7 +27,7 @@ struct OneLineScan {
         : rows(rows_), points(points_), dt(dt_) {
         scan = std::make_unique<C2DTrace>(12, rows, uint16_t(points));
         if (lineWidth > 1) band = std::make_unique<C2DTrace>(12, rows, uint16_t(points * lineWidth));
-        cg = std::make_unique<C2DTrace>(12, rows, uint16_t(points / 2));
+        cg = std::make_unique<C2DTrace>(12, rows, uint16_t(linescan::OneLineCorrellogramWidth(points)));
         correlation = std::make_unique<ZZTrace>(8, rows);
         cbv = std::make_unique<ZZTrace>(8, rows);
         cbvUncut = std::make_unique<ZZTrace>(8, rows);
@@ -101,7 +101,7 @@ struct TwoLineScan {
 
     TwoLineScan(int32_t rows, double dt, double distance)
         : line1(8, uint32_t(rows)), line2(8, uint32_t(rows)), correlation(8, uint32_t(rows)),
-          cbv(8, uint32_t(rows)), cg(12, uint32_t(rows), 10) {
+          cbv(8, uint32_t(rows)), cg(12, uint32_t(rows), uint16_t(linescan::TwoLineCorrellogramWidth(10))) {
         cg.sampleInterval = dt;
         for (ZZTrace* z : {&line1, &line2, &correlation, &cbv, static_cast<ZZTrace*>(&cg)})
             z->wrap = 1;
