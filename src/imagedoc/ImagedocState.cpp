@@ -8,6 +8,7 @@
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/DustMaskLogic.h"
 #include "imagedoc/ImageTools.h"
+#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
 #include "platform/base/ProgramState.h"
@@ -21,6 +22,7 @@ void resetImagedocState() {
     theFocusSwitch = FocusSwitch{};
     ImageTool = MouseTool::select;
     theDimDoc = nullptr;
+    theLinescanDoc = nullptr;
     DustMaskLogic::forgetRefusal();
 }
 

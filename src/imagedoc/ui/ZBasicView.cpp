@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 
 #include "imagedoc/AutoFocusControl.h"
+#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
@@ -80,6 +81,9 @@ ON_COMMAND(ID_SET_LINE_WIDTH, OnSetLineWidth)
 ON_UPDATE_COMMAND_UI(ID_SET_LINE_WIDTH, OnUpdateSetLineWidth)
 ON_COMMAND(ID_REMOVE_DUST_MARKS, OnRemoveDustMarks)
 ON_COMMAND(ID_WINDOW_DIMENSION_LIST, OnWindowDimensionList)
+ON_COMMAND(ID_MEASURING_LINE, OnMeasuringLine)
+ON_COMMAND(ID_SECOND_MEASURING_LINE, OnSecondMeasuringLine)
+ON_COMMAND(ID_WINDOW_LINESCAN, OnWindowLinescan)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -162,6 +166,8 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_tar
 
 ZBasicView::~ZBasicView() {
     if (theAutoLoadView == this) theAutoLoadView = nullptr;
+    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
+        theLinescanDoc->setLineScanOwner(nullptr);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -447,6 +453,7 @@ void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
     }
     if (fx.cursor != 0) setCursor(cursorShape(fx.cursor));
     if (fx.dimensionStatus) ShowDimensionStatus();
+    if (fx.setupLinescan) SetupLinescan();
     if (fx.contextMenu) {
         if (CMDIFrameWndQt* main = mainFrameQt())
             main->TrackPopupMenu(IDR_POPUP_DIMENSION, 0,

@@ -10,6 +10,7 @@
 #include "imagecore/ui/ZZimageQt.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ImageViewLogic.h"
+#include "imagedoc/LineScanSampling.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
@@ -111,6 +112,14 @@ public:
     void OnSetLineWidth();
     void OnUpdateSetLineWidth(CCmdUI* cmd);
     void OnWindowDimensionList();
+    // ---- the live line scan (ZBasicView_linescan.cpp)
+    // Lays the measuring line(s) or the ROI over the image for the live line scan.
+    void SetupLinescan();
+    // fields new fields since the last image; fieldMode 0 whole frames, 1 even rows, 2 odd.
+    virtual void SampleLineScan(int fields, int frame, int fieldMode);
+    void OnMeasuringLine();
+    void OnSecondMeasuringLine();
+    void OnWindowLinescan();
     // ---- capillary widths and nailfold loops (ZBasicView_measure.cpp)
     // The width of the capillary line crosses, by the method of the settings: in profile
     // samples when accepted, 0 skipped or not measurable, -1 rejected or no band found.
@@ -127,6 +136,8 @@ public:
 
     // Device pixels per image pixel: 1 on the screen, the page's scale while printing.
     int32_t m_printScale = 1;
+    // Frames per second of the displayed source: a line-scan row is half a frame.
+    double m_frameRate = 25.0;
 
     DECLARE_MESSAGE_MAP()
 
@@ -151,6 +162,7 @@ private:
     void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }
     static void checkTool(CCmdUI* cmd, MouseTool tool);
     void placeFrame();
+    LineScanSampling::Source lineScanSource();
     QRect rubberBandArea() const;
 
     ZBasicDocToolTarget m_target;
@@ -163,4 +175,5 @@ private:
     // overlays are drawn whole (printing, drawing into an image).
     QRect m_exposed;
     bool m_placed = false; // the window has been sized to an image
+    LineScanSampling m_lineScan;
 };
