@@ -15,28 +15,13 @@
 #include <random>
 #include <vector>
 
+#include "CountedAllocations.h"
 #include "PairedTiming.h"
 #include "imagecore/LineScanHough.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "support/LineScanFixture.h"
 #include "support/SpaceTimeScan.h"
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}
-
-void* operator new(size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

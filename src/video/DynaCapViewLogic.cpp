@@ -118,6 +118,7 @@ unsigned DynaCapViewLogic::PlaybackInterval(int32_t frameInterval) {
 
 void DynaCapViewLogic::OnPlay() {
     if (!m_playing) {
+        m_host.playbackStarting();
         m_playing = m_host.setTimer(kPlaybackTimer, PlaybackInterval(m_doc.m_frameInterval));
         if (!m_playing) LogPrintf("video view: the playback timer did not start\n");
     } else {
@@ -143,6 +144,7 @@ void DynaCapViewLogic::StopPlayback() {
     m_host.killTimer(kPlaybackTimer);
     m_playing = false;
     m_loop = false;
+    m_host.playbackStopped();
     if (m_correct) ToggleCorrectMovement();
     if (m_track) ToggleTrackMovement();
 }

@@ -33,6 +33,9 @@ public:
     virtual void invalidate() = 0;
     // The image view's own Esc: the tool in progress ends, no tool is selected.
     virtual void cancelImageTool() = 0;
+    // Playback starts and stops: the live line scan the view feeds runs while it plays.
+    virtual void playbackStarting() {}
+    virtual void playbackStopped() {}
 };
 
 // Scroll-bar requests, with the codes the view's scroll handling was written with.

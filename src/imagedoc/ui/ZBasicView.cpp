@@ -16,6 +16,7 @@
 #include <QResizeEvent>
 
 #include "imagedoc/AutoFocusControl.h"
+#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
@@ -86,6 +87,9 @@ ON_COMMAND(ID_WINDOW_IMAGE_RESULTS, OnWindowImageResults)
 ON_COMMAND(ID_SET_REGION, OnSetRegion)
 ON_COMMAND(ID_VIGNETTE_CHECK, VignetteCheck)
 ON_COMMAND(ID_AUTO_CALIBRATION, OnAutoCalibration)
+ON_COMMAND(ID_MEASURING_LINE, OnMeasuringLine)
+ON_COMMAND(ID_SECOND_MEASURING_LINE, OnSecondMeasuringLine)
+ON_COMMAND(ID_WINDOW_LINESCAN, OnWindowLinescan)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
 ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -168,6 +172,8 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_tar
 
 ZBasicView::~ZBasicView() {
     if (theAutoLoadView == this) theAutoLoadView = nullptr;
+    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
+        theLinescanDoc->setLineScanOwner(nullptr);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -468,7 +474,7 @@ void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
     if (fx.setupLinescan) SetupLinescan();
     if (fx.updateProfile) {
         // A dragged line has moved: its pixels are listed again before they are read.
-        if (!fx.setupLinescan) SetupLinescan();
+        if (!fx.setupLinescan) SetupProfile();
         UpdateProfile();
     }
     if (fx.updateHistogram) UpdateHistogram();

@@ -11,6 +11,7 @@
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ImageViewLogic.h"
+#include "imagedoc/LineScanSampling.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
@@ -64,7 +65,7 @@ public:
 
     // ---- the grey-level profile and the histogram (ZBasicView_readouts.cpp)
     // Samples the current dimension into the profile chart.
-    void SetupLinescan();
+    void SetupProfile();
     // The profile chart refilled along the current dimension.
     void UpdateProfile();
     void SampleProfile(CDim* line);
@@ -126,6 +127,15 @@ public:
     void OnSetLineWidth();
     void OnUpdateSetLineWidth(CCmdUI* cmd);
     void OnWindowDimensionList();
+    // ---- the live line scan (ZBasicView_linescan.cpp)
+    // The profile of the current dimension, then the measuring line(s) or the ROI laid
+    // over the image for the live line scan.
+    void SetupLinescan();
+    // fields new fields since the last image; fieldMode 0 whole frames, 1 even rows, 2 odd.
+    virtual void SampleLineScan(int fields, int frame, int fieldMode);
+    void OnMeasuringLine();
+    void OnSecondMeasuringLine();
+    void OnWindowLinescan();
     // ---- capillary widths and nailfold loops (ZBasicView_measure.cpp)
     // The width of the capillary line crosses, by the method of the settings: in profile
     // samples when accepted, 0 skipped or not measurable, -1 rejected or no band found.
@@ -150,6 +160,8 @@ public:
 
     // Device pixels per image pixel: 1 on the screen, the page's scale while printing.
     int32_t m_printScale = 1;
+    // Frames per second of the displayed source: a line-scan row is half a frame.
+    double m_frameRate = 25.0;
 
     DECLARE_MESSAGE_MAP()
 
@@ -176,6 +188,7 @@ private:
     void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }
     static void checkTool(CCmdUI* cmd, MouseTool tool);
     void placeFrame();
+    LineScanSampling::Source lineScanSource();
     QRect rubberBandArea() const;
 
     ZBasicDocToolTarget m_target;
@@ -189,4 +202,5 @@ private:
     // overlays are drawn whole (printing, drawing into an image).
     QRect m_exposed;
     bool m_placed = false; // the window has been sized to an image
+    LineScanSampling m_lineScan;
 };

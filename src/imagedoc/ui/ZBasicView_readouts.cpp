@@ -56,7 +56,7 @@ CZZimage* pixelsOf(ZBasicDoc& doc) {
 // ---------------------------------------------------------------------------
 // The grey-level profile
 
-void ZBasicView::SetupLinescan() {
+void ZBasicView::SetupProfile() {
     if (pixelsOf(GetDocument()) == nullptr) return;
     if (theGreyLevelDoc != nullptr)
         if (CDim* line = dimAt(GetDocument(), m_tools.currentDim)) SampleProfile(line);
@@ -79,7 +79,7 @@ void ZBasicView::UpdateProfile() {
     ZBasicDoc& doc = GetDocument();
     CZZimage* image = pixelsOf(doc);
     if (image == nullptr || theGreyLevelDoc == nullptr || dimAt(doc, m_tools.currentDim) == nullptr) return;
-    if (theGreyLevelDoc->sourceView() != this) SetupLinescan();
+    if (theGreyLevelDoc->sourceView() != this) SetupProfile();
     // Another view's line is not read from this view's list.
     if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
     fillProfile(*theGreyLevelDoc, *image, m_profile.offsets);
@@ -99,7 +99,7 @@ void ZBasicView::OnSetRegion() {
     if (theGreyLevelDoc == nullptr || pixelsOf(doc) == nullptr || dimAt(doc, m_tools.currentDim) == nullptr)
         return;
     // The pixels of this view's current line, not those another view listed last.
-    if (theGreyLevelDoc->sourceView() != this) SetupLinescan();
+    if (theGreyLevelDoc->sourceView() != this) SetupProfile();
     if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
     doc.SetRegion(m_profile.offsets);
 }

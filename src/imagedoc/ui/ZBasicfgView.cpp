@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "imagedoc/ImageTools.h"
+#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
@@ -121,6 +122,7 @@ CFrameGrabber& ZBasicfgView::camera() const {
 
 void ZBasicfgView::OnInitialUpdate() {
     if (m_doc.ZBasicDoc::GetImage() == nullptr) camera().fgClearImage(0);
+    m_frameRate = camera().fgGetFps();
     ZBasicView::OnInitialUpdate();
 }
 
@@ -194,11 +196,14 @@ void ZBasicfgView::StartLive() {
         m_dialogs.ShowAutoBrightnessDialog();
     }
     m_framesDrawn = 0;
+    m_frameRate = camera().fgGetFps();
     // After the placement: a resize fits the zoom to the window.
     readZoom();
     if (camera().fgGetDualMonitor() != 0) mapping().SetZoom(1, 1);
 
     m_doc.StartLive();
+    SetupLinescan();
+    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this) theLinescanDoc->StartScan();
 
     SetTimer(TIMER_LIVE_STATUS, 500);
     LiveViewSettings check;
@@ -219,6 +224,7 @@ void ZBasicfgView::OnStop() {
     KillTimer(kGrabCheckTimer);
     m_dialogs.HideDialogs();
     if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
+    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this) theLinescanDoc->StopScan();
 }
 
 void ZBasicfgView::OnLiveVideo() {
@@ -228,9 +234,8 @@ void ZBasicfgView::OnLiveVideo() {
         StartLive();
 }
 
-void ZBasicfgView::SampleLineScan(int, int, int) {
-    // Line scans are sampled into the live line-scan window; none is open while this view
-    // has no line-scan document to feed, so a new frame only needs its redraw.
+void ZBasicfgView::SampleLineScan(int newFields, int fieldNumber, int fieldMode) {
+    ZBasicView::SampleLineScan(newFields, fieldNumber, fieldMode);
 }
 
 void ZBasicfgView::RedrawNow() {

@@ -1,6 +1,8 @@
 #include "linescan/ui/LineScanViews.h"
 
 #include "linescan/ZlineScanBaseDoc.h"
+#include "linescan/ZlineScanDoc.h"
+#include "linescan/ui/LiveLineScanView.h"
 #include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
@@ -8,9 +10,12 @@
 #include "platform/framework/qt/ViewFactory.h"
 #include "shell/TemplateTable.h"
 
-void registerLineScanViews() {
-    // Naming the runtime class links the document into the program.
-    registerViewFactory(RUNTIME_CLASS(ZlineScanBaseDoc)->m_lpszClassName,
+namespace {
+
+// The template of Doc makes a View over each document of it. Naming the runtime class links
+// the document into the program.
+template <class Doc, class View> void registerScanView(const CRuntimeClass* docClass) {
+    registerViewFactory(docClass->m_lpszClassName,
                         [](CDocTemplate& tmpl, const DocTemplateRow&, CMDIFrameWnd& mainFrame) {
                             auto* main = dynamic_cast<CMDIFrameWndQt*>(&mainFrame);
                             if (main == nullptr) {
@@ -18,9 +23,16 @@ void registerLineScanViews() {
                                 return;
                             }
                             setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
-                                auto* scan = dynamic_cast<ZlineScanBaseDoc*>(&doc);
-                                return scan != nullptr ? new ZlineScanBaseView(*scan) : nullptr;
+                                auto* scan = dynamic_cast<Doc*>(&doc);
+                                return scan != nullptr ? new View(*scan) : nullptr;
                             });
                         });
+}
+
+} // namespace
+
+void registerLineScanViews() {
+    registerScanView<ZlineScanBaseDoc, ZlineScanBaseView>(RUNTIME_CLASS(ZlineScanBaseDoc));
+    registerScanView<ZlineScanDoc, LiveLineScanView>(RUNTIME_CLASS(ZlineScanDoc));
     registerLineScanCbvParamsDialog();
 }

@@ -14,6 +14,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/LiveLineScan.h"
 #include "platform/framework/CmdTarget.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
@@ -98,6 +101,7 @@ void CDynaCapView::OnInitialUpdate() {
 }
 
 void CDynaCapView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
+    if (m_doc.Movie() != nullptr) m_frameRate = m_doc.m_fps;
     m_logic.OnUpdate();
     ZBasicView::OnUpdate(sender, hint, hintObject);
 }
@@ -179,11 +183,32 @@ void CDynaCapView::scrollBarAction(int action) {
 // ---------------------------------------------------------------------------
 // Readouts
 
-void CDynaCapView::SampleLineScan(int, int, int) {
+void CDynaCapView::SampleLineScan(int fields, int fieldNumber, int) {
+    const CZZimage* image = m_doc.GetImage();
+    ZBasicView::SampleLineScan(fields, fieldNumber, image != nullptr ? image->interlace() : 0);
     ShowFocusStatus();
     ShowFrameStatus();
     ShowFieldStatus();
     ShowTimeStatus();
+}
+
+bool CDynaCapView::ownsLineScan() const {
+    return theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this;
+}
+
+void CDynaCapView::playbackStarting() {
+    // The scan keeps the whole sequence: two rows a frame when frames hold two fields.
+    if (ownsLineScan() && m_doc.Movie() != nullptr) {
+        int rows = (m_doc.m_interlaced == 0 ? 2 : 1) * m_doc.Movie()->frameCount();
+        if (!theLinescanDoc->lineScanInterlaced()) rows /= 2;
+        theLinescanDoc->setScanRows(rows);
+    }
+    SetupLinescan();
+    if (ownsLineScan()) theLinescanDoc->StartScan();
+}
+
+void CDynaCapView::playbackStopped() {
+    if (ownsLineScan()) theLinescanDoc->StopScan();
 }
 
 void CDynaCapView::ShowFrameStatus() {

@@ -38,8 +38,8 @@ public:
     void OnTimer(unsigned id) override;
     void OnDestroy() override;
 
-    // Feeds the frame readouts; the line-scan window has no source in a video view yet.
-    virtual void SampleLineScan(int fields, int fieldNumber, int fieldMode);
+    // Feeds the live line scan this view owns, then the frame readouts.
+    void SampleLineScan(int fields, int fieldNumber, int fieldMode) override;
     void ShowFrameStatus() override;
     void ShowFieldStatus() override;
     void ShowTimeStatus() override;
@@ -85,6 +85,9 @@ protected:
     void redrawNow() override { repaint(); }
     void invalidate() override { update(); }
     void cancelImageTool() override { ZBasicView::OnCancelTool(); }
+    void playbackStarting() override;
+    void playbackStopped() override;
+    bool ownsLineScan() const;
 
 private:
     void scrollBarAction(int action);

@@ -26,6 +26,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/SignalClasses.h"
 #include "support/LineScanTestSupport.h"
+#include "support/LineScanWindowFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ScopedProfile.h"
@@ -34,36 +35,8 @@
 
 namespace {
 
-class LineScanWindow : public ::testing::Test {
+class LineScanWindow : public LineScanWindowFixture {
 protected:
-    void SetUp() override {
-        RegisterSignalClasses();
-        RegisterMainFrameResources();
-        theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
-        app = std::make_unique<CVantrelApp>();
-        frame = std::make_unique<CBasicMainFrame>();
-        frame->setMessageWindowClass(std::string());
-        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app->m_pMainWnd = frame.get();
-        frame->show();
-        processFor(0);
-        TemplateSwitches switches;
-        switches.vantrelEN = 1;
-        switches.dynacapEN = 1;
-        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
-        registerChartViews();
-        registerLineScanViews();
-        AttachViewFactories(*app, *frame);
-    }
-    void TearDown() override {
-        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->SetModifiedFlag(false);
-        if (app) app->docManager().CloseAllDocuments(false);
-        frame.reset();
-        processFor(0);
-        ReleaseTemplateHolders();
-        app.reset();
-    }
-
     // A scan with two segments, saved as a document saves it.
     std::string writeScan() {
         ZlineScanBaseDoc doc;
@@ -85,13 +58,6 @@ protected:
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
-
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed{script};
-    std::unique_ptr<CVantrelApp> app;
-    std::unique_ptr<CBasicMainFrame> frame;
 };
 
 void mouse(QWidget* w, QEvent::Type type, QPoint p) {

@@ -1,0 +1,3 @@
+#include "imagedoc/LiveLineScan.h"
+
+ILiveLineScan* theLinescanDoc = nullptr;

@@ -1,0 +1,47 @@
+// The image view's side of the live line scan: the measuring-line commands, Window >
+// Linescan, and sampling each new image into the scan (LineScanSampling does the work).
+
+#include "imagedoc/LiveLineScan.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/TemplateTable.h"
+
+LineScanSampling::Source ZBasicView::lineScanSource() {
+    return {GetDocument(), this, m_tools.measuringLine, m_tools.secondMeasuringLine, m_frameRate};
+}
+
+void ZBasicView::SetupLinescan() {
+    if (GetDocument().GetImage() == nullptr) return;
+    SetupProfile();
+    m_lineScan.Setup(lineScanSource(), theLinescanDoc);
+}
+
+void ZBasicView::SampleLineScan(int fields, int, int fieldMode) {
+    m_lineScan.Sample(lineScanSource(), theLinescanDoc, fields, fieldMode);
+}
+
+void ZBasicView::OnMeasuringLine() {
+    if (theLinescanDoc != nullptr) theLinescanDoc->setLineScanOwner(this);
+    m_tools.measuringLine = m_tools.currentDim;
+    SetupLinescan();
+}
+
+void ZBasicView::OnSecondMeasuringLine() {
+    if (theLinescanDoc != nullptr) theLinescanDoc->setLineScanOwner(this);
+    m_tools.secondMeasuringLine = m_tools.currentDim;
+    SetupLinescan();
+}
+
+void ZBasicView::OnWindowLinescan() {
+    if (theLinescanTemplate == nullptr) return;
+    if (theLinescanDoc == nullptr) {
+        theLinescanTemplate->OpenDocumentFile({});
+        if (theLinescanDoc == nullptr) return;
+        theLinescanDoc->setLineScanOwner(this);
+    } else {
+        theLinescanDoc->ShowScanWindow();
+    }
+    SetupLinescan();
+    theLinescanDoc->markUnmodified();
+}

@@ -1,0 +1,361 @@
+#include "linescan/ZlineScanDoc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/Document.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/framework/WindowPlacement.h"
+#include "platform/profile/SettingsRegistry.h"
+#include "shell/InputDlg.h"
+#include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+
+IMPLEMENT_DYNCREATE(ZlineScanDoc, ZlineScanBaseDoc)
+
+BEGIN_MESSAGE_MAP(ZlineScanDoc, ZlineScanBaseDoc)
+ON_COMMAND(ID_SETTINGS_SAMPLE_RATE, OnSetSampleRate)
+ON_COMMAND(ID_SETTINGS_SUBTRACT_SCANS, OnSubtractScans)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_SUBTRACT_SCANS, OnUpdateSubtractScans)
+ON_COMMAND(ID_SETTINGS_CALCULATE_CBV, OnCalculateCbv)
+ON_UPDATE_COMMAND_UI(ID_SETTINGS_CALCULATE_CBV, OnUpdateCalculateCbv)
+END_MESSAGE_MAP()
+
+namespace {
+
+using R = SettingRule;
+constexpr SettingEntry<LiveLineScanSettings> kRows[] = {
+    {"linescan", "sampleperiod", &LiveLineScanSettings::sampleperiod},
+    {"linescan", "subtracting", &LiveLineScanSettings::subtracting},
+    {"linescan", "NoPtsToSample", &LiveLineScanSettings::NoPtsToSample},
+    {"linescan", "cbvON", &LiveLineScanSettings::cbvON},
+};
+
+constexpr uint32_t kCopyOnSave = 8;
+
+// out := a - b + 128 element by element, kept to 16 bits: a still image gives 128.
+void subtractInto(const Cubyte2Vect& a, const Cubyte2Vect& b, Cubyte2Vect& out, uint32_t n) {
+    const uint16_t* pa = a.elements;
+    const uint16_t* pb = b.elements;
+    uint16_t* po = out.elements;
+    for (uint32_t i = 0; i < n; ++i)
+        po[i] = uint16_t(pa[i] - pb[i] + 128);
+}
+
+void copyValues(const Cubyte2Vect& from, Cubyte2Vect& to, uint32_t n) {
+    std::copy_n(from.elements, n, to.elements);
+}
+
+// The subtract mode's step on one line: the difference to the line two commits back, which
+// is the same field of the previous frame. The difference vector holds the result.
+void subtractStep(Cubyte2Vect& sample, Cubyte2Vect& previous, Cubyte2Vect& previous2nd, Cubyte2Vect& diff) {
+    const uint32_t n = std::min({sample.count, previous.count, previous2nd.count, diff.count});
+    subtractInto(sample, previous2nd, diff, n);
+    copyValues(previous, previous2nd, n);
+    copyValues(sample, previous, n);
+}
+
+double meanOf(const Cubyte2Vect& v) {
+    return v.count > 0 ? v.mean() : 0.0;
+}
+
+} // namespace
+
+SettingsTable<LiveLineScanSettings> liveLineScanSettingsTable() {
+    return kRows;
+}
+
+namespace {
+const SettingsRegistrar kRegistered("liveLineScanSettingsTable", liveLineScanSettingsTable);
+} // namespace
+
+ZlineScanDoc::ZlineScanDoc() {
+    if (theLinescanDoc == nullptr) theLinescanDoc = this;
+}
+
+ZlineScanDoc::~ZlineScanDoc() {
+    if (theLinescanDoc == this) theLinescanDoc = nullptr;
+}
+
+bool ZlineScanDoc::OnNewDocument() {
+    if (theLinescanDoc != this) return false;
+    if (!ZlineScanBaseDoc::OnNewDocument()) return false;
+    flags = kCopyOnSave;
+    LiveLineScanSettings s;
+    const LiveLineScanSettings defaults{sampleperiod, false, NoPtsToSample, true};
+    loadSettings(liveLineScanSettingsTable(), s, defaults);
+    sampleperiod = std::max(s.sampleperiod, 1);
+    subtracting = s.subtracting;
+    SetNoPtsToSample(std::max(s.NoPtsToSample, 1));
+    cbvON = s.cbvON;
+    SetTitle(LoadStringText(11046));
+    EnsureVelocityTraces();
+    return true;
+}
+
+void ZlineScanDoc::saveLiveSettings() const {
+    LiveLineScanSettings s{sampleperiod, subtracting, NoPtsToSample, cbvON};
+    saveSettings(liveLineScanSettingsTable(), s);
+}
+
+double ZlineScanDoc::rowInterval(double fieldInterval) const {
+    const double dt = sampleperiod * fieldInterval;
+    return useinterlace ? dt : 2.0 * dt;
+}
+
+// ---------------------------------------------------------------------------
+// Setup
+
+Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double fieldInterval, double scale,
+                                         const std::string& units, const std::string& title) {
+    if (!mayOwn(view) || n < 1 || width < 1 || cbvmethod == 2) return nullptr;
+    {
+        FlagsCleared cleared(flags);
+        const double dt = rowInterval(fieldInterval);
+        ownerView = view;
+        lineWidth = width;
+        for (ZZTrace** line : {&line1, &line2}) {
+            if (*line != nullptr) DeleteTrace(*line, true);
+            *line = nullptr;
+        }
+        const uint32_t values = uint32_t(width) * uint32_t(n);
+        for (Cubyte2Vect* v : {&sample1, &previous1, &previous2nd1, &difference1})
+            v->setCount(values);
+        EnsureScanTraces(n);
+        if (cbvON) EnsureCorrelogramTrace(n / 2);
+        if (scanTrace != nullptr) {
+            LineScanCorrelationParams p = correlationParams();
+            LineScanTraces t = traces();
+            if (C2DTrace* source = linescan::CorrelationSource(t, p); source != nullptr && source->data)
+                EnsureDifferenceTrace(int(source->data->width));
+        }
+        for (C2DTrace* t : {scan2D, difference, scanTrace}) {
+            if (t == nullptr) continue;
+            t->yScale = scale;
+            t->yUnits = units;
+            t->displayYScale = scale;
+        }
+        if (scanTrace != nullptr) scanTrace->setName(title);
+        SetSampleInterval(dt);
+        DeleteAllSegments();
+        firstLine = true;
+        // The velocity's work rows are sized here, so committing a field allocates nothing.
+        m_correlation = LineScanCorrelationState{};
+        m_correlation.reserve(size_t(values));
+        m_correlation.background.reserve(size_t(values));
+        m_correlation.firstLine = true;
+    }
+    return &sample1;
+}
+
+void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval,
+                                    double distance, const std::string& units, const std::string&) {
+    if (!mayOwn(view) || nFirst < 1 || nSecond < 1 || cbvmethod != 2) return;
+    ownerView = view;
+    {
+        FlagsCleared cleared(flags);
+        const double dt = rowInterval(fieldInterval);
+        if (scanTrace != nullptr) DeleteTrace(scanTrace, true);
+        scanTrace = nullptr;
+        for (Cubyte2Vect* v : {&sample1, &previous1, &previous2nd1, &difference1})
+            v->setCount(uint32_t(lineWidth) * uint32_t(nFirst));
+        for (Cubyte2Vect* v : {&sample2, &previous2, &previous2nd2, &difference2})
+            v->setCount(uint32_t(lineWidth) * uint32_t(nSecond));
+        const double fps = CameraFrameRate();
+        int index = 0;
+        for (ZZTrace** line : {&line1, &line2}) {
+            if (*line == nullptr) *line = NewTrace(8, uint32_t(std::max(NoPtsToSample, 1)), false);
+            ZZTrace* t = *line;
+            const char* name = index++ == 0 ? "line1" : "line2";
+            if (t == nullptr) continue;
+            t->setName(name);
+            if (fps > 0.0 && std::isfinite(fps)) t->displayXScale = 1.0 / fps;
+            t->setWrap(1);
+            t->yGroup = kLineGroup;
+            if (scan2D != nullptr) t->setHead(scan2D->head);
+        }
+        if (cbvON) EnsureCorrelogramTrace(noofpoints);
+        lineDistance = distance;
+        if (correllogram != nullptr) {
+            correllogram->yUnits = "s/" + units;
+            correllogram->yScale = 1.0;
+            correllogram->displayYScale = distance != 0.0 ? dt / distance : 0.0;
+            correllogram->yGroup = kTwoLineCorrelogramGroup;
+        }
+        SetSampleInterval(dt);
+        m_correlation = LineScanCorrelationState{};
+        m_correlation.reserve(size_t(std::max(noofpoints, 1)) * 2);
+        m_correlation.firstLine = true;
+    }
+    UpdateAllViews(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Fields as they come
+
+Cubyte2Vect* ZlineScanDoc::SkipFields(int nFields) {
+    if (!running) return nullptr;
+    // AdvanceTraces counts fields against sampleperiod itself, so each skipped field is one
+    // call: nFields / sampleperiod calls would leave the rows behind the markers' shift.
+    // More than the ring holds only empties it once more.
+    const int64_t ring = int64_t(std::max(NoPtsToSample, 1)) * std::max(sampleperiod, 1);
+    const int64_t k = std::min<int64_t>(std::max(nFields, 0), ring);
+    for (int64_t i = 0; i < k; ++i)
+        AdvanceTraces(true);
+    if (const ZZTrace* first = firstTrace())
+        content.markers.ShiftPositions(-(first->sampleInterval * nFields / std::max(sampleperiod, 1)));
+    return &sample1;
+}
+
+Cubyte2Vect* ZlineScanDoc::AddSampledLines(int nFields) {
+    if (!running || content.traces.GetSize() == 0) return nullptr;
+    newSetup = false;
+    if (cbvmethod != 2) {
+        if (scanTrace != nullptr) commitOneLine();
+    } else if (line1 != nullptr && line2 != nullptr) {
+        commitTwoLines();
+    }
+    AdvanceTraces(false);
+    const ZZTrace* first = firstTrace();
+    const double shift = first != nullptr ? first->sampleInterval * nFields / std::max(sampleperiod, 1) : 0.0;
+    content.markers.ShiftPositions(-shift);
+    for (CView* view : views())
+        if (auto* monitor = dynamic_cast<ILineScanMonitorView*>(view)) monitor->AdvanceLiveScroll(shift);
+    return &sample1;
+}
+
+void ZlineScanDoc::commitOneLine() {
+    C2DTrace* band = scan2D != nullptr ? scan2D : scanTrace;
+    if (band == nullptr || band->data == nullptr) return;
+    const int32_t r = int32_t(band->head);
+    const uint32_t w = band->data->width;
+    band->rowValues->set(uint32_t(r), double(w / uint32_t(std::max(lineWidth, 1))));
+    auto* row = static_cast<uint16_t*>(band->data->getAddress(uint32_t(r)));
+    const Cubyte2Vect* source = &sample1;
+    if (subtracting) {
+        subtractStep(sample1, previous1, previous2nd1, difference1);
+        source = &difference1;
+    }
+    std::copy_n(source->elements, std::min(w, source->count), row);
+    if (cbvON) correlateRow(r);
+}
+
+void ZlineScanDoc::commitTwoLines() {
+    const uint32_t r1 = line1->head, r2 = line2->head;
+    if (subtracting) {
+        subtractStep(sample1, previous1, previous2nd1, difference1);
+        subtractStep(sample2, previous2, previous2nd2, difference2);
+        line1->data->set(r1, meanOf(difference1));
+        line2->data->set(r2, meanOf(difference2));
+    } else {
+        line1->data->set(r1, meanOf(sample1));
+        line2->data->set(r2, meanOf(sample2));
+    }
+    if (cbvON) correlateTwoLines(int32_t(r1), int32_t(r2));
+}
+
+// ---------------------------------------------------------------------------
+// Velocity of the committed row
+
+LineScanTraces ZlineScanDoc::traces() {
+    return {scan2D != nullptr ? scan2D : scanTrace,
+            scanTrace,
+            correllogram,
+            difference,
+            correlation,
+            cbv,
+            cbvUncut,
+            line1,
+            line2};
+}
+
+LineScanCorrelationParams ZlineScanDoc::correlationParams() const {
+    return {cbvmethod, lineWidth, hipass,     use2D,        smoothing, filter,
+            coeflimit, gap,       noofpoints, lineDistance, zeropeak};
+}
+
+void ZlineScanDoc::correlateRow(int32_t row) {
+    LineScanTraces t = traces();
+    m_correlation.firstLine = firstLine;
+    linescan::CorrelateLine(t, correlationParams(), m_correlation, row);
+    firstLine = m_correlation.firstLine;
+}
+
+void ZlineScanDoc::correlateTwoLines(int32_t row1, int32_t row2) {
+    LineScanTraces t = traces();
+    m_correlation.firstLine = firstLine;
+    linescan::TwoLineCorrelation(t, correlationParams(), m_correlation, row1, row2);
+    firstLine = false;
+}
+
+// ---------------------------------------------------------------------------
+// Monitoring and the window
+
+const ZZTrace* ZlineScanDoc::firstTrace() const {
+    return content.traces.GetSize() > 0 ? static_cast<const ZZTrace*>(content.traces[0]) : nullptr;
+}
+
+ILineScanMonitorView* ZlineScanDoc::firstMonitorView() const {
+    return views().empty() ? nullptr : dynamic_cast<ILineScanMonitorView*>(views().front());
+}
+
+void ZlineScanDoc::StartScan() {
+    if (ILineScanMonitorView* view = firstMonitorView()) view->StartMonitor();
+}
+
+void ZlineScanDoc::StopScan() {
+    if (ILineScanMonitorView* view = firstMonitorView()) view->StopMonitor();
+    PostProcess();
+}
+
+void ZlineScanDoc::ShowScanWindow() {
+    ShowFirstView(WindowPlacement::SW_SHOWNORMAL);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void ZlineScanDoc::OnSetSampleRate() {
+    CInputDlg dlg;
+    dlg.m_prompt = LoadStringText(11103);
+    char text[16];
+    std::snprintf(text, sizeof text, "%i", sampleperiod);
+    dlg.m_value = text;
+    if (dlg.DoModal() != IDOK) return;
+    const int p = std::atoi(dlg.m_value.c_str());
+    if (p == sampleperiod) return;
+    if (!newSetup) ui().MessageBox(11048, MB_OK);
+    if (p <= 0) return;
+    if (const ZZTrace* first = firstTrace()) SetSampleInterval(first->sampleInterval * p / sampleperiod);
+    sampleperiod = p;
+    saveLiveSettings();
+    UpdateAllViews(nullptr);
+}
+
+void ZlineScanDoc::OnSubtractScans() {
+    subtracting = !subtracting;
+    saveLiveSettings();
+}
+
+void ZlineScanDoc::OnUpdateSubtractScans(CCmdUI* cmd) {
+    cmd->SetCheck(subtracting ? 1 : 0);
+}
+
+void ZlineScanDoc::OnCalculateCbv() {
+    cbvON = !cbvON;
+    saveLiveSettings();
+    EnsureVelocityTraces();
+}
+
+void ZlineScanDoc::OnUpdateCalculateCbv(CCmdUI* cmd) {
+    cmd->SetCheck(cbvON ? 1 : 0);
+}
+
+void ZlineScanDoc::OnUpdateUseInterlace(CCmdUI* cmd) {
+    cmd->SetCheck(useinterlace ? 1 : 0);
+    cmd->Enable(true);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The one live line scan of the program. An image view (the live camera view, the video
+// playback view, any image view through Window > Linescan) owns it, samples its measuring
+// line(s) or its ROI into the sample buffers for every new video field and commits them;
+// each commit appends a scan row, advances the traces, computes the row's velocity, shifts
+// the markers and scrolls the chart views. The video's start and stop run and stop it.
+
+#include <cstdint>
+#include <string>
+
+#include "imagedoc/LiveLineScan.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "signal/Cubyte2Vect.h"
+#include "signal/LineScanCorrelation.h"
+
+class CView;
+
+// What the document asks of the chart view that shows the live scan.
+class ILineScanMonitorView {
+public:
+    virtual ~ILineScanMonitorView() = default;
+    // The view's Run and Stop commands.
+    virtual void StartMonitor() = 0;
+    virtual void StopMonitor() = 0;
+    // Scrolls by the time one commit added.
+    virtual void AdvanceLiveScroll(double seconds) = 0;
+};
+
+// Section "linescan": what the live scan keeps between runs.
+struct LiveLineScanSettings {
+    int sampleperiod = 1; // fields per scan row
+    bool subtracting = false;
+    int NoPtsToSample = 500; // rows the ring holds
+    bool cbvON = true;
+
+    bool operator==(const LiveLineScanSettings&) const = default;
+};
+SettingsTable<LiveLineScanSettings> liveLineScanSettingsTable();
+
+class ZlineScanDoc : public ZlineScanBaseDoc, public ILiveLineScan {
+    DECLARE_DYNCREATE(ZlineScanDoc)
+public:
+    // The first one made becomes theLinescanDoc.
+    ZlineScanDoc();
+    ~ZlineScanDoc() override;
+
+    bool OnNewDocument() override;
+
+    // ---- ILiveLineScan
+    CView* lineScanOwner() const override { return ownerView; }
+    void setLineScanOwner(CView* view) override { ownerView = view; }
+    int lineScanMethod() const override { return cbvmethod; }
+    bool lineScanInterlaced() const override { return useinterlace; }
+    Cubyte2Vect* SetupLineScan(CView* view, int n, int lineWidth, double fieldInterval, double scale,
+                               const std::string& units, const std::string& title) override;
+    void SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval, double lineDistance,
+                          const std::string& units, const std::string& title) override;
+    Cubyte2Vect* SkipFields(int nFields) override;
+    Cubyte2Vect* AddSampledLines(int nFields) override;
+    Cubyte2Vect* sampleBuffer() override { return &sample1; }
+    Cubyte2Vect* secondSampleBuffer() override { return &sample2; }
+    void StartScan() override;
+    void StopScan() override;
+    void ShowScanWindow() override;
+    void markUnmodified() override { SetModifiedFlag(false); }
+    void setScanRows(int rows) override { SetNoPtsToSample(rows); }
+
+    // ---- commands
+    void OnSetSampleRate();
+    void OnSubtractScans();
+    void OnUpdateSubtractScans(CCmdUI* cmd);
+    void OnCalculateCbv();
+    void OnUpdateCalculateCbv(CCmdUI* cmd);
+    void OnUpdateUseInterlace(CCmdUI* cmd) override;
+
+    // ---- fields, in order
+    CView* ownerView = nullptr;
+    Cubyte2Vect sample1, previous1, previous2nd1, difference1;
+    Cubyte2Vect sample2, previous2, previous2nd2, difference2;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    ILineScanMonitorView* firstMonitorView() const;
+    // The chart's first trace, whose sample interval times the scan; null when none.
+    const ZZTrace* firstTrace() const;
+    bool mayOwn(const CView* view) const { return ownerView == nullptr || ownerView == view; }
+    // Seconds per scan row for a field interval: sampleperiod fields, one per frame unless
+    // the fields are taken apart.
+    double rowInterval(double fieldInterval) const;
+    void commitOneLine();
+    void commitTwoLines();
+    // The row's velocity by the correlation methods.
+    void correlateRow(int32_t row);
+    void correlateTwoLines(int32_t row1, int32_t row2);
+    LineScanTraces traces();
+    LineScanCorrelationParams correlationParams() const;
+    void saveLiveSettings() const;
+
+    LineScanCorrelationState m_correlation;
+};

@@ -1,0 +1,279 @@
+// The live line scan: who may set it up, the time a row stands for, what a committed field
+// becomes (the row, the subtraction, the two lines' means), skipped fields and markers, and
+// velocities recovered from scans of known speed fed field by field.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "charts/ChartMarker.h"
+#include "linescan/ZlineScanDoc.h"
+#include "platform/framework/Document.h"
+#include "signal/C2DTrace.h"
+#include "signal/ZZTrace.h"
+#include "support/SpaceTimeScan.h"
+#include "support/ZchartDocTestSupport.h"
+
+namespace {
+
+class TestLiveScanDoc : public ZlineScanDoc {
+public:
+    TestLiveScanDoc() { m_bAutoDelete = false; }
+};
+
+class OwnerView : public CView {
+public:
+    void OnUpdate(CView*, intptr_t, CObject*) override {}
+};
+
+class LiveLineScan : public ChartFixture {
+protected:
+    // A new live document set up for n points lineWidth across at 0.02 s a field.
+    Cubyte2Vect* setUp(TestLiveScanDoc& doc, int n, int width, double field = 0.02) {
+        if (!doc.OnNewDocument()) return nullptr;
+        return doc.SetupLineScan(&view, n, width, field, 0.5, "um", "scan");
+    }
+    static uint16_t bandAt(const ZlineScanDoc& doc, uint32_t row, uint32_t i) {
+        return static_cast<const uint16_t*>(doc.scan2D->data->getAddress(row))[i];
+    }
+    static void fillSample(Cubyte2Vect& v, uint16_t base) {
+        for (uint32_t i = 0; i < v.count; ++i)
+            v.elements[i] = uint16_t(base + i % 7);
+    }
+
+    OwnerView view, other;
+};
+
+} // namespace
+
+TEST_F(LiveLineScan, TheFirstDocumentIsTheLiveOneAndOnlyItOpens) {
+    EXPECT_EQ(theLinescanDoc, nullptr);
+    {
+        TestLiveScanDoc first;
+        EXPECT_EQ(theLinescanDoc, &first);
+        {
+            TestLiveScanDoc second;
+            EXPECT_EQ(theLinescanDoc, &first);
+            EXPECT_FALSE(second.OnNewDocument());
+        }
+        EXPECT_EQ(theLinescanDoc, &first);
+        ASSERT_TRUE(first.OnNewDocument());
+        EXPECT_EQ(first.GetTitle(), "Linescan");
+        EXPECT_NE(first.cbv, nullptr);
+    }
+    EXPECT_EQ(theLinescanDoc, nullptr);
+}
+
+// Refusals change nothing: the owner, the buffers and the traces stay as they were.
+TEST_F(LiveLineScan, SetupIsRefusedToAnotherViewWithoutPointsAndForTwoLines) {
+    struct Case {
+        const char* what;
+        bool otherOwns;
+        int n;
+        int method;
+    };
+    const Case cases[] = {
+        {"another view owns it", true, 40, 0},
+        {"no points", false, 0, 0},
+        {"two-line method", false, 40, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLiveScanDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.cbvmethod = c.method;
+        if (c.otherOwns) doc.ownerView = &other;
+        EXPECT_EQ(doc.SetupLineScan(&view, c.n, 3, 0.02, 1.0, "um", "x"), nullptr);
+        EXPECT_EQ(doc.ownerView, c.otherOwns ? &other : nullptr);
+        EXPECT_EQ(doc.sample1.count, 0u);
+        EXPECT_EQ(doc.scanTrace, nullptr);
+    }
+    // The two-line setup needs the two-line method.
+    TestLiveScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetupTwoLineScan(&view, 10, 10, 0.02, 5.0, "um", "x");
+    EXPECT_EQ(doc.ownerView, nullptr);
+    EXPECT_EQ(doc.line1, nullptr);
+}
+
+// A row is one field when fields are taken apart, else one frame; sampleperiod fields a row.
+TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
+    struct Case {
+        bool interlace;
+        int period;
+        double field, dt;
+    };
+    const Case cases[] = {
+        {false, 1, 0.02, 0.04}, {true, 1, 0.02, 0.02}, {true, 3, 0.01, 0.03}, {false, 2, 0.02, 0.08}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.interlace << " " << c.period);
+        TestLiveScanDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.useinterlace = c.interlace;
+        doc.sampleperiod = c.period;
+        Cubyte2Vect* buffer = doc.SetupLineScan(&view, 20, 2, c.field, 0.5, "um", "scan");
+        ASSERT_EQ(buffer, &doc.sample1);
+        EXPECT_EQ(doc.ownerView, &view);
+        EXPECT_EQ(doc.sample1.count, 40u);
+        EXPECT_EQ(doc.previous2nd1.count, 40u);
+        ASSERT_NE(doc.scanTrace, nullptr);
+        EXPECT_DOUBLE_EQ(doc.scanTrace->sampleInterval, c.dt);
+        EXPECT_DOUBLE_EQ(doc.scanTrace->yScale, 0.5);
+        EXPECT_EQ(doc.scanTrace->yUnits, "um");
+        EXPECT_EQ(doc.scan2D->data->width, 40u);
+        ASSERT_NE(doc.correllogram, nullptr);
+        EXPECT_EQ(doc.correllogram->data->width, 10u);
+    }
+}
+
+TEST_F(LiveLineScan, ACommittedFieldIsTheNextRowOnlyWhileRunning) {
+    TestLiveScanDoc doc;
+    Cubyte2Vect* buffer = setUp(doc, 30, 2);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(doc.AddSampledLines(1), nullptr);
+    EXPECT_EQ(doc.SkipFields(3), nullptr);
+    ASSERT_TRUE(doc.StartMonitor(nullptr));
+    for (uint16_t f = 0; f < 3; ++f) {
+        const uint32_t row = doc.scan2D->head;
+        fillSample(*buffer, uint16_t(10 * f + 1));
+        EXPECT_EQ(doc.AddSampledLines(1), buffer);
+        EXPECT_EQ(doc.scan2D->rowValues->getValue(row), 30.0);
+        for (uint32_t i : {0u, 17u, 59u})
+            EXPECT_EQ(bandAt(doc, row, i), 10 * f + 1 + i % 7) << f << "," << i;
+        EXPECT_EQ(doc.scan2D->head, row + 1);
+        EXPECT_EQ(doc.cbv->head, row + 1);
+    }
+    EXPECT_FALSE(doc.newSetup);
+}
+
+// Each stored row is the difference to the line two commits back: a still image gives 128.
+TEST_F(LiveLineScan, SubtractModeStoresTheChangeSinceTheSameFieldOfTheLastFrame) {
+    TestLiveScanDoc doc;
+    Cubyte2Vect* buffer = setUp(doc, 12, 1);
+    ASSERT_NE(buffer, nullptr);
+    doc.subtracting = true;
+    doc.StartMonitor(nullptr);
+    fillSample(*buffer, 50);
+    for (int f = 0; f < 4; ++f) {
+        const uint32_t row = doc.scan2D->head;
+        doc.AddSampledLines(1);
+        if (f >= 2)
+            for (uint32_t i = 0; i < 12; ++i)
+                EXPECT_EQ(bandAt(doc, row, i), 128) << f << "," << i;
+    }
+    // Lines of 60 and then 70: each row is its line less the one two commits back.
+    for (const auto& [base, stored] : {std::pair{60, 138}, std::pair{70, 148}}) {
+        fillSample(*buffer, uint16_t(base));
+        const uint32_t row = doc.scan2D->head;
+        doc.AddSampledLines(1);
+        for (uint32_t i = 0; i < 12; ++i)
+            EXPECT_EQ(bandAt(doc, row, i), stored) << base << "," << i;
+    }
+}
+
+TEST_F(LiveLineScan, SkippedFieldsLeaveEmptyRowsAndMoveTheMarkersBack) {
+    struct Case {
+        int period, skipped, rows;
+    };
+    for (const Case c : {Case{1, 5, 5}, Case{2, 4, 2}}) {
+        SCOPED_TRACE(c.period);
+        TestLiveScanDoc doc;
+        ASSERT_NE(setUp(doc, 16, 1), nullptr);
+        doc.sampleperiod = c.period;
+        doc.StartMonitor(nullptr);
+        const double dt = static_cast<ZZTrace*>(doc.content.traces[0])->sampleInterval;
+        doc.scan2D->rowValues->fill(16.0);
+        auto* marker = new CMarker;
+        marker->x = 10.0;
+        ASSERT_TRUE(doc.AddMarker(marker));
+        const uint32_t head = doc.scan2D->head;
+        ASSERT_EQ(doc.SkipFields(c.skipped), &doc.sample1);
+        EXPECT_EQ(doc.scan2D->head, head + uint32_t(c.rows));
+        for (int r = 0; r < c.rows; ++r)
+            EXPECT_EQ(doc.scan2D->rowValues->getValue(head + uint32_t(r)), 0.0) << r;
+        EXPECT_EQ(doc.scan2D->rowValues->getValue(head + uint32_t(c.rows)), 16.0);
+        EXPECT_NEAR(marker->x, 10.0 - dt * c.skipped / c.period, 1e-12);
+    }
+}
+
+TEST_F(LiveLineScan, WithSamplePeriodTwoTheSecondFieldOverwritesTheFirstInOneRow) {
+    TestLiveScanDoc doc;
+    Cubyte2Vect* buffer = setUp(doc, 8, 1);
+    ASSERT_NE(buffer, nullptr);
+    doc.sampleperiod = 2;
+    doc.StartMonitor(nullptr);
+    const uint32_t row = doc.scan2D->head;
+    fillSample(*buffer, 10);
+    doc.AddSampledLines(1);
+    EXPECT_EQ(doc.scan2D->head, row);
+    fillSample(*buffer, 90);
+    doc.AddSampledLines(1);
+    EXPECT_EQ(doc.scan2D->head, row + 1);
+    EXPECT_EQ(bandAt(doc, row, 0), 90);
+}
+
+TEST_F(LiveLineScan, TwoLinesCommitTheirMeans) {
+    TestLiveScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.cbvmethod = 2;
+    doc.lineWidth = 1;
+    doc.SetupTwoLineScan(&view, 4, 6, 0.02, 10.0, "um", "two");
+    ASSERT_NE(doc.line1, nullptr);
+    ASSERT_NE(doc.line2, nullptr);
+    EXPECT_EQ(doc.sample1.count, 4u);
+    EXPECT_EQ(doc.sample2.count, 6u);
+    EXPECT_EQ(doc.scanTrace, nullptr);
+    EXPECT_DOUBLE_EQ(doc.lineDistance, 10.0);
+    doc.StartMonitor(nullptr);
+    const uint32_t r1 = doc.line1->head, r2 = doc.line2->head;
+    for (uint32_t i = 0; i < 4; ++i)
+        doc.sample1.elements[i] = uint16_t(10 * (i + 1)); // mean 25
+    for (uint32_t i = 0; i < 6; ++i)
+        doc.sample2.elements[i] = uint16_t(i); // mean 2.5
+    EXPECT_EQ(doc.AddSampledLines(1), &doc.sample1);
+    EXPECT_DOUBLE_EQ(doc.line1->data->getValue(r1), 25.0);
+    EXPECT_DOUBLE_EQ(doc.line2->data->getValue(r2), 2.5);
+}
+
+// Scans of known speed fed one field at a time through the document: the median accepted
+// velocity is the speed in points per second.
+TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
+    struct Case {
+        double pointsPerRow;
+        int lineWidth;
+    };
+    const int n = 120, rows = 300;
+    const double field = 0.01; // fields taken apart: one row a field
+    for (const Case c : {Case{2.0, 1}, Case{5.0, 3}, Case{8.0, 1}}) {
+        SCOPED_TRACE(c.pointsPerRow);
+        TestLiveScanDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.useinterlace = true;
+        doc.SetNoPtsToSample(rows);
+        Cubyte2Vect* buffer = doc.SetupLineScan(&view, n, c.lineWidth, field, 1.0, "um", "scan");
+        ASSERT_NE(buffer, nullptr);
+        doc.StartMonitor(nullptr);
+        const SpaceTimeScan scan = makeScan(rows, n, c.pointsPerRow, 7u);
+        std::vector<double> accepted;
+        for (int j = 0; j < rows; ++j) {
+            for (int x = 0; x < n; ++x)
+                for (int k = 0; k < c.lineWidth; ++k)
+                    buffer->elements[x * c.lineWidth + k] =
+                        uint16_t(std::lround(std::clamp(scan.at(j, x), 0.0, 255.0)));
+            const uint32_t head = doc.cbv->head;
+            buffer = doc.AddSampledLines(1);
+            ASSERT_NE(buffer, nullptr);
+            if (const double v = doc.cbv->data->getValue(head); j > 20 && v >= 0.0) accepted.push_back(v);
+        }
+        ASSERT_GT(accepted.size(), size_t(rows / 2));
+        const double expected = c.pointsPerRow / field;
+        const double got = medianOf(accepted);
+        std::printf("live line scan: %.1f points/s expected, %.1f recovered (%.2f %%)\n", expected, got,
+                    100.0 * (got - expected) / expected);
+        EXPECT_NEAR(got, expected, 0.05 * expected);
+    }
+}

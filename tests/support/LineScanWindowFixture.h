@@ -1,0 +1,67 @@
+#pragma once
+// The real program's main window with every document template of a video-capable set-up
+// and the image, chart and line-scan views attached, over a settings file, a scripted user
+// and a folder of their own: what the line-scan window tests share.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "charts/ui/ChartViews.h"
+#include "imagedoc/ui/ImageViews.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "linescan/ui/LineScanViews.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+#include "shell/res/MainFrameResources.h"
+#include "shell/ui/BasicMainFrame.h"
+#include "signal/SignalClasses.h"
+#include "support/QtEventLoop.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/TempDir.h"
+
+class LineScanWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSignalClasses();
+        RegisterMainFrameResources();
+        theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
+        app = std::make_unique<CVantrelApp>();
+        frame = std::make_unique<CBasicMainFrame>();
+        frame->setMessageWindowClass(std::string());
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
+        app->m_pMainWnd = frame.get();
+        frame->show();
+        processFor(0);
+        TemplateSwitches switches;
+        switches.vantrelEN = 1;
+        switches.dynacapEN = 1;
+        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
+        registerImageViews();
+        registerChartViews();
+        registerLineScanViews();
+        AttachViewFactories(*app, *frame);
+    }
+    void TearDown() override {
+        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->SetModifiedFlag(false);
+        if (app) app->docManager().CloseAllDocuments(false);
+        // The live scan's template keeps its documents out of the manager's list.
+        if (theLinescanTemplate != nullptr) theLinescanTemplate->CloseAllDocuments(false);
+        frame.reset();
+        processFor(0);
+        ReleaseTemplateHolders();
+        app.reset();
+    }
+
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    std::unique_ptr<CVantrelApp> app;
+    std::unique_ptr<CBasicMainFrame> frame;
+};
