@@ -126,10 +126,10 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
         for (Cubyte2Vect* v : {&sample1, &previous1, &previous2nd1, &difference1})
             v->setCount(values);
         EnsureScanTraces(n);
-        if (cbvON) EnsureCorrelogramTrace(n / 2);
+        if (cbvON) EnsureCorrelogramTrace(linescan::OneLineCorrellogramWidth(n));
         if (scanTrace != nullptr) {
             LineScanCorrelationParams p = correlationParams();
-            LineScanTraces t = traces();
+            LineScanTraces t = velocityTraces();
             if (C2DTrace* source = linescan::CorrelationSource(t, p); source != nullptr && source->data)
                 EnsureDifferenceTrace(int(source->data->width));
         }
@@ -144,10 +144,10 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
         DeleteAllSegments();
         firstLine = true;
         // The velocity's work rows are sized here, so committing a field allocates nothing.
-        m_correlation = LineScanCorrelationState{};
-        m_correlation.reserve(size_t(values));
-        m_correlation.background.reserve(size_t(values));
-        m_correlation.firstLine = true;
+        correlationState = LineScanCorrelationState{};
+        correlationState.reserve(size_t(values));
+        correlationState.background.reserve(size_t(values));
+        correlationState.firstLine = true;
     }
     return &sample1;
 }
@@ -178,7 +178,7 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
             t->yGroup = kLineGroup;
             if (scan2D != nullptr) t->setHead(scan2D->head);
         }
-        if (cbvON) EnsureCorrelogramTrace(noofpoints);
+        if (cbvON) EnsureCorrelogramTrace(linescan::TwoLineCorrellogramWidth(noofpoints));
         lineDistance = distance;
         if (correllogram != nullptr) {
             correllogram->yUnits = "s/" + units;
@@ -187,9 +187,9 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
             correllogram->yGroup = kTwoLineCorrelogramGroup;
         }
         SetSampleInterval(dt);
-        m_correlation = LineScanCorrelationState{};
-        m_correlation.reserve(size_t(std::max(noofpoints, 1)) * 2);
-        m_correlation.firstLine = true;
+        correlationState = LineScanCorrelationState{};
+        correlationState.reserve(size_t(std::max(noofpoints, 1)) * 2);
+        correlationState.firstLine = true;
     }
     UpdateAllViews(nullptr);
 }
@@ -241,7 +241,7 @@ void ZlineScanDoc::commitOneLine() {
         source = &difference1;
     }
     std::copy_n(source->elements, std::min(w, source->count), row);
-    if (cbvON) correlateRow(r);
+    if (cbvON) CorrelateLine(int(r));
 }
 
 void ZlineScanDoc::commitTwoLines() {
@@ -255,42 +255,14 @@ void ZlineScanDoc::commitTwoLines() {
         line1->data->set(r1, meanOf(sample1));
         line2->data->set(r2, meanOf(sample2));
     }
-    if (cbvON) correlateTwoLines(int32_t(r1), int32_t(r2));
+    if (cbvON) {
+        TwoLineCorrelation(int(r1), int(r2));
+        firstLine = false;
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Velocity of the committed row
-
-LineScanTraces ZlineScanDoc::traces() {
-    return {scan2D != nullptr ? scan2D : scanTrace,
-            scanTrace,
-            correllogram,
-            difference,
-            correlation,
-            cbv,
-            cbvUncut,
-            line1,
-            line2};
-}
-
-LineScanCorrelationParams ZlineScanDoc::correlationParams() const {
-    return {cbvmethod, lineWidth, hipass,     use2D,        smoothing, filter,
-            coeflimit, gap,       noofpoints, lineDistance, zeropeak};
-}
-
-void ZlineScanDoc::correlateRow(int32_t row) {
-    LineScanTraces t = traces();
-    m_correlation.firstLine = firstLine;
-    linescan::CorrelateLine(t, correlationParams(), m_correlation, row);
-    firstLine = m_correlation.firstLine;
-}
-
-void ZlineScanDoc::correlateTwoLines(int32_t row1, int32_t row2) {
-    LineScanTraces t = traces();
-    m_correlation.firstLine = firstLine;
-    linescan::TwoLineCorrelation(t, correlationParams(), m_correlation, row1, row2);
-    firstLine = false;
-}
 
 // ---------------------------------------------------------------------------
 // Monitoring and the window

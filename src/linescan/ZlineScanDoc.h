@@ -90,12 +90,5 @@ private:
     double rowInterval(double fieldInterval) const;
     void commitOneLine();
     void commitTwoLines();
-    // The row's velocity by the correlation methods.
-    void correlateRow(int32_t row);
-    void correlateTwoLines(int32_t row1, int32_t row2);
-    LineScanTraces traces();
-    LineScanCorrelationParams correlationParams() const;
     void saveLiveSettings() const;
-
-    LineScanCorrelationState m_correlation;
 };
