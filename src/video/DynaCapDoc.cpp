@@ -103,6 +103,12 @@ ON_UPDATE_COMMAND_UI(ID_STEP_FORWARD, OnUpdateStep)
 ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateEditBin)
 ON_COMMAND(ID_EXPORT_AVI, OnExportAvi)
 ON_COMMAND(ID_EXPORT_UNCOMPRESSED_AVI, OnExportUncompressedAvi)
+ON_COMMAND(ID_AMC_SETTINGS, OnAmcSettings)
+ON_COMMAND(ID_AMC_WITHOUT_DISPLAY, OnAmcWithoutDisplay)
+ON_COMMAND(ID_RESET_OFFSETS, OnResetOffsets)
+ON_COMMAND(ID_EXPORT_OFFSETS, OnExportOffsets)
+ON_COMMAND(ID_CORRELATE, OnCorrelate)
+ON_COMMAND(ID_AMC_REGIONS_CORRELATION, OnAmcRegionsCorrelation)
 END_MESSAGE_MAP()
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
@@ -135,6 +141,7 @@ bool CDynaCapDoc::HasFrames() const {
 bool CDynaCapDoc::OnNewDocument() {
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_amc.loadSettings();
+    SetDefaultAmcRegion(nullptr);
     m_movie = std::make_unique<CZZMovie>();
     m_currentImage = nullptr;
     return true;

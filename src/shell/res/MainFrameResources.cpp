@@ -308,6 +308,7 @@ constexpr auto kImageMenu =
 constexpr auto kVideoFileItems = std::to_array<MenuEntry>({
     item(ID_FILE_IMPORT_DIMENSIONS, "Import Dimensions..."),
     item(ID_EXPORT_AVI, "Export as &AVI..."),
+    item(ID_EXPORT_OFFSETS, "Export Movement correction results..."),
 });
 
 constexpr auto kVideoControls = std::to_array<MenuEntry>({
@@ -328,12 +329,20 @@ constexpr auto kVideoControls = std::to_array<MenuEntry>({
     separator(),
     item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
     item(ID_TRACK_MOVEMENT, "&Track movement"),
+    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
+    item(ID_RESET_OFFSETS, "Reset offsets to zero"),
     end(),
 });
 
-constexpr auto kVideoMenu =
-    joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kImageEdit, kViewItems, kImageViewToolsSettings,
-           kEnd, kVideoControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+// The video windows' Settings items after the image ones.
+constexpr auto kVideoSettings = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_AMC_SETTINGS, "Auto Movement Correction..."),
+});
+
+constexpr auto kVideoMenu = joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kImageEdit, kViewItems,
+                                   kImageViewToolsSettings, kVideoSettings, kEnd, kVideoControls,
+                                   kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
 constexpr auto kLiveViewItems = std::to_array<MenuEntry>({
     separator(),

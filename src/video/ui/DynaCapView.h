@@ -61,6 +61,8 @@ public:
     // Esc: the drag modes end with the image tool.
     void OnCancelTool() { m_logic.CancelTool(); }
     void OnEditAmcRegions();
+    void OnAutoMovementCorrection() { m_logic.OnAutoMovementCorrection(); }
+    void OnPanoramic() { m_logic.OnPanoramic(); }
     void OnUpdateEditAmcRegions(CCmdUI* cmd);
 
     DECLARE_MESSAGE_MAP()

@@ -14,6 +14,7 @@
 #include "shell/TemplateTable.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
+#include "video/ui/AmcParametersDlgQt.h"
 #include "video/ui/AviExportDlgQt.h"
 #include "video/ui/DynaCapView.h"
 #include "video/ui/ZZcytoView.h"
@@ -110,5 +111,6 @@ void registerDynamicViews() {
     registerDataDialog<SelectImagesDlgQt, CSelectImagesDlg>();
     registerDataDialog<PlaybackDlgQt, CPlaybackDlg>();
     registerAviExportDialog();
+    registerAmcParametersDialog();
     registerRecordingViews();
 }
