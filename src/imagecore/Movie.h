@@ -168,6 +168,9 @@ public:
     void offsetAll(int dx, int dy);
     void offsetFollowing(int dx, int dy, int to);
     void exportOffsets(const char* path, int from, int to, double scaleX, double scaleY);
+    // The lines exportOffsets adds: the movie's path, the header and a line per frame after
+    // the first of the range.
+    std::string offsetsText(int from, int to, double scaleX, double scaleY);
     bool offsetBounds(int* width, int* height, int* minX, int* minY, int from, int to);
     bool overlapBounds(int* width, int* height, int* maxX, int* maxY, int from, int to);
 

@@ -77,6 +77,20 @@ void CZZMovie::offsetFollowing(int dx, int dy, int to) {
     if (m_currentframe != current) setCurrentFrame(current);
 }
 
+std::string CZZMovie::offsetsText(int from, int to, double scaleX, double scaleY) {
+    const CLocaleScope cLocaleNumbers;
+    clampRange(&from, &to);
+    std::string text = "file=" + m_path + "\n" + "image, offsetx, offsety\n";
+    char line[96];
+    for (int i = from + 1; i < to; ++i)
+        if (const MovieFrameRecord* r = knownFrameRecord(this, i)) {
+            std::snprintf(line, sizeof line, "%05i, %12.3g, %12.3g\n", i, r->originx * scaleX,
+                          r->originy * scaleY);
+            text += line;
+        }
+    return text;
+}
+
 void CZZMovie::exportOffsets(const char* path, int from, int to, double scaleX, double scaleY) {
     if (path == nullptr) return;
     FILE* f = std::fopen(path, "a");
@@ -84,13 +98,8 @@ void CZZMovie::exportOffsets(const char* path, int from, int to, double scaleX, 
         LogPrintf("exportOffsets: cannot open %s\n", path);
         return;
     }
-    const CLocaleScope cLocaleNumbers;
-    clampRange(&from, &to);
-    std::fprintf(f, "file=%s\n", m_path.c_str());
-    std::fprintf(f, "image, offsetx, offsety\n");
-    for (int i = from + 1; i < to; ++i)
-        if (const MovieFrameRecord* r = knownFrameRecord(this, i))
-            std::fprintf(f, "%05i, %12.3g, %12.3g\n", i, r->originx * scaleX, r->originy * scaleY);
+    const std::string text = offsetsText(from, to, scaleX, scaleY);
+    std::fwrite(text.data(), 1, text.size(), f);
     if (std::fclose(f) != 0) LogPrintf("exportOffsets: writing %s failed\n", path);
 }
 

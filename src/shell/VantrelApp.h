@@ -158,8 +158,9 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Opens the command line's file, reporting a missing one.
-    void OpenCommandLineFile(const std::string& path);
+    // Opens the command line's file; false, with a message and a log line, when it is
+    // missing or does not open.
+    bool OpenCommandLineFile(const std::string& path);
 
     // Logs and tells why a settings file that exists cannot be read.
     void reportUnreadableSettings(const std::string& path, const std::string& problem);

@@ -235,7 +235,7 @@ bool CVantrelApp::InitInstance() {
 
     if (vantrelEN || tavEN) EnableShellOpen();
 
-    if (!m_cmdLine.path.empty()) OpenCommandLineFile(m_cmdLine.path);
+    const bool opened = !m_cmdLine.path.empty() && OpenCommandLineFile(m_cmdLine.path);
 
     ShowMainWindow();
     LogPrintf("%s", m_cmdLine.text.c_str());
@@ -248,11 +248,14 @@ bool CVantrelApp::InitInstance() {
             m_pMainWnd->PostCommand(ID_EXPORT_UNCOMPRESSED_AVI);
             m_pMainWnd->PostClose();
             break;
+        // Without a document nothing would run the correction, nor end the run.
         case 'm':
             m_pMainWnd->PostCommand(ID_AMC_WITHOUT_DISPLAY);
+            if (!opened) m_pMainWnd->PostClose();
             break;
         case 'P':
             m_pMainWnd->PostCommand(ID_PANORAMIC);
+            if (!opened) m_pMainWnd->PostClose();
             break;
         default:
             break;
@@ -263,7 +266,7 @@ bool CVantrelApp::InitInstance() {
     return true;
 }
 
-void CVantrelApp::OpenCommandLineFile(const std::string& path) {
+bool CVantrelApp::OpenCommandLineFile(const std::string& path) {
     // The framework's own report of a file that is not there would name the wrong cause
     // when no document type claims the extension.
     struct stat st {};
@@ -272,12 +275,14 @@ void CVantrelApp::OpenCommandLineFile(const std::string& path) {
         ui().MessageBox(FrameworkString(IDP_FW_FAILED_TO_OPEN_DOC) + "\n" + path + "\nCannot find this file.",
                         MB_OK | MB_ICONEXCLAMATION);
         BatchStepFailed("cannot find " + path);
-        return;
+        return false;
     }
     if (OpenDocumentFile(path) == nullptr) {
         LogPrintf("command line: could not open %s\n", path.c_str());
         BatchStepFailed("could not open " + path);
+        return false;
     }
+    return true;
 }
 
 void BatchStepFailed(const std::string& why) {

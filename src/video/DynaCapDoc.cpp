@@ -142,6 +142,12 @@ ON_COMMAND(ID_SPEED_BY_RMS, OnSpeedByRms)
 ON_UPDATE_COMMAND_UI(ID_SPEED_BY_RMS, OnUpdateDynacapCommand)
 ON_COMMAND(ID_CALCULATE_FLUX_CONC_SPEED, OnCalculateFluxConcSpeed)
 ON_COMMAND(ID_FOCUS_CHECK, OnFocusCheck)
+ON_COMMAND(ID_AMC_SETTINGS, OnAmcSettings)
+ON_COMMAND(ID_AMC_WITHOUT_DISPLAY, OnAmcWithoutDisplay)
+ON_COMMAND(ID_RESET_OFFSETS, OnResetOffsets)
+ON_COMMAND(ID_EXPORT_OFFSETS, OnExportOffsets)
+ON_COMMAND(ID_CORRELATE, OnCorrelate)
+ON_COMMAND(ID_AMC_REGIONS_CORRELATION, OnAmcRegionsCorrelation)
 END_MESSAGE_MAP()
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
@@ -174,6 +180,7 @@ bool CDynaCapDoc::HasFrames() const {
 bool CDynaCapDoc::OnNewDocument() {
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_amc.loadSettings();
+    SetDefaultAmcRegion(nullptr);
     m_movie = std::make_unique<CZZMovie>();
     m_currentImage = nullptr;
     return true;

@@ -5,6 +5,7 @@
 // records, the frame rate and the path of the sequence's results table. Sequence
 // commands work on the selected frame range [first, last), -1 meaning the start or end.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,6 +169,27 @@ public:
     void OnCalculateFluxConcSpeed();
     void OnFocusCheck();
 
+    // ---- movement correction (DynaCapDoc_amc.cpp)
+    // A run over the selected frames from the current one; false when refused (busy, no
+    // movie, modules off, settings a run cannot use).
+    bool InitAmc(bool withProgress);
+    // Corrects the next frame; false once the run has ended (and is finished).
+    bool StepAmc();
+    void FinishAmc();
+    // The reference window centred in the current image; nothing without one.
+    void SetDefaultAmcRegion(CRect* out);
+    // The run's base image as a new image document, saved under its title and closed
+    // with save.
+    void MakeAmcBaseDocument(bool save);
+    void OnAmcSettings();
+    void OnAmcWithoutDisplay();
+    // The whole run at once; false when it did not start.
+    bool RunAmcWithoutDisplay();
+    void OnResetOffsets();
+    void OnExportOffsets();
+    void OnCorrelate();
+    void OnAmcRegionsCorrelation();
+
     // The frame rate and the playback interval it gives; fps must pass usableFps.
     void setFps(double fps) {
         m_fps = fps;
@@ -193,6 +215,8 @@ public:
     std::unique_ptr<CProgressWindow> m_progress;
     uint8_t m_averageAfterCorrection = 0;
     std::unique_ptr<FcfRun> m_fcfRun; // while a flow computation runs
+    // Correlate's last answers (first and second frame, bin steps), offered again.
+    std::array<std::string, 3> m_correlateAnswers;
 
     DECLARE_MESSAGE_MAP()
 

@@ -12,6 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/VantrelApp.h"
 #include "video/DynaCapDoc.h"
 
 namespace {
@@ -311,6 +312,32 @@ void DynaCapViewLogic::OnStepTimer(unsigned id) {
         m_stepTimer = 0;
         m_step = nullptr;
     }
+}
+
+bool DynaCapViewLogic::OnAutoMovementCorrection() {
+    CAmcState& amc = m_doc.m_amc;
+    if (amc.ready) return false;
+    amc.loadSettings();
+    if (!amc.showProgress && amc.regionMode != 1) {
+        const bool ran = m_doc.RunAmcWithoutDisplay();
+        m_host.invalidate();
+        return ran;
+    }
+    if (!m_doc.InitAmc(true)) return false;
+    if (StartSteppedRun(kMovementCorrectionTimer, [this] { return m_doc.StepAmc(); })) return true;
+    // Another run holds the timer: this one must not stay busy for good.
+    LogPrintf("movement correction: no step timer\n");
+    m_doc.FinishAmc();
+    return false;
+}
+
+void DynaCapViewLogic::OnPanoramic() {
+    m_doc.m_averageAfterCorrection = 1;
+    m_doc.m_savedVideoFlag = theBatchMode;
+    theBatchMode = 1;
+    if (OnAutoMovementCorrection()) return;
+    m_doc.m_averageAfterCorrection = 0;
+    theBatchMode = m_doc.m_savedVideoFlag;
 }
 
 // ---------------------------------------------------------------------------

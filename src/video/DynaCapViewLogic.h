@@ -54,6 +54,7 @@ class DynaCapViewLogic {
 public:
     static constexpr unsigned kPlaybackTimer = 1234;
     static constexpr unsigned kStepInterval = 1; // ms between steps of a stepped run
+    static constexpr unsigned kMovementCorrectionTimer = 32777;
     // F doubles the speed up to this: past it the frame arithmetic would overflow.
     static constexpr int32_t kMaxSpeed = 1 << 16;
     // The image tool and dimension list of region editing.
@@ -140,6 +141,13 @@ public:
     bool StartSteppedRun(unsigned id, std::function<bool()> step);
     unsigned stepTimer() const { return m_stepTimer; }
     void OnStepTimer(unsigned id);
+    // Tools/Automatic Movement Correction (32777): in one go when the settings show no
+    // progress (and the regions are not asked for), otherwise one frame per timer tick.
+    // False when no run started.
+    bool OnAutoMovementCorrection();
+    // Panoramic (33076): the same run in batch mode, averaging the corrected sequence at
+    // its end; the batch switch is given back when no run starts.
+    void OnPanoramic();
 
     // ---- movement-correction regions (33093)
     bool editingRegions() const;

@@ -339,7 +339,9 @@ TEST_F(StartupTest, CommandLineTable) {
         {{"/P", video}, true, 1, {ID_PANORAMIC}},
         {{"/p", video}, true, 1, {}}, // the letter's case matters
         {{"/x", video}, true, 1, {}},
-        {{"/m"}, false, 1, {ID_AMC_WITHOUT_DISPLAY}},
+        // Nothing opened to correct: the run ends instead of waiting for good.
+        {{"/m"}, false, 1, {ID_AMC_WITHOUT_DISPLAY, close}},
+        {{"/P"}, false, 1, {ID_PANORAMIC, close}},
         {{video}, true, 0, {}},
         {{"\"" + video + "\""}, true, 0, {}},
         {{dir.file("clip"), "one.dvt"}, true, 0, {}},

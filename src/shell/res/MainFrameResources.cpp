@@ -324,6 +324,7 @@ constexpr auto kVideoFileItems = std::to_array<MenuEntry>({
     item(ID_FILE_IMPORT_AVI, "Import AVI..."),
     item(ID_FILE_IMPORT_DIMENSIONS, "Import Dimensions..."),
     item(ID_EXPORT_AVI, "Export as &AVI..."),
+    item(ID_EXPORT_OFFSETS, "Export Movement correction results..."),
 });
 
 // The sequence's own Edit items: its range, its properties and the frame deletions.
@@ -371,12 +372,20 @@ constexpr auto kVideoControls = std::to_array<MenuEntry>({
     separator(),
     item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
     item(ID_TRACK_MOVEMENT, "&Track movement"),
+    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
+    item(ID_RESET_OFFSETS, "Reset offsets to zero"),
     end(),
 });
 
-constexpr auto kVideoMenu =
-    joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kVideoEdit, kViewItems, kVideoViewToolsSettings,
-           kEnd, kVideoControls, kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
+// The video windows' Settings items after the sequence's.
+constexpr auto kVideoSettings = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_AMC_SETTINGS, "Auto Movement Correction..."),
+});
+
+constexpr auto kVideoMenu = joined(kFileToImport, kVideoFileItems, kFileFromCytoscan, kVideoEdit, kViewItems,
+                                   kVideoViewToolsSettings, kVideoSettings, kEnd, kVideoControls,
+                                   kWindowToLinescan, kImageWindowItems, kWindowFromDimensionListAndHelp);
 
 // The FCF windows' menu bar: the image windows' with the planes to show, the threshold
 // plane and Recalculate.

@@ -64,6 +64,8 @@ public:
     // Esc: the drag modes end with the image tool.
     void OnCancelTool() { m_logic.CancelTool(); }
     void OnEditAmcRegions();
+    void OnAutoMovementCorrection() { m_logic.OnAutoMovementCorrection(); }
+    void OnPanoramic() { m_logic.OnPanoramic(); }
     void OnUpdateEditAmcRegions(CCmdUI* cmd);
     // Tools/Calculate FCF: the flow computation, one block per step of the 1 ms timer.
     void OnCalculateFcf();

@@ -14,11 +14,12 @@
 #include "shell/TemplateTable.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
+#include "video/ui/AmcParametersDlgQt.h"
 #include "video/ui/AviExportDlgQt.h"
 #include "video/ui/DynaCapView.h"
+#include "video/ui/FcfView.h"
 #include "video/ui/FtpDialogsQt.h"
 #include "video/ui/OpenCytoscanDlgQt.h"
-#include "video/ui/FcfView.h"
 #include "video/ui/ZZcytoView.h"
 
 namespace {
@@ -115,6 +116,7 @@ void registerDynamicViews() {
     registerAviExportDialog();
     registerOpenCytoscanDialog();
     registerFtpDialogs();
+    registerAmcParametersDialog();
     registerRecordingViews();
     registerFcfViews();
 }

@@ -29,14 +29,12 @@
 #include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
+#include "support/VideoWindowFixture.h"
 #include "video/DynaCapDoc.h"
 #include "video/ui/DynaCapView.h"
 #include "video/ui/DynamicViews.h"
 
 namespace {
-
-constexpr const char* kVideoDocString =
-    "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 
 void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -44,22 +42,8 @@ void sendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button,
     QApplication::sendEvent(&w, &event);
 }
 
-// The main window of the image windows' tests with the video template beside the image one.
-class DynaCapViewQt : public ImageWindowFixture {
+class DynaCapViewQt : public VideoWindowFixture {
 protected:
-    void SetUp() override {
-        ImageWindowFixture::SetUp();
-        frame->resize(900, 700);
-        tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
-        app->AddDocTemplate(tmpl);
-        registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
-    }
-    void TearDown() override {
-        ImageWindowFixture::TearDown();
-        unregisterViewFactory("CDynaCapDoc");
-    }
-
     // A ".dvt" over a ".mve" of count 32 x 24 frames; frame i is grey level 10 i, field
     // number 2 i.
     std::string writeSequence(int count, double fps) {
@@ -98,8 +82,6 @@ protected:
         frame->OnCmdMsg(id, &cmd);
         return cmd;
     }
-
-    CDocTemplate* tmpl = nullptr;
 };
 
 TEST_F(DynaCapViewQt, ADvtOpensInTheVideoViewThatStepsAndPlaysToTheEnd) {

@@ -1,0 +1,33 @@
+#pragma once
+// The main window of the image windows' tests with the video template beside the image
+// one: ".dvt" files opened through tmpl get the video view.
+
+#include <gtest/gtest.h>
+
+#include "platform/framework/DocTemplate.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "support/ImageWindowFixture.h"
+#include "video/DynaCapDoc.h"
+#include "video/ui/DynamicViews.h"
+
+class VideoWindowFixture : public ImageWindowFixture {
+protected:
+    static constexpr const char* kVideoDocString =
+        "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
+
+    void SetUp() override {
+        ImageWindowFixture::SetUp();
+        frame->resize(900, 700);
+        tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
+        app->AddDocTemplate(tmpl);
+        registerDynamicViews();
+        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
+    }
+    void TearDown() override {
+        ImageWindowFixture::TearDown();
+        unregisterViewFactory("CDynaCapDoc");
+    }
+
+    CDocTemplate* tmpl = nullptr;
+};
