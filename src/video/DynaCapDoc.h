@@ -17,6 +17,9 @@
 #include "platform/profile/SettingsTable.h"
 
 class CCmdUI;
+class CDim;
+struct LineScanBand;
+struct LineVelocity;
 class CProgressWindow;
 
 // The folder new movie files are worked in ("directories"/"tempdir"); empty until a
@@ -92,6 +95,12 @@ public:
     // compressor chosen by the user, or uncompressed beside the movie for batch runs.
     void OnExportAvi();
     void OnExportUncompressedAvi();
+    // Measurements along the current list's lines (DynaCapDoc_measure.cpp): the width in
+    // every frame into a new chart, and the velocity per line into the measurement table.
+    void OnWidthVsTime();
+    void OnUpdateWidthVsTime(CCmdUI* cmd);
+    void OnCalculateCbv();
+    void OnUpdateCalculateCbv(CCmdUI* cmd);
 
     // The frame rate and the playback interval it gives; fps must pass usableFps.
     void setFps(double fps) {
@@ -121,6 +130,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The velocity a line's band shows, in calibrated units a second.
+    LineVelocity lineVelocity(const LineScanBand& band, const CDim& line) const;
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned

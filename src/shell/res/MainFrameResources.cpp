@@ -510,6 +510,7 @@ constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
                                                    {"S", ID_PLAY_SLOWER},
                                                    {"Right", ID_STEP_FORWARD},
                                                    {"Left", ID_STEP_BACK},
+                                                   {"Ctrl+R", ID_CALCULATE_CBV},
                                                }));
 
 // Keys of the live-video window: the image windows' and the camera's own.
