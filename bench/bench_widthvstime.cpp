@@ -73,9 +73,8 @@ void BM_WidthVsTime300Frames5Lines(benchmark::State& state) {
         auto widths = widthsVsTime(s.doc, lines, params);
         benchmark::DoNotOptimize(widths.data());
     }
-    state.counters["ms_per_frame"] =
-        benchmark::Counter(double(kFrames) * double(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frames_per_s"] =
+        benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WidthVsTime300Frames5Lines)->Unit(benchmark::kMillisecond);
 
