@@ -58,6 +58,7 @@ public:
     // As an image view's live chart.
     void ScrollToStart() override { ZchartDoc::ScrollToStart(); }
     void AutoScaleActiveTrace() override { ZchartDoc::AutoScaleActiveTrace(); }
+    void SetSelection(int32_t first, int32_t last) override { ZchartDoc::SetSelection(first, last); }
     void ShowChartWindow() override;
     CDocument& chartDocument() override { return *this; }
     void SetOwnerSlot(ILiveChart** slot) override { m_liveSlot = slot; }

@@ -109,6 +109,7 @@ int32_t measureCapillaryWidth(const CapillaryWidthInput& input, const CDim* line
     if (left != nullptr) *left = band.left;
     if (right != nullptr) *right = band.right;
     if (band.width <= 0) return -1;
+    if (input.onBand) input.onBand(band);
 
     const double calibrated = calibratedWidth(band.width, *line, input.sx, input.sy);
     if (width != nullptr) *width = calibrated;

@@ -73,6 +73,8 @@ struct CapillaryWidthInput {
     double sx = 1.0, sy = 1.0; // units per pixel
     std::string units;
     CapWidthSettings settings;
+    // Told of a band found, before the user is asked about it (the profile chart selects it).
+    std::function<void(const ProfileBand& band)> onBand;
 };
 
 // A line's width. Returns the width in profile samples (> 0) when accepted, 0 when the

@@ -167,6 +167,8 @@ public:
     virtual CView* sourceView() const = 0;
     virtual void ScrollToStart() = 0;
     virtual void AutoScaleActiveTrace() = 0;
+    // Samples first .. last selected.
+    virtual void SetSelection(int32_t first, int32_t last) = 0;
     // The window shown and brought to the front.
     virtual void ShowChartWindow() = 0;
     virtual CDocument& chartDocument() = 0;

@@ -21,6 +21,9 @@
 #include "video/FcfRun.h"
 
 class CCmdUI;
+class CDim;
+struct LineScanBand;
+struct LineVelocity;
 class CProgressWindow;
 struct FrameRange;
 struct FrameStep;
@@ -189,6 +192,12 @@ public:
     void OnExportOffsets();
     void OnCorrelate();
     void OnAmcRegionsCorrelation();
+    // Measurements along the current list's lines (DynaCapDoc_measure.cpp): the width in
+    // every frame into a new chart, and the velocity per line into the measurement table.
+    void OnWidthVsTime();
+    void OnUpdateWidthVsTime(CCmdUI* cmd);
+    void OnCalculateCbv();
+    void OnUpdateCalculateCbv(CCmdUI* cmd);
 
     // The frame rate and the playback interval it gives; fps must pass usableFps.
     void setFps(double fps) {
@@ -221,6 +230,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The velocity a line's band shows, in calibrated units a second.
+    LineVelocity lineVelocity(const LineScanBand& band, const CDim& line) const;
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
     void SequenceWindowFilter(bool highPass);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/framework/Document.h"
 #include "shell/Neighbours.h"
@@ -33,6 +34,7 @@ public:
     CView* sourceView() const override { return source_; }
     void ScrollToStart() override { ++scrolled; }
     void AutoScaleActiveTrace() override { ++autoScaled; }
+    void SetSelection(int32_t first, int32_t last) override { selection = {first, last}; }
     void ShowChartWindow() override { ++shown; }
     CDocument& chartDocument() override { return doc; }
     void SetOwnerSlot(ILiveChart** slot) override { this->slot = slot; }
@@ -43,6 +45,7 @@ public:
     double interval = 0.0;
     std::string xUnits, name, yUnits;
     int32_t type = 0;
+    std::pair<int32_t, int32_t> selection{-1, -1};
     int prepared = 0, scrolled = 0, autoScaled = 0, shown = 0;
     ILiveChart** slot = nullptr;
     CDocument doc;

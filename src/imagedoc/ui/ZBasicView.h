@@ -68,7 +68,7 @@ public:
     void SetupProfile();
     // The profile chart refilled along the current dimension.
     void UpdateProfile();
-    void SampleProfile(CDim* line);
+    void SampleProfile(const CDim* line);
     void PrepareHistogram();
     // The histogram chart refilled from the ROI when this view fills it.
     void UpdateHistogram();

@@ -3,12 +3,15 @@
 
 #include <vector>
 
+#include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryWidth.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/LoopMeasure.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
+#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
 
@@ -26,12 +29,26 @@ void openTable(CResultDoc*& table, void (*open)(), std::span<const ResultColumnD
 
 int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, double* width, bool quiet,
                                           int32_t* left, int32_t* right) {
+    if (line == nullptr || line->pointCount() < 2) return 0;
     ZBasicDoc& doc = GetDocument();
+    // The profile the width is read from is shown, from its start, with the band selected.
+    OnWindowGreyLevel();
+    ILiveChart* chart = theGreyLevelDoc;
+    CZZimage* image = doc.GetImage();
+    if (chart == nullptr || image == nullptr || !image->hasPixels()) return 0;
+    SampleProfile(line);
+    if (theGreyLevelDoc != chart || chart->GetTraceData() == nullptr) return 0;
+    fillProfile(*chart, *image, m_profile.offsets);
+    chart->ScrollToStart();
+    chart->AutoScaleActiveTrace();
+    chart->ShowChartWindow();
+
     CapillaryWidthInput input;
-    input.image = doc.GetImage();
+    input.image = image;
     doc.GetCalibration(&input.sx, &input.sy);
     input.units = doc.GetUnits();
     input.settings = loadCapWidthSettings();
+    input.onBand = [chart](const ProfileBand& band) { chart->SetSelection(band.left, band.right); };
     const int32_t result = measureCapillaryWidth(input, line, text, width, quiet, left, right);
     doc.ActivateFirstView();
     return result;

@@ -62,7 +62,7 @@ void ZBasicView::SetupProfile() {
         if (CDim* line = dimAt(GetDocument(), m_tools.currentDim)) SampleProfile(line);
 }
 
-void ZBasicView::SampleProfile(CDim* line) {
+void ZBasicView::SampleProfile(const CDim* line) {
     ZBasicDoc& doc = GetDocument();
     CZZimage* image = pixelsOf(doc);
     if (image == nullptr || line == nullptr || theGreyLevelDoc == nullptr) return;

@@ -642,6 +642,7 @@ constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
                                                    {"Right", ID_STEP_FORWARD},
                                                    {"Left", ID_STEP_BACK},
                                                    {"Ctrl+F", ID_CALCULATE_FLUX_CONC_SPEED},
+                                                   {"Ctrl+R", ID_CALCULATE_CBV},
                                                }));
 
 // Keys of the live-video window: the image windows' and the camera's own.

@@ -400,6 +400,13 @@ enum : unsigned {
     IDD_FOCUS_MEASURE = 8085,           // Focus Measurement
 };
 
+// The video window's measuring tools.
+enum : unsigned {
+    ID_VELOCITY_LINE_TOOL = 4339,     // velocity line tool
+    ID_FCD_TOOL = 4106,               // FCD tool
+    ID_CALC_WIDTHS_VELOCITIES = 4041, // Tools/Calculate all widths and velocities
+};
+
 // Controls and child windows.
 enum : unsigned {
     IDC_RECORD_TO_DISK = 4110, // record bar: check box "Record"

@@ -10,8 +10,10 @@
 
 #include "imagecore/ui/ZZimageQt.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "shell/ResultDoc.h"
 #include "video/DynaCapDoc.h"
 #include "video/DynaCapViewLogic.h"
+#include "video/VideoTools.h"
 
 class CDynaCapDoc;
 class QScrollBar;
@@ -69,6 +71,14 @@ public:
     void OnUpdateEditAmcRegions(CCmdUI* cmd);
     // Tools/Calculate FCF: the flow computation, one block per step of the 1 ms timer.
     void OnCalculateFcf();
+    // The measuring tools (DynaCapView_measure.cpp): lines to measure widths and velocities
+    // along, lines for the functional capillary density, and the calculation over them.
+    void OnVelocityLineTool();
+    void OnFcdTool();
+    void OnCalcWidthsVelocities();
+    void OnChartFlyingSpot();
+    VideoCalcMode calcMode() const { return m_calcMode; }
+    const CResultRecord& lineResult() const { return m_lineResult; }
 
     DECLARE_MESSAGE_MAP()
 
@@ -105,4 +115,8 @@ private:
     CZZimage m_difference;
     ZoomedImageCache m_differenceCache;
     bool m_destroyed = false;
+    VideoCalcMode m_calcMode = VideoCalcMode::none;
+    CResultRecord m_lineResult; // the row of the line being measured
+    // The tool commands' common start: Esc, frame 0, no lines picked, list and tool chosen.
+    void startMeasuringTool(int32_t list, VideoCalcMode mode, int32_t tool);
 };

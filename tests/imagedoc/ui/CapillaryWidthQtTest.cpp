@@ -20,10 +20,12 @@
 #include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/StringTable.h"
+#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
 #include "support/ImageWindowFixture.h"
+#include "support/LiveChartDouble.h"
 #include "support/ModalDialog.h"
 
 namespace {
@@ -49,6 +51,7 @@ protected:
         image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(image, nullptr);
         image->m_image = hairpinImage();
+        theGreyLevelDoc = &profile;
         processFor(0);
     }
     void TearDown() override {
@@ -58,6 +61,7 @@ protected:
                 (*table)->OnCloseDocument();
             }
         theResultsTemplate = nullptr;
+        theGreyLevelDoc = nullptr;
         ImageWindowFixture::TearDown();
     }
     // The command as the menu item or toolbar button carrying it sends it.
@@ -74,6 +78,7 @@ protected:
 
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     ZBasicDoc* image = nullptr;
+    LiveChartDouble profile; // the grey-level profile chart
 };
 
 TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
@@ -110,6 +115,36 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
     EXPECT_NE(image->CurrentList().GetAt(0)->label, "");
     EXPECT_EQ(theDiameterResults->RowCount(), 2);
     EXPECT_EQ(image->CurrentList().current, 1);
+}
+
+TEST_F(MeasureCommands, AWidthIsReadFromTheProfileChartShownFromItsStartWithTheBandSelected) {
+    const int32_t i = addLine(CPoint(40, 100), CPoint(90, 100)); // across the left limb: x 60-67
+    ZBasicView* view = dynamic_cast<ZBasicView*>(image->views().front());
+    ASSERT_NE(view, nullptr);
+    std::string text;
+    double width = 0.0;
+    int32_t left = -1, right = -1;
+    const int32_t n =
+        view->MeasureCapillaryWidth(image->CurrentList().GetAt(i), &text, &width, true, &left, &right);
+    EXPECT_NEAR(n, 8, 1);
+    EXPECT_EQ(profile.sourceView(), view);
+    ASSERT_NE(profile.GetTraceData(), nullptr);
+    EXPECT_EQ(profile.GetTraceData()->count, 50u) << "the measured line's profile";
+    EXPECT_EQ(profile.GetTraceData()->getValue(0), 210.0);
+    EXPECT_EQ(profile.GetTraceData()->getValue(25), 50.0);
+    EXPECT_GE(profile.scrolled, 1);
+    EXPECT_GE(profile.autoScaled, 1);
+    EXPECT_GE(profile.shown, 1);
+    EXPECT_EQ(profile.selection, std::make_pair(left, right));
+    EXPECT_NEAR(left, 20, 1);
+    EXPECT_NEAR(right, 28, 1);
+
+    // Without the chart nothing is measured.
+    theGreyLevelDoc = nullptr;
+    ASSERT_EQ(theProfileTemplate, nullptr);
+    text.clear();
+    EXPECT_EQ(view->MeasureCapillaryWidth(image->CurrentList().GetAt(i), &text, &width, true), 0);
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(MeasureCommands, TheMethodCommandShowsAndStoresTheSettings) {

@@ -29,6 +29,7 @@
 #include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
+#include "support/VideoSequenceFile.h"
 #include "support/VideoWindowFixture.h"
 #include "video/DynaCapDoc.h"
 #include "video/ui/DynaCapView.h"
@@ -57,17 +58,7 @@ protected:
             movie.appendFrame(&image, 0, true);
         }
         movie.stopRecording();
-        const std::string mve = dir.file("seq.mve");
-        EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
-        CDynaCapDoc doc;
-        doc.m_bAutoDelete = false;
-        EXPECT_TRUE(doc.OnNewDocument());
-        EXPECT_EQ(doc.OpenMovie(mve), 1);
-        doc.m_fps = fps;
-        const std::string dvt = dir.file("seq.dvt");
-        EXPECT_TRUE(doc.OnSaveDocument(dvt));
-        doc.OnCloseDocument();
-        return dvt;
+        return writeVideoDocument(dir, movie, fps);
     }
 
     CDynaCapView* open(const std::string& path) {

@@ -1,0 +1,122 @@
+// The sequence's measurements along the lines of the current list: the width across each
+// line in every frame into a new chart, and the velocity along each line into the
+// capillary measurement table. VideoMeasure computes; this file opens what they fill.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "charts/ZchartDoc.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/DimList.h"
+#include "platform/framework/CmdTarget.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Ui.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/Settings.h"
+#include "shell/TemplateTable.h"
+#include "signal/ZZTrace.h"
+#include "video/DynaCapDoc.h"
+#include "video/VideoMeasure.h"
+
+namespace {
+
+std::vector<const CDim*> linesOf(const CDimList& list) {
+    std::vector<const CDim*> lines;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        lines.push_back(list.GetAt(i));
+    return lines;
+}
+
+} // namespace
+
+void CDynaCapDoc::OnWidthVsTime() {
+    if (!HasFrames() || CurrentList().IsEmpty() || theChartTemplate == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    if (chart == nullptr) return;
+    CWaitCursor wait;
+    chart->SetTitle(GetTitle());
+    chart->SetTitleSuffix("_Capillary_Widths_vs_time");
+
+    WidthVsTimeParams params;
+    params.settings = loadCapWidthSettings();
+    GetCalibration(&params.sx, &params.sy);
+    params.first = m_firstSelected;
+    params.last = m_lastSelected;
+    const std::vector<const CDim*> lines = linesOf(CurrentList());
+    const std::vector<std::vector<double>> widths = widthsVsTime(*this, lines, params);
+    const double interval = 1.0 / m_fps;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        std::unique_ptr<ZZTrace> trace = secondsTrace(widths[i], interval, GetUnits(), std::to_string(i + 1));
+        if (trace != nullptr && chart->AddTrace(trace.get(), true)) trace.release();
+    }
+    chart->AutoScaleActiveTrace();
+}
+
+void CDynaCapDoc::OnUpdateWidthVsTime(CCmdUI* cmd) {
+    cmd->Enable(dynacapEN != 0);
+}
+
+void CDynaCapDoc::OnCalculateCbv() {
+    if (!HasFrames()) return;
+    const std::string title = GetTitle(), units = GetUnits();
+    if (theMeasurementResults == nullptr) {
+        OpenMeasurementResults(nullptr);
+        if (theMeasurementResults != nullptr && theMeasurementResults->ColumnCount() == 0)
+            theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
+                                              velocityResultColumns().data());
+    }
+    CDimList& list = CurrentList();
+    if (list.IsEmpty()) return;
+
+    const FrameSpan span =
+        velocityFrames(m_firstSelected, m_lastSelected, m_movie->frameCount(), m_frameCount);
+    double magx = 1.0, magy = 1.0;
+    GetCalibration(&magx, &magy);
+    const double aspect = magy > 0.0 ? magx / magy : 1.0;
+    const std::vector<const CDim*> lines = linesOf(list);
+    std::vector<LineScanBand> bands;
+    {
+        CWaitCursor wait;
+        bands = lineScanBands(*this, lines, span, aspect);
+    }
+
+    std::vector<CResultRecord> rows;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        CDim& line = *list.GetAt(i);
+        const LineVelocity v = lineVelocity(bands[size_t(i)], line);
+        CResultRecord row = velocityLineRecord(title, units);
+        row.m_values[vvLine] = i + 1;
+        row.m_values[vvLength] = line.GetLength(magx, magy);
+        row.m_values[vvDiameter] = line.width * magx;
+        double cx = 0.0, cy = 0.0;
+        line.GetCentre(&cx, &cy);
+        row.m_values[vvX] = cx * magx;
+        row.m_values[vvY] = cy * magy;
+        acceptVelocity(row, v.velocity, v.correlation, v.percentGood);
+        char label[64];
+        std::snprintf(label, sizeof label, "%.1f ", v.velocity);
+        line.label = label + units + "/s";
+        SetModifiedFlag();
+        if (theMeasurementResults != nullptr) theMeasurementResults->AddRow(row);
+        rows.push_back(row);
+    }
+    if (theMeasurementResults != nullptr && !rows.empty())
+        theMeasurementResults->AddRow(velocitySummaryRecord(title, units, rows));
+    UpdateAllViews(nullptr);
+}
+
+void CDynaCapDoc::OnUpdateCalculateCbv(CCmdUI* cmd) {
+    cmd->Enable(!CurrentList().IsEmpty());
+}
+
+LineVelocity CDynaCapDoc::lineVelocity(const LineScanBand& band, const CDim& line) const {
+    // The points of a band are one pixel of the line's length apart.
+    double magx = 1.0, magy = 1.0;
+    GetCalibration(&magx, &magy);
+    const double pixels = line.GetLength(1.0, 1.0);
+    const double unitsPerPoint = pixels > 0.0 ? line.GetLength(magx, magy) / pixels : 0.0;
+    return bandVelocity(band, 1.0 / m_fps, unitsPerPoint);
+}

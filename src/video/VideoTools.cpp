@@ -1,0 +1,96 @@
+#include "video/VideoTools.h"
+
+#include <cstdio>
+
+#include "imagedoc/Dim.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/framework/Ui.h"
+#include "platform/profile/SettingsRegistry.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultPromptDlg.h"
+#include "video/VideoMeasure.h"
+
+namespace {
+
+constexpr SettingEntry<VideoToolSettings> kVideoToolSettings[] = {
+    {"auto", "linetype", &VideoToolSettings::linetype},
+    {"auto", "FCDtype", &VideoToolSettings::FCDtype},
+};
+const SettingsRegistrar kRegistered("videoToolSettingsTable", videoToolSettingsTable);
+
+constexpr unsigned IDS_VELOCITY_REJECTED = 11015;
+// Lines this thin are drawn with the default pen: their width says nothing of the vessel.
+constexpr int32_t kDefaultVesselWidth = 20;
+
+} // namespace
+
+SettingsTable<VideoToolSettings> videoToolSettingsTable() {
+    return kVideoToolSettings;
+}
+
+VideoToolSettings loadVideoToolSettings() {
+    VideoToolSettings s;
+    loadSettings(videoToolSettingsTable(), s, VideoToolSettings{});
+    return s;
+}
+
+bool reportCapillaryDensity(ZBasicDoc& doc) {
+    if (doc.GetImage() == nullptr) return false;
+    double sx = 1.0, sy = 1.0;
+    doc.GetCalibration(&sx, &sy);
+    const CRect region = densityRegion(doc.m_roi, doc.ImageSize());
+    const std::string text = densityText(functionalCapillaryDensity(doc.CurrentList(), region, sx, sy));
+    CResultPromptDlg prompt;
+    prompt.m_result = text;
+    if (prompt.DoModal() == IDOK) {
+        doc.m_notes += text;
+        doc.EndNoteLine();
+        doc.SetModifiedFlag();
+    }
+    return true;
+}
+
+CDimLine* diameterPerpendicular(const CDim& line) {
+    const int32_t w = line.width > 1 ? line.width : kDefaultVesselWidth;
+    CDimLine* perpendicular = line.CreatePerpendicular(3 * w);
+    if (perpendicular == nullptr) return nullptr;
+    perpendicular->width = w;
+    perpendicular->Recalc();
+    return perpendicular;
+}
+
+std::string velocityText(const VelocityReading& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ", r.velocity);
+    return text + r.units;
+}
+
+std::string velocityMessage(int32_t lineIndex, const VelocityReading& r) {
+    char head[64], range[96], tail[128];
+    std::snprintf(head, sizeof head, "line %i ", lineIndex + 1);
+    std::snprintf(range, sizeof range, "%.3f to %.3f ", r.to, r.from);
+    std::snprintf(tail, sizeof tail, "percent good = %.1f %%\nwith average correlation = %0.2f",
+                  r.percentGood, r.correlation);
+    return std::string(head) + "velocity = " + velocityText(r) + "\n" + range + "\n" + tail;
+}
+
+VelocityAnswer askVelocity(int32_t lineIndex, const VelocityReading& r, CResultRecord& row,
+                           std::string& label) {
+    CResultPromptDlg prompt;
+    prompt.m_result = velocityMessage(lineIndex, r);
+    switch (prompt.DoModal()) {
+    case IDOK:
+        label += velocityText(r);
+        acceptVelocity(row, r.velocity, r.correlation, r.percentGood);
+        return VelocityAnswer::accepted;
+    case CResultPromptDlg::IDREJECT:
+        if (ui().MessageBox(IDS_VELOCITY_REJECTED, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            ui().MessageBox("Mark good part in linescan, then click on Calculate");
+            return VelocityAnswer::markAgain;
+        }
+        return VelocityAnswer::skipped;
+    default:
+        // Skipped: the row keeps its velocity and flow missing, not 0.
+        return VelocityAnswer::skipped;
+    }
+}

@@ -1,0 +1,72 @@
+// The video view's measuring tools: the commands pick the lines' list and tool and
+// remember what Calculate does with them; VideoTools and VideoMeasure compute.
+
+#include <memory>
+#include <string>
+
+#include "charts/ZchartDoc.h"
+#include "imagedoc/ZBasicDoc.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/ResultOpeners.h"
+#include "shell/TemplateTable.h"
+#include "signal/ZZTrace.h"
+#include "video/DynaCapDoc.h"
+#include "video/VideoMeasure.h"
+#include "video/ui/DynaCapView.h"
+
+void CDynaCapView::startMeasuringTool(int32_t list, VideoCalcMode mode, int32_t tool) {
+    OnCancelTool();
+    GoToFrame(0);
+    tools().currentDim = tools().measuringLine = tools().secondMeasuringLine = -1;
+    m_doc.SetCurrentListIndex(list);
+    m_calcMode = mode;
+    apply(tools().SelectTool(MouseTool(tool)));
+}
+
+void CDynaCapView::OnVelocityLineTool() {
+    startMeasuringTool(kVelocityLineList, VideoCalcMode::velocityLines, loadVideoToolSettings().linetype);
+}
+
+void CDynaCapView::OnFcdTool() {
+    startMeasuringTool(kFcdList, VideoCalcMode::fcd, loadVideoToolSettings().FCDtype);
+}
+
+void CDynaCapView::OnCalcWidthsVelocities() {
+    switch (m_calcMode) {
+    case VideoCalcMode::velocityLines:
+        m_calcMode = VideoCalcMode::running;
+        m_lineResult = velocityLineRecord(m_doc.GetTitle(), m_doc.GetUnits());
+        if (theMeasurementResults == nullptr) {
+            OpenMeasurementResults(nullptr);
+            if (theMeasurementResults != nullptr && theMeasurementResults->ColumnCount() == 0)
+                theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
+                                                  velocityResultColumns().data());
+        }
+        OnWindowGreyLevel();
+        apply(tools().SelectTool(MouseTool::lines));
+        // The lines' velocities come from the live line-scan document, which this
+        // program does not have yet: without it the run goes no further.
+        break;
+    case VideoCalcMode::fcd:
+        m_calcMode = VideoCalcMode::none;
+        reportCapillaryDensity(m_doc);
+        m_doc.ActivateFirstView();
+        break;
+    default:
+        break;
+    }
+    OnCancelTool();
+}
+
+void CDynaCapView::OnChartFlyingSpot() {
+    if (m_doc.m_flyingSpot.empty() || theChartTemplate == nullptr || m_doc.Movie() == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    if (chart == nullptr) return;
+    const std::string name = flyingSpotChartName(m_doc.GetPathName());
+    chart->SetTitle(name);
+    chart->SetPathName(name, false);
+    std::unique_ptr<ZZTrace> trace =
+        secondsTrace(m_doc.m_flyingSpot, 1.0 / m_doc.m_fps, m_doc.GetUnits() + "/s", "velocity");
+    if (trace != nullptr && chart->AddTrace(trace.get(), true)) trace.release();
+    chart->AutoScaleActiveTrace();
+}

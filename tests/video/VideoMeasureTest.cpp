@@ -1,0 +1,410 @@
+// The video measurements without a window: the capillary measurement table's columns,
+// rows and summary (a skipped velocity stays missing), the functional capillary density,
+// the flying spot's walk, the width across lines in every frame of a range and the bands
+// and velocities of lines over the frames, on drawn sequences and on the synthetic
+// camera's scene.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/DimList.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "shell/ResultDoc.h"
+#include "support/DimTestSupport.h"
+#include "support/ZBasicDocTestSupport.h"
+#include "video/DynaCapDoc.h"
+#include "video/VideoMeasure.h"
+
+namespace {
+
+// count frames of w x h; pixel(frame, x, y) gives each grey level.
+template <class Pixel> void fillMovie(CZZMovie& movie, int count, int w, int h, Pixel pixel) {
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    CZZimage frame(w, h, -1, 0, ZZ_GREY);
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                frame.row(y)[x] = uint8_t(pixel(i, x, y));
+        frame.setFieldNumber(2 * i);
+        movie.appendFrame(&frame, 0, true);
+    }
+    movie.stopRecording();
+    movie.firstFrame();
+}
+
+class VideoDocFixture : public ZBasicDocFixture {
+protected:
+    void SetUp() override {
+        doc.m_bAutoDelete = false;
+        ASSERT_TRUE(doc.OnNewDocument());
+    }
+    CDynaCapDoc doc;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The table
+
+TEST(VideoMeasureTable, ElevenColumnsInTheirPlacesWithTheirFormats) {
+    struct Col {
+        int slot;
+        const char* title;
+        int width, field, precision;
+    };
+    const Col expected[] = {
+        {9, "filename", 40, 0, 0}, {10, "units", 6, 0, 0},   {0, "line", 5, 3, 0},   {6, "length", 8, 7, 2},
+        {1, "diameter", 9, 7, 2},  {2, "velocity", 9, 7, 0}, {3, "flow", 9, 7, 0},   {4, "x", 6, 5, 1},
+        {5, "y", 6, 5, 1},         {7, "av r", 10, 5, 2},    {8, "%good", 10, 5, 1},
+    };
+    const auto columns = velocityResultColumns();
+    ASSERT_EQ(columns.size(), std::size(expected));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i].slot, expected[i].slot) << i;
+        EXPECT_STREQ(columns[i].title, expected[i].title) << i;
+        EXPECT_EQ(columns[i].width, expected[i].width) << i;
+        EXPECT_EQ(columns[i].fieldWidth, expected[i].field) << i;
+        EXPECT_EQ(columns[i].precision, expected[i].precision) << i;
+        EXPECT_EQ(columns[i].kind, 1) << i;
+    }
+}
+
+TEST(VideoMeasureTable, FlowsOfTwoLinesAndTheirSummary) {
+    std::vector<CResultRecord> rows;
+    const double diameters[] = {10.0, 20.0}, velocities[] = {1.0, 3.0}, flows[] = {78.54, 942.48};
+    for (int i = 0; i < 2; ++i) {
+        CResultRecord row = velocityLineRecord("seq", "um");
+        row.m_values[vvDiameter] = diameters[i];
+        acceptVelocity(row, velocities[i], 0.8, 90.0);
+        EXPECT_NEAR(row.m_values[vvFlow], flows[i], 0.005) << i;
+        EXPECT_EQ(row.m_values[vvCorrelation], 0.8);
+        EXPECT_EQ(row.m_values[vvGood], 90.0);
+        rows.push_back(row);
+    }
+    const CResultRecord summary = velocitySummaryRecord("seq", "um", rows);
+    EXPECT_EQ(summary.m_text1, "seq");
+    EXPECT_EQ(summary.m_text2, "um");
+    ASSERT_EQ(summary.m_values.size(), size_t(kVelocityValues));
+    EXPECT_NEAR(summary.m_values[vvVelocity], 2.0, 1e-12);
+    EXPECT_NEAR(summary.m_values[vvFlow], 510.51, 0.005);
+    for (size_t v : {vvLine, vvLength, vvDiameter, vvX, vvY, vvCorrelation, vvGood})
+        EXPECT_EQ(summary.m_values[v], 0.0) << v;
+}
+
+TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
+    CResultRecord skipped = velocityLineRecord("seq", "um");
+    skipped.m_values[vvDiameter] = 12.0;
+    EXPECT_EQ(skipped.m_values[vvVelocity], kNotMeasured);
+    EXPECT_EQ(skipped.m_values[vvFlow], kNotMeasured);
+
+    // A diameter not measured gives no flow either, however fast the cells.
+    CResultRecord noDiameter = velocityLineRecord("seq", "um");
+    acceptVelocity(noDiameter, 500.0, 0.5, 50.0);
+    EXPECT_EQ(noDiameter.m_values[vvFlow], kNotMeasured);
+
+    CResultRecord measured = velocityLineRecord("seq", "um");
+    measured.m_values[vvDiameter] = 10.0;
+    acceptVelocity(measured, 4.0, 0.9, 100.0);
+    // The skipped line does not pull the means towards 0.
+    const std::vector<CResultRecord> rows{skipped, measured, noDiameter};
+    const CResultRecord summary = velocitySummaryRecord("seq", "um", rows);
+    EXPECT_NEAR(summary.m_values[vvVelocity], (4.0 + 500.0) / 2, 1e-9);
+    EXPECT_NEAR(summary.m_values[vvFlow], capillaryFlow(10.0, 4.0), 1e-9);
+    const std::vector<CResultRecord> none{skipped};
+    EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvVelocity], kNotMeasured);
+    EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvFlow], kNotMeasured);
+
+    // The table shows the missing value as -1, never as a measured 0.
+    CResultDoc table;
+    table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
+    ASSERT_TRUE(table.AddRow(skipped));
+    EXPECT_EQ(table.CellText(0, 2), "     -1");
+    EXPECT_EQ(table.CellText(0, 3), "     -1");
+}
+
+// ---------------------------------------------------------------------------
+// Functional capillary density
+
+TEST(VideoMeasureDensity, LengthPerAreaInTheRoiOrTheWholeImage) {
+    CDimList list;
+    list.AddCopy(makeDim<CDimLine>({{10, 10}, {10, 50}}).get()); // 40 px, inside the ROI
+    list.AddCopy(makeDim<CDimLine>({{60, 20}, {90, 20}}).get()); // 30 px, outside it
+    struct Case {
+        CRect roi;
+        double sx, sy, expected;
+    };
+    const Case cases[] = {
+        {CRect(0, 0, 50, 100), 1.0, 1.0, 40.0 * 1000 / (50 * 100)},
+        {CRect(0, 0, 50, 100), 2.0, 0.5, (std::hypot(0, 40 * 0.5)) * 1000 / (50 * 100 * 2.0 * 0.5)},
+        {CRect(), 1.0, 1.0, 70.0 * 1000 / (100 * 80)},            // no ROI: the whole 100 x 80 image
+        {CRect(5, 5, 5, 50), 1.0, 1.0, 70.0 * 1000 / (100 * 80)}, // an empty ROI is none
+    };
+    for (const Case& c : cases) {
+        const CRect region = densityRegion(c.roi, CSize(100, 80));
+        const double got = functionalCapillaryDensity(list, region, c.sx, c.sy);
+        EXPECT_TRUE(std::isfinite(got));
+        EXPECT_NEAR(got, c.expected, 1e-6 * std::max(1.0, c.expected)) << c.roi.left << "," << c.roi.right;
+    }
+    // A region without area is no division by 0.
+    EXPECT_EQ(functionalCapillaryDensity(list, CRect(5, 5, 5, 50), 1.0, 1.0), 0.0);
+    EXPECT_EQ(functionalCapillaryDensity(list, CRect(0, 0, 50, 100), 0.0, 1.0), 0.0);
+    EXPECT_EQ(densityText(16.04), "functional capillary density = 16.0 ");
+}
+
+// ---------------------------------------------------------------------------
+// The flying spot
+
+TEST(VideoMeasureFlyingSpot, MovesByValueOverFpsAndWrapsOnce) {
+    struct Case {
+        double distance, value, fps, length, expected;
+    };
+    const Case cases[] = {
+        {0.0, 2.0, 25.0, 1.0, 0.08},  // 2 units/s at 25 fps
+        {0.96, 2.0, 25.0, 1.0, 0.04}, // past the end: from the start again
+        {0.5, 100.0, 25.0, 1.0, 1.0}, // still beyond after one wrap: held at the end
+        {0.3, 0.0, 25.0, 1.0, 0.3},   // no speed, no move
+        {0.3, 2.0, 0.0, 1.0, 0.0},    // no frame rate
+        {0.3, 2.0, 25.0, 0.0, 0.0},   // a line without length
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(flyingSpotDistance(c.distance, c.value, c.fps, c.length), c.expected, 1e-12)
+            << c.distance << " " << c.value << " " << c.fps << " " << c.length;
+    EXPECT_EQ(flyingSpotMaximum(1.0, 25.0), 12);
+    EXPECT_EQ(flyingSpotMaximum(0.0, 25.0), 0);
+}
+
+TEST(VideoMeasureFlyingSpot, TheChartIsNamedAfterTheDocumentWithoutBlanks) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/data/AB 1/seq one.dvt", "/data/AB-1/seq-one-Flying-spot-velocity"},
+        {"/data/a.b/seq", "/data/a.b/seq-Flying-spot-velocity"},
+        {"", "-Flying-spot-velocity"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(flyingSpotChartName(c.path), c.expected) << c.path;
+}
+
+// ---------------------------------------------------------------------------
+// Width versus time
+
+TEST(VideoMeasureFrames, TheRangeOrTheWholeMovie) {
+    struct Case {
+        int32_t first, last, movie, document, expectFirst, expectCount;
+    };
+    const Case cases[] = {
+        {20, 30, 100, 100, 20, 10}, {-1, -1, 100, 100, 0, 100}, {0, 5000, 1800, 1800, 0, 1800},
+        {30, 20, 100, 100, 0, 100}, {-1, 40, 100, 100, 0, 40},  {10, -1, 50, 50, 10, 40},
+    };
+    for (const Case& c : cases) {
+        const FrameSpan span = velocityFrames(c.first, c.last, c.movie, c.document);
+        EXPECT_EQ(span.first, c.expectFirst) << c.first << ".." << c.last;
+        EXPECT_EQ(span.count, c.expectCount) << c.first << ".." << c.last;
+    }
+}
+
+// An 8 px dark band x in [28, 36) across 64 x 48 frames; the lines cross it.
+class WidthVsTimeTest : public VideoDocFixture {
+protected:
+    void SetUp() override {
+        VideoDocFixture::SetUp();
+        fillMovie(*doc.Movie(), 40, 64, 48, [](int, int x, int) { return x >= 28 && x < 36 ? 40 : 200; });
+        doc.UpdateCurrentImage();
+        params.settings.method = 1;
+        params.settings.pointonrise = 0.5;
+    }
+    CDimLine across = lineOf({{16, 24}, {48, 24}});
+    CDimLine noLength = lineOf({{30, 10}, {30, 10}});
+    WidthVsTimeParams params;
+};
+
+TEST_F(WidthVsTimeTest, TheRangesFramesFillTheFirstSamplesInCalibratedUnits) {
+    params.first = 20;
+    params.last = 30;
+    params.sx = params.sy = 2.0;
+    const CDim* lines[] = {&across, &noLength};
+    const auto widths = widthsVsTime(doc, lines, params);
+    ASSERT_EQ(widths.size(), 2u);
+    ASSERT_EQ(widths[0].size(), 40u);
+    for (size_t j = 0; j < 40; ++j) {
+        if (j < 10)
+            EXPECT_NEAR(widths[0][j], 8 * 2.0, 2.0) << j;
+        else
+            EXPECT_EQ(widths[0][j], 0.0) << j;
+        // A line without length is no division by 0.
+        EXPECT_TRUE(std::isfinite(widths[1][j])) << j;
+        EXPECT_LE(widths[1][j], 0.0) << j;
+    }
+    std::printf("width vs time: %.2f for 16.00 (calibrated)\n", widths[0][0]);
+    EXPECT_EQ(doc.Movie()->currentFrame(), 0);
+}
+
+TEST_F(WidthVsTimeTest, ALineOutsideAShiftedFrameIsMinusOne) {
+    // Frame 5 was moved 40 px to the right: the line's start lies left of it.
+    doc.Movie()->frameRecord(5)->originx = 40;
+    doc.Movie()->frameRecord(5)->originy = 0;
+    const CDim* lines[] = {&across};
+    const auto widths = widthsVsTime(doc, lines, params);
+    ASSERT_EQ(widths.size(), 1u);
+    for (size_t j = 0; j < 40; ++j) {
+        if (j == 5)
+            EXPECT_EQ(widths[0][j], -1.0);
+        else
+            EXPECT_NEAR(widths[0][j], 8.0, 1.0) << j;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bands and velocity per line
+
+TEST_F(VideoDocFixture, ABandHoldsEveryPixelOfAWideLineInEveryFrameOfTheSpan) {
+    fillMovie(*doc.Movie(), 10, 64, 48, [](int f, int x, int y) { return f * 20 + x + y; });
+    doc.UpdateCurrentImage();
+    CDimLine wide = lineOf({{10, 20}, {50, 20}}, 3);
+    const CDim* lines[] = {&wide};
+    const auto bands = lineScanBands(doc, lines, FrameSpan{3, 5}, 1.0);
+    ASSERT_EQ(bands.size(), 1u);
+    const LineScanBand& b = bands[0];
+    EXPECT_EQ(b.lineWidth, 3);
+    EXPECT_EQ(b.rows, 5);
+    ASSERT_GE(b.points, 40);
+    ASSERT_EQ(b.values.size(), size_t(b.points) * 3 * 5);
+    for (int j = 0; j < 5; ++j) {
+        // Each point's three pixels lie across the line at one x: rows 19, 20 and 21.
+        for (int k = 0; k < b.points; ++k) {
+            const size_t at = (size_t(j) * size_t(b.points) + size_t(k)) * 3;
+            const int sum = b.values[at] + b.values[at + 1] + b.values[at + 2];
+            const int x = b.values[at + 1] - (3 + j) * 20 - 20;
+            EXPECT_EQ(sum, 3 * ((3 + j) * 20 + x + 20)) << j << " " << k;
+            EXPECT_GE(x, 10);
+            EXPECT_LE(x, 50);
+        }
+    }
+    EXPECT_EQ(doc.Movie()->currentFrame(), 0);
+}
+
+TEST(VideoMeasureVelocity, ACellPatternMovingAlongALineGivesItsSpeed) {
+    // Rows shift a random pattern by 3 points a row: 3 points per row at 25 rows/s.
+    LineScanBand band;
+    band.points = 80;
+    band.rows = 60;
+    band.values.resize(size_t(band.points) * size_t(band.rows));
+    std::vector<int> pattern(400);
+    uint32_t seed = 12345;
+    for (int& v : pattern) {
+        seed = seed * 1103515245u + 12345u;
+        v = 60 + int((seed >> 16) % 140);
+    }
+    for (int j = 0; j < band.rows; ++j)
+        for (int k = 0; k < band.points; ++k)
+            band.values[size_t(j * band.points + k)] = uint16_t(pattern[size_t(200 + k - 3 * j)]);
+    const LineVelocity v = bandVelocity(band, 1.0 / 25, 0.5);
+    EXPECT_NEAR(v.velocity, 3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
+    EXPECT_GT(v.percentGood, 80.0);
+    EXPECT_GT(v.correlation, 0.5);
+    EXPECT_LE(v.correlation, 1.0);
+
+    LineScanBand still = band;
+    for (int j = 0; j < still.rows; ++j)
+        for (int k = 0; k < still.points; ++k)
+            still.values[size_t(j * still.points + k)] = 100;
+    const LineVelocity none = bandVelocity(still, 1.0 / 25, 0.5);
+    EXPECT_EQ(none.velocity, kNotMeasured);
+    EXPECT_EQ(none.percentGood, 0.0);
+    EXPECT_EQ(bandVelocity(LineScanBand{}, 1.0 / 25, 1.0).velocity, kNotMeasured);
+}
+
+// ---------------------------------------------------------------------------
+// The synthetic camera's scene
+
+namespace {
+
+camera::SyntheticCameraSettings sceneSettings() {
+    camera::SyntheticCameraSettings s;
+    s.width = 1024;
+    s.height = 768;
+    s.loops = 4;
+    s.cellSpeeds = "4 6 3 5";
+    return s;
+}
+
+// A polyline along a loop's centreline from point first, a vertex every step points.
+std::unique_ptr<CDimLine> alongCentreline(const camera::SyntheticLoop& loop, size_t first, size_t count,
+                                          size_t step) {
+    std::vector<CPoint> pts;
+    for (size_t i = first; i <= first + count && i < loop.centreline.size(); i += step)
+        pts.emplace_back(int32_t(std::lround(loop.centreline[i].x)),
+                         int32_t(std::lround(loop.centreline[i].y)));
+    return makeDim<CDimLine>(pts);
+}
+
+} // namespace
+
+TEST(VideoMeasureScene, DensityOfTheLoopsDrawnAlongTheirCentrelines) {
+    camera::SyntheticCamera cam(sceneSettings());
+    const CRect roi(100, 100, 900, 700);
+    CDimList list;
+    double truth = 0.0;
+    for (int i = 0; i < cam.loopCount(); ++i) {
+        const auto& c = cam.loop(i).centreline;
+        list.AddCopy(alongCentreline(cam.loop(i), 0, c.size() - 1, 4).get());
+        for (size_t k = 1; k < c.size(); ++k) {
+            const auto in = [&](camera::ScenePoint p) {
+                return p.x >= roi.left && p.x < roi.right && p.y >= roi.top && p.y < roi.bottom;
+            };
+            if (in(c[k - 1]) && in(c[k])) truth += std::hypot(c[k].x - c[k - 1].x, c[k].y - c[k - 1].y);
+        }
+    }
+    const double sx = 0.5, sy = 0.5; // um per pixel
+    const double expected = truth * sx * 1000 / (roi.Width() * roi.Height() * sx * sy);
+    const double got = functionalCapillaryDensity(list, roi, sx, sy);
+    std::printf("scene FCD: %.2f for %.2f (%+.2f %%)\n", got, expected, 100 * (got - expected) / expected);
+    ASSERT_GT(truth, 100.0);
+    EXPECT_NEAR(got, expected, 0.03 * expected);
+}
+
+TEST_F(VideoDocFixture, VelocityAlongLinesDrawnOnTheSceneGivesTheCellSpeeds) {
+    camera::SyntheticCamera cam(sceneSettings());
+    constexpr int kFrames = 96;
+    const camera::SyntheticCameraSettings s = sceneSettings();
+    ASSERT_TRUE(doc.Movie()->Record(kFrames, "", 0, 0, 0, s.width, s.height, false));
+    {
+        std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height));
+        CZZimage frame(s.width, s.height, -1, 0, ZZ_GREY);
+        for (int f = 0; f < kFrames; ++f) {
+            cam.renderFrame(f, pixels.data());
+            for (int y = 0; y < s.height; ++y)
+                std::copy_n(pixels.data() + size_t(y) * size_t(s.width), s.width, frame.row(y));
+            frame.setFieldNumber(2 * f);
+            doc.Movie()->appendFrame(&frame, 0, true);
+        }
+        doc.Movie()->stopRecording();
+        doc.Movie()->firstFrame();
+        doc.UpdateCurrentImage();
+    }
+    std::vector<std::unique_ptr<CDimLine>> owned;
+    std::vector<const CDim*> lines;
+    for (int i = 0; i < cam.loopCount(); ++i) {
+        owned.push_back(alongCentreline(cam.loop(i), 10, 120, 6));
+        lines.push_back(owned.back().get());
+    }
+    const auto bands = lineScanBands(doc, lines, FrameSpan{0, kFrames}, 1.0);
+    for (int i = 0; i < cam.loopCount(); ++i) {
+        const double truth = cam.loop(i).speed * s.fps;
+        const double pixels = lines[size_t(i)]->GetLength(1.0, 1.0);
+        ASSERT_GT(pixels, 0.0);
+        const LineVelocity v = bandVelocity(bands[size_t(i)], 1.0 / s.fps, 1.0);
+        std::printf("scene velocity, loop %d: %.1f px/s for %.1f (%+.2f %%), %.0f %% good, r %.2f\n", i,
+                    v.velocity, truth, 100 * (v.velocity - truth) / truth, v.percentGood, v.correlation);
+        EXPECT_NEAR(v.velocity, truth, 0.05 * truth) << i;
+    }
+}
