@@ -3,13 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/base/ProgramState.h"
 
 namespace {
 
 class ProgramStateReset : public ::testing::EmptyTestEventListener {
-    // Before the fixture is made, so its SetUp starts from the reset state.
-    void OnTestStart(const ::testing::TestInfo&) override { resetProgramState(); }
+public:
+    ProgramStateReset() : m_startFolder(std::filesystem::current_path()) {}
+
+private:
+    // Before the fixture is made, so its SetUp starts from the reset state. The program
+    // moves into the folders it works in, which tests remove: each test starts where the
+    // test program did.
+    void OnTestStart(const ::testing::TestInfo&) override {
+        std::error_code ec;
+        std::filesystem::current_path(m_startFolder, ec);
+        resetProgramState();
+    }
+
+    std::filesystem::path m_startFolder;
 };
 
 } // namespace

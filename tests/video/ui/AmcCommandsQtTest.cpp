@@ -85,6 +85,7 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     CDynaCapView* view = openJittered(6);
     ASSERT_NE(view, nullptr);
     CDynaCapDoc& doc = view->GetDocument();
+    const size_t imagesBefore = theImageTemplate->documents().size();
     theBatchMode = 0;
     ASSERT_TRUE(frame->SendCommand(ID_PANORAMIC));
     EXPECT_EQ(theBatchMode, 1) << "no dialogs while it runs";
@@ -93,8 +94,12 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     EXPECT_EQ(theBatchMode, 0);
     EXPECT_EQ(doc.m_averageAfterCorrection, 0);
     EXPECT_LE(largestOffsetError(storedOffsets(*doc.Movie()), truth), 1);
+    EXPECT_EQ(theImageTemplate->documents().size(), imagesBefore + 2)
+        << "the in-focus average and the whole-sequence average of the corrected frames";
 
     // A run that cannot start gives the switch back at once.
+    view->GetParentFrame()->ActivateFrame();
+    processFor(0);
     dynacapEN = 0;
     ASSERT_TRUE(frame->SendCommand(ID_PANORAMIC));
     EXPECT_EQ(theBatchMode, 0);
