@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::string listing;
     XmlFlatten(text, &listing);
-    for (const std::string* s : {&listing, &text}) {
+    const std::string* const inputs[] = {&listing, &text};
+    for (const std::string* s : inputs) {
         CytoscanHeader h;
         const CytoscanLimits limits;
         if (parseCytoscanHeader(*s, &h, limits)) continue;

@@ -9,6 +9,7 @@
 
 #include "imagecore/AviFile.h"
 #include "imagecore/PassOutput.h"
+#include "imagecore/RawSamples.h"
 #include "imagecore/RecordingWriter.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
@@ -915,17 +916,21 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     m_framecount = 0;
     m_wrapped = 0;
     m_oldest = 0;
-    for (int k = 0; k < m_slotcount; ++k) {
-        m_currentframe = k;
-        pointCurrentAtSlot(k);
-        if (!m_current.readraw16(&file)) {
-            LogPrintf("importRaw %s: frame %i unreadable\n", m_path.c_str(), k);
-            return false;
-        }
-        // The whole record: an origin of -1 would shift the frame.
-        m_records[size_t(k)] = {k, 0, 0, 0};
-        ++m_framecount;
+    // The slots lie one after the other in one block, so the movie is one run of rows
+    // the file fills in large reads.
+    RawRowsParams rows;
+    rows.width = width;
+    rows.rows = uint64_t(frames) * uint64_t(height);
+    rows.dstStride = size_t(m_work.stride());
+    if (!ReadRawRows(&file, m_memory.data(), rows)) {
+        LogPrintf("importRaw %s: frames unreadable\n", m_path.c_str());
+        return false;
     }
+    for (int k = 0; k < frames; ++k)
+        m_records[size_t(k)] = {k, 0, 0, 0}; // the whole record: an origin of -1 would shift the frame
+    m_framecount = frames;
+    m_currentframe = 0;
+    pointCurrentAtSlot(0);
     file.close();
     m_modified = 1;
     return true;

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "imagecore/LargeBlock.h"
 #include "imagecore/MovieFile.h"
 #include "imagecore/PassOutput.h"
 #include "imagecore/ZZchildimage.h"
@@ -297,7 +298,7 @@ private:
     int64_t m_firstoffset = 0;
     uint8_t m_perframeheaders = 0;
     std::vector<MovieFrameRecord> m_records;
-    std::vector<uint8_t> m_memory; // mode 1: slot k at k x frame bytes
+    std::vector<uint8_t, LargeBlockAllocator<uint8_t>> m_memory; // mode 1: slot k at k x frame bytes
     int32_t m_currentframe = 0;
     CZZimage m_work;
     CZZchildimage m_current;

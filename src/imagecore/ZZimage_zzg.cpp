@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagecore/ByteOrder.h"
+#include "imagecore/RawSamples.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
 
@@ -255,22 +256,10 @@ bool CZZimage::readraw16(CArchiveStream* file) {
     const uint64_t need = uint64_t(m_height) * uint64_t(m_width) * 2;
     if (file->remaining() < need)
         return failFile("raw frame file cut short: " + sizeText(file->remaining(), need));
-    // Rows are read in blocks of about 4 MB: one read per row would cost more than the copy.
-    const size_t rowBytes = size_t(m_width) * 2;
-    const int32_t rowsPerBlock =
-        int32_t(std::clamp<size_t>((size_t(4) << 20) / rowBytes, 1, size_t(m_height)));
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[rowBytes * size_t(rowsPerBlock)]);
-    if (!block) return false;
-    for (int32_t y0 = 0; y0 < m_height; y0 += rowsPerBlock) {
-        const int32_t rows = std::min(rowsPerBlock, m_height - y0);
-        if (file->read(block.get(), rowBytes * size_t(rows)) != rowBytes * size_t(rows))
-            return failFile("raw frame file could not be read in row " + std::to_string(y0));
-        for (int32_t r = 0; r < rows; ++r) {
-            const uint8_t* s = block.get() + rowBytes * size_t(r);
-            uint8_t* d = row(y0 + r);
-            for (int32_t x = 0; x < m_width; ++x)
-                d[x] = uint8_t((unsigned(s[2 * x]) >> 2) | (unsigned(s[2 * x + 1]) << 6));
-        }
-    }
+    RawRowsParams rows;
+    rows.width = m_width;
+    rows.rows = uint64_t(m_height);
+    rows.dstStride = size_t(m_stride);
+    if (!ReadRawRows(file, m_pixels, rows)) return failFile("raw frame file could not be read");
     return true;
 }

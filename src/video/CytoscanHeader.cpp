@@ -4,13 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "imagecore/XmlHeader.h"
 
-std::optional<std::string> readCytoscanHeaderText(const std::string& path) {
+std::optional<std::string> readCytoscanHeaderText(const std::string& path, size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (maxBytes == size_t(-1)) {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        text.resize(maxBytes);
+        in.read(text.data(), std::streamsize(maxBytes));
+        text.resize(size_t(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
     // Text mode on the device's system ends at the first 0xFF and drops CR of CR LF.
     if (const size_t end = text.find('\xff'); end != std::string::npos) text.resize(end);
@@ -21,6 +29,21 @@ std::optional<std::string> readCytoscanHeaderText(const std::string& path) {
         out += text[i] == '\n' ? ' ' : text[i];
     }
     return out;
+}
+
+std::string cytoscanPreviewListing(std::string head) {
+    for (char& c : head)
+        if (c == '\n') c = ' ';
+    std::string flat;
+    XmlFlatten(head, &flat);
+    return flat;
+}
+
+std::optional<std::string> cytoscanHeaderPreview(const std::string& path) {
+    // Only the head: a large file picked by mistake must not stall the dialog.
+    std::optional<std::string> head = readCytoscanHeaderText(path, kCytoscanPreviewBytes);
+    if (!head) return std::nullopt;
+    return cytoscanPreviewListing(std::move(*head));
 }
 
 std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,

@@ -4,6 +4,7 @@
 // its frame size, count and magnification taken and checked before any memory is sized
 // or any division made.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +24,13 @@ struct CytoscanLimits {
 
 // The header file as text: up to its end or its first byte 0xFF, line feeds as blanks.
 // None when it cannot be read.
-std::optional<std::string> readCytoscanHeaderText(const std::string& path);
+std::optional<std::string> readCytoscanHeaderText(const std::string& path, size_t maxBytes = size_t(-1));
+
+// What the open dialogs preview of a header: its first bytes, line feeds as blanks, listed.
+constexpr size_t kCytoscanPreviewBytes = 4095;
+std::string cytoscanPreviewListing(std::string head);
+// The preview of a header file on disk; none when it cannot be read.
+std::optional<std::string> cytoscanHeaderPreview(const std::string& path);
 
 // The values of a header's listing (defaults for keys it lacks); a text for the user when
 // the frame size or count cannot be a recording's.

@@ -50,6 +50,7 @@ void CDynaCapDoc::OpenLocal() {
     spec.filter = "cytoscan files (*" + ext + ")|*" + ext + "||";
     spec.defaultExt = ext.substr(1);
     spec.overwritePrompt = false;
+    spec.preview = cytoscanHeaderPreview;
     const std::optional<std::string> chosen = ui().OpenFile(spec);
     if (!chosen) {
         OnCloseDocument();

@@ -1,6 +1,5 @@
 #include "video/FtpOpenDlg.h"
 
-#include "imagecore/XmlHeader.h"
 #include "platform/base/Log.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
@@ -99,11 +98,7 @@ void CFtpOpenDlg::Preview(const std::string& path) {
         report(*problem);
         return;
     }
-    for (char& c : head)
-        if (c == '\n') c = ' ';
-    std::string flat;
-    XmlFlatten(head, &flat);
-    m_preview = flat;
+    m_preview = cytoscanPreviewListing(std::move(head));
     m_selectedPath = path;
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/framework/Ui.h"
 #include "platform/ftp/FtpClient.h"
+#include "video/CytoscanHeader.h"
 
 class CFtpSettingsDlg : public DialogData {
 public:
@@ -28,7 +29,7 @@ public:
 class CFtpOpenDlg : public DialogData {
 public:
     enum { IDD = 8036 };
-    static constexpr size_t kPreviewBytes = 4095;
+    static constexpr size_t kPreviewBytes = kCytoscanPreviewBytes;
     static constexpr const char* kNoConnection = "No FTP connection.";
 
     // ---- fields: the settings, then what the caller sets

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "KernelTestSupport.h"
+#include "imagecore/RawSamples.h"
 #include "imagecore/ZZimage.h"
 #include "signal/KernelDispatch.h"
 
 namespace {
 
-const char* const kImageKernels[] = {"gaussian", "window mean", "minimum 3x3", "squared differences",
-                                     "apex filter"};
+const char* const kImageKernels[] = {"gaussian",    "window mean", "minimum 3x3", "squared differences",
+                                     "apex filter", "raw samples"};
 
 // A result of one kernel as numbers, computed from inputs of its own.
 struct Case {
@@ -67,6 +68,15 @@ const Case kCases[] = {
          for (int32_t x : {0, 3, 17})
              sums.push_back(a.ssdROI(&b, CRect(20, 5, 250, 140), x, x / 2, nullptr));
          return sums;
+     }},
+    {"raw samples",
+     [] {
+         std::vector<uint8_t> samples(2 * 1003);
+         for (size_t i = 0; i < samples.size(); ++i)
+             samples[i] = uint8_t(i * 131 + 7);
+         std::vector<uint8_t> bytes(1003);
+         RawSamplesToBytes(samples.data(), bytes.data(), bytes.size());
+         return std::vector<double>(bytes.begin(), bytes.end());
      }},
     {"block match",
      [] {

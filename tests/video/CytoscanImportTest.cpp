@@ -89,6 +89,34 @@ TEST(CytoscanHeaderTest, StemsAndTextOfTheHeaderFile) {
     EXPECT_EQ(readCytoscanHeaderText(dir.file("none.hdr")), std::nullopt);
 }
 
+TEST(CytoscanHeaderTest, ThePreviewListsOnlyTheHeadOfAHeaderFile) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string listing;
+    };
+    const std::string tail = std::string(kCytoscanPreviewBytes, ' ') + "<b>2</b>";
+    const Case cases[] = {
+        {"listed", "?><a>1</a>", "\r\na=1\r\n"},
+        {"no declaration", "<a>1</a>", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cytoscanHeaderPreview(dir.write("h.hdr", c.text)), std::optional<std::string>(c.listing))
+            << c.name;
+    // Only the head is read: an element past it is not listed.
+    const std::optional<std::string> head = cytoscanHeaderPreview(dir.write("t.hdr", "?><a>1</a>" + tail));
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->find("\r\na=1"), 0u);
+    EXPECT_EQ(head->find("b=2"), std::string::npos);
+    EXPECT_LE(head->size(), kCytoscanPreviewBytes + 4);
+    // Line feeds are blanks, as the header is read for the import.
+    const std::optional<std::string> lines = cytoscanHeaderPreview(dir.write("l.hdr", "?><a>1\n2</a>"));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_NE(lines->find("a=1 2"), std::string::npos) << *lines;
+    EXPECT_EQ(cytoscanHeaderPreview(dir.file("none.hdr")), std::nullopt);
+}
+
 TEST_F(CytoscanImportTest, AHeaderAndItsRawFileBecomeTheMovie) {
     // 320 x 240 without a frame count and 1 536 000 bytes: ten frames.
     dir.write("rec.raw", raw(320, 240, 10));
@@ -204,6 +232,11 @@ TEST_F(CytoscanImportTest, CancelledChoicesAndTheHeaderExtensionFromTheSettings)
     script.answerDialog<COpenCytoscanDlg>([](COpenCytoscanDlg&) {});
     doc->OpenCytoscanFile();
     EXPECT_EQ(script.openFileSpecs.back().filter, "cytoscan files (*.xml)|*.xml||");
+    // The dialog previews the header under the cursor.
+    ASSERT_TRUE(script.openFileSpecs.back().preview);
+    TempDir dir;
+    EXPECT_EQ(script.openFileSpecs.back().preview(dir.write("p.xml", "?><a>1</a>")),
+              std::optional<std::string>("\r\na=1\r\n"));
     EXPECT_TRUE(videoTemplate.documents().empty());
 }
 

@@ -3,6 +3,7 @@
 // installs the Qt implementation; tests install a scripted double.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ struct FileDialogSpec {
     std::string initialPath; // folder or file
     bool multiSelect = false;
     bool overwritePrompt = true;
+    // When set, a read-only pane beside the file list shows the text this gives for the
+    // file under the cursor; none leaves the pane as it was.
+    std::function<std::optional<std::string>(const std::string& path)> preview;
 };
 
 class Progress {

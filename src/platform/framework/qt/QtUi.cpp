@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPageSetupDialog>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -124,6 +126,28 @@ int runNewTypeDialog(CNewTypeDlgData& data, QWidget* parent) {
     return IDOK;
 }
 
+} // namespace
+
+void QtUi::attachFilePreview(QFileDialog& dialog,
+                             std::function<std::optional<std::string>(const std::string&)> preview) {
+    // The pane needs the dialog's own widgets: the platform's dialog has no room for it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) return;
+    auto* pane = new QPlainTextEdit(&dialog);
+    pane->setObjectName(QStringLiteral("preview"));
+    pane->setReadOnly(true);
+    pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, pane, [pane, preview](const QString& path) {
+        if (path.isEmpty()) return;
+        if (const std::optional<std::string> text = preview(path.toStdString()))
+            pane->setPlainText(QString::fromStdString(*text));
+    });
+}
+
+namespace {
+
 std::optional<QStringList> runFileDialog(const FileDialogSpec& spec, QFileDialog::AcceptMode mode,
                                          QFileDialog::FileMode fileMode, const std::string& defaultTitle) {
     QFileDialog dialog(QtUi::dialogParent(), qs(spec.title.empty() ? defaultTitle : spec.title));
@@ -138,6 +162,7 @@ std::optional<QStringList> runFileDialog(const FileDialogSpec& spec, QFileDialog
     if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
     if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (spec.preview) QtUi::attachFilePreview(dialog, spec.preview);
     if (!spec.initialPath.empty()) {
         const QFileInfo initial(qs(spec.initialPath));
         if (initial.isDir()) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 
@@ -12,6 +13,7 @@
 
 #include "platform/framework/Ui.h"
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -62,6 +64,10 @@ public:
     // The parent for dialogs: the active modal dialog, else the active window,
     // else the main window.
     static QWidget* dialogParent();
+    // Adds a read-only pane beside the file list showing preview's text for the file under
+    // the cursor (FileDialogSpec::preview).
+    static void attachFilePreview(QFileDialog& dialog,
+                                  std::function<std::optional<std::string>(const std::string&)> preview);
 
 private:
     int m_waitDepth = 0;

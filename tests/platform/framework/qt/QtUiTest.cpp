@@ -1,9 +1,17 @@
 // The Qt Ui: file filters, message boxes, dialog dispatch, clipboard, wait
 // cursor and progress window.
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -193,6 +201,57 @@ TEST(QtUiProgress, StopButtonIsReportedAndTheWindowGoesWithTheObject) {
     EXPECT_TRUE(progress->Stopped());
     progress.reset();
     EXPECT_EQ(openProgressDialog(), nullptr);
+}
+
+// Opens the file dialog of spec and hands it to look before cancelling it.
+void whileFileDialogOpen(const FileDialogSpec& spec, const std::function<void(QFileDialog&)>& look) {
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        look(*dialog);
+        looked = true;
+        dialog->reject();
+    });
+    QtUi qtUi;
+    EXPECT_EQ(qtUi.OpenFile(spec), std::nullopt);
+    EXPECT_TRUE(looked) << "no file dialog came up";
+}
+
+TEST(QtUiFileDialog, ThePreviewPaneShowsTheTextOfTheFileUnderTheCursor) {
+    FileDialogSpec spec;
+    spec.initialPath = QDir::tempPath().toStdString();
+    std::vector<std::string> asked;
+    spec.preview = [&](const std::string& path) -> std::optional<std::string> {
+        asked.push_back(path);
+        if (path == "/d/a.hdr") return "a=1";
+        if (path == "/d/b.hdr") return "b=2";
+        return std::nullopt; // unreadable
+    };
+    whileFileDialogOpen(spec, [&](QFileDialog& dialog) {
+        auto* pane = dialog.findChild<QPlainTextEdit*>(QStringLiteral("preview"));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isReadOnly());
+        struct Step {
+            const char* path;
+            const char* shown;
+        };
+        // An unreadable file and no file at all keep what the pane showed.
+        for (const Step step : {Step{"/d/a.hdr", "a=1"}, Step{"/d/none.hdr", "a=1"}, Step{"", "a=1"},
+                                Step{"/d/b.hdr", "b=2"}}) {
+            emit dialog.currentChanged(QString::fromUtf8(step.path));
+            EXPECT_EQ(pane->toPlainText().toStdString(), step.shown) << step.path;
+        }
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"/d/a.hdr", "/d/none.hdr", "/d/b.hdr"}));
+}
+
+TEST(QtUiFileDialog, NoPreviewAsksForNoPane) {
+    FileDialogSpec spec;
+    spec.initialPath = QDir::tempPath().toStdString();
+    whileFileDialogOpen(spec, [](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QPlainTextEdit*>(QStringLiteral("preview")), nullptr);
+    });
 }
 
 } // namespace
