@@ -50,15 +50,19 @@ std::vector<SlopeSegment> correlationSlopes(const CorrelationSlopesInput& in) {
         const double r = in.correlation[i];
         if (!(r * 0.001 > in.coeflimit)) break;
         const double t = in.time[i];
+        // Reversed flow has a negative velocity and draws a falling segment.
         const double s = in.velocity[i] * in.velocityScale;
         if (s == 0) {
             out.push_back({t - 0.1, H / 2, t + 0.1, H / 2});
-        } else if (s <= H / 2) {
+        } else if (std::abs(s) <= H / 2) {
             const double d = in.rowInterval * in.peakWindow;
             out.push_back({t - d / 2, (H - d * s) / 2, t + d / 2, (d * s + H) / 2});
         } else {
-            const double d = H / s;
-            out.push_back({t - d / 2, 0.0, t + d / 2, H});
+            const double d = H / std::abs(s);
+            if (s > 0)
+                out.push_back({t - d / 2, 0.0, t + d / 2, H});
+            else
+                out.push_back({t - d / 2, H, t + d / 2, 0.0});
         }
         // The peak's neighbourhood around the ring, the peak itself always included, so
         // the next search finds another peak.

@@ -185,7 +185,10 @@ void ZlineScanBaseDoc::CorrelationToSlopes() {
     for (uint32_t i = 0; i < in.time.size(); ++i)
         in.time[i] = correlation->timeAt(i);
     in.velocityScale = cbv->yScale;
-    in.lineLength = scanTrace->yScale * 2 * correllogram->data->width;
+    // The one-line correllogram holds shifts up to w - 1 either way of its zero column
+    // (w = half the line's points), so the line is 2 w points long.
+    const int32_t w = linescan::ZeroShiftColumn(int32_t(correllogram->data->width)) + 1;
+    in.lineLength = scanTrace->yScale * 2 * w;
     in.rowInterval = correllogram->sampleInterval;
     in.peakWindow = correlpeakwindow;
     in.coeflimit = coeflimit;

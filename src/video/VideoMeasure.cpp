@@ -274,7 +274,7 @@ LineVelocity bandVelocity(const LineScanBand& band, double rowInterval, double u
     C2DTrace scan(12, rows, uint16_t(band.points));
     std::unique_ptr<C2DTrace> wide;
     if (band.lineWidth > 1) wide = std::make_unique<C2DTrace>(12, rows, uint16_t(w));
-    C2DTrace correllogram(12, rows, uint16_t(band.points / 2));
+    C2DTrace correllogram(12, rows, uint16_t(linescan::OneLineCorrellogramWidth(band.points)));
     ZZTrace correlation(8, rows), cbv(8, rows), cbvUncut(8, rows);
     LineScanTraces t;
     LineScanCorrelationParams p;
@@ -307,15 +307,16 @@ LineVelocity bandVelocity(const LineScanBand& band, double rowInterval, double u
     double sum = 0.0, r = 0.0;
     int32_t accepted = 0;
     for (uint32_t j = 0; j < rows; ++j) {
+        // Reversed flow is accepted with its negative sign; only the rejection mark is no row.
         const double v = cbv.data->getValue(j);
-        if (!measured(v)) continue;
+        if (v == linescan::kRejectedVelocity || !std::isfinite(v)) continue;
         sum += v;
         r += correlation.data->getValue(j) / 1000.0;
         ++accepted;
     }
     out.percentGood = 100.0 * accepted / band.rows;
     if (accepted > 0) {
-        out.velocity = sum / accepted * unitsPerPoint;
+        out.velocity = linescan::StoredVelocity(sum / accepted * unitsPerPoint);
         out.correlation = r / accepted;
     }
     return out;

@@ -145,6 +145,20 @@ TEST(CorrelationSlopes, PeaksAboveTheLimitBecomeSegmentsThroughTheLineCentre) {
     // The slope of the first is its velocity.
     EXPECT_NEAR(SlopeVelocity(got[0]), 2.0, 1e-9);
 
+    // Reversed flow gives the mirrored segments, falling across the line.
+    CorrelationSlopesInput back = in;
+    back.velocity[3] = -4, back.velocity[12] = -200;
+    const std::vector<SlopeSegment> mirrored = correlationSlopes(back);
+    ASSERT_EQ(mirrored.size(), 3u);
+    for (size_t k : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(k);
+        EXPECT_DOUBLE_EQ(mirrored[k].x1, expected[k].x1);
+        EXPECT_DOUBLE_EQ(mirrored[k].y1, expected[k].y2);
+        EXPECT_DOUBLE_EQ(mirrored[k].x2, expected[k].x2);
+        EXPECT_DOUBLE_EQ(mirrored[k].y2, expected[k].y1);
+    }
+    EXPECT_NEAR(SlopeVelocity(mirrored[0]), -2.0, 1e-9);
+
     // A window of 0 still takes each peak once.
     in.peakWindow = 0;
     in.correlation[4] = 0;
@@ -235,11 +249,27 @@ TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {
     doc.PostProcess();
     ASSERT_EQ(doc.segmentCount(), 1);
     EXPECT_EQ(doc.selectedSegment, -1);
-    const SlopeSegment& s = doc.segments.at(0);
-    const double H = 0.5 * 2 * 8, d = 0.1 * 4;
-    EXPECT_DOUBLE_EQ(s.x1, 0.5 - d / 2);
-    EXPECT_DOUBLE_EQ(s.y1, (H - d * 2) / 2);
-    EXPECT_NEAR(SlopeVelocity(s), 2.0, 1e-9);
+    // The segments are drawn across the scan's line: 16 points of 0.5.
+    const double H = 0.5 * 16, d = 0.1 * 4;
+    {
+        const SlopeSegment& s = doc.segments.at(0);
+        EXPECT_DOUBLE_EQ(s.x1, 0.5 - d / 2);
+        EXPECT_DOUBLE_EQ(s.y1, (H - d * 2) / 2);
+        EXPECT_DOUBLE_EQ(s.y2, (H + d * 2) / 2);
+        EXPECT_NEAR(SlopeVelocity(s), 2.0, 1e-9);
+    }
+
+    // Reversed flow falls across the line's centre.
+    setRow(5, -8, 900);
+    doc.PostProcess();
+    ASSERT_EQ(doc.segmentCount(), 1);
+    {
+        const SlopeSegment& s = doc.segments.at(0);
+        EXPECT_DOUBLE_EQ(s.x1, 0.5 - d / 2);
+        EXPECT_DOUBLE_EQ(s.y1, (H + d * 2) / 2);
+        EXPECT_DOUBLE_EQ(s.y2, (H - d * 2) / 2);
+        EXPECT_NEAR(SlopeVelocity(s), -2.0, 1e-9);
+    }
 }
 
 TEST_F(LineScanResults, TheSlopeTableHasARowPerSegmentAndTheirMean) {

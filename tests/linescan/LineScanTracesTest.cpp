@@ -7,6 +7,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/res/commands.h"
+#include "signal/LineScanCorrelation.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -55,9 +56,10 @@ TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
         EXPECT_EQ(doc.scanTrace->data->width, c.points);
         EXPECT_EQ(doc.scanTrace->yGroup, ZlineScanBaseDoc::kScanGroup);
         EXPECT_EQ(doc.scanTrace->data->count, 30u);
-        if (c.points / 2 >= 1) {
+        const int32_t shifts = linescan::OneLineCorrellogramWidth(int32_t(c.points));
+        if (shifts >= 1) {
             ASSERT_NE(doc.correllogram, nullptr);
-            EXPECT_EQ(doc.correllogram->data->width, c.points / 2);
+            EXPECT_EQ(doc.correllogram->data->width, uint32_t(shifts));
         }
         ASSERT_NE(doc.cbv, nullptr);
         EXPECT_EQ(doc.cbv->data->count, 30u);

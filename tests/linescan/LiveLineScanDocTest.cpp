@@ -14,6 +14,7 @@
 #include "linescan/ZlineScanDoc.h"
 #include "platform/framework/Document.h"
 #include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 #include "support/SpaceTimeScan.h"
 #include "support/ZchartDocTestSupport.h"
@@ -126,7 +127,7 @@ TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
         EXPECT_EQ(doc.scanTrace->yUnits, "um");
         EXPECT_EQ(doc.scan2D->data->width, 40u);
         ASSERT_NE(doc.correllogram, nullptr);
-        EXPECT_EQ(doc.correllogram->data->width, 10u);
+        EXPECT_EQ(doc.correllogram->data->width, uint32_t(linescan::OneLineCorrellogramWidth(20)));
     }
 }
 

@@ -313,6 +313,16 @@ TEST(VideoMeasureVelocity, ACellPatternMovingAlongALineGivesItsSpeed) {
     EXPECT_GT(v.correlation, 0.5);
     EXPECT_LE(v.correlation, 1.0);
 
+    // The same pattern moving towards the line's first point: the speed with its sign.
+    LineScanBand reversed = band;
+    for (int j = 0; j < reversed.rows; ++j)
+        for (int k = 0; k < reversed.points; ++k)
+            reversed.values[size_t(j * reversed.points + k)] = uint16_t(pattern[size_t(100 + k + 3 * j)]);
+    const LineVelocity back = bandVelocity(reversed, 1.0 / 25, 0.5);
+    EXPECT_NEAR(back.velocity, -3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
+    EXPECT_GT(back.percentGood, 80.0);
+    EXPECT_GT(back.correlation, 0.5);
+
     LineScanBand still = band;
     for (int j = 0; j < still.rows; ++j)
         for (int k = 0; k < still.points; ++k)
