@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -181,7 +182,9 @@ TEST_F(ReviewCalc, DopplerShiftRefusesARowWidthTheFftCannotTakeAndWritesNothing)
     EXPECT_FALSE(recalculateDopplerShift(doc, {raw, s, 0, 3, 0}).has_value());
     for (uint32_t r = 0; r < 4; ++r)
         EXPECT_EQ(s->data->getValue(r, 5u), 7.0);
-    EXPECT_EQ(recalculateDopplerShift(doc, {new ZZTrace(SAMPLE_S16, 100), bandSpectrum({1}), 0, 0, 0}), 0)
+    const std::unique_ptr<ZZTrace> shortRaw(new ZZTrace(SAMPLE_S16, 100));
+    const std::unique_ptr<C2DTrace> oneRow(bandSpectrum({1}));
+    EXPECT_EQ(recalculateDopplerShift(doc, {shortRaw.get(), oneRow.get(), 0, 0, 0}), 0)
         << "a raw trace shorter than one block";
 }
 
