@@ -1,7 +1,8 @@
 // The flying spot through the video window: its toolbar button shows the one dialog at its
 // place and hides it keeping where the user moved it; Esc destroys the dialog; each frame
 // the view goes to refreshes the grey-level profile, keeps the dialog and the frame's value
-// in step and moves the spot, which the view paints on the line.
+// in step and moves the spot, which the view paints on the line; activating the view shows
+// its frame's value again.
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,10 @@ TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {
     EXPECT_EQ(dlg.data().m_sliderDragging, 0);
     ASSERT_TRUE(frame->SendCommand(ID_STEP_BACK));
     EXPECT_EQ(dlg.data().m_value, 250.0);
+
+    // Coming back to the view shows its frame's value again.
+    video->m_flyingSpot[2] = 77.0;
+    view->OnActivateView(true, view, nullptr);
+    EXPECT_EQ(dlg.data().m_value, 77.0);
+    EXPECT_EQ(dlg.valueBox()->value(), 77.0);
 }
