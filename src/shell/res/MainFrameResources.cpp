@@ -338,14 +338,26 @@ constexpr auto kVideoEdit =
                       item(ID_EDIT_DELETE_NONSELECTED_IMAGES, "Delete nonselected images"),
                   }));
 
+// The measurements along the lines drawn over a sequence, in its Tools after the averages.
+constexpr auto kVideoMeasureTools = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_WIDTH_VS_TIME, "Capillary Width vs. time"),
+    item(ID_VELOCITY_LINE_TOOL, "velocity line tool"),
+    item(ID_CALC_WIDTHS_VELOCITIES, "Calculate all widths and velocities"),
+    item(ID_FCD_TOOL, "FCD tool"),
+    item(ID_FLYING_SPOT, "Flying Spot"),
+    item(ID_CHART_FLYING_SPOT, "Chart flying spot velocities"),
+});
+
 // The sequence's averages in Tools, and its settings after the image ones.
 constexpr auto kVideoViewToolsSettings =
-    joined(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
-                         std::to_array<MenuEntry>({
-                             separator(),
-                             item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
-                             item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
-                         })),
+    joined(insertedAfter(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
+                                       std::to_array<MenuEntry>({
+                                           separator(),
+                                           item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
+                                           item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
+                                       })),
+                         ID_AVERAGE_ALL_IN_FOCUS, kVideoMeasureTools),
            std::to_array<MenuEntry>({
                separator(),
                item(ID_SETTINGS_PLAYBACK_SKIP, "Playback frame skip..."),

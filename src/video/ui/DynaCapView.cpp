@@ -49,6 +49,8 @@ ON_COMMAND(ID_VELOCITY_LINE_TOOL, OnVelocityLineTool)
 ON_COMMAND(ID_FCD_TOOL, OnFcdTool)
 ON_COMMAND(ID_CALC_WIDTHS_VELOCITIES, OnCalcWidthsVelocities)
 ON_COMMAND(ID_CHART_FLYING_SPOT, OnChartFlyingSpot)
+ON_COMMAND(ID_FLYING_SPOT, OnFlyingSpotDlg)
+ON_UPDATE_COMMAND_UI(ID_FLYING_SPOT, OnUpdateFlyingSpotDlg)
 END_MESSAGE_MAP()
 
 namespace {
@@ -153,7 +155,11 @@ void CDynaCapView::setFrameScrollPos(int32_t pos) {
 }
 
 void CDynaCapView::frameChanged(int32_t fields) {
+    UpdateProfile();
     SampleLineScan(fields, -1, 0);
+    SyncFlyingSpot();
+    // The spot moves once for each frame shown, whatever repaints the view.
+    AdvanceFlyingSpot(m_spot, m_doc.m_flyingSpot, flyingSpotFrame());
 }
 
 void CDynaCapView::scrollBarAction(int action) {
@@ -295,18 +301,23 @@ void CDynaCapView::DrawImage(QPainter& painter, const QRect& exposed) {
     painter.restore();
 }
 
+void CDynaCapView::paintInImagePixels(QPainter& painter, bool printing) {
+    // A printed page is laid out in image pixels already.
+    if (printing) return;
+    CPoint origin;
+    GetScrollOrigin(&origin);
+    const double zoom = mapping().zoom();
+    painter.setTransform(QTransform().scale(zoom, zoom).translate(-origin.x, -origin.y));
+}
+
 void CDynaCapView::DrawOverlays(QPainter& painter, bool printing) {
     ZBasicView::DrawOverlays(painter, printing);
+    drawFlyingSpot(painter, printing);
     std::vector<CPoint> trail;
     CRect outline;
     if (m_logic.OffsetTrail(&trail, &outline)) {
         painter.save();
-        if (!printing) {
-            CPoint origin;
-            GetScrollOrigin(&origin);
-            const double zoom = mapping().zoom();
-            painter.setTransform(QTransform().scale(zoom, zoom).translate(-origin.x, -origin.y));
-        }
+        paintInImagePixels(painter, printing);
         painter.setPen(QPen(toQColor(kTrailColour), 0));
         painter.setBrush(Qt::NoBrush);
         QPolygon path;

@@ -13,6 +13,7 @@
 #include "shell/ResultDoc.h"
 #include "video/DynaCapDoc.h"
 #include "video/DynaCapViewLogic.h"
+#include "video/FlyingSpot.h"
 #include "video/VideoTools.h"
 
 class CDynaCapDoc;
@@ -35,6 +36,7 @@ public:
     void RedrawNow() override { repaint(); }
     void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
     void OnDraw(QPainter& painter, bool printing) override;
+    void OnActivateView(bool activate, CView* activateView, CView* deactiveView) override;
     void DrawImage(QPainter& painter, const QRect& exposed) override;
     void DrawOverlays(QPainter& painter, bool printing) override;
     void OnTimer(unsigned id) override;
@@ -77,6 +79,13 @@ public:
     void OnFcdTool();
     void OnCalcWidthsVelocities();
     void OnChartFlyingSpot();
+    // The flying spot (DynaCapView_spot.cpp): its dialog shown or hidden with the spot, the
+    // document's values made ready, and the dialog and the frame's value kept in step.
+    void OnFlyingSpotDlg();
+    void OnUpdateFlyingSpotDlg(CCmdUI* cmd);
+    void PrepareFlyingSpot();
+    void SyncFlyingSpot();
+    const FlyingSpotTool& flyingSpot() const { return m_spot; }
     VideoCalcMode calcMode() const { return m_calcMode; }
     const CResultRecord& lineResult() const { return m_lineResult; }
 
@@ -119,4 +128,9 @@ private:
     CResultRecord m_lineResult; // the row of the line being measured
     // The tool commands' common start: Esc, frame 0, no lines picked, list and tool chosen.
     void startMeasuringTool(int32_t list, VideoCalcMode mode, int32_t tool);
+    FlyingSpotTool m_spot;
+    FlyingSpotFrame flyingSpotFrame();
+    void drawFlyingSpot(QPainter& painter, bool printing);
+    // The painter draws in image pixels from here on.
+    void paintInImagePixels(QPainter& painter, bool printing);
 };

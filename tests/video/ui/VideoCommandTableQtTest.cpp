@@ -1,13 +1,15 @@
 // The video window's command table as the program registers and routes it: every sequence
-// command is reachable from the video window's menu bar, its keys or the command pop-up,
-// and reaches a handler of the video document through the main window's routing; the Edit
-// commands reach the sequence, not only the frame on screen. Then each family once through
-// the real view.
+// command is reachable from the video window's menu bar, its keys, the command pop-up or
+// the sequence toolbar, and reaches a handler of the video document through the main window's routing; the
+// Edit commands reach the sequence, not only the frame on screen. Then each family once through the real
+// view.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "imagedoc/ProcessDlgs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Resources.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
@@ -40,7 +43,7 @@ constexpr const char* kVideoDocString =
     "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 constexpr const char* kChartDocString = "\nChart\nChart\nCharts (*.zz1)\n.zz1\nVantrel.Chart\nVantrel Chart";
 
-enum class Way { menu, key, commandMenu };
+enum class Way { menu, key, commandMenu, toolbar };
 struct Road {
     Way way;
     const char* where;
@@ -92,6 +95,12 @@ const std::vector<VideoCommand>& videoCommands() {
         {33009, {{Way::commandMenu, "Command menu/Processing/Speed by rms"}}},
         {32872, {{Way::key, "Ctrl+F"}}},
         {32874, {{Way::commandMenu, "Command menu/Focus check video"}}},
+        {32796, {{Way::menu, "Tools/Capillary Width vs. time"}}},
+        {4339, {{Way::menu, "Tools/velocity line tool"}}},
+        {4041, {{Way::menu, "Tools/Calculate all widths and velocities"}}},
+        {4106, {{Way::menu, "Tools/FCD tool"}}},
+        {32873, {{Way::menu, "Tools/Flying Spot"}, {Way::toolbar, "Flying Spot"}}},
+        {32799, {{Way::menu, "Tools/Chart flying spot velocities"}}},
         {32948, {{Way::menu, "Settings/Playback frame skip..."}}},
         {32832, {{Way::menu, "Settings/Directories..."}}},
         {32804, {{Way::menu, "Settings/compress video output"}}},
@@ -204,6 +213,18 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
             case Way::commandMenu:
                 where = &popup;
                 break;
+            case Way::toolbar: {
+                // The sequence toolbar's button, by its tooltip.
+                const std::optional<ToolbarGroup> group = toolbarGroup(IDB_TOOLBAR_DYNAMIC);
+                ASSERT_TRUE(group.has_value());
+                const auto& buttons = group->buttons;
+                auto b = std::find_if(buttons.begin(), buttons.end(), [&](const ToolbarButton& t) {
+                    return t.tooltip != nullptr && std::string(t.tooltip) == r.where;
+                });
+                ASSERT_NE(b, buttons.end()) << "no button " << r.where;
+                EXPECT_EQ(b->id, c.id) << "button " << r.where;
+                continue;
+            }
             case Way::key: {
                 auto it = keys.find(keyText(r.where));
                 ASSERT_NE(it, keys.end()) << "no key " << r.where;

@@ -1,0 +1,103 @@
+#include "video/ui/FlyingSpotDlgQt.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
+
+CFlyingSpotDlgQt* theFlyingSpotDlg = nullptr;
+
+namespace {
+// Speeds the spot can be given, units/s either way.
+constexpr double kValueLimit = 1e9;
+} // namespace
+
+CFlyingSpotDlgQt::CFlyingSpotDlgQt(QWidget* parent) : QDialog(parent) {
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // It shows beside the video, which keeps the keys.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(QStringLiteral("Flying Spot"));
+    setObjectName(QStringLiteral("FlyingSpot"));
+
+    m_slider = new QSlider(Qt::Vertical, this);
+    m_slider->setObjectName(QStringLiteral("slider"));
+    // Position 0 at the top stands for the maximum.
+    m_slider->setInvertedAppearance(true);
+    m_slider->setInvertedControls(true);
+    m_slider->setTickPosition(QSlider::TicksRight);
+    m_maximum = new QSpinBox(this);
+    m_maximum->setObjectName(QStringLiteral("maximum"));
+    m_maximum->setRange(0, INT32_MAX);
+    m_value = new QDoubleSpinBox(this);
+    m_value->setObjectName(QStringLiteral("value"));
+    m_value->setRange(-kValueLimit, kValueLimit);
+    m_value->setDecimals(3);
+
+    auto* edits = new QFormLayout;
+    edits->addRow(m_maximum);
+    edits->addRow(QStringLiteral("FS"), m_value);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_slider);
+    layout->addLayout(edits);
+
+    connect(m_maximum, &QSpinBox::valueChanged, this, [this](int maximum) {
+        m_data.OnMaximumEdited(maximum, m_value->value());
+        showFields();
+    });
+    connect(m_value, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        m_data.OnValueEdited(m_maximum->value(), value);
+        showFields();
+    });
+    connect(m_slider, &QSlider::valueChanged, this, [this](int position) {
+        m_data.OnSliderMoved(position);
+        showFields();
+    });
+    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_data.OnThumbTrack(); });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] { m_data.OnEndScroll(); });
+
+    const FlyingSpotDlgPlace place = loadFlyingSpotDlgPlace();
+    move(place.left, place.top);
+    showFields();
+    if (theFlyingSpotDlg == nullptr) theFlyingSpotDlg = this;
+}
+
+CFlyingSpotDlgQt::~CFlyingSpotDlgQt() {
+    release();
+}
+
+void CFlyingSpotDlgQt::showFields() {
+    const QSignalBlocker quietSlider(m_slider);
+    const QSignalBlocker quietMaximum(m_maximum);
+    const QSignalBlocker quietValue(m_value);
+    m_maximum->setValue(m_data.m_maximum);
+    m_value->setValue(m_data.m_value);
+    m_slider->setRange(0, std::max(m_data.m_maximum, 0));
+    m_slider->setTickInterval(m_data.TickFrequency());
+    m_slider->setTickPosition(m_data.TickFrequency() > 0 ? QSlider::TicksRight : QSlider::NoTicks);
+    m_slider->setPageStep(std::max(m_data.TickFrequency(), 1));
+    // While the thumb is held it stays under the pointer.
+    if (!m_slider->isSliderDown()) m_slider->setValue(m_data.SliderPosition());
+}
+
+// Esc destroys the window as its close box does, instead of only hiding it.
+void CFlyingSpotDlgQt::reject() {
+    release();
+    QDialog::reject();
+    deleteLater();
+}
+
+void CFlyingSpotDlgQt::closeEvent(QCloseEvent* event) {
+    release();
+    QDialog::closeEvent(event);
+}
+
+// A closed window waits for the event loop to delete it; the next command must not find it.
+void CFlyingSpotDlgQt::release() {
+    if (theFlyingSpotDlg == this) theFlyingSpotDlg = nullptr;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The modeless window of the flying-spot dialog over CFlyingSpotDlg. At most one exists for
+// the program: theFlyingSpotDlg holds it while its window lives and is cleared as it goes.
+// The close box and Esc destroy it; the next Flying Spot command makes a new one.
+
+#include <QDialog>
+
+#include "video/FlyingSpot.h"
+
+class QDoubleSpinBox;
+class QSlider;
+class QSpinBox;
+
+class CFlyingSpotDlgQt : public QDialog {
+public:
+    // The window at the "fspotdlg" place, not yet shown; parent only keeps it above the
+    // program's window and goes with it.
+    explicit CFlyingSpotDlgQt(QWidget* parent = nullptr);
+    ~CFlyingSpotDlgQt() override;
+
+    CFlyingSpotDlg& data() { return m_data; }
+    // The fields into the edits, and the slider's range, ticks and thumb from them.
+    void showFields();
+
+    QSlider* slider() const { return m_slider; }
+    QSpinBox* maximumBox() const { return m_maximum; }
+    QDoubleSpinBox* valueBox() const { return m_value; }
+
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void release();
+
+    CFlyingSpotDlg m_data;
+    QSlider* m_slider = nullptr;       // 4170
+    QSpinBox* m_maximum = nullptr;     // 4192
+    QDoubleSpinBox* m_value = nullptr; // 4403 "FS"
+};
+
+// The one flying-spot dialog while its window exists, else null.
+extern CFlyingSpotDlgQt* theFlyingSpotDlg;
