@@ -16,7 +16,9 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/MouseTool.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
+#include "linescan/ui/LiveLineScanView.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/ResultDoc.h"
@@ -24,6 +26,7 @@
 #include "shell/ResultPromptDlg.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "signal/ZZTrace.h"
 #include "support/DimTestSupport.h"
 #include "support/LineScanWindowFixture.h"
 #include "support/QtEventLoop.h"
@@ -181,6 +184,22 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     ASSERT_NE(theMeasurementResults, nullptr);
     EXPECT_EQ(theMeasurementResults->RowCount(), 0);
 
+    // The user marks rows of the scan's window; Calculate takes that part for the same line.
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->views().empty());
+    auto* window = dynamic_cast<LiveLineScanView*>(scan->views().front());
+    ASSERT_NE(window, nullptr);
+    window->logic().SetSelection(10, 30);
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(window->VelocitySelection(scan->cbv, &first, &last));
+    CResultRecord part;
+    fillVelocityRecord(*scan->cbv, scan->correlation, first, last, scan->coeflimit, part);
+    CResultRecord whole;
+    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->coeflimit, whole);
+    ASSERT_GT(part.m_values[5], 0.0);
+    EXPECT_NE(part.m_values[5], whole.m_values[5]) << "the part is not the whole scan";
+
     answerVelocity(IDOK);
     view->ActivateFrame();
     processFor(0);
@@ -189,6 +208,8 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     EXPECT_EQ(prompts[1].rfind("line 1 velocity = ", 0), 0u);
     ASSERT_EQ(theMeasurementResults->RowCount(), 1);
     EXPECT_NEAR(cell(0, kVelocityPos), speeds[0], 0.05 * speeds[0]);
+    EXPECT_NEAR(cell(0, kVelocityPos), part.m_values[2], 0.5);
+    EXPECT_NEAR(cell(0, kGoodPos), part.m_values[5], 0.05);
     EXPECT_FALSE(view->calculationRunning());
     EXPECT_EQ(view->calcMode(), VideoCalcMode::running);
 }
