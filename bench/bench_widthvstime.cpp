@@ -1,7 +1,7 @@
 // Width versus time on a sequence of 300 frames (640 x 480 grey) with 5 lines across
 // drawn vessels: every line sampled and measured in every frame, as Tools > Capillary
 // Width vs. time does it. Beside it, the same lines' bands over the frames and their
-// velocities, as Calculate CBV does it.
+// velocities through the live line scan, as Calculate CBV does it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,10 @@
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
+#include "linescan/ZlineScanDoc.h"
+#include "shell/ResultDoc.h"
 #include "video/DynaCapDoc.h"
+#include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
 
 namespace {
@@ -21,11 +24,14 @@ constexpr int kWidth = 640, kHeight = 480, kFrames = 300, kLines = 5;
 // Five vertical vessels 9 px wide at x = 60, 180, ...; cells (dark spots) move down them.
 struct Sequence {
     CDynaCapDoc doc;
+    ZlineScanDoc scan; // the live line scan the velocities go through
     std::vector<std::unique_ptr<CDimLine>> across, along;
 
     Sequence() {
         doc.m_bAutoDelete = false;
         doc.OnNewDocument();
+        scan.m_bAutoDelete = false;
+        scan.OnNewDocument();
         CZZMovie& movie = *doc.Movie();
         movie.Record(kFrames, "", 0, 0, 0, kWidth, kHeight, false);
         CZZimage frame(kWidth, kHeight, -1, 0, ZZ_GREY);
@@ -84,8 +90,12 @@ void BM_VelocityPerLine300Frames5Lines(benchmark::State& state) {
     for (auto _ : state) {
         const auto bands = lineScanBands(s.doc, lines, FrameSpan{0, kFrames}, 1.0);
         double sum = 0.0;
-        for (const LineScanBand& b : bands)
-            sum += bandVelocity(b, 1.0 / 30, 1.0).velocity;
+        RecordedScan p;
+        p.frameSeconds = 1.0 / 30;
+        for (const LineScanBand& b : bands) {
+            CResultRecord record;
+            if (scanRecordedBand(s.scan, b, p, record)) sum += lineVelocityOf(record).velocity;
+        }
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "shell/ResultDoc.h"
+#include "signal/LineScanCorrelation.h"
+#include "signal/ZZTrace.h"
 
 CbvLimitBins cbvLimitBins(const CbvLimitInput& in) {
     constexpr int K = CbvLimitBins::kBins;
@@ -92,4 +94,49 @@ double meanSlopeVelocity(const SlopeSegmentTable& table) {
         ++n;
     }
     return n > 0 ? sum / n : kNoValue;
+}
+
+void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int first, int last, double coeflimit,
+                        CResultRecord& record) {
+    record.m_text3 = cbv.yUnits;
+    record.m_values.resize(7, 0.0);
+    for (size_t k = 2; k < 7; ++k)
+        record.m_values[k] = 0.0;
+    const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
+    if (count > 0 && first >= 0 && uint32_t(first) < count) {
+        const bool whole = last < 0 || uint32_t(last) >= count || last == first;
+        const uint32_t visited = whole ? count : uint32_t((int64_t(last) + count - first) % count);
+        double sum = 0.0, max = 0.0, min = 0.0;
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < visited; ++i) {
+            const double v = cbv.data->getValue((uint32_t(first) + i) % count);
+            if (v == linescan::kRejectedVelocity || !std::isfinite(v)) continue;
+            max = used == 0 ? v : std::max(max, v);
+            min = used == 0 ? v : std::min(min, v);
+            sum += v;
+            ++used;
+        }
+        if (used > 0) {
+            const double a = cbv.yScale, b = cbv.yOffset;
+            record.m_values[2] = a * sum / used + b;
+            record.m_values[3] = a * max + b;
+            record.m_values[4] = a * min + b;
+            record.m_values[5] = 100.0 * used / visited;
+            record.m_values[6] = a * sum + b;
+        }
+    }
+    double r = 0.0;
+    if (correlation != nullptr && correlation->data != nullptr && correlation->yScale != 0.0) {
+        const double limit = coeflimit / correlation->yScale;
+        double sum = 0.0;
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < correlation->data->count; ++i) {
+            const double c = correlation->data->getValue(i);
+            if (!(c >= limit)) continue;
+            sum += c;
+            ++used;
+        }
+        if (used > 0) r = correlation->yScale * sum / used + correlation->yOffset;
+    }
+    record.m_values.push_back(r);
 }

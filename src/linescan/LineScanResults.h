@@ -10,6 +10,7 @@
 #include "linescan/SlopeSegments.h"
 
 class CResultRecord;
+class ZZTrace;
 
 // A value the results show as an empty cell.
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
@@ -51,3 +52,14 @@ std::vector<SlopeSegment> correlationSlopes(const CorrelationSlopesInput& in);
 void fillSlopeValues(int index, const SlopeSegment& s, CResultRecord& record);
 // The mean of the velocities that are values; no value when there is none.
 double meanSlopeVelocity(const SlopeSegmentTable& table);
+
+// ---- the velocity a video line's row takes
+// The record of a velocity selection: text 3 the velocity's units; values 2..6 the mean,
+// maximum, minimum, share of rows accepted (%) and sum of the accepted velocities over
+// [first, last) of cbv in ring order (first = last: the whole ring), y-scaled; then one
+// value more, the mean correlation (x 0.001) of the rows of the whole correlation ring at
+// or above coeflimit. A rejected row is never a velocity, however many come in a row, so
+// the chart's artifact filter (which lets every third rejection through) is not used.
+// Without an accepted row values 2..6 are 0.
+void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int first, int last, double coeflimit,
+                        CResultRecord& record);

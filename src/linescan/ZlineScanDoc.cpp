@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "linescan/LineScanResults.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/StringTable.h"
@@ -11,6 +12,7 @@
 #include "platform/framework/WindowPlacement.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/InputDlg.h"
+#include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
@@ -262,7 +264,33 @@ void ZlineScanDoc::commitTwoLines() {
 }
 
 // ---------------------------------------------------------------------------
-// Velocity of the committed row
+// What the video measurements ask
+
+void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
+    if (record == nullptr) return;
+    if (dohough) {
+        SlopeSummary(record);
+        return;
+    }
+    if (cbv == nullptr || cbv->data == nullptr) return;
+    CWaitCursor wait;
+    int32_t first = int32_t(cbv->head), last = int32_t(cbv->head);
+    if (ILineScanMonitorView* view = firstMonitorView()) {
+        int32_t from = 0, to = 0;
+        if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
+    }
+    fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
+}
+
+void ZlineScanDoc::ClearScan() {
+    ClearTraces(false);
+    for (ZZTrace* t : {cbv, cbvUncut})
+        if (t != nullptr && t->data != nullptr) t->data->fill(linescan::kRejectedVelocity);
+}
+
+double ZlineScanDoc::fieldIntervalForRows(double rowSeconds) const {
+    return rowSeconds / (double(std::max(sampleperiod, 1)) * (useinterlace ? 1.0 : 2.0));
+}
 
 // ---------------------------------------------------------------------------
 // Monitoring and the window

@@ -13,7 +13,9 @@
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"
 
+class CResultRecord;
 class CView;
+class ZZTrace;
 
 // What the document asks of the chart view that shows the live scan.
 class ILineScanMonitorView {
@@ -24,6 +26,9 @@ public:
     virtual void StopMonitor() = 0;
     // Scrolls by the time one commit added.
     virtual void AdvanceLiveScroll(double seconds) = 0;
+    // The part of trace the user marked, [first, last) in ring order; false when the view
+    // shows no such part (the velocity result then takes the whole ring).
+    virtual bool VelocitySelection(ZZTrace*, int32_t*, int32_t*) { return false; }
 };
 
 // Section "linescan": what the live scan keeps between runs.
@@ -65,6 +70,18 @@ public:
     void markUnmodified() override { SetModifiedFlag(false); }
     void setScanRows(int rows) override { SetNoPtsToSample(rows); }
 
+    // ---- what the video measurements ask of the scan
+    // The velocity of the scan as a video line's row takes it: with the Hough method the
+    // slope segments' summary, else the velocity record of the part the first view marks
+    // (the whole ring without one), see fillVelocityRecord.
+    void ShowVelocityResult(CResultRecord* record);
+    // Every trace emptied before a new line is scanned; a row no field reaches is no
+    // velocity of 0 but a rejected one.
+    void ClearScan();
+    // The field interval that makes each row of a scan last rowSeconds, whatever the
+    // sample period and the interlace switch (a recorded frame is one row).
+    double fieldIntervalForRows(double rowSeconds) const;
+
     // ---- commands
     void OnSetSampleRate();
     void OnSubtractScans();
@@ -92,3 +109,8 @@ private:
     void commitTwoLines();
     void saveLiveSettings() const;
 };
+
+// theLinescanDoc as the document it is; null while there is none.
+inline ZlineScanDoc* liveLineScanDoc() {
+    return dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+}

@@ -230,8 +230,6 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The velocity a line's band shows, in calibrated units a second.
-    LineVelocity lineVelocity(const LineScanBand& band, const CDim& line) const;
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
     void SequenceWindowFilter(bool highPass);

@@ -10,6 +10,7 @@
 #include "charts/ZchartDoc.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
+#include "linescan/ZlineScanDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
@@ -19,6 +20,7 @@
 #include "shell/TemplateTable.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
+#include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
 
 namespace {
@@ -68,11 +70,15 @@ void CDynaCapDoc::OnCalculateCbv() {
             theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
                                               velocityResultColumns().data());
     }
+    if (liveLineScanDoc() == nullptr && theLinescanTemplate != nullptr)
+        theLinescanTemplate->OpenDocumentFile(std::string());
+    ZlineScanDoc* scan = liveLineScanDoc();
     CDimList& list = CurrentList();
-    if (list.IsEmpty()) return;
+    if (scan == nullptr || list.IsEmpty()) return;
 
     const FrameSpan span =
         velocityFrames(m_firstSelected, m_lastSelected, m_movie->frameCount(), m_frameCount);
+    scan->SetNoPtsToSample(span.count);
     double magx = 1.0, magy = 1.0;
     GetCalibration(&magx, &magy);
     const double aspect = magy > 0.0 ? magx / magy : 1.0;
@@ -83,10 +89,20 @@ void CDynaCapDoc::OnCalculateCbv() {
         bands = lineScanBands(*this, lines, span, aspect);
     }
 
+    RecordedScan recorded;
+    recorded.view = views().empty() ? nullptr : views().front();
+    recorded.frameSeconds = 1.0 / m_fps;
+    recorded.unitsPerPoint = magx;
+    recorded.units = units;
     std::vector<CResultRecord> rows;
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         CDim& line = *list.GetAt(i);
-        const LineVelocity v = lineVelocity(bands[size_t(i)], line);
+        recorded.name = title + " line" + std::to_string(i + 1);
+        CResultRecord reading;
+        // A band the scan refuses (another view owns it, two lines) has no velocity.
+        const LineVelocity v = scanRecordedBand(*scan, bands[size_t(i)], recorded, reading)
+                                   ? lineVelocityOf(reading)
+                                   : LineVelocity{};
         CResultRecord row = velocityLineRecord(title, units);
         row.m_values[vvLine] = i + 1;
         row.m_values[vvLength] = line.GetLength(magx, magy);
@@ -98,7 +114,7 @@ void CDynaCapDoc::OnCalculateCbv() {
         acceptVelocity(row, v.velocity, v.correlation, v.percentGood);
         char label[64];
         std::snprintf(label, sizeof label, "%.1f ", v.velocity);
-        line.label = label + units + "/s";
+        line.label = label + (reading.m_text3.empty() ? units + "/s" : reading.m_text3);
         SetModifiedFlag();
         if (theMeasurementResults != nullptr) theMeasurementResults->AddRow(row);
         rows.push_back(row);
@@ -110,13 +126,4 @@ void CDynaCapDoc::OnCalculateCbv() {
 
 void CDynaCapDoc::OnUpdateCalculateCbv(CCmdUI* cmd) {
     cmd->Enable(!CurrentList().IsEmpty());
-}
-
-LineVelocity CDynaCapDoc::lineVelocity(const LineScanBand& band, const CDim& line) const {
-    // The points of a band are one pixel of the line's length apart.
-    double magx = 1.0, magy = 1.0;
-    GetCalibration(&magx, &magy);
-    const double pixels = line.GetLength(1.0, 1.0);
-    const double unitsPerPoint = pixels > 0.0 ? line.GetLength(magx, magy) / pixels : 0.0;
-    return bandVelocity(band, 1.0 / m_fps, unitsPerPoint);
 }

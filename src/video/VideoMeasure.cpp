@@ -12,10 +12,8 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
 #include "shell/ResultDoc.h"
-#include "signal/C2DTrace.h"
 #include "signal/Cubyte1Vect.h"
 #include "signal/Cubyte2Vect.h"
-#include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 
@@ -31,8 +29,9 @@ const ResultColumnDesc kVelocityColumns[11] = {
 
 constexpr int32_t kDoubles = 8; // the element code of a trace of doubles
 
+// Only the table's own mark is no value: a reversed velocity, and its flow, are negative.
 bool measured(double v) {
-    return std::isfinite(v) && v >= 0.0;
+    return std::isfinite(v) && v != kNotMeasured;
 }
 
 // The area of the frame the movie shows now, where its lines must lie to be read.
@@ -97,10 +96,12 @@ CResultRecord velocitySummaryRecord(const std::string& title, const std::string&
     summary.m_values.assign(kVelocityValues, 0.0);
     double velocity = 0.0, flow = 0.0;
     int32_t velocities = 0, flows = 0;
+    // Lines drawn against the flow carry a negative sign, which says only which way the line
+    // was drawn: the means are of the magnitudes, so opposite lines do not cancel.
     for (const CResultRecord& row : rows) {
         if (row.m_values.size() < kVelocityValues) continue;
-        if (measured(row.m_values[vvVelocity])) velocity += row.m_values[vvVelocity], ++velocities;
-        if (measured(row.m_values[vvFlow])) flow += row.m_values[vvFlow], ++flows;
+        if (measured(row.m_values[vvVelocity])) velocity += std::abs(row.m_values[vvVelocity]), ++velocities;
+        if (measured(row.m_values[vvFlow])) flow += std::abs(row.m_values[vvFlow]), ++flows;
     }
     // A skipped line is no zero: it stays out of the means.
     summary.m_values[vvVelocity] = velocities > 0 ? velocity / velocities : kNotMeasured;
@@ -262,62 +263,4 @@ std::vector<LineScanBand> lineScanBands(CDynaCapDoc& doc, std::span<const CDim* 
         }
     });
     return bands;
-}
-
-LineVelocity bandVelocity(const LineScanBand& band, double rowInterval, double unitsPerPoint) {
-    LineVelocity out;
-    const int32_t w = band.points * band.lineWidth;
-    if (band.rows < 2 || band.points < 4 || !(rowInterval > 0.0) ||
-        band.values.size() < size_t(w) * size_t(band.rows))
-        return out;
-    const auto rows = uint32_t(band.rows);
-    C2DTrace scan(12, rows, uint16_t(band.points));
-    std::unique_ptr<C2DTrace> wide;
-    if (band.lineWidth > 1) wide = std::make_unique<C2DTrace>(12, rows, uint16_t(w));
-    C2DTrace correllogram(12, rows, uint16_t(linescan::OneLineCorrellogramWidth(band.points)));
-    ZZTrace correlation(8, rows), cbv(8, rows), cbvUncut(8, rows);
-    LineScanTraces t;
-    LineScanCorrelationParams p;
-    LineScanCorrelationState s;
-    p.lineWidth = band.lineWidth;
-    t.scanTrace = &scan;
-    t.scan2D = wide ? wide.get() : &scan;
-    t.correllogram = &correllogram;
-    t.correlation = &correlation;
-    t.cbv = &cbv;
-    t.cbvUncut = &cbvUncut;
-    for (ZZTrace* z : {static_cast<ZZTrace*>(&scan), static_cast<ZZTrace*>(&correllogram), &correlation, &cbv,
-                       &cbvUncut, static_cast<ZZTrace*>(wide.get())})
-        if (z != nullptr) z->sampleInterval = rowInterval, z->wrap = 1;
-    C2DTrace difference(16, rows, uint16_t(linescan::CorrelationSource(t, p)->data->width));
-    difference.sampleInterval = rowInterval;
-    difference.wrap = 1;
-    t.difference = &difference;
-    for (uint32_t j = 0; j < rows; ++j) {
-        auto* dst = static_cast<uint16_t*>(t.scan2D->data->getAddress(j));
-        std::copy_n(band.values.begin() + ptrdiff_t(size_t(j) * size_t(w)), size_t(w), dst);
-        t.scan2D->rowValues->set(j, double(band.points));
-    }
-    s.reserve(size_t(w));
-    s.firstLine = true;
-    for (uint32_t j = 0; j < rows; ++j) {
-        linescan::CorrelateLine(t, p, s, int32_t(t.scan2D->head));
-        linescan::AdvanceHeads(t);
-    }
-    double sum = 0.0, r = 0.0;
-    int32_t accepted = 0;
-    for (uint32_t j = 0; j < rows; ++j) {
-        // Reversed flow is accepted with its negative sign; only the rejection mark is no row.
-        const double v = cbv.data->getValue(j);
-        if (v == linescan::kRejectedVelocity || !std::isfinite(v)) continue;
-        sum += v;
-        r += correlation.data->getValue(j) / 1000.0;
-        ++accepted;
-    }
-    out.percentGood = 100.0 * accepted / band.rows;
-    if (accepted > 0) {
-        out.velocity = linescan::StoredVelocity(sum / accepted * unitsPerPoint);
-        out.correlation = r / accepted;
-    }
-    return out;
 }

@@ -37,7 +37,9 @@ enum VelocityValue : size_t {
     vvGood,
     kVelocityValues
 };
-// A value the user skipped or that could not be measured: never a measured zero.
+// A value the user skipped or that could not be measured: never a measured zero. Only this
+// exact value is no value; a measured velocity of -1 is kept one ulp towards zero
+// (linescan::StoredVelocity), and reversed flow is a negative velocity and flow.
 inline constexpr double kNotMeasured = -1.0;
 
 // The eleven columns of "Capillary Measurement Results" (title, units, the nine values).
@@ -50,7 +52,7 @@ CResultRecord velocityLineRecord(const std::string& title, const std::string& un
 // diameter not measured gives no flow).
 void acceptVelocity(CResultRecord& row, double velocity, double correlation, double percentGood);
 // The summary under the rows: every value 0 but the mean velocity and mean flow of the rows
-// that have them (not measured when none has).
+// that have them, as magnitudes (not measured when none has).
 CResultRecord velocitySummaryRecord(const std::string& title, const std::string& units,
                                     std::span<const CResultRecord> rows);
 
@@ -123,12 +125,11 @@ struct LineScanBand {
 std::vector<LineScanBand> lineScanBands(CDynaCapDoc& doc, std::span<const CDim* const> lines, FrameSpan span,
                                         double aspect);
 
-// The velocity a band shows: the mean of the accepted row velocities in units/s, the
-// share of rows accepted and the mean correlation of those rows (0 to 1).
+// The velocity of a line: the mean of the accepted row velocities in units/s (signed:
+// negative against the line's direction), the share of rows accepted and the mean
+// correlation (0 to 1).
 struct LineVelocity {
     double velocity = kNotMeasured;
     double percentGood = 0.0;
     double correlation = 0.0;
 };
-// rowInterval seconds between rows; unitsPerPoint the calibrated length of one point.
-LineVelocity bandVelocity(const LineScanBand& band, double rowInterval, double unitsPerPoint);

@@ -60,6 +60,8 @@ CDimLine* diameterPerpendicular(const CDim& line) {
 }
 
 std::string velocityText(const VelocityReading& r) {
+    // A scan without an accepted row: no number that could pass for a reversed velocity.
+    if (r.velocity == kNotMeasured) return "no velocity";
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ", r.velocity);
     return text + r.units;

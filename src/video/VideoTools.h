@@ -54,6 +54,7 @@ struct VelocityReading {
     double correlation = 0.0; // average
     std::string units;
 };
+// "%.1f " and the units; "no velocity" when the scan gave none.
 std::string velocityText(const VelocityReading& r);
 std::string velocityMessage(int32_t lineIndex, const VelocityReading& r);
 enum class VelocityAnswer { accepted, markAgain, skipped };

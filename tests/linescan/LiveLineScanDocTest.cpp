@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "charts/ChartMarker.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "platform/framework/Document.h"
+#include "shell/ResultDoc.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
@@ -276,5 +278,84 @@ TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
         std::printf("live line scan: %.1f points/s expected, %.1f recovered (%.2f %%)\n", expected, got,
                     100.0 * (got - expected) / expected);
         EXPECT_NEAR(got, expected, 0.05 * expected);
+    }
+}
+
+// The velocity record the video's rows take: the accepted velocities of the marked part (the
+// whole ring without one), however many rejections come in a row, and the mean correlation
+// of the rows at the limit or above.
+TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
+    TestLiveScanDoc doc;
+    ASSERT_NE(setUp(doc, 40, 1), nullptr);
+    doc.SetNoPtsToSample(8);
+    doc.coeflimit = 0.2;
+    const double rejected = linescan::kRejectedVelocity;
+    const double cbv[8] = {rejected, rejected, rejected, 10.0, -20.0, rejected, rejected, 30.0};
+    const double r[8] = {100, 150, 199, 200, 800, 900, 0, 700};
+    for (uint32_t i = 0; i < 8; ++i) {
+        doc.cbv->data->set(i, cbv[i]);
+        doc.correlation->data->set(i, r[i]);
+    }
+    const double scale = doc.cbv->yScale; // um per point: 0.5
+    ASSERT_EQ(scale, 0.5);
+    struct Case {
+        int first, last;
+        double mean, highest, lowest, accepted;
+    };
+    const Case cases[] = {
+        {0, 0, 20.0 / 3, 30.0, -20.0, 100.0 * 3 / 8}, // the whole ring
+        {3, 5, -5.0, 10.0, -20.0, 100.0},             // rows 3 and 4
+        {6, 4, 20.0, 30.0, 10.0, 100.0 * 2 / 6},      // round the ring: 6, 7, 0 .. 3
+        {0, 3, 0.0, 0.0, 0.0, 0.0},                   // only rejections: nothing
+    };
+    for (const Case& c : cases) {
+        CResultRecord record;
+        fillVelocityRecord(*doc.cbv, doc.correlation, c.first, c.last, doc.coeflimit, record);
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(record.m_values.size(), 8u);
+        EXPECT_EQ(record.m_text3, doc.cbv->yUnits);
+        EXPECT_NEAR(record.m_values[2], c.mean * scale, 1e-12);
+        EXPECT_NEAR(record.m_values[3], c.highest * scale, 1e-12);
+        EXPECT_NEAR(record.m_values[4], c.lowest * scale, 1e-12);
+        EXPECT_NEAR(record.m_values[5], c.accepted, 1e-12);
+        EXPECT_NEAR(record.m_values[7], (200 + 800 + 900 + 700) / 4 * 0.001, 1e-12);
+    }
+
+    // Through the document: without a window the whole ring; with Hough the segments' summary.
+    CResultRecord whole;
+    doc.ShowVelocityResult(&whole);
+    EXPECT_NEAR(whole.m_values[2], 20.0 / 3 * scale, 1e-12);
+    doc.dohough = true;
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    doc.segments.Append({0, 0, 2, 4});
+    CResultRecord slopes;
+    doc.ShowVelocityResult(&slopes);
+    EXPECT_EQ(slopes.m_values[2], 2.0);
+    EXPECT_EQ(slopes.m_values[5], 1.0);
+}
+
+// Before a new line is scanned every trace is emptied, and a row no field reaches is no
+// velocity; a recorded frame is one row whatever the interlace and the sample period.
+TEST_F(LiveLineScan, ClearingTheScanLeavesRejectedRowsAndRowsLastAFrame) {
+    TestLiveScanDoc doc;
+    ASSERT_NE(setUp(doc, 40, 1), nullptr);
+    doc.cbv->data->fill(12.0);
+    doc.correlation->data->fill(900.0);
+    doc.ClearScan();
+    for (uint32_t i = 0; i < doc.cbv->data->count; ++i) {
+        EXPECT_EQ(doc.cbv->data->getValue(i), linescan::kRejectedVelocity);
+        EXPECT_EQ(doc.cbvUncut->data->getValue(i), linescan::kRejectedVelocity);
+        EXPECT_EQ(doc.correlation->data->getValue(i), 0.0);
+    }
+    struct Case {
+        bool interlace;
+        int period;
+        double field;
+    };
+    for (const Case& c :
+         {Case{false, 1, 0.02}, Case{true, 1, 0.04}, Case{false, 2, 0.01}, Case{true, 3, 0.04 / 3}}) {
+        doc.useinterlace = c.interlace;
+        doc.sampleperiod = c.period;
+        EXPECT_NEAR(doc.fieldIntervalForRows(0.04), c.field, 1e-15) << c.interlace << " " << c.period;
     }
 }

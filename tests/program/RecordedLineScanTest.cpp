@@ -21,6 +21,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/DimTestSupport.h"
+#include "support/SceneMovie.h"
 #include "support/SpaceTimeScan.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
@@ -129,7 +130,6 @@ TEST_F(RecordedLineScan, APlayedSequenceGivesTheCellSpeedsBack) {
     s.noise = 0.0;
     camera::SyntheticCamera cam(s);
     const double fps = 30.0;
-    std::vector<uint8_t> full(size_t(s.width) * size_t(s.height));
     for (int loop = 0; loop < cam.loopCount(); ++loop) {
         const double speed = cam.loop(loop).speed;
         SCOPED_TRACE(speed);
@@ -144,19 +144,7 @@ TEST_F(RecordedLineScan, APlayedSequenceGivesTheCellSpeedsBack) {
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
         video.setFps(fps);
-        CZZMovie& movie = *video.Movie();
-        ASSERT_TRUE(movie.Record(kFrames, "", 0, 0, 0, box.Width(), box.Height(), false));
-        CZZimage frame(box.Width(), box.Height(), -1, 0, ZZ_GREY);
-        for (int f = 0; f < kFrames; ++f) {
-            cam.renderFrame(f, full.data());
-            for (int y = 0; y < box.Height(); ++y)
-                std::copy_n(&full[size_t(y + box.top) * size_t(s.width) + size_t(box.left)], box.Width(),
-                            frame.row(y));
-            frame.setFieldNumber(2 * f);
-            movie.appendFrame(&frame, 0, true);
-        }
-        movie.stopRecording();
-        movie.firstFrame();
+        recordScene(*video.Movie(), cam, s.width, s.height, box, kFrames);
         video.UpdateCurrentImage();
         video.CurrentList().AddCopy(makeDim<CDimLine>(pointsAlong(cam.loop(loop), box.TopLeft())).get());
 

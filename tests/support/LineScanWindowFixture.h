@@ -45,8 +45,11 @@ protected:
         registerImageViews();
         registerChartViews();
         registerLineScanViews();
+        registerMoreViews();
         AttachViewFactories(*app, *frame);
     }
+    // A test of other windows beside the line scan's registers their views here.
+    virtual void registerMoreViews() {}
     void TearDown() override {
         if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->SetModifiedFlag(false);
         if (app) app->docManager().CloseAllDocuments(false);

@@ -1,13 +1,14 @@
 // The video measurements without a window: the capillary measurement table's columns,
 // rows and summary (a skipped velocity stays missing), the functional capillary density,
 // the flying spot's walk, the width across lines in every frame of a range and the bands
-// and velocities of lines over the frames, on drawn sequences and on the synthetic
-// camera's scene.
+// of lines over the frames, and their velocities through the live line scan, on drawn
+// sequences and on the synthetic camera's scene.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -15,12 +16,17 @@
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/DimList.h"
+#include "linescan/ZlineScanDoc.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "shell/ResultDoc.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
 #include "support/DimTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
+#include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
+#include "video/VideoTools.h"
 
 namespace {
 
@@ -42,6 +48,37 @@ template <class Pixel> void fillMovie(CZZMovie& movie, int count, int w, int h, 
 class VideoDocFixture : public ZBasicDocFixture {
 protected:
     void SetUp() override {
+        doc.m_bAutoDelete = false;
+        ASSERT_TRUE(doc.OnNewDocument());
+    }
+    CDynaCapDoc doc;
+};
+
+// The one live line scan, without a window: the velocity of a band goes through it.
+class LiveScanDoc : public ZlineScanDoc {
+public:
+    LiveScanDoc() { m_bAutoDelete = false; }
+};
+
+class LiveScanFixture : public ZBasicDocFixture {
+protected:
+    void SetUp() override { ASSERT_TRUE(scan.OnNewDocument()); }
+    LineVelocity velocityOf(const LineScanBand& band, double frameSeconds, double unitsPerPoint) {
+        RecordedScan p;
+        p.frameSeconds = frameSeconds;
+        p.unitsPerPoint = unitsPerPoint;
+        p.units = "um";
+        p.name = "seq line1";
+        CResultRecord record;
+        return scanRecordedBand(scan, band, p, record) ? lineVelocityOf(record) : LineVelocity{};
+    }
+    LiveScanDoc scan;
+};
+
+class VideoSceneFixture : public LiveScanFixture {
+protected:
+    void SetUp() override {
+        LiveScanFixture::SetUp();
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
     }
@@ -127,6 +164,37 @@ TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
     ASSERT_TRUE(table.AddRow(skipped));
     EXPECT_EQ(table.CellText(0, 2), "     -1");
     EXPECT_EQ(table.CellText(0, 3), "     -1");
+}
+
+TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanTakesMagnitudes) {
+    // Rows: measured velocity, diameter; the flow keeps the velocity's sign.
+    struct Case {
+        double velocity, diameter, flow;
+    };
+    const Case cases[] = {
+        {-3.0, 20.0, -942.478},
+        {1.0, 10.0, 78.540},
+        {linescan::StoredVelocity(-1.0), 10.0, -78.540}, // a measured -1 is no missing value
+        {-0.5, 0.0, 0.0},
+    };
+    std::vector<CResultRecord> rows;
+    for (const Case& c : cases) {
+        CResultRecord row = velocityLineRecord("seq", "um");
+        row.m_values[vvDiameter] = c.diameter;
+        acceptVelocity(row, c.velocity, 0.7, 80.0);
+        EXPECT_EQ(row.m_values[vvVelocity], c.velocity);
+        EXPECT_NEAR(row.m_values[vvFlow], c.flow, 0.001) << c.velocity;
+        rows.push_back(row);
+    }
+    const CResultRecord summary = velocitySummaryRecord("seq", "um", rows);
+    EXPECT_NEAR(summary.m_values[vvVelocity], (3.0 + 1.0 + 1.0 + 0.5) / 4, 1e-9);
+    EXPECT_NEAR(summary.m_values[vvFlow], (942.478 + 78.540 + 78.540 + 0.0) / 4, 0.001);
+
+    CResultDoc table;
+    table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
+    ASSERT_TRUE(table.AddRow(rows[0]));
+    EXPECT_EQ(table.CellText(0, 2), "     -3");
+    EXPECT_EQ(table.CellText(0, 3), "   -942");
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +360,7 @@ TEST_F(VideoDocFixture, ABandHoldsEveryPixelOfAWideLineInEveryFrameOfTheSpan) {
     EXPECT_EQ(doc.Movie()->currentFrame(), 0);
 }
 
-TEST(VideoMeasureVelocity, ACellPatternMovingAlongALineGivesItsSpeed) {
+TEST_F(LiveScanFixture, ACellPatternMovingAlongALineGivesItsSpeedThroughTheScan) {
     // Rows shift a random pattern by 3 points a row: 3 points per row at 25 rows/s.
     LineScanBand band;
     band.points = 80;
@@ -307,30 +375,73 @@ TEST(VideoMeasureVelocity, ACellPatternMovingAlongALineGivesItsSpeed) {
     for (int j = 0; j < band.rows; ++j)
         for (int k = 0; k < band.points; ++k)
             band.values[size_t(j * band.points + k)] = uint16_t(pattern[size_t(200 + k - 3 * j)]);
-    const LineVelocity v = bandVelocity(band, 1.0 / 25, 0.5);
+    const LineVelocity v = velocityOf(band, 1.0 / 25, 0.5);
     EXPECT_NEAR(v.velocity, 3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
     EXPECT_GT(v.percentGood, 80.0);
     EXPECT_GT(v.correlation, 0.5);
     EXPECT_LE(v.correlation, 1.0);
+    EXPECT_EQ(scan.NoPtsToSample, 60);
+    EXPECT_EQ(scan.lineWidth, 1);
+    EXPECT_EQ(scan.scanTrace->name, "seq line1");
+    EXPECT_DOUBLE_EQ(scan.scanTrace->sampleInterval, 1.0 / 25);
 
     // The same pattern moving towards the line's first point: the speed with its sign.
     LineScanBand reversed = band;
     for (int j = 0; j < reversed.rows; ++j)
         for (int k = 0; k < reversed.points; ++k)
             reversed.values[size_t(j * reversed.points + k)] = uint16_t(pattern[size_t(100 + k + 3 * j)]);
-    const LineVelocity back = bandVelocity(reversed, 1.0 / 25, 0.5);
+    const LineVelocity back = velocityOf(reversed, 1.0 / 25, 0.5);
     EXPECT_NEAR(back.velocity, -3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
     EXPECT_GT(back.percentGood, 80.0);
     EXPECT_GT(back.correlation, 0.5);
+
+    // Interlace on or a sample period of 2: a recorded row is still one frame.
+    scan.useinterlace = true;
+    scan.sampleperiod = 2;
+    EXPECT_NEAR(velocityOf(band, 1.0 / 25, 0.5).velocity, 3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
+    scan.useinterlace = false;
+    scan.sampleperiod = 1;
 
     LineScanBand still = band;
     for (int j = 0; j < still.rows; ++j)
         for (int k = 0; k < still.points; ++k)
             still.values[size_t(j * still.points + k)] = 100;
-    const LineVelocity none = bandVelocity(still, 1.0 / 25, 0.5);
+    const LineVelocity none = velocityOf(still, 1.0 / 25, 0.5);
     EXPECT_EQ(none.velocity, kNotMeasured);
     EXPECT_EQ(none.percentGood, 0.0);
-    EXPECT_EQ(bandVelocity(LineScanBand{}, 1.0 / 25, 1.0).velocity, kNotMeasured);
+    EXPECT_EQ(velocityOf(LineScanBand{}, 1.0 / 25, 1.0).velocity, kNotMeasured);
+
+    // The two-line method takes no band: the line has no velocity.
+    scan.cbvmethod = 2;
+    EXPECT_EQ(velocityOf(band, 1.0 / 25, 0.5).velocity, kNotMeasured);
+}
+
+TEST(VideoMeasureVelocity, TheScansRecordGivesTheLinesVelocity) {
+    // Values 2..6 of the statistics, then the correlation: mean, highest, lowest, accepted, sum, r.
+    CResultRecord r;
+    r.m_text3 = "um/s";
+    r.m_values = {0, 0, -42.0, -30.0, -50.0, 75.0, -840.0, 0.85};
+    const LineVelocity v = lineVelocityOf(r);
+    EXPECT_EQ(v.velocity, -42.0);
+    EXPECT_EQ(v.percentGood, 75.0);
+    EXPECT_EQ(v.correlation, 0.85);
+    const VelocityReading reading = velocityReadingOf(r);
+    EXPECT_EQ(reading.units, "um/s");
+    EXPECT_EQ(reading.from, -30.0);
+    EXPECT_EQ(reading.to, -50.0);
+    EXPECT_EQ(velocityMessage(0, reading),
+              "line 1 velocity = -42.0 um/s\n-50.000 to -30.000 \npercent good = 75.0 %\nwith average "
+              "correlation = 0.85");
+    // No accepted row, or the Hough summary without a segment (no value): not measured.
+    r.m_values[5] = 0.0;
+    EXPECT_EQ(lineVelocityOf(r).velocity, kNotMeasured);
+    r.m_values[5] = 2.0;
+    r.m_values[2] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(lineVelocityOf(r).velocity, kNotMeasured);
+    // A mean of exactly -1 is measured: it is kept apart from the missing mark.
+    r.m_values[2] = -1.0;
+    EXPECT_NE(lineVelocityOf(r).velocity, kNotMeasured);
+    EXPECT_NEAR(lineVelocityOf(r).velocity, -1.0, 1e-12);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +493,7 @@ TEST(VideoMeasureScene, DensityOfTheLoopsDrawnAlongTheirCentrelines) {
     EXPECT_NEAR(got, expected, 0.03 * expected);
 }
 
-TEST_F(VideoDocFixture, VelocityAlongLinesDrawnOnTheSceneGivesTheCellSpeeds) {
+TEST_F(VideoSceneFixture, VelocityAlongLinesDrawnOnTheSceneGivesTheCellSpeeds) {
     camera::SyntheticCamera cam(sceneSettings());
     constexpr int kFrames = 96;
     const camera::SyntheticCameraSettings s = sceneSettings();
@@ -412,7 +523,7 @@ TEST_F(VideoDocFixture, VelocityAlongLinesDrawnOnTheSceneGivesTheCellSpeeds) {
         const double truth = cam.loop(i).speed * s.fps;
         const double pixels = lines[size_t(i)]->GetLength(1.0, 1.0);
         ASSERT_GT(pixels, 0.0);
-        const LineVelocity v = bandVelocity(bands[size_t(i)], 1.0 / s.fps, 1.0);
+        const LineVelocity v = velocityOf(bands[size_t(i)], 1.0 / s.fps, 1.0);
         std::printf("scene velocity, loop %d: %.1f px/s for %.1f (%+.2f %%), %.0f %% good, r %.2f\n", i,
                     v.velocity, truth, 100 * (v.velocity - truth) / truth, v.percentGood, v.correlation);
         EXPECT_NEAR(v.velocity, truth, 0.05 * truth) << i;

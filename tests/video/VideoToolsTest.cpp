@@ -60,6 +60,23 @@ TEST_F(VideoToolsTest, AcceptStoresVelocityFlowCorrelationAndShareAndLabelsTheLi
                                            "87.5 %\nwith average correlation = 0.64");
 }
 
+TEST_F(VideoToolsTest, AScanWithoutAVelocityOffersNoneAndAcceptingItKeepsTheRowMissing) {
+    VelocityReading none = reading;
+    none.velocity = kNotMeasured;
+    none.percentGood = 0.0;
+    EXPECT_EQ(velocityMessage(0, none).rfind("line 1 velocity = no velocity\n", 0), 0u);
+    VelocityReading back = reading;
+    back.velocity = -12.25;
+    EXPECT_EQ(velocityText(back), "-12.2 um/s");
+    CResultRecord r = row();
+    std::string label = "w ";
+    answerPrompt(IDOK);
+    EXPECT_EQ(askVelocity(0, none, r, label), VelocityAnswer::accepted);
+    EXPECT_EQ(label, "w no velocity");
+    EXPECT_EQ(r.m_values[vvVelocity], kNotMeasured);
+    EXPECT_EQ(r.m_values[vvFlow], kNotMeasured);
+}
+
 TEST_F(VideoToolsTest, SkipOrRejectKeepTheVelocityAndFlowMissing) {
     struct Case {
         int prompt;

@@ -13,4 +13,7 @@ public:
     void StartMonitor() override { ZchartView::StartMonitor(); }
     void StopMonitor() override { ZchartView::StopMonitor(); }
     void AdvanceLiveScroll(double seconds) override { ZchartView::AdvanceLiveScroll(seconds); }
+    bool VelocitySelection(ZZTrace* trace, int32_t* first, int32_t* last) override {
+        return logic().GetSelection(trace, first, last);
+    }
 };

@@ -208,19 +208,24 @@ bool CDynaCapView::ownsLineScan() const {
     return theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this;
 }
 
-void CDynaCapView::playbackStarting() {
+int CDynaCapView::playbackScanRows() const {
     // The scan keeps the whole sequence: two rows a frame when frames hold two fields.
-    if (ownsLineScan() && m_doc.Movie() != nullptr) {
-        int rows = (m_doc.m_interlaced == 0 ? 2 : 1) * m_doc.Movie()->frameCount();
-        if (!theLinescanDoc->lineScanInterlaced()) rows /= 2;
-        theLinescanDoc->setScanRows(rows);
-    }
+    if (theLinescanDoc == nullptr || m_doc.Movie() == nullptr) return 0;
+    int rows = (m_doc.m_interlaced == 0 ? 2 : 1) * m_doc.Movie()->frameCount();
+    if (!theLinescanDoc->lineScanInterlaced()) rows /= 2;
+    return rows;
+}
+
+void CDynaCapView::playbackStarting() {
+    if (ownsLineScan() && m_doc.Movie() != nullptr) theLinescanDoc->setScanRows(playbackScanRows());
     SetupLinescan();
     if (ownsLineScan()) theLinescanDoc->StartScan();
 }
 
 void CDynaCapView::playbackStopped() {
     if (ownsLineScan()) theLinescanDoc->StopScan();
+    // The line's scan is complete: its velocity is offered.
+    if (m_calcRunning) ShowVelocityResult();
 }
 
 void CDynaCapView::ShowFrameStatus() {

@@ -88,6 +88,13 @@ public:
     const FlyingSpotTool& flyingSpot() const { return m_spot; }
     VideoCalcMode calcMode() const { return m_calcMode; }
     const CResultRecord& lineResult() const { return m_lineResult; }
+    // The velocity lines one by one (DynaCapView_velocity.cpp): a line's diameter, then its
+    // line scan filled by playing the sequence, then its velocity offered and its row written.
+    void MeasureNextLine();
+    void ShowVelocityResult();
+    void AdvanceLine();
+    bool calculationRunning() const { return m_calcRunning; }
+    int32_t lineIndex() const { return m_lineIndex; }
 
     DECLARE_MESSAGE_MAP()
 
@@ -126,6 +133,13 @@ private:
     bool m_destroyed = false;
     VideoCalcMode m_calcMode = VideoCalcMode::none;
     CResultRecord m_lineResult; // the row of the line being measured
+    bool m_calcRunning = false; // the velocity lines are being walked
+    int32_t m_lineIndex = 0;    // the line of the current list being measured
+    bool m_noVelocity = false;  // the current line is measured without a line scan
+    // Rows the live scan keeps for a playback of the whole sequence.
+    int playbackScanRows() const;
+    // Calculate with the velocity lines chosen: the windows, then the first line.
+    void startVelocityLines();
     // The tool commands' common start: Esc, frame 0, no lines picked, list and tool chosen.
     void startMeasuringTool(int32_t list, VideoCalcMode mode, int32_t tool);
     FlyingSpotTool m_spot;

@@ -42,10 +42,12 @@ void CDynaCapView::OnCalcWidthsVelocities() {
                 theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
                                                   velocityResultColumns().data());
         }
-        OnWindowGreyLevel();
-        apply(tools().SelectTool(MouseTool::lines));
-        // The lines' velocities come from the live line-scan document, which this
-        // program does not have yet: without it the run goes no further.
+        startVelocityLines();
+        break;
+    case VideoCalcMode::marked:
+        // The user marked the good part of the line's scan: its velocity, for the same line.
+        m_calcMode = VideoCalcMode::running;
+        ShowVelocityResult();
         break;
     case VideoCalcMode::fcd:
         m_calcMode = VideoCalcMode::none;

@@ -12,6 +12,7 @@
 #include "imagecore/Movie.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/MouseTool.h"
+#include "linescan/ZlineScanDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
@@ -21,6 +22,7 @@
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
@@ -67,6 +69,7 @@ protected:
         ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
         theChartTemplate = &charts;
         theResultsTemplate = &results;
+        theLinescanTemplate = &linescans;
         CDocument* doc = tmpl->OpenDocumentFile(writeSequence(dir, 30), true);
         ASSERT_NE(doc, nullptr);
         processFor(0);
@@ -84,8 +87,10 @@ protected:
             d->SetModifiedFlag(false);
             d->OnCloseDocument();
         }
+        linescans.CloseAllDocuments(false);
         theChartTemplate = nullptr;
         theResultsTemplate = nullptr;
+        theLinescanTemplate = nullptr;
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
     }
@@ -103,6 +108,8 @@ protected:
     CDocTemplate* tmpl = nullptr;
     CDocTemplate charts{10024, "\nChart\nChart\nCharts (*.zz1)\n.zz1\n\n", RUNTIME_CLASS(ZchartDoc)};
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    // The live line scan Calculate CBV goes through, without its window.
+    CDocTemplate linescans{10016, LoadStringText(10016), RUNTIME_CLASS(ZlineScanDoc)};
     CDynaCapView* view = nullptr;
     CDynaCapDoc* video = nullptr;
 };
@@ -161,6 +168,14 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     EXPECT_EQ(std::stod(theMeasurementResults->CellText(2, 0)), 0);
     EXPECT_NE(video->CurrentList().GetAt(0)->label, "");
     EXPECT_TRUE(video->IsModified());
+    // The velocities came through the live line scan, opened for it and now the view's.
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(linescans.documents().size(), 1u);
+    EXPECT_EQ(scan->ownerView, view);
+    EXPECT_EQ(scan->NoPtsToSample, 30);
+    ASSERT_NE(scan->cbv, nullptr);
+    EXPECT_EQ(scan->cbv->yUnits, video->GetUnits() + "/s");
 }
 
 TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {

@@ -1,0 +1,66 @@
+#include "video/VelocityLines.h"
+
+#include <cmath>
+
+#include "linescan/ZlineScanDoc.h"
+#include "shell/ResultDoc.h"
+#include "signal/ArrayVect.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+
+namespace {
+
+double valueOf(const CResultRecord& r, size_t i) {
+    return i < r.m_values.size() ? r.m_values[i] : 0.0;
+}
+
+// Values of the scan's record: mean, highest, lowest, share accepted (or segments), and
+// after the seven of the statistics the mean correlation.
+enum : size_t { kMean = 2, kHighest = 3, kLowest = 4, kAccepted = 5, kCorrelation = 7 };
+
+} // namespace
+
+LineVelocity lineVelocityOf(const CResultRecord& record) {
+    LineVelocity v;
+    const double mean = valueOf(record, kMean);
+    v.percentGood = valueOf(record, kAccepted);
+    v.correlation = valueOf(record, kCorrelation);
+    // Reversed flow keeps its sign; only a scan without an accepted row has no velocity.
+    if (v.percentGood > 0.0 && std::isfinite(mean)) v.velocity = linescan::StoredVelocity(mean);
+    return v;
+}
+
+VelocityReading velocityReadingOf(const CResultRecord& record) {
+    const LineVelocity v = lineVelocityOf(record);
+    VelocityReading r;
+    r.velocity = v.velocity;
+    r.from = valueOf(record, kHighest);
+    r.to = valueOf(record, kLowest);
+    r.percentGood = v.percentGood;
+    r.correlation = v.correlation;
+    r.units = record.m_text3;
+    return r;
+}
+
+bool scanRecordedBand(ZlineScanDoc& scan, const LineScanBand& band, const RecordedScan& p,
+                      CResultRecord& record) {
+    const int64_t width = int64_t(band.points) * band.lineWidth;
+    if (band.points < 1 || band.rows < 1 || width > 65535 || scan.cbvmethod == 2) return false;
+    if (scan.ownerView != nullptr && scan.ownerView != p.view) return false;
+    CArrayVect rows(uint32_t(band.rows), uint16_t(width));
+    if (rows.count != uint32_t(band.rows)) return false;
+    for (int32_t j = 0; j < band.rows; ++j)
+        std::copy_n(band.values.begin() + std::ptrdiff_t(size_t(j) * size_t(width)), size_t(width),
+                    static_cast<uint16_t*>(rows.getAddress(uint32_t(j))));
+    scan.SetNoPtsToSample(band.rows);
+    auto* trace = dynamic_cast<C2DTrace*>(scan.Add2DTrace(rows));
+    if (trace == nullptr) return false;
+    scan.SetTraceAsLinescan(trace, band.lineWidth);
+    if (scan.SetupLineScan(p.view, band.points, band.lineWidth, scan.fieldIntervalForRows(p.frameSeconds),
+                           p.unitsPerPoint, p.units, p.name) == nullptr)
+        return false;
+    scan.NameScan2D();
+    scan.RecalculateAll();
+    scan.ShowVelocityResult(&record);
+    return true;
+}

@@ -1,0 +1,230 @@
+// The velocity lines through the real video window and the live line scan: Calculate all
+// widths and velocities measures each line's diameter, plays the sequence into the live
+// scan along the line, offers the velocity and writes the line's row, then takes the next
+// line. The sequence is recorded from the synthetic camera, whose loops carry cells at known
+// speeds, one of them flowing back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/MouseTool.h"
+#include "linescan/LineScanResults.h"
+#include "linescan/ZlineScanDoc.h"
+#include "linescan/ui/LiveLineScanView.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/framework/DocTemplate.h"
+#include "shell/ResultDoc.h"
+#include "shell/ResultOpeners.h"
+#include "shell/ResultPromptDlg.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "signal/ZZTrace.h"
+#include "support/DimTestSupport.h"
+#include "support/LineScanWindowFixture.h"
+#include "support/QtEventLoop.h"
+#include "support/SceneMovie.h"
+#include "support/VideoSequenceFile.h"
+#include "video/DynaCapDoc.h"
+#include "video/DynaCapViewLogic.h"
+#include "video/VideoMeasure.h"
+#include "video/ui/DynaCapView.h"
+#include "video/ui/DynamicViews.h"
+
+namespace {
+
+constexpr int kFrames = 48;
+constexpr double kFps = 30.0;
+
+// The centreline points 10 .. 130 of a loop, every sixth, less origin.
+std::vector<CPoint> pointsAlong(const camera::SyntheticLoop& loop, CPoint origin) {
+    std::vector<CPoint> pts;
+    for (size_t i = 10; i <= 130; i += 6)
+        pts.push_back(CPoint(int32_t(std::lround(loop.centreline[i].x)) - origin.x,
+                             int32_t(std::lround(loop.centreline[i].y)) - origin.y));
+    return pts;
+}
+
+class VelocityLinesWindow : public LineScanWindowFixture {
+protected:
+    void registerMoreViews() override { registerDynamicViews(); }
+    void SetUp() override {
+        LineScanWindowFixture::SetUp();
+        ASSERT_NE(theVideoTemplate, nullptr);
+        ASSERT_NE(theLinescanTemplate, nullptr);
+        camera::SyntheticCameraSettings s;
+        s.width = 1024;
+        s.height = 768;
+        s.loops = 4;
+        s.cellSpeeds = "4 -3 3 5";
+        s.noise = 0.0;
+        camera::SyntheticCamera cam(s);
+        // Only the part of the frame around the first two loops' lines is kept.
+        CRect box(s.width, s.height, 0, 0);
+        for (int loop = 0; loop < 2; ++loop)
+            for (CPoint p : pointsAlong(cam.loop(loop), CPoint(0, 0))) {
+                box.left = std::min(box.left, p.x - 30), box.top = std::min(box.top, p.y - 30);
+                box.right = std::max(box.right, p.x + 30), box.bottom = std::max(box.bottom, p.y + 30);
+            }
+        CZZMovie movie;
+        recordScene(movie, cam, s.width, s.height, box, kFrames);
+        for (int loop = 0; loop < 2; ++loop) {
+            lines.push_back(pointsAlong(cam.loop(loop), box.TopLeft()));
+            speeds.push_back(cam.loop(loop).speed * kFps);
+        }
+        const std::string path = writeVideoDocument(dir, movie, kFps, kFrames);
+        video = dynamic_cast<CDynaCapDoc*>(theVideoTemplate->OpenDocumentFile(path, true));
+        ASSERT_NE(video, nullptr);
+        processFor(0);
+        ASSERT_EQ(video->views().size(), 1u);
+        view = dynamic_cast<CDynaCapView*>(video->views().front());
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        if (theMeasurementResults != nullptr) theMeasurementResults->SetModifiedFlag(false);
+        if (video != nullptr) video->SetModifiedFlag(false);
+        LineScanWindowFixture::TearDown();
+    }
+
+    // The velocity-line tool, the lines drawn with it, and Calculate.
+    void calculateAlong(size_t count) {
+        view->ActivateFrame();
+        processFor(0);
+        ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+        for (size_t i = 0; i < count; ++i)
+            video->CurrentList().AddCopy(makeDim<CDimLine>(lines[i]).get());
+        ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+    }
+    // Plays every line's scan to its end, as the playback timer would.
+    void playToTheEnd() {
+        for (int tick = 0; tick < 10 * kFrames && view->playing(); ++tick)
+            view->OnTimer(DynaCapViewLogic::kPlaybackTimer);
+        EXPECT_FALSE(view->playing());
+    }
+    // Answers the next velocity prompt with answer, keeping what it said.
+    void answerVelocity(int answer) {
+        script.dialogs.push_back([this, answer](DialogData& data) {
+            auto* prompt = dynamic_cast<CResultPromptDlg*>(&data);
+            EXPECT_NE(prompt, nullptr);
+            if (prompt != nullptr) prompts.push_back(prompt->m_result);
+            return answer;
+        });
+    }
+    double cell(int row, int position) const {
+        return std::stod(theMeasurementResults->CellText(row, position));
+    }
+
+    std::vector<std::vector<CPoint>> lines;
+    std::vector<double> speeds; // px/s along each line
+    std::vector<std::string> prompts;
+    CDynaCapDoc* video = nullptr;
+    CDynaCapView* view = nullptr;
+};
+
+// Positions of the table's cells: line 0, diameter 1, velocity 2, flow 3, length 6, %good 8.
+constexpr int kLinePos = 0, kDiameterPos = 1, kVelocityPos = 2, kFlowPos = 3, kGoodPos = 8;
+
+} // namespace
+
+TEST_F(VelocityLinesWindow, EachLineGetsItsDiameterAndTheVelocityOfItsScanWithItsSign) {
+    answerVelocity(IDOK);
+    answerVelocity(IDOK);
+    calculateAlong(2);
+    auto* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->ownerView, view);
+    EXPECT_EQ(view->calcMode(), VideoCalcMode::running);
+    EXPECT_TRUE(view->calculationRunning());
+    EXPECT_TRUE(view->playing()) << "the first line's scan fills while the sequence plays";
+    EXPECT_EQ(view->tools().measuringLine, 0);
+    playToTheEnd();
+    EXPECT_FALSE(view->calculationRunning());
+    ASSERT_EQ(prompts.size(), 2u);
+    ASSERT_NE(theMeasurementResults, nullptr);
+    ASSERT_EQ(theMeasurementResults->RowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(prompts[size_t(i)].rfind("line " + std::to_string(i + 1) + " velocity = ", 0), 0u)
+            << prompts[size_t(i)];
+        EXPECT_EQ(cell(i, kLinePos), i + 1);
+        const double diameter = cell(i, kDiameterPos), velocity = cell(i, kVelocityPos);
+        std::printf("velocity line %i: %.0f px/s for %.1f (%+.2f %%), diameter %.2f px, %.0f %% good\n",
+                    i + 1, velocity, speeds[size_t(i)],
+                    100 * (velocity - speeds[size_t(i)]) / speeds[size_t(i)], diameter, cell(i, kGoodPos));
+        EXPECT_GT(diameter, 3.0);
+        EXPECT_LT(diameter, 20.0);
+        EXPECT_NEAR(velocity, speeds[size_t(i)], 0.05 * std::abs(speeds[size_t(i)]));
+        EXPECT_NEAR(cell(i, kFlowPos), capillaryFlow(diameter, velocity),
+                    0.02 * std::abs(capillaryFlow(diameter, velocity)) + 1);
+        EXPECT_NE(video->CurrentList().GetAt(i)->label.find("/s"), std::string::npos);
+    }
+    EXPECT_GT(speeds[0], 0.0);
+    EXPECT_LT(speeds[1], 0.0) << "the second loop flows back";
+    EXPECT_LT(cell(1, kVelocityPos), 0.0);
+    EXPECT_TRUE(video->IsModified());
+}
+
+TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine) {
+    answerVelocity(CResultPromptDlg::IDREJECT);
+    calculateAlong(1);
+    playToTheEnd();
+    // Yes to marking another part, then how to do it.
+    ASSERT_GE(script.messages.size(), 2u);
+    EXPECT_EQ(script.lastMessage(), "Mark good part in linescan, then click on Calculate");
+    EXPECT_EQ(view->calcMode(), VideoCalcMode::marked);
+    EXPECT_EQ(view->lineIndex(), 0);
+    EXPECT_TRUE(view->calculationRunning());
+    ASSERT_NE(theMeasurementResults, nullptr);
+    EXPECT_EQ(theMeasurementResults->RowCount(), 0);
+
+    // The user marks rows of the scan's window; Calculate takes that part for the same line.
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->views().empty());
+    auto* window = dynamic_cast<LiveLineScanView*>(scan->views().front());
+    ASSERT_NE(window, nullptr);
+    window->logic().SetSelection(10, 30);
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(window->VelocitySelection(scan->cbv, &first, &last));
+    CResultRecord part;
+    fillVelocityRecord(*scan->cbv, scan->correlation, first, last, scan->coeflimit, part);
+    CResultRecord whole;
+    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->coeflimit, whole);
+    ASSERT_GT(part.m_values[5], 0.0);
+    EXPECT_NE(part.m_values[5], whole.m_values[5]) << "the part is not the whole scan";
+
+    answerVelocity(IDOK);
+    view->ActivateFrame();
+    processFor(0);
+    ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].rfind("line 1 velocity = ", 0), 0u);
+    ASSERT_EQ(theMeasurementResults->RowCount(), 1);
+    EXPECT_NEAR(cell(0, kVelocityPos), speeds[0], 0.05 * speeds[0]);
+    EXPECT_NEAR(cell(0, kVelocityPos), part.m_values[2], 0.5);
+    EXPECT_NEAR(cell(0, kGoodPos), part.m_values[5], 0.05);
+    EXPECT_FALSE(view->calculationRunning());
+    EXPECT_EQ(view->calcMode(), VideoCalcMode::running);
+}
+
+TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
+    video->m_calculateVelocities = 0;
+    calculateAlong(2);
+    EXPECT_FALSE(view->playing());
+    EXPECT_FALSE(view->calculationRunning());
+    EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 0) << "no velocity to offer";
+    ASSERT_NE(theMeasurementResults, nullptr);
+    ASSERT_EQ(theMeasurementResults->RowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(cell(i, kDiameterPos), 3.0) << i;
+        EXPECT_EQ(cell(i, kVelocityPos), kNotMeasured) << i;
+        EXPECT_EQ(cell(i, kFlowPos), kNotMeasured) << i;
+    }
+}
