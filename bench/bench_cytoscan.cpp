@@ -1,5 +1,6 @@
 // A Cytoscan raw file of 640 x 480 x 1000 frames (614 MB) into an 8-bit in-memory movie,
-// against reading the same file to nowhere in large blocks (the page cache's speed).
+// against reading the same file to nowhere in large blocks (the page cache's speed), alone
+// and paired with the import.
 // The file is written once per run and removed at its end.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "PairedTiming.h"
 #include "imagecore/Movie.h"
 #include "platform/base/Log.h"
 
@@ -36,32 +38,42 @@ const std::string& rawFile() {
     return path;
 }
 
+size_t readToNowhere(const std::string& path, std::vector<char>& block) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return 0;
+    size_t total = 0, got = 0;
+    while ((got = std::fread(block.data(), 1, block.size(), f)) > 0)
+        total += got;
+    std::fclose(f);
+    return total;
+}
+
 void BM_ReadToNowhere(benchmark::State& state) {
     const std::string& path = rawFile();
     std::vector<char> block(size_t(8) << 20);
-    for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        size_t total = 0, got = 0;
-        while ((got = std::fread(block.data(), 1, block.size(), f)) > 0)
-            total += got;
-        std::fclose(f);
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readToNowhere(path, block));
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
 }
 
+// The import and the read in turns, so both see the same load on the machine:
+// ours_time/read_time is the import's cost in reads of the file.
 void BM_ImportRaw(benchmark::State& state) {
     theLogEnabled = false;
     const std::string& path = rawFile();
-    for (auto _ : state) {
-        CZZMovie movie;
-        if (!movie.importRaw(path.c_str(), kWidth, kHeight, 0)) state.SkipWithError("import failed");
-        benchmark::DoNotOptimize(movie.frameCount());
-    }
+    std::vector<char> block(size_t(8) << 20);
+    paired::time(
+        state, "read",
+        [&] {
+            CZZMovie movie;
+            if (!movie.importRaw(path.c_str(), kWidth, kHeight, 0)) state.SkipWithError("import failed");
+            benchmark::DoNotOptimize(movie.frameCount());
+        },
+        [&] { benchmark::DoNotOptimize(readToNowhere(path, block)); });
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
 }
 
 } // namespace
 
 BENCHMARK(BM_ReadToNowhere)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ImportRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImportRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,11 +1,13 @@
 // Speed of the line-scan velocities: one live row of the correlation method
-// (n = 200 points, line width 5), the recalculation of a 1 800-row scan, and
+// (n = 200 points, line width 5), the recalculation of a 1 800-row scan (the
+// kernels alone and through the document's RecalculateAll), and
 // the Hough method on a 1 800 x 200 scan, each beside a yardstick: the plainest
 // loop over plain arrays that does the same arithmetic. The live row also
 // counts the allocations it makes (allocs_per_row; it should make none).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include "CountedAllocations.h"
 #include "PairedTiming.h"
 #include "imagecore/LineScanHough.h"
+#include "linescan/ZlineScanBaseDoc.h"
+#include "platform/base/Log.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "support/LineScanFixture.h"
@@ -124,6 +128,59 @@ void BM_LineScanRecalculate(benchmark::State& state) {
     state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same recalculation through the line-scan document (Calculate velocity): the
+// band as the document holds it, its traces advanced by the document, the result
+// charts and the Hough pass off; the yardstick is the plain loop above.
+struct ScanDocument {
+    ZlineScanBaseDoc doc;
+    C2DTrace* band = nullptr;
+    ScanDocument() {
+        doc.m_bAutoDelete = false;
+        if (!doc.OnNewDocument()) return;
+        const SpaceTimeScan sc = movingCells();
+        auto* t = new C2DTrace(12, kRows, uint16_t(kPoints * kLineWidth));
+        for (int32_t r = 0; r < kRows; ++r) {
+            auto* row = static_cast<uint16_t*>(t->data->getAddress(uint32_t(r)));
+            for (int32_t x = 0; x < kPoints; ++x)
+                for (int32_t k = 0; k < kLineWidth; ++k)
+                    row[x * kLineWidth + k] = uint16_t(std::lround(std::clamp(sc.at(r, x), 0.0, 65535.0)));
+            t->rowValues->set(uint32_t(r), double(kPoints));
+        }
+        t->setWrap(1);
+        if (!doc.AddTrace(t, false)) {
+            delete t;
+            return;
+        }
+        doc.SetTraceAsLinescan(t, kLineWidth);
+        doc.SetSampleInterval(kDt);
+        doc.showcbvvcoef = doc.showcbvcorrel = doc.dohough = doc.correl2velo = false;
+        band = t;
+    }
+};
+
+void BM_RecalculateAll(benchmark::State& state) {
+    theLogEnabled = false;
+    ScanDocument d;
+    if (d.band == nullptr || d.doc.scanTrace == nullptr) {
+        state.SkipWithError("no scan in the document");
+        return;
+    }
+    PlainRow plain;
+    const uint16_t* band = static_cast<const uint16_t*>(d.band->data->data);
+    paired::time(
+        state, "plain", [&] { d.doc.RecalculateAll(); },
+        [&] {
+            for (int32_t r = 0; r < kRows; ++r)
+                benchmark::DoNotOptimize(plainRow(band + size_t(r) * kPoints * kLineWidth, plain));
+        });
+    size_t accepted = 0;
+    for (uint32_t i = 0; i < d.doc.cbv->data->count; ++i)
+        accepted += d.doc.cbv->data->getValue(i) != linescan::kRejectedVelocity;
+    state.counters["rows"] = kRows;
+    state.counters["accepted"] = double(accepted);
+}
+BENCHMARK(BM_RecalculateAll)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The votes alone on plain arrays, both ways: sin and cos per angle, no saturation check.
 PAIRED_PLAIN_LOOP void plainVotes(const double* v, int32_t rows, int32_t w, int32_t T, double thetaMin,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <new>
+#include <utility>
 
 constexpr size_t kLargeBlockAlign = size_t(2) << 20;
 
@@ -22,4 +23,18 @@ template <class T> struct LargeBlockAllocator {
     }
     void deallocate(T* p, size_t n) noexcept { FreeLargeBlock(p, n * sizeof(T)); }
     friend bool operator==(const LargeBlockAllocator&, const LargeBlockAllocator&) { return true; }
+};
+
+// The same memory, but an element made without a value is left as the memory came, so
+// growing a store costs no pass over it. For stores whose filler writes every byte (a
+// movie's frames read from a file) or clears what it needs itself.
+template <class T> struct UninitializedLargeBlockAllocator : LargeBlockAllocator<T> {
+    template <class U> struct rebind { using other = UninitializedLargeBlockAllocator<U>; };
+    UninitializedLargeBlockAllocator() = default;
+    template <class U>
+    UninitializedLargeBlockAllocator(const UninitializedLargeBlockAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <span>
 
 #include "imagecore/Kernels_Minima.h"
@@ -57,6 +58,18 @@ double HoughThetaMin(double sampleInterval, double houghmin) {
 
 double HoughAngleStep(double thetaMin) {
     return (kQuarterTurn - thetaMin) / kHoughAngles;
+}
+
+double HoughColumnDegrees(int32_t column, double thetaMin) {
+    const double theta = (kHoughAngles - 1 - column) * HoughAngleStep(thetaMin);
+    return (kQuarterTurn - theta) * (180.0 / std::numbers::pi);
+}
+
+HoughAngleAxis HoughAxis(double thetaMin) {
+    HoughAngleAxis a;
+    a.step = HoughAngleStep(thetaMin) * (180.0 / std::numbers::pi);
+    a.first = HoughColumnDegrees(0, thetaMin) - 0.5 * a.step;
+    return a;
 }
 
 HoughAngleTable::HoughAngleTable(double thetaMin) : dtheta(HoughAngleStep(thetaMin)) {

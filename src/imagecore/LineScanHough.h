@@ -48,6 +48,19 @@ double HoughThetaMin(double sampleInterval, double houghmin);
 // (1.57079632675 - thetaMin) / 256.
 double HoughAngleStep(double thetaMin);
 
+// The Hough trace's angle axis, in degrees: the angle of the streak a column
+// stands for, measured from the time axis, 90 - theta. Forward columns read
+// thetaMin .. 90 (flow towards the higher positions), the mirrored ones 90 ..
+// 180 - thetaMin (a falling streak, the other way). Column a is drawn over
+// [first + a step, first + (a + 1) step), its angle in the middle.
+struct HoughAngleAxis {
+    double first = 0.0; // the lower edge of column 0
+    double step = 0.0;  // degrees a column
+};
+HoughAngleAxis HoughAxis(double thetaMin);
+// 90 - theta of column a, in degrees.
+double HoughColumnDegrees(int32_t column, double thetaMin);
+
 // sin and cos of every forward column's angle (0 .. 255), the angle stepped on
 // by dtheta from 0 as the voting does.
 struct HoughAngleTable {

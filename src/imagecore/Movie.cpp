@@ -88,7 +88,7 @@ void CZZMovie::pointCurrentAtSlot(int slot) {
     m_current.pointTo(m_memory.data() + start, m_memory.size() - start, m_work.stride());
 }
 
-int CZZMovie::createImages(int n, int width, int height, int colourMode) {
+int CZZMovie::createImages(int n, int width, int height, int colourMode, bool clear) {
     LogPrintf("CZZMovie::createImages:existing %i newsize %i images\n", m_slotcount, n);
     const int old = m_slotcount;
     const int oldWidth = m_work.width(), oldHeight = m_work.height(), oldBpp = m_work.bytesPerPixel();
@@ -111,6 +111,7 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode) {
         const uint64_t need = uint64_t(n) * uint64_t(frameBytes());
         LogPrintf("realloc from %lli to %lli mve memory\n", (long long)m_memory.size(), (long long)need);
         if (need > m_memory.size()) {
+            const size_t had = m_memory.size();
             try {
                 m_memory.resize(size_t(need));
             } catch (const std::bad_alloc&) {
@@ -118,6 +119,7 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode) {
             } catch (const std::length_error&) {
                 return fail();
             }
+            if (clear) std::memset(m_memory.data() + had, 0, m_memory.size() - had);
         }
     } else {
         freeMemory();
@@ -909,7 +911,8 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
         return false;
     }
     m_mode = MOVIE_MEMORY;
-    if (createImages(frames, width, height, ZZ_GREY) == 0 && m_slotcount != frames) {
+    // Not cleared first: the read below writes every byte, 0 where the file fails it.
+    if (createImages(frames, width, height, ZZ_GREY, false) == 0 && m_slotcount != frames) {
         m_mode = MOVIE_CLOSED;
         return false;
     }

@@ -119,8 +119,9 @@ public:
     void stopRecording();
     void stopCapture();
     bool create(int n, int width, int height);
-    // The change in slot count; 0 on failure (store unchanged).
-    int createImages(int n, int width, int height, int colourMode);
+    // The change in slot count; 0 on failure (store unchanged). Memory the store gains is
+    // 0 unless `clear` is false: then the caller writes every byte of it (importRaw).
+    int createImages(int n, int width, int height, int colourMode, bool clear = true);
     bool createhdrs(int n);
 
     // ---- opening, closing, reading
@@ -298,7 +299,8 @@ private:
     int64_t m_firstoffset = 0;
     uint8_t m_perframeheaders = 0;
     std::vector<MovieFrameRecord> m_records;
-    std::vector<uint8_t, LargeBlockAllocator<uint8_t>> m_memory; // mode 1: slot k at k x frame bytes
+    // mode 1: slot k at k x frame bytes; grown without a pass over it (createImages clears)
+    std::vector<uint8_t, UninitializedLargeBlockAllocator<uint8_t>> m_memory;
     int32_t m_currentframe = 0;
     CZZimage m_work;
     CZZchildimage m_current;

@@ -18,6 +18,8 @@ struct RawRowsParams {
 };
 
 // Reads p.rows rows of samples from file straight into the rows at dst, one block at a
-// time. False when the file ends first or no block could be had; the rows already read
-// stay converted.
+// time; each row's bytes past its width (up to dstStride) become 0. Every byte of the
+// p.rows rows is written, so dst needs no clearing first. False when the file ends first
+// or no block could be had (or dstStride is below the width): the samples read stay
+// converted, everything after them is 0.
 bool ReadRawRows(CArchiveStream* file, uint8_t* dst, const RawRowsParams& p);

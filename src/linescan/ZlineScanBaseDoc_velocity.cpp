@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kCodeDouble = 8;
 constexpr int32_t kCode2DU16 = 12;
-constexpr double kDegreesPerRadian = 57.29577951471995;
 
 int32_t widthOf(const C2DTrace* t) {
     return t != nullptr && t->data != nullptr ? int32_t(t->data->width) : 0;
@@ -140,10 +139,12 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
             hough->data->setWidth(kHoughColumns);
     }
     thetaMin = HoughThetaMin(scanTrace->sampleInterval, houghmin);
-    const double deg = thetaMin * kDegreesPerRadian;
+    // Both halves of the accumulator on one axis: the streak's angle runs on
+    // through 90 degrees into the mirrored columns.
+    const HoughAngleAxis axis = HoughAxis(thetaMin);
     hough->displayYScale = 90.0 / kHoughAngles;
-    if (hough->rowValues != nullptr) hough->rowValues->fill(90.0 - deg);
-    hough->setOffset(deg);
+    if (hough->rowValues != nullptr) hough->rowValues->fill(axis.step * kHoughColumns);
+    hough->setOffset(axis.first);
     hough->xUnits = scanTrace->xUnits;
     hough->setSampleInterval(scanTrace->sampleInterval * rows / rhoMax);
     hough->palette.SetType(1);

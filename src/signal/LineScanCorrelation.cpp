@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 
 #include "signal/C2DTrace.h"
@@ -125,6 +126,39 @@ CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, boo
     p.value = b.best;
     p.position = double(b.best) > threshold ? b.pos : -1;
     return p;
+}
+
+double NoiseCorrelationTail(double r2, int32_t n) {
+    if (n < 3) return 1.0;
+    r2 = std::clamp(r2, 0.0, 1.0);
+    const int32_t nu = n - 2;
+    const double r = std::sqrt(r2), c2 = 1.0 - r2;
+    // With sin(theta) = r the t distribution's central mass is a finite series
+    // in cos^2(theta): for even nu r (1 + 1/2 c2 + 1.3/2.4 c2^2 + ...), for odd nu
+    // 2/pi (theta + r c (1 + 2/3 c2 + 2.4/3.5 c2^2 + ...)).
+    double sum = 1.0, term = 1.0;
+    if (nu % 2 == 0) {
+        for (int32_t k = 1; k <= (nu - 2) / 2; ++k)
+            sum += term *= c2 * (2 * k - 1) / (2 * k);
+        return std::max(0.0, 1.0 - r * sum);
+    }
+    for (int32_t k = 1; k <= (nu - 3) / 2; ++k)
+        sum += term *= c2 * (2 * k) / (2 * k + 1);
+    const double series = nu >= 3 ? r * std::sqrt(c2) * sum : 0.0;
+    return std::max(0.0, 1.0 - 2.0 / std::numbers::pi * (std::asin(r) + series));
+}
+
+double TwoLineNoiseLimit(int32_t noofpoints) {
+    if (noofpoints < 3) return 1.0;
+    // Each delay is given an even share of the chance (Bonferroni): the delays
+    // overlap, so the true chance over the row is lower still.
+    const double perDelay = kTwoLineNoiseChance / (2.0 * noofpoints);
+    double lo = 0.0, hi = 1.0;
+    for (int32_t i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (NoiseCorrelationTail(mid, noofpoints) > perDelay ? lo : hi) = mid;
+    }
+    return hi;
 }
 
 void delayCorrelogram(std::span<const double> x, std::span<const double> y, std::span<double> out) {
@@ -388,7 +422,9 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
         const RowBest<uint16_t> back = rowMaximum(s.counts.data(), 0, n);
         if (back.best > b.best) b = back; // a tie goes with the flow from line 1 to line 2
         peak.value = b.best;
-        peak.position = b.best > p.coeflimit * 1000.0 ? b.pos : -1;
+        // The user's limit alone lets a still vessel's noise through at short windows.
+        const double limit = std::max(p.coeflimit, TwoLineNoiseLimit(n)) * 1000.0;
+        peak.position = b.best > limit ? b.pos : -1;
     }
     t.correlation->data->set(hc, peak.value);
     // The signed lag in samples; a rejected row keeps the mark rather than

@@ -115,6 +115,18 @@ struct CorrelationPeak {
 // included; else the largest local maximum walking away from shift 0 on either
 // side, so a maximum at shift 0 alone is no peak. On a tie the forward side wins.
 CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, bool zeropeak, double threshold);
+// The lowest peak (a fraction, as coeflimit) the two-line method takes from
+// noofpoints samples a line: the squared correlation that noise alone, n
+// independent samples against n, exceeds at any of the 2n delays tried with
+// a chance of kTwoLineNoiseChance at most. Rows are accepted above both this
+// and the user's limit. Below three samples a correlation is always perfect,
+// so nothing passes (1.0).
+constexpr double kTwoLineNoiseChance = 0.01;
+double TwoLineNoiseLimit(int32_t noofpoints);
+// The chance that n independent normal pairs give a squared correlation above
+// r2 (n >= 3): the tail of Student's t with n - 2 degrees of freedom, summed
+// in closed form.
+double NoiseCorrelationTail(double r2, int32_t n);
 // Two-line transit over n = out.size() delays: x holds the n values of the
 // later line just before the current sample, y the 2n - 1 values of the
 // earlier line from 2n before its current sample. out[j] is 1000 r^2 of x

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -387,6 +388,37 @@ TEST(Movie, RawImportMakesFramesFromSixteenBitSamples) {
         EXPECT_EQ(movie.frameRecord(k)->fieldnumber, k);
         EXPECT_EQ(movie.setCurrentFrame(k)->originX(), 0);
     }
+}
+
+TEST(Movie, RawImportWritesEveryByteOfItsFramesPaddingIncluded) {
+    // The import does not clear its memory first, so what the heap hands back from a
+    // movie before (0xEE everywhere here) must not show through the rows' padding.
+    TempDir dir;
+    Bytes raw;
+    for (int k = 0; k < 3 * 2 * 4; ++k)
+        raw.u16(uint16_t(4 * (k + 1)));
+    const std::string path = dir.write("r.raw", raw.b);
+    CZZMovie movie;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(movie.importRaw(path.c_str(), 3, 2, 0));
+        ASSERT_EQ(movie.frameCount(), 4);
+        for (int k = 0; k < 4; ++k) {
+            CZZimage* f = movie.setCurrentFrame(k);
+            ASSERT_EQ(f->stride(), 4);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(f->row(y)[x], x < 3 ? k * 6 + y * 3 + x + 1 : 0) << k << " " << x << "," << y;
+            for (int y = 0; y < 2; ++y)
+                std::fill_n(f->row(y), 4, uint8_t(0xEE));
+        }
+    }
+    // Frames a memory movie gains are black.
+    ASSERT_EQ(movie.mode(), MOVIE_MEMORY);
+    ASSERT_TRUE(movie.create(9, 3, 2));
+    for (int k = 4; k < 9; ++k)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(movie.setCurrentFrame(k)->row(y)[x], 0) << k;
 }
 
 TEST(Movie, RawImportRefusesSizesTheFileCannotHold) {

@@ -1,5 +1,6 @@
 // Raw 16-bit samples into frame bytes: every row lands at its stride whatever the block
-// size, padding stays untouched, and a file that ends early is refused.
+// size, padding becomes 0, and a file that ends early is refused with 0 for what it
+// did not hold.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(RawSamples, RowsLandAtTheirStrideWhateverTheBlockSize) {
         for (size_t y = 0; y < c.rows; ++y)
             for (size_t x = 0; x < c.stride; ++x) {
                 const uint8_t want =
-                    x < size_t(c.width) ? uint8_t(sampleAt(y * size_t(c.width) + x) >> 2) : uint8_t(0xEE);
+                    x < size_t(c.width) ? uint8_t(sampleAt(y * size_t(c.width) + x) >> 2) : uint8_t(0);
                 ASSERT_EQ(dst[y * c.stride + x], want)
                     << "width " << c.width << " stride " << c.stride << " block " << c.blockBytes << " at "
                     << x << "," << y;
@@ -69,22 +70,32 @@ TEST(RawSamples, RowsLandAtTheirStrideWhateverTheBlockSize) {
     }
 }
 
-TEST(RawSamples, AFileEndingEarlyIsRefused) {
+TEST(RawSamples, AFileEndingEarlyIsRefusedWithZerosForWhatItDidNotHold) {
     struct Case {
         size_t fileSamples;
-        size_t blockBytes;
+        size_t stride, blockBytes;
     };
-    // Ten rows of four samples wanted; the file ends in the last row or in the first block.
-    for (const Case c : {Case{39, 16}, Case{39, 1 << 20}, Case{0, 16}, Case{20, 24}}) {
+    // Ten rows of four samples wanted; the file ends in the last row, in the first block,
+    // at once, or on a row's end in the second block; rows padded to six or not.
+    for (const Case c : {Case{39, 4, 16}, Case{39, 6, 1 << 20}, Case{0, 4, 16}, Case{0, 6, 16},
+                         Case{20, 4, 24}, Case{22, 6, 24}, Case{16, 6, 24}}) {
         CMemStream file(samplesFile(c.fileSamples));
-        std::vector<uint8_t> dst(40);
+        std::vector<uint8_t> dst(10 * c.stride, 0xEE);
         RawRowsParams p;
         p.width = 4;
         p.rows = 10;
-        p.dstStride = 4;
+        p.dstStride = c.stride;
         p.blockBytes = c.blockBytes;
         EXPECT_FALSE(ReadRawRows(&file, dst.data(), p))
             << c.fileSamples << " samples, block " << c.blockBytes;
+        for (size_t y = 0; y < 10; ++y)
+            for (size_t x = 0; x < c.stride; ++x) {
+                const size_t i = y * 4 + x;
+                const uint8_t want = x < 4 && i < c.fileSamples ? uint8_t(sampleAt(i) >> 2) : uint8_t(0);
+                ASSERT_EQ(dst[y * c.stride + x], want)
+                    << c.fileSamples << " samples, stride " << c.stride << ", block " << c.blockBytes
+                    << " at " << x << "," << y;
+            }
     }
     CMemStream file(samplesFile(4));
     std::vector<uint8_t> dst(4);
@@ -94,4 +105,5 @@ TEST(RawSamples, AFileEndingEarlyIsRefused) {
     none.dstStride = 4;
     EXPECT_FALSE(ReadRawRows(&file, dst.data(), none));
     EXPECT_FALSE(ReadRawRows(nullptr, dst.data(), RawRowsParams{4, 1, 4}));
+    EXPECT_FALSE(ReadRawRows(&file, dst.data(), RawRowsParams{4, 1, 3})); // rows would overlap
 }

@@ -2,9 +2,11 @@
 // rows, the steps on traces laid out as the line-scan document keeps them, and
 // the speeds recovered from hand-made scans of known speed.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -496,15 +498,14 @@ TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
     }
 }
 
-TEST(LineScanAccuracyTest, TwoLineCorrelationGivesNoVelocityForStillFlowAtALimitFitForTheWindow) {
-    // A still vessel leaves only noise on both lines. Ten samples of noise pass
-    // r2 0.2 at one of twenty lags nearly always; 0.8 is a limit a window of ten
-    // needs, and the transits above pass it all the same.
+TEST(LineScanAccuracyTest, TwoLineCorrelationGivesNoVelocityForStillFlowAtTheDefaultLimit) {
+    // A still vessel leaves only noise on both lines: ten samples of it pass r2 0.2
+    // at one of twenty lags nearly always, but not the window's own noise limit.
     const int32_t rows = 400;
-    for (uint32_t seed : {901u, 902u}) {
+    for (uint32_t seed : {901u, 902u, 903u}) {
         const SpaceTimeScan sc = makeScan(rows, 100, 0.0, seed);
         TwoLineScan d(rows, 0.01, 24.0);
-        d.p.coeflimit = 0.8;
+        ASSERT_EQ(d.p.coeflimit, 0.2);
         for (int32_t j = 0; j < rows; ++j) {
             d.line1.data->set(uint32_t(j), sc.at(j, 40));
             d.line2.data->set(uint32_t(j), sc.at(j, 64));
@@ -512,7 +513,72 @@ TEST(LineScanAccuracyTest, TwoLineCorrelationGivesNoVelocityForStillFlowAtALimit
         int32_t accepted = 0;
         for (int32_t j = 30; j < rows; ++j)
             accepted += d.correlateAt(j) != kRejectedVelocity;
-        std::printf("two lines: still: %.0f %% of rows accepted\n", 100.0 * accepted / (rows - 30));
+        std::printf("two lines: still: %.1f %% of rows accepted\n", 100.0 * accepted / (rows - 30));
+        // About one row in a hundred by the limit's chance; a window shares all but one
+        // sample with the next, so the rows that pass come in small runs.
         EXPECT_LT(accepted, (rows - 30) / 20) << seed;
     }
+}
+
+// ---- the two-line noise limit
+
+TEST(LineScanNoiseLimitTest, TheTailMatchesNoiseDrawnAtRandom) {
+    // Odd and even degrees of freedom take different series.
+    std::mt19937 gen(2024);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int32_t n : {3, 4, 7, 10, 25}) {
+        const int32_t trials = 40000;
+        std::vector<double> r2(static_cast<size_t>(trials)), x(static_cast<size_t>(n)),
+            y(static_cast<size_t>(n));
+        for (double& v : r2) {
+            for (int32_t i = 0; i < n; ++i)
+                x[size_t(i)] = noise(gen), y[size_t(i)] = noise(gen);
+            v = r2x1000(x, y) / 1000.0;
+        }
+        for (double t : {0.05, 0.2, 0.5, 0.8}) {
+            const double seen =
+                double(std::count_if(r2.begin(), r2.end(), [t](double v) { return v > t; })) / trials;
+            const double expected = NoiseCorrelationTail(t, n);
+            EXPECT_NEAR(seen, expected, 4 * std::sqrt(expected * (1 - expected) / trials) + 1e-4)
+                << "n " << n << " r2 " << t;
+        }
+    }
+}
+
+TEST(LineScanNoiseLimitTest, TheLimitLeavesNoiseItsChanceOverAllDelays) {
+    const double perDelay = kTwoLineNoiseChance / 8; // four samples, eight delays
+    // Four samples give a correlation spread evenly over -1 .. 1: P(r2 > t) = 1 - sqrt(t).
+    EXPECT_NEAR(TwoLineNoiseLimit(4), (1 - perDelay) * (1 - perDelay), 1e-12);
+    const double r3 = std::sin(std::numbers::pi / 2 * (1 - kTwoLineNoiseChance / 6));
+    EXPECT_NEAR(TwoLineNoiseLimit(3), r3 * r3, 1e-12);
+    for (int32_t n : {5, 10, 20, 100})
+        EXPECT_NEAR(NoiseCorrelationTail(TwoLineNoiseLimit(n), n), kTwoLineNoiseChance / (2 * n), 1e-9) << n;
+    // Longer windows need less, and from some length on the user's 0.2 is the stricter.
+    EXPECT_GT(TwoLineNoiseLimit(10), 0.75);
+    EXPECT_LT(TwoLineNoiseLimit(100), 0.2);
+    for (int32_t n : {-1, 0, 1, 2})
+        EXPECT_EQ(TwoLineNoiseLimit(n), 1.0) << n; // two points always correlate
+}
+
+TEST(LineScanNoiseLimitTest, ARowAboveTheUsersLimitButWithinNoiseIsRejected) {
+    // Line 2 is line 1 three samples later plus as much noise again: r2 near 0.5.
+    TwoLineScan d(200, 0.01, 30.0);
+    std::mt19937 gen(77);
+    std::normal_distribution<double> noise(0.0, 10.0);
+    std::vector<double> a(200);
+    for (double& v : a)
+        v = noise(gen);
+    for (int32_t j = 0; j < 200; ++j) {
+        d.line1.data->set(uint32_t(j), a[size_t(j)]);
+        d.line2.data->set(uint32_t(j), (j >= 3 ? a[size_t(j - 3)] : 0.0) + noise(gen));
+    }
+    int32_t between = 0;
+    for (int32_t r = 40; r < 200; ++r) {
+        const double v = d.correlateAt(r);
+        const double c = d.correlation.data->getValue(uint32_t(r));
+        const bool aboveLimits = c > 1000 * std::max(d.p.coeflimit, TwoLineNoiseLimit(10));
+        EXPECT_EQ(v != kRejectedVelocity, aboveLimits) << r << " " << c;
+        between += c > 1000 * d.p.coeflimit && !aboveLimits;
+    }
+    EXPECT_GT(between, 20); // the case is met, not passed over
 }

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <cmath>
 #include <memory>
 
 #include "charts/ReviewDoc.h"
+#include "charts/ScreenTrace.h"
 #include "charts/ui/ChartViews.h"
 #include "charts/ui/ZchartView.h"
+#include "imagecore/LineScanHough.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "linescan/ui/LineScanViews.h"
 #include "linescan/ui/ZlineScanBaseView.h"
@@ -189,4 +192,39 @@ TEST_F(LineScanWindow, TheViewsCommandsReachTheirDialogsAndTheReview) {
     view->SetActiveTrace(doc->cbv);
     ASSERT_TRUE(view->OnCmdMsg(ID_SET_TRACE_AS_LINESCAN, &state));
     EXPECT_FALSE(state.m_bEnabled);
+}
+
+// The Hough trace's value axis covers both halves of the accumulator: where the axis
+// reads the angle a column stands for, the view shows that column, forward flow below
+// 90 degrees and reversed flow above it.
+TEST_F(LineScanWindow, TheHoughAxisReadsTheAngleOfEveryColumnBothWays) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    doc->showcbvvcoef = false;
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_HOUGH));
+    processFor(0);
+    ASSERT_NE(doc->hough, nullptr);
+    ASSERT_EQ(doc->hough->data->width, uint32_t(kHoughColumns));
+    auto* st = dynamic_cast<C2DScreenTrace*>(view->logic().screenTraces.Lookup(doc->hough));
+    ASSERT_NE(st, nullptr);
+    // Row 0 holds each column's own number; eight pixels a column.
+    auto* row = static_cast<uint16_t*>(doc->hough->data->getAddress(0));
+    for (int32_t a = 0; a < kHoughColumns; ++a)
+        row[a] = uint16_t(a);
+    const HoughAngleAxis axis = HoughAxis(doc->thetaMin);
+    st->SetUnitsPerPixel(axis.step / 8);
+    EXPECT_NEAR(HoughColumnDegrees(255, doc->thetaMin), 90.0, 1e-6); // theta 0: no finite speed
+    EXPECT_NEAR(HoughColumnDegrees(0, doc->thetaMin) + HoughColumnDegrees(510, doc->thetaMin), 180.0, 1e-6);
+    // Column 0 is one step short of pi/2 - theta = thetaMin, the slowest speed voted.
+    EXPECT_NEAR(HoughColumnDegrees(0, doc->thetaMin), doc->thetaMin * 180 / M_PI + axis.step, 1e-6);
+    for (int32_t a : {0, 1, 60, 254, 255, 256, 400, 509, 510}) {
+        const double degrees = HoughColumnDegrees(a, doc->thetaMin);
+        const int32_t y = int32_t(std::lround(-degrees / st->unitsPerPixel - st->offsetPixels));
+        EXPECT_NEAR(st->PixelToValue(y), degrees, st->unitsPerPixel) << a; // what the axis reads there
+        EXPECT_EQ(st->ValueAt(0, y), double(a)) << a;
+    }
 }
