@@ -1,12 +1,17 @@
 // One video field committed to the live line scan: n = 200 points, line width 5, the row
-// stored, the traces advanced and the row's velocity computed by correlation. The
-// benchmark counts the allocations a field makes (allocs_per_field; it should make none).
+// stored, the traces advanced and the row's velocity computed by correlation; and the image
+// view's side of a field, the measuring line sampled from the frame into the sample buffer.
+// The benchmarks count the allocations a field makes (allocs_per_field; it should make none).
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "CountedAllocations.h"
+#include "imagecore/Kernels_PolylineSampler.h"
+#include "imagecore/ZZchildimage.h"
+#include "imagecore/ZZimage.h"
 #include "linescan/ZlineScanDoc.h"
 #include "signal/Cubyte2Vect.h"
 #include "support/SpaceTimeScan.h"
@@ -54,5 +59,44 @@ void BM_AddSampledLines(benchmark::State& state) {
         fields > 0 ? double(gAllocations.load() - before) / double(fields) : 0.0;
 }
 BENCHMARK(BM_AddSampledLines)->Unit(benchmark::kMicrosecond);
+
+// A line of kPoints points and width kWidth across a 1024 x 768 frame.
+class FieldLine : public CSampledPolyline {
+public:
+    CSampledPolyline* Clone() const override { return new FieldLine; }
+    double GetLength(double xs, double ys) const override { return std::hypot(160.0 * xs, 120.0 * ys); }
+    void GetPoint(int32_t i, CPoint* out) const override {
+        *out = i == 0 ? CPoint(300, 200) : CPoint(460, 320);
+    }
+    int32_t pointCount() const override { return 2; }
+    int32_t lineWidth() const override { return kWidth; }
+};
+
+// Arg 0: the frame itself; arg 1: a view of it with an origin, whose list is shifted.
+void BM_SampleMeasuringLine(benchmark::State& state) {
+    CZZimage frame(1024, 768, -1, 0, ZZ_GREY);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            frame.row(y)[x] = uint8_t(x * 7 + y * 3);
+    const auto part = frame.childROI(CRect(100, 80, 900, 700));
+    const CZZimage& image = state.range(0) == 0 ? frame : *part;
+    FieldLine line;
+    CPixelOffsetList list;
+    CPolylineSampler sampler;
+    sampler.build(&line, 0, &frame, &list, 1.0);
+    Cubyte2Vect buffer(uint32_t(list.count * list.perEntry), 1);
+    image.samplepointsinto(&list, &buffer); // a kept buffer grows once
+    int64_t fields = 0;
+    const int64_t before = gAllocations.load();
+    for (auto _ : state) {
+        image.samplepointsinto(&list, &buffer);
+        benchmark::ClobberMemory();
+        ++fields;
+    }
+    state.counters["allocs_per_field"] =
+        fields > 0 ? double(gAllocations.load() - before) / double(fields) : 0.0;
+    state.counters["points"] = list.count;
+}
+BENCHMARK(BM_SampleMeasuringLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

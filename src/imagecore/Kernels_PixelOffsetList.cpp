@@ -124,18 +124,38 @@ void insideEntries(const CZZimage& image, const CPixelOffsetList& source, CPixel
 }
 } // namespace
 
+namespace {
+// Whether every entry of a list lands on a pixel of the image as it stands.
+bool readsInPlace(const CZZimage& image, const CPixelOffsetList& list) {
+    if (list.offsets == nullptr || shiftFor(image, list.field) != 0) return false;
+    const PixelBounds bounds(image);
+    const int64_t ints = int64_t(list.count) * list.perEntry;
+    for (int64_t i = 0; i < ints; ++i)
+        if (!bounds.holds(list.offsets[i], list.offsets[i])) return false;
+    return true;
+}
+
+// The entries of a list the image can read: the list itself when it needs neither a shift
+// nor a cut, else the inside entries shifted into a buffer the thread keeps. The live views
+// sample every field, so once grown the buffer makes sampling allocate nothing.
+PixelOffsets readableEntries(const CZZimage& image, const CPixelOffsetList& list) {
+    if (readsInPlace(image, list)) return list.view();
+    thread_local CPixelOffsetList shifted;
+    insideEntries(image, list, &shifted);
+    return shifted.view();
+}
+} // namespace
+
 void CZZimage::sampleinto(const CPixelOffsetList* list, CdataVect* vector) const {
     if (list == nullptr || vector == nullptr || !hasPixels()) return;
-    CPixelOffsetList shifted;
-    insideEntries(*this, *list, &shifted);
-    if (shifted.count > 0) vector->sampleImage(m_pixels, shifted.view());
+    const PixelOffsets entries = readableEntries(*this, *list);
+    if (entries.count > 0) vector->sampleImage(m_pixels, entries);
 }
 
 void CZZimage::samplepointsinto(const CPixelOffsetList* list, CdataVect* vector) const {
     if (list == nullptr || vector == nullptr || !hasPixels()) return;
-    CPixelOffsetList shifted;
-    insideEntries(*this, *list, &shifted);
-    if (shifted.count > 0) vector->sampleImagePoints(m_pixels, shifted.view());
+    const PixelOffsets entries = readableEntries(*this, *list);
+    if (entries.count > 0) vector->sampleImagePoints(m_pixels, entries);
 }
 
 void CZZimage::setpixels(const CPixelOffsetList* list, uint8_t value) {

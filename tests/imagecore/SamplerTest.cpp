@@ -194,3 +194,94 @@ TEST(PolylineSamplerTest, SamplingSkipsPointsOutside) {
         EXPECT_NEAR(v, (frame.row(9)[x] + frame.row(10)[x] + frame.row(11)[x]) / 3.0, 1e-9);
     }
 }
+
+namespace {
+// Sampling as it was done by copying each list, shifted onto the image, into a list of its
+// own without the entries reaching outside: what reading lists in place must still give.
+std::vector<double> sampledByCopy(const CZZimage& image, const CPixelOffsetList& list, bool means,
+                                  uint32_t size) {
+    std::vector<double> out(size, -7.0);
+    int64_t add =
+        -(int64_t(image.bytesPerPixel()) * image.originX() + int64_t(image.originY()) * image.stride());
+    if (list.field != 0 && !image.isField())
+        add = -int64_t(image.originY() / 2) * 2 * image.stride() -
+              int64_t(image.bytesPerPixel()) * image.originX();
+    const int64_t end =
+        image.height() > 0 ? (image.height() - 1) * int64_t(image.stride()) + image.rowBytes() : 0;
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < list.count; ++i) {
+        bool inside = true;
+        for (int32_t k = 0; k < list.perEntry; ++k) {
+            const int32_t o = list.offsets[i * list.perEntry + k];
+            const int64_t v = o + add;
+            inside = inside && o != kOutside && v >= 0 && v < end && v % image.stride() < image.rowBytes();
+        }
+        if (!inside) continue;
+        for (int32_t k = 0; k < list.perEntry; ++k)
+            kept.push_back(int32_t(list.offsets[i * list.perEntry + k] + add));
+    }
+    const uint8_t* px = image.pixels();
+    if (!means) {
+        for (size_t i = 0; i < kept.size() && i < size; ++i)
+            out[i] = px[kept[i]];
+        return out;
+    }
+    const size_t m = size_t(list.perEntry), entries = kept.size() / m;
+    for (size_t i = 0; i < entries && i < size; ++i) {
+        double total = 0;
+        for (size_t k = 0; k < m; ++k)
+            total += px[kept[i * m + k]];
+        out[i] = total / double(m);
+    }
+    return out;
+}
+
+std::vector<double> valuesOf(const CdoubleVect& v) {
+    std::vector<double> out(v.count);
+    for (uint32_t i = 0; i < v.count; ++i)
+        v.get(i, out[i]);
+    return out;
+}
+} // namespace
+
+TEST(PolylineSamplerTest, SamplingReadsWhatTheShiftedCopyRead) {
+    CZZimage frame(96, 64, -1, 0, ZZ_GREY);
+    std::mt19937 rng(11);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 96; ++x)
+            frame.row(y)[x] = uint8_t(rng() % 256);
+    CZZimage field(96, 32, -1, 1, ZZ_GREY);
+    for (int32_t y = 0; y < field.height(); ++y)
+        for (int32_t x = 0; x < 96; ++x)
+            field.row(y)[x] = uint8_t(rng() % 256);
+    const auto inner = frame.childROI(CRect(20, 10, 70, 50));
+    const auto corner = frame.childROI(CRect(0, 0, 40, 30));
+    const CZZimage* images[] = {&frame, &field, inner.get(), corner.get()};
+    const std::vector<std::vector<CPoint>> shapes = {
+        {{10, 20}, {60, 20}},           // across
+        {{5, 5}, {45, 40}},             // diagonal
+        {{30, 12}, {30, 45}, {65, 45}}, // an ell
+        {{50, 30}, {130, 30}},          // running off the frame
+        {{-20, 70}, {-5, 90}},          // wholly outside
+    };
+    for (const auto& shape : shapes)
+        for (int32_t width : {1, 3, 5})
+            for (int32_t selector : {0, 1, 2})
+                for (const CZZimage* image : images) {
+                    SCOPED_TRACE(testing::Message() << shape.front().x << "," << shape.front().y << " width "
+                                                    << width << " selector " << selector << " image "
+                                                    << image->width() << "x" << image->height());
+                    TestPolyline line(shape, width);
+                    CPixelOffsetList list;
+                    CPolylineSampler sampler;
+                    sampler.build(&line, selector, &frame, &list, 1.0);
+                    const uint32_t size = uint32_t(list.count * list.perEntry + 4);
+                    CdoubleVect points(size, 1), means(size, 1);
+                    for (uint32_t i = 0; i < size; ++i)
+                        points.set(i, -7.0), means.set(i, -7.0);
+                    image->samplepointsinto(&list, &points);
+                    image->sampleinto(&list, &means);
+                    EXPECT_EQ(valuesOf(points), sampledByCopy(*image, list, false, size));
+                    EXPECT_EQ(valuesOf(means), sampledByCopy(*image, list, true, size));
+                }
+}

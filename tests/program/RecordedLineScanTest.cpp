@@ -20,6 +20,7 @@
 #include "platform/framework/Document.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/CameraLineScan.h"
 #include "support/DimTestSupport.h"
 #include "support/SceneMovie.h"
 #include "support/SpaceTimeScan.h"
@@ -69,11 +70,8 @@ void expectSpeed(const char* road, int loop, const std::vector<double>& rows, do
 
 // The centreline points kFirstPoint .. + kLength of a loop, every fourth, less origin.
 std::vector<CPoint> pointsAlong(const camera::SyntheticLoop& loop, CPoint origin = CPoint(0, 0)) {
-    std::vector<CPoint> pts;
-    for (int i = kFirstPoint; i <= kFirstPoint + kLength; i += 4)
-        pts.push_back(CPoint(int32_t(std::lround(loop.centreline[size_t(i)].x)) - origin.x,
-                             int32_t(std::lround(loop.centreline[size_t(i)].y)) - origin.y));
-    return pts;
+    return centrelinePoints(loop, kFirstPoint, kLength,
+                            [&](camera::ScenePoint p) { return scenePixel(p, origin); });
 }
 
 } // namespace

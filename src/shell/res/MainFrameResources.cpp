@@ -566,6 +566,11 @@ constexpr auto kLineScanItems = std::to_array<MenuEntry>({
     popup("&Settings"),
     item(ID_SETTINGS_EDIT_NEW_MARKS, "&Edit new marks"),
     item(ID_SETTINGS_CBV_CALC_PARAMETERS, "CBV calculation &parameters..."),
+    // The live scan's own settings: both line-scan windows share this menu, and a ".zzl"
+    // window shows them disabled.
+    item(ID_SETTINGS_SAMPLE_RATE, "Set sample &rate"),
+    item(ID_SETTINGS_SUBTRACT_SCANS, "&Subtract scans"),
+    item(ID_SETTINGS_CALCULATE_CBV, "&Calculate cbv"),
     item(ID_SETTINGS_USE_INTERLACE, "&Use Interlace"),
     end(),
     popup("&Tools"),

@@ -41,6 +41,7 @@
 #include "support/KeyTables.h"
 #include "support/MenuPaths.h"
 #include "support/QtTestEnvironment.h"
+#include "support/ShownMenuBar.h"
 
 namespace {
 
@@ -149,25 +150,6 @@ std::set<unsigned> mainToolbarCommands() {
 std::map<std::string, unsigned> menuPaths(unsigned id) {
     auto table = menuTable(id);
     return table ? menuItemsByPath(*table) : std::map<std::string, unsigned>();
-}
-
-// The menu bar the main window shows, by path, as the user reads it.
-void addShownItems(const QList<QAction*>& actions, const std::string& prefix,
-                   std::map<std::string, unsigned>& out) {
-    for (QAction* a : actions) {
-        if (a->isSeparator()) continue;
-        const std::string text = plainMenuText(a->text().toStdString().c_str());
-        if (a->menu() != nullptr)
-            addShownItems(a->menu()->actions(), prefix + text + "/", out);
-        else if (a->data().isValid())
-            out.emplace(prefix + text, a->data().toUInt());
-    }
-}
-
-std::map<std::string, unsigned> shownMenuBar(QMainWindow& window) {
-    std::map<std::string, unsigned> out;
-    addShownItems(window.menuBar()->actions(), std::string(), out);
-    return out;
 }
 
 // ---------------------------------------------------------------------------

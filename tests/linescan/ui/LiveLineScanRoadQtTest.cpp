@@ -1,0 +1,214 @@
+// The live line scan on the live camera road, in the real program offscreen: measuring
+// lines drawn over the live image along the synthetic camera's capillary loops, Window >
+// Linescan, live video stopped and started, the idle pass sampling each new frame into the
+// live scan, then the recalculation. Each method must give the speed the scene's cells move
+// at back, with its sign, and nothing where they stand still.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "charts/ui/ChartViews.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/ZBasicfgDoc.h"
+#include "imagedoc/ui/ZBasicfgView.h"
+#include "linescan/ZlineScanDoc.h"
+#include "linescan/ui/LineScanViews.h"
+#include "platform/camera/SyntheticCamera.h"
+#include "platform/framework/Document.h"
+#include "shell/Neighbours.h"
+#include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+#include "signal/ZZTrace.h"
+#include "support/CameraLineScan.h"
+#include "support/DimTestSupport.h"
+#include "support/ProgramRoad.h"
+#include "support/QtEventLoop.h"
+#include "support/ScopedProfile.h"
+#include "support/ScriptedUi.h"
+#include "support/SpaceTimeScan.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+// Scan rows a run collects, and the first ones left out while the high-pass settles.
+constexpr int kRows = 240, kSettle = 30;
+constexpr int kFirstPoint = 10, kLength = 120;
+
+struct Verdict {
+    double got = 0.0;   // median accepted velocity, px/s
+    double share = 0.0; // of the rows (or segments found, for Hough: 1 when any)
+};
+
+// A scene point where the live image shows it: the driver mirrors the camera both ways.
+CPoint framePoint(camera::ScenePoint p) {
+    const CPoint q = scenePixel(p);
+    return CPoint(kWidth - 1 - q.x, kHeight - 1 - q.y);
+}
+
+// A short line across the vessel at centreline point i, half its width long.
+std::vector<CPoint> across(const camera::SyntheticLoop& loop, int i) {
+    const camera::ScenePoint a = loop.centreline[size_t(i - 1)], b = loop.centreline[size_t(i + 1)];
+    const camera::ScenePoint c = loop.centreline[size_t(i)];
+    const double len = std::hypot(b.x - a.x, b.y - a.y), half = std::max(1.0, loop.widths[size_t(i)] / 4);
+    const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
+    return {framePoint({c.x - nx, c.y - ny}), framePoint({c.x + nx, c.y + ny})};
+}
+
+void expectVerdict(const char* method, int loop, const Verdict& v, double truth, double minShare) {
+    std::printf("live line scan, %s, camera loop %i: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n",
+                method, loop, v.got, truth, truth != 0 ? 100 * (v.got - truth) / std::fabs(truth) : 0.0,
+                100 * v.share);
+    if (truth == 0.0) {
+        EXPECT_LT(v.share, 0.05) << method << " loop " << loop;
+    } else {
+        EXPECT_GT(v.share, minShare) << method << " loop " << loop;
+        EXPECT_NEAR(v.got, truth, 0.05 * std::fabs(truth)) << method << " loop " << loop;
+    }
+}
+
+class LiveLineScanRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        road.library.settings.loops = 8;
+        road.library.settings.cellSpeeds = "4 6 3 0 -4 -6 -3 0";
+        road.installCamera(kWidth, kHeight);
+        registerChartViews();
+        registerLineScanViews();
+        road.start(dir, script, VANTREL_RES_DIR);
+        ASSERT_TRUE(waitFor([] { return theLiveView != nullptr; }, 5000));
+        view = dynamic_cast<ZBasicfgView*>(theLiveView);
+        ASSERT_NE(view, nullptr);
+        doc = &view->GetDocument();
+        ASSERT_TRUE(waitFor([&] { return doc->grabber().fgIsGrabbing() && view->framesDrawn() > 1; }, 10000));
+        ASSERT_NE(road.library.camera, nullptr);
+    }
+    void TearDown() override {
+        // Nothing the runs left is kept: no save question stops a window from closing.
+        if (road.app) {
+            for (CDocument* d : road.app->docManager().allDocuments())
+                d->SetModifiedFlag(false);
+            if (theLinescanDoc != nullptr) theLinescanDoc->markUnmodified();
+        }
+        if (road.frame != nullptr) road.frame->OnCloseAll();
+        processFor(0);
+        if (road.app) road.shutDown();
+    }
+
+    // Replaces the live image's items by these lines, the first the measuring line and the
+    // second (if any) the temporal second one, each chosen as the user does, in the live view.
+    void drawLines(const std::vector<std::vector<CPoint>>& lines) {
+        doc->CurrentList().RemoveAll();
+        for (const auto& pts : lines)
+            doc->CurrentList().AddCopy(makeDim<CDimLine>(pts).get());
+        view->tools().currentDim = 0;
+        ASSERT_TRUE(sendToLiveWindow(ID_MEASURING_LINE));
+        if (lines.size() > 1) {
+            view->tools().currentDim = 1;
+            ASSERT_TRUE(sendToLiveWindow(ID_SECOND_MEASURING_LINE));
+        }
+    }
+
+    // A command given in the live window, as the user gives it after clicking on it: the
+    // charts a stop opens take the focus.
+    bool sendToLiveWindow(unsigned id) {
+        view->ActivateFrame();
+        processFor(0);
+        return road.frame->SendCommand(id);
+    }
+
+    // Live video stopped and started again (which starts the scan), kRows rows, stopped.
+    // The cbv of every row the run committed, oldest first.
+    std::vector<double> run(ZlineScanDoc& scan) {
+        if (doc->grabber().fgIsGrabbing()) EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        EXPECT_FALSE(doc->grabber().fgIsGrabbing());
+        const uint32_t size = scan.cbv->data->count;
+        EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        EXPECT_TRUE(scan.running);
+        uint32_t last = scan.cbv->head;
+        uint64_t rows = 0;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                rows += (scan.cbv->head + size - last) % size;
+                last = scan.cbv->head;
+                return rows >= uint64_t(kRows);
+            },
+            60000))
+            << rows;
+        EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        EXPECT_FALSE(scan.running);
+        scan.RecalculateAll();
+        std::vector<double> cbv;
+        const uint32_t n = uint32_t(std::min<uint64_t>(rows, size));
+        for (uint32_t k = n; k > 0; --k)
+            cbv.push_back(scan.cbv->data->getValue((scan.cbv->head + size - k) % size));
+        return cbv;
+    }
+
+    static Verdict correlationVerdict(const std::vector<double>& rows) {
+        std::vector<double> accepted;
+        for (size_t i = kSettle; i < rows.size(); ++i)
+            if (rows[i] != linescan::kRejectedVelocity) accepted.push_back(rows[i]);
+        return {medianOf(accepted),
+                rows.size() > kSettle ? double(accepted.size()) / double(rows.size() - kSettle) : 0.0};
+    }
+
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    ProgramRoad road;
+    ZBasicfgView* view = nullptr;
+    ZBasicfgDoc* doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
+    camera::SyntheticCamera& cam = *road.library.camera;
+    const double fps = view->GetDocument().grabber().fgGetFps();
+    ASSERT_GT(fps, 0.0);
+
+    // Window > Linescan from the live window opens the one live scan and gives it to the view.
+    ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
+    processFor(0);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->ownerView, view);
+    // One row a frame: the camera's frames are whole frames. Settings as the CBV
+    // calculation parameters dialog sets them: rows four frames apart are correlated (every
+    // speed of the scene moves a whole number of pixels in four), and Hough runs at the stop.
+    scan->useinterlace = false;
+    scan->gap = 4;
+    scan->dohough = true;
+    scan->SetNoPtsToSample(kRows + 60);
+
+    for (int loop = 0; loop < cam.loopCount(); ++loop) {
+        const double truth = cam.loop(loop).speed * fps;
+        SCOPED_TRACE(loop);
+        // One line along the centreline.
+        scan->cbvmethod = 0;
+        drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
+        ASSERT_NE(scan->scanTrace, nullptr);
+        const std::vector<double> rows = run(*scan);
+        expectVerdict("one line", loop, correlationVerdict(rows), truth, 0.8);
+        // The Hough pass ran at the stop and left its slope segments.
+        std::vector<double> slopes;
+        for (int i = 0; i < scan->segmentCount(); ++i)
+            slopes.push_back(SlopeVelocity(scan->segments.at(i)));
+        expectVerdict("hough", loop, {medianOf(slopes), slopes.empty() ? 0.0 : 1.0}, truth, 0.5);
+
+        // Two short lines across the vessel 24 points apart along the straight arterial limb.
+        scan->cbvmethod = 2;
+        scan->coeflimit = 0.8;
+        drawLines({across(cam.loop(loop), 30), across(cam.loop(loop), 54)});
+        const std::vector<double> two = run(*scan);
+        // The strict limit drops up to a third of the rows at the slowest speeds.
+        expectVerdict("two lines", loop, correlationVerdict(two), truth, 0.6);
+        scan->coeflimit = 0.2;
+    }
+}
