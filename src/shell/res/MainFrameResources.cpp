@@ -336,16 +336,27 @@ constexpr auto kVideoEdit =
                       item(ID_EDIT_PROPERTIES, "Properties"),
                       item(ID_EDIT_DELETE_SELECTED_IMAGES, "Delete selected images"),
                       item(ID_EDIT_DELETE_NONSELECTED_IMAGES, "Delete nonselected images"),
+                      item(ID_RESET_OFFSETS, "Reset offsets to zero"),
                   }));
+
+// The sequence's movement correction in Tools, after the image tools.
+constexpr auto kVideoMovementTools = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
+    item(ID_TRACK_MOVEMENT, "&Track movement"),
+    item(ID_EDIT_AMC_REGIONS, "Edit AMC regions"),
+    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
+});
 
 // The sequence's averages in Tools, and its settings after the image ones.
 constexpr auto kVideoViewToolsSettings =
-    joined(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
-                         std::to_array<MenuEntry>({
-                             separator(),
-                             item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
-                             item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
-                         })),
+    joined(insertedAfter(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
+                                       std::to_array<MenuEntry>({
+                                           separator(),
+                                           item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
+                                           item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
+                                       })),
+                         ID_AVERAGE_ALL_IN_FOCUS, kVideoMovementTools),
            std::to_array<MenuEntry>({
                separator(),
                item(ID_SETTINGS_PLAYBACK_SKIP, "Playback frame skip..."),
@@ -369,11 +380,6 @@ constexpr auto kVideoControls = std::to_array<MenuEntry>({
     item(ID_PLAY_SLOWER, "S&lower\tS"),
     item(ID_STEP_FORWARD, "Step &forward\tRight"),
     item(ID_STEP_BACK, "Step &back\tLeft"),
-    separator(),
-    item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
-    item(ID_TRACK_MOVEMENT, "&Track movement"),
-    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
-    item(ID_RESET_OFFSETS, "Reset offsets to zero"),
     end(),
 });
 

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "imagedoc/ProcessDlgs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Resources.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
@@ -40,10 +42,11 @@ constexpr const char* kVideoDocString =
     "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 constexpr const char* kChartDocString = "\nChart\nChart\nCharts (*.zz1)\n.zz1\nVantrel.Chart\nVantrel Chart";
 
-enum class Way { menu, key, commandMenu };
+enum class Way { menu, key, commandMenu, toolbar };
 struct Road {
     Way way;
-    const char* where;
+    const char* where;   // a menu path, a key, or a toolbar button's tooltip
+    unsigned bitmap = 0; // toolbar: the group of buttons it is in
 };
 struct VideoCommand {
     unsigned id;
@@ -98,13 +101,38 @@ const std::vector<VideoCommand>& videoCommands() {
         {32791, {{Way::menu, "Settings/Calculate Velocities"}}},
         {33014, {{Way::key, "Left"}}},
         {33016, {{Way::key, "Right"}}},
+        // Movement correction.
+        {32927,
+         {{Way::menu, "Tools/Correct Movement (drag image)"},
+          {Way::toolbar, "manual correction", IDB_TOOLBAR_DYNAMIC}}},
+        {33032, {{Way::menu, "Tools/Track movement"}}},
+        {33093, {{Way::menu, "Tools/Edit AMC regions"}, {Way::toolbar, "Edit Regions", IDB_TOOLBAR_DYNAMIC}}},
+        {32777,
+         {{Way::menu, "Tools/Automatic Movement Correction"},
+          {Way::toolbar, "Auto Movement Correction", IDB_TOOLBAR_DYNAMIC}}},
+        {33076, {{Way::toolbar, "panoramic", IDB_TOOLBAR_PROCESS}}},
+        {33094, {{Way::menu, "Settings/Auto Movement Correction..."}}},
+        {33110, {{Way::commandMenu, "Command menu/Calculations/AMC without display"}}},
+        {32801, {{Way::menu, "Edit/Reset offsets to zero"}}},
+        {32859, {{Way::menu, "File/Export Movement correction results..."}}},
+        {33096, {{Way::commandMenu, "Command menu/Processing/Correlate"}}},
+        {33109, {{Way::commandMenu, "Command menu/Processing/full AMC regions correlation"}}},
     };
     return commands;
 }
 
-// The video commands other work builds (movement correction, flow, panorama): reported
-// until their handlers land.
-const std::set<unsigned> kBuiltElsewhere = {32777, 32863, 33076};
+// The video commands other work builds (the flow computation's menu item): reported until
+// they land.
+const std::set<unsigned> kBuiltElsewhere = {32863};
+
+// The button of a toolbar group by its tooltip; 0 when the group has none.
+unsigned toolbarButton(unsigned bitmap, const std::string& tooltip) {
+    const std::optional<ToolbarGroup> group = toolbarGroup(bitmap);
+    if (!group) return 0;
+    for (const ToolbarButton& b : group->buttons)
+        if (b.tooltip != nullptr && tooltip == b.tooltip) return b.id;
+    return 0;
+}
 
 std::map<std::string, unsigned> menuPaths(unsigned id) {
     auto table = menuTable(id);
@@ -210,11 +238,22 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
                 EXPECT_EQ(it->second, c.id) << "key " << r.where;
                 continue;
             }
+            case Way::toolbar:
+                EXPECT_EQ(toolbarButton(r.bitmap, r.where), c.id) << "button " << r.where;
+                continue;
             }
             auto it = where->find(r.where);
             ASSERT_NE(it, where->end()) << "no item " << r.where;
             EXPECT_EQ(it->second, c.id) << r.where;
         }
+        // A command with its place in the menu bar is nowhere else there: one moved to its
+        // place is gone from the old one.
+        std::set<std::string> listed, found;
+        for (const Road& r : c.roads)
+            if (r.way == Way::menu) listed.insert(r.where);
+        for (const auto& [path, id] : menu)
+            if (id == c.id) found.insert(path);
+        if (!listed.empty()) EXPECT_EQ(found, listed);
         EXPECT_TRUE(hasHandler(c.id)) << "no handler";
     }
     // The sequence statistics and spectra follow the module switch.
