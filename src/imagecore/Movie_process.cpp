@@ -296,7 +296,13 @@ public:
         if (!setGeometry(image->height(), image->rowBytes(), image->rowBytes(), frames)) return false;
         const size_t frameBytes = size_t(m_rows) * size_t(m_rowBytes);
         // Every byte is written below; zeroing hundreds of megabytes first costs as much again.
-        m_bytes.reset(new (std::nothrow) uint8_t[frameBytes * size_t(frames)]);
+        // In large blocks: on 4 KB pages the faults of the first touch cost more than the copy.
+        const size_t total = frameBytes * size_t(frames);
+        try {
+            m_bytes = Bytes(static_cast<uint8_t*>(AllocateLargeBlock(total)), LargeFree{total});
+        } catch (const std::bad_alloc&) {
+            m_bytes.reset();
+        }
         if (!m_bytes) {
             LogPrintf("movie processing: no memory for %i frames\n", frames);
             return false;
@@ -351,7 +357,12 @@ private:
         m_frame.assign(size_t(std::max(frames, 0)), nullptr);
         return rows > 0 && rowBytes > 0 && stride >= rowBytes && frames > 0;
     }
-    std::unique_ptr<uint8_t[]> m_bytes;
+    struct LargeFree {
+        size_t bytes = 0;
+        void operator()(uint8_t* p) const { FreeLargeBlock(p, bytes); }
+    };
+    using Bytes = std::unique_ptr<uint8_t[], LargeFree>;
+    Bytes m_bytes{nullptr, LargeFree{}};
     std::vector<uint8_t*> m_frame;
     int32_t m_rows = 0;
     int32_t m_rowBytes = 0;
