@@ -3,6 +3,8 @@
 // the frames. Frames are read one byte a pixel (grey or Bayer), as the measures are.
 //
 // Sums are 64-bit or double: a few hundred bright frames overflow 32-bit sums of squares.
+// Only the difference maps' per-position sums are 32-bit, and only for ranges short enough
+// to keep them below 2^32.
 
 #include <algorithm>
 #include <climits>
@@ -134,8 +136,8 @@ constexpr int kNarrowSumFrames = int(UINT32_MAX / (255u * 255u));
 // The difference accumulation shared by the speed index and the difference maps: the
 // first frame gives the previous values, each later one its values and its differences
 // to them. U and S: the unsigned and signed sums, 32 bits for up to kNarrowSumFrames.
-// The planes are made anew for every block of a flow run: in large blocks, whose first
-// touch costs a fault per 2 MB rather than per 4 KB page.
+// Planes a caller keeps (CDifferenceWork) are cleared for each block; new ones come in
+// large blocks, whose first touch costs a fault per 2 MB rather than per 4 KB page.
 template <class U, class S> struct DifferenceAccumulator {
     template <class T> using Plane = std::vector<T, LargeBlockAllocator<T>>;
     Canvas canvas;
