@@ -339,13 +339,14 @@ constexpr auto kVideoEdit =
                       item(ID_RESET_OFFSETS, "Reset offsets to zero"),
                   }));
 
-// The sequence's movement correction in Tools, after the image tools.
+// The sequence's movement correction and flow in Tools, after the image tools.
 constexpr auto kVideoMovementTools = std::to_array<MenuEntry>({
     separator(),
     item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
     item(ID_TRACK_MOVEMENT, "&Track movement"),
     item(ID_EDIT_AMC_REGIONS, "Edit AMC regions"),
     item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
+    item(ID_CALCULATE_FCF, "Calculate FCF"),
 });
 
 // The sequence's averages in Tools, and its settings after the image ones.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,13 +116,13 @@ const std::vector<VideoCommand>& videoCommands() {
         {32859, {{Way::menu, "File/Export Movement correction results..."}}},
         {33096, {{Way::commandMenu, "Command menu/Processing/Correlate"}}},
         {33109, {{Way::commandMenu, "Command menu/Processing/full AMC regions correlation"}}},
+        // Flow.
+        {32863,
+         {{Way::menu, "Tools/Calculate FCF"},
+          {Way::toolbar, "calculate functional capillary flow", IDB_TOOLBAR_DYNAMIC}}},
     };
     return commands;
 }
-
-// The video commands other work builds (the flow computation's menu item): reported until
-// they land.
-const std::set<unsigned> kBuiltElsewhere = {32863};
 
 // The button of a toolbar group by its tooltip; 0 when the group has none.
 unsigned toolbarButton(unsigned bitmap, const std::string& tooltip) {
@@ -263,8 +262,6 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
     dynacapEN = 1;
     for (unsigned id : {32968u, 33009u, 33011u, 32864u})
         EXPECT_TRUE(frame->QueryCommand(id).m_bEnabled) << id;
-    for (unsigned id : kBuiltElsewhere)
-        if (!hasHandler(id)) std::cout << "[ note ] video command " << id << " waits for its handler\n";
 }
 
 // Negative from the menu inverts every frame of the sequence, not only the one on screen,
