@@ -43,10 +43,12 @@ void BM_FlowBlock(benchmark::State& state) {
     doc.m_bAutoDelete = false;
     doc.m_image = std::make_unique<CZZimage>(width, height, -1, 0, ZZ_GREY);
     doc.AllocPlanes();
+    // The run keeps the working planes from block to block.
+    CDifferenceWork work;
     for (auto _ : state) {
         doc.SetSize(width, height);
         FcfPlanes& p = doc.Planes();
-        movie->differenceMaps(p.flux.data(), p.conc.data(), p.mask.data(), 0, kBlock);
+        movie->differenceMaps(p.flux.data(), p.conc.data(), p.mask.data(), 0, kBlock, &work);
         doc.Recompute();
         benchmark::DoNotOptimize(doc.Statistics());
     }

@@ -2,7 +2,7 @@
 // threshold (memory-bound) beside a plain copy of the same frames, the window filters of
 // sizes 3 and 199 (the same work per pixel), the same pass with a redraw per frame standing
 // in for the window's repaint, and the flux, concentration and speed maps at nfft 64 with
-// the process's peak memory.
+// the process's peak memory, from memory and from a movie file.
 //
 // The default run uses 60 frames (a 300-frame movie is 900 MB in memory, more than a
 // shared machine should give a benchmark); VANTREL_BENCH_FRAMES=300 runs the full length.
@@ -14,9 +14,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "video/SequenceProcessing.h"
@@ -136,5 +139,41 @@ void BM_FluxMaps64(benchmark::State& state) {
     state.counters["peak_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_FluxMaps64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Bytes this process has read through the system so far (the page cache included).
+double readMegabytes() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value / (1024.0 * 1024.0);
+    return 0.0;
+}
+
+// The same 2 x 64 frames read from a movie file, as a movie larger than memory is: read_MB
+// is what the maps read, each frame once (the movie's 384 MiB).
+void BM_FluxMaps64File(benchmark::State& state) {
+    static BenchFolder folder("bench_sequence_pass");
+    static const std::string path = [] {
+        const std::string p = folder.file("flux.mve");
+        if (!makeMovie(128)->save(p.c_str(), 0, -1)) std::abort();
+        return p;
+    }();
+    CZZMovie m;
+    if (!m.open(path.c_str()) || m.mode() != MOVIE_FILE) std::abort();
+    CZZimage speed;
+    speed.resize(kWidth, kHeight, 1);
+    double read = 0;
+    for (auto _ : state) {
+        const double before = readMegabytes();
+        m.fluxMaps(64, nullptr, nullptr, &speed, 0.1, 1, 64);
+        read = readMegabytes() - before;
+        benchmark::DoNotOptimize(speed.pixels());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.counters["read_MB"] = read;
+    state.counters["peak_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_FluxMaps64File)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -38,6 +38,7 @@
 
 class CAmcState;
 class CAviReader;
+struct DifferenceWorkPlanes;
 class CAviWriter;
 class CDiscWriteback;
 class CProgressWindow;
@@ -67,6 +68,20 @@ constexpr int32_t kMovieMarker = -23;
 // New movie files are AVI files through the H.264 encoder while set (program-wide;
 // the video document loads and toggles it).
 extern uint8_t CompressVideoOutput;
+
+// The working planes of CZZMovie::differenceMaps, kept by a caller that runs it block
+// after block (a flow run) so that each block clears them instead of making them anew.
+class CDifferenceWork {
+public:
+    CDifferenceWork();
+    ~CDifferenceWork();
+    CDifferenceWork(const CDifferenceWork&) = delete;
+    CDifferenceWork& operator=(const CDifferenceWork&) = delete;
+    DifferenceWorkPlanes& planes() { return *m_planes; }
+
+private:
+    std::unique_ptr<DifferenceWorkPlanes> m_planes;
+};
 
 // How sharp one frame is, as the in-focus average asks it of a focus controller; the
 // controller itself lives with the camera controls above this library.
@@ -186,7 +201,9 @@ public:
     void rms(CZZimage* out, int from, int to);
     void speedByRms(CZZimage* out, double threshold, double gain, CProgressWindow* progress, int from,
                     int to);
-    void differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to);
+    // work: planes kept from an earlier call (null: made for this call alone).
+    void differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to,
+                        CDifferenceWork* work = nullptr);
     void fluxMaps(int n, CZZimage* moment, CZZimage* power, CZZimage* ratio, double threshold, int lowBin,
                   int highBin);
     void subtractNext(const char* name);

@@ -3,16 +3,21 @@
 // the frames. Frames are read one byte a pixel (grey or Bayer), as the measures are.
 //
 // Sums are 64-bit or double: a few hundred bright frames overflow 32-bit sums of squares.
+// Only the difference maps' per-position sums are 32-bit, and only for ranges short enough
+// to keep them below 2^32.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "imagecore/LargeBlock.h"
 #include "imagecore/Movie.h"
 #include "imagecore/TemporalStats.h"
 #include "platform/base/Log.h"
@@ -55,7 +60,7 @@ template <class Fn> void forEachCanvasRow(const Canvas& c, const CZZimage& frame
            int32_t(x0));
 }
 
-template <class T> bool allocate(std::vector<T>& v, size_t n) {
+template <class T, class A> bool allocate(std::vector<T, A>& v, size_t n) {
     try {
         v.assign(n, T{});
         return true;
@@ -118,23 +123,37 @@ double deviation(uint64_t squares, int64_t sum, uint32_t m) {
     const __int128 num = __int128(m) * __int128(squares) - __int128(sum) * __int128(sum);
     return num > 0 ? std::sqrt(double(num)) / double(m) : 0.0;
 }
+// The same from 32-bit sums, whose products fit 64 bits.
+double deviation(uint32_t squares, int32_t sum, uint32_t m) {
+    const int64_t num = int64_t(m) * int64_t(squares) - int64_t(sum) * int64_t(sum);
+    return num > 0 ? std::sqrt(double(num)) / double(m) : 0.0;
+}
+
+// Up to this many frames the sums of a position fit 32 bits (255^2 a frame): half the
+// memory to clear and to walk per block, which is most of a block's time.
+constexpr int kNarrowSumFrames = int(UINT32_MAX / (255u * 255u));
 
 // The difference accumulation shared by the speed index and the difference maps: the
 // first frame gives the previous values, each later one its values and its differences
-// to them.
-struct DifferenceAccumulator {
+// to them. U and S: the unsigned and signed sums, 32 bits for up to kNarrowSumFrames.
+// Planes a caller keeps (CDifferenceWork) are cleared for each block; new ones come in
+// large blocks, whose first touch costs a fault per 2 MB rather than per 4 KB page.
+template <class U, class S> struct DifferenceAccumulator {
+    template <class T> using Plane = std::vector<T, LargeBlockAllocator<T>>;
     Canvas canvas;
-    std::vector<uint8_t> previous;
-    std::vector<uint64_t> sums;
-    std::vector<uint64_t> squares;
-    std::vector<int64_t> differences;
-    std::vector<uint64_t> squaredDifferences;
-    std::vector<uint32_t> counts;
-    // The latest frame's squared differences, frame-sized; only the difference maps need them.
-    std::vector<uint32_t> latest;
+    Plane<uint8_t> previous;
+    Plane<U> sums;
+    Plane<U> squares;
+    Plane<S> differences;
+    Plane<U> squaredDifferences;
+    Plane<uint32_t> counts;
+    // The latest frame's squared differences (at most 255^2), frame-sized; only the
+    // difference maps need them.
+    Plane<uint16_t> latest;
     int32_t latestWidth = 0;
     int32_t latestHeight = 0;
 
+    // Planes of the size they had are cleared in place.
     bool allocate(const Canvas& c, const CZZimage* frameForLatest) {
         canvas = c;
         const size_t n = c.size();
@@ -146,69 +165,127 @@ struct DifferenceAccumulator {
         latestHeight = frameForLatest->height();
         return ::allocate(latest, size_t(latestWidth) * size_t(latestHeight));
     }
+    void release() { *this = {}; }
     void first(const CZZimage& frame) {
         forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t, int32_t) {
             std::memcpy(previous.data() + q, p, n);
+            uint32_t* k = counts.data() + q;
             for (size_t x = 0; x < n; ++x)
-                counts[q + x] += 1;
+                k[x] += 1;
         });
     }
-    void add(const CZZimage& frame) {
+    // Adds a frame; true when its squared differences are in latest, ready for the minima.
+    bool add(const CZZimage& frame) {
         const bool keepLatest =
             !latest.empty() && frame.width() == latestWidth && frame.height() == latestHeight;
-        if (keepLatest) std::fill(latest.begin(), latest.end(), 0u);
+        // Parts of the frame off the canvas (none while the canvas spans every frame) keep 0.
+        size_t covered = 0;
+        forEachCanvasRow(canvas, frame,
+                         [&](const uint8_t*, size_t, size_t n, int32_t, int32_t) { covered += n; });
+        const bool whole = covered == latest.size();
+        if (keepLatest && !whole) std::fill(latest.begin(), latest.end(), uint16_t(0));
         forEachCanvasRow(canvas, frame, [&](const uint8_t* p, size_t q, size_t n, int32_t y, int32_t x0) {
-            uint32_t* last = keepLatest ? latest.data() + size_t(y) * size_t(latestWidth) + x0 : nullptr;
-            for (size_t x = 0; x < n; ++x) {
-                const int32_t v = p[x];
-                const int32_t d = v - previous[q + x];
-                previous[q + x] = uint8_t(v);
-                sums[q + x] += uint32_t(v);
-                squares[q + x] += uint32_t(v * v);
-                differences[q + x] += d;
-                squaredDifferences[q + x] += uint32_t(d * d);
-                counts[q + x] += 1;
-                if (last) last[x] = uint32_t(d * d);
-            }
+            uint8_t* __restrict prev = previous.data() + q;
+            U* __restrict s = sums.data() + q;
+            U* __restrict s2 = squares.data() + q;
+            S* __restrict d1 = differences.data() + q;
+            U* __restrict d2 = squaredDifferences.data() + q;
+            uint32_t* __restrict k = counts.data() + q;
+            // One loop per case, so that neither carries the other's test per pixel.
+            const auto run = [&](auto keep) {
+                uint16_t* __restrict last =
+                    keep ? latest.data() + size_t(y) * size_t(latestWidth) + size_t(x0) : nullptr;
+                for (size_t x = 0; x < n; ++x) {
+                    const int32_t v = p[x];
+                    const int32_t d = v - prev[x];
+                    prev[x] = uint8_t(v);
+                    s[x] += U(v);
+                    s2[x] += U(v * v);
+                    d1[x] += S(d);
+                    d2[x] += U(d * d);
+                    k[x] += 1;
+                    if constexpr (decltype(keep)::value) last[x] = uint16_t(d * d);
+                }
+            };
+            if (keepLatest)
+                run(std::true_type{});
+            else
+                run(std::false_type{});
         });
+        return keepLatest;
     }
     // Value and difference deviations at canvas position q; false where fewer than two
     // frames covered it (nothing to divide by).
     bool deviations(size_t q, double* valueSD, double* differenceSD) const {
         const uint32_t c = counts[q];
         if (c < 2) return false;
-        *valueSD = deviation(squares[q], int64_t(sums[q]), c - 1);
+        *valueSD = deviation(squares[q], sums[q], c - 1);
         *differenceSD = deviation(squaredDifferences[q], differences[q], c - 1);
         return true;
     }
 };
 
+} // namespace
+
+struct DifferenceWorkPlanes {
+    DifferenceAccumulator<uint32_t, int32_t> narrow;
+    DifferenceAccumulator<uint64_t, int64_t> wide;
+};
+
+CDifferenceWork::CDifferenceWork() : m_planes(std::make_unique<DifferenceWorkPlanes>()) {}
+CDifferenceWork::~CDifferenceWork() = default;
+
+namespace {
+
+// Runs fn with the accumulator whose sums fit the number of frames: the work's, the other
+// width's planes given up, or one of this call's own.
+template <class Fn> void withDifferenceAccumulator(int frames, CDifferenceWork* work, Fn fn) {
+    DifferenceWorkPlanes own;
+    DifferenceWorkPlanes& planes = work != nullptr ? work->planes() : own;
+    if (frames <= kNarrowSumFrames) {
+        planes.wide.release();
+        fn(planes.narrow);
+    } else {
+        planes.narrow.release();
+        fn(planes.wide);
+    }
+}
+
+// The smallest of three neighbours along a row, cut at its ends.
+void rowMinima3(const uint16_t* __restrict s, uint16_t* __restrict out, int32_t w) {
+    if (w == 1) {
+        out[0] = s[0];
+        return;
+    }
+    out[0] = std::min(s[0], s[1]);
+    for (int32_t x = 1; x + 1 < w; ++x)
+        out[x] = std::min(std::min(s[x - 1], s[x]), s[x + 1]);
+    out[w - 1] = std::min(s[w - 2], s[w - 1]);
+}
+
 // Every pixel's smallest squared difference over its 3 x 3 neighbourhood (cut at the
-// frame's edges), added at its canvas position.
-void addNeighbourhoodMinima(const DifferenceAccumulator& acc, const CZZimage& frame, double* minimumRms) {
+// frame's edges), added at its canvas position. Each row's three-wide minima are made
+// once and kept for the two rows beside it.
+template <class Acc> void addNeighbourhoodMinima(const Acc& acc, const CZZimage& frame, double* minimumRms) {
     const int32_t w = acc.latestWidth, h = acc.latestHeight;
     if (acc.latest.empty() || w < 1 || h < 1) return;
-    // Row y's three-wide minima, then the smallest of rows y - 1 .. y + 1.
-    auto rowMinima = [&](int32_t y, uint32_t* out) {
-        const uint32_t* s = acc.latest.data() + size_t(y) * size_t(w);
-        for (int32_t x = 0; x < w; ++x) {
-            uint32_t m = s[x];
-            if (x > 0) m = std::min(m, s[x - 1]);
-            if (x + 1 < w) m = std::min(m, s[x + 1]);
-            out[x] = m;
-        }
+    std::vector<uint16_t> ring(size_t(3) * size_t(w)), mins(static_cast<size_t>(w));
+    const auto rowOf = [&](int32_t r) { return ring.data() + size_t(r % 3) * size_t(w); };
+    int32_t made = -1; // rows 0 .. made have their minima in the ring
+    const auto make = [&](int32_t r) {
+        for (; made < r; ++made)
+            rowMinima3(acc.latest.data() + size_t(made + 1) * size_t(w), rowOf(made + 1), w);
     };
-    std::vector<uint32_t> mins(static_cast<size_t>(w)), other(static_cast<size_t>(w));
     forEachCanvasRow(acc.canvas, frame, [&](const uint8_t*, size_t q, size_t n, int32_t y, int32_t x0) {
-        rowMinima(y, mins.data());
-        for (int32_t r : {y - 1, y + 1}) {
-            if (r < 0 || r >= h) continue;
-            rowMinima(r, other.data());
-            for (int32_t x = 0; x < w; ++x)
-                mins[size_t(x)] = std::min(mins[size_t(x)], other[size_t(x)]);
+        make(std::min(y + 1, h - 1));
+        const uint16_t* a = rowOf(std::max(y - 1, 0));
+        const uint16_t* b = rowOf(y);
+        const uint16_t* c = rowOf(std::min(y + 1, h - 1));
+        double* __restrict out = minimumRms + q;
+        for (size_t x = 0; x < n; ++x) {
+            const size_t i = size_t(x0) + x;
+            out[x] += double(std::min(std::min(a[i], b[i]), c[i]));
         }
-        for (size_t x = 0; x < n; ++x)
-            minimumRms[q + x] += double(mins[size_t(x0) + x]);
     });
 }
 
@@ -221,7 +298,13 @@ public:
         if (!setGeometry(image->height(), image->rowBytes(), image->rowBytes(), frames)) return false;
         const size_t frameBytes = size_t(m_rows) * size_t(m_rowBytes);
         // Every byte is written below; zeroing hundreds of megabytes first costs as much again.
-        m_bytes.reset(new (std::nothrow) uint8_t[frameBytes * size_t(frames)]);
+        // In large blocks: on 4 KB pages the faults of the first touch cost more than the copy.
+        const size_t total = frameBytes * size_t(frames);
+        try {
+            m_bytes = Bytes(static_cast<uint8_t*>(AllocateLargeBlock(total)), LargeFree{total});
+        } catch (const std::bad_alloc&) {
+            m_bytes.reset();
+        }
         if (!m_bytes) {
             LogPrintf("movie processing: no memory for %i frames\n", frames);
             return false;
@@ -276,7 +359,12 @@ private:
         m_frame.assign(size_t(std::max(frames, 0)), nullptr);
         return rows > 0 && rowBytes > 0 && stride >= rowBytes && frames > 0;
     }
-    std::unique_ptr<uint8_t[]> m_bytes;
+    struct LargeFree {
+        size_t bytes = 0;
+        void operator()(uint8_t* p) const { FreeLargeBlock(p, bytes); }
+    };
+    using Bytes = std::unique_ptr<uint8_t[], LargeFree>;
+    Bytes m_bytes{nullptr, LargeFree{}};
     std::vector<uint8_t*> m_frame;
     int32_t m_rows = 0;
     int32_t m_rowBytes = 0;
@@ -373,33 +461,36 @@ void CZZMovie::speedByRms(CZZimage* out, double threshold, double gain, CProgres
     const int before = m_currentframe;
     clampRange(&from, &to);
     Canvas canvas;
-    DifferenceAccumulator acc;
     if (!canvasFor(*this, from, to, &canvas) || !out->setsize(canvas.width, canvas.height) ||
-        !out->hasPixels() || !acc.allocate(canvas, nullptr)) {
+        !out->hasPixels()) {
         setCurrentFrame(before);
         return;
     }
-    if (from < to) acc.first(*setCurrentFrame(from));
-    for (int i = from + 1; i < to; ++i) {
-        if (progress && progress->Message("processing image %i of range %i to %i", i, from, to)) break;
-        acc.add(*setCurrentFrame(i));
-    }
-    if (progress) progress->Message("final calculation");
-    const int32_t w = std::min(canvas.width, out->rowBytes()), h = std::min(canvas.height, out->height());
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* d = out->row(y);
-        for (int32_t x = 0; x < w; ++x) {
-            double valueSD = 0, differenceSD = 0;
-            const bool covered =
-                acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
-            // No spread and no change is 0/0: no speed; change without spread is the most.
-            d[x] = covered && valueSD > threshold ? truncByte(differenceSD * gain / valueSD) : 0;
+    withDifferenceAccumulator(to - from, nullptr, [&](auto& acc) {
+        if (!acc.allocate(canvas, nullptr)) return;
+        if (from < to) acc.first(*setCurrentFrame(from));
+        for (int i = from + 1; i < to; ++i) {
+            if (progress && progress->Message("processing image %i of range %i to %i", i, from, to)) break;
+            acc.add(*setCurrentFrame(i));
         }
-    }
+        if (progress) progress->Message("final calculation");
+        const int32_t w = std::min(canvas.width, out->rowBytes()), h = std::min(canvas.height, out->height());
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* d = out->row(y);
+            for (int32_t x = 0; x < w; ++x) {
+                double valueSD = 0, differenceSD = 0;
+                const bool covered =
+                    acc.deviations(size_t(y) * size_t(canvas.width) + size_t(x), &valueSD, &differenceSD);
+                // No spread and no change is 0/0: no speed; change without spread is the most.
+                d[x] = covered && valueSD > threshold ? truncByte(differenceSD * gain / valueSD) : 0;
+            }
+        }
+    });
     setCurrentFrame(before);
 }
 
-void CZZMovie::differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to) {
+void CZZMovie::differenceMaps(double* differenceSD, double* valueSD, double* minimumRms, int from, int to,
+                              CDifferenceWork* work) {
     if (differenceSD == nullptr || valueSD == nullptr || minimumRms == nullptr) {
         LogPrintf("differenceMaps: no output planes\n");
         return;
@@ -407,28 +498,29 @@ void CZZMovie::differenceMaps(double* differenceSD, double* valueSD, double* min
     const int before = m_currentframe;
     clampRange(&from, &to);
     Canvas canvas;
-    DifferenceAccumulator acc;
-    if (!canvasFor(*this, from, to, &canvas) || !acc.allocate(canvas, &m_current)) {
+    if (!canvasFor(*this, from, to, &canvas)) {
         setCurrentFrame(before);
         return;
     }
-    if (from < to) acc.first(*setCurrentFrame(from));
-    for (int i = from + 1; i < to; ++i) {
-        const CZZimage* frame = setCurrentFrame(i);
-        acc.add(*frame);
-        addNeighbourhoodMinima(acc, *frame, minimumRms);
-    }
-    for (size_t q = 0; q < canvas.size(); ++q) {
-        double v = 0, d = 0;
-        if (acc.deviations(q, &v, &d)) {
-            valueSD[q] = v;
-            differenceSD[q] = d;
-            minimumRms[q] = std::sqrt(minimumRms[q] / double(acc.counts[q] - 1));
-        } else {
-            // One frame or none: no deviation to speak of.
-            valueSD[q] = differenceSD[q] = minimumRms[q] = 0.0;
+    withDifferenceAccumulator(to - from, work, [&](auto& acc) {
+        if (!acc.allocate(canvas, &m_current)) return;
+        if (from < to) acc.first(*setCurrentFrame(from));
+        for (int i = from + 1; i < to; ++i) {
+            const CZZimage* frame = setCurrentFrame(i);
+            if (acc.add(*frame)) addNeighbourhoodMinima(acc, *frame, minimumRms);
         }
-    }
+        for (size_t q = 0; q < canvas.size(); ++q) {
+            double v = 0, d = 0;
+            if (acc.deviations(q, &v, &d)) {
+                valueSD[q] = v;
+                differenceSD[q] = d;
+                minimumRms[q] = std::sqrt(minimumRms[q] / double(acc.counts[q] - 1));
+            } else {
+                // One frame or none: no deviation to speak of.
+                valueSD[q] = differenceSD[q] = minimumRms[q] = 0.0;
+            }
+        }
+    });
     setCurrentFrame(before);
 }
 

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
+#include "signal/KernelLoop.h"
 
 void CZZimage::applytable(CRect rect, const std::array<uint8_t, 256>& table) {
     if (!m_pixels) return;
@@ -64,11 +66,29 @@ void CZZimage::gainoffsetROI(CRect rect, double gain, double offset) {
     applytable(rect, t);
 }
 
+namespace {
+// One compare a byte over the whole run, which the compiler makes a vector compare; a
+// table lookup per byte would not vectorise.
+VANTREL_KERNEL_LOOP void thresholdRun(uint8_t* __restrict p, int32_t len, uint8_t level) {
+    for (int32_t x = 0; x < len; ++x)
+        p[x] = p[x] > level ? 255 : 0;
+}
+} // namespace
+
 void CZZimage::thresholdROI(CRect rect, int32_t level) {
-    std::array<uint8_t, 256> t;
-    for (int v = 0; v < 256; ++v)
-        t[v] = v > level ? 255 : 0;
-    applytable(rect, t);
+    if (!m_pixels) return;
+    clipROI(&rect);
+    const int32_t len = rect.right - rect.left;
+    if (len <= 0) return;
+    // A level outside the byte range turns every pixel the same way.
+    const bool uniform = level < 0 || level >= 255;
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* p = row(y) + rect.left;
+        if (uniform)
+            std::memset(p, level < 0 ? 255 : 0, size_t(len));
+        else
+            thresholdRun(p, len, uint8_t(level));
+    }
 }
 
 void CZZimage::equalise(CRect rect) {

@@ -114,7 +114,7 @@ bool CDynaCapDoc::StepFcfComputation() {
         FcfPlanes& planes = fcf->Planes();
         if (planes.complete() && planes.width == w && planes.height == h)
             m_movie->differenceMaps(planes.flux.data(), planes.conc.data(), planes.mask.data(), run.current,
-                                    end);
+                                    end, &run.work);
         UpdateCurrentImage();
         int32_t cw = 0, ch = 0, cx = 0, cy = 0;
         m_movie->overlapBounds(&cw, &ch, &cx, &cy, run.current, end);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "imagecore/Movie.h"
 #include "video/FcfPlanes.h"
 
 class fcfdoc;
@@ -17,4 +18,5 @@ struct FcfRun {
     int32_t coveringY = 0;
     fcfdoc* fcf = nullptr;           // receives each block's planes; not owned
     CDynaCapDoc* movieDoc = nullptr; // collects each block's FCF image as a frame; not owned
+    CDifferenceWork work;            // the difference maps' planes, cleared for each block
 };

@@ -410,6 +410,68 @@ TEST_F(MovieProcessTest, DifferenceMapsFollowTheDefinition) {
     EXPECT_EQ(dsd[0], -1.0);
 }
 
+// Planes kept from block to block give what fresh ones give, whatever the blocks before
+// them left: another canvas size, another range.
+TEST_F(MovieProcessTest, DifferenceMapsWithKeptPlanesMatchFreshOnes) {
+    const int n = 12, fw = 8, fh = 5;
+    const Pixels px = [](int k, int x, int y) { return randomPixel(9, k, x, y); };
+    CZZMovie movie;
+    makeMovie(movie, "", n, fw, fh, px);
+    setOffsets(
+        movie,
+        {{0, 0}, {1, 0}, {0, 2}, {2, 1}, {1, 1}, {0, 0}, {0, 0}, {3, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}});
+    movie.firstFrame();
+    CDifferenceWork work;
+    for (const auto& [from, to] :
+         std::vector<std::pair<int, int>>{{0, 5}, {5, 9}, {9, 12}, {0, 12}, {2, 5}}) {
+        SCOPED_TRACE(testing::Message() << from << ".." << to);
+        int w = 0, h = 0;
+        movie.offsetBounds(&w, &h, nullptr, nullptr, from, to);
+        const size_t size = size_t(w) * size_t(h);
+        std::vector<double> a(size), b(size), c(size, 0.0), a2(size), b2(size), c2(size, 0.0);
+        movie.differenceMaps(a.data(), b.data(), c.data(), from, to);
+        movie.differenceMaps(a2.data(), b2.data(), c2.data(), from, to, &work);
+        EXPECT_EQ(a2, a);
+        EXPECT_EQ(b2, b);
+        EXPECT_EQ(c2, c);
+    }
+}
+
+// Bright frames by the tens of thousands: up to 66051 frames the sums of a position are
+// kept in 32 bits, beyond that in 64; squares of values near 255 overflow 32 bits after
+// 66052 frames. Both sides of that line against the plain definition.
+TEST_F(MovieProcessTest, DifferenceMapsOfLongBrightRangesDoNotOverflow) {
+    const int fw = 4, fh = 2;
+    const Pixels px = [](int k, int x, int y) { return 255 - (k * (x + 1) + y) % 4; };
+    for (const int n : {66051, 66053, 70000}) {
+        SCOPED_TRACE(n);
+        CZZMovie movie;
+        makeMovie(movie, "", n, fw, fh, px);
+        const std::vector<std::pair<int, int>> still(static_cast<size_t>(n));
+        setOffsets(movie, still);
+        movie.firstFrame();
+        const DiffReference r = diffReference(fw, fh, still, px, 0, n);
+        std::vector<double> dsd(size_t(fw * fh)), vsd(size_t(fw * fh)), mins(size_t(fw * fh), 0.0);
+        movie.differenceMaps(dsd.data(), vsd.data(), mins.data(), 0, n);
+        for (size_t q = 0; q < dsd.size(); ++q) {
+            const double m = r.c[q] - 1;
+            EXPECT_NEAR(vsd[q], sd(r.s2[q], r.s[q], m), 1e-6) << q;
+            EXPECT_NEAR(dsd[q], sd(r.d2[q], r.d[q], m), 1e-6) << q;
+            EXPECT_NEAR(mins[q], std::sqrt(r.minSum[q] / m), 1e-9) << q;
+        }
+        CZZimage speed;
+        speed.resize(fw, fh, 1);
+        movie.speedByRms(&speed, 0.0, 100.0, nullptr, 0, n);
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const size_t q = size_t(y * fw + x);
+                const double spread = sd(r.s2[q], r.s[q], r.c[q] - 1);
+                const double want = spread > 0 ? 100.0 * sd(r.d2[q], r.d[q], r.c[q] - 1) / spread : 0.0;
+                EXPECT_NEAR(speed.row(y)[x], std::min(255.0, std::trunc(want)), 1.0) << q;
+            }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Per-pixel spectra
 

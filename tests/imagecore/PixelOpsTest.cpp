@@ -6,9 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "imagecore/ImageSettings.h"
+#include "imagecore/ZZchildimage.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
 
@@ -109,6 +111,63 @@ TEST(ImagePointOps, OnlyTheClippedRectangleChanges) {
                                    {10, 10, 10, 10, 10, 10}}));
     image.thresholdROI(CRect(0, 0, 50, 50), 0); // outside the image: nothing
     EXPECT_EQ(image.row(0)[0], 10);
+}
+
+// The threshold against the rule written out pixel by pixel: odd widths (so rows end
+// mid-vector and before the stride's padding), regions at and over every edge, field
+// images (frame rows halved), RGB (width bytes of each row) and Bayer, views into a
+// wider buffer, and levels at and beyond the byte range. Every byte of the buffer is
+// compared, so a write past the region shows.
+TEST(ImagePointOps, ThresholdMatchesThePlainRuleEverywhere) {
+    const int32_t levels[] = {std::numeric_limits<int32_t>::min(), -7, -1, 0, 1, 127, 128, 254, 255, 256,
+                              std::numeric_limits<int32_t>::max()};
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {17, 5}, {33, 9}, {67, 3}};
+    for (const int32_t mode : {ZZ_GREY, ZZ_RGB, ZZ_BAYER})
+        for (const int32_t interlace : {0, 1})
+            for (const auto& [w, h] : sizes) {
+                const CRect rois[] = {CRect(),
+                                      CRect(100, 20, 100 + w, 20 + 2 * h),
+                                      CRect(90, 10, 101, 21),
+                                      CRect(100 + w / 2, 20 + h / 2, 300, 300),
+                                      CRect(101, 21, 100 + w - 1, 20 + h),
+                                      CRect(0, 0, 50, 50)};
+                for (const CRect& roi : rois)
+                    for (const int32_t level : levels) {
+                        SCOPED_TRACE(testing::Message()
+                                     << "mode " << mode << " interlace " << interlace << " " << w << "x" << h
+                                     << " roi " << roi.left << "," << roi.top << "," << roi.right << ","
+                                     << roi.bottom << " level " << level);
+                        CZZimage image(w, interlace ? 2 * h : h, 0, interlace, mode);
+                        image.setOrigin(100, interlace ? 10 : 20);
+                        uint32_t seed = uint32_t(w * 131 + h);
+                        for (size_t i = 0; i < image.capacity(); ++i) {
+                            seed = seed * 1664525u + 1013904223u;
+                            image.pixels()[i] = uint8_t(seed >> 24);
+                        }
+                        std::vector<uint8_t> want(image.pixels(), image.pixels() + image.capacity());
+                        CRect r = roi;
+                        image.clipROI(&r);
+                        for (int32_t y = r.top; y < r.bottom; ++y)
+                            for (int32_t x = r.left; x < r.right; ++x) {
+                                uint8_t& v = want[size_t(y) * size_t(image.stride()) + size_t(x)];
+                                v = int64_t(v) > int64_t(level) ? 255 : 0;
+                            }
+                        image.thresholdROI(roi, level);
+                        ASSERT_EQ(std::vector<uint8_t>(image.pixels(), image.pixels() + image.capacity()),
+                                  want);
+                    }
+            }
+}
+
+TEST(ImagePointOps, ThresholdOfAViewStaysInsideIt) {
+    std::vector<uint8_t> memory(40 * 7, 200);
+    CZZchildimage view(13, 5, memory.data() + 3, 40, 0, 0, ZZ_GREY, memory.size() - 3);
+    view.thresholdROI(CRect(), 100);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            const bool inside = y < 5 && x >= 3 && x < 16;
+            ASSERT_EQ(memory[size_t(y) * 40 + size_t(x)], inside ? 255 : 200) << x << "," << y;
+        }
 }
 
 struct EqualiseCase {

@@ -336,6 +336,7 @@ constexpr auto kVideoEdit =
                       item(ID_EDIT_PROPERTIES, "Properties"),
                       item(ID_EDIT_DELETE_SELECTED_IMAGES, "Delete selected images"),
                       item(ID_EDIT_DELETE_NONSELECTED_IMAGES, "Delete nonselected images"),
+                      item(ID_RESET_OFFSETS, "Reset offsets to zero"),
                   }));
 
 // The measurements along the lines drawn over a sequence, in its Tools after the averages.
@@ -349,6 +350,16 @@ constexpr auto kVideoMeasureTools = std::to_array<MenuEntry>({
     item(ID_CHART_FLYING_SPOT, "Chart flying spot velocities"),
 });
 
+// The sequence's movement correction and flow in Tools, after the image tools.
+constexpr auto kVideoMovementTools = std::to_array<MenuEntry>({
+    separator(),
+    item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
+    item(ID_TRACK_MOVEMENT, "&Track movement"),
+    item(ID_EDIT_AMC_REGIONS, "Edit AMC regions"),
+    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
+    item(ID_CALCULATE_FCF, "Calculate FCF"),
+});
+
 // The sequence's averages in Tools, and its settings after the image ones.
 constexpr auto kVideoViewToolsSettings =
     joined(insertedAfter(insertedAfter(kImageViewToolsSettings, ID_FIND_CAPILLARY_WIDTH,
@@ -357,7 +368,7 @@ constexpr auto kVideoViewToolsSettings =
                                            item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
                                            item(ID_AVERAGE_ALL_IN_FOCUS, "Average all in focus"),
                                        })),
-                         ID_AVERAGE_ALL_IN_FOCUS, kVideoMeasureTools),
+                         ID_AVERAGE_ALL_IN_FOCUS, joined(kVideoMeasureTools, kVideoMovementTools)),
            std::to_array<MenuEntry>({
                separator(),
                item(ID_SETTINGS_PLAYBACK_SKIP, "Playback frame skip..."),
@@ -381,11 +392,6 @@ constexpr auto kVideoControls = std::to_array<MenuEntry>({
     item(ID_PLAY_SLOWER, "S&lower\tS"),
     item(ID_STEP_FORWARD, "Step &forward\tRight"),
     item(ID_STEP_BACK, "Step &back\tLeft"),
-    separator(),
-    item(ID_CORRECT_MOVEMENT, "&Correct Movement (drag image)"),
-    item(ID_TRACK_MOVEMENT, "&Track movement"),
-    item(ID_AUTO_MOVEMENT_CORRECTION, "Automatic Movement Correction"),
-    item(ID_RESET_OFFSETS, "Reset offsets to zero"),
     end(),
 });
 

@@ -1,7 +1,7 @@
 // Movement correction from the video window: Automatic Movement Correction and Panoramic
 // reach the view through the main frame, stepped runs go on the real 1 ms timer until the
-// jittered sequence stands still, the menus carry the commands, and the parameters dialog
-// shows and takes the settings.
+// jittered sequence stands still, and the parameters dialog shows and takes the settings.
+// Where the commands sit in the menus is checked with the video window's command table.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,11 @@
 #include <QRadioButton>
 
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/Resources.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
-#include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
 #include "support/JitteredSequence.h"
-#include "support/MenuPaths.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
 #include "support/VideoWindowFixture.h"
@@ -105,24 +102,6 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     EXPECT_EQ(theBatchMode, 0);
     EXPECT_EQ(doc.m_averageAfterCorrection, 0);
     EXPECT_FALSE(doc.m_amc.ready);
-}
-
-TEST_F(AmcCommandsQt, TheVideoMenusCarryTheCommands) {
-    RegisterMainFrameResources();
-    const std::optional<std::span<const MenuEntry>> table = menuTable(IDR_VIDEO);
-    ASSERT_TRUE(table.has_value());
-    const std::map<std::string, unsigned> items = menuItemsByPath(*table);
-    const std::pair<const char*, unsigned> expected[] = {
-        {"File/Export Movement correction results...", ID_EXPORT_OFFSETS},
-        {"Settings/Auto Movement Correction...", ID_AMC_SETTINGS},
-        {"Controls/Automatic Movement Correction", ID_AUTO_MOVEMENT_CORRECTION},
-        {"Controls/Reset offsets to zero", ID_RESET_OFFSETS},
-    };
-    for (const auto& [path, id] : expected) {
-        const auto it = items.find(path);
-        ASSERT_NE(it, items.end()) << path;
-        EXPECT_EQ(it->second, id) << path;
-    }
 }
 
 TEST_F(AmcCommandsQt, ParametersDialogShowsAndTakesTheSettings) {

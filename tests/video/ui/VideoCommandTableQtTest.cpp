@@ -46,7 +46,8 @@ constexpr const char* kChartDocString = "\nChart\nChart\nCharts (*.zz1)\n.zz1\nV
 enum class Way { menu, key, commandMenu, toolbar };
 struct Road {
     Way way;
-    const char* where;
+    const char* where;   // a menu path, a key, or a toolbar button's tooltip
+    unsigned bitmap = 0; // toolbar: the group of buttons it is in
 };
 struct VideoCommand {
     unsigned id;
@@ -107,13 +108,38 @@ const std::vector<VideoCommand>& videoCommands() {
         {32791, {{Way::menu, "Settings/Calculate Velocities"}}},
         {33014, {{Way::key, "Left"}}},
         {33016, {{Way::key, "Right"}}},
+        // Movement correction.
+        {32927,
+         {{Way::menu, "Tools/Correct Movement (drag image)"},
+          {Way::toolbar, "manual correction", IDB_TOOLBAR_DYNAMIC}}},
+        {33032, {{Way::menu, "Tools/Track movement"}}},
+        {33093, {{Way::menu, "Tools/Edit AMC regions"}, {Way::toolbar, "Edit Regions", IDB_TOOLBAR_DYNAMIC}}},
+        {32777,
+         {{Way::menu, "Tools/Automatic Movement Correction"},
+          {Way::toolbar, "Auto Movement Correction", IDB_TOOLBAR_DYNAMIC}}},
+        {33076, {{Way::toolbar, "panoramic", IDB_TOOLBAR_PROCESS}}},
+        {33094, {{Way::menu, "Settings/Auto Movement Correction..."}}},
+        {33110, {{Way::commandMenu, "Command menu/Calculations/AMC without display"}}},
+        {32801, {{Way::menu, "Edit/Reset offsets to zero"}}},
+        {32859, {{Way::menu, "File/Export Movement correction results..."}}},
+        {33096, {{Way::commandMenu, "Command menu/Processing/Correlate"}}},
+        {33109, {{Way::commandMenu, "Command menu/Processing/full AMC regions correlation"}}},
+        // Flow.
+        {32863,
+         {{Way::menu, "Tools/Calculate FCF"},
+          {Way::toolbar, "calculate functional capillary flow", IDB_TOOLBAR_DYNAMIC}}},
     };
     return commands;
 }
 
-// The video commands other work builds (movement correction, flow, panorama): reported
-// until their handlers land.
-const std::set<unsigned> kBuiltElsewhere = {32777, 32863, 33076};
+// The button of a toolbar group by its tooltip; 0 when the group has none.
+unsigned toolbarButton(unsigned bitmap, const std::string& tooltip) {
+    const std::optional<ToolbarGroup> group = toolbarGroup(bitmap);
+    if (!group) return 0;
+    for (const ToolbarButton& b : group->buttons)
+        if (b.tooltip != nullptr && tooltip == b.tooltip) return b.id;
+    return 0;
+}
 
 std::map<std::string, unsigned> menuPaths(unsigned id) {
     auto table = menuTable(id);
@@ -231,11 +257,22 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
                 EXPECT_EQ(it->second, c.id) << "key " << r.where;
                 continue;
             }
+            case Way::toolbar:
+                EXPECT_EQ(toolbarButton(r.bitmap, r.where), c.id) << "button " << r.where;
+                continue;
             }
             auto it = where->find(r.where);
             ASSERT_NE(it, where->end()) << "no item " << r.where;
             EXPECT_EQ(it->second, c.id) << r.where;
         }
+        // A command with its place in the menu bar is nowhere else there: one moved to its
+        // place is gone from the old one.
+        std::set<std::string> listed, found;
+        for (const Road& r : c.roads)
+            if (r.way == Way::menu) listed.insert(r.where);
+        for (const auto& [path, id] : menu)
+            if (id == c.id) found.insert(path);
+        if (!listed.empty()) EXPECT_EQ(found, listed);
         EXPECT_TRUE(hasHandler(c.id)) << "no handler";
     }
     // The sequence statistics and spectra follow the module switch.
@@ -245,8 +282,6 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
     dynacapEN = 1;
     for (unsigned id : {32968u, 33009u, 33011u, 32864u})
         EXPECT_TRUE(frame->QueryCommand(id).m_bEnabled) << id;
-    for (unsigned id : kBuiltElsewhere)
-        if (!hasHandler(id)) std::cout << "[ note ] video command " << id << " waits for its handler\n";
 }
 
 // Negative from the menu inverts every frame of the sequence, not only the one on screen,
