@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,7 +98,7 @@ const std::vector<VideoCommand>& videoCommands() {
         {4339, {{Way::menu, "Tools/velocity line tool"}}},
         {4041, {{Way::menu, "Tools/Calculate all widths and velocities"}}},
         {4106, {{Way::menu, "Tools/FCD tool"}}},
-        {32873, {{Way::menu, "Tools/Flying Spot"}, {Way::toolbar, "Flying Spot"}}},
+        {32873, {{Way::menu, "Tools/Flying Spot"}, {Way::toolbar, "Flying Spot", IDB_TOOLBAR_DYNAMIC}}},
         {32799, {{Way::menu, "Tools/Chart flying spot velocities"}}},
         {32948, {{Way::menu, "Settings/Playback frame skip..."}}},
         {32832, {{Way::menu, "Settings/Directories..."}}},
@@ -239,18 +237,6 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
             case Way::commandMenu:
                 where = &popup;
                 break;
-            case Way::toolbar: {
-                // The sequence toolbar's button, by its tooltip.
-                const std::optional<ToolbarGroup> group = toolbarGroup(IDB_TOOLBAR_DYNAMIC);
-                ASSERT_TRUE(group.has_value());
-                const auto& buttons = group->buttons;
-                auto b = std::find_if(buttons.begin(), buttons.end(), [&](const ToolbarButton& t) {
-                    return t.tooltip != nullptr && std::string(t.tooltip) == r.where;
-                });
-                ASSERT_NE(b, buttons.end()) << "no button " << r.where;
-                EXPECT_EQ(b->id, c.id) << "button " << r.where;
-                continue;
-            }
             case Way::key: {
                 auto it = keys.find(keyText(r.where));
                 ASSERT_NE(it, keys.end()) << "no key " << r.where;
