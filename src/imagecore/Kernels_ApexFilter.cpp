@@ -12,6 +12,7 @@
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
+#include "platform/base/Cores.h"
 #include "signal/KernelDispatch.h"
 #include "signal/KernelLoop.h"
 
@@ -443,7 +444,7 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
     // are independent (each reads only the padded copy), so bands of them run side by side.
     // The sums are exact integers, so the result does not depend on the split.
     const int64_t work = int64_t(w) * h * n * n;
-    const int32_t cores = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+    const int32_t cores = UsableCores();
     const int32_t bands = work < (int64_t(1) << 26) ? 1 : std::min({cores, int32_t(8), h / 64});
     if (bands <= 1) {
         rows(0, h);

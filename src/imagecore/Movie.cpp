@@ -6,11 +6,15 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "imagecore/AviFile.h"
 #include "imagecore/PassOutput.h"
 #include "imagecore/RawSamples.h"
 #include "imagecore/RecordingWriter.h"
+#include "platform/base/Cores.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Ui.h"
@@ -892,6 +896,50 @@ bool CZZMovie::save(const char* path, int from, int to) {
     return result;
 }
 
+namespace {
+
+// The frames of a raw file into rows lying one after the other at dst. One thread reading
+// and converting stays well behind the page cache, so a large file is read in bands of
+// frames side by side, each through a handle of its own; a small one by file alone.
+bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int height, size_t stride) {
+    const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 2;
+    const uint64_t total = frameBytes * uint64_t(frames);
+    const int bands = total < (uint64_t(64) << 20) ? 1 : std::min({UsableCores(), 4, frames});
+    auto band = [&](int b) {
+        return std::pair(int64_t(frames) * b / bands, int64_t(frames) * (b + 1) / bands);
+    };
+    auto readBand = [&](CArchiveStream& from, int b) {
+        const auto [f0, f1] = band(b);
+        RawRowsParams rows;
+        rows.width = width;
+        rows.rows = uint64_t(f1 - f0) * uint64_t(height);
+        rows.dstStride = stride;
+        return from.seek(int64_t(f0) * int64_t(frameBytes), CArchiveStream::begin) &&
+               ReadRawRows(&from, dst + size_t(f0) * size_t(height) * stride, rows);
+    };
+    if (bands <= 1) return readBand(file, 0);
+    std::vector<char> ok(size_t(bands), -1); // -1: not read yet
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(size_t(bands));
+        for (int b = 1; b < bands; ++b)
+            workers.emplace_back([&, b] {
+                CMovieFile own;
+                ok[size_t(b)] = own.open(file.path(), CMovieFile::readOnly) && readBand(own, b);
+            });
+    } catch (...) {
+        // No more threads to be had: the bands left are read here after the others.
+    }
+    ok[0] = readBand(file, 0);
+    for (std::thread& t : workers)
+        t.join();
+    for (int b = 1; b < bands; ++b)
+        if (ok[size_t(b)] < 0) ok[size_t(b)] = readBand(file, b);
+    return std::all_of(ok.begin(), ok.end(), [](char v) { return v == 1; });
+}
+
+} // namespace
+
 bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     closeAll();
     m_path = path ? path : "";
@@ -921,11 +969,7 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     m_oldest = 0;
     // The slots lie one after the other in one block, so the movie is one run of rows
     // the file fills in large reads.
-    RawRowsParams rows;
-    rows.width = width;
-    rows.rows = uint64_t(frames) * uint64_t(height);
-    rows.dstStride = size_t(m_work.stride());
-    if (!ReadRawRows(&file, m_memory.data(), rows)) {
+    if (!readRawFrames(file, m_memory.data(), frames, width, height, size_t(m_work.stride()))) {
         LogPrintf("importRaw %s: frames unreadable\n", m_path.c_str());
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -419,6 +420,40 @@ TEST(Movie, RawImportWritesEveryByteOfItsFramesPaddingIncluded) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 4; ++x)
                 EXPECT_EQ(movie.setCurrentFrame(k)->row(y)[x], 0) << k;
+}
+
+TEST(Movie, LargeRawImportReadsItsBandsOfFramesIntoTheirOwnPlaces) {
+    // Above 64 MB the frames are read in bands side by side: an odd count of frames whose
+    // rows are padded, every frame telling its number, read whole and short of the end.
+    constexpr int w = 643, h = 512, held = 103;
+    const auto sample = [](int k, int y, int x) { return uint8_t((k * 7 + y * 3 + x) & 255); };
+    TempDir dir;
+    std::vector<uint16_t> samples(size_t(w) * h * held);
+    for (int k = 0; k < held; ++k)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                samples[(size_t(k) * h + size_t(y)) * w + size_t(x)] = uint16_t(sample(k, y, x) * 4);
+    const std::string path = dir.file("large.raw");
+    {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(samples.data(), 2, samples.size(), f), samples.size());
+        std::fclose(f);
+    }
+    for (const int asked : {0, 101}) {
+        CZZMovie movie;
+        ASSERT_TRUE(movie.importRaw(path.c_str(), w, h, asked));
+        ASSERT_EQ(movie.frameCount(), asked == 0 ? held : asked);
+        for (int k = 0; k < movie.frameCount(); ++k) {
+            const CZZimage* f = movie.setCurrentFrame(k);
+            for (const int y : {0, h / 2, h - 1}) {
+                for (const int x : {0, 1, w / 2, w - 1})
+                    ASSERT_EQ(f->row(y)[x], sample(k, y, x)) << "frame " << k << " at " << x << "," << y;
+                for (int x = w; x < f->stride(); ++x)
+                    ASSERT_EQ(f->row(y)[x], 0) << "padding of frame " << k;
+            }
+        }
+    }
 }
 
 TEST(Movie, RawImportRefusesSizesTheFileCannotHold) {
