@@ -86,7 +86,11 @@ void LineScanSampling::Setup(const Source& s, ILiveLineScan* scan) {
 void LineScanSampling::Sample(const Source& s, ILiveLineScan* scan, int fields, int fieldMode) {
     if (scan == nullptr || s.doc.GetImage() == nullptr || scan->lineScanOwner() != s.view) return;
     const int k = std::min(fields, kMaxFields);
-    const int skip = fieldMode == kScanWholeFrame ? (k / 2) * 2 - 2 : k - 1;
+    // Fields that went by unsampled, as rows: a scan of whole frames has one row a frame
+    // (counting its fields there stretched its time axis twofold at every missed frame).
+    const int skip = fieldMode != kScanWholeFrame ? k - 1
+                     : scan->lineScanInterlaced() ? (k / 2) * 2 - 2
+                                                  : k / 2 - 1;
     Cubyte2Vect* buffer = skip >= 1 ? scan->SkipFields(skip) : scan->sampleBuffer();
     if (buffer == nullptr) return;
     const int32_t items = s.doc.CurrentList().GetCount();

@@ -179,21 +179,28 @@ TEST_F(LineScanSamplingTest, TheRoiSetsTheScanUpWithoutItems) {
 }
 
 TEST_F(LineScanSamplingTest, FieldsThatWentByAreSkipped) {
+    // A scan of whole frames has a row per frame, so frames that went by skip a row each;
+    // an interlaced one has a row per field.
     struct Case {
         int fields, mode;
+        bool interlaced;
         std::vector<int> skips;
     };
     const Case cases[] = {
-        {120, kScanWholeFrame, {48}}, {1, kScanWholeFrame, {}}, {2, kScanWholeFrame, {}},
-        {6, kScanWholeFrame, {4}},    {1, kScanEvenField, {}},  {3, kScanOddField, {2}},
+        {120, kScanWholeFrame, true, {48}}, {120, kScanWholeFrame, false, {24}},
+        {1, kScanWholeFrame, false, {}},    {2, kScanWholeFrame, true, {}},
+        {6, kScanWholeFrame, true, {4}},    {6, kScanWholeFrame, false, {2}},
+        {1, kScanEvenField, false, {}},     {3, kScanOddField, false, {2}},
+        {3, kScanOddField, true, {2}},
     };
     addLine(10, 40, 20);
     for (const Case& c : cases) {
         ScanDouble s;
+        s.interlaced = c.interlaced;
         sampling.Setup(source(), &s);
         sampling.Sample(source(), &s, c.fields, c.mode);
-        EXPECT_EQ(s.skips, c.skips) << c.fields << " " << c.mode;
-        EXPECT_EQ(s.first.size(), 1u) << c.fields;
+        EXPECT_EQ(s.skips, c.skips) << c.fields << " " << c.mode << " " << c.interlaced;
+        EXPECT_EQ(s.first.size(), c.interlaced && c.mode == kScanWholeFrame ? 2u : 1u) << c.fields;
     }
 }
 
