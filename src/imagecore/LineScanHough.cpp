@@ -32,13 +32,15 @@ private:
     std::vector<CPoint>& m_points;
 };
 
-template <class E>
-void copyRows(const C2DTrace& src, std::vector<double>& values, std::vector<uint8_t>& filled) {
+// The ring row read j-th, the oldest first.
+int32_t ringHead(const C2DTrace& src, int32_t rows) {
+    return int32_t(src.head) < rows ? int32_t(src.head) : 0;
+}
+
+template <class E> void copyRows(const C2DTrace& src, std::vector<double>& values) {
     const int32_t rows = int32_t(src.data->count), w = int32_t(src.data->width);
     const auto* all = static_cast<const E*>(src.data->getAddress(0));
-    const int32_t head = int32_t(src.head) < rows ? int32_t(src.head) : 0;
-    for (int32_t j = 0, r = head; j < rows; ++j, r = r + 1 == rows ? 0 : r + 1) {
-        filled[size_t(j)] = src.rowValues->getValue(uint32_t(r)) != 0.0;
+    for (int32_t j = 0, r = ringHead(src, rows); j < rows; ++j, r = r + 1 == rows ? 0 : r + 1) {
         const E* p = all + size_t(r) * size_t(w);
         double* d = values.data() + size_t(j) * size_t(w);
         for (int32_t x = 0; x < w; ++x)
@@ -79,6 +81,46 @@ HoughAngleTable::HoughAngleTable(double thetaMin) : dtheta(HoughAngleStep(thetaM
         cosA[size_t(a)] = std::cos(theta);
         theta += dtheta;
     }
+}
+
+std::vector<uint8_t> HoughFilledRows(const C2DTrace& source) {
+    std::vector<uint8_t> filled;
+    if (!source.data || !source.rowValues) return filled;
+    const int32_t rows = int32_t(source.data->count);
+    if (source.rowValues->count < uint32_t(rows)) return filled;
+    filled.resize(size_t(rows));
+    for (int32_t j = 0, r = ringHead(source, rows); j < rows; ++j, r = r + 1 == rows ? 0 : r + 1)
+        filled[size_t(j)] = source.rowValues->getValue(uint32_t(r)) != 0.0;
+    return filled;
+}
+
+int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
+                         const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax) {
+    if (rows < 1 || width < 1 || column < 0 || column >= kHoughColumns || rho < 0 || rho >= rhoMax) return 0;
+    const bool everyRow = filled.size() != size_t(rows);
+    // The mirrored columns vote x' = W - 1 - x, which runs over the same 0 .. W - 1.
+    const int32_t a = column < kHoughAngles ? column : kHoughColumns - 1 - column;
+    const double s = angles.sinA[size_t(a)], c = angles.cosA[size_t(a)], H = rhoMax;
+    // The same arithmetic as the voting, so a pixel on a bin's edge lands where its vote did.
+    const auto rhoOf = [&](int32_t x, int32_t y) { return int32_t(H - (s * double(x) + c * double(y))); };
+    int32_t n = 0;
+    for (int32_t j = 0; j < rows; ++j) {
+        if (!everyRow && !filled[size_t(j)]) continue;
+        const int32_t y = rows - j;
+        int32_t from = 0, to = width - 1;
+        if (s > 0) {
+            // rho <= H - c y - s x < rho + 1 (or -1 < .. < 1 for row 0, truncation toward
+            // zero): an interval of x, widened by one each side and checked pixel by pixel.
+            const double top = H - c * double(y) - rho;
+            const double lo = std::floor((top - 1) / s) - 1,
+                         hi = std::ceil((top + (rho == 0 ? 1 : 0)) / s) + 1;
+            from = int32_t(std::clamp(lo, 0.0, double(width)));
+            to = int32_t(std::clamp(hi, -1.0, double(width - 1)));
+        }
+        for (int32_t x = from; x <= to; ++x)
+            n += rhoOf(x, y) == rho ? 1 : 0;
+    }
+    return n;
 }
 
 C2DTrace* HoughSource(const LineScanTraces& t, const LineScanCorrelationParams& p) {
@@ -153,16 +195,16 @@ HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams&
     result.threshold = int32_t(std::trunc(mean + p.houghdifthreshold * sd));
 
     std::vector<double> values(size_t(R) * size_t(W));
-    std::vector<uint8_t> filled(static_cast<size_t>(R));
+    const std::vector<uint8_t> filled = HoughFilledRows(source);
     switch (source.sampleType()) {
     case SAMPLE_U16:
-        copyRows<uint16_t>(source, values, filled);
+        copyRows<uint16_t>(source, values);
         break;
     case SAMPLE_U8:
-        copyRows<uint8_t>(source, values, filled);
+        copyRows<uint8_t>(source, values);
         break;
     case SAMPLE_DOUBLE:
-        copyRows<double>(source, values, filled);
+        copyRows<double>(source, values);
         break;
     default:
         return result;
@@ -174,33 +216,6 @@ HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams&
     hough.head = 0;
     return result;
 }
-
-namespace {
-
-// The length of the line x sin(theta) + y cos(theta) = rho inside the pixels'
-// area, x in [-0.5, W - 0.5], y in [0.5, R + 0.5]: about the number of pixels
-// one accumulator bin of the line covers.
-double chordLength(double theta, double rho, int32_t R, int32_t W) {
-    const double s = std::sin(theta), c = std::cos(theta);
-    // Points (x, y) = (rho s, rho c) + t (c, -s).
-    const double x0 = rho * s, y0 = rho * c;
-    double lo = -1e300, hi = 1e300;
-    const auto clip = [&](double p0, double d, double minV, double maxV) {
-        if (std::fabs(d) < 1e-12) {
-            if (p0 < minV || p0 > maxV) hi = lo - 1;
-            return;
-        }
-        double t1 = (minV - p0) / d, t2 = (maxV - p0) / d;
-        if (t1 > t2) std::swap(t1, t2);
-        lo = std::max(lo, t1);
-        hi = std::min(hi, t2);
-    };
-    clip(x0, c, -0.5, W - 0.5);
-    clip(y0, -s, 0.5, R + 0.5);
-    return hi > lo ? hi - lo : 0.0;
-}
-
-} // namespace
 
 std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g) {
     std::vector<CPoint> peaks;
@@ -230,19 +245,26 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const 
     std::erase_if(
         peaks, [&](const CPoint& pt) { return counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)] <= edge; });
     // A streak stands out from the bright pixels around it: its bin holds well
-    // over the votes the same line would collect from them scattered evenly
-    // (their density times the line's length in the scan). The noise of a
-    // still, high-passed scan, or the flank of a pile, comes near that; the
-    // streaks of moving cells hold three times it and more.
+    // over the votes it would collect from them scattered evenly over the rows
+    // that voted. Rows the run left empty hold no voter, so they count neither
+    // in the density nor in the bin's pixels; and a bin holds as many pixels as
+    // it does, not its line's length: at slopes of small whole ratios (one,
+    // two points a row) the pixels line up and a bin gathers a third more of
+    // them. Weighed so, the noise of a still, high-passed scan stays below
+    // twice its share, and the streaks of moving cells hold four times it and more.
     const int32_t R = g.scanRows, W = g.scanWidth;
     if (R < 1 || W < 1) return {};
+    const bool everyRow = g.filled.size() != size_t(R);
+    const int64_t filledRows =
+        everyRow ? R : std::count_if(g.filled.begin(), g.filled.end(), [](uint8_t f) { return f != 0; });
+    if (filledRows < 1) return {};
     double voters = 0; // every voting pixel counts once at theta 0
     for (int32_t r = 0; r < H; ++r)
         voters += counts[size_t(r) * kHoughColumns + kHoughAngles - 1];
-    const double density = voters / (double(R) * W), dtheta = HoughAngleStep(p.thetaMin);
+    const double density = voters / (double(filledRows) * W);
+    const HoughAngleTable angles(p.thetaMin);
     std::erase_if(peaks, [&](const CPoint& pt) {
-        const double theta = std::abs(kHoughAngles - 1 - pt.x) * dtheta;
-        const double expected = density * chordLength(theta, H - pt.y - 0.5, R, W);
+        const double expected = density * HoughBinCoverage(g.filled, R, W, angles, pt.x, pt.y, H);
         return !(counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)] > kStreakContrast * expected);
     });
     return peaks;

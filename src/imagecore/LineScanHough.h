@@ -18,7 +18,8 @@
 // A still scan has no streaks: its votes pile up on the end columns (0 and
 // 510), which collect every line steeper than the range (still cells, or
 // cells slower than houghmin), and spread evenly elsewhere; FindHoughPeaks
-// keeps neither.
+// keeps neither. Only the rows the scan has filled vote, and only they count
+// when the votes are weighed.
 
 #include <array>
 #include <cstdint>
@@ -84,6 +85,17 @@ struct HoughVotes {
 void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_t width, int32_t threshold,
                const HoughAngleTable& angles, uint16_t* accumulator, int32_t rhoMax);
 
+// Which rows of the trace hold a sample, in the order the voting reads them
+// (ring order from the head, the oldest first): a row is filled when its row
+// value is not 0. Empty without row values.
+std::vector<uint8_t> HoughFilledRows(const C2DTrace& source);
+
+// How many pixel centres of the filled rows the voting puts into the bin
+// (column, rho): the votes the bin would get if every pixel voted. Rows and
+// width as houghVote takes them; filled empty means every row is filled.
+int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
+                         const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax);
+
 // Fills the Hough trace (unsigned 16-bit, kHoughColumns wide, rhoMax rows) from the
 // source's rows in ring order from its head; the source's head is left as it
 // was and the Hough trace's head set to 0. Nothing without data of the right shape.
@@ -96,14 +108,17 @@ struct HoughGeometry {
     double dt = 1.0;       // seconds per row
     int32_t rhoMax = 0;    // the accumulator's rows
     double thetaMin = 0.0;
+    // The scan's rows as they voted (HoughFilledRows); empty: every row filled.
+    std::vector<uint8_t> filled;
 };
 
 // The accumulator's peaks as points (x = column, y = row), strongest first.
 // Empty rows of the trace are cleared first. No votes or no image give none.
 // A peak counts only when its bin holds more than every bin of the end
-// columns, and more than 2.5 times the votes its line would get from the
-// voting pixels spread evenly over the scan (g's rows and width): the noise
-// of a still scan comes near that, cells moving along a streak well above it.
+// columns, and more than 2.5 times the votes it would get from the voting
+// pixels spread evenly over the filled rows (their density times the bin's
+// HoughBinCoverage): the noise of a still scan stays below twice that, cells
+// moving along a streak hold four times it and more.
 std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);
 
 // A line through the scan as the segment table keeps it: x time in seconds

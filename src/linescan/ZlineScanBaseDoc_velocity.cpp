@@ -169,6 +169,9 @@ void ZlineScanBaseDoc::HoughToSlopes() {
     g.dt = scanTrace->sampleInterval;
     g.rhoMax = int32_t(hough->data->count);
     g.thetaMin = thetaMin;
+    // The rows the voting read: those this run left empty weigh nothing.
+    if (const C2DTrace* source = HoughSource(velocityTraces(), correlationParams()))
+        g.filled = HoughFilledRows(*source);
     const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
     segments.Clear();
     for (const HoughSegment& h : found)

@@ -254,3 +254,90 @@ TEST(LineScanAccuracyTest, HoughFindsNoStreakInAStillScan) {
         EXPECT_TRUE(r.segments.empty()) << c.seed;
     }
 }
+
+TEST(LineScanHoughTest, ABinCoversThePixelsOfTheFilledRowsThatVoteIntoIt) {
+    // Every pixel bright: each bin gets exactly the votes of the pixel centres it covers.
+    const int32_t rows = 37, width = 23, H = HoughRhoMax(rows, width);
+    std::vector<double> v(size_t(rows) * width, 200.0);
+    std::vector<uint8_t> filled(size_t(rows), 1);
+    filled[0] = filled[4] = filled[36] = 0;
+    for (const double thetaMin : {0.0, 0.3, 1.03}) {
+        const HoughAngleTable angles(thetaMin);
+        std::vector<uint16_t> acc(size_t(H) * kHoughColumns);
+        houghVote(v.data(), filled.data(), rows, width, 0, angles, acc.data(), H);
+        for (int32_t rho = 0; rho < H; ++rho)
+            for (int32_t a = 0; a < kHoughColumns; ++a)
+                ASSERT_EQ(HoughBinCoverage(filled, rows, width, angles, a, rho, H),
+                          acc[size_t(rho) * kHoughColumns + size_t(a)])
+                    << thetaMin << " column " << a << " rho " << rho;
+    }
+    // Without a row flag each row counts.
+    const HoughAngleTable angles(0.0);
+    EXPECT_EQ(HoughBinCoverage({}, rows, width, angles, 255, H - 1, H), width);
+    EXPECT_EQ(HoughBinCoverage(filled, rows, width, angles, 255, H - rows, H), 0); // the empty oldest row
+}
+
+namespace {
+
+// A live scan stopped before its ring was full: the oldest `empty` rows hold what an
+// earlier run left there (steep streaks of another line) but no row value; the rest
+// the high-passed still vessel, sensor noise around a constant level.
+std::unique_ptr<C2DTrace> partlyFilledStillScan(int32_t rows, int32_t width, int32_t empty, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(64.0, 2.3);
+    std::vector<double> v(size_t(rows) * width);
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < width; ++x)
+            v[size_t(j) * width + size_t(x)] = j < empty ? ((x + 2 * j) % 9 < 2 ? 140.0 : 30.0) : noise(gen);
+    auto t = scanTrace(rows, width, v, uint32_t(seed % uint32_t(rows)));
+    for (int32_t j = 0; j < empty; ++j)
+        t->rowValues->set((t->head + uint32_t(j)) % uint32_t(rows), 0.0);
+    return t;
+}
+
+std::vector<HoughSegment> houghOnTrace(C2DTrace& src, double dt) {
+    const int32_t R = int32_t(src.data->count), W = int32_t(src.data->width), H = HoughRhoMax(R, W);
+    auto h = houghTrace(H);
+    HoughParams p;
+    p.thetaMin = HoughThetaMin(dt, 50.0);
+    HoughAccumulate(src, *h, p);
+    HoughGeometry g;
+    g.scanRows = R, g.scanWidth = W, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
+    g.filled = HoughFilledRows(src);
+    return HoughToSlopes(FindHoughPeaks(*h, p, g), g);
+}
+
+} // namespace
+
+TEST(LineScanAccuracyTest, HoughFindsNoStreakInTheNoiseOfAStillScanLeftPartlyEmpty) {
+    // 300 rows at 30 rows a second, the run stopped with 240, 150 or 60 of them filled.
+    // The noise's strongest line, often at two points a row where a bin gathers the most
+    // pixels, comes to under twice its even share of the voters of the filled rows.
+    for (const int32_t empty : {60, 150, 240})
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            auto src = partlyFilledStillScan(300, 121, empty, seed);
+            const std::vector<HoughSegment> s = houghOnTrace(*src, 1 / 30.0);
+            EXPECT_TRUE(s.empty()) << empty << " rows empty, seed " << seed << ": " << s.size()
+                                   << " segments, the first " << (s.empty() ? 0.0 : s[0].velocity())
+                                   << " points/s";
+        }
+}
+
+TEST(LineScanAccuracyTest, HoughRecoversKnownSpeedsFromAScanLeftPartlyEmpty) {
+    const double dt = 1 / 30.0;
+    for (double speed : {2.0, 3.0, -2.0, -3.0}) { // points per row
+        const SpaceTimeScan sc = makeScan(300, 120, speed, 41, 2.0, 25.0, 3.0);
+        auto src = scanTrace(sc.rows, sc.points, sc.values, 77);
+        for (uint32_t j = 0; j < 60; ++j)
+            src->rowValues->set((src->head + j) % 300u, 0.0);
+        std::vector<double> v;
+        for (const HoughSegment& s : houghOnTrace(*src, dt))
+            v.push_back(s.velocity());
+        ASSERT_FALSE(v.empty()) << speed;
+        const double truth = speed / dt, got = medianOf(v);
+        std::printf(
+            "hough, 240 of 300 rows: speed %.1f points/row: %.1f points/s for %.1f from %zu segments\n",
+            speed, got, truth, v.size());
+        EXPECT_NEAR(got, truth, 0.05 * std::fabs(truth)) << speed;
+    }
+}

@@ -178,6 +178,32 @@ TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {
     }
 }
 
+TEST_F(LineScanVelocity, HoughFindsNothingInAStillScanWhoseRunLeftRowsEmpty) {
+    // A run stopped with half the ring filled: the empty half holds neither voters nor
+    // pixels of a bin's even share, so the high-passed noise of the still vessel is no
+    // streak. The moving scan beside it, emptied alike, still gives its speed.
+    for (const double speed : {0.0, 2.0})
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << speed << " seed " << seed);
+            TestScanDoc doc;
+            C2DTrace* band = loadScan(doc, makeScan(300, 121, speed, seed, 2.0, 25.0, 3.0));
+            ASSERT_NE(band, nullptr);
+            for (uint32_t r = 0; r < 150; ++r)
+                band->rowValues->set(r, 0.0);
+            doc.dohough = true;
+            doc.RecalculateAll();
+            std::vector<double> v;
+            for (int i = 0; i < doc.segmentCount(); ++i)
+                v.push_back(SlopeVelocity(doc.segments.at(i)));
+            if (speed == 0.0) {
+                EXPECT_TRUE(v.empty()) << v.size() << " segments, median " << medianOf(v);
+            } else {
+                ASSERT_FALSE(v.empty());
+                EXPECT_NEAR(medianOf(v), speed / kDt, 0.05 * speed / kDt);
+            }
+        }
+}
+
 TEST_F(LineScanVelocity, WithoutHoughTheHoughTraceIsHiddenAndNoSegmentsAreMade) {
     TestScanDoc doc;
     ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 4)), nullptr);

@@ -139,6 +139,7 @@ TEST(LineScanCameraTest, HoughOnTheHighPassedScanRecoversTheCellSpeeds) {
             HoughAccumulate(*HoughSource(d.t, d.p), hough, p);
             HoughGeometry g;
             g.scanRows = kRows, g.scanWidth = kPoints, g.dt = 1 / kFps, g.rhoMax = H, g.thetaMin = p.thetaMin;
+            g.filled = HoughFilledRows(*HoughSource(d.t, d.p));
             const std::vector<HoughSegment> segments = HoughToSlopes(FindHoughPeaks(hough, p, g), g);
             std::vector<double> v;
             for (const HoughSegment& sg : segments)
