@@ -284,6 +284,10 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
 
 void ZlineScanDoc::ClearScan() {
     ClearTraces(false);
+    // An empty row is one whose row value is 0: the correlation and the Hough pass skip it.
+    for (CObject* obj : content.traces)
+        if (auto* t = dynamic_cast<C2DTrace*>(obj); t != nullptr && t->rowValues != nullptr)
+            t->rowValues->zero();
     for (ZZTrace* t : {cbv, cbvUncut})
         if (t != nullptr && t->data != nullptr) t->data->fill(linescan::kRejectedVelocity);
 }
@@ -304,7 +308,12 @@ ILineScanMonitorView* ZlineScanDoc::firstMonitorView() const {
 }
 
 void ZlineScanDoc::StartScan() {
-    if (ILineScanMonitorView* view = firstMonitorView()) view->StartMonitor();
+    ILineScanMonitorView* view = firstMonitorView();
+    if (view == nullptr) return;
+    // A run's scan holds its own rows only: rows an earlier run left, perhaps along another
+    // line, would be correlated and voted with them.
+    if (!running) ClearScan();
+    view->StartMonitor();
 }
 
 void ZlineScanDoc::StopScan() {

@@ -23,6 +23,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
 #include "signal/SignalClasses.h"
 #include "support/DimTestSupport.h"
 #include "support/LineScanWindowFixture.h"
@@ -85,4 +86,12 @@ TEST_F(LiveLineScanWindow, AnImageViewOpensTheLiveScanAndFeedsItWhileItRuns) {
     EXPECT_FALSE(scan->running);
     view->SampleLineScan(2, 0, 0);
     EXPECT_EQ(scan->scan2D->head, head + 1);
+
+    // The next run starts from an empty scan: the row the last one left is no row of it.
+    EXPECT_NE(scan->scan2D->rowValues->getValue(head), 0.0);
+    scan->StartScan();
+    EXPECT_EQ(scan->scan2D->rowValues->getValue(head), 0.0);
+    EXPECT_EQ(static_cast<const uint16_t*>(scan->scan2D->data->getAddress(head))[0], 0);
+    if (scan->cbv != nullptr) EXPECT_EQ(scan->cbv->data->getValue(head), linescan::kRejectedVelocity);
+    scan->StopScan();
 }
