@@ -150,6 +150,10 @@ double NoiseCorrelationTail(double r2, int32_t n) {
 
 double TwoLineNoiseLimit(int32_t noofpoints) {
     if (noofpoints < 3) return 1.0;
+    // Asked for every row with the same window: the search runs once per window size.
+    thread_local int32_t lastPoints = 0;
+    thread_local double lastLimit = 1.0;
+    if (noofpoints == lastPoints) return lastLimit;
     // Each delay is given an even share of the chance (Bonferroni): the delays
     // overlap, so the true chance over the row is lower still.
     const double perDelay = kTwoLineNoiseChance / (2.0 * noofpoints);
@@ -158,6 +162,8 @@ double TwoLineNoiseLimit(int32_t noofpoints) {
         const double mid = 0.5 * (lo + hi);
         (NoiseCorrelationTail(mid, noofpoints) > perDelay ? lo : hi) = mid;
     }
+    lastPoints = noofpoints;
+    lastLimit = hi;
     return hi;
 }
 
