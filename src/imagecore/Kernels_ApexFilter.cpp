@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -446,33 +445,8 @@ void CZZimage::apexfilter(int32_t n, const int32_t* kernel, double factor, int32
     const int64_t work = int64_t(w) * h * n * n;
     const int32_t cores = UsableCores();
     const int32_t bands = work < (int64_t(1) << 26) ? 1 : std::min({cores, int32_t(8), h / 64});
-    if (bands <= 1) {
-        rows(0, h);
-        return;
-    }
-    std::vector<std::thread> workers;
-    std::vector<char> failed(size_t(bands), 0);
-    auto band = [&](int32_t b) {
-        return std::pair(int32_t(int64_t(h) * b / bands), int32_t(int64_t(h) * (b + 1) / bands));
-    };
-    for (int32_t b = 1; b < bands; ++b) {
-        try {
-            workers.emplace_back([&, b] {
-                try {
-                    const auto [y0, y1] = band(b);
-                    rows(y0, y1);
-                } catch (...) {
-                    failed[size_t(b)] = 1;
-                }
-            });
-        } catch (...) {
-            // No thread to be had: this band is done here after the others.
-            failed[size_t(b)] = 1;
-        }
-    }
-    rows(band(0).first, band(0).second);
-    for (std::thread& t : workers)
-        t.join();
-    for (int32_t b = 1; b < bands; ++b)
-        if (failed[size_t(b)]) rows(band(b).first, band(b).second);
+    RunBandsSideBySide(bands, [&](int32_t b, bool) {
+        rows(int32_t(int64_t(h) * b / bands), int32_t(int64_t(h) * (b + 1) / bands));
+        return true;
+    });
 }

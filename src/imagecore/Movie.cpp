@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -917,25 +916,11 @@ bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int he
         return from.seek(int64_t(f0) * int64_t(frameBytes), CArchiveStream::begin) &&
                ReadRawRows(&from, dst + size_t(f0) * size_t(height) * stride, rows);
     };
-    if (bands <= 1) return readBand(file, 0);
-    std::vector<char> ok(size_t(bands), -1); // -1: not read yet
-    std::vector<std::thread> workers;
-    try {
-        workers.reserve(size_t(bands));
-        for (int b = 1; b < bands; ++b)
-            workers.emplace_back([&, b] {
-                CMovieFile own;
-                ok[size_t(b)] = own.open(file.path(), CMovieFile::readOnly) && readBand(own, b);
-            });
-    } catch (...) {
-        // No more threads to be had: the bands left are read here after the others.
-    }
-    ok[0] = readBand(file, 0);
-    for (std::thread& t : workers)
-        t.join();
-    for (int b = 1; b < bands; ++b)
-        if (ok[size_t(b)] < 0) ok[size_t(b)] = readBand(file, b);
-    return std::all_of(ok.begin(), ok.end(), [](char v) { return v == 1; });
+    return RunBandsSideBySide(bands, [&](int b, bool ownThread) {
+        if (!ownThread) return readBand(file, b);
+        CMovieFile own;
+        return own.open(file.path(), CMovieFile::readOnly) && readBand(own, b);
+    });
 }
 
 } // namespace
