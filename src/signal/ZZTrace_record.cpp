@@ -110,4 +110,6 @@ void ZZTrace::Serialize(CArchive& ar) {
         ar >> points >> pointSize;
         showPoints = points != 0;
     }
+    // A head off the end of the ring would be written through on the next sample.
+    setHead(head);
 }

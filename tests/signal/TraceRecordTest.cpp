@@ -139,6 +139,26 @@ TEST_F(TraceRecord, OlderRecordsLoadWithTheirDefaults) {
     EXPECT_TRUE(user.messages.empty());
 }
 
+TEST_F(TraceRecord, AHeadOffTheRingLoadsInsideIt) {
+    // Two samples; the head word follows the version and the colour.
+    struct Case {
+        uint32_t head;
+        int32_t wrap;
+        uint32_t loaded;
+    };
+    const Case cases[] = {{1, 1, 1}, {2, 1, 0}, {5, 1, 1}, {167780448, 1, 0}, {2, 0, 1}, {0xFFFFFFFF, 0, 1}};
+    for (const Case& c : cases) {
+        Bytes b;
+        b.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(c.head).f64(1).f64(1);
+        twoSamples(b).f64(1).f64(1).i32(0).i32(0).str("").str("").str("");
+        b.i32(c.wrap).f64(0).i32(0).u32(0).u32(0).i32(5);
+        auto t = loadTrace(b.b);
+        ASSERT_TRUE(t) << c.head;
+        EXPECT_EQ(t->head, c.loaded) << c.head << " wrap " << c.wrap;
+        t->clearSample(t->head); // in bounds, or the sanitizer build stops here
+    }
+}
+
 TEST_F(TraceRecord, TheOlderClassNameLoadsTheSameRecord) {
     ZZTrace t(SAMPLE_U8, 3);
     t.name = "x";
