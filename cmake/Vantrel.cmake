@@ -22,6 +22,12 @@ set(VANTREL_PCH_GTEST <gtest/gtest.h>)
 # headers take the same flag: gcc refuses a header made with another.
 set(VANTREL_TEST_OPT -O0)
 
+# Test files are compiled in batches of this many (0: one by one): most of a test
+# file's time is spent on the headers it shares with its neighbours, so a cold build
+# of the tests takes about a third as long. Helpers in a test file's anonymous
+# namespace therefore need names of their own across its folder.
+set(VANTREL_UNITY_TESTS 8 CACHE STRING "Test files compiled together in one batch (0: each alone)")
+
 # vantrel_pch(<target> <kind>)
 # <target> reuses the precompiled header of <kind>: std, qt, test or qttest.
 function(vantrel_pch target kind)
@@ -103,6 +109,9 @@ function(vantrel_tests name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${VANTREL_TEST_OPT})
+  if(VANTREL_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTREL_UNITY_TESTS})
+  endif()
   # testsupport holds main, which resets the program's state before every test.
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport)
   # The folders differ from clone to clone: only the files that name them get

@@ -24,7 +24,7 @@ AxisTextMetrics font8x16() {
     return tm;
 }
 
-struct RecordingCanvas : CAxisCanvas {
+struct RecordingAxisCanvas : CAxisCanvas {
     struct TextAt {
         CPoint p;
         Align align;
@@ -148,7 +148,7 @@ TEST_F(AxisRuler, UnusableScalesAreRefused) {
     EXPECT_DOUBLE_EQ(bare.step, 1.0);
     EXPECT_EQ(bare.subdivisions, 1);
     bare.length = 300;
-    RecordingCanvas dc;
+    RecordingAxisCanvas dc;
     bare.Draw(dc); // every tick would fall within a pixel of the next: none drawn
     EXPECT_EQ(dc.lines.size(), 1u);
 }
@@ -159,7 +159,7 @@ TEST_F(AxisRuler, TimeRulerDrawsTicksLabelsAndUnits) {
     axis.unitsMargin = 2;
     axis.length = 400;
     axis.setScale(0.01); // one second every 100 pixels, ten minors each
-    RecordingCanvas dc;
+    RecordingAxisCanvas dc;
     axis.Draw(dc);
     EXPECT_EQ(dc.lines.front(), std::make_pair(CPoint(0, 0), CPoint(400, 0)));
     EXPECT_EQ(dc.ticks(axis.majorTickLength, true), (std::vector<int32_t>{0, 100, 200, 300}));
@@ -178,7 +178,7 @@ TEST_F(AxisRuler, TimeRulerDrawsTicksLabelsAndUnits) {
     // scrolled by 250 pixels, at 0.05 s steps
     axis.origin = 250;
     axis.setScale(0.0005);
-    RecordingCanvas scrolled;
+    RecordingAxisCanvas scrolled;
     axis.Draw(scrolled);
     EXPECT_DOUBLE_EQ(axis.step, 0.05);
     EXPECT_EQ(scrolled.ticks(axis.majorTickLength, true), (std::vector<int32_t>{50, 150, 250, 350}));
@@ -196,7 +196,7 @@ TEST_F(AxisRuler, ValueRulerDrawsUpwardsAroundTheTraceOffset) {
     axis.length = 200;
     axis.units = "mV";
     axis.setScale(1.0); // 100 a step, 100 pixels apart
-    RecordingCanvas dc;
+    RecordingAxisCanvas dc;
     axis.Draw(dc);
     const int32_t x0 = axis.thickness - 1;
     EXPECT_EQ(dc.lines.front(), std::make_pair(CPoint(x0, 0), CPoint(x0, -200)));
@@ -211,7 +211,7 @@ TEST_F(AxisRuler, ValueRulerDrawsUpwardsAroundTheTraceOffset) {
 
     // the trace shifted up by 50 pixels: zero sits at -50, negative values below it
     axis.origin = 50;
-    RecordingCanvas shifted;
+    RecordingAxisCanvas shifted;
     axis.Draw(shifted);
     EXPECT_EQ(shifted.ticks(axis.majorTickLength, false), (std::vector<int32_t>{-50, -150}));
     EXPECT_EQ(shifted.texts[0].text, "     0");

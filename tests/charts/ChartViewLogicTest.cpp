@@ -22,14 +22,14 @@ protected:
     TestChartDoc doc;
 };
 
-// Sample k of a ramp trace is k; the y scale maps it straight to pixels.
-double ramp(uint32_t k) {
+// Sample k of the ramp is k; the y scale maps it straight to pixels.
+double rampFromZero(uint32_t k) {
     return double(k);
 }
 
 TEST_F(ChartViewLogicTest, ScrollFactorIsSinglePrecisionSoTheLastPositionIsNineHundredNinetyNine) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 1000, 0.01, 0.01, ramp);
+    addDoubleTrace(doc, 1000, 0.01, 0.01, rampFromZero);
     ChartViewLogic& l = view.logic;
     EXPECT_EQ(l.scrollFactor, 0.6f);
     EXPECT_NE(double(l.scrollFactor), 0.6);
@@ -42,7 +42,7 @@ TEST_F(ChartViewLogicTest, ScrollFactorIsSinglePrecisionSoTheLastPositionIsNineH
 
 TEST_F(ChartViewLogicTest, ScrollCodesMoveTheOriginAsTheScrollBarAndKeysAsk) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 1000, 0.01, 0.01, ramp); // pixels [0, 1000)
+    addDoubleTrace(doc, 1000, 0.01, 0.01, rampFromZero); // pixels [0, 1000)
     ChartViewLogic& l = view.logic;
     struct Case {
         int32_t code, position, from, expected;
@@ -89,7 +89,7 @@ TEST_F(ChartViewLogicTest, ZoomKeepsTheStartTheEndOrTheCentreWhereTheyWere) {
     for (const Case& c : cases) {
         TestChartDoc d;
         LogicView view(d, 400, 200);
-        ZZTrace* t = addDoubleTrace(d, 1000, 0.01, 0.01, ramp);
+        ZZTrace* t = addDoubleTrace(d, 1000, 0.01, 0.01, rampFromZero);
         ChartViewLogic& l = view.logic;
         l.scrollOrigin = c.origin;
         l.selectionStart = 100;
@@ -107,7 +107,7 @@ TEST_F(ChartViewLogicTest, ZoomKeepsTheStartTheEndOrTheCentreWhereTheyWere) {
 
 TEST_F(ChartViewLogicTest, ATimeScaleThatIsNoNumberIsRefused) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 1000, 0.01, 0.01, ramp);
+    addDoubleTrace(doc, 1000, 0.01, 0.01, rampFromZero);
     for (double s :
          {0.0, -1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_FALSE(view.logic.SetSecondsPerPixel(s));
@@ -147,7 +147,7 @@ TEST_F(ChartViewLogicTest, AClickWithoutDraggingLeavesNoSelectionAndPicksTheNear
 
 TEST_F(ChartViewLogicTest, GetSelectionOnARingTraceAcrossItsWrapGivesFirstAboveLast) {
     LogicView view(doc, 400, 200);
-    ZZTrace* t = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
+    ZZTrace* t = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
     t->wrap = 1;
     t->head = 80;
     ChartViewLogic& l = view.logic;
@@ -170,7 +170,7 @@ TEST_F(ChartViewLogicTest, GetSelectionOnARingTraceAcrossItsWrapGivesFirstAboveL
 
 TEST_F(ChartViewLogicTest, DraggingPastTheRightEdgeScrollsOnePixelPerMoveAndExtendsTheSelection) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 2000, 1.0, 1.0, ramp);
+    addDoubleTrace(doc, 2000, 1.0, 1.0, rampFromZero);
     ChartViewLogic& l = view.logic;
     const int32_t left = l.chartRect.left, right = l.chartRect.right, bottom = l.chartRect.bottom;
     l.MouseMove(left + 350, bottom - 5, false);
@@ -198,10 +198,10 @@ TEST_F(ChartViewLogicTest, DraggingPastTheRightEdgeScrollsOnePixelPerMoveAndExte
 
 TEST_F(ChartViewLogicTest, ScalingByKeysReachesEveryTraceOfTheActiveYGroupOnly) {
     LogicView view(doc, 400, 200);
-    ZZTrace* a = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
-    ZZTrace* b = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
-    ZZTrace* c = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
-    ZZTrace* alone = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
+    ZZTrace* a = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
+    ZZTrace* b = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
+    ZZTrace* c = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
+    ZZTrace* alone = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
     a->yGroup = b->yGroup = 3;
     c->yGroup = 0;
     alone->yGroup = -1;
@@ -237,8 +237,8 @@ TEST_F(ChartViewLogicTest, ScalingByKeysReachesEveryTraceOfTheActiveYGroupOnly) 
 
 TEST_F(ChartViewLogicTest, DeletingATraceClearsTheActiveSourceAndResultReferences) {
     LogicView view(doc, 400, 200);
-    ZZTrace* a = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
-    ZZTrace* b = addDoubleTrace(doc, 100, 1.0, 1.0, ramp);
+    ZZTrace* a = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
+    ZZTrace* b = addDoubleTrace(doc, 100, 1.0, 1.0, rampFromZero);
     ChartViewLogic& l = view.logic;
     l.sourceTrace = b;
     l.resultTrace = b;
@@ -303,7 +303,7 @@ TEST_F(ChartViewLogicTest, StatusTextsReadTheActiveTraceUnderTheCursor) {
 
 TEST_F(ChartViewLogicTest, NewTracesFromTheSelectionAndTheCommonSelectionOfTwoTraces) {
     LogicView view(doc, 400, 200);
-    ZZTrace* src = addDoubleTrace(doc, 200, 0.5, 1.0, ramp); // pixels [0, 100)
+    ZZTrace* src = addDoubleTrace(doc, 200, 0.5, 1.0, rampFromZero); // pixels [0, 100)
     ChartViewLogic& l = view.logic;
     l.selectionStart = 80;
     l.selectionEnd = 20;
@@ -334,7 +334,7 @@ TEST_F(ChartViewLogicTest, NewTracesFromTheSelectionAndTheCommonSelectionOfTwoTr
 
 TEST_F(ChartViewLogicTest, FractionsOfAPixelAccumulateSoTheChartMovesExactlyWithTime) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 10000, 0.0625, 0.0625, ramp);
+    addDoubleTrace(doc, 10000, 0.0625, 0.0625, rampFromZero);
     ChartViewLogic& l = view.logic;
     ASSERT_TRUE(l.SetSecondsPerPixel(0.0625));
     for (int call = 1; call <= 40; ++call) {
@@ -355,7 +355,7 @@ TEST_F(ChartViewLogicTest, FractionsOfAPixelAccumulateSoTheChartMovesExactlyWith
 
 TEST_F(ChartViewLogicTest, ATraceEndingInsideTheChartScrollsOnlyThePartLeftOfItsEnd) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 150, 1.0, 1.0, ramp);
+    addDoubleTrace(doc, 150, 1.0, 1.0, rampFromZero);
     ChartViewLogic& l = view.logic;
     const CRect rect = l.LiveScrollRect();
     EXPECT_EQ(rect.left, l.chartRect.left);
@@ -416,7 +416,7 @@ TEST_F(ChartViewLogicTest, AChartOpensAtTheEarliestRunStillOnItsFirstTrace) {
 
 TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSample) {
     LogicView view(doc, 400, 200);
-    addDoubleTrace(doc, 1000, 1.0, 1.0, ramp);
+    addDoubleTrace(doc, 1000, 1.0, 1.0, rampFromZero);
     ChartViewLogic& l = view.logic;
     const std::regex stamp(R"(\d\d:\d\d:\d\d \d\d/\d\d/\d\d\r\n)");
     l.StartMonitor();

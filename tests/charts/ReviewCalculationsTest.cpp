@@ -29,9 +29,9 @@ constexpr int kWidth = 64;
 constexpr double kTopHz = 6400.0; // 100 Hz a bin
 constexpr double kInterval = 0.01;
 
-class TestReviewDoc : public CReviewDoc {
+class CalcReviewDoc : public CReviewDoc {
 public:
-    TestReviewDoc() { m_bAutoDelete = false; }
+    CalcReviewDoc() { m_bAutoDelete = false; }
 };
 
 // A spectrum whose row r holds `power(r, k)` in bin k, every row's top at kTopHz.
@@ -80,7 +80,7 @@ protected:
         return out;
     }
 
-    TestReviewDoc doc;
+    CalcReviewDoc doc;
     LogicView view{doc, 600, 300};
 };
 

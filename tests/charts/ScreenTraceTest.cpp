@@ -17,7 +17,7 @@
 
 namespace {
 
-struct RecordingCanvas : CScreenTraceCanvas {
+struct RecordingScreenCanvas : CScreenTraceCanvas {
     struct Stretch {
         int32_t first, columns;
         CRect dest;
@@ -123,17 +123,17 @@ TEST(ScreenTraceMapping, ValuesMapToHeights) {
 }
 
 // The direct computation: every sample whose time falls into a pixel column.
-struct Expected {
+struct ExpectedColumn {
     int32_t first, last, top, bottom;
 };
-Expected directColumn(const CScreenTrace& s, int64_t x) {
+ExpectedColumn directColumn(const CScreenTrace& s, int64_t x) {
     const int32_t n = s.samples;
     const auto offsetAt = [&](int64_t px) {
         return int32_t(std::clamp(std::floor(double(px - s.firstPixel) * s.samplesPerPixel), 0.0, double(n)));
     };
     const int32_t ks = std::min(offsetAt(x), n - 1);
     const int32_t ke = std::max(offsetAt(x + 1), ks + 1);
-    Expected e{};
+    ExpectedColumn e{};
     for (int32_t k = ks; k < ke; ++k) {
         const int32_t y = s.ValueToPixelY(int32_t((uint32_t(k) + s.trace->head) % uint32_t(n)));
         if (k == ks) e.first = e.top = e.bottom = y;
@@ -173,7 +173,7 @@ TEST(ScreenTraceLine, ColumnsHoldTheExtremesOfTheirSamples) {
         ASSERT_EQ(int64_t(cols.size()), std::max<int64_t>(b - a, 0));
         for (size_t i = 0; i < cols.size(); ++i) {
             const int64_t x = a + int64_t(i);
-            const Expected e = directColumn(s, x);
+            const ExpectedColumn e = directColumn(s, x);
             ASSERT_EQ(cols[i].x, x - c.scrollOrigin);
             ASSERT_EQ(cols[i].first, e.first) << "x " << x;
             ASSERT_EQ(cols[i].last, e.last) << "x " << x;
@@ -188,7 +188,7 @@ TEST(ScreenTraceLine, PolylineCoversEveryColumnsExtent) {
     fillRandom(*t, 3);
     CScreenTrace s(t.get());
     s.Recompute();
-    RecordingCanvas dc;
+    RecordingScreenCanvas dc;
     s.Draw(dc, 0, 0, 300);
     ASSERT_EQ(dc.polylines.size(), 1u);
     std::vector<CScreenTrace::Column> cols;
@@ -231,7 +231,7 @@ TEST(ScreenTraceLine, AOneSampleSpikeInADenseTraceStaysVisible) {
         ASSERT_DOUBLE_EQ(s.samplesPerPixel, 10.0);
         const int32_t spikeHeight = s.ValueToPixelY(int32_t(index));
         ASSERT_NE(spikeHeight, s.ValueToPixelY(int32_t((index + 1) % 12000u)));
-        RecordingCanvas dc;
+        RecordingScreenCanvas dc;
         s.Draw(dc, 0, 0, 1200);
         ASSERT_EQ(dc.polylines.size(), 1u);
         const int32_t column = c.spike / 10;
@@ -247,7 +247,7 @@ TEST(ScreenTraceLine, BelowOneSamplePerPixelEverySampleIsAPoint) {
     fillRandom(*t, 11);
     CScreenTrace s(t.get());
     s.Recompute();
-    RecordingCanvas dc;
+    RecordingScreenCanvas dc;
     s.Draw(dc, 5, 30, 60);
     ASSERT_EQ(dc.polylines.size(), 1u);
     const std::vector<CPoint>& line = dc.polylines[0];
@@ -267,7 +267,7 @@ TEST(ScreenTraceLine, PointsAreCrossesAndHiddenTracesDrawNothing) {
     t->data->set(2u, 5.0);
     CScreenTrace s(t.get());
     s.Recompute();
-    RecordingCanvas dc;
+    RecordingScreenCanvas dc;
     s.Draw(dc, 0, 2, 3);
     // samples 1, 2 and 3: four ends each
     ASSERT_EQ(dc.segments.size(), 12u);
@@ -278,7 +278,7 @@ TEST(ScreenTraceLine, PointsAreCrossesAndHiddenTracesDrawNothing) {
 
     s.SetUnitsPerPixel(4.0);
     s.SetHidden(true);
-    RecordingCanvas none;
+    RecordingScreenCanvas none;
     s.Draw(none, 0, 0, 10);
     EXPECT_TRUE(none.empty());
     EXPECT_DOUBLE_EQ(s.unitsPerPixel, 4.0);
@@ -322,7 +322,7 @@ TEST(ScreenTraceScales, UnusableScalesAreGuarded) {
         s.Recompute();
         EXPECT_FALSE(s.HasPixels());
         EXPECT_EQ(s.lastPixel, s.firstPixel);
-        RecordingCanvas dc;
+        RecordingScreenCanvas dc;
         s.Draw(dc, 0, -100, 100);
         EXPECT_TRUE(dc.empty());
         double index = 0;
@@ -408,7 +408,7 @@ TEST(SpectrumScreenTrace, PictureColumnsAreTheRowsAndBandsFollowRowValues) {
     EXPECT_EQ(bands[1].dest, CRect(10, -65, 11, -5));
     EXPECT_EQ(bands[2].dest, CRect(11, -85, 12, -5));
 
-    RecordingCanvas dc;
+    RecordingScreenCanvas dc;
     s.Draw(dc, 0, 0, 20);
     EXPECT_EQ(dc.stretches.size(), 11u);
 }
@@ -492,7 +492,7 @@ TEST(ScreenTraceMap, ADetachedScreenTraceReadsNothing) {
     s.DetachTrace();
     t.reset();
     s.Recompute();
-    RecordingCanvas dc;
+    RecordingScreenCanvas dc;
     s.Draw(dc, 0, 0, 10);
     EXPECT_TRUE(dc.empty());
     EXPECT_TRUE(s.IsHidden());

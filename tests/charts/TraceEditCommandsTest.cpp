@@ -27,7 +27,7 @@ double ramp(uint32_t k) {
 }
 
 // A ramp of n samples at 0.01 s, shown at 0.01 s per pixel, starting at startSeconds.
-ZZTrace* addRamp(ZchartDoc& doc, uint32_t n, double startSeconds, const std::string& name = "flow") {
+ZZTrace* addEditRamp(ZchartDoc& doc, uint32_t n, double startSeconds, const std::string& name = "flow") {
     auto* t = new ZZTrace(SAMPLE_DOUBLE, n);
     t->sampleInterval = 0.01;
     t->displayXScale = 0.01;
@@ -70,7 +70,7 @@ protected:
 // The whole trace goes with every marker of its span, their times counted from the
 // trace's first pixel; markers before and after it stay behind.
 TEST_F(TraceEditing, CopyWithoutSelectionTakesTheWholeTraceAndTheMarkersOfItsSpanRebased) {
-    addRamp(doc, 1000, 0.5); // pixels [50, 1050)
+    addEditRamp(doc, 1000, 0.5); // pixels [50, 1050)
     for (double x : {0.25, 0.6, 10.0, 11.0})
         ASSERT_TRUE(doc.NewMarker(&view, x, nullptr, nullptr));
     ASSERT_TRUE(copyActiveTrace(view.logic));
@@ -88,7 +88,7 @@ TEST_F(TraceEditing, CopyWithoutSelectionTakesTheWholeTraceAndTheMarkersOfItsSpa
 // Cut of a selection: the copy starts at 0 s and holds the selected samples; the trace
 // keeps its length with those samples 0.
 TEST_F(TraceEditing, CutOfASelectionClearsItsSamplesAndPutsTheRangeOnTheClipboard) {
-    ZZTrace* t = addRamp(doc, 1000, 0.0);
+    ZZTrace* t = addEditRamp(doc, 1000, 0.0);
     view.logic.selectionStart = 200;
     view.logic.selectionEnd = 100; // dragged leftwards
     script.answers.push_back(IDYES);
@@ -169,7 +169,7 @@ TEST_F(TraceEditing, CutKeepsTheDataWhenTheCopyFailsOrTheUserSaysNo) {
 // Delete: a selected marker goes alone, even with a range selected; the instrument's
 // chart asks nothing for a trace; otherwise the whole trace goes after Yes.
 TEST_F(TraceEditing, DeleteTakesASelectedMarkerFirstAndTheTraceOnlyWhereAllowed) {
-    ZZTrace* t = addRamp(doc, 100, 0.0);
+    ZZTrace* t = addEditRamp(doc, 100, 0.0);
     ASSERT_TRUE(doc.NewMarker(&view, 0.3, nullptr, nullptr));
     CMarker* marker = doc.content.markers.MarkerAt(doc.content.markers.GetHeadPosition());
     view.logic.markerItems.Lookup(marker)->selected = true;
@@ -203,12 +203,12 @@ TEST_F(TraceEditing, PastePlacesTheTraceAtTheSelectionWithItsMarkersAndNoDuplica
     {
         TestChartDoc source;
         LogicView sourceView(source, 400, 200);
-        addRamp(source, 50, 0.0, "pasted");
+        addEditRamp(source, 50, 0.0, "pasted");
         ASSERT_TRUE(source.NewMarker(&sourceView, 0.1, "a", nullptr));
         ASSERT_TRUE(source.NewMarker(&sourceView, 0.2, "b", nullptr));
         ASSERT_TRUE(copyActiveTrace(sourceView.logic));
     }
-    addRamp(doc, 1000, 0.0);
+    addEditRamp(doc, 1000, 0.0);
     ASSERT_TRUE(doc.NewMarker(&view, 2.2, "b", nullptr)); // what b becomes
     view.logic.selectionStart = 200;
     view.logic.selectionEnd = 300;
@@ -273,8 +273,8 @@ TEST_F(TraceEditing, PasteRefusesDamagedOrUnusableRecords) {
 // OK writes the fields into the trace; the X scale goes to the active screen trace
 // alone, the start time is kept in whole milliseconds.
 TEST_F(TraceEditing, TracePropertiesWriteTheTraceAndOnlyTheActiveScreenTrace) {
-    ZZTrace* other = addRamp(doc, 100, 0.0, "other");
-    ZZTrace* t = addRamp(doc, 100, 0.0);
+    ZZTrace* other = addEditRamp(doc, 100, 0.0, "other");
+    ZZTrace* t = addEditRamp(doc, 100, 0.0);
     ASSERT_EQ(view.logic.activeTrace, t);
     script.answerDialog<CTracePropertiesDlg>([](CTracePropertiesDlg& d) {
         EXPECT_EQ(d.m_name, "flow");
@@ -315,7 +315,7 @@ TEST_F(TraceEditing, TracePropertiesWriteTheTraceAndOnlyTheActiveScreenTrace) {
 // A sample interval or X scale of 0 or below would divide the screen mapping: refused,
 // with a message, and the trace keeps what it had.
 TEST_F(TraceEditing, TracePropertiesRefuseAnIntervalOrScaleOfZeroOrBelow) {
-    ZZTrace* t = addRamp(doc, 100, 0.0);
+    ZZTrace* t = addEditRamp(doc, 100, 0.0);
     struct Case {
         double interval, timeScale;
     };
@@ -347,7 +347,7 @@ TEST_F(TraceEditing, UpdateRulesFollowTheFlagsAndTheClipboard) {
     EXPECT_FALSE(canCopy(view.logic));
     EXPECT_FALSE(canEditTrace(view.logic));
     EXPECT_FALSE(enablesTraceProperties(view.logic));
-    addRamp(doc, 10, 0.0);
+    addEditRamp(doc, 10, 0.0);
     struct Case {
         uint32_t flags;
         bool onClipboard, edit, paste;
@@ -373,7 +373,7 @@ TEST_F(TraceEditing, UpdateRulesFollowTheFlagsAndTheClipboard) {
 
 // A right click near a trace picks it for its properties; one on nothing picks none.
 TEST_F(TraceEditing, RightClickPicksTheNearestTraceOnly) {
-    ZZTrace* t = addRamp(doc, 400, 0.0);
+    ZZTrace* t = addEditRamp(doc, 400, 0.0);
     ChartViewLogic& l = view.logic;
     l.SetActiveTrace(nullptr);
     l.cursorX = 100;

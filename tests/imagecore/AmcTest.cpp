@@ -116,8 +116,8 @@ void setBase(CAmcState& state, const CZZimage& frame) {
     state.baseEighth->binfrom(state.baseQuarter.get());
 }
 
-constexpr int kW = 160, kH = 120;
-const CRect kCentre(40, 30, 120, 90); // the default region at ref 50 %
+constexpr int kAmcW = 160, kAmcH = 120;
+const CRect kAmcCentre(40, 30, 120, 90); // the default region at ref 50 %
 
 } // namespace
 
@@ -221,12 +221,12 @@ TEST(AmcScores, CorrelationMapRefusesASecondImageTooSmall) {
 // Descent and pyramid
 
 TEST(AmcDescent, AnIdenticalFrameEndsAfterTheFirstRingAtZero) {
-    const AmcTexture texture(kW, kH, 0, 11);
+    const AmcTexture texture(kAmcW, kAmcH, 0, 11);
     CZZimage frame;
-    texture.cut(frame, kW, kH, 0, 0);
+    texture.cut(frame, kAmcW, kAmcH, 0, 0);
     int32_t x = 0, y = 0, flags = 0;
     auto log = amcLog();
-    EXPECT_EQ(frame.descentsearch(&frame, 1, &kCentre, &x, &y, &flags, &log), 0.0);
+    EXPECT_EQ(frame.descentsearch(&frame, 1, &kAmcCentre, &x, &y, &flags, &log), 0.0);
     EXPECT_EQ(CPoint(x, y), CPoint(0, 0));
     EXPECT_EQ(flags, 0);
     // The start and the eight probes, each its own line, then best, steps, x, y.
@@ -252,9 +252,9 @@ TEST(AmcDescent, ARunawayDescentScoresTheLargestDifferenceWithFlag4) {
 }
 
 TEST(AmcDescent, AProbeWithNoRegionInsideStopsAtTheLastAcceptedOffset) {
-    const AmcTexture texture(kW, kH, 0, 11);
+    const AmcTexture texture(kAmcW, kAmcH, 0, 11);
     CZZimage frame;
-    texture.cut(frame, kW, kH, 0, 0);
+    texture.cut(frame, kAmcW, kAmcH, 0, 0);
     const CRect edge(0, 0, 40, 40); // any probe to the right takes it out of the image
     int32_t x = 0, y = 0, flags = 0;
     EXPECT_EQ(frame.descentsearch(&frame, 1, &edge, &x, &y, &flags, nullptr), 0.0);
@@ -265,11 +265,11 @@ TEST(AmcDescent, AProbeWithNoRegionInsideStopsAtTheLastAcceptedOffset) {
 TEST(AmcDescent, ShiftsOfWholeCoarsePixelsScoreZeroAtEveryLevel) {
     // Binning keeps a shift of 8 pixels whole at every level: started where the coarser
     // level ended, each descent stays there with score 0.
-    const AmcTexture texture(kW, kH, 64, 11);
+    const AmcTexture texture(kAmcW, kAmcH, 64, 11);
     CZZimage base, image;
-    texture.cut(base, kW, kH, 0, 0);
+    texture.cut(base, kAmcW, kAmcH, 0, 0);
     for (const CPoint shift : {CPoint(16, -8), CPoint(-24, 16), CPoint(8, 8)}) {
-        texture.cut(image, kW, kH, shift.x, shift.y);
+        texture.cut(image, kAmcW, kAmcH, shift.x, shift.y);
         CZZimage b[4], i[4];
         b[0].copy(&base);
         i[0].copy(&image);
@@ -279,7 +279,8 @@ TEST(AmcDescent, ShiftsOfWholeCoarsePixelsScoreZeroAtEveryLevel) {
         }
         for (int level = 3; level >= 0; --level) {
             const int d = 1 << level;
-            const CRect r(kCentre.left / d, kCentre.top / d, kCentre.right / d, kCentre.bottom / d);
+            const CRect r(kAmcCentre.left / d, kAmcCentre.top / d, kAmcCentre.right / d,
+                          kAmcCentre.bottom / d);
             int32_t x = shift.x / d, y = shift.y / d, flags = 0;
             EXPECT_EQ(b[level].descentsearch(&i[level], 1, &r, &x, &y, &flags, nullptr), 0.0) << level;
             EXPECT_EQ(CPoint(x, y), CPoint(shift.x / d, shift.y / d)) << level;
@@ -291,20 +292,20 @@ TEST(AmcDescent, ShiftsOfWholeCoarsePixelsScoreZeroAtEveryLevel) {
 // side it turned from, so it may stop one pixel beside the minimum; the pyramid promises
 // the offset within a pixel and a score under the limit.
 TEST(AmcPyramid, RecoversEveryShiftFromTheLastOffsetWithinAPixel) {
-    const AmcTexture texture(kW, kH, 64, 21);
+    const AmcTexture texture(kAmcW, kAmcH, 64, 21);
     CZZimage base, image;
-    texture.cut(base, kW, kH, 0, 0);
+    texture.cut(base, kAmcW, kAmcH, 0, 0);
     CAmcState state;
     setBase(state, base);
     state.base->setOrigin(7, -3);
-    state.regions = {kCentre};
+    state.regions = {kAmcCentre};
     state.rmsLimit = 225.0;
     CPoint last(0, 0);
     int exact = 0;
     const CPoint shifts[] = {{3, -5}, {-11, 7},   {-14, 12}, {13, 9}, {1, 1},
                              {0, 0},  {-20, -19}, {6, 2},    {-4, -9}};
     for (const CPoint shift : shifts) {
-        texture.cut(image, kW, kH, shift.x, shift.y);
+        texture.cut(image, kAmcW, kAmcH, shift.x, shift.y);
         state.offsetX = last.x;
         state.offsetY = last.y;
         state.resultFlags = 0;
@@ -326,13 +327,13 @@ TEST(AmcPyramid, RecoversEveryShiftFromTheLastOffsetWithinAPixel) {
 }
 
 TEST(AmcPyramid, ANoiseFrameFailsAndKeepsTheLastOffset) {
-    const AmcTexture texture(kW, kH, 0, 21);
+    const AmcTexture texture(kAmcW, kAmcH, 0, 21);
     CZZimage base, noise;
-    texture.cut(base, kW, kH, 0, 0);
-    amcNoise(noise, kW, kH, 9);
+    texture.cut(base, kAmcW, kAmcH, 0, 0);
+    amcNoise(noise, kAmcW, kAmcH, 9);
     CAmcState state;
     setBase(state, base);
-    state.regions = {kCentre};
+    state.regions = {kAmcCentre};
     state.rmsLimit = 225.0;
     state.offsetX = 4;
     state.offsetY = -2;
@@ -356,13 +357,13 @@ TEST(AmcPyramid, WithoutABaseNothingMatches) {
 }
 
 TEST(AmcSearch, TheScoreMapCoversTheOffsetsOfAnyRegionAndFindsTheShift) {
-    const AmcTexture texture(kW, kH, 64, 31);
+    const AmcTexture texture(kAmcW, kAmcH, 64, 31);
     CZZimage base, image;
-    texture.cut(base, kW, kH, 0, 0);
-    texture.cut(image, kW, kH, 24, -16);
+    texture.cut(base, kAmcW, kAmcH, 0, 0);
+    texture.cut(image, kAmcW, kAmcH, 24, -16);
     CAmcState state;
     setBase(state, base);
-    state.regions = {kCentre, CRect(16, 24, 48, 64)};
+    state.regions = {kAmcCentre, CRect(16, 24, 48, 64)};
     CZZimage map;
     int32_t x = 99, y = 99;
     map.matchtobase(&state, &image, &x, &y);
@@ -378,10 +379,10 @@ TEST(AmcSearch, TheScoreMapCoversTheOffsetsOfAnyRegionAndFindsTheShift) {
 // Block match
 
 TEST(AmcBlockmatch, FindsAKnownShiftWithEveryMethod) {
-    const AmcTexture texture(kW, kH, 32, 41);
+    const AmcTexture texture(kAmcW, kAmcH, 32, 41);
     CZZimage base, image;
-    texture.cut(base, kW, kH, 0, 0);
-    texture.cut(image, kW, kH, 5, -3);
+    texture.cut(base, kAmcW, kAmcH, 0, 0);
+    texture.cut(image, kAmcW, kAmcH, 5, -3);
     base.setOrigin(10, 20);
     for (int method : {0, 1, 2})
         for (int step : {1, 4}) {

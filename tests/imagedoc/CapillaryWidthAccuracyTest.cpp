@@ -47,7 +47,7 @@ struct Errors {
     double bias() const { return count > 0 ? signedSum / count : 0.0; }
 };
 
-CDimLine lineOf(CPoint a, CPoint b) {
+CDimLine straightLine(CPoint a, CPoint b) {
     CDimLine line;
     line.width = kLineWidth;
     line.AddPoint(a);
@@ -117,8 +117,8 @@ TEST_F(CapillaryWidthAccuracy, LimbWidthsByEveryMethod) {
                     if (!limbAt(l, limb, y, &x, &w, &ux, &uy)) continue;
                     // At right angles across the limb, the vessel in the middle half of the profile.
                     const double half = w + 6.0;
-                    const CDimLine across =
-                        lineOf(pixel(x - uy * half, y + ux * half), pixel(x + uy * half, y - ux * half));
+                    const CDimLine across = straightLine(pixel(x - uy * half, y + ux * half),
+                                                         pixel(x + uy * half, y - ux * half));
                     const bool seen = depth(across) >= kFaint;
                     for (int method : {1, 2, 3}) {
                         const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {method, 0.5}};

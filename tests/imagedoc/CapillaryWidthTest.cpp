@@ -19,7 +19,7 @@
 
 namespace {
 
-CDimLine lineOf(std::vector<CPoint> points, int32_t width = 1) {
+CDimLine measuredLine(std::vector<CPoint> points, int32_t width = 1) {
     CDimLine line;
     line.width = width;
     for (const CPoint& p : points)
@@ -130,7 +130,7 @@ TEST_F(CapillaryWidthTest, TheWidthInCalibratedUnits) {
         {"no length", {{5, 5}, {5, 5}}, 3, 1.0, 1.0, 0.0},
     };
     for (const Case& c : cases) {
-        const CDimLine line = lineOf(c.points);
+        const CDimLine line = measuredLine(c.points);
         const double w = calibratedWidth(c.samples, line, c.sx, c.sy);
         EXPECT_TRUE(std::isfinite(w)) << c.what;
         EXPECT_NEAR(w, c.width, 1e-9) << c.what;
@@ -141,7 +141,7 @@ TEST_F(CapillaryWidthTest, TheWidthInCalibratedUnits) {
 
 TEST_F(CapillaryWidthTest, ABandAcrossTheLineComesBackWithItsEdges) {
     const auto image = bandImage(200, 40, 90, 110);
-    const CDimLine line = lineOf({{40, 20}, {160, 20}}, 3);
+    const CDimLine line = measuredLine({{40, 20}, {160, 20}}, 3);
     // A sharp band 50-69 along the line: the outer edges lie a little outside it.
     struct Case {
         int32_t method, width, left, right;
@@ -164,7 +164,7 @@ TEST_F(CapillaryWidthTest, ABandAcrossTheLineComesBackWithItsEdges) {
 
 TEST_F(CapillaryWidthTest, ThePromptDecides) {
     const auto image = bandImage(200, 40, 90, 110);
-    const CDimLine line = lineOf({{40, 20}, {160, 20}});
+    const CDimLine line = measuredLine({{40, 20}, {160, 20}});
     const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {2, 0.9}};
     int32_t found = 0;
     ASSERT_GT(found = measureCapillaryWidth(input, &line, nullptr, nullptr, true), 0);
@@ -192,9 +192,9 @@ TEST_F(CapillaryWidthTest, ThePromptDecides) {
 
 TEST_F(CapillaryWidthTest, NothingToMeasureIsZeroWithoutAWord) {
     const auto image = bandImage(200, 40, 90, 110);
-    const CDimLine point = lineOf({{50, 20}});
-    const CDimLine flat = lineOf({{50, 20}, {50, 20}});
-    const CDimLine off = lineOf({{500, 20}, {700, 20}});
+    const CDimLine point = measuredLine({{50, 20}});
+    const CDimLine flat = measuredLine({{50, 20}, {50, 20}});
+    const CDimLine off = measuredLine({{500, 20}, {700, 20}});
     const CapillaryWidthInput withImage{image.get(), 1.0, 1.0, "pixel", {2, 0.9}};
     const CapillaryWidthInput withoutImage{nullptr, 1.0, 1.0, "pixel", {2, 0.9}};
     std::string text = "kept";

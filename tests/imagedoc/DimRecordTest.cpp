@@ -33,7 +33,7 @@ Bytes& addPoints(Bytes& b, const std::vector<CPoint>& pts) {
     return b;
 }
 
-template <class T> std::unique_ptr<T> make(const std::vector<CPoint>& pts) {
+template <class T> std::unique_ptr<T> labelledDim(const std::vector<CPoint>& pts) {
     auto d = makeDim<T>(pts, 3);
     d->colour = 0x00402010;
     d->label = "ab";
@@ -49,12 +49,12 @@ TEST(DimRecord, EveryClassWritesVersion3AndReadsBack) {
         std::vector<CPoint> pts;
     };
     Case cases[] = {
-        {"CDim", make<CDim>({{1, 2}, {-3, 4}}), {{1, 2}, {-3, 4}}},
-        {"CDimLine", make<CDimLine>({{1, 2}, {-3, 4}, {7, -8}}), {{1, 2}, {-3, 4}, {7, -8}}},
-        {"CDimCircle", make<CDimCircle>({{10, 10}, {20, 10}}), {{10, 10}, {20, 10}}},
-        {"CDimRect", make<CDimRect>({{5, 6}, {1, 2}}), {{5, 6}, {1, 2}}},
+        {"CDim", labelledDim<CDim>({{1, 2}, {-3, 4}}), {{1, 2}, {-3, 4}}},
+        {"CDimLine", labelledDim<CDimLine>({{1, 2}, {-3, 4}, {7, -8}}), {{1, 2}, {-3, 4}, {7, -8}}},
+        {"CDimCircle", labelledDim<CDimCircle>({{10, 10}, {20, 10}}), {{10, 10}, {20, 10}}},
+        {"CDimRect", labelledDim<CDimRect>({{5, 6}, {1, 2}}), {{5, 6}, {1, 2}}},
         {"CDimPolygon",
-         make<CDimPolygon>({{0, 0}, {4, 0}, {0, 3}, {0, 0}}),
+         labelledDim<CDimPolygon>({{0, 0}, {4, 0}, {0, 3}, {0, 0}}),
          {{0, 0}, {4, 0}, {0, 3}, {0, 0}}},
     };
     for (Case& c : cases) {
@@ -95,7 +95,7 @@ TEST(DimRecord, ReadingRebuildsWhatIsNotStored) {
     EXPECT_EQ(poly->points, (std::vector<CPoint>{{0, 0}, {4, 0}, {0, 3}, {0, 0}}));
 
     // Writing stores the ring as it is and closes it afterwards.
-    auto open = make<CDimPolygon>({{0, 0}, {4, 0}, {0, 3}});
+    auto open = labelledDim<CDimPolygon>({{0, 0}, {4, 0}, {0, 3}});
     Bytes three;
     three.newClass(1, "CDimPolygon").u32(3).u32(0x00402010).i32(3).str("ab").u16(3);
     EXPECT_EQ(store(open.get()), addPoints(three, {{0, 0}, {4, 0}, {0, 3}}).b);

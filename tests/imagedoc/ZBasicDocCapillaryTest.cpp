@@ -18,6 +18,7 @@
 #include "shell/ResultOpeners.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -44,9 +45,6 @@ std::vector<CPoint> grid(int32_t columns, int32_t rows, int32_t spacing, int32_t
             out.emplace_back(margin + i * spacing, margin + j * spacing);
     return out;
 }
-
-constexpr const char* kImageDocString =
-    "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 class ZBasicDocCapillaries : public ZBasicDocFixture {
 protected:

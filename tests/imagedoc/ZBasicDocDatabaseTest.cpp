@@ -7,11 +7,10 @@
 #include "platform/framework/DocTemplate.h"
 #include "shell/DbStatement.h"
 #include "shell/VantrelApp.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
-
-const char* const kImageDocString = "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 class ZBasicDocDatabase : public ZBasicDocFixture {
 protected:

@@ -18,11 +18,12 @@
 #include "shell/InputDlg.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
 
-class CountingView : public CView {
+class UpdateCounter : public CView {
 public:
     void OnUpdate(CView*, intptr_t, CObject*) override { ++updates; }
     void watch(CDocument& doc) {
@@ -31,12 +32,6 @@ public:
     }
     int updates = 0;
 };
-
-std::unique_ptr<CZZimage> copyOf(const CZZimage& image) {
-    auto out = std::make_unique<CZZimage>();
-    out->copy(&image);
-    return out;
-}
 
 // Pixels with structure in both directions, so that every filter changes something.
 std::unique_ptr<CZZimage> texturedImage(int32_t width, int32_t height) {
@@ -55,9 +50,6 @@ std::pair<int, int> differences(const CZZimage& a, const CZZimage& b, const CRec
             if (a.row(y)[x] != b.row(y)[x]) ++(roi.PtInRect(CPoint(x, y)) ? inside : outside);
     return {outside, inside};
 }
-
-constexpr const char* kImageDocString =
-    "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 class ZBasicDocProcessing : public ZBasicDocFixture {
 protected:
@@ -86,7 +78,7 @@ protected:
     }
 
     ZBasicDoc doc;
-    CountingView view;
+    UpdateCounter view;
 };
 
 TEST_F(ZBasicDocProcessing, HighPassOnTheRoiChangesOnlyTheRoiAndWritesTheNote) {
@@ -284,7 +276,7 @@ TEST_F(ZBasicDocProcessing, BrightnessContrastAppliesGainAndOffsetToTheRoi) {
     // Cancel puts the pixels back and writes nothing.
     ZBasicDoc other;
     other.m_image = texturedImage(50, 40);
-    CountingView otherView;
+    UpdateCounter otherView;
     otherView.watch(other);
     const std::unique_ptr<CZZimage> otherBefore = copyOf(*other.m_image);
     script.dialogs.push_back([](DialogData& data) {

@@ -34,12 +34,6 @@ public:
     ImageTools* tools = nullptr;
 };
 
-std::unique_ptr<CZZimage> copyOf(const CZZimage& image) {
-    auto out = std::make_unique<CZZimage>();
-    out->copy(&image);
-    return out;
-}
-
 // A bright image with a dark horizontal vessel in rows 14 to 16.
 std::unique_ptr<CZZimage> vesselImage() {
     auto image = std::make_unique<CZZimage>(40, 30, -1, 0, ZZ_GREY);

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kFrames = 200, kFirstPoint = 10, kLength = 120;
+constexpr int kFrames = 200, kRecordedFirstPoint = 10, kLength = 120;
 
 class LiveScanDoc : public ZlineScanDoc {
 public:
@@ -68,9 +68,9 @@ void expectSpeed(const char* road, int loop, const std::vector<double>& rows, do
     }
 }
 
-// The centreline points kFirstPoint .. + kLength of a loop, every fourth, less origin.
+// The centreline points kRecordedFirstPoint .. + kLength of a loop, every fourth, less origin.
 std::vector<CPoint> pointsAlong(const camera::SyntheticLoop& loop, CPoint origin = CPoint(0, 0)) {
-    return centrelinePoints(loop, kFirstPoint, kLength,
+    return centrelinePoints(loop, kRecordedFirstPoint, kLength,
                             [&](camera::ScenePoint p) { return scenePixel(p, origin); });
 }
 

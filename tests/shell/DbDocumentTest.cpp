@@ -18,6 +18,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -74,8 +75,6 @@ void load(CdbDocument& doc, Bytes bytes) {
     CArchive ar(stream, CArchive::load);
     doc.CdbDocument::Serialize(ar);
 }
-
-const char* const kImageDocString = "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 struct ResultRow {
     int examid;

@@ -39,10 +39,10 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 Bytes u16(uint16_t v) {
     return {uint8_t(v), uint8_t(v >> 8)};
 }
-Bytes u32(uint32_t v) {
+Bytes le32(uint32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
-Bytes str(const std::string& s) {
+Bytes text8(const std::string& s) {
     Bytes out{uint8_t(s.size())};
     out.insert(out.end(), s.begin(), s.end());
     return out;
@@ -72,12 +72,12 @@ const ResultColumnDesc kTwo[] = {
 };
 
 Bytes twoColumnsBytes() {
-    return cat({u16(2), newClass("Ccolformat"), u16(1), u16(1), str("a"), u16(3), u16(5), u16(1), u16(0x8001),
-                u16(0), u16(1), str("b"), u16(4), u16(6), u16(2)});
+    return cat({u16(2), newClass("Ccolformat"), u16(1), u16(1), text8("a"), u16(3), u16(5), u16(1),
+                u16(0x8001), u16(0), u16(1), text8("b"), u16(4), u16(6), u16(2)});
 }
 // One row "x", "y" kept by slot: slot 0 (column "b") holds text 2.
 Bytes oneRowBytes() {
-    return cat({u16(1), newClass("CStringArray"), u16(2), str("y"), str("x")});
+    return cat({u16(1), newClass("CStringArray"), u16(2), text8("y"), text8("x")});
 }
 
 CResultRecord record(const std::string& t1, const std::string& t2, std::vector<double> values = {}) {
@@ -97,8 +97,9 @@ TEST(ResultArchive, GoldenBytesOfTheCurrentForm) {
     doc.m_subjectId = "S1";
     doc.m_examId = 7;
     doc.m_saveCount = 4;
-    const Bytes link = cat({u32(2), u32(5), str("S1"), u32(7), str(""), str(""), str(""), str("")});
-    EXPECT_EQ(store(doc), cat({twoColumnsBytes(), u32(0xFFFFFFFF), link, u16(2), u16(1), oneRowBytes()}));
+    const Bytes link =
+        cat({le32(2), le32(5), text8("S1"), le32(7), text8(""), text8(""), text8(""), text8("")});
+    EXPECT_EQ(store(doc), cat({twoColumnsBytes(), le32(0xFFFFFFFF), link, u16(2), u16(1), oneRowBytes()}));
 }
 
 TEST(ResultArchive, RoundTripKeepsEverythingAndCountsTheSave) {
@@ -132,8 +133,8 @@ TEST(ResultArchive, RoundTripKeepsEverythingAndCountsTheSave) {
     // Written again, only the save counter differs (4 instead of 3).
     Bytes again = store(back);
     Bytes expected = first;
-    const Bytes marker = u32(0xFFFFFFFF);
-    const Bytes four = u32(4);
+    const Bytes marker = le32(0xFFFFFFFF);
+    const Bytes four = le32(4);
     auto at = std::search(expected.begin(), expected.end(), marker.begin(), marker.end());
     ASSERT_NE(at, expected.end());
     at += 8; // marker, version
@@ -153,7 +154,7 @@ TEST(ResultArchive, TheSaveCounterWrapsAsItsThirtyTwoBitsOnFileDo) {
 
 TEST(ResultArchive, OldFormWithoutLinkBlockIsRead) {
     CResultDoc doc;
-    load(doc, cat({twoColumnsBytes(), u32(2), u16(1), oneRowBytes()}));
+    load(doc, cat({twoColumnsBytes(), le32(2), u16(1), oneRowBytes()}));
     EXPECT_EQ(doc.m_nColumns, 2);
     EXPECT_EQ(doc.m_examId, -1);
     ASSERT_EQ(doc.RowCount(), 1);
@@ -163,7 +164,7 @@ TEST(ResultArchive, OldFormWithoutLinkBlockIsRead) {
 }
 
 TEST(ResultArchive, DamageIsAnArchiveErrorAndLeavesAnEmptyTable) {
-    const Bytes full = cat({twoColumnsBytes(), u32(2), u16(1), oneRowBytes()});
+    const Bytes full = cat({twoColumnsBytes(), le32(2), u16(1), oneRowBytes()});
     for (size_t cut : {size_t(1), size_t(20), full.size() - 8, full.size() - 1}) {
         SCOPED_TRACE(cut);
         CResultDoc doc;
@@ -173,8 +174,8 @@ TEST(ResultArchive, DamageIsAnArchiveErrorAndLeavesAnEmptyTable) {
     }
     // A row that is not a string array.
     CResultDoc doc;
-    EXPECT_THROW(load(doc, cat({twoColumnsBytes(), u32(2), u16(1), u16(1), u16(0x8001), u16(0), u16(1),
-                                str("c"), u16(1), u16(1), u16(1)})),
+    EXPECT_THROW(load(doc, cat({twoColumnsBytes(), le32(2), u16(1), u16(1), u16(0x8001), u16(0), u16(1),
+                                text8("c"), u16(1), u16(1), u16(1)})),
                  CArchiveException);
 }
 
@@ -182,7 +183,7 @@ namespace {
 
 // The smallest table: one column "ab", the older form without the link block, one row "x".
 Bytes oneColumnBytes() {
-    return cat({u16(1), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1)});
+    return cat({u16(1), newClass("Ccolformat"), u16(0), u16(1), text8("ab"), u16(3), u16(5), u16(1)});
 }
 
 } // namespace
@@ -190,26 +191,26 @@ Bytes oneColumnBytes() {
 TEST(ResultArchive, ObjectTagTurnedIntoABackReferenceIsRefusedByTheDocument) {
     // Objects: class Ccolformat 1, column 2, class CStringArray 3, row 4. Each
     // file is a good one with one object tag turned into a back reference.
-    const Bytes row = cat({newClass("CStringArray"), u16(1), str("x")});
+    const Bytes row = cat({newClass("CStringArray"), u16(1), text8("x")});
     struct Case {
         const char* what;
         Bytes bytes;
     };
     const Case cases[] = {
-        {"a row that is the column", cat({oneColumnBytes(), u32(1), u16(1), u16(1), u16(2)})},
-        {"a second row that is the first", cat({oneColumnBytes(), u32(1), u16(2), u16(2), row, u16(4)})},
+        {"a row that is the column", cat({oneColumnBytes(), le32(1), u16(1), u16(1), u16(2)})},
+        {"a second row that is the first", cat({oneColumnBytes(), le32(1), u16(2), u16(2), row, u16(4)})},
         {"a second column that is the first",
-         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1), u16(2),
-              u32(2), u16(1), u16(1), row})},
+         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), text8("ab"), u16(3), u16(5), u16(1), u16(2),
+              le32(2), u16(1), u16(1), row})},
         {"a second column that is the first, then the file ends",
-         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), str("ab"), u16(3), u16(5), u16(1), u16(2),
-              u32(0xFFFFFFFF), u32(2)})},
+         cat({u16(2), newClass("Ccolformat"), u16(0), u16(1), text8("ab"), u16(3), u16(5), u16(1), u16(2),
+              le32(0xFFFFFFFF), le32(2)})},
     };
     TempDir dir;
     ScriptedUi script;
     ScopedUi installed{script};
     // The good file the damaged ones come from opens.
-    const std::string good = dir.write("good.rst", cat({oneColumnBytes(), u32(1), u16(1), u16(1), row}));
+    const std::string good = dir.write("good.rst", cat({oneColumnBytes(), le32(1), u16(1), u16(1), row}));
     auto* doc = new CResultDoc;
     ASSERT_TRUE(doc->OnOpenDocument(good));
     EXPECT_EQ(doc->CellText(0, 0), "x");

@@ -23,6 +23,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -47,8 +48,6 @@ IMPLEMENT_DYNCREATE(ProcessedTestDoc, CdbDocument)
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kImageDocString = "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 // The main frame as the commands use it; it keeps what it was asked.
 class RecordingFrame : public IShellFrame {

@@ -39,6 +39,22 @@ std::string hexOf(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& values, uint32_t head) {
+    auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(values.size()));
+    for (uint32_t i = 0; i < values.size(); ++i)
+        t->data->set(i, values[i]);
+    t->wrap = 1;
+    t->head = head;
+    return t;
+}
+
+std::vector<double> samples(const ZZTrace& t) {
+    std::vector<double> v;
+    for (uint32_t i = 0; i < t.data->count; ++i)
+        v.push_back(t.data->getValue(i));
+    return v;
+}
+
 std::unique_ptr<ZZTrace> loadTrace(const std::vector<uint8_t>& bytes) {
     std::unique_ptr<ZZTrace> t;
     loadWith(bytes, [&](CArchive& ar) {

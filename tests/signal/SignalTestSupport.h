@@ -39,6 +39,11 @@ template <class F> void loadWith(const std::vector<uint8_t>& bytes, F&& read, bo
 }
 
 class ZZTrace;
+// A wrapping trace of doubles holding the values, its head at head.
+std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& values, uint32_t head = 0);
+// The trace's samples in storage order.
+std::vector<double> samples(const ZZTrace& t);
+
 // One trace read through its class record; fails the test when bytes are left unread.
 std::unique_ptr<ZZTrace> loadTrace(const std::vector<uint8_t>& bytes);
 

@@ -1,5 +1,5 @@
 // The binary export of a trace: the 128-byte header, the name's limit, and
-// the samples in ring order.
+// the u16Samples in ring order.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ std::unique_ptr<ZZTrace> u16Trace(uint32_t n, uint32_t head = 0) {
     return t;
 }
 
-// The samples as the file holds them.
-std::vector<uint8_t> samples(std::initializer_list<uint16_t> values) {
+// The u16Samples as the file holds them.
+std::vector<uint8_t> u16Samples(std::initializer_list<uint16_t> values) {
     Bytes b;
     for (uint16_t v : values)
         b.u16(v);
@@ -58,7 +58,7 @@ TEST(TraceExport, HeaderBytes) {
     expected.i32(2).i32(1).u16(2).u16(63).f64(0.001).f64(2.5).f64(0.5).f64(-1.25).f64(0).f64(0);
     expected.text("flux").text(std::string(64, '\0'));
     ASSERT_EQ(expected.b.size(), 128u);
-    expected.raw(samples({0x100, 0x101}));
+    expected.raw(u16Samples({0x100, 0x101}));
     EXPECT_EQ(hexOf(bytes), hexOf(expected.b));
 }
 
@@ -74,7 +74,7 @@ TEST(TraceExport, NameAtAndBeyondTheHeadersLimit) {
         ASSERT_EQ(bytes.size(), 130u) << c.length;
         const std::string field(bytes.begin() + 60, bytes.begin() + 128);
         EXPECT_EQ(field, std::string(c.written, 'n') + std::string(68 - c.written, '\0')) << c.length;
-        EXPECT_EQ(bytes[128], 0x00) << "the samples follow the header at once";
+        EXPECT_EQ(bytes[128], 0x00) << "the u16Samples follow the header at once";
         EXPECT_EQ(bytes[129], 0x01);
     }
     // Text from Windows holds code page 1252 bytes.
@@ -95,10 +95,11 @@ TEST(TraceExport, RangesInRingOrder) {
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
-        {"a forward range", 0, 1, 3, samples({0x101, 0x102})},
-        {"a range through the end", 0, 3, 1, samples({0x103, 0x104, 0x100})},
-        {"negative from, head 0: everything", 0, -1, 2, samples({0x100, 0x101, 0x102, 0x103, 0x104})},
-        {"negative to, wrapped ring: oldest first", 3, 1, -1, samples({0x103, 0x104, 0x100, 0x101, 0x102})},
+        {"a forward range", 0, 1, 3, u16Samples({0x101, 0x102})},
+        {"a range through the end", 0, 3, 1, u16Samples({0x103, 0x104, 0x100})},
+        {"negative from, head 0: everything", 0, -1, 2, u16Samples({0x100, 0x101, 0x102, 0x103, 0x104})},
+        {"negative to, wrapped ring: oldest first", 3, 1, -1,
+         u16Samples({0x103, 0x104, 0x100, 0x101, 0x102})},
     };
     for (const Case& c : cases) {
         auto t = u16Trace(5, c.head);

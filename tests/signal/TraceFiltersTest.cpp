@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SignalTestSupport.h"
 #include "platform/profile/ProfileIni.h"
 #include "signal/C2DTrace.h"
 #include "signal/FirFilterData.h"
@@ -15,22 +16,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v, uint32_t head = 0) {
-    auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(v.size()));
-    for (uint32_t i = 0; i < v.size(); ++i)
-        t->data->set(i, v[i]);
-    t->wrap = 1;
-    t->head = head;
-    return t;
-}
-
-std::vector<double> samples(const ZZTrace& t) {
-    std::vector<double> v;
-    for (uint32_t i = 0; i < t.data->count; ++i)
-        v.push_back(t.data->getValue(i));
-    return v;
-}
 
 // The scripted user and a settings file of the test's own.
 class FirDialog : public ::testing::Test {

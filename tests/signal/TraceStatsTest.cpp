@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SignalTestSupport.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"
@@ -13,21 +14,6 @@ namespace {
 
 // The program-wide artifact filter starts from its defaults in every test.
 class TraceStats : public ::testing::Test {};
-
-std::unique_ptr<ZZTrace> traceOf(const std::vector<double>& v) {
-    auto t = std::make_unique<ZZTrace>(SAMPLE_DOUBLE, uint32_t(v.size()));
-    for (uint32_t i = 0; i < v.size(); ++i)
-        t->data->set(i, v[i]);
-    t->wrap = 1;
-    return t;
-}
-
-std::vector<double> samples(const ZZTrace& t) {
-    std::vector<double> v;
-    for (uint32_t i = 0; i < t.data->count; ++i)
-        v.push_back(t.data->getValue(i));
-    return v;
-}
 
 std::vector<double> asVector(const SelectionStats& s) {
     return {s.average, s.max, s.min, s.percentUsed, s.sum};

@@ -16,6 +16,7 @@
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "support/DocTemplateStrings.h"
 #include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
 #include "support/ScopedProfile.h"
@@ -24,9 +25,6 @@
 
 class ImageWindowFixture : public ::testing::Test {
 protected:
-    static constexpr const char* kImageDocString =
-        "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
-
     void SetUp() override {
         RegisterMainFrameResources();
         app = std::make_unique<CVantrelApp>();

@@ -7,15 +7,13 @@
 #include "platform/framework/DocTemplate.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "video/DynaCapDoc.h"
 #include "video/ui/DynamicViews.h"
 
 class VideoWindowFixture : public ImageWindowFixture {
 protected:
-    static constexpr const char* kVideoDocString =
-        "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
-
     void SetUp() override {
         ImageWindowFixture::SetUp();
         frame->resize(900, 700);

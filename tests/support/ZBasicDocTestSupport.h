@@ -33,6 +33,13 @@ inline std::unique_ptr<CZZimage> patternImage(int32_t width, int32_t height, int
     return image;
 }
 
+// A copy the test owns.
+inline std::unique_ptr<CZZimage> copyOf(const CZZimage& image) {
+    auto out = std::make_unique<CZZimage>();
+    out->copy(&image);
+    return out;
+}
+
 // Same size and the same pixel values.
 inline bool samePixels(const CZZimage& a, const CZZimage& b) {
     if (a.width() != b.width() || a.height() != b.height()) return false;

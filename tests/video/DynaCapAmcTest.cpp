@@ -13,6 +13,7 @@
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/JitteredSequence.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/AmcCommands.h"
@@ -23,9 +24,6 @@ namespace {
 void setMovementSetting(const char* key, const char* value) {
     theProfile.WriteString("movement", key, value);
 }
-
-constexpr const char* kImageDocString =
-    "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document";
 
 class DynaCapAmc : public ZBasicDocFixture {
 protected:

@@ -83,7 +83,7 @@ std::vector<uint8_t> dvtBytes(const Block& block) {
 
 // A memory movie of count frames, w x h, recorded without a camera: frame i's pixel
 // (x, y) = i * 40 + x + y, field number 2 i.
-void fillMovie(CZZMovie& movie, int count, int w, int h) {
+void fillDocMovie(CZZMovie& movie, int count, int w, int h) {
     ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
@@ -108,14 +108,14 @@ protected:
     // A ".mve" of count frames (8 x 4) at dir/name.
     std::string writeMve(const std::string& name, int count) {
         CZZMovie movie;
-        fillMovie(movie, count, 8, 4);
+        fillDocMovie(movie, count, 8, 4);
         const std::string path = dir.file(name);
         EXPECT_TRUE(movie.save(path.c_str(), 0, -1));
         return path;
     }
     std::string writeAvi(const std::string& name, int count, int rate) {
         CZZMovie movie;
-        fillMovie(movie, count, 16, 8);
+        fillDocMovie(movie, count, 16, 8);
         const std::string path = dir.file(name);
         std::string report;
         EXPECT_TRUE(movie.saveAVI(path.c_str(), &report, rate, 1, 0, -1, false)) << report;
@@ -444,7 +444,7 @@ TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
 TEST_F(DynaCapDocTest, SavingWritesTheMovieBesideTheDocumentOnce) {
     CDynaCapDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    fillMovie(*doc.Movie(), 3, 8, 4);
+    fillDocMovie(*doc.Movie(), 3, 8, 4);
     doc.UpdateCurrentImage();
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("S.anything")));
     EXPECT_TRUE(dir.exists("S.mve"));
@@ -475,7 +475,7 @@ TEST_F(DynaCapDocTest, AFailedMovieSaveFailsTheSaveAndKeepsTheOldFiles) {
     ASSERT_EQ(::mkdir(dir.file("v.mve").c_str(), 0755), 0);
     CDynaCapDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    fillMovie(*doc.Movie(), 2, 8, 4);
+    fillDocMovie(*doc.Movie(), 2, 8, 4);
     doc.UpdateCurrentImage();
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(dir.read("v.dvt"), "old document");
@@ -506,7 +506,7 @@ TEST_F(DynaCapDocTest, SaveAsAsksWhetherToKeepTheMovieLink) {
 TEST_F(DynaCapDocTest, DialogsAndToggles) {
     CDynaCapDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    fillMovie(*doc.Movie(), 2, 8, 4);
+    fillDocMovie(*doc.Movie(), 2, 8, 4);
 
     script.answerDialog<CVideoPropertiesDlg>([](CVideoPropertiesDlg& d) {
         EXPECT_DOUBLE_EQ(d.m_fps, 30.0);
@@ -577,7 +577,7 @@ TEST_F(DynaCapDocTest, DialogsAndToggles) {
 TEST_F(DynaCapDocTest, MovementRegionsAreLabelledWithTheirFrame) {
     CDynaCapDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    fillMovie(*doc.Movie(), 4, 8, 4);
+    fillDocMovie(*doc.Movie(), 4, 8, 4);
     doc.Movie()->goToFrame(3);
     doc.SetCurrentListIndex(7);
     const int32_t index = doc.AddDimension(CPoint(1, 1), CDimList::rectangle);

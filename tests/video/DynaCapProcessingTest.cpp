@@ -21,11 +21,11 @@
 namespace {
 
 // frame i, pixel (x, y) = (i * 10 + x + y) % 256.
-void fillMovie(CZZMovie& movie, int count, int w, int h) {
+void fillProcessingMovie(CZZMovie& movie, int count, int w, int h) {
     recordMovie(movie, count, w, h, [](int i, int x, int y) { return (i * 10 + x + y) % 256; });
 }
 
-int pixel(CZZMovie& movie, int frame, int x = 0, int y = 0) {
+int processingPixel(CZZMovie& movie, int frame, int x = 0, int y = 0) {
     return movie.setCurrentFrame(frame)->row(y)[x];
 }
 
@@ -36,13 +36,13 @@ protected:
         theProfile.WriteString("directories", "tempdir", dir.path().c_str());
     }
     void withMemoryMovie(int count) {
-        fillMovie(*doc.Movie(), count, 8, 4);
+        fillProcessingMovie(*doc.Movie(), count, 8, 4);
         doc.UpdateCurrentImage();
     }
     // The document's movie opened from a ".mve" in folder.
     void withFileMovie(const std::string& folder, int count) {
         CZZMovie movie;
-        fillMovie(movie, count, 8, 4);
+        fillProcessingMovie(movie, count, 8, 4);
         std::filesystem::create_directories(folder);
         const std::string path = folder + "/clip.mve";
         ASSERT_TRUE(movie.save(path.c_str(), 0, -1));
@@ -60,11 +60,11 @@ TEST_F(DynaCapProcessingTest, NegativeInvertsTheSelectedFramesAndNotesIt) {
     doc.m_roi = CRect(2, 1, 6, 3);
     ASSERT_TRUE(routes(ID_EDIT_NEGATIVE));
     CZZMovie& movie = *doc.Movie();
-    EXPECT_EQ(pixel(movie, 0, 3, 2), 5);
-    EXPECT_EQ(pixel(movie, 1, 3, 2), 255 - 15);
-    EXPECT_EQ(pixel(movie, 2, 3, 2), 255 - 25);
-    EXPECT_EQ(pixel(movie, 3, 3, 2), 35);
-    EXPECT_EQ(pixel(movie, 1, 0, 0), 10) << "outside the ROI";
+    EXPECT_EQ(processingPixel(movie, 0, 3, 2), 5);
+    EXPECT_EQ(processingPixel(movie, 1, 3, 2), 255 - 15);
+    EXPECT_EQ(processingPixel(movie, 2, 3, 2), 255 - 25);
+    EXPECT_EQ(processingPixel(movie, 3, 3, 2), 35);
+    EXPECT_EQ(processingPixel(movie, 1, 0, 0), 10) << "outside the ROI";
     EXPECT_NE(doc.m_notes.find("Invert"), std::string::npos);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(doc.GetImage(), movie.currentImage());
@@ -82,7 +82,7 @@ TEST_F(DynaCapProcessingTest, AFailedPassLeavesNoNote) {
     EXPECT_EQ(doc.m_notes, notes);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.m_moviePath, folder + "/clip.mve");
-    EXPECT_EQ(pixel(*doc.Movie(), 1), 10);
+    EXPECT_EQ(processingPixel(*doc.Movie(), 1), 10);
     ASSERT_FALSE(script.messages.empty());
     EXPECT_EQ(script.messages.back().text, "Could not open processing output file.");
 }
@@ -121,7 +121,7 @@ TEST_F(DynaCapProcessingTest, DeletingFramesAsksAndResetsTheRange) {
     ASSERT_TRUE(routes(ID_EDIT_DELETE_SELECTED_IMAGES));
     EXPECT_EQ(doc.Movie()->frameCount(), 90);
     EXPECT_EQ(doc.m_frameCount, 90);
-    EXPECT_EQ(pixel(*doc.Movie(), 10), 200 % 256);
+    EXPECT_EQ(processingPixel(*doc.Movie(), 10), 200 % 256);
     EXPECT_EQ(doc.m_firstSelected, -1);
     EXPECT_EQ(doc.m_lastSelected, -1);
     CCmdUI off(ID_EDIT_DELETE_NONSELECTED_IMAGES);
@@ -133,7 +133,7 @@ TEST_F(DynaCapProcessingTest, DeletingFramesAsksAndResetsTheRange) {
     script.answers.push_back(IDYES);
     ASSERT_TRUE(routes(ID_EDIT_DELETE_NONSELECTED_IMAGES));
     EXPECT_EQ(doc.Movie()->frameCount(), 3);
-    EXPECT_EQ(pixel(*doc.Movie(), 0), 50);
+    EXPECT_EQ(processingPixel(*doc.Movie(), 0), 50);
 }
 
 TEST_F(DynaCapProcessingTest, SubtractingTheNextFrameMakesANewMovie) {
@@ -141,7 +141,7 @@ TEST_F(DynaCapProcessingTest, SubtractingTheNextFrameMakesANewMovie) {
     ASSERT_TRUE(routes(ID_SUBTRACT_TRACE));
     EXPECT_EQ(doc.m_moviePath, dir.file("s/clipA.mve"));
     EXPECT_EQ(doc.Movie()->frameCount(), 3);
-    EXPECT_EQ(pixel(*doc.Movie(), 1), 128 - 10);
+    EXPECT_EQ(processingPixel(*doc.Movie(), 1), 128 - 10);
     EXPECT_TRUE(doc.IsModified());
 }
 
@@ -165,7 +165,7 @@ TEST_F(DynaCapProcessingTest, SquaredDifferencesGoToANewMovie) {
         EXPECT_EQ(doc.m_moviePath.substr(doc.m_moviePath.size() - 9), "clipA.mve");
         ASSERT_GE(doc.Movie()->frameCount(), int(c.values.size()));
         for (size_t i = 0; i < c.values.size(); ++i)
-            EXPECT_EQ(pixel(*doc.Movie(), int(i), 2, 1), c.values[i]) << i;
+            EXPECT_EQ(processingPixel(*doc.Movie(), int(i), 2, 1), c.values[i]) << i;
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(DynaCapProcessingTest, SavingWritesTheSelectedImages) {
     CZZMovie saved;
     ASSERT_TRUE(saved.open(dir.file("part.mve").c_str()));
     EXPECT_EQ(saved.frameCount(), 3);
-    EXPECT_EQ(pixel(saved, 0), 20);
+    EXPECT_EQ(processingPixel(saved, 0), 20);
 }
 
 // Both roads to the frame rate set the playback interval with it.
@@ -207,7 +207,7 @@ TEST_F(DynaCapProcessingTest, TheFrameRateSetsThePlaybackInterval) {
     EXPECT_EQ(doc.m_frameInterval, 125);
 
     CZZMovie movie;
-    fillMovie(movie, 4, 16, 8);
+    fillProcessingMovie(movie, 4, 16, 8);
     const std::string avi = dir.file("rate.avi");
     std::string report;
     ASSERT_TRUE(movie.saveAVI(avi.c_str(), &report, 10, 1, 0, -1, false)) << report;

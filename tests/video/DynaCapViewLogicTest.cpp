@@ -44,7 +44,7 @@ struct RecordingHost : DynaCapViewHost {
 };
 
 // Frame i: pixel (x, y) = i * 20 + x + y, field number 2 i + 10 (two fields a frame).
-void fillMovie(CZZMovie& movie, int count, int w = 8, int h = 6) {
+void fillViewMovie(CZZMovie& movie, int count, int w = 8, int h = 6) {
     ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(doc.OnNewDocument());
     }
     void frames(int count) {
-        fillMovie(*doc.Movie(), count);
+        fillViewMovie(*doc.Movie(), count);
         doc.UpdateCurrentImage();
         ASSERT_NE(doc.GetImage(), nullptr);
     }
@@ -309,7 +309,7 @@ TEST_F(DynaCapViewLogicTest, TrackingMovesEachFrameLeftBackByThePointersShift) {
 
 TEST_F(DynaCapViewLogicTest, ADragOnAMovieFileKeepsItsOffsetsForFramesNotYetRead) {
     CZZMovie source;
-    fillMovie(source, 4);
+    fillViewMovie(source, 4);
     const std::string path = dir.file("drag.mve");
     ASSERT_TRUE(source.save(path.c_str(), 0, -1));
     ASSERT_EQ(doc.OpenMovie(path), 1);

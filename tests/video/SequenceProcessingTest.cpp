@@ -23,11 +23,11 @@ namespace {
 using Kind = FrameStep::Kind;
 
 // frame i, pixel (x, y) = (i * 40 + x + 3 y) % 256.
-void fillMovie(CZZMovie& movie, int count, int w, int h) {
+void fillSequenceMovie(CZZMovie& movie, int count, int w, int h) {
     recordMovie(movie, count, w, h, [](int i, int x, int y) { return (i * 40 + x + 3 * y) % 256; });
 }
 
-int pixel(CZZMovie& movie, int frame, int x = 0, int y = 0) {
+int sequencePixel(CZZMovie& movie, int frame, int x = 0, int y = 0) {
     return movie.setCurrentFrame(frame)->row(y)[x];
 }
 
@@ -44,7 +44,7 @@ struct StepCase {
 
 } // namespace
 
-// Each point operation on a flat frame, the pixel outside the ROI untouched, and its note.
+// Each point operation on a flat frame, the sequencePixel outside the ROI untouched, and its note.
 TEST(FrameStepTest, PointOperationsChangeOnlyTheRoiAndNameThemselves) {
     FrameStep gain{Kind::gainOffset};
     gain.gain = 2.0;
@@ -104,7 +104,7 @@ TEST(FrameStepTest, WindowFiltersAndWholeFrameFiltersNameThemselves) {
     EXPECT_EQ(edge.row(4)[28], 200);
     EXPECT_GT(edge.row(4)[16], 0);
     EXPECT_LT(edge.row(4)[16], 200);
-    // Min 3x3 takes the smallest neighbour: the dark side grows by one pixel.
+    // Min 3x3 takes the smallest neighbour: the dark side grows by one sequencePixel.
     CZZimage edge2(32, 8, -1, 0, ZZ_GREY);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 32; ++x)
@@ -131,10 +131,10 @@ TEST_F(FramePassTest, InMemoryTheRangeChangesInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.range.first) + ".." + std::to_string(c.range.last));
         CZZMovie movie;
-        fillMovie(movie, 5, 8, 4);
+        fillSequenceMovie(movie, 5, 8, 4);
         std::vector<int> before;
         for (int i = 0; i < 5; ++i)
-            before.push_back(pixel(movie, i, 2, 1));
+            before.push_back(sequencePixel(movie, i, 2, 1));
         int frames = 0;
         EXPECT_TRUE(runFramePass(movie, c.range, true, [&](CZZimage& f) {
             ++frames;
@@ -146,7 +146,7 @@ TEST_F(FramePassTest, InMemoryTheRangeChangesInPlace) {
         int expectedFrames = 0;
         for (int i = 0; i < 5; ++i) {
             expectedFrames += c.changed[size_t(i)];
-            EXPECT_EQ(pixel(movie, i, 2, 1),
+            EXPECT_EQ(sequencePixel(movie, i, 2, 1),
                       c.changed[size_t(i)] ? 255 - before[size_t(i)] : before[size_t(i)])
                 << "frame " << i;
         }
@@ -158,7 +158,7 @@ TEST_F(FramePassTest, InMemoryTheRangeChangesInPlace) {
 // free letter, which a later pass then rewrites in place.
 TEST_F(FramePassTest, AFileSourceGoesToTheNextFreeLetterThenInPlace) {
     CZZMovie source;
-    fillMovie(source, 4, 8, 4);
+    fillSequenceMovie(source, 4, 8, 4);
     const std::string original = dir.file("clip.mve");
     ASSERT_TRUE(source.save(original.c_str(), 0, -1));
     dir.write("clipA.mve", "taken");
@@ -168,23 +168,23 @@ TEST_F(FramePassTest, AFileSourceGoesToTheNextFreeLetterThenInPlace) {
     ASSERT_TRUE(
         runFramePass(movie, {}, true, [](CZZimage& f) { FrameStep{Kind::negative}.apply(f, CRect()); }));
     EXPECT_EQ(movie.path(), dir.file("clipB.mve"));
-    EXPECT_EQ(pixel(movie, 2), 255 - 80);
+    EXPECT_EQ(sequencePixel(movie, 2), 255 - 80);
     {
         CZZMovie untouched;
         ASSERT_TRUE(untouched.open(original.c_str()));
-        EXPECT_EQ(pixel(untouched, 2), 80);
+        EXPECT_EQ(sequencePixel(untouched, 2), 80);
     }
     ASSERT_TRUE(
         runFramePass(movie, {1, 2}, true, [](CZZimage& f) { FrameStep{Kind::negative}.apply(f, CRect()); }));
     EXPECT_EQ(movie.path(), dir.file("clipB.mve"));
     EXPECT_FALSE(exists(dir.file("clipC.mve")));
-    EXPECT_EQ(pixel(movie, 1), 40);
-    EXPECT_EQ(pixel(movie, 2), 255 - 80);
+    EXPECT_EQ(sequencePixel(movie, 1), 40);
+    EXPECT_EQ(sequencePixel(movie, 2), 255 - 80);
 }
 
 TEST_F(FramePassTest, AnAviIsNeverChangedInPlace) {
     CZZMovie source;
-    fillMovie(source, 4, 16, 8);
+    fillSequenceMovie(source, 4, 16, 8);
     const std::string avi = dir.file("take.avi");
     std::string report;
     ASSERT_TRUE(source.saveAVI(avi.c_str(), &report, 25, 1, 0, -1, false)) << report;
@@ -202,7 +202,7 @@ TEST_F(FramePassTest, AnAviIsNeverChangedInPlace) {
 // from under its open file.
 TEST_F(FramePassTest, AnOutputThatCannotBeMadeChangesNothing) {
     CZZMovie source;
-    fillMovie(source, 3, 8, 4);
+    fillSequenceMovie(source, 3, 8, 4);
     const std::string folder = dir.file("gone");
     std::filesystem::create_directory(folder);
     const std::string path = folder + "/clip.mve";
@@ -214,7 +214,7 @@ TEST_F(FramePassTest, AnOutputThatCannotBeMadeChangesNothing) {
     EXPECT_FALSE(runFramePass(movie, {}, true, [&](CZZimage&) { ++frames; }));
     EXPECT_EQ(frames, 0);
     EXPECT_EQ(movie.path(), path);
-    EXPECT_EQ(pixel(movie, 1), 40);
+    EXPECT_EQ(sequencePixel(movie, 1), 40);
     EXPECT_FALSE(std::filesystem::exists(dir.file("moved/clipA.mve")));
     ASSERT_FALSE(script.messages.empty());
     EXPECT_EQ(script.messages.back().text, "Could not open processing output file.");
@@ -240,7 +240,7 @@ TEST(StatisticsNamesTest, NamesCarryTheRange) {
 // frames' offsets; the rest of the samples stay 0.
 TEST(FocusCheckTest, TheRangeFillsTheFirstSamples) {
     CZZMovie movie;
-    fillMovie(movie, 8, 8, 4);
+    fillSequenceMovie(movie, 8, 8, 4);
     movie.setOffsets(3, -2, 0, -1);
     std::vector<std::pair<int, int32_t>> asked;
     const FocusTraces t = focusCheck(movie, {2, 5}, [&](const CZZimage& frame, int32_t method) {
@@ -265,7 +265,7 @@ TEST(FocusCheckTest, TheRangeFillsTheFirstSamples) {
     EXPECT_EQ(movie.currentFrame(), 0);
 }
 
-// Every pixel a sinusoid of its own bin k: the speed is 255 x 2k / n wherever the power
+// Every sequencePixel a sinusoid of its own bin k: the speed is 255 x 2k / n wherever the power
 // passes the threshold, and 0 on the flat pixels.
 TEST(FluxMapsAccuracyTest, SinusoidsGiveTheirWorkedSpeeds) {
     for (int n : {16, 64}) {

@@ -31,7 +31,7 @@
 namespace {
 
 // count frames of w x h; pixel(frame, x, y) gives each grey level.
-template <class Pixel> void fillMovie(CZZMovie& movie, int count, int w, int h, Pixel pixel) {
+template <class Pixel> void fillFlatMovie(CZZMovie& movie, int count, int w, int h, Pixel pixel) {
     ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
@@ -285,7 +285,7 @@ class WidthVsTimeTest : public VideoDocFixture {
 protected:
     void SetUp() override {
         VideoDocFixture::SetUp();
-        fillMovie(*doc.Movie(), 40, 64, 48, [](int, int x, int) { return x >= 28 && x < 36 ? 40 : 200; });
+        fillFlatMovie(*doc.Movie(), 40, 64, 48, [](int, int x, int) { return x >= 28 && x < 36 ? 40 : 200; });
         doc.UpdateCurrentImage();
         params.settings.method = 1;
         params.settings.pointonrise = 0.5;
@@ -335,7 +335,7 @@ TEST_F(WidthVsTimeTest, ALineOutsideAShiftedFrameIsMinusOne) {
 // Bands and velocity per line
 
 TEST_F(VideoDocFixture, ABandHoldsEveryPixelOfAWideLineInEveryFrameOfTheSpan) {
-    fillMovie(*doc.Movie(), 10, 64, 48, [](int f, int x, int y) { return f * 20 + x + y; });
+    fillFlatMovie(*doc.Movie(), 10, 64, 48, [](int f, int x, int y) { return f * 20 + x + y; });
     doc.UpdateCurrentImage();
     CDimLine wide = lineOf({{10, 20}, {50, 20}}, 3);
     const CDim* lines[] = {&wide};

@@ -154,9 +154,9 @@ std::map<std::string, unsigned> menuPaths(unsigned id) {
 
 // ---------------------------------------------------------------------------
 
-class SavedChart : public CReviewDoc {
+class SavedTableChart : public CReviewDoc {
 public:
-    SavedChart() { m_bAutoDelete = false; }
+    SavedTableChart() { m_bAutoDelete = false; }
 };
 
 class ChartCommandTable : public ChartWindowFixture {
@@ -173,7 +173,7 @@ protected:
 
     // A chart file: a 1024-sample line and a 16-row spectrum.
     std::string writeChart() {
-        SavedChart doc;
+        SavedTableChart doc;
         ZZTrace* line = doc.NewTrace(SAMPLE_DOUBLE, 1024, false);
         auto* spectrum = static_cast<C2DTrace*>(doc.New2DTrace(SAMPLE_2D_U16, 1024, 32, false));
         EXPECT_TRUE(line != nullptr && spectrum != nullptr);

@@ -50,7 +50,7 @@ QRgb displayColour(CZZimage& image, int32_t x, int32_t y) {
     return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-QRgb rgbOf(COLORREF c) {
+QRgb viewRgbOf(COLORREF c) {
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
@@ -93,7 +93,7 @@ TEST_F(ImageViewTest, PaintsTheImageAndEveryOverlayWhereTheyBelong) {
 
     EXPECT_EQ(shot.pixel(1, 1), displayColour(image, 1, 1));
     EXPECT_EQ(shot.pixel(25, 3), displayColour(image, 25, 3));
-    const QRgb yellow = rgbOf(0x00FFFF), red = rgbOf(0x0000FF), green = rgbOf(0x00FF00);
+    const QRgb yellow = viewRgbOf(0x00FFFF), red = viewRgbOf(0x0000FF), green = viewRgbOf(0x00FF00);
     EXPECT_EQ(shot.pixel(2, 2), yellow) << "ROI corner";
     EXPECT_EQ(shot.pixel(2, 10), yellow) << "ROI left edge";
     EXPECT_EQ(shot.pixel(10, 2), yellow) << "ROI top edge";
@@ -102,7 +102,7 @@ TEST_F(ImageViewTest, PaintsTheImageAndEveryOverlayWhereTheyBelong) {
     EXPECT_EQ(shot.pixel(30, 20), displayColour(image, 30, 20)) << "the target's centre stays free";
     EXPECT_EQ(shot.pixel(13, 25), green) << "origin arm";
     EXPECT_EQ(shot.pixel(10, 25), displayColour(image, 10, 25));
-    EXPECT_EQ(shot.pixel(28, 8), rgbOf(doc.List(0).colour)) << "the dimension line";
+    EXPECT_EQ(shot.pixel(28, 8), viewRgbOf(doc.List(0).colour)) << "the dimension line";
 
     // Zoomed in one step (5/4), client pixel p shows image pixel p * 4 / 5.
     view.OnZoomIn();
@@ -213,7 +213,7 @@ TEST_F(ImageViewTest, GridDotsStopAtTheImageEdge) {
     view.resize(45, 35); // zoom stays 1/1 below 5/4 of the image
     const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(view.mapping().zoomNum(), view.mapping().zoomDen());
-    const QRgb dot = rgbOf(doc.m_gridColour);
+    const QRgb dot = viewRgbOf(doc.m_gridColour);
     EXPECT_EQ(shot.pixel(8, 9), dot);
     EXPECT_EQ(shot.pixel(38, 29), dot);
     EXPECT_NE(shot.pixel(9, 9), dot);

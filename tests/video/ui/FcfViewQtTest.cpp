@@ -159,14 +159,14 @@ TEST_F(FcfViewQt, CalculateFcfRunsOnTheViewsTimerIntoAnFcfWindowWhoseCommandsWor
         d->SetModifiedFlag(false);
 }
 
-std::set<std::string> labelsOf(QDialog& d) {
+std::set<std::string> fcfLabelsOf(QDialog& d) {
     std::set<std::string> out;
     for (auto* l : d.findChildren<QLabel*>())
         out.insert(l->text().toStdString());
     return out;
 }
 
-void type(QDialog& d, const char* control, const char* text) {
+void fcfType(QDialog& d, const char* control, const char* text) {
     auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(control));
     ASSERT_NE(edit, nullptr) << control;
     edit->setText(QString::fromLatin1(text));
@@ -185,14 +185,14 @@ TEST_F(FcfDlgsQt, ParametersShowAndTakeThresholdGainAndSwitches) {
     data.m_gain = 64.0;
     const int code = runModalDialog(data, [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Functional Capillary Flow");
-        const std::set<std::string> labels = labelsOf(d);
+        const std::set<std::string> labels = fcfLabelsOf(d);
         EXPECT_TRUE(labels.count(CFcfParametersDlg::kThresholdLabel));
         EXPECT_TRUE(labels.count(CFcfParametersDlg::kGainLabel));
-        type(d, "threshold", "x");
+        fcfType(d, "threshold", "x");
         d.accept();
         EXPECT_TRUE(d.isVisible()) << "no number, no OK";
-        type(d, "threshold", "2.5");
-        type(d, "gain", "12");
+        fcfType(d, "threshold", "2.5");
+        fcfType(d, "gain", "12");
         auto* autoGain = d.findChild<QCheckBox*>(QStringLiteral("autoGain"));
         ASSERT_NE(autoGain, nullptr);
         EXPECT_EQ(autoGain->text().toStdString(), "Auto Gain");
@@ -210,7 +210,7 @@ TEST_F(FcfDlgsQt, ParametersShowAndTakeThresholdGainAndSwitches) {
 TEST_F(FcfDlgsQt, SpectrumBringsTheHighCutoffDownToThePointsAndRefusesRanges) {
     CFcfSpectrumDlg data;
     const int code = runModalDialog(data, [&](QDialog& d) {
-        const std::set<std::string> labels = labelsOf(d);
+        const std::set<std::string> labels = fcfLabelsOf(d);
         for (const char* l : {CFcfSpectrumDlg::kPointsLabel, CFcfSpectrumDlg::kThresholdLabel,
                               CFcfSpectrumDlg::kLowLabel, CFcfSpectrumDlg::kHighLabel})
             EXPECT_TRUE(labels.count(l)) << l;
@@ -221,14 +221,14 @@ TEST_F(FcfDlgsQt, SpectrumBringsTheHighCutoffDownToThePointsAndRefusesRanges) {
         points->setText(QStringLiteral("8"));
         emit points->editingFinished();
         EXPECT_EQ(high->text().toStdString(), "8");
-        type(d, "threshold", "11");
+        fcfType(d, "threshold", "11");
         d.accept();
         EXPECT_EQ(user.lastMessage(), "Please enter a number between 0 and 10.");
-        type(d, "threshold", "0.5");
-        type(d, "lowCutoff", "0");
+        fcfType(d, "threshold", "0.5");
+        fcfType(d, "lowCutoff", "0");
         d.accept();
         EXPECT_EQ(user.lastMessage(), "Please enter an integer between 1 and 256.");
-        type(d, "lowCutoff", "2");
+        fcfType(d, "lowCutoff", "2");
         d.accept();
     });
     EXPECT_EQ(code, IDOK);

@@ -21,6 +21,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/LiveChartDouble.h"
 #include "support/QtEventLoop.h"
@@ -32,9 +33,6 @@
 #include "video/ui/FlyingSpotDlgQt.h"
 
 namespace {
-
-constexpr const char* kVideoDocString =
-    "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 
 // Pixel x, y of frame i.
 int grey(int i, int x, int y) {

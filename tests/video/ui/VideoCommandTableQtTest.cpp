@@ -24,6 +24,7 @@
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/KeyTables.h"
 #include "support/MenuPaths.h"
@@ -37,8 +38,6 @@
 
 namespace {
 
-constexpr const char* kVideoDocString =
-    "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 constexpr const char* kChartDocString = "\nChart\nChart\nCharts (*.zz1)\n.zz1\nVantrel.Chart\nVantrel Chart";
 
 enum class Way { menu, key, commandMenu, toolbar };

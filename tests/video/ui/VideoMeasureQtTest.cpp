@@ -24,6 +24,7 @@
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
 #include "support/VideoSequenceFile.h"
@@ -33,9 +34,6 @@
 #include "video/ui/DynamicViews.h"
 
 namespace {
-
-constexpr const char* kVideoDocString =
-    "\nVideo\nVideo\nVideos (*.dvt)\n.dvt\nVantrel.Video\nVantrel Video Document";
 
 // Frames of 96 x 64: a vessel 8 px wide at x 40-47, its cells moving down 2 px a frame.
 std::string writeSequence(TempDir& dir, int count) {
