@@ -1,6 +1,7 @@
 // Opens the fuzzer's bytes as a line scan (".zzl", every version) through the document, as
 // File > Open does, then runs what works on a loaded scan: the traces rebuilt from the
-// band, the post-processing, the slope results and the segment table. A damaged file is
+// band, the velocity and Hough passes, the post-processing, the slope results and the
+// segment table. A damaged file is
 // refused with a message and leaves an empty document; nothing may crash, leak or be
 // deleted twice. A scan that loads stores and loads back to the same bytes.
 
@@ -40,6 +41,13 @@ void exercise(ZlineScanBaseDoc& doc) {
     doc.SendSlopeResults();
     doc.correl2velo = true;
     doc.PostProcess();
+    // The velocity passes over a scan of modest size, with whatever settings the file holds.
+    if (doc.scanTrace != nullptr && doc.scanTrace->data != nullptr &&
+        uint64_t(doc.scanTrace->data->count) * doc.scanTrace->data->width <= (1u << 16)) {
+        doc.RecalculateAll();
+        doc.OnCalculateHough();
+        doc.HoughToSlopes();
+    }
     for (int i = 0; i < 3; ++i)
         doc.AdvanceTraces(i == 1);
     doc.selectedSegment = 0;

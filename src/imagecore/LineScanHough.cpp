@@ -1,6 +1,7 @@
 #include "imagecore/LineScanHough.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -55,7 +56,9 @@ int32_t HoughRhoMax(int32_t rows, int32_t width) {
 }
 
 double HoughThetaMin(double sampleInterval, double houghmin) {
-    return std::atan(sampleInterval * houghmin);
+    // A negative or undefined product (a damaged file or setting) leaves no angle out.
+    const double t = std::atan(sampleInterval * houghmin);
+    return t > 0.0 ? t : 0.0;
 }
 
 double HoughAngleStep(double thetaMin) {
@@ -192,7 +195,10 @@ HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams&
     source.validRowRange(first, last);
     double mean = 0, sd = 0;
     source.data->getMeanSD(&mean, nullptr, nullptr, &sd, first, last);
-    result.threshold = int32_t(std::trunc(mean + p.houghdifthreshold * sd));
+    // Saturated: a threshold from a damaged file must not overflow; undefined votes nothing.
+    const double threshold = std::trunc(mean + p.houghdifthreshold * sd);
+    result.threshold =
+        std::isnan(threshold) ? INT32_MAX : int32_t(std::clamp(threshold, -2147483648.0, 2147483647.0));
 
     std::vector<double> values(size_t(R) * size_t(W));
     const std::vector<uint8_t> filled = HoughFilledRows(source);
@@ -231,8 +237,9 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const 
     if (!image.fromu16(counts, kHoughColumns, 255.0 / m)) return peaks;
     image.negativeROI(CRect());
     if (p.houghlowpass != 0) image.blur(1.0f);
-    const int32_t level = int32_t(std::trunc((1.0 - p.houghthreshold * 0.01) * 255));
-    const int32_t tolerance = (p.houghtol * 255) / 100;
+    // Both are percentages; a file or setting beyond 0..100 takes the nearest end.
+    const int32_t level = int32_t(std::trunc((1.0 - std::clamp(p.houghthreshold, 0, 100) * 0.01) * 255));
+    const int32_t tolerance = (std::clamp(p.houghtol, 0, 100) * 255) / 100;
     PointCollector sink(peaks);
     image.findminima8(&sink, level, tolerance, nullptr, nullptr);
     // The end columns gather the votes of every line steeper than the range

@@ -5,6 +5,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
+#include "signal/LineScanCorrelation.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void readLineScanBlock(CArchive& ar, LineScanBlock& b) {
     in.lineWidth = std::clamp(in.lineWidth, 1, 65535);
     in.gap = std::max(in.gap, 1);
     in.filter = std::max(in.filter, 1);
-    in.noofpoints = std::max(in.noofpoints, 1);
+    in.noofpoints = std::clamp(in.noofpoints, 1, linescan::kMaxTwoLinePoints);
     in.sampleperiod = std::max(in.sampleperiod, 1);
     b = std::move(in);
 }

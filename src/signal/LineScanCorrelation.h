@@ -50,8 +50,8 @@ struct LineScanCorrelationParams {
     double smoothing = 0.05;
     int32_t filter = 4; // correllogram rows to smooth over; below 1 counts as 1
     double coeflimit = 0.2;
-    int32_t gap = 1; // rows between the correlated rows; below 1 counts as 1
-    int32_t noofpoints = 10;
+    int32_t gap = 1;         // rows between the correlated rows; below 1 counts as 1
+    int32_t noofpoints = 10; // 1..kMaxTwoLinePoints
     double lineDistance = 1.0;
     bool zeropeak = false;
 };
@@ -86,6 +86,8 @@ double StoredVelocity(double v);
 // leading by j + 1. No lag at all has no column (it is no transit).
 int32_t OneLineCorrellogramWidth(int32_t points);
 int32_t TwoLineCorrellogramWidth(int32_t noofpoints);
+// The most samples two lines correlate over: their correllogram's rows are 16-bit wide.
+constexpr int32_t kMaxTwoLinePoints = 32767;
 // The column of shift 0 in a one-line row of the given width.
 int32_t ZeroShiftColumn(int32_t width);
 

@@ -2,8 +2,10 @@
 // its peaks, the segments they give, and the speeds recovered from hand-made
 // scans of known speed.
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -194,19 +196,23 @@ namespace {
 struct HoughRun {
     std::vector<HoughSegment> segments;
     double median = 0;
+    int32_t threshold = 0;
 };
 
-HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass) {
+HoughRun houghOn(const SpaceTimeScan& sc, double dt, int32_t lowpass,
+                 const std::function<void(HoughParams&)>& adjust = {}) {
     auto src = scanTrace(sc.rows, sc.points, sc.values);
     const int32_t H = HoughRhoMax(sc.rows, sc.points);
     auto h = houghTrace(H);
     HoughParams p;
     p.thetaMin = HoughThetaMin(dt, 50.0);
     p.houghlowpass = lowpass;
-    HoughAccumulate(*src, *h, p);
+    if (adjust) adjust(p);
+    const int32_t threshold = HoughAccumulate(*src, *h, p).threshold;
     HoughGeometry g;
     g.scanRows = sc.rows, g.scanWidth = sc.points, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
     HoughRun r;
+    r.threshold = threshold;
     r.segments = HoughToSlopes(FindHoughPeaks(*h, p, g), g);
     std::vector<double> v;
     for (const HoughSegment& s : r.segments)
@@ -237,6 +243,48 @@ TEST(LineScanHoughTest, AnyLowPassSettingButZeroBlursTheSame) {
     for (size_t i = 0; i < a.segments.size(); ++i)
         EXPECT_EQ(a.segments[i].x1, b.segments[i].x1) << i;
     EXPECT_NE(a.segments.size(), none.segments.size());
+}
+
+// Values a damaged file or settings file can hold: percentages take the nearest end,
+// a threshold beyond any grey level votes nothing, an undefined slowest speed none.
+TEST(LineScanHoughTest, SettingsBeyondTheirRangeTakeTheNearestEnd) {
+    const SpaceTimeScan sc = makeScan(200, 100, 2.0, 8);
+    const auto run = [&](const std::function<void(HoughParams&)>& adjust) {
+        return houghOn(sc, 0.01, 3, adjust);
+    };
+    const auto sameSegments = [](const HoughRun& a, const HoughRun& b) {
+        if (a.segments.size() != b.segments.size()) return false;
+        for (size_t i = 0; i < a.segments.size(); ++i)
+            if (a.segments[i].x1 != b.segments[i].x1 || a.segments[i].y2 != b.segments[i].y2) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(HoughParams&)> beyond, end;
+    };
+    const Case cases[] = {
+        {"peak level above 100 %", [](HoughParams& p) { p.houghthreshold = 1074266112; },
+         [](HoughParams& p) { p.houghthreshold = 100; }},
+        {"peak level below 0 %", [](HoughParams& p) { p.houghthreshold = -1074266112; },
+         [](HoughParams& p) { p.houghthreshold = 0; }},
+        {"peak height above 100 %", [](HoughParams& p) { p.houghtol = INT32_MAX; },
+         [](HoughParams& p) { p.houghtol = 100; }},
+        {"peak height below 0 %", [](HoughParams& p) { p.houghtol = INT32_MIN; },
+         [](HoughParams& p) { p.houghtol = 0; }},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameSegments(run(c.beyond), run(c.end))) << c.what;
+    EXPECT_FALSE(run({}).segments.empty());
+
+    for (double d : {1e300, std::nan("")}) {
+        const HoughRun r = run([d](HoughParams& p) { p.houghdifthreshold = d; });
+        EXPECT_EQ(r.threshold, INT32_MAX) << d;
+        EXPECT_TRUE(r.segments.empty()) << d;
+    }
+    EXPECT_EQ(run([](HoughParams& p) { p.houghdifthreshold = -1e300; }).threshold, INT32_MIN);
+    EXPECT_EQ(HoughThetaMin(0.01, std::nan("")), 0.0);
+    EXPECT_EQ(HoughThetaMin(0.01, -50.0), 0.0);
+    EXPECT_EQ(HoughThetaMin(std::nan(""), 50.0), 0.0);
 }
 
 TEST(LineScanAccuracyTest, HoughFindsNoStreakInAStillScan) {

@@ -242,6 +242,44 @@ TEST_F(LineScanFile, TooManySegmentsArePassedOverAndTheFieldsAfterThemRead) {
     EXPECT_TRUE(log.contains("1001 slope segments are more than 1000")) << log.text();
 }
 
+// Window sizes and divisors from a file or the settings are brought inside what the
+// passes can work with (the line width follows the traces); the passes then run on them without overflowing.
+TEST_F(LineScanFile, WindowSizesOutOfRangeAreBroughtInside) {
+    struct Case {
+        int32_t gap, noofpoints, filter, sampleperiod;
+        int32_t wantGap, wantPoints, wantFilter, wantPeriod;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 1, 1, 1, 1},
+        {-5, -1074266112, -3, -2, 1, 1, 1, 1},
+        {3, 1074266112, 4, 2, 3, 32767, 4, 2},
+        {3, 32767, 4, 2, 3, 32767, 4, 2},
+        {3, 32768, 4, 2, 3, 32767, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.noofpoints);
+        Bytes b;
+        b.i32(11).i32(0).i32(1).f64(0.35).i32(c.gap).i32(c.noofpoints).i32(2).i32(c.filter);
+        b.i32(0).i32(1).f64(0.125).f64(2.5).i32(c.sampleperiod).i32(1).i32(1).f64(1.5);
+        b.i32(3).i32(21).f64(75).i32(70).i32(2).i32(18).i32(22).i32(13);
+        TestScanDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(write("range.zzl", b)));
+        EXPECT_EQ(doc.gap, c.wantGap);
+        EXPECT_EQ(doc.noofpoints, c.wantPoints);
+        EXPECT_EQ(doc.filter, c.wantFilter);
+        EXPECT_EQ(doc.sampleperiod, c.wantPeriod);
+        doc.RecalculateAll(); // no traces: nothing to do, and nothing may overflow
+    }
+
+    LineScanSettings s;
+    s.noofpoints = 2000000000;
+    saveSettings(lineScanSettingsTable(), s);
+    TestScanDoc fromSettings;
+    ASSERT_TRUE(fromSettings.OnNewDocument());
+    EXPECT_EQ(fromSettings.noofpoints, 32767);
+    EXPECT_TRUE(log.contains("noofpoints 2000000000 in the settings taken as 32767")) << log.text();
+}
+
 TEST_F(LineScanFile, DamagedFilesAreRefusedAndChangeNothing) {
     const Bytes good = blockBytes(11, 2, kSegments);
     const auto cut = [&](size_t n) {
