@@ -1,9 +1,11 @@
 // Loads a dimension list from the fuzzer's bytes, as the dust-mask file and the
 // image documents hold it (the item count, then one object record per item).
 // Every failure must be a CArchiveException that leaves the list as it was;
-// whatever loads is measured and drawn, stored again and must load back to the
+// whatever loads is measured (lengths, areas, capillary widths by every method and the
+// nailfold loops over a small image) and drawn, stored again and must load back to the
 // same bytes, and is deleted without leaks (LeakSanitizer) or double deletes.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +13,12 @@
 #include <vector>
 
 #include "FuzzBackReferences.h"
+#include "imagecore/ZZimage.h"
+#include "imagedoc/CapillaryWidth.h"
 #include "imagedoc/DimList.h"
+#include "imagedoc/LoopMeasure.h"
 #include "platform/framework/Archive.h"
+#include "shell/ResultDoc.h"
 
 namespace {
 
@@ -63,6 +69,42 @@ void exercise(CDimList& list) {
     int32_t found = -1;
     for (int i = 0; i < 3; ++i)
         found = list.HitTest(CPoint(10, 10), found);
+
+    // Widths and loops read the image under the items, wherever a file puts them.
+    static const CZZimage& image = *[] {
+        auto* im = new CZZimage(64, 48, -1, 0, ZZ_GREY); // kept for the run
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                im->row(y)[x] = uint8_t(std::abs(x - 32) < 4 ? 40 : 200 - y);
+        return im;
+    }();
+    CapillaryWidthInput input;
+    input.image = &image;
+    input.sx = 1.5;
+    input.sy = 0.75;
+    std::vector<int32_t> indices;
+    for (int32_t i = 0; i < list.GetCount() && i < 16; ++i) {
+        indices.push_back(i);
+        for (int32_t method : {1, 2, 3}) {
+            input.settings.method = method;
+            std::string text;
+            double width = 0.0;
+            int32_t left = 0, right = 0;
+            (void)measureCapillaryWidth(input, list.GetAt(i), &text, &width, true, &left, &right);
+        }
+    }
+    LoopMeasureInput loops;
+    loops.units = "um";
+    loops.sx = input.sx;
+    loops.sy = input.sy;
+    loops.imageWidth = image.width();
+    input.settings.method = 2;
+    const LoopMeasure measure(
+        loops, [&](const CDim& line, std::string* text, double* width, int32_t* left, int32_t* right) {
+            return measureCapillaryWidth(input, &line, text, width, true, left, right);
+        });
+    CDimList outlines;
+    (void)measure.run(list, indices, outlines);
 }
 
 } // namespace

@@ -22,6 +22,9 @@ public:
 
 class CPolylineSampler {
 public:
+    // The most offsets (length x width) a line is sampled at; a longer or wider line
+    // leaves the list as it was, as a line without length does.
+    static constexpr int64_t kMaxSampledOffsets = int64_t(1) << 26;
     CPolylineSampler() = default;
     ~CPolylineSampler();
     CPolylineSampler(const CPolylineSampler&) = delete;

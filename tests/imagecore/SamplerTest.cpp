@@ -103,6 +103,33 @@ TEST(PolylineSamplerTest, CornerCarryAndShortLine) {
     EXPECT_EQ(l2.count, 2);
 }
 
+// What a damaged file can hold: a line too long or too wide to sample is left unsampled
+// (the list as it was) instead of taking the memory.
+TEST(PolylineSamplerTest, LinesTooLongOrTooWideAreNotSampled) {
+    CZZimage frame(64, 48, -1, 0, ZZ_GREY);
+    struct Case {
+        const char* what;
+        TestPolyline line;
+        int32_t entries;
+    };
+    // 11 entries of a line 10 long: the first width past the limit.
+    const int32_t tooWide = int32_t(CPolylineSampler::kMaxSampledOffsets / 11) + 1;
+    const Case cases[] = {
+        {"two billion pixels long", TestPolyline({{0, 0}, {2000000000, 0}}, 1), 0},
+        {"two billion pixels wide", TestPolyline({{0, 0}, {10, 0}}, INT32_MAX), 0},
+        {"a million long and a hundred wide", TestPolyline({{0, 0}, {1000000, 0}}, 100), 0},
+        {"just past the limit", TestPolyline({{0, 0}, {10, 0}}, tooWide), 0},
+        {"a thousand long and 101 wide", TestPolyline({{0, 0}, {1000, 0}}, 101), 1000},
+    };
+    for (const Case& c : cases) {
+        CPixelOffsetList list;
+        CPolylineSampler sampler;
+        sampler.build(&c.line, 0, &frame, &list, 1.0);
+        EXPECT_EQ(list.count, c.entries) << c.what;
+        EXPECT_EQ(list.offsets != nullptr, c.entries > 0) << c.what;
+    }
+}
+
 TEST(PolylineSamplerTest, FieldSelectorsAndRebase) {
     CZZimage frame(640, 480, -1, 0, ZZ_GREY);
     TestPolyline vertical({{3, 0}, {3, 20}}, 1);
