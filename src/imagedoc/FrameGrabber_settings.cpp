@@ -74,6 +74,11 @@ void CFrameGrabber::fgLoadSettings() {
         LogPrintf("ueyeP fps %f refused\n", m_s.fps);
         m_s.fps = defaults.fps;
     }
+    // Kept in tens of per mille: the level is read back as ten times this.
+    if (m_s.whitelevel < 0 || m_s.whitelevel > 100) {
+        LogPrintf("ueyeP whitelevel %i refused\n", m_s.whitelevel);
+        m_s.whitelevel = defaults.whitelevel;
+    }
 }
 
 void CFrameGrabber::fgSaveSettings() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "linescan/LineScanSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "signal/LineScanCorrelation.h"
@@ -96,6 +97,8 @@ void readLineScanBlock(CArchive& ar, LineScanBlock& b) {
     in.gap = std::max(in.gap, 1);
     in.filter = std::max(in.filter, 1);
     in.noofpoints = std::clamp(in.noofpoints, 1, linescan::kMaxTwoLinePoints);
+    in.smoothing = usableSmoothing(in.smoothing);
+    in.correlpeakwindow = usablePeakWindow(in.correlpeakwindow);
     in.sampleperiod = std::max(in.sampleperiod, 1);
     b = std::move(in);
 }

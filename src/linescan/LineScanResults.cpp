@@ -46,7 +46,9 @@ std::vector<SlopeSegment> correlationSlopes(const CorrelationSlopesInput& in) {
     if (count == 0) return out;
     std::vector<double> c(in.correlation.begin(), in.correlation.begin() + std::ptrdiff_t(count));
     const double H = in.lineLength;
-    const int half = in.peakWindow / 2;
+    // A window from a damaged file: at least the peak itself, at most the whole ring.
+    const int window = int(std::clamp<int64_t>(in.peakWindow, 1, int64_t(count)));
+    const int half = window / 2;
     const auto peak = [&] { return size_t(std::max_element(c.begin(), c.end()) - c.begin()); };
     for (size_t i = peak(); i > 0 && out.size() < size_t(SlopeSegmentTable::kCapacity); i = peak()) {
         const double r = in.correlation[i];
@@ -57,7 +59,7 @@ std::vector<SlopeSegment> correlationSlopes(const CorrelationSlopesInput& in) {
         if (s == 0) {
             out.push_back({t - 0.1, H / 2, t + 0.1, H / 2});
         } else if (std::abs(s) <= H / 2) {
-            const double d = in.rowInterval * in.peakWindow;
+            const double d = in.rowInterval * window;
             out.push_back({t - d / 2, (H - d * s) / 2, t + d / 2, (d * s + H) / 2});
         } else {
             const double d = H / std::abs(s);

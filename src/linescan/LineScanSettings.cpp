@@ -1,5 +1,8 @@
 #include "linescan/LineScanSettings.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/profile/SettingsRegistry.h"
 
 namespace {
@@ -32,6 +35,14 @@ constexpr SettingEntry<LineScanSettings> kRows[] = {
 };
 
 } // namespace
+
+double usableSmoothing(double smoothing) {
+    return std::isnan(smoothing) ? LineScanSettings{}.smoothing : std::clamp(smoothing, 0.0, 1.0);
+}
+
+int32_t usablePeakWindow(int32_t rows) {
+    return std::clamp(rows, 1, kMaxPeakWindow);
+}
 
 SettingsTable<LineScanSettings> lineScanSettingsTable() {
     return kRows;

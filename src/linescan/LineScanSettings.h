@@ -33,3 +33,10 @@ struct LineScanSettings {
     bool operator==(const LineScanSettings&) const = default;
 };
 SettingsTable<LineScanSettings> lineScanSettingsTable();
+
+// What the passes can work with, whatever a settings file or a saved scan holds: the
+// background's weight 0..1 (above 1 the running background doubles every row; not a
+// number gives the default) and a peak window of 1..kMaxPeakWindow rows.
+constexpr int32_t kMaxPeakWindow = 10000;
+double usableSmoothing(double smoothing);
+int32_t usablePeakWindow(int32_t rows);

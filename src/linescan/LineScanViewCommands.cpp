@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/StringTable.h"
@@ -149,6 +150,9 @@ CLineScanCbvParamsDlg::CLineScanCbvParamsDlg(const ZlineScanBaseDoc& doc)
 std::optional<std::string> CLineScanCbvParamsDlg::validate() const {
     if (!(coeflimit >= 0.0 && coeflimit <= 1.0)) return "Please enter a number between 0 and 1.";
     if (gap < 1 || gap > 600) return "Please enter an integer between 1 and 600.";
+    if (!(smoothing >= 0.0 && smoothing <= 1.0)) return "Please enter a number between 0 and 1.";
+    if (correlpeakwindow < 1 || correlpeakwindow > kMaxPeakWindow)
+        return "Please enter an integer between 1 and " + std::to_string(kMaxPeakWindow) + ".";
     return std::nullopt;
 }
 

@@ -90,7 +90,7 @@ void ZlineScanBaseDoc::takeSettings(const LineScanSettings& s) {
     cbvmethod = s.cbvmethod;
     filter = s.filter;
     hipass = s.hipass;
-    smoothing = s.smoothing;
+    smoothing = usableSmoothing(s.smoothing);
     use2D = s.use2D;
     useinterlace = s.useinterlace;
     zeropeak = s.zeropeak;
@@ -98,7 +98,7 @@ void ZlineScanBaseDoc::takeSettings(const LineScanSettings& s) {
     dohough = s.dohough;
     correl2velo = s.correl2velo;
     houghpeakwindow = s.houghpeakwindow;
-    correlpeakwindow = s.correlpeakwindow;
+    correlpeakwindow = usablePeakWindow(s.correlpeakwindow);
     houghmin = s.houghmin;
     houghthreshold = s.houghthreshold;
     houghlowpass = s.houghlowpass;

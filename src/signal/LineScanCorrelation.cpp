@@ -240,8 +240,10 @@ template <class E> void storeMeans(E* dst, int32_t w, const double* src, int32_t
         const double mean = s / n;
         if constexpr (std::is_same_v<E, double>)
             dst[i] = mean;
-        else // a high-passed band can dip below 0: kept at the range, not wrapped round it
+        else if (std::isfinite(mean)) // a high-passed band can dip below 0: kept at the range, not wrapped
             dst[i] = E(std::clamp(std::trunc(mean), 0.0, double(std::numeric_limits<E>::max())));
+        else
+            dst[i] = 0;
     }
 }
 

@@ -228,6 +228,17 @@ TEST_F(FrameGrabber, TheWhiteLevelGoesToTheCameraAsAShareOfItsRange) {
     EXPECT_EQ(cam.levelsSent, (std::vector<double>{50.5, 100.0}));
 }
 
+// The settings file keeps the level in tens; a value whose tenfold overflows is refused.
+TEST_F(FrameGrabber, AWhiteLevelOutOfRangeInTheSettingsIsRefused) {
+    theProfile.WriteInt("ueyeP", "whitelevel", 214748365);
+    open();
+    EXPECT_EQ(grabber.fgGetWhiteLevel(), 0);
+    EXPECT_TRUE(log.contains("ueyeP whitelevel 214748365 refused")) << log.text();
+    theProfile.WriteInt("ueyeP", "whitelevel", 100);
+    ASSERT_TRUE(grabber.fginit());
+    EXPECT_EQ(grabber.fgGetWhiteLevel(), 1000);
+}
+
 TEST_F(FrameGrabber, EveryFrameCountsTwoFields) {
     CameraDouble& cam = open();
     EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), -1);

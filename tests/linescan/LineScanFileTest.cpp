@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "linescan/LineScanBlock.h"
@@ -248,6 +250,8 @@ TEST_F(LineScanFile, WindowSizesOutOfRangeAreBroughtInside) {
     struct Case {
         int32_t gap, noofpoints, filter, sampleperiod;
         int32_t wantGap, wantPoints, wantFilter, wantPeriod;
+        double smoothing = 0.125, wantSmoothing = 0.125;
+        int32_t peakWindow = 21, wantPeakWindow = 21;
     };
     const Case cases[] = {
         {0, 0, 0, 0, 1, 1, 1, 1},
@@ -255,28 +259,37 @@ TEST_F(LineScanFile, WindowSizesOutOfRangeAreBroughtInside) {
         {3, 1074266112, 4, 2, 3, 32767, 4, 2},
         {3, 32767, 4, 2, 3, 32767, 4, 2},
         {3, 32768, 4, 2, 3, 32767, 4, 2},
+        {3, 12, 4, 2, 3, 12, 4, 2, 3.0, 1.0, -2, 1},
+        {3, 12, 4, 2, 3, 12, 4, 2, -1.0, 0.0, INT32_MAX, 10000},
+        {3, 12, 4, 2, 3, 12, 4, 2, std::nan(""), 0.05, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.noofpoints);
+        SCOPED_TRACE(testing::Message() << c.noofpoints << " " << c.smoothing << " " << c.peakWindow);
         Bytes b;
         b.i32(11).i32(0).i32(1).f64(0.35).i32(c.gap).i32(c.noofpoints).i32(2).i32(c.filter);
-        b.i32(0).i32(1).f64(0.125).f64(2.5).i32(c.sampleperiod).i32(1).i32(1).f64(1.5);
-        b.i32(3).i32(21).f64(75).i32(70).i32(2).i32(18).i32(22).i32(13);
+        b.i32(0).i32(1).f64(c.smoothing).f64(2.5).i32(c.sampleperiod).i32(1).i32(1).f64(1.5);
+        b.i32(3).i32(c.peakWindow).f64(75).i32(70).i32(2).i32(18).i32(22).i32(13);
         TestScanDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(write("range.zzl", b)));
         EXPECT_EQ(doc.gap, c.wantGap);
         EXPECT_EQ(doc.noofpoints, c.wantPoints);
         EXPECT_EQ(doc.filter, c.wantFilter);
         EXPECT_EQ(doc.sampleperiod, c.wantPeriod);
+        EXPECT_EQ(doc.smoothing, c.wantSmoothing);
+        EXPECT_EQ(doc.correlpeakwindow, c.wantPeakWindow);
         doc.RecalculateAll(); // no traces: nothing to do, and nothing may overflow
     }
 
     LineScanSettings s;
     s.noofpoints = 2000000000;
+    s.smoothing = 2.5;
+    s.correlpeakwindow = -7;
     saveSettings(lineScanSettingsTable(), s);
     TestScanDoc fromSettings;
     ASSERT_TRUE(fromSettings.OnNewDocument());
     EXPECT_EQ(fromSettings.noofpoints, 32767);
+    EXPECT_EQ(fromSettings.smoothing, 1.0);
+    EXPECT_EQ(fromSettings.correlpeakwindow, 1);
     EXPECT_TRUE(log.contains("noofpoints 2000000000 in the settings taken as 32767")) << log.text();
 }
 

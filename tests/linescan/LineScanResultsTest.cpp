@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
@@ -163,6 +164,14 @@ TEST(CorrelationSlopes, PeaksAboveTheLimitBecomeSegmentsThroughTheLineCentre) {
     in.peakWindow = 0;
     in.correlation[4] = 0;
     EXPECT_EQ(correlationSlopes(in).size(), 3u);
+    // Windows from a damaged file: a negative one still takes each peak once; one wider
+    // than the scan blanks the whole ring round the first peak.
+    in.peakWindow = -2;
+    EXPECT_EQ(correlationSlopes(in).size(), 3u);
+    in.peakWindow = INT32_MAX;
+    const std::vector<SlopeSegment> wide = correlationSlopes(in);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_NEAR(wide[0].x2 - wide[0].x1, 20 * 0.01, 1e-12);
     // The strongest peak at the first sample ends the search at once.
     in.correlation[0] = 990;
     EXPECT_TRUE(correlationSlopes(in).empty());

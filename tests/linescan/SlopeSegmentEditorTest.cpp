@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "linescan/LineScanViewCommands.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/InputDlg.h"
@@ -177,13 +179,21 @@ TEST_F(SegmentEditing, CbvParametersAreCheckedAndTheVelocityMethodsExcludeEachOt
     struct Case {
         double coeflimit;
         int gap;
+        double smoothing;
+        int window;
         bool ok;
-    } cases[] = {{0.0, 1, true},   {1.0, 600, true}, {-0.01, 1, false},
-                 {1.01, 1, false}, {0.5, 0, false},  {0.5, 601, false}};
+    } cases[] = {{0.0, 1, 0.05, 15, true},     {1.0, 600, 0.05, 15, true},        {-0.01, 1, 0.05, 15, false},
+                 {1.01, 1, 0.05, 15, false},   {0.5, 0, 0.05, 15, false},         {0.5, 601, 0.05, 15, false},
+                 {0.5, 1, 0.0, 1, true},       {0.5, 1, 1.0, 10000, true},        {0.5, 1, 1.01, 15, false},
+                 {0.5, 1, -0.01, 15, false},   {0.5, 1, std::nan(""), 15, false}, {0.5, 1, 0.05, 0, false},
+                 {0.5, 1, 0.05, 10001, false}, {0.5, 1, 0.05, -2, false}};
     for (const Case& c : cases) {
         d.coeflimit = c.coeflimit;
         d.gap = c.gap;
-        EXPECT_EQ(!d.validate().has_value(), c.ok) << c.coeflimit << " " << c.gap;
+        d.smoothing = c.smoothing;
+        d.correlpeakwindow = c.window;
+        EXPECT_EQ(!d.validate().has_value(), c.ok)
+            << c.coeflimit << " " << c.gap << " " << c.smoothing << " " << c.window;
     }
     d.SetDoHough(true);
     d.SetCorrel2Velo(true);

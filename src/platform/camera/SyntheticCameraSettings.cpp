@@ -69,6 +69,12 @@ bool parseCellSpeeds(const std::string& text, std::vector<double>* speeds, std::
             *why = "\"" + word + "\" is not a number";
             return false;
         }
+        // Faster cells would overflow their travel within a few frames.
+        if (std::fabs(v) > kMaxCellSpeed) {
+            speeds->clear();
+            *why = "\"" + word + "\" is beyond 1000 pixels a frame";
+            return false;
+        }
         speeds->push_back(v);
         i = end;
     }

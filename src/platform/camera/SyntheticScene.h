@@ -26,7 +26,8 @@ private:
 uint64_t sceneHash(uint64_t a, uint64_t b);
 
 // The cell speeds of the settings text; false (and speeds left empty) on a word that is no
-// number, which is named in why.
+// number or a speed beyond kMaxCellSpeed pixels a frame either way, which is named in why.
+constexpr double kMaxCellSpeed = 1000.0;
 bool parseCellSpeeds(const std::string& text, std::vector<double>* speeds, std::string* why);
 // The settings brought into range; each change is logged.
 SyntheticCameraSettings sanitisedSettings(const SyntheticCameraSettings& settings);

@@ -613,6 +613,13 @@ TEST(SyntheticCameraTest, SettingsLoadFromTheirSectionAndComeIntoRange) {
     EXPECT_TRUE(log.contains("synthetic camera: width out of range"));
     EXPECT_TRUE(log.contains("\"fast\" is not a number"));
     EXPECT_TRUE(log.contains("flow pattern \"turbulent\" unknown"));
+    for (const char* speeds : {"1e308", "-1001", "2 1000.5"}) {
+        theProfile.WriteString("synthetic camera", "cell speeds", speeds);
+        EXPECT_EQ(loadSyntheticCameraSettings().cellSpeeds, SyntheticCameraSettings{}.cellSpeeds) << speeds;
+    }
+    EXPECT_TRUE(log.contains("\"1e308\" is beyond 1000 pixels a frame"));
+    theProfile.WriteString("synthetic camera", "cell speeds", "-1000 1000");
+    EXPECT_EQ(loadSyntheticCameraSettings().cellSpeeds, "-1000 1000");
 
     // A camera built from bad values brings them into range too.
     SyntheticCameraSettings bad = smallSettings();
