@@ -164,7 +164,11 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     // The summary: the mean of the measured velocities only.
     EXPECT_NEAR(std::stod(theMeasurementResults->CellText(2, 2)), velocity, 1.0);
     EXPECT_EQ(std::stod(theMeasurementResults->CellText(2, 0)), 0);
-    EXPECT_NE(video->CurrentList().GetAt(0)->label, "");
+    // Labels: a measured line its velocity, the other no number that reads as a reversed one.
+    const std::string measured = video->CurrentList().GetAt(0)->label;
+    EXPECT_NEAR(std::stod(measured), velocity, 1.0) << measured;
+    EXPECT_EQ(measured.substr(measured.find(' ')), " " + video->GetUnits() + "/s");
+    EXPECT_EQ(video->CurrentList().GetAt(1)->label, "no velocity");
     EXPECT_TRUE(video->IsModified());
     // The velocities came through the live line scan, opened for it and now the view's.
     ZlineScanDoc* scan = liveLineScanDoc();
