@@ -16,6 +16,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "platform/profile/ProfileIni.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
@@ -212,6 +213,18 @@ TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {
     EXPECT_EQ(theMeasurementResults->ColumnCount(), 11);
     EXPECT_EQ(view->lineResult().m_values, std::vector<double>(9, kNotMeasured));
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 1);
+}
+
+TEST_F(VideoMeasureQt, ToolSettingsThatNameNoLineToolGiveTheDefaultTools) {
+    theProfile.WriteInt("auto", "linetype", 2147483647);
+    theProfile.WriteInt("auto", "FCDtype", 12);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::lines);
+    ASSERT_TRUE(frame->SendCommand(ID_FCD_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::freehandLines);
+    theProfile.WriteInt("auto", "linetype", 10);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::polylines);
 }
 
 TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
