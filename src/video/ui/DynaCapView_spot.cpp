@@ -2,10 +2,8 @@
 // dialog with the spot, each frame shown keeps the dialog and the frame's value in step and
 // moves the spot, and the paint draws it. FlyingSpot (src/video) decides.
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
-#include <QScreen>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/Dim.h"
@@ -21,16 +19,6 @@ constexpr int kSpotPen = 3;
 
 CFlyingSpotDlg* spotDialog() {
     return theFlyingSpotDlg != nullptr ? &theFlyingSpotDlg->data() : nullptr;
-}
-
-FlyingSpotDlgPlace keptOnScreen(const QWidget& dlg, const FlyingSpotDlgPlace& place) {
-    const QScreen* screen = dlg.screen();
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return place;
-    const QRect area = screen->availableGeometry();
-    const QSize size = dlg.frameGeometry().size();
-    return placeInside(place, CSize(size.width(), size.height()),
-                       CRect(area.x(), area.y(), area.x() + area.width(), area.y() + area.height()));
 }
 
 } // namespace
@@ -53,13 +41,10 @@ void CDynaCapView::OnFlyingSpotDlg() {
     CFlyingSpotDlgQt* dlg = theFlyingSpotDlg != nullptr ? theFlyingSpotDlg : new CFlyingSpotDlgQt(window());
     if (m_spot.on) {
         PrepareFlyingSpot();
-        // A place from another screen layout (or a damaged setting) must not hide it for good;
-        // its frame is known only once shown, so it is kept inside again then.
-        const FlyingSpotDlgPlace place = keptOnScreen(*dlg, loadFlyingSpotDlgPlace());
-        dlg->move(place.left, place.top);
+        dlg->moveInsideScreen(loadFlyingSpotDlgPlace());
         dlg->show();
-        const FlyingSpotDlgPlace shown = keptOnScreen(*dlg, place);
-        if (shown != place) dlg->move(shown.left, shown.top);
+        // Shown, its frame counts too.
+        dlg->moveInsideScreen(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
     } else {
         saveFlyingSpotDlgPlace(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
         dlg->hide();
