@@ -48,6 +48,8 @@ std::optional<std::string> CCapWidthMethodDlg::validate() const {
 }
 
 int32_t capWidthMethodIndex(int32_t method) {
+    // A stored number of no method selects no button (and must not wrap on the way).
+    if (method < 0 || method > 3) return -1;
     return (method == 0 ? 3 : method) - 1;
 }
 

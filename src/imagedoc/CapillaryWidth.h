@@ -44,7 +44,8 @@ public:
 
     std::optional<std::string> validate() const override;
 };
-// The radio index of a stored method (0 stands for 3), and the method stored for an index.
+// The radio index of a stored method (0 stands for 3; -1, no button, for a number of no
+// method), and the method stored for an index.
 int32_t capWidthMethodIndex(int32_t method);
 int32_t capWidthMethodOf(int32_t index);
 

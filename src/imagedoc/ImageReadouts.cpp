@@ -8,6 +8,7 @@
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
+#include "imagedoc/ZDimDoc.h"
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
@@ -101,6 +102,12 @@ ProfileStats profileStats(const CdataVect* data) {
 
 namespace {
 
+// Quoted only when the text would otherwise split or end the row, so that the rows of
+// plain names stay as they always were.
+std::string csvField(const std::string& text) {
+    return text.find_first_of(",\"\r\n") == std::string::npos ? text : csvCell(text);
+}
+
 void putValue(std::ostream& out, const std::optional<double>& v) {
     if (v) out << *v;
 }
@@ -120,7 +127,7 @@ void putStats(std::ostream& out, const ProfileStats& s) {
 std::string vignetteRow(const VignetteRowInput& in) {
     std::ostringstream row;
     row.imbue(std::locale::classic());
-    row << in.file << ',' << in.device << ',';
+    row << csvField(in.file) << ',' << csvField(in.device) << ',';
     putStats(row, in.first);
     row << ',';
     putStats(row, in.second);

@@ -151,10 +151,11 @@ std::vector<CResultRecord> LoopMeasure::run(CDimList& lines, std::span<const int
             } else {
                 record.m_values[vRight] = 0.0;
             }
-            // The outer edges of the two limbs, in the units of the line.
+            // The outer edges of the two limbs, in the units of the line. Whole pixels, not
+            // whole units: in mm every loop would be 0 wide.
             const double scale = pixelLength > 0.0 ? line.GetLength(sx, sy) / pixelLength : 0.0;
-            const int32_t loopWidth = dimmath::truncated((double(rightA) + rightB) * scale);
-            record.m_values[vLoop] = std::fabs(double(loopWidth));
+            const double loopPixels = std::fabs(double(rightA) + rightB);
+            record.m_values[vLoop] = loopPixels * scale;
             if (outline >= 0) {
                 CPoint ea, eb;
                 a.GetPointAtDistance(rightA, &ea);
@@ -164,7 +165,8 @@ std::vector<CResultRecord> LoopMeasure::run(CDimList& lines, std::span<const int
                 polygon->AddPoint(eb);
                 polygon->Recalc();
             }
-            if (record.m_values[vLoop] > 1.0) loopMean.add(record.m_values[vLoop]);
+            // A loop no more than a pixel across was not found.
+            if (loopPixels > 1.0) loopMean.add(record.m_values[vLoop]);
         } else {
             record.m_values[vLoop] = record.m_values[vLeft] = record.m_values[vRight] = 0.0;
         }

@@ -335,6 +335,8 @@ void CDynaCapDoc::Serialize(CArchive& ar) {
     int32_t direct2disc = 0;
     std::string tempFolder;
     ar >> m_frameCount >> m_skip >> m_interlaced >> m_moviePath >> direct2disc >> tempFolder;
+    // The flying spot keeps one value per frame, so a count it could not save is no count of a movie.
+    if (m_frameCount < 0 || m_frameCount > kMaxFlyingSpot) refuse(std::to_string(m_frameCount) + " frames");
     int32_t code = 50; // version 1 counted fields at 50 a second
     if (version > 1) ar >> code;
     LogPrintf("fieldspersec=%i ", code);

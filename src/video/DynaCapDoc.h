@@ -19,6 +19,7 @@
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
 #include "video/FcfRun.h"
+#include "video/FlyingSpot.h"
 
 class CCmdUI;
 class CDim;
@@ -55,7 +56,7 @@ public:
     static constexpr uint32_t kVideoVersion = 6;
     // Frame records and flying-spot values a file may hold; both also bounded by its length.
     static constexpr uint32_t kMaxFrameRecords = 1u << 24;
-    static constexpr int32_t kMaxFlyingSpot = 1 << 24;
+    static constexpr int32_t kMaxFlyingSpot = kMaxFlyingSpotValues;
 
     CDynaCapDoc();
     ~CDynaCapDoc() override;

@@ -2,7 +2,6 @@
 // line in every frame into a new chart, and the velocity along each line into the
 // capillary measurement table. VideoMeasure computes; this file opens what they fill.
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,9 +111,11 @@ void CDynaCapDoc::OnCalculateCbv() {
         row.m_values[vvX] = cx * magx;
         row.m_values[vvY] = cy * magy;
         acceptVelocity(row, v.velocity, v.correlation, v.percentGood);
-        char label[64];
-        std::snprintf(label, sizeof label, "%.1f ", v.velocity);
-        line.label = label + (reading.m_text3.empty() ? units + "/s" : reading.m_text3);
+        // Labelled as the view labels a reading, so a line without velocity reads as none.
+        VelocityReading shown;
+        shown.velocity = v.velocity;
+        shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
+        line.label = velocityText(shown);
         SetModifiedFlag();
         if (theMeasurementResults != nullptr) theMeasurementResults->AddRow(row);
         rows.push_back(row);

@@ -39,6 +39,16 @@ void saveFlyingSpotDlgPlace(const FlyingSpotDlgPlace& place) {
     saveSettings(flyingSpotDlgPlaceTable(), place);
 }
 
+FlyingSpotDlgPlace placeInside(const FlyingSpotDlgPlace& place, CSize dialog, const CRect& area) {
+    // In 64 bits: the stored place may be any int, far past either end.
+    const auto along = [](int32_t at, int32_t size, int32_t from, int32_t to) {
+        const int64_t last = std::max(int64_t(to) - std::max(size, 0), int64_t(from));
+        return int32_t(std::clamp(int64_t(at), int64_t(from), last));
+    };
+    return {along(place.left, dialog.cx, area.left, area.right),
+            along(place.top, dialog.cy, area.top, area.bottom)};
+}
+
 // ---------------------------------------------------------------------------
 // The dialog
 
@@ -75,7 +85,8 @@ bool PrepareFlyingSpot(FlyingSpotTool& spot, const CFlyingSpotDlg* dlg, std::vec
                        int32_t frameCount) {
     if (dlg == nullptr || !spot.on) return false;
     bool replaced = false;
-    const size_t count = size_t(std::max(frameCount, 0));
+    // More values than a document can save would leave a file that no longer opens.
+    const size_t count = size_t(std::clamp(frameCount, 0, kMaxFlyingSpotValues));
     if (values.size() != count) {
         // Values of another frame count belong to no frame of this sequence any more.
         replaced = std::any_of(values.begin(), values.end(), [](double v) { return v != 0.0; });

@@ -25,6 +25,9 @@ struct FlyingSpotDlgPlace {
 SettingsTable<FlyingSpotDlgPlace> flyingSpotDlgPlaceTable();
 FlyingSpotDlgPlace loadFlyingSpotDlgPlace();
 void saveFlyingSpotDlgPlace(const FlyingSpotDlgPlace& place);
+// The place moved just far enough for a dialog of that size to lie inside area (the
+// screen's free area); one larger than the area keeps its top left corner in it.
+FlyingSpotDlgPlace placeInside(const FlyingSpotDlgPlace& place, CSize dialog, const CRect& area);
 
 class CFlyingSpotDlg {
 public:
@@ -68,9 +71,12 @@ struct FlyingSpotFrame {
     int32_t frameCount = 0; // frames of the sequence
 };
 
+// Flying-spot values a document may hold, one per frame.
+constexpr int32_t kMaxFlyingSpotValues = 1 << 24;
+
 // The spot switched on: the document's values are made one per frame (zeros, unless they
-// already are) and the spot starts at the line's start. Nothing without a dialog or with
-// the spot off. True when values the document held were replaced.
+// already are; never more than kMaxFlyingSpotValues) and the spot starts at the line's start. Nothing without
+// a dialog or with the spot off. True when values the document held were replaced.
 bool PrepareFlyingSpot(FlyingSpotTool& spot, const CFlyingSpotDlg* dlg, std::vector<double>& values,
                        int32_t frameCount);
 

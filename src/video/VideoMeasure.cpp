@@ -223,9 +223,10 @@ std::vector<std::vector<double>> widthsVsTime(CDynaCapDoc& doc, std::span<const 
 FrameSpan velocityFrames(int32_t firstSelected, int32_t lastSelected, int32_t movieFrames,
                          int32_t documentFrames) {
     const int32_t first = std::max(firstSelected, 0);
-    const int32_t last = lastSelected < 0 ? movieFrames : lastSelected;
+    // Frames past the movie's end would be rows never filled yet measured.
+    const int32_t last = lastSelected < 0 ? movieFrames : std::min(lastSelected, movieFrames);
     const int64_t n = int64_t(last) - first;
-    if (n > documentFrames || n < 1) return {0, std::max(documentFrames, 0)};
+    if (n > documentFrames || n < 1) return {0, std::clamp(documentFrames, 0, std::max(movieFrames, 0))};
     return {first, int32_t(n)};
 }
 
@@ -243,9 +244,13 @@ std::vector<LineScanBand> lineScanBands(CDynaCapDoc& doc, std::span<const CDim* 
         if (lines[i] == nullptr) continue;
         CPolylineSampler sampler;
         sampler.build(lines[i], 0, now, offsets.back().get(), aspect);
+        const int32_t points = std::max(offsets.back()->count, 0);
+        const int32_t lineWidth = std::max(offsets.back()->perEntry, 1);
+        // The scan refuses such a row anyway; sizing its band first could ask for gigabytes.
+        if (int64_t(points) * lineWidth > kMaxScanRowWidth) continue;
         LineScanBand& band = bands[i];
-        band.points = std::max(offsets.back()->count, 0);
-        band.lineWidth = std::max(offsets.back()->perEntry, 1);
+        band.points = points;
+        band.lineWidth = lineWidth;
         band.rows = span.count;
         band.values.assign(size_t(band.points) * size_t(band.lineWidth) * size_t(span.count), 0);
     }

@@ -107,8 +107,9 @@ struct FrameSpan {
     int32_t first = 0;
     int32_t count = 0;
 };
-// The selected range (-1 the start or end), or the whole movie when that range holds no
-// frame or more frames than the document has.
+// The selected range (-1 the start or end) as far as it lies in the movie, or the whole
+// movie when that holds no frame or more frames than the document has; never a frame
+// past the movie's end.
 FrameSpan velocityFrames(int32_t firstSelected, int32_t lastSelected, int32_t movieFrames,
                          int32_t documentFrames);
 
@@ -120,8 +121,11 @@ struct LineScanBand {
     int32_t rows = 0;
     std::vector<uint16_t> values; // row after row
 };
-// The bands of every line, sampled from the frames of span at aspect sx / sy. The
-// document ends on its first frame.
+// The widest row (points x lineWidth samples) the line scan takes.
+constexpr int64_t kMaxScanRowWidth = 65535;
+// The bands of every line, sampled from the frames of span at aspect sx / sy; a line whose
+// row would be wider than kMaxScanRowWidth keeps an empty band. The document ends on its
+// first frame.
 std::vector<LineScanBand> lineScanBands(CDynaCapDoc& doc, std::span<const CDim* const> lines, FrameSpan span,
                                         double aspect);
 

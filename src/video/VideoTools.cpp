@@ -1,9 +1,13 @@
 #include "video/VideoTools.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/ResultDoc.h"
@@ -28,9 +32,24 @@ SettingsTable<VideoToolSettings> videoToolSettingsTable() {
     return kVideoToolSettings;
 }
 
+namespace {
+
+// The tools draw lines to measure along: dimension lines, polylines or freehand lines. Any
+// other number would reach the view as a tool it has no cursor or handling for.
+int32_t lineToolOr(int32_t tool, int32_t fallback, const char* key) {
+    if (tool >= int32_t(MouseTool::lines) && tool <= int32_t(MouseTool::freehandLines)) return tool;
+    LogPrintf("[auto] %s=%i is no line tool, %i used\n", key, tool, fallback);
+    return fallback;
+}
+
+} // namespace
+
 VideoToolSettings loadVideoToolSettings() {
     VideoToolSettings s;
-    loadSettings(videoToolSettingsTable(), s, VideoToolSettings{});
+    const VideoToolSettings defaults;
+    loadSettings(videoToolSettingsTable(), s, defaults);
+    s.linetype = lineToolOr(s.linetype, defaults.linetype, "linetype");
+    s.FCDtype = lineToolOr(s.FCDtype, defaults.FCDtype, "FCDtype");
     return s;
 }
 
@@ -52,7 +71,9 @@ bool reportCapillaryDensity(ZBasicDoc& doc) {
 
 CDimLine* diameterPerpendicular(const CDim& line) {
     const int32_t w = line.width > 1 ? line.width : kDefaultVesselWidth;
-    CDimLine* perpendicular = line.CreatePerpendicular(3 * w);
+    // A width read from a file may be any int: three of them must not wrap to a negative length.
+    const auto length = int32_t(std::min<int64_t>(3 * int64_t(w), INT32_MAX));
+    CDimLine* perpendicular = line.CreatePerpendicular(length);
     if (perpendicular == nullptr) return nullptr;
     perpendicular->width = w;
     perpendicular->Recalc();

@@ -23,6 +23,7 @@ struct VideoToolSettings {
     bool operator==(const VideoToolSettings&) const = default;
 };
 SettingsTable<VideoToolSettings> videoToolSettingsTable();
+// The settings; one that names no line tool (9 to 11) is logged and its default used.
 VideoToolSettings loadVideoToolSettings();
 
 // What Calculate all widths and velocities does next.

@@ -84,7 +84,9 @@ TEST_F(CapillaryWidthTest, TheDialogShowsAndStoresTheMethod) {
     struct Case {
         int32_t method, index;
     };
-    for (const Case c : {Case{0, 2}, Case{1, 0}, Case{2, 1}, Case{3, 2}})
+    // A stored number of no method selects no button.
+    for (const Case c : {Case{0, 2}, Case{1, 0}, Case{2, 1}, Case{3, 2}, Case{4, -1}, Case{-1, -1},
+                         Case{INT32_MIN, -1}, Case{INT32_MAX, -1}})
         EXPECT_EQ(capWidthMethodIndex(c.method), c.index) << c.method;
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(capWidthMethodOf(i), i + 1);

@@ -211,6 +211,25 @@ TEST(Vignette, ARowHasTwelveFieldsAndEmptyOnesForWhatIsMissing) {
     }
 }
 
+TEST(Vignette, ANameThatWouldSplitTheRowIsQuoted) {
+    struct Case {
+        const char *file, *device, *start;
+    };
+    const Case cases[] = {
+        {"/data/a.zzg", "camera 1", "/data/a.zzg,camera 1,"},
+        {"/data/left, 2.zzg", "camera 1", "\"/data/left, 2.zzg\",camera 1,"},
+        {"/data/a.zzg", "cam \"B\"", "/data/a.zzg,\"cam \"\"B\"\"\","},
+        {"/data/a\nb.zzg", "cam\r1", "\"/data/a\nb.zzg\",\"cam\r1\","},
+        {"", "", ",,"},
+    };
+    for (const Case& c : cases) {
+        VignetteRowInput in;
+        in.file = c.file;
+        in.device = c.device;
+        EXPECT_EQ(vignetteRow(in), std::string(c.start) + ",,,,,,,,0,0") << c.file << " " << c.device;
+    }
+}
+
 TEST(Vignette, TheLogIsInTheRecordingFolder) {
     EXPECT_EQ(vignetteLogPath(""), "vignette.csv");
     EXPECT_EQ(vignetteLogPath("/rec"), "/rec/vignette.csv");

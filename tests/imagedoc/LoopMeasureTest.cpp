@@ -140,6 +140,35 @@ TEST_F(LoopMeasureTest, OneLoopMeasuredWhole) {
     EXPECT_EQ(summary.m_values, (std::vector<double>{1, 6.0, 44, 5.0, 5.5, 0, 0, 0, 0, 0}));
 }
 
+TEST(LoopMeasureUnits, TheLoopWidthKeepsItsFractionInAnyUnits) {
+    struct Case {
+        const char* units;
+        double perPixel;
+        int32_t rightA, rightB;
+        double loop, mean;
+    };
+    const Case cases[] = {
+        {"um", 0.5, 42, 46, 44.0, 44.0},      {"um", 0.3, 42, 46, 26.4, 26.4},
+        {"mm", 0.0005, 42, 46, 0.044, 0.044}, // no longer 0 and left out of the mean
+        {"mm", 0.0005, 1, 0, 0.0005, 0.0},    // a pixel across: no loop found
+        {"um", 2.0, 0, 0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.units) + " " + std::to_string(c.perPixel));
+        CDimList lines, outlines;
+        addLine(lines, CPoint(100, 200), CPoint(100, 100));
+        ScriptedLoopWidths widths;
+        widths.answers = {
+            {12, 6.0, 40, 52, "6 "}, {10, 5.0, 30, c.rightA, "5 "}, {11, 5.5, 33, c.rightB, "5.5 "}};
+        const LoopMeasure measure(LoopMeasureInput{"nailfold", c.units, c.perPixel, c.perPixel, 640},
+                                  widths.measurer());
+        const std::vector<CResultRecord> rows = measure.run(lines, allOf(lines), outlines);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NEAR(rows[0].m_values[cLoop], c.loop, 1e-12);
+        EXPECT_NEAR(rows[1].m_values[cLoop], c.mean, 1e-12);
+    }
+}
+
 TEST_F(LoopMeasureTest, LoopsFromLeftToRightAndTheFittedLine) {
     // Apex centres at x = 300, 100, 200 and y = 50, 10, 30: one straight line.
     const CPoint centres[] = {{300, 50}, {100, 10}, {200, 30}};

@@ -241,6 +241,10 @@ TEST_F(DynaCapDocTest, RefusesDamagedBlocks) {
              b.recordBytes = 0;
              b.version = 4;
          })},
+        // The flying spot sizes one value per frame: a count it could not save is refused.
+        {"negative frame count", with([](Block& b) { b.frameCount = -1; })},
+        {"frame count past the flying-spot values", with([](Block& b) { b.frameCount = (1 << 24) + 1; })},
+        {"frame count of two thousand million", with([](Block& b) { b.frameCount = 2000000000; })},
         {"negative flying-spot count", with([](Block& b) { b.flyingCount = -1; })},
         {"flying-spot values the file does not hold", with([](Block& b) { b.flyingCount = 1 << 20; })},
         {"zero frame rate", with([](Block& b) { b.fps = 0.0; })},

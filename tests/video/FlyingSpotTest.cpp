@@ -89,6 +89,26 @@ TEST(FlyingSpotDlg, ItsPlaceIsSectionFspotdlg) {
     EXPECT_EQ(loadFlyingSpotDlgPlace(), (FlyingSpotDlgPlace{640, 220}));
 }
 
+TEST(FlyingSpot, TheDialogIsPlacedInsideTheScreensArea) {
+    const CRect area(0, 30, 1920, 1080); // a bar above
+    const CSize dialog(200, 400);
+    struct Case {
+        FlyingSpotDlgPlace place, expected;
+    };
+    const Case cases[] = {
+        {{500, 100}, {500, 100}},             // inside: kept
+        {{1800, 900}, {1720, 680}},           // past the right and bottom: pulled in
+        {{-300, 0}, {0, 30}},                 // past the left and under the bar
+        {{INT32_MAX, INT32_MIN}, {1720, 30}}, // any stored number
+        {{INT32_MIN, INT32_MAX}, {0, 680}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeInside(c.place, dialog, area), c.expected) << c.place.left << "," << c.place.top;
+    // Larger than the area: its top left corner in it.
+    EXPECT_EQ(placeInside({900, 900}, CSize(2500, 1200), area), (FlyingSpotDlgPlace{0, 30}));
+    EXPECT_EQ(placeInside({900, 900}, CSize(-5, -5), area), (FlyingSpotDlgPlace{900, 900}));
+}
+
 TEST(FlyingSpot, PrepareMakesOneValuePerFrame) {
     struct Case {
         bool on, dialog;
@@ -113,6 +133,17 @@ TEST(FlyingSpot, PrepareMakesOneValuePerFrame) {
         EXPECT_EQ(PrepareFlyingSpot(spot, c.dialog ? &dlg : nullptr, values, c.frames), c.replaced);
         EXPECT_EQ(values, c.expected);
         EXPECT_EQ(spot.distance, c.distance);
+    }
+}
+
+TEST(FlyingSpot, PrepareSizesNoMoreValuesThanADocumentSaves) {
+    for (const int32_t frames : {kMaxFlyingSpotValues, kMaxFlyingSpotValues + 1, INT32_MAX}) {
+        SCOPED_TRACE(frames);
+        FlyingSpotTool spot{true, 0.7};
+        CFlyingSpotDlg dlg;
+        std::vector<double> values;
+        PrepareFlyingSpot(spot, &dlg, values, frames);
+        EXPECT_EQ(values.size(), size_t(kMaxFlyingSpotValues));
     }
 }
 

@@ -270,8 +270,20 @@ TEST(VideoMeasureFrames, TheRangeOrTheWholeMovie) {
         int32_t first, last, movie, document, expectFirst, expectCount;
     };
     const Case cases[] = {
-        {20, 30, 100, 100, 20, 10}, {-1, -1, 100, 100, 0, 100}, {0, 5000, 1800, 1800, 0, 1800},
-        {30, 20, 100, 100, 0, 100}, {-1, 40, 100, 100, 0, 40},  {10, -1, 50, 50, 10, 40},
+        {20, 30, 100, 100, 20, 10},
+        {-1, -1, 100, 100, 0, 100},
+        {0, 5000, 1800, 1800, 0, 1800},
+        {30, 20, 100, 100, 0, 100},
+        {-1, 40, 100, 100, 0, 40},
+        {10, -1, 50, 50, 10, 40},
+        // A range running past the movie's end stops at it; one wholly past it takes the movie.
+        {1700, 1900, 1800, 1800, 1700, 100},
+        {5000, 5100, 1800, 1800, 0, 1800},
+        {1800, 1900, 1800, 1800, 0, 1800},
+        // A document counting more frames than its movie holds never reaches past the movie.
+        {-1, -1, 100, 200, 0, 100},
+        {30, 20, 100, 200, 0, 100},
+        {-1, -1, 100, 50, 0, 50},
     };
     for (const Case& c : cases) {
         const FrameSpan span = velocityFrames(c.first, c.last, c.movie, c.document);
@@ -358,6 +370,22 @@ TEST_F(VideoDocFixture, ABandHoldsEveryPixelOfAWideLineInEveryFrameOfTheSpan) {
         }
     }
     EXPECT_EQ(doc.Movie()->currentFrame(), 0);
+}
+
+TEST_F(VideoDocFixture, ALineWiderThanTheScanTakesKeepsAnEmptyBand) {
+    fillFlatMovie(*doc.Movie(), 10, 64, 48, [](int f, int x, int y) { return f * 20 + x + y; });
+    doc.UpdateCurrentImage();
+    // 40 points: a row of 40 x 100001 samples is no row the scan takes.
+    CDimLine narrow = lineOf({{10, 20}, {50, 20}}, 3);
+    CDimLine tooWide = lineOf({{10, 20}, {50, 20}}, 100000);
+    const CDim* lines[] = {&tooWide, &narrow};
+    const auto bands = lineScanBands(doc, lines, FrameSpan{0, 10}, 1.0);
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].points, 0);
+    EXPECT_EQ(bands[0].rows, 0);
+    EXPECT_TRUE(bands[0].values.empty());
+    EXPECT_EQ(bands[1].lineWidth, 3);
+    EXPECT_EQ(bands[1].values.size(), size_t(bands[1].points) * 3 * 10);
 }
 
 TEST_F(LiveScanFixture, ACellPatternMovingAlongALineGivesItsSpeedThroughTheScan) {

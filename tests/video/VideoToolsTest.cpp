@@ -14,6 +14,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
 #include "support/DimTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/SettingsTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/VideoMeasure.h"
@@ -113,7 +114,13 @@ TEST(VideoToolsPerpendicular, ThreeLineWidthsLongAndAsWideAsTheLine) {
     struct Case {
         int32_t width, length, perpendicularWidth;
     };
-    const Case cases[] = {{1, 60, 20}, {0, 60, 20}, {10, 30, 10}, {7, 21, 7}};
+    // Widths whose triple passes INT32_MAX give the longest perpendicular an int holds.
+    const Case cases[] = {{1, 60, 20},
+                          {0, 60, 20},
+                          {10, 30, 10},
+                          {7, 21, 7},
+                          {715827883, INT32_MAX, 715827883},
+                          {INT32_MAX, INT32_MAX, INT32_MAX}};
     for (const Case& c : cases) {
         CDimLine line = lineOf({{100, 100}, {200, 100}}, c.width);
         const std::unique_ptr<CDimLine> p(diameterPerpendicular(line));
@@ -150,9 +157,25 @@ TEST_F(VideoToolsTest, TheToolsAreTheSettingsOrLinesAndFreehandLines) {
     EXPECT_EQ(loadVideoToolSettings(), VideoToolSettings{});
     EXPECT_EQ(VideoToolSettings{}.linetype, 9);
     EXPECT_EQ(VideoToolSettings{}.FCDtype, 11);
-    VideoToolSettings s;
-    s.linetype = 10;
-    s.FCDtype = 3;
-    saveSettings(videoToolSettingsTable(), s);
-    EXPECT_EQ(loadVideoToolSettings(), s);
+    struct Case {
+        int32_t linetype, FCDtype, expectLine, expectFcd;
+        bool logged;
+    };
+    // Only the line tools are taken; any other number is its setting's default.
+    const Case cases[] = {
+        {10, 9, 10, 9, false},
+        {11, 10, 11, 10, false},
+        {9, 11, 9, 11, false},
+        {3, 8, 9, 11, true},
+        {12, 0, 9, 11, true},
+        {-1, 18, 9, 11, true},
+        {INT32_MAX, INT32_MIN, 9, 11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.linetype);
+        const LogCapture log;
+        saveSettings(videoToolSettingsTable(), VideoToolSettings{c.linetype, c.FCDtype});
+        EXPECT_EQ(loadVideoToolSettings(), (VideoToolSettings{c.expectLine, c.expectFcd}));
+        EXPECT_EQ(log.contains("is no line tool"), c.logged);
+    }
 }

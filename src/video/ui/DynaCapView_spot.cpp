@@ -41,9 +41,10 @@ void CDynaCapView::OnFlyingSpotDlg() {
     CFlyingSpotDlgQt* dlg = theFlyingSpotDlg != nullptr ? theFlyingSpotDlg : new CFlyingSpotDlgQt(window());
     if (m_spot.on) {
         PrepareFlyingSpot();
-        const FlyingSpotDlgPlace place = loadFlyingSpotDlgPlace();
-        dlg->move(place.left, place.top);
+        dlg->moveInsideScreen(loadFlyingSpotDlgPlace());
         dlg->show();
+        // Shown, its frame counts too.
+        dlg->moveInsideScreen(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
     } else {
         saveFlyingSpotDlgPlace(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
         dlg->hide();

@@ -5,7 +5,9 @@
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -61,14 +63,28 @@ CFlyingSpotDlgQt::CFlyingSpotDlgQt(QWidget* parent) : QDialog(parent) {
     connect(m_slider, &QSlider::sliderPressed, this, [this] { m_data.OnThumbTrack(); });
     connect(m_slider, &QSlider::sliderReleased, this, [this] { m_data.OnEndScroll(); });
 
-    const FlyingSpotDlgPlace place = loadFlyingSpotDlgPlace();
-    move(place.left, place.top);
+    moveInsideScreen(loadFlyingSpotDlgPlace());
     showFields();
     if (theFlyingSpotDlg == nullptr) theFlyingSpotDlg = this;
 }
 
 CFlyingSpotDlgQt::~CFlyingSpotDlgQt() {
     release();
+}
+
+void CFlyingSpotDlgQt::moveInsideScreen(const FlyingSpotDlgPlace& place) {
+    // A place from another screen layout (or a damaged setting) must not hide it for good.
+    FlyingSpotDlgPlace inside = place;
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        // Not yet shown, it has not taken the size it will show at.
+        const QSize size = isVisible() || testAttribute(Qt::WA_Resized) ? frameGeometry().size() : sizeHint();
+        inside = placeInside(place, CSize(size.width(), size.height()),
+                             CRect(area.x(), area.y(), area.x() + area.width(), area.y() + area.height()));
+    }
+    if (QPoint(inside.left, inside.top) != pos()) move(inside.left, inside.top);
 }
 
 void CFlyingSpotDlgQt::showFields() {

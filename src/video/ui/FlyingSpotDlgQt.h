@@ -13,10 +13,14 @@ class QSpinBox;
 
 class CFlyingSpotDlgQt : public QDialog {
 public:
-    // The window at the "fspotdlg" place, not yet shown; parent only keeps it above the
-    // program's window and goes with it.
+    // The window at the "fspotdlg" place (inside the screen), not yet shown; parent only
+    // keeps it above the program's window and goes with it.
     explicit CFlyingSpotDlgQt(QWidget* parent = nullptr);
     ~CFlyingSpotDlgQt() override;
+
+    // Moves the window to place, or as near as keeps it inside its screen's free area; its
+    // frame counts only once it was shown.
+    void moveInsideScreen(const FlyingSpotDlgPlace& place);
 
     CFlyingSpotDlg& data() { return m_data; }
     // The fields into the edits, and the slider's range, ticks and thumb from them.

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolBar>
@@ -102,17 +103,17 @@ TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     EXPECT_EQ(first->slider()->tickInterval(), 50);
     EXPECT_EQ(first->slider()->value(), 500) << "no speed: the thumb at the bottom";
 
-    // Moved by the user, hidden with the spot: the place is kept.
-    first->move(640, 220);
+    // Moved by the user (on the screen), hidden with the spot: the place is kept.
+    first->move(540, 220);
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
     EXPECT_FALSE(first->isVisible());
     EXPECT_EQ(checked(), 0);
-    EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 640);
+    EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 540);
     EXPECT_EQ(theProfile.GetInt("fspotdlg", "top", 0), 220);
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
     EXPECT_EQ(theFlyingSpotDlg, first.data()) << "still the one dialog";
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->pos(), QPoint(640, 220));
+    EXPECT_EQ(first->pos(), QPoint(540, 220));
 
     // Esc destroys it; the spot stays on until the command switches it off.
     first->reject();
@@ -124,10 +125,10 @@ TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     EXPECT_EQ(checked(), 0);
     ASSERT_NE(theFlyingSpotDlg, nullptr) << "made again";
     EXPECT_FALSE(theFlyingSpotDlg->isVisible());
-    EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 640) << "a new dialog opens where the last was";
+    EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 540) << "a new dialog opens where the last was";
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
     EXPECT_TRUE(theFlyingSpotDlg->isVisible());
-    EXPECT_EQ(theFlyingSpotDlg->pos(), QPoint(640, 220));
+    EXPECT_EQ(theFlyingSpotDlg->pos(), QPoint(540, 220));
 
     // The dialog's own controls.
     CFlyingSpotDlgQt& dlg = *theFlyingSpotDlg;
@@ -140,6 +141,26 @@ TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     EXPECT_EQ(dlg.data().m_autoMaximum, 0);
     EXPECT_EQ(dlg.slider()->maximum(), 100);
     EXPECT_EQ(dlg.slider()->value(), 54);
+}
+
+TEST_F(FlyingSpotQt, AStoredPlaceOffTheScreenShowsTheDialogOnIt) {
+    const QRect area = frame->window()->screen()->availableGeometry();
+    struct Case {
+        int left, top;
+    };
+    for (const Case c : {Case{-100000, 2147483647}, Case{2147483647, -2147483647 - 1}, Case{5000, 5000}}) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+        theProfile.WriteInt("fspotdlg", "left", c.left);
+        theProfile.WriteInt("fspotdlg", "top", c.top);
+        ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
+        ASSERT_NE(theFlyingSpotDlg, nullptr);
+        ASSERT_TRUE(theFlyingSpotDlg->isVisible());
+        const QRect shown(theFlyingSpotDlg->pos(), theFlyingSpotDlg->frameGeometry().size());
+        EXPECT_TRUE(area.contains(shown.topLeft())) << shown.x() << "," << shown.y();
+        if (shown.width() <= area.width() && shown.height() <= area.height())
+            EXPECT_TRUE(area.contains(shown)) << shown.width() << "x" << shown.height();
+        ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT)); // hidden again
+    }
 }
 
 TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {

@@ -16,6 +16,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "platform/profile/ProfileIni.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
@@ -164,7 +165,11 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     // The summary: the mean of the measured velocities only.
     EXPECT_NEAR(std::stod(theMeasurementResults->CellText(2, 2)), velocity, 1.0);
     EXPECT_EQ(std::stod(theMeasurementResults->CellText(2, 0)), 0);
-    EXPECT_NE(video->CurrentList().GetAt(0)->label, "");
+    // Labels: a measured line its velocity, the other no number that reads as a reversed one.
+    const std::string measured = video->CurrentList().GetAt(0)->label;
+    EXPECT_NEAR(std::stod(measured), velocity, 1.0) << measured;
+    EXPECT_EQ(measured.substr(measured.find(' ')), " " + video->GetUnits() + "/s");
+    EXPECT_EQ(video->CurrentList().GetAt(1)->label, "no velocity");
     EXPECT_TRUE(video->IsModified());
     // The velocities came through the live line scan, opened for it and now the view's.
     ZlineScanDoc* scan = liveLineScanDoc();
@@ -208,6 +213,18 @@ TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {
     EXPECT_EQ(theMeasurementResults->ColumnCount(), 11);
     EXPECT_EQ(view->lineResult().m_values, std::vector<double>(9, kNotMeasured));
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 1);
+}
+
+TEST_F(VideoMeasureQt, ToolSettingsThatNameNoLineToolGiveTheDefaultTools) {
+    theProfile.WriteInt("auto", "linetype", 2147483647);
+    theProfile.WriteInt("auto", "FCDtype", 12);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::lines);
+    ASSERT_TRUE(frame->SendCommand(ID_FCD_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::freehandLines);
+    theProfile.WriteInt("auto", "linetype", 10);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+    EXPECT_EQ(ImageTool, MouseTool::polylines);
 }
 
 TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
