@@ -76,7 +76,8 @@ bool CDynaCapDoc::StartFcfComputation() {
         }
     }
     run->current = run->plan.first;
-    m_progress->Message("processing images %i to %i", run->plan.first, run->plan.first + run->plan.n);
+    m_progress->Message("processing images %i to %i", run->plan.first,
+                        flowBlockEnd(run->plan, run->plan.first));
 
     auto* fcf = dynamic_cast<fcfdoc*>(theFcfTemplate->OpenDocumentFile(std::string()));
     if (fcf != nullptr) {
@@ -100,7 +101,8 @@ bool CDynaCapDoc::StepFcfComputation() {
         endFcfComputation();
         return false;
     }
-    const int32_t end = std::min(run.current + run.plan.n, run.plan.last);
+    // A block longer than the frames left ends with the range (n may be near the int limit).
+    const int32_t end = flowBlockEnd(run.plan, run.current);
     if (fcfdoc* fcf = run.fcf) {
         m_progress->Message("processing images %i to %i", run.current, end);
         int32_t w = 0, h = 0, x = 0, y = 0;
@@ -133,7 +135,7 @@ bool CDynaCapDoc::StepFcfComputation() {
             fcfMovie->appendFrame(child.get(), 0, true);
         }
     }
-    run.current += run.plan.n;
+    run.current = end;
     return true;
 }
 
