@@ -110,8 +110,10 @@ bool CFtpOpenDlg::Open() {
         report("The file name " + m_path + " could leave the download folder; it is not fetched.");
         return false;
     }
+    // Both files arrive under ".part" names first: a header must never stand beside a raw
+    // file of another recording, nor without one, because a transfer failed or was stopped.
     ui().BeginWaitCursor();
-    std::optional<std::string> problem = m_connection->download(m_path, *local, true);
+    std::optional<std::string> problem = m_connection->downloadPart(m_path, *local, true);
     ui().EndWaitCursor();
     if (problem) {
         LogPrintf("ftp: %s\n", problem->c_str());
@@ -127,21 +129,31 @@ bool CFtpOpenDlg::Open() {
         const std::string remote2 = stem + "." + m_secondExt;
         const std::optional<std::string> local2 = localPathFor(m_localFolder, remote2);
         if (!local2) {
+            dropDownload(*local);
             report("error getting second file");
             return false;
         }
         // Hundreds of megabytes: progress with Stop.
         std::unique_ptr<Progress> progress = ui().OpenProgress("Downloading " + remote2);
         progress->SetRange(0, 1000);
-        problem = m_connection->download(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
+        problem = m_connection->downloadPart(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
             if (total > 0) progress->SetPos(int(done * 1000 / total));
             return !progress->Stopped();
         });
         progress.reset();
+        // The raw file takes its name before the header that leads to it.
+        if (!problem) problem = commitDownload(*local2);
         if (problem) {
+            dropDownload(*local);
+            LogPrintf("ftp: %s\n", problem->c_str());
             report("error getting second file\n" + *problem);
             return false;
         }
+    }
+    if ((problem = commitDownload(*local))) {
+        LogPrintf("ftp: %s\n", problem->c_str());
+        report("error getting file\n" + *problem);
+        return false;
     }
     FtpSettings s = loadFtpSettings();
     s.path = m_path;

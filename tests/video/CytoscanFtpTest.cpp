@@ -96,19 +96,46 @@ TEST_F(CytoscanFtpTest, FailuresAreShownAndLeaveNoFiles) {
     EXPECT_FALSE(d.Connect());
     EXPECT_EQ(script.lastMessage(), "The FTP server refused the user name or password.");
     EXPECT_FALSE(d.Connected());
-    // A header without its raw file: the dialog stays, the header is on disk, no half raw file.
+    // A header without its raw file: the dialog stays, and neither file, whole or in part,
+    // is on disk.
     connectTo(d);
     ASSERT_TRUE(d.Connect());
     d.Preview("/cyto/lone.hdr");
     EXPECT_FALSE(d.Open());
     EXPECT_TRUE(script.shown("error getting second file"));
-    EXPECT_TRUE(dir.exists("work/lone.hdr"));
-    EXPECT_FALSE(dir.exists("work/lone.raw"));
-    EXPECT_FALSE(dir.exists("work/lone.raw.part"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
     // Nothing previewed: Open does nothing.
     d.ClearSelection();
     EXPECT_FALSE(d.Open());
     EXPECT_FALSE(log.contains("nope"));
+}
+
+TEST_F(CytoscanFtpTest, ARecordingFetchedAgainReplacesItsPairOnlyWhenBothFilesArrived) {
+    // An earlier download of the recording lies in the working folder.
+    dir.write("work/rec.hdr", "old header");
+    dir.write("work/rec.raw", "old raw");
+    CFtpOpenDlg d;
+    d.m_localFolder = dir.file("work");
+    d.m_secondExt = "raw";
+    connectTo(d);
+    ASSERT_TRUE(d.Connect());
+    // The raw download is stopped: the old pair stays as it was, with no part beside it.
+    script.stopAfterChecks = 0;
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_FALSE(d.Open());
+    EXPECT_TRUE(script.shown("error getting second file"));
+    EXPECT_EQ(dir.read("work/rec.hdr"), std::optional<std::string>("old header"));
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>("old raw"));
+    EXPECT_FALSE(dir.exists("work/rec.hdr.part"));
+    EXPECT_FALSE(dir.exists("work/rec.raw.part"));
+    // Both arrive: both replaced.
+    script.stopAfterChecks.reset();
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_TRUE(d.Open());
+    EXPECT_NE(dir.read("work/rec.hdr")->find("<WIDTH>4</WIDTH>"), std::string::npos);
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>(std::string(4 * 2 * 2 * 5, '\x04')));
+    EXPECT_FALSE(dir.exists("work/rec.hdr.part"));
+    EXPECT_FALSE(dir.exists("work/rec.raw.part"));
 }
 
 TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFile) {
