@@ -1,5 +1,7 @@
 #include "video/FtpOpenDlg.h"
 
+#include <strings.h>
+
 #include "platform/base/Log.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
@@ -17,9 +19,24 @@ void CFtpOpenDlg::LoadSettings() {
     m_path = s.path;
     m_port = s.port;
     m_username = s.username;
-    // A password an older settings file holds in clear is still taken (and never written back).
-    m_password =
-        passwordStore().lookup(m_server, m_username).value_or(theProfile.GetString("ftp", "password", ""));
+    const std::optional<std::string> stored = passwordStore().lookup(m_server, m_username);
+    m_password = stored.value_or("");
+    // A password an older settings file holds in clear is still taken, but moves into the
+    // store: a secret must not stay readable in the settings file.
+    const CProfileSnapshot settings = theProfile.Snapshot();
+    for (const std::string& key : settings.Keys("ftp")) {
+        if (::strcasecmp(key.c_str(), "password") != 0) continue;
+        const std::string clear = settings.GetString("ftp", "password", "");
+        if (!stored) {
+            m_password = clear;
+            if (!clear.empty()) passwordStore().store(m_server, m_username, clear);
+        }
+        if (theProfile.WriteString("ftp", "password", nullptr))
+            LogPrintf("ftp: the password the settings file held in clear was moved out of it\n");
+        else
+            LogPrintf("ftp: the password the settings file holds in clear could not be removed from it\n");
+        break;
+    }
 }
 
 FtpParams CFtpOpenDlg::params() const {

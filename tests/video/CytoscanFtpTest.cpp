@@ -9,6 +9,7 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "platform/ftp/PasswordStore.h"
 #include "support/FtpTestServer.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
@@ -152,15 +153,27 @@ TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFil
     EXPECT_EQ(theProfile.GetString("ftp", "server", ""), "127.0.0.1");
     EXPECT_EQ(theProfile.GetString("ftp", "username", ""), "cyto");
     EXPECT_EQ(theProfile.GetString("ftp", "password", "none"), "none");
-    // A password an older settings file holds in clear is taken where the store has none.
-    theProfile.WriteString("ftp", "password", "old");
-    CFtpOpenDlg older;
-    older.m_username = "x";
-    older.LoadSettings();
-    EXPECT_EQ(older.m_password, "pw"); // the store's for this server and user
-    theProfile.WriteString("ftp", "username", "someone");
-    older.LoadSettings();
-    EXPECT_EQ(older.m_password, "old");
+    // A password an older settings file holds in clear is taken where the store has none,
+    // and leaves the settings file either way.
+    struct Case {
+        const char* user;
+        const char* password; // what the dialog takes
+    };
+    for (const Case c : {Case{"cyto", "pw"}, Case{"someone", "0ld-secret"}}) {
+        SCOPED_TRACE(c.user);
+        theProfile.WriteString("ftp", "username", c.user);
+        theProfile.WriteString("FTP", "Password", "0ld-secret");
+        CFtpOpenDlg older;
+        older.LoadSettings();
+        EXPECT_EQ(older.m_password, c.password);
+        EXPECT_EQ(theProfile.GetString("ftp", "password", "none"), "none");
+        EXPECT_EQ(passwordStore().lookup("127.0.0.1", c.user), std::optional<std::string>(c.password));
+        // The next dialog finds it in the store.
+        CFtpOpenDlg later;
+        later.LoadSettings();
+        EXPECT_EQ(later.m_password, c.password);
+    }
+    EXPECT_FALSE(log.contains("0ld-secret"));
     theProfile.WriteString("ftp", "username", "cyto");
     // The next dialog of this session knows the password.
     CFtpOpenDlg next;
