@@ -303,6 +303,30 @@ TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
     EXPECT_TRUE(bad.validate().has_value());
 }
 
+TEST(FcfSpectrumDlgTest, ThePointsArePowersOfFourTheTransformTakes) {
+    struct Case {
+        int32_t points;
+        const char* refusal; // none: accepted
+    };
+    const Case cases[] = {
+        {4, nullptr},
+        {16, nullptr},
+        {64, nullptr},
+        {256, nullptr},
+        {8, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {10, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {32, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {255, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {3, "Please enter an integer between 4 and 256."},
+        {1024, "Please enter an integer between 4 and 256."},
+    };
+    for (const Case& c : cases) {
+        CFcfSpectrumDlg d;
+        d.m_points = c.points;
+        EXPECT_EQ(d.validate(), c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt) << c.points;
+    }
+}
+
 TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {
     fcfdoc doc;
     fill(doc, 20, 10);
