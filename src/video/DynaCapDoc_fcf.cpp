@@ -11,6 +11,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/InputDlg.h"
 #include "shell/TemplateTable.h"
+#include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDoc.h"
 
@@ -144,7 +145,11 @@ void CDynaCapDoc::endFcfComputation() {
     if (CDynaCapDoc* movieDoc = run.movieDoc; movieDoc != nullptr && movieDoc->m_movie) {
         CZZMovie& fcfMovie = *movieDoc->m_movie;
         fcfMovie.stopRecording();
-        movieDoc->setFps(m_fps / run.plan.n);
+        // A block of millions of frames gives a playback interval beyond any int.
+        if (const double fps = m_fps / run.plan.n; usableFps(fps))
+            movieDoc->setFps(fps);
+        else
+            LogPrintf("fcf: the FCF movie's rate %g is kept at %g\n", fps, movieDoc->m_fps);
         fcfMovie.setRate(int32_t(int64_t(m_movie->rateNumerator()) * 1000 / run.plan.n), 1000);
         fcfMovie.firstFrame();
         movieDoc->UpdateCurrentImage();

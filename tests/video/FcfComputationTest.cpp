@@ -198,9 +198,10 @@ TEST_F(FcfComputationTest, ABlockLongerThanTheSelectionIsOneBlockOfIt) {
         EXPECT_EQ(theFcfResults->RowCount(), 1);
         theFcfResults->SetModifiedFlag(false);
         theFcfResults->OnCloseDocument();
-        // No whole block: the FCF movie has no frame.
+        // No whole block: the FCF movie has no frame, and a playback interval it can keep.
         ASSERT_NE(fcfMovie(), nullptr);
         EXPECT_EQ(fcfMovie()->Movie()->frameCount(), 0);
+        EXPECT_GT(fcfMovie()->m_frameInterval, 0);
     }
 }
 
