@@ -79,6 +79,19 @@ bool CZZMovie::createhdrs(int n) {
     return true;
 }
 
+bool CZZMovie::reserveRecords(int n) {
+    try {
+        m_records.reserve(size_t(n));
+    } catch (const std::bad_alloc&) {
+        LogPrintf("create %i hdrs failed\n", n);
+        return false;
+    } catch (const std::length_error&) {
+        LogPrintf("create %i hdrs failed\n", n);
+        return false;
+    }
+    return true;
+}
+
 void CZZMovie::pointCurrentAtSlot(int slot) {
     const int64_t bytes = frameBytes();
     const uint64_t start = uint64_t(std::max(slot, 0)) * uint64_t(bytes);
@@ -108,8 +121,15 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode, bool cl
         return 0;
     };
     if (n < 0 || width < 0 || height < 0) return fail();
+    // The record table's room first: slots without their records would be written past its end.
+    const size_t recordRoom = m_records.capacity();
+    if (n > 0 && !reserveRecords(n)) return fail();
+    auto failKeepingRecords = [&] {
+        if (m_records.capacity() > recordRoom) m_records.shrink_to_fit();
+        return fail();
+    };
     m_work.colourset(colourMode);
-    if (!m_work.resize(width, height, bpp)) return fail();
+    if (!m_work.resize(width, height, bpp)) return failKeepingRecords();
     if (m_mode == MOVIE_MEMORY) {
         const uint64_t need = uint64_t(n) * uint64_t(frameBytes());
         LogPrintf("realloc from %lli to %lli mve memory\n", (long long)m_memory.size(), (long long)need);
@@ -118,9 +138,9 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode, bool cl
             try {
                 m_memory.resize(size_t(need));
             } catch (const std::bad_alloc&) {
-                return fail();
+                return failKeepingRecords();
             } catch (const std::length_error&) {
-                return fail();
+                return failKeepingRecords();
             }
             if (clear) std::memset(m_memory.data() + had, 0, m_memory.size() - had);
         }
@@ -128,7 +148,7 @@ int CZZMovie::createImages(int n, int width, int height, int colourMode, bool cl
         freeMemory();
     }
     m_current.usedataof(&m_work);
-    createhdrs(n);
+    if (!createhdrs(n) && n > 0) return fail();
     m_slotcount = n;
     if (m_mode == MOVIE_MEMORY) pointCurrentAtSlot(0);
     LogPrintf("\nCZZMovie::createImages:created %i\n", n - old);
@@ -946,7 +966,7 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     m_mode = MOVIE_MEMORY;
     // Not cleared first: the read below writes every byte, 0 where the file fails it.
     if (createImages(frames, width, height, ZZ_GREY, false) == 0 && m_slotcount != frames) {
-        m_mode = MOVIE_CLOSED;
+        closeAll();
         return false;
     }
     m_framecount = 0;
@@ -956,6 +976,8 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     // the file fills in large reads.
     if (!readRawFrames(file, m_memory.data(), frames, width, height, size_t(m_work.stride()))) {
         LogPrintf("importRaw %s: frames unreadable\n", m_path.c_str());
+        // Frames half read are no movie: nothing of them may be shown or saved.
+        closeAll();
         return false;
     }
     for (int k = 0; k < frames; ++k)

@@ -287,6 +287,8 @@ private:
     // The H.264 writer failed: the recording stops with the system's cause (EIO without one).
     void noteAviError();
     void pointCurrentAtSlot(int slot);
+    // Room for n records, the table's size unchanged; false (logged) when it cannot be had.
+    bool reserveRecords(int n);
     void applyRecord(int slot, CZZimage* image);
     void freeMemory();
     void dropOutput();

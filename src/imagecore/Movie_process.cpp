@@ -694,19 +694,20 @@ void CZZMovie::keepFrames(const char* /*name*/, int from, int to) {
 }
 
 void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
-    if (n < 1 || start < 0 || int64_t(m_framecount) - start < 2 * int64_t(n)) return;
+    // A size the transform refuses would pass the input off as its spectra.
+    if (CFft::SizeToLog4(n) <= 0) {
+        LogPrintf("fftPerPixel: %i points is no transform size\n", n);
+        return;
+    }
+    if (start < 0 || int64_t(m_framecount) - start < 2 * int64_t(n)) return;
     FrameStack stack;
     if (!stack.load(*this, start, 2 * n)) return;
     CFft fft;
-    // A size the transform refuses leaves the frames as they are.
-    if (fft.Init(n)) {
-        stack.spectra(fft, [&](int32_t y, int32_t x, const double* bins) {
-            for (int k = 0; k < n; ++k)
-                stack.frameRow(k, y)[x] = truncByte(bins[k]);
-        });
-    } else {
-        LogPrintf("fftPerPixel: %i points is no transform size\n", n);
-    }
+    if (!fft.Init(n)) return;
+    stack.spectra(fft, [&](int32_t y, int32_t x, const double* bins) {
+        for (int k = 0; k < n; ++k)
+            stack.frameRow(k, y)[x] = truncByte(bins[k]);
+    });
     runPass(frameRange(0, 2 * n - 1), PassOutput::newFile, false, [&](int k, CZZimage* current) {
         const int32_t rows = std::min(stack.rows(), current->height());
         const size_t bytes = size_t(std::min(stack.rowBytes(), current->rowBytes()));

@@ -69,6 +69,16 @@ std::optional<std::string> parseCytoscanHeader(const std::string& listing, Cytos
     return std::nullopt;
 }
 
+std::optional<std::string> checkRawFrameCount(const CytoscanHeader& header, uint64_t rawBytes,
+                                              const CytoscanLimits& limits) {
+    if (header.frames >= 1 || header.width < 1 || header.height < 1) return std::nullopt;
+    const uint64_t held = rawBytes / 2 / (uint64_t(header.width) * uint64_t(header.height));
+    if (held <= uint64_t(limits.maxFrames)) return std::nullopt;
+    return "The Cytoscan raw file holds " + std::to_string(held) + " frames of " +
+           std::to_string(header.width) + " x " + std::to_string(header.height) +
+           " pixels: more than any recording holds.";
+}
+
 std::string cytoscanStem(const std::string& headerPath) {
     std::filesystem::path p(headerPath);
     if (!p.has_extension()) return headerPath;

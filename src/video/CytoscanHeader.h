@@ -37,5 +37,10 @@ std::optional<std::string> cytoscanHeaderPreview(const std::string& path);
 std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,
                                                const CytoscanLimits& limits = {});
 
+// A header without a frame count takes as many frames as its raw file of rawBytes holds; a
+// text for the user when that is more than the limits allow, before any memory is sized.
+std::optional<std::string> checkRawFrameCount(const CytoscanHeader& header, uint64_t rawBytes,
+                                              const CytoscanLimits& limits = {});
+
 // The header path without its extension (the text before the last "." of the file name).
 std::string cytoscanStem(const std::string& headerPath);

@@ -2,6 +2,7 @@
 // magnification as the calibration, the raw frames as an in-memory movie.
 
 #include <ctime>
+#include <filesystem>
 
 #include "imagecore/XmlHeader.h"
 #include "platform/base/Log.h"
@@ -92,14 +93,28 @@ bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
         ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
         return true;
     }
+    const std::string stem = cytoscanStem(path);
+    // Without a count the raw file's size gives it, held to the same limit.
+    std::error_code ec;
+    const uintmax_t rawBytes = std::filesystem::file_size(stem + ".raw", ec);
+    if (std::optional<std::string> problem = ec ? std::nullopt : checkRawFrameCount(header, rawBytes)) {
+        LogPrintf("cytoscan raw file %s.raw refused: %s\n", stem.c_str(), problem->c_str());
+        ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    }
     if (header.magnification)
         SetMagnification(*header.magnification, *header.magnification, path, int32_t(std::time(nullptr)),
                          false, false);
-    const std::string stem = cytoscanStem(path);
     SetPathName(stem, false);
     m_moviePath = stem;
-    if (!OpenRaw(stem + ".raw", header.width, header.height, header.frames))
+    if (!OpenRaw(stem + ".raw", header.width, header.height, header.frames)) {
+        // The window carries the recording's name: without a word it would look like a
+        // recording of no frames.
         LogPrintf("cytoscan raw file %s.raw not imported\n", stem.c_str());
+        ui().MessageBox("Could not read the Cytoscan raw file " + stem +
+                            ".raw: it is missing, unreadable or shorter than its header says.",
+                        MB_OK | MB_ICONEXCLAMATION);
+    }
     return true;
 }
 

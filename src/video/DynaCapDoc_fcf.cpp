@@ -11,6 +11,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/InputDlg.h"
 #include "shell/TemplateTable.h"
+#include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDoc.h"
 
@@ -76,7 +77,8 @@ bool CDynaCapDoc::StartFcfComputation() {
         }
     }
     run->current = run->plan.first;
-    m_progress->Message("processing images %i to %i", run->plan.first, run->plan.first + run->plan.n);
+    m_progress->Message("processing images %i to %i", run->plan.first,
+                        flowBlockEnd(run->plan, run->plan.first));
 
     auto* fcf = dynamic_cast<fcfdoc*>(theFcfTemplate->OpenDocumentFile(std::string()));
     if (fcf != nullptr) {
@@ -100,7 +102,8 @@ bool CDynaCapDoc::StepFcfComputation() {
         endFcfComputation();
         return false;
     }
-    const int32_t end = std::min(run.current + run.plan.n, run.plan.last);
+    // A block longer than the frames left ends with the range (n may be near the int limit).
+    const int32_t end = flowBlockEnd(run.plan, run.current);
     if (fcfdoc* fcf = run.fcf) {
         m_progress->Message("processing images %i to %i", run.current, end);
         int32_t w = 0, h = 0, x = 0, y = 0;
@@ -133,7 +136,7 @@ bool CDynaCapDoc::StepFcfComputation() {
             fcfMovie->appendFrame(child.get(), 0, true);
         }
     }
-    run.current += run.plan.n;
+    run.current = end;
     return true;
 }
 
@@ -142,7 +145,11 @@ void CDynaCapDoc::endFcfComputation() {
     if (CDynaCapDoc* movieDoc = run.movieDoc; movieDoc != nullptr && movieDoc->m_movie) {
         CZZMovie& fcfMovie = *movieDoc->m_movie;
         fcfMovie.stopRecording();
-        movieDoc->setFps(m_fps / run.plan.n);
+        // A block of millions of frames gives a playback interval beyond any int.
+        if (const double fps = m_fps / run.plan.n; usableFps(fps))
+            movieDoc->setFps(fps);
+        else
+            LogPrintf("fcf: the FCF movie's rate %g is kept at %g\n", fps, movieDoc->m_fps);
         fcfMovie.setRate(int32_t(int64_t(m_movie->rateNumerator()) * 1000 / run.plan.n), 1000);
         fcfMovie.firstFrame();
         movieDoc->UpdateCurrentImage();

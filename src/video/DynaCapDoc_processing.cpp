@@ -19,6 +19,7 @@
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
+#include "signal/Fft.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDlgs.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr unsigned IDS_IMAGE_FILTER = 11037;
+constexpr const char* kNoFftSize = "The number of FFT points must be a power of 4 from 4 to 4096.";
 using Kind = FrameStep::Kind;
 
 SequenceStatisticsSettings storedStatistics() {
@@ -303,9 +305,14 @@ void CDynaCapDoc::OnFftPerPixel() {
     dlg.m_prompt = "number of FFT points (must be a power of 4)";
     dlg.m_value = "64";
     if (dlg.DoModal() != IDOK) return;
+    const int points = ImageProcessing::leadingInt(dlg.m_value);
+    if (CFft::SizeToLog4(points) <= 0) {
+        LogPrintf("fft per pixel: %i points refused\n", points);
+        ui().MessageBox(kNoFftSize, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     CWaitCursor wait;
-    m_movie->fftPerPixel(theTempFolder.c_str(), ImageProcessing::leadingInt(dlg.m_value),
-                         m_movie->currentFrame());
+    m_movie->fftPerPixel(theTempFolder.c_str(), points, m_movie->currentFrame());
     AfterNewFrames();
 }
 

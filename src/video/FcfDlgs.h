@@ -37,7 +37,7 @@ public:
         "Low frequency cutoff.  To remove slow movements.  In number of FFT bins. i.e. fps/(2n) ";
     static constexpr const char* kHighLabel =
         "Hgh frequency cutoff.  To remove unwanted fast movements.  In number of FFT bins.";
-    static constexpr int32_t kMinPoints = 4, kMaxPoints = 256;
+    static constexpr int32_t kMinPoints = 4, kMaxPoints = 256; // and a power of 4
     static constexpr int32_t kMinBin = 1, kMaxBin = 256;
     static constexpr double kMinThreshold = 0.0, kMaxThreshold = 10.0;
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -46,6 +47,16 @@ FcfSettings storedFcfSettings() {
     FcfSettings s;
     loadSettings(fcfSettingsTable(), s);
     return s;
+}
+
+// A threshold or gain that is no number would make every comparison with it false (an FCF
+// that ignores the threshold) and be written on into the shared settings.
+void takeFinite(double value, double* into, const char* what) {
+    if (std::isfinite(value)) {
+        *into = value;
+        return;
+    }
+    LogPrintf("fcf: %s %f is no number; %f kept\n", what, value, *into);
 }
 
 int32_t planeOfCommand(unsigned id) {
@@ -94,8 +105,8 @@ fcfdoc::~fcfdoc() = default;
 
 bool fcfdoc::OnNewDocument() {
     const FcfSettings s = storedFcfSettings();
-    m_threshold = s.threshold;
-    m_gain = s.gain;
+    takeFinite(s.threshold, &m_threshold, "settings threshold");
+    takeFinite(s.gain, &m_gain, "settings gain");
     return ZBasicDoc::OnNewDocument();
 }
 
@@ -142,7 +153,10 @@ void fcfdoc::Serialize(CArchive& ar) {
         LogPrintf("fcf block version %i: threshold, gain and size kept\n", version);
         return;
     }
-    ar >> m_threshold >> m_gain >> m_width >> m_height;
+    double threshold = 0.0, gain = 0.0;
+    ar >> threshold >> gain >> m_width >> m_height;
+    takeFinite(threshold, &m_threshold, "file threshold");
+    takeFinite(gain, &m_gain, "file gain");
     m_useConc = version < 1001 ? 1 : 0;
 }
 

@@ -221,3 +221,7 @@ FcfBlockPlan planFlowBlocks(int32_t selFirst, int32_t selLast, int32_t frameCoun
     plan.blockCount = frames / plan.n;
     return plan;
 }
+
+int32_t flowBlockEnd(const FcfBlockPlan& plan, int32_t current) {
+    return int32_t(std::min(int64_t(current) + plan.n, int64_t(plan.last)));
+}

@@ -109,3 +109,6 @@ struct FcfBlockPlan {
 // The plan over the selected range [selFirst, selLast) of frameCount frames (-1: from
 // the start, to the end) for a block length from parseFlowBlockSize.
 FcfBlockPlan planFlowBlocks(int32_t selFirst, int32_t selLast, int32_t frameCount, int32_t n);
+// The end (exclusive) of the block starting at current: n frames on, never past the range,
+// whatever n is.
+int32_t flowBlockEnd(const FcfBlockPlan& plan, int32_t current);

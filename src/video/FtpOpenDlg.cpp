@@ -1,5 +1,7 @@
 #include "video/FtpOpenDlg.h"
 
+#include <strings.h>
+
 #include "platform/base/Log.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
@@ -17,9 +19,24 @@ void CFtpOpenDlg::LoadSettings() {
     m_path = s.path;
     m_port = s.port;
     m_username = s.username;
-    // A password an older settings file holds in clear is still taken (and never written back).
-    m_password =
-        passwordStore().lookup(m_server, m_username).value_or(theProfile.GetString("ftp", "password", ""));
+    const std::optional<std::string> stored = passwordStore().lookup(m_server, m_username);
+    m_password = stored.value_or("");
+    // A password an older settings file holds in clear is still taken, but moves into the
+    // store: a secret must not stay readable in the settings file.
+    const CProfileSnapshot settings = theProfile.Snapshot();
+    for (const std::string& key : settings.Keys("ftp")) {
+        if (::strcasecmp(key.c_str(), "password") != 0) continue;
+        const std::string clear = settings.GetString("ftp", "password", "");
+        if (!stored) {
+            m_password = clear;
+            if (!clear.empty()) passwordStore().store(m_server, m_username, clear);
+        }
+        if (theProfile.WriteString("ftp", "password", nullptr))
+            LogPrintf("ftp: the password the settings file held in clear was moved out of it\n");
+        else
+            LogPrintf("ftp: the password the settings file holds in clear could not be removed from it\n");
+        break;
+    }
 }
 
 FtpParams CFtpOpenDlg::params() const {
@@ -110,8 +127,10 @@ bool CFtpOpenDlg::Open() {
         report("The file name " + m_path + " could leave the download folder; it is not fetched.");
         return false;
     }
+    // Both files arrive under ".part" names first: a header must never stand beside a raw
+    // file of another recording, nor without one, because a transfer failed or was stopped.
     ui().BeginWaitCursor();
-    std::optional<std::string> problem = m_connection->download(m_path, *local, true);
+    std::optional<std::string> problem = m_connection->downloadPart(m_path, *local, true);
     ui().EndWaitCursor();
     if (problem) {
         LogPrintf("ftp: %s\n", problem->c_str());
@@ -127,21 +146,31 @@ bool CFtpOpenDlg::Open() {
         const std::string remote2 = stem + "." + m_secondExt;
         const std::optional<std::string> local2 = localPathFor(m_localFolder, remote2);
         if (!local2) {
+            dropDownload(*local);
             report("error getting second file");
             return false;
         }
         // Hundreds of megabytes: progress with Stop.
         std::unique_ptr<Progress> progress = ui().OpenProgress("Downloading " + remote2);
         progress->SetRange(0, 1000);
-        problem = m_connection->download(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
+        problem = m_connection->downloadPart(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
             if (total > 0) progress->SetPos(int(done * 1000 / total));
             return !progress->Stopped();
         });
         progress.reset();
+        // The raw file takes its name before the header that leads to it.
+        if (!problem) problem = commitDownload(*local2);
         if (problem) {
+            dropDownload(*local);
+            LogPrintf("ftp: %s\n", problem->c_str());
             report("error getting second file\n" + *problem);
             return false;
         }
+    }
+    if ((problem = commitDownload(*local))) {
+        LogPrintf("ftp: %s\n", problem->c_str());
+        report("error getting file\n" + *problem);
+        return false;
     }
     FtpSettings s = loadFtpSettings();
     s.path = m_path;

@@ -728,9 +728,14 @@ TEST_F(MovieProcessTest, FftPerPixelNeedsTheFrames) {
     movie.fftPerPixel(nullptr, 2, -1); // no frame before 0
     EXPECT_EQ(movie.path(), path);
     EXPECT_EQ(movie.frameCount(), 7);
-    // A size the transform refuses writes the input frames unchanged.
-    movie.fftPerPixel(nullptr, 2, 1);
-    EXPECT_EQ(firstPixels(movie), (std::vector<int>{20, 30, 40}));
+    // A size the transform refuses writes nothing: its input would pass for spectra.
+    for (const int n : {2, 3, 8, 10, 32}) {
+        movie.fftPerPixel(nullptr, n, 0);
+        EXPECT_EQ(movie.path(), path) << n;
+        EXPECT_EQ(movie.frameCount(), 7) << n;
+    }
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"m.mve"}));
+    EXPECT_TRUE(log.contains("fftPerPixel: 10 points is no transform size"));
 }
 
 TEST_F(MovieProcessTest, ConvertToGreyWritesAGreyMovie) {

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Movie.h"
+#include "platform/base/Cores.h"
 #include "support/ImageTestSupport.h"
 #include "support/ScriptedUi.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -471,6 +475,66 @@ TEST(Movie, RawImportRefusesSizesTheFileCannotHold) {
     }
     EXPECT_FALSE(movie.importRaw(dir.file("none.raw").c_str(), 2, 2, 0));
 }
+
+// While it lives, the next file this process opens is the last it may have open.
+class OneMoreFileHandle {
+public:
+    OneMoreFileHandle() {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowest);
+        const rlimit one{rlim_t(lowest + 1), m_old.rlim_max};
+        m_set = lowest >= 0 && ::setrlimit(RLIMIT_NOFILE, &one) == 0;
+    }
+    ~OneMoreFileHandle() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
+    OneMoreFileHandle(const OneMoreFileHandle&) = delete;
+    OneMoreFileHandle& operator=(const OneMoreFileHandle&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+TEST(Movie, RawImportWhoseBandsCannotBeReadLeavesNoMovie) {
+    // Above 64 MB the bands beside the first read through handles of their own; when
+    // those cannot be opened the frames are half read and must not become a movie.
+    if (std::min(UsableCores(), 4) < 2) GTEST_SKIP() << "one core: the file is read as one band";
+    TempDir dir;
+    constexpr int w = 1024, h = 64, frames = 520; // 68 MB of samples, a hole on the disc
+    const std::string path = dir.file("bands.raw");
+    ASSERT_TRUE(makeSparseFile(path, {}, 2LL * w * h * frames));
+    CZZMovie movie;
+    {
+        // (The log cannot open its file meanwhile either.)
+        OneMoreFileHandle limit;
+        ASSERT_TRUE(limit.set());
+        EXPECT_FALSE(movie.importRaw(path.c_str(), w, h, 0));
+    }
+    EXPECT_EQ(movie.mode(), MOVIE_CLOSED);
+    EXPECT_EQ(movie.slotCount(), 0);
+    EXPECT_EQ(movie.frameCount(), 0);
+    EXPECT_FALSE(movie.modified());
+    // The same file reads whole once the handles are there.
+    ASSERT_TRUE(movie.importRaw(path.c_str(), w, h, 0));
+    EXPECT_EQ(movie.frameCount(), frames);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Movie, RawImportOfFramesWithoutRoomForTheirRecordsFails) {
+    // Tiny frames: twenty million of them need 80 MB of pixels but 320 MB of records, more
+    // than the process may have. The frames' memory alone must not make a movie.
+    TempDir dir;
+    constexpr long long frames = 20000000;
+    const std::string path = dir.file("tiny.raw");
+    ASSERT_TRUE(makeSparseFile(path, {}, 2LL * 4 * frames));
+    EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+        CZZMovie movie;
+        return !movie.importRaw(path.c_str(), 4, 1, 0) && movie.mode() == MOVIE_CLOSED &&
+               movie.slotCount() == 0 && movie.frameCount() == 0;
+    }));
+}
+#endif
 
 TEST(Movie, RecordTableKeepsLeadingEntriesAndFillsNewOnesWithMinusOne) {
     LogCapture log;

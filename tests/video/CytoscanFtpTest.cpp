@@ -9,6 +9,7 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "platform/ftp/PasswordStore.h"
 #include "support/FtpTestServer.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
@@ -96,19 +97,46 @@ TEST_F(CytoscanFtpTest, FailuresAreShownAndLeaveNoFiles) {
     EXPECT_FALSE(d.Connect());
     EXPECT_EQ(script.lastMessage(), "The FTP server refused the user name or password.");
     EXPECT_FALSE(d.Connected());
-    // A header without its raw file: the dialog stays, the header is on disk, no half raw file.
+    // A header without its raw file: the dialog stays, and neither file, whole or in part,
+    // is on disk.
     connectTo(d);
     ASSERT_TRUE(d.Connect());
     d.Preview("/cyto/lone.hdr");
     EXPECT_FALSE(d.Open());
     EXPECT_TRUE(script.shown("error getting second file"));
-    EXPECT_TRUE(dir.exists("work/lone.hdr"));
-    EXPECT_FALSE(dir.exists("work/lone.raw"));
-    EXPECT_FALSE(dir.exists("work/lone.raw.part"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
     // Nothing previewed: Open does nothing.
     d.ClearSelection();
     EXPECT_FALSE(d.Open());
     EXPECT_FALSE(log.contains("nope"));
+}
+
+TEST_F(CytoscanFtpTest, ARecordingFetchedAgainReplacesItsPairOnlyWhenBothFilesArrived) {
+    // An earlier download of the recording lies in the working folder.
+    dir.write("work/rec.hdr", "old header");
+    dir.write("work/rec.raw", "old raw");
+    CFtpOpenDlg d;
+    d.m_localFolder = dir.file("work");
+    d.m_secondExt = "raw";
+    connectTo(d);
+    ASSERT_TRUE(d.Connect());
+    // The raw download is stopped: the old pair stays as it was, with no part beside it.
+    script.stopAfterChecks = 0;
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_FALSE(d.Open());
+    EXPECT_TRUE(script.shown("error getting second file"));
+    EXPECT_EQ(dir.read("work/rec.hdr"), std::optional<std::string>("old header"));
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>("old raw"));
+    EXPECT_FALSE(dir.exists("work/rec.hdr.part"));
+    EXPECT_FALSE(dir.exists("work/rec.raw.part"));
+    // Both arrive: both replaced.
+    script.stopAfterChecks.reset();
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_TRUE(d.Open());
+    EXPECT_NE(dir.read("work/rec.hdr")->find("<WIDTH>4</WIDTH>"), std::string::npos);
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>(std::string(4 * 2 * 2 * 5, '\x04')));
+    EXPECT_FALSE(dir.exists("work/rec.hdr.part"));
+    EXPECT_FALSE(dir.exists("work/rec.raw.part"));
 }
 
 TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFile) {
@@ -125,15 +153,27 @@ TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFil
     EXPECT_EQ(theProfile.GetString("ftp", "server", ""), "127.0.0.1");
     EXPECT_EQ(theProfile.GetString("ftp", "username", ""), "cyto");
     EXPECT_EQ(theProfile.GetString("ftp", "password", "none"), "none");
-    // A password an older settings file holds in clear is taken where the store has none.
-    theProfile.WriteString("ftp", "password", "old");
-    CFtpOpenDlg older;
-    older.m_username = "x";
-    older.LoadSettings();
-    EXPECT_EQ(older.m_password, "pw"); // the store's for this server and user
-    theProfile.WriteString("ftp", "username", "someone");
-    older.LoadSettings();
-    EXPECT_EQ(older.m_password, "old");
+    // A password an older settings file holds in clear is taken where the store has none,
+    // and leaves the settings file either way.
+    struct Case {
+        const char* user;
+        const char* password; // what the dialog takes
+    };
+    for (const Case c : {Case{"cyto", "pw"}, Case{"someone", "0ld-secret"}}) {
+        SCOPED_TRACE(c.user);
+        theProfile.WriteString("ftp", "username", c.user);
+        theProfile.WriteString("FTP", "Password", "0ld-secret");
+        CFtpOpenDlg older;
+        older.LoadSettings();
+        EXPECT_EQ(older.m_password, c.password);
+        EXPECT_EQ(theProfile.GetString("ftp", "password", "none"), "none");
+        EXPECT_EQ(passwordStore().lookup("127.0.0.1", c.user), std::optional<std::string>(c.password));
+        // The next dialog finds it in the store.
+        CFtpOpenDlg later;
+        later.LoadSettings();
+        EXPECT_EQ(later.m_password, c.password);
+    }
+    EXPECT_FALSE(log.contains("0ld-secret"));
     theProfile.WriteString("ftp", "username", "cyto");
     // The next dialog of this session knows the password.
     CFtpOpenDlg next;

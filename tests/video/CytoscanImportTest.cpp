@@ -10,6 +10,7 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
 #include "video/CytoscanHeader.h"
@@ -76,6 +77,31 @@ TEST(CytoscanHeaderTest, HeadersGiveTheirValuesOrAreRefused) {
         EXPECT_EQ(h.frames, c.frames);
         EXPECT_EQ(h.magnification.has_value(), c.magnification != 0);
         if (h.magnification) EXPECT_DOUBLE_EQ(*h.magnification, c.magnification);
+    }
+}
+
+TEST(CytoscanHeaderTest, ACountTakenFromTheRawFileIsHeldToTheLimit) {
+    struct Case {
+        int width, height, frames;
+        uint64_t rawBytes;
+        bool refused;
+    };
+    const uint64_t tenMillion = 10000000;
+    const Case cases[] = {
+        {4, 1, 0, 8 * tenMillion, false},                 // exactly the limit
+        {4, 1, 0, 8 * tenMillion + 8, true},              // one frame more
+        {4, 1, 0, 8 * (uint64_t(INT32_MAX) + 5), true},   // beyond int
+        {4, 1, 12, 8 * (uint64_t(INT32_MAX) + 5), false}, // the header's count is what is read
+        {640, 480, -1, 640ull * 480 * 2 * 30, false},     // a count below 1 is none
+        {16384, 16384, 0, uint64_t(1) << 62, true},
+    };
+    for (const Case& c : cases) {
+        CytoscanHeader h;
+        h.width = c.width;
+        h.height = c.height;
+        h.frames = c.frames;
+        EXPECT_EQ(checkRawFrameCount(h, c.rawBytes).has_value(), c.refused)
+            << c.width << "x" << c.height << " frames " << c.frames << " bytes " << c.rawBytes;
     }
 }
 
@@ -187,12 +213,49 @@ TEST_F(CytoscanImportTest, HostileOrMissingFilesLeaveTheDocumentWithoutFrames) {
         header("<WIDTH>16000</WIDTH><HEIGHT>16000</HEIGHT><NUMBER_OF_FRAMES>9000000</NUMBER_OF_FRAMES>"))));
     EXPECT_FALSE(doc.HasFrames());
 
-    // No raw file: titled by the stem, notes and calibration kept, no frames.
+    // No raw file: titled by the stem, notes and calibration kept, no frames, and said so.
+    script.messages.clear();
     EXPECT_TRUE(doc.ReadRawHeader(dir.write("lone.hdr", header("<MAGNIFICATION>3</MAGNIFICATION>"))));
     EXPECT_EQ(doc.GetPathName(), dir.file("lone"));
     EXPECT_DOUBLE_EQ(doc.magx, 3.0);
     EXPECT_FALSE(doc.HasFrames());
     EXPECT_EQ(doc.GetImage(), nullptr);
+    EXPECT_TRUE(script.shown("Could not read the Cytoscan raw file " + dir.file("lone") + ".raw"));
+    EXPECT_TRUE(log.contains("lone.raw not imported"));
+}
+
+TEST_F(CytoscanImportTest, ARawFileShorterThanItsHeaderSaysIsReportedAndShowsNothing) {
+    CDynaCapDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    // A whole recording first, then one whose raw file holds 3 of the 5 frames it should.
+    dir.write("whole.raw", raw(4, 2, 3));
+    ASSERT_TRUE(doc.ReadRawHeader(dir.write("whole.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>"))));
+    ASSERT_EQ(doc.Movie()->frameCount(), 3);
+    EXPECT_TRUE(script.messages.empty());
+    dir.write("short.raw", raw(4, 2, 3));
+    EXPECT_TRUE(doc.ReadRawHeader(dir.write(
+        "short.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT><NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>"))));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text,
+              "Could not read the Cytoscan raw file " + dir.file("short") +
+                  ".raw: it is missing, unreadable or shorter than its header says.");
+    EXPECT_FALSE(doc.HasFrames());
+    EXPECT_EQ(doc.GetImage(), nullptr);
+    EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);
+    EXPECT_EQ(doc.Movie()->slotCount(), 0);
+}
+
+TEST_F(CytoscanImportTest, TinyFramesWithoutACountInAHugeRawFileAreRefused) {
+    // 4 x 1 pixels and no NUMBER_OF_FRAMES beside 16 GB of hole: the size alone would ask
+    // for two thousand million frames.
+    ASSERT_TRUE(makeSparseFile(dir.file("tiny.raw"), {}, 8LL * INT32_MAX));
+    const std::string hdr = dir.write("tiny.hdr", header("<WIDTH>4</WIDTH><HEIGHT>1</HEIGHT>"));
+    EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
+        CDynaCapDoc doc;
+        return doc.OnNewDocument() && doc.ReadRawHeader(hdr) && !doc.HasFrames() &&
+               script.shown("frames of 4 x 1 pixels: more than any recording holds") &&
+               log.contains("tiny.raw refused") && doc.GetPathName().empty();
+    }));
 }
 
 TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {

@@ -181,6 +181,22 @@ TEST_F(DynaCapProcessingTest, TheFftAsksForItsPoints) {
     EXPECT_EQ(doc.Movie()->frameCount(), 31);
 }
 
+TEST_F(DynaCapProcessingTest, TheFftRefusesPointsItCannotTransform) {
+    withFileMovie(dir.file("t"), 40);
+    for (const char* points : {"10", "8", "0", "abc", "16384"}) {
+        SCOPED_TRACE(points);
+        script.messages.clear();
+        script.answerDialog<CInputDlg>([points](CInputDlg& d) { d.m_value = points; });
+        ASSERT_TRUE(routes(ID_FFT_PER_PIXEL));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, "The number of FFT points must be a power of 4 from 4 to 4096.");
+        EXPECT_EQ(doc.m_moviePath, dir.file("t/clip.mve"));
+        EXPECT_EQ(doc.Movie()->frameCount(), 40);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_FALSE(dir.exists("t/clipA.mve"));
+}
+
 // What the selection covers is what a save writes.
 TEST_F(DynaCapProcessingTest, SavingWritesTheSelectedImages) {
     withMemoryMovie(6);

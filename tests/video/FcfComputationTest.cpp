@@ -167,6 +167,44 @@ TEST_F(FcfComputationTest, ABlockLengthThatCouldNeverAdvanceIsRefused) {
     EXPECT_FALSE(doc.StepFcfComputation());
 }
 
+TEST_F(FcfComputationTest, ABlockLongerThanTheSelectionIsOneBlockOfIt) {
+    // The largest block length accepted, over a selection that does not start at 0: the
+    // block ends with the selection instead of wrapping round to frames outside it.
+    struct Case {
+        const char* n;
+        int32_t first, last;
+    };
+    for (const Case c : {Case{"2147483647", 5, 20}, Case{"2147483646", 1, 7}, Case{"25", 3, 20}}) {
+        SCOPED_TRACE(c.n);
+        CDynaCapDoc& doc = video(20);
+        doc.m_firstSelected = c.first;
+        doc.m_lastSelected = c.last;
+        script.progresses.clear();
+        answerFrames(c.n);
+        ASSERT_TRUE(doc.StartFcfComputation());
+        EXPECT_EQ(runToEnd(doc), 1);
+        EXPECT_FALSE(doc.FcfComputationRunning());
+        const std::string range =
+            "processing images " + std::to_string(c.first) + " to " + std::to_string(c.last);
+        ASSERT_EQ(script.progresses.size(), 1u);
+        EXPECT_EQ(script.progresses[0]->texts, (std::vector<std::string>{range, range}));
+        ASSERT_NE(fcf(), nullptr);
+        FcfPlanes expected;
+        ASSERT_TRUE(expected.allocate(16, 8));
+        doc.Movie()->differenceMaps(expected.flux.data(), expected.conc.data(), expected.mask.data(), c.first,
+                                    c.last);
+        EXPECT_EQ(fcf()->Planes().flux, expected.flux);
+        ASSERT_NE(theFcfResults, nullptr);
+        EXPECT_EQ(theFcfResults->RowCount(), 1);
+        theFcfResults->SetModifiedFlag(false);
+        theFcfResults->OnCloseDocument();
+        // No whole block: the FCF movie has no frame, and a playback interval it can keep.
+        ASSERT_NE(fcfMovie(), nullptr);
+        EXPECT_EQ(fcfMovie()->Movie()->frameCount(), 0);
+        EXPECT_GT(fcfMovie()->m_frameInterval, 0);
+    }
+}
+
 TEST_F(FcfComputationTest, StopEndsTheRunKeepingTheBlocksDone) {
     CDynaCapDoc& doc = video(100);
     // Stop is pressed after the start and two blocks have asked (one and three times).

@@ -111,6 +111,50 @@ TEST_F(FcfDocTest, ReadsTheBlockOfEveryVersionAndKeepsItsFieldsForOthers) {
     }
 }
 
+TEST_F(FcfDocTest, AThresholdOrGainThatIsNoNumberKeepsThePreviousValue) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        double threshold, gain;
+        double keptThreshold, keptGain;
+    };
+    const Case cases[] = {
+        {nan, 2.5, 7.0, 2.5}, {1.5, nan, 1.5, 9.0}, {inf, -inf, 7.0, 9.0}, {-1.5, 0.0, -1.5, 0.0}};
+    const std::vector<uint8_t> head = storeBytes([](CArchive& ar) {
+        ZBasicDoc plain;
+        plain.Serialize(ar);
+    });
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = head;
+        const std::vector<uint8_t> tail = block(1001, c.threshold, c.gain, 30, 20);
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        fcfdoc doc;
+        doc.m_threshold = 7.0;
+        doc.m_gain = 9.0;
+        loadDoc(doc, bytes);
+        EXPECT_EQ(doc.m_threshold, c.keptThreshold) << c.threshold;
+        EXPECT_EQ(doc.m_gain, c.keptGain) << c.gain;
+        EXPECT_EQ(doc.m_width, 30);
+    }
+    EXPECT_TRUE(log.contains("fcf: file threshold nan is no number; 7.000000 kept"));
+    // A step from there writes a number into the shared setting.
+    fcfdoc stepped;
+    ASSERT_TRUE(stepped.OnNewDocument());
+    std::vector<uint8_t> bytes = head;
+    const std::vector<uint8_t> tail = block(1001, nan, 2.0, 8, 4);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    loadDoc(stepped, bytes);
+    ASSERT_TRUE(stepped.OnCmdMsg(ID_THRESHOLD_UP, nullptr));
+    EXPECT_TRUE(std::isfinite(theProfile.GetDouble("fcf", "threshold", nan)));
+    EXPECT_EQ(theProfile.GetString("fcf", "threshold", "").find("nan"), std::string::npos);
+    // A settings file that holds no number gives a new document the defaults.
+    theProfile.WriteString("fcf", "threshold", "nan");
+    theProfile.WriteString("fcf", "gain", "inf");
+    fcfdoc fresh;
+    ASSERT_TRUE(fresh.OnNewDocument());
+    EXPECT_EQ(fresh.m_threshold, 5.0);
+    EXPECT_EQ(fresh.m_gain, 64.0);
+}
+
 TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
     fcfdoc doc;
     fill(doc, 16, 8);
@@ -301,6 +345,30 @@ TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
     CFcfParametersDlg bad;
     bad.m_threshold = std::nan("");
     EXPECT_TRUE(bad.validate().has_value());
+}
+
+TEST(FcfSpectrumDlgTest, ThePointsArePowersOfFourTheTransformTakes) {
+    struct Case {
+        int32_t points;
+        const char* refusal; // none: accepted
+    };
+    const Case cases[] = {
+        {4, nullptr},
+        {16, nullptr},
+        {64, nullptr},
+        {256, nullptr},
+        {8, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {10, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {32, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {255, "Please enter a power of 4: 4, 16, 64 or 256."},
+        {3, "Please enter an integer between 4 and 256."},
+        {1024, "Please enter an integer between 4 and 256."},
+    };
+    for (const Case& c : cases) {
+        CFcfSpectrumDlg d;
+        d.m_points = c.points;
+        EXPECT_EQ(d.validate(), c.refusal ? std::optional<std::string>(c.refusal) : std::nullopt) << c.points;
+    }
 }
 
 TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {

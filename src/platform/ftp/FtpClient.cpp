@@ -179,11 +179,35 @@ std::optional<std::string> FtpConnection::head(const std::string& path, size_t m
 
 std::optional<std::string> FtpConnection::download(const std::string& remote, const std::string& local,
                                                    bool ascii, const FtpProgress& progress) {
+    if (std::optional<std::string> problem = downloadPart(remote, local, ascii, progress)) return problem;
+    return commitDownload(local);
+}
+
+std::string downloadPartPath(const std::string& local) {
+    return local + ".part";
+}
+
+std::optional<std::string> commitDownload(const std::string& local) {
+    std::error_code ec;
+    fs::rename(downloadPartPath(local), local, ec);
+    if (ec) {
+        dropDownload(local);
+        LogPrintf("ftp: cannot rename the download to %s\n", local.c_str());
+        return "Cannot write the file " + local + ".";
+    }
+    return std::nullopt;
+}
+
+void dropDownload(const std::string& local) {
+    std::error_code ec;
+    fs::remove(downloadPartPath(local), ec);
+}
+
+std::optional<std::string> FtpConnection::downloadPart(const std::string& remote, const std::string& local,
+                                                       bool ascii, const FtpProgress& progress) {
     CURL* curl = m_handle->curl;
     if (curl == nullptr) return "The FTP connection could not be made.";
-    const fs::path target(local);
-    fs::path part = target;
-    part += ".part";
+    const fs::path part(downloadPartPath(local));
     FILE* f = std::fopen(part.c_str(), "wb");
     if (f == nullptr) {
         LogPrintf("ftp: cannot write %s\n", part.c_str());
@@ -201,16 +225,9 @@ std::optional<std::string> FtpConnection::download(const std::string& remote, co
     }
     const CURLcode rc = curl_easy_perform(curl);
     const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
     if (rc != CURLE_OK || !closed) {
-        fs::remove(part, ec);
+        dropDownload(local);
         return rc != CURLE_OK ? failure(rc, m_handle->error, remote) : "Cannot write the file " + local + ".";
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        LogPrintf("ftp: cannot rename the download to %s\n", local.c_str());
-        return "Cannot write the file " + local + ".";
     }
     return std::nullopt;
 }

@@ -41,6 +41,11 @@ public:
     // and renamed only when complete, so a failed or stopped download leaves no half file.
     std::optional<std::string> download(const std::string& remote, const std::string& local, bool ascii,
                                         const FtpProgress& progress = {});
+    // As download, but the whole file stays under downloadPartPath(local) until the caller
+    // renames it (commitDownload) or drops it (dropDownload): files that belong together
+    // take their real names only when all of them arrived. A failure leaves no part.
+    std::optional<std::string> downloadPart(const std::string& remote, const std::string& local, bool ascii,
+                                            const FtpProgress& progress = {});
 
     const FtpParams& params() const { return m_params; }
 
@@ -50,6 +55,14 @@ private:
     FtpParams m_params;
     std::unique_ptr<Handle> m_handle;
 };
+
+// Where a download to local lies until it is whole: local + ".part".
+std::string downloadPartPath(const std::string& local);
+// The whole download of downloadPart takes the name local (replacing a file there); an
+// error text, and the part removed, when it cannot.
+std::optional<std::string> commitDownload(const std::string& local);
+// The part of a download to local removed (nothing when there is none).
+void dropDownload(const std::string& local);
 
 // The local path for a remote file's name inside folder; none when the name is unsafe.
 std::optional<std::string> localPathFor(const std::string& folder, const std::string& remotePath);

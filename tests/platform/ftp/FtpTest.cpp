@@ -123,6 +123,29 @@ TEST_F(FtpServerTest, ListsReadsAndDownloads) {
     EXPECT_FALSE(log.contains("s3cret!"));
 }
 
+TEST_F(FtpServerTest, APartStaysUntilItIsRenamedOrDropped) {
+    FtpConnection ftp(params());
+    local.write("rec.raw", "old");
+    ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", local.file("rec.raw"), false), std::nullopt);
+    EXPECT_EQ(downloadPartPath(local.file("rec.raw")), local.file("rec.raw.part"));
+    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>("old"));
+    EXPECT_EQ(local.read("rec.raw.part"), std::optional<std::string>(std::string(100000, 'r')));
+    ASSERT_EQ(commitDownload(local.file("rec.raw")), std::nullopt);
+    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
+    EXPECT_FALSE(local.exists("rec.raw.part"));
+
+    ASSERT_EQ(ftp.downloadPart("/cyto/rec.hdr", local.file("rec.hdr"), true), std::nullopt);
+    dropDownload(local.file("rec.hdr"));
+    EXPECT_FALSE(local.exists("rec.hdr.part"));
+    EXPECT_FALSE(local.exists("rec.hdr"));
+    // Nothing to rename: said, and nothing made.
+    ASSERT_TRUE(commitDownload(local.file("rec.hdr")).has_value());
+    EXPECT_FALSE(local.exists("rec.hdr"));
+    // A part that fails leaves nothing either.
+    ASSERT_TRUE(ftp.downloadPart("/cyto/none.raw", local.file("none.raw"), false).has_value());
+    EXPECT_FALSE(local.exists("none.raw.part"));
+}
+
 TEST_F(FtpServerTest, FailuresLeaveNoFileAndSayWhy) {
     FtpConnection ftp(params());
     // A missing file: no file, no half file.

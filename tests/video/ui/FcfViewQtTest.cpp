@@ -221,6 +221,12 @@ TEST_F(FcfDlgsQt, SpectrumBringsTheHighCutoffDownToThePointsAndRefusesRanges) {
         points->setText(QStringLiteral("8"));
         emit points->editingFinished();
         EXPECT_EQ(high->text().toStdString(), "8");
+        // 8 is no power of 4: the transform could not take it.
+        d.accept();
+        EXPECT_EQ(user.lastMessage(), "Please enter a power of 4: 4, 16, 64 or 256.");
+        points->setText(QStringLiteral("16"));
+        emit points->editingFinished();
+        EXPECT_EQ(high->text().toStdString(), "8");
         fcfType(d, "threshold", "11");
         d.accept();
         EXPECT_EQ(user.lastMessage(), "Please enter a number between 0 and 10.");
@@ -232,7 +238,7 @@ TEST_F(FcfDlgsQt, SpectrumBringsTheHighCutoffDownToThePointsAndRefusesRanges) {
         d.accept();
     });
     EXPECT_EQ(code, IDOK);
-    EXPECT_EQ(data.m_points, 8);
+    EXPECT_EQ(data.m_points, 16);
     EXPECT_EQ(data.m_highCutoff, 8);
     EXPECT_EQ(data.m_threshold, 0.5);
     EXPECT_EQ(data.m_lowCutoff, 2);
