@@ -181,7 +181,7 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
     EXPECT_EQ(theDopplerSettings.nOverThresh, 6);
 }
 
-TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio) {
+TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatioOrNoisePercentage) {
     DopplerSettings s;
     s.cbvMethod = 3;
     s.FFTwindow = 1;
@@ -208,6 +208,11 @@ TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio
         EXPECT_TRUE(d.isVisible()) << "a ratio above 1 is refused";
         EXPECT_TRUE(script.shown("between 0 and 1"));
         edit("FSthreshold")->setText("0.75");
+        edit("threshOfAv2")->setText("5000");
+        d.accept();
+        EXPECT_TRUE(d.isVisible()) << "a noise percentage above 1000 is refused";
+        EXPECT_TRUE(script.shown("between 0 and 1000"));
+        edit("threshOfAv2")->setText("300");
         d.accept();
     });
     EXPECT_EQ(code, IDOK);
@@ -218,6 +223,7 @@ TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio
     EXPECT_TRUE(data.m_settings.autonoise);
     EXPECT_EQ(data.m_settings.keepDop, 0);
     EXPECT_DOUBLE_EQ(data.m_settings.FSthreshold, 0.75);
+    EXPECT_EQ(data.m_settings.threshOfAv2, 300);
 }
 
 // Every review command sits where its menu text says, in the review window's menu bar.
