@@ -11,6 +11,8 @@ std::optional<std::string> CCbvParametersDlg::validate() const {
         return "Please enter a threshold as ratio of FS between 0 and 1.";
     if (s.cbvMethod < 0 || s.cbvMethod > 4) return "Please choose a method.";
     if (s.FFTwindow < 0 || s.FFTwindow > 4) return "Please choose a window.";
+    if (s.threshOfAv2 < 0 || s.threshOfAv2 > kMaxThreshOfAv2)
+        return "Please enter a noise threshold between 0 and 1000 % of the noise SD.";
     return std::nullopt;
 }
 

@@ -18,7 +18,11 @@ public:
     CCbvParametersDlg(const DopplerSettings& settings, int threshold)
         : m_settings(settings), m_threshold(threshold) {}
 
-    // FSthreshold within 0.0 to 1.0; the method and window within their radios.
+    // Ten standard deviations over the noise mean are already far above any signal.
+    static constexpr int kMaxThreshOfAv2 = 1000;
+
+    // FSthreshold within 0.0 to 1.0; the method and window within their radios;
+    // threshOfAv2 within 0 to kMaxThreshOfAv2 percent.
     std::optional<std::string> validate() const override;
 
     DopplerSettings m_settings; // cbvMethod and FFTwindow are the radios' indexes

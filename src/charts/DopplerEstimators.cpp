@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartArithmetic.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SpectrumCleanup.h"
 
@@ -33,7 +34,8 @@ bool DopplerEstimator::ComputeSpectrum(double* block) {
 
 double DopplerEstimator::EstimateVelocity(double* p, int n) {
     const DopplerSettings& s = theDopplerSettings;
-    if (s.autonoise) threshold = int(std::trunc(NoiseThreshold(p, n)));
+    // A level past the int range (a huge percentage, a wild spectrum) is held at its edge.
+    if (s.autonoise) threshold = chartmath::clampedTrunc(NoiseThreshold(p, n));
     switch (s.cbvMethod) {
     case 0:
     case 1:
@@ -149,6 +151,9 @@ double DopplerEstimator::NoiseThreshold(const double* p, int n) {
     // A smoothing divisor below 1 would divide by zero or push the level away: 1 takes the
     // new level at once.
     const int rc = std::max(1, s.noisefloorRC);
-    noiseLevel += (s.threshOfAv2 * sd * 0.01 + mean - noiseLevel) / rc;
+    const double level = noiseLevel + (s.threshOfAv2 * sd * 0.01 + mean - noiseLevel) / rc;
+    // Bins holding no number, or so large that their spread overflows, tell nothing of the
+    // noise; taking them would leave every later level not a number.
+    if (std::isfinite(level)) noiseLevel = level;
     return noiseLevel;
 }

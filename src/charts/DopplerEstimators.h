@@ -21,14 +21,16 @@ public:
     // False without a usable FFT.
     bool ComputeSpectrum(double* block);
 
-    // By cbvMethod; with autonoise on, the threshold becomes the noise level first.
+    // By cbvMethod; with autonoise on, the threshold becomes the noise level first
+    // (truncated, and held within the int range).
     double EstimateVelocity(double* power, int n);
     // Methods 0 (maximum frequency) and 1 (peak below it).
     double VelocityByMaxFrequency(double* power, int n);
     double VelocityByPercentPower(double* power, int n);
     double VelocityByMeanFrequency(double* power, int n);
     double VelocityAutomatic(double* power, int n);
-    // Updates and returns noiseLevel from the top 16 bins (all bins of a shorter spectrum).
+    // Updates and returns noiseLevel from the top 16 bins (all bins of a shorter spectrum);
+    // bins that give no finite level leave it as it was.
     double NoiseThreshold(const double* power, int n);
 
     int threshold = 200; // spectrum power units

@@ -141,19 +141,55 @@ SettingsTable<PowerTraceSettings> powerTraceSettingsTable() {
     return kPowerTraceSettings;
 }
 
+int contourLevel(int first, int step, int k) {
+    const int64_t level = int64_t(first) + int64_t(k) * step;
+    return int(std::clamp<int64_t>(level, INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
+// Far enough out that no interval derived from it fits an int, near enough that taking
+// the minimum off it cannot overflow.
+constexpr int64_t kMaximumReach = int64_t(1) << 62;
+
+const char* const kLevelsRefused = "Please enter a minimum and interval that keep every level between "
+                                   "-2147483648 and 2147483647.";
+const char* const kMaximumRefused =
+    "Please enter a maximum that keeps every level between -2147483648 and 2147483647.";
+
+} // namespace
+
 int64_t CDopplerContoursDlg::Maximum() const {
     return int64_t(settings.min) + int64_t(settings.interval) * settings.tracenumber;
 }
 
 void CDopplerContoursDlg::SetMaximum(int64_t maximum) {
     if (settings.tracenumber == 0) return;
-    const int64_t interval = (maximum - settings.min) / settings.tracenumber;
+    // Beyond the reach every quotient is clamped anyway.
+    const int64_t reach = std::clamp(maximum, -kMaximumReach, kMaximumReach);
+    const int64_t interval = (reach - settings.min) / settings.tracenumber;
     settings.interval = int(std::clamp<int64_t>(interval, INT32_MIN, INT32_MAX));
+}
+
+std::optional<std::string> CDopplerContoursDlg::TakeMaximum(double maximum) {
+    if (!(std::fabs(maximum) < double(kMaximumReach))) return std::string(kMaximumRefused);
+    const ContoursSettings kept = settings;
+    SetMaximum(int64_t(maximum));
+    if (LevelsFit()) return std::nullopt;
+    settings = kept;
+    return std::string(kMaximumRefused);
+}
+
+bool CDopplerContoursDlg::LevelsFit() const {
+    if (settings.tracenumber <= 0) return true;
+    const int64_t last = int64_t(settings.min) + int64_t(settings.tracenumber - 1) * settings.interval;
+    return last >= INT32_MIN && last <= INT32_MAX;
 }
 
 std::optional<std::string> CDopplerContoursDlg::validate() const {
     if (settings.tracenumber < 0 || settings.tracenumber > 100)
         return std::string("Please enter a number of traces between 0 and 100.");
+    if (!LevelsFit()) return std::string(kLevelsRefused);
     return std::nullopt;
 }
 

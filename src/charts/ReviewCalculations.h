@@ -52,6 +52,10 @@ std::optional<int32_t> recalculateDopplerShift(DopplerEstimator& est, const Dopp
 void markSystolicDiastolic(const ZZTrace& v, int32_t first, int32_t n, int32_t halfWidth, ZZTrace& systolic,
                            ZZTrace& diastolic);
 
+// Level k of a run of contours from first by step, worked out wide and held within the int
+// range: counts and steps from the settings file must not wrap a level round.
+int contourLevel(int first, int step, int k);
+
 // Dialog 8052 "Output to...": a new trace or an existing one.
 class COutputToDlg : public DialogData {
 public:
@@ -82,9 +86,15 @@ public:
     // interval := (maximum - minimum) / number; with no traces there is no interval to
     // derive, and it stays as it was.
     void SetMaximum(int64_t maximum);
+    // A typed maximum: sets the interval as above and gives nullopt, or leaves the settings
+    // as they were and says why when it is no finite number or its levels leave the int range.
+    std::optional<std::string> TakeMaximum(double maximum);
+    // Whether every level, minimum up to minimum + (number - 1) x interval, is an int.
+    bool LevelsFit() const;
+    // The number of traces within 0 to 100, and levels that fit.
     std::optional<std::string> validate() const override;
     // Level k: minimum + k x interval.
-    int Level(int k) const { return settings.min + k * settings.interval; }
+    int Level(int k) const { return contourLevel(settings.min, settings.interval, k); }
 
     ContoursSettings settings;
 };

@@ -144,7 +144,7 @@ int Contours(ChartViewLogic& logic, ZcommonTAVDoc& doc, const ContourRun& run) {
     theDopplerSettings.cbvMethod = run.method;
     int made = 0;
     for (int k = 0; k < run.count; ++k) {
-        const int level = run.first + k * run.step;
+        const int level = contourLevel(run.first, run.step, k);
         ZZTrace* t = doc.NewTrace(SAMPLE_U16, spectrum->data->count, false);
         if (t == nullptr) break;
         t->sampleInterval = spectrum->sampleInterval;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -219,4 +221,43 @@ TEST_F(DopplerFixture, FftSizeAndSpectrum) {
         if (block[k] > block[peak]) peak = k;
     EXPECT_EQ(peak, 10);
     EXPECT_LT(block[20], 1e-3 * block[10]) << "the Hann window keeps the leakage near the line";
+}
+
+// Wild noise, from a huge percentage in the settings file or a review spectrum of doubles,
+// holds the threshold at the int range's edge; bins that are no number, or whose spread
+// overflows, leave the smoothed level as it was instead of poisoning every later one.
+TEST_F(DopplerFixture, WildNoiseKeepsTheThresholdAnIntAndTheLevelANumber) {
+    s.autonoise = true;
+    s.noisefloorRC = 1;
+    s.cbvMethod = 0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // The top 16 bins alternate between 10 and odd.
+    auto mean = [](double odd) { return (10.0 + odd) / 2; };
+    auto sd = [](double odd) { return (odd - 10.0) / 2 * std::sqrt(16.0 / 15); };
+    struct Case {
+        int percent;
+        double odd;
+        double level; // the noise level afterwards
+        int threshold;
+    } cases[] = {
+        {30, 20.0, mean(20.0) + 0.3 * sd(20.0), 16},
+        {INT32_MAX, 1e6, mean(1e6) + INT32_MAX * 0.01 * sd(1e6), INT32_MAX},
+        {-INT32_MAX, 1e6, mean(1e6) - INT32_MAX * 0.01 * sd(1e6), INT32_MIN},
+        {30, 1e150, mean(1e150) + 0.3 * sd(1e150), INT32_MAX},
+        {30, nan, 7.0, 7},
+        {30, inf, 7.0, 7},
+        {30, 1e300, 7.0, 7}, // the squares overflow
+    };
+    for (const Case& c : cases) {
+        s.threshOfAv2 = c.percent;
+        e.noiseLevel = 7.0;
+        e.threshold = 5000;
+        std::vector<double> p(32, 10.0);
+        for (int i = 17; i < 32; i += 2)
+            p[size_t(i)] = c.odd;
+        e.EstimateVelocity(p.data(), 32);
+        EXPECT_DOUBLE_EQ(e.noiseLevel, c.level) << c.percent << " " << c.odd;
+        EXPECT_EQ(e.threshold, c.threshold) << c.percent << " " << c.odd;
+    }
 }

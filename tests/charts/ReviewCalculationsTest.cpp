@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "charts/ChartViewLogicTestSupport.h"
@@ -229,6 +233,9 @@ TEST(ReviewDialogs, ContourMaximumAndIntervalFollowEachOtherAndNoTracesDividesNo
         {4, 100, 25, 100, 200, 0},
         {3, 0, 10, 100, 30, 33},  // whole numbers
         {0, 50, 50, 900, 50, 50}, // no traces: the interval stays
+        // Far maxima: taking the minimum off cannot overflow, the interval is held.
+        {3, -5, 0, INT64_MAX, -5, INT32_MAX},
+        {3, 5, 0, INT64_MIN, 5, INT32_MIN},
     };
     for (const Case& c : cases) {
         CDopplerContoursDlg d({c.number, c.min, c.interval});
@@ -238,10 +245,81 @@ TEST(ReviewDialogs, ContourMaximumAndIntervalFollowEachOtherAndNoTracesDividesNo
     }
     EXPECT_TRUE(CDopplerContoursDlg({-1, 0, 0}).validate().has_value());
     EXPECT_FALSE(CDopplerContoursDlg({0, 0, 0}).validate().has_value());
+    EXPECT_FALSE(CDopplerContoursDlg({100, 0, 0}).validate().has_value());
+    EXPECT_TRUE(CDopplerContoursDlg({101, 0, 0}).validate().has_value());
     EXPECT_TRUE(CWindowSizeDlg(101).validate().has_value());
     EXPECT_TRUE(CWindowSizeDlg(-1).validate().has_value());
     EXPECT_FALSE(CWindowSizeDlg(0).validate().has_value());
     EXPECT_FALSE(CWindowSizeDlg(100).validate().has_value());
+}
+
+// The levels minimum .. minimum + (number - 1) x interval must be ints: the last of 100
+// levels 30000000 apart would wrap round.
+TEST(ReviewDialogs, ContourLevelsMustStayInsideTheIntRange) {
+    struct Case {
+        ContoursSettings s;
+        bool passes;
+    } cases[] = {
+        {{100, 0, 30000000}, false},       {{72, 0, 30000000}, true}, // the last level 2130000000
+        {{73, 0, 30000000}, false},        {{100, INT32_MIN, 0}, true},       {{2, INT32_MIN, -1}, false},
+        {{2, INT32_MAX, 1}, false},        {{1, INT32_MAX, INT32_MAX}, true}, // one level: the minimum
+        {{0, INT32_MAX, INT32_MAX}, true},                                    // no levels
+        {{100, -1000000, 20000}, true},
+    };
+    for (const Case& c : cases) {
+        const CDopplerContoursDlg d(c.s);
+        EXPECT_EQ(d.LevelsFit(), c.passes) << c.s.tracenumber << " " << c.s.min << " " << c.s.interval;
+        EXPECT_EQ(!d.validate().has_value(), c.passes)
+            << c.s.tracenumber << " " << c.s.min << " " << c.s.interval;
+    }
+    EXPECT_EQ(CDopplerContoursDlg({100, 0, 30000000}).Level(72), INT32_MAX) << "held, not wrapped";
+    EXPECT_EQ(CDopplerContoursDlg({100, 0, -30000000}).Level(72), INT32_MIN);
+    EXPECT_EQ(CDopplerContoursDlg({100, 50, 50}).Level(3), 200);
+    EXPECT_EQ(contourLevel(95, -5, 9), 50);
+}
+
+// A typed maximum is taken only when it is a finite number whose levels fit; otherwise
+// the settings stay as they were and the reason comes back.
+TEST(ReviewDialogs, ATypedMaximumIsTakenOnlyWhenItsLevelsFit) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        ContoursSettings s;
+        double maximum;
+        bool taken;
+        int intervalAfter;
+    } cases[] = {
+        {{4, 100, 50}, 500.0, true, 100},
+        {{4, 100, 50}, 1e300, false, 50},
+        {{4, 100, 50}, inf, false, 50},
+        {{4, 100, 50}, -inf, false, 50},
+        {{4, 100, 50}, nan, false, 50},
+        {{72, 0, 1}, 2160000000.0, true, 30000000},
+        {{100, 0, 1}, 3000000000.0, false, 1},
+        {{1, 0, 1}, 1e18, true, INT32_MAX}, // the one level is the minimum
+        {{0, 50, 50}, 1e18, true, 50},      // no traces: nothing to derive
+    };
+    for (const Case& c : cases) {
+        CDopplerContoursDlg d(c.s);
+        const std::optional<std::string> problem = d.TakeMaximum(c.maximum);
+        EXPECT_EQ(!problem.has_value(), c.taken) << c.maximum;
+        if (problem) EXPECT_NE(problem->find("keeps every level"), std::string::npos) << *problem;
+        EXPECT_EQ(d.settings.interval, c.intervalAfter) << c.maximum;
+        EXPECT_EQ(d.settings.tracenumber, c.s.tracenumber);
+        EXPECT_EQ(d.settings.min, c.s.min);
+    }
+}
+
+// Levels from a run near the int range's top are held there, not wrapped round.
+TEST_F(ReviewCalc, ContourLevelsPastTheIntRangeAreHeldAtItsEdge) {
+    C2DTrace* s = add(makeSpectrum(6, [](uint32_t, int k) { return 1000 - 15 * k; }));
+    view.logic.SetActiveTrace(s);
+    EXPECT_EQ(Contours(view.logic, doc, {0, INT32_MAX - 10, 20, 3, false}), 3);
+    const std::vector<ZZTrace*> contours = tracesNamed(" contour");
+    ASSERT_EQ(contours.size(), 3u);
+    EXPECT_EQ(contours[0]->name, "2147483637 contour");
+    EXPECT_EQ(contours[1]->name, "2147483647 contour");
+    EXPECT_EQ(contours[2]->name, "2147483647 contour");
 }
 
 TEST_F(ReviewCalc, TheThresholdAndMethodComeBackOnEveryPath) {

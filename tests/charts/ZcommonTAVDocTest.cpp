@@ -208,16 +208,20 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
     EXPECT_EQ(theDopplerSettings.cbvMethod, 4);
 }
 
-TEST_F(DopplerDoc, TheParameterDialogRefusesARatioOutsideZeroToOne) {
+TEST_F(DopplerDoc, TheParameterDialogRefusesARatioOutsideZeroToOneAndAWildNoisePercentage) {
     struct Case {
         double ratio;
+        int noisePercent;
         bool passes;
     };
-    for (const Case c : {Case{0.0, true}, Case{1.0, true}, Case{-0.01, false}, Case{1.01, false},
-                         Case{std::nan(""), false}}) {
+    for (const Case c :
+         {Case{0.0, 30, true}, Case{1.0, 30, true}, Case{-0.01, 30, false}, Case{1.01, 30, false},
+          Case{std::nan(""), 30, false}, Case{0.5, 0, true}, Case{0.5, 1000, true}, Case{0.5, -1, false},
+          Case{0.5, 1001, false}, Case{0.5, INT32_MAX, false}}) {
         CCbvParametersDlg d(DopplerSettings{}, 200);
         d.m_settings.FSthreshold = c.ratio;
-        EXPECT_EQ(!d.validate().has_value(), c.passes) << c.ratio;
+        d.m_settings.threshOfAv2 = c.noisePercent;
+        EXPECT_EQ(!d.validate().has_value(), c.passes) << c.ratio << " " << c.noisePercent;
     }
 }
 

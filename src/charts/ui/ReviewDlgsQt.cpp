@@ -1,5 +1,8 @@
 #include "charts/ui/ReviewDlgsQt.h"
 
+#include <optional>
+#include <string>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,10 +65,8 @@ public:
         addButtons();
         // The maximum sets the interval; the others set the maximum.
         connect(m_max, &QLineEdit::editingFinished, this, [this] {
-            double maximum = 0;
-            if (!takeFields(m_shown) || !takeDouble(m_max, &maximum)) return;
-            m_shown.SetMaximum(int64_t(maximum));
-            m_interval->setText(QString::number(m_shown.settings.interval));
+            if (takeFields(m_shown) && takeMaximum(m_shown))
+                m_interval->setText(QString::number(m_shown.settings.interval));
         });
         for (QLineEdit* e : {m_number, m_min, m_interval})
             connect(e, &QLineEdit::editingFinished, this, [this] {
@@ -74,9 +75,21 @@ public:
     }
 
 protected:
-    bool take(CDopplerContoursDlg& data) override { return takeFields(data); }
+    // A maximum typed but not yet taken sets the interval before OK takes it.
+    bool take(CDopplerContoursDlg& data) override { return takeFields(data) && takeMaximum(data); }
 
 private:
+    bool takeMaximum(CDopplerContoursDlg& data) {
+        double maximum = 0;
+        if (!takeDouble(m_max, &maximum)) return false;
+        if (maximum == double(data.Maximum())) return true;
+        if (std::optional<std::string> problem = data.TakeMaximum(maximum)) {
+            refuseEdit(m_max, problem->c_str());
+            return false;
+        }
+        return true;
+    }
+
     bool takeFields(CDopplerContoursDlg& data) {
         review::ContoursSettings& s = data.settings;
         return takeInt(m_number, &s.tracenumber) && takeInt(m_min, &s.min) &&

@@ -181,7 +181,7 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
     EXPECT_EQ(theDopplerSettings.nOverThresh, 6);
 }
 
-TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio) {
+TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatioOrNoisePercentage) {
     DopplerSettings s;
     s.cbvMethod = 3;
     s.FFTwindow = 1;
@@ -208,6 +208,11 @@ TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio
         EXPECT_TRUE(d.isVisible()) << "a ratio above 1 is refused";
         EXPECT_TRUE(script.shown("between 0 and 1"));
         edit("FSthreshold")->setText("0.75");
+        edit("threshOfAv2")->setText("5000");
+        d.accept();
+        EXPECT_TRUE(d.isVisible()) << "a noise percentage above 1000 is refused";
+        EXPECT_TRUE(script.shown("between 0 and 1000"));
+        edit("threshOfAv2")->setText("300");
         d.accept();
     });
     EXPECT_EQ(code, IDOK);
@@ -218,6 +223,7 @@ TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatio
     EXPECT_TRUE(data.m_settings.autonoise);
     EXPECT_EQ(data.m_settings.keepDop, 0);
     EXPECT_DOUBLE_EQ(data.m_settings.FSthreshold, 0.75);
+    EXPECT_EQ(data.m_settings.threshOfAv2, 300);
 }
 
 // Every review command sits where its menu text says, in the review window's menu bar.
@@ -432,6 +438,46 @@ TEST(ReviewForms, ContoursFormKeepsMaximumAndIntervalInStep) {
     });
     EXPECT_EQ(code, IDOK);
     EXPECT_EQ(data.settings, (review::ContoursSettings{0, 100, 100}));
+}
+
+// A maximum that is no finite number, or whose levels leave the int range, is refused with
+// its message as typed and again at OK; levels that wrap are refused at OK.
+TEST(ReviewForms, ContoursFormRefusesMaximaAndLevelsOutsideTheIntRange) {
+    registerReviewDialogs();
+    ScriptedUi user;
+    const ScopedUi installed(user);
+    review::CDopplerContoursDlg data({4, 100, 50});
+    const int code = runModalDialog(data, [&](QDialog& d) {
+        auto edit = [&](const char* name) { return d.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+        for (const char* typed : {"1e300", "inf", "nan", "-1e19", "3000000000"}) {
+            user.messages.clear();
+            edit("maximum")->setText(QString::fromLatin1(typed));
+            emit edit("maximum")->editingFinished();
+            EXPECT_TRUE(user.shown("keeps every level")) << typed;
+            EXPECT_EQ(edit("interval")->text(), "50") << typed;
+            d.accept();
+            EXPECT_TRUE(d.isVisible()) << typed << " is refused at OK too";
+        }
+        user.messages.clear();
+        edit("maximum")->setText("2000000000");
+        emit edit("maximum")->editingFinished();
+        EXPECT_TRUE(user.messages.empty());
+        EXPECT_EQ(edit("interval")->text(), "499999975");
+        // 100 levels 30000000 apart: the last would wrap.
+        edit("tracenumber")->setText("100");
+        edit("min")->setText("0");
+        edit("interval")->setText("30000000");
+        emit edit("interval")->editingFinished();
+        EXPECT_EQ(edit("maximum")->text(), "3000000000");
+        d.accept();
+        EXPECT_TRUE(d.isVisible()) << "levels that wrap are refused";
+        EXPECT_TRUE(user.shown("minimum and interval that keep every level"));
+        edit("tracenumber")->setText("72");
+        emit edit("tracenumber")->editingFinished();
+        d.accept();
+    });
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(data.settings, (review::ContoursSettings{72, 0, 30000000}));
 }
 
 // "Output to...": each of its first two buttons closes it with its choice, the third cancels.
