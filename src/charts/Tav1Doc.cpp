@@ -7,6 +7,7 @@
 
 #include "charts/ChartMarker.h"
 #include "charts/ChartViewLogic.h"
+#include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Input.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Frame.h"
@@ -157,15 +158,23 @@ bool Ctav1Doc::LoadSettings() {
     rawenabled = s.rawenabled;
     tavenabled = s.tavenabled;
     dopenabled = s.dopenabled;
-    // Negative lengths make no trace; the upper bound keeps a raw buffer within 32 bits.
-    tavnpts = std::clamp(s.tavnpts, 0, INT32_MAX / 2);
-    dopnpts = std::clamp(s.dopnpts, 0, INT32_MAX / 2);
-    rawnpts = std::clamp(s.rawnpts, 0, INT32_MAX / (2 * 256));
     if (fftPoints != usableN(fftPoints)) {
         LogPrintf("Ctav1Doc: %d spectrum points do not fit a block of 512 samples; %d used\n", fftPoints,
                   usableN(fftPoints));
         fftPoints = usableN(fftPoints);
     }
+    // Negative lengths make no trace; the velocity and spectrum buffers take no more memory
+    // than the Input settings dialog lets one take (16-bit samples); the raw buffer's bound
+    // keeps it within 32 bits.
+    const auto bounded = [](const char* key, int32_t n, int64_t most) {
+        const int32_t kept = int32_t(std::clamp<int64_t>(n, 0, most));
+        if (kept != n) LogPrintf("Ctav1Doc: %s %d taken as %d\n", key, n, kept);
+        return kept;
+    };
+    const int64_t bufferBytes = int64_t(CInputSettingsDlg::kMaxBufferKBytes) * 1024;
+    tavnpts = bounded("tavnpts", s.tavnpts, bufferBytes / 2);
+    dopnpts = bounded("dopnpts", s.dopnpts, bufferBytes / (2 * int64_t(std::max(fftPoints, 1))));
+    rawnpts = std::clamp(s.rawnpts, 0, INT32_MAX / (2 * 256));
     bufferMode = circular ? kCircular : (bufferMode == kCircular ? kStopOnCbv : bufferMode);
     return ok;
 }

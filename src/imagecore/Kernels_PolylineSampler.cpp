@@ -25,9 +25,12 @@ void CPolylineSampler::build(const CSampledPolyline* polyline, int32_t selector,
     if (!(m_total > 0.0) || m_total >= double(INT32_MAX - 1)) return;
     const int32_t width = std::max(m_polyline->lineWidth(), 0);
     const int32_t perEntry = (width / 2) * 2 + 1;
-    // A damaged file can hold a line millions of pixels long or wide: no image needs so
-    // many samples, and making them would take the program's memory.
-    if (int64_t(m_total + 1.0) * perEntry > kMaxSampledOffsets) return;
+    // A damaged file can hold a line millions of pixels long or wide: no line drawn on
+    // this image is, and sampling it would take the program's memory and time.
+    const double reach = double(image->width()) + double(image->height());
+    if (m_total > kMaxLengthPerReach * reach || perEntry > kMaxWidthPerReach * reach ||
+        int64_t(m_total + 1.0) * perEntry > kMaxSampledOffsets)
+        return;
     const int32_t oldPer = list->perEntry;
     list->perEntry = perEntry;
     if (list->setSize(int32_t(m_total + 1.0)) == nullptr) {

@@ -22,8 +22,11 @@ public:
 
 class CPolylineSampler {
 public:
-    // The most offsets (length x width) a line is sampled at; a longer or wider line
-    // leaves the list as it was, as a line without length does.
+    // The longest and widest line sampled, in image widths plus heights, and the most
+    // offsets (length x width) at all; a longer or wider line leaves the list as it was,
+    // as a line without length does.
+    static constexpr double kMaxLengthPerReach = 16.0;
+    static constexpr int32_t kMaxWidthPerReach = 2;
     static constexpr int64_t kMaxSampledOffsets = int64_t(1) << 26;
     CPolylineSampler() = default;
     ~CPolylineSampler();

@@ -246,8 +246,9 @@ std::vector<LineScanBand> lineScanBands(CDynaCapDoc& doc, std::span<const CDim* 
         sampler.build(lines[i], 0, now, offsets.back().get(), aspect);
         const int32_t points = std::max(offsets.back()->count, 0);
         const int32_t lineWidth = std::max(offsets.back()->perEntry, 1);
-        // The scan refuses such a row anyway; sizing its band first could ask for gigabytes.
-        if (int64_t(points) * lineWidth > kMaxScanRowWidth) continue;
+        // A line the sampler left out has no band; the scan refuses a row wider than it
+        // takes anyway, and sizing its band first could ask for gigabytes.
+        if (points < 1 || int64_t(points) * lineWidth > kMaxScanRowWidth) continue;
         LineScanBand& band = bands[i];
         band.points = points;
         band.lineWidth = lineWidth;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -508,6 +509,13 @@ TEST_F(Tav1DocTest, SettingsRoundTripAndUsableSpectrumSize) {
     theProfile.WriteInt("commontavdoc", "fftpoints", 16);
     doc->LoadSettings();
     EXPECT_EQ(doc->fftPoints, 64);
+    // A buffer length from the settings file takes no more than the dialog allows.
+    theProfile.WriteInt("commontavdoc", "fftpoints", 256);
+    theProfile.WriteInt("Ctav1Doc", "tavnpts", INT32_MAX);
+    theProfile.WriteInt("Ctav1Doc", "dopnpts", 1073741823);
+    doc->LoadSettings();
+    EXPECT_EQ(doc->tavnpts, 536870912);
+    EXPECT_EQ(doc->dopnpts, 2097152);
     doc->slowRate = 23.4375;
     doc->SaveSettings();
     EXPECT_EQ(theProfile.GetString("Ctav1Doc", "SlowSampleRate", ""), "23.437500");

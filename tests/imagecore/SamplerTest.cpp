@@ -112,14 +112,15 @@ TEST(PolylineSamplerTest, LinesTooLongOrTooWideAreNotSampled) {
         TestPolyline line;
         int32_t entries;
     };
-    // 11 entries of a line 10 long: the first width past the limit.
-    const int32_t tooWide = int32_t(CPolylineSampler::kMaxSampledOffsets / 11) + 1;
+    // The image's width plus height is 112: lines up to 16 x 112 long and 2 x 112 wide.
     const Case cases[] = {
         {"two billion pixels long", TestPolyline({{0, 0}, {2000000000, 0}}, 1), 0},
         {"two billion pixels wide", TestPolyline({{0, 0}, {10, 0}}, INT32_MAX), 0},
-        {"a million long and a hundred wide", TestPolyline({{0, 0}, {1000000, 0}}, 100), 0},
-        {"just past the limit", TestPolyline({{0, 0}, {10, 0}}, tooWide), 0},
         {"a thousand long and 101 wide", TestPolyline({{0, 0}, {1000, 0}}, 101), 1000},
+        {"as long as allowed", TestPolyline({{0, 0}, {1792, 0}}, 1), 1792},
+        {"longer", TestPolyline({{0, 0}, {1793, 0}}, 1), 0},
+        {"as wide as allowed", TestPolyline({{0, 0}, {10, 0}}, 223), 10},
+        {"wider", TestPolyline({{0, 0}, {10, 0}}, 225), 0},
     };
     for (const Case& c : cases) {
         CPixelOffsetList list;
