@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -82,10 +83,7 @@ bool CZZMovie::createhdrs(int n) {
 bool CZZMovie::reserveRecords(int n) {
     try {
         m_records.reserve(size_t(n));
-    } catch (const std::bad_alloc&) {
-        LogPrintf("create %i hdrs failed\n", n);
-        return false;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) { // no memory, or more than a vector can hold
         LogPrintf("create %i hdrs failed\n", n);
         return false;
     }

@@ -6,7 +6,6 @@
 #include "linescan/LineScanSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
-#include "signal/LineScanCorrelation.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ void readLineScanBlock(CArchive& ar, LineScanBlock& b) {
     in.lineWidth = std::clamp(in.lineWidth, 1, 65535);
     in.gap = std::max(in.gap, 1);
     in.filter = std::max(in.filter, 1);
-    in.noofpoints = std::clamp(in.noofpoints, 1, linescan::kMaxTwoLinePoints);
+    in.noofpoints = usableTwoLinePoints(in.noofpoints);
     in.smoothing = usableSmoothing(in.smoothing);
     in.correlpeakwindow = usablePeakWindow(in.correlpeakwindow);
     in.sampleperiod = std::max(in.sampleperiod, 1);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/profile/SettingsRegistry.h"
+#include "signal/LineScanCorrelation.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ constexpr SettingEntry<LineScanSettings> kRows[] = {
 
 double usableSmoothing(double smoothing) {
     return std::isnan(smoothing) ? LineScanSettings{}.smoothing : std::clamp(smoothing, 0.0, 1.0);
+}
+
+int32_t usableTwoLinePoints(int32_t points) {
+    return std::clamp(points, 1, linescan::kMaxTwoLinePoints);
 }
 
 int32_t usablePeakWindow(int32_t rows) {

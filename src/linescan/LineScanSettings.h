@@ -39,4 +39,6 @@ SettingsTable<LineScanSettings> lineScanSettingsTable();
 // number gives the default) and a peak window of 1..kMaxPeakWindow rows.
 constexpr int32_t kMaxPeakWindow = 10000;
 double usableSmoothing(double smoothing);
+// The two lines' correlation window, 1..kMaxTwoLinePoints samples.
+int32_t usableTwoLinePoints(int32_t points);
 int32_t usablePeakWindow(int32_t rows);

@@ -84,7 +84,7 @@ LineScanSettings ZlineScanBaseDoc::currentSettings() const {
 void ZlineScanBaseDoc::takeSettings(const LineScanSettings& s) {
     coeflimit = s.coeflimit * 0.001;
     gap = s.gap;
-    noofpoints = std::clamp(s.noofpoints, 1, linescan::kMaxTwoLinePoints);
+    noofpoints = usableTwoLinePoints(s.noofpoints);
     if (noofpoints != s.noofpoints)
         LogPrintf("linescan: noofpoints %i in the settings taken as %i\n", s.noofpoints, noofpoints);
     cbvmethod = s.cbvmethod;
