@@ -261,6 +261,12 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const 
     // twice its share, and the streaks of moving cells hold four times it and more.
     const int32_t R = g.scanRows, W = g.scanWidth;
     if (R < 1 || W < 1) return {};
+    // Points a row of a column's line: cot(theta), in the mirrored half as well.
+    const double fastest = W / kMinStreakRows, dtheta = HoughAngleStep(p.thetaMin);
+    std::erase_if(peaks, [&](const CPoint& pt) {
+        const double theta = std::abs(kHoughAngles - 1 - pt.x) * dtheta;
+        return !(std::tan(theta) * fastest >= 1.0);
+    });
     const bool everyRow = g.filled.size() != size_t(R);
     const int64_t filledRows =
         everyRow ? R : std::count_if(g.filled.begin(), g.filled.end(), [](uint8_t f) { return f != 0; });

@@ -118,7 +118,11 @@ struct HoughGeometry {
 // columns, and more than 2.5 times the votes it would get from the voting
 // pixels spread evenly over the filled rows (their density times the bin's
 // HoughBinCoverage): the noise of a still scan stays below twice that, cells
-// moving along a streak hold four times it and more.
+// moving along a streak hold four times it and more. And a streak is seen in
+// kMinStreakRows rows at least: a line crossing the whole scan in fewer (faster
+// than W / kMinStreakRows points a row) is what one bright or dark row draws,
+// the lamp flickering, not a cell.
+constexpr double kMinStreakRows = 2.0;
 std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);
 
 // A line through the scan as the segment table keeps it: x time in seconds

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <span>
 
+#include "imagecore/LineScanHough.h"
 #include "shell/ResultDoc.h"
+#include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 
@@ -141,4 +145,178 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
         if (used > 0) r = correlation->yScale * sum / used + correlation->yOffset;
     }
     record.m_values.push_back(r);
+}
+
+namespace {
+
+// The accepted velocities of [first, last) of cbv in ring order (first = last: the whole
+// ring), and how many rows that range holds.
+std::vector<double> acceptedRows(const ZZTrace& cbv, int first, int last, uint32_t* visited) {
+    std::vector<double> v;
+    *visited = 0;
+    const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
+    if (count == 0 || first < 0 || uint32_t(first) >= count) return v;
+    const bool whole = last < 0 || uint32_t(last) >= count || last == first;
+    *visited = whole ? count : uint32_t((int64_t(last) + count - first) % count);
+    for (uint32_t i = 0; i < *visited; ++i) {
+        const double x = cbv.data->getValue((uint32_t(first) + i) % count);
+        if (x != linescan::kRejectedVelocity && std::isfinite(x)) v.push_back(x);
+    }
+    return v;
+}
+
+// The value a fraction q of v lies below (v is reordered).
+double quantile(std::vector<double>& v, double q) {
+    const auto at = v.begin() + std::ptrdiff_t(std::min(size_t(q * double(v.size())), v.size() - 1));
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// Rows that agree on a velocity: the middle half of them no wider than kRowsAgree times
+// their median (a beating flow stays within it, rows on stray peaks do not).
+bool rowsAgree(std::vector<double> v) {
+    if (v.size() < 4) return true;
+    const double spread = quantile(v, 0.75) - quantile(v, 0.25), middle = std::fabs(quantile(v, 0.5));
+    return spread <= kRowsAgree * middle;
+}
+
+} // namespace
+
+VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
+                                     int32_t gap, double rowSeconds, double coeflimit) {
+    VelocityResolution r;
+    uint32_t visited = 0;
+    const std::vector<double> rows = acceptedRows(cbv, first, last, &visited);
+    gap = std::max(gap, 1);
+    // Each row's shift: where its correlation tops when that is within a shift of none
+    // (cells moving less than the gap resolves, whatever peak further off the row took),
+    // else the accepted row's own.
+    std::vector<double> shifts;
+    int32_t unresolved = 0;
+    const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
+    const bool readable = correllogram != nullptr && correllogram->data != nullptr &&
+                          correllogram->rowValues != nullptr && correllogram->sampleType() == SAMPLE_U16 &&
+                          correllogram->data->count == count;
+    for (uint32_t i = 0; readable && i < visited; ++i) {
+        const uint32_t row = (uint32_t(first) + i) % count;
+        if (correllogram->rowValues->getValue(row) == 0.0) continue;
+        const auto* cg = static_cast<const uint16_t*>(correllogram->data->getAddress(row));
+        const std::span<const uint16_t> values(cg, correllogram->data->width);
+        const int32_t zero = linescan::ZeroShiftColumn(int32_t(values.size()));
+        const auto top = int32_t(std::max_element(values.begin(), values.end()) - values.begin());
+        if (std::abs(top - zero) > 1 || !(values[size_t(top)] > coeflimit * 1000.0)) continue;
+        ++unresolved;
+        shifts.push_back(std::fabs(top - zero + linescan::peakShape(values, top).offset));
+    }
+    for (double v : rows) {
+        const double shift = std::fabs(v) * gap * rowSeconds;
+        if (shift >= kResolvedShift || !readable) shifts.push_back(shift);
+    }
+    const double total = double(shifts.size());
+    if (total == 0 || 100.0 * total < kMinAcceptedPercent * visited) {
+        r.verdict = VelocityVerdict::none;
+        return r;
+    }
+    // A quarter of the rows at a shift the gap cannot resolve: the rest, that took a
+    // stray peak further off, say nothing of the velocity.
+    const double shift = quantile(shifts, kUnresolvedShare);
+    if ((unresolved >= kUnresolvedShare * total || shift < kResolvedShift) && rowSeconds > 0.0) {
+        r.verdict = VelocityVerdict::belowResolution;
+        r.setting = ResolvingSetting::gap;
+        const double wanted = std::ceil(kAimedShift * gap / std::max(shift, kAimedShift / kMaxGap));
+        r.value = int32_t(std::clamp(wanted, double(gap + 1), double(kMaxGap)));
+        return r;
+    }
+    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows))
+        r.verdict = VelocityVerdict::none;
+    return r;
+}
+
+VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
+                                     int first, int last) {
+    VelocityResolution r;
+    const double enough = kMinTransitPercent / 100.0 * std::max(tally.windowed, 1);
+    const int32_t unplaced = tally.tooFast + tally.tooSlow;
+    uint32_t visited = 0;
+    // Rows whose window was too short for the transit say that the rest were lucky ones.
+    if (tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow &&
+        rowsAgree(acceptedRows(cbv, first, last, &visited)))
+        return r;
+    if (unplaced > 0 && unplaced >= enough) {
+        r.verdict = VelocityVerdict::belowResolution;
+        if (tally.tooSlow > tally.tooFast) {
+            r.setting = ResolvingSetting::points;
+            r.value =
+                int32_t(std::min<int64_t>(2 * int64_t(std::max(noofpoints, 1)), linescan::kMaxTwoLinePoints));
+        } else {
+            r.setting = ResolvingSetting::oneLine;
+        }
+        return r;
+    }
+    r.verdict = VelocityVerdict::none;
+    return r;
+}
+
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin) {
+    VelocityResolution r;
+    if (!std::isfinite(meanVelocity) || !(rowSeconds > 0.0)) {
+        r.verdict = VelocityVerdict::none;
+        return r;
+    }
+    const double perRow = std::fabs(meanVelocity) * rowSeconds;
+    if (!(perRow > 0.0)) return r;
+    const double theta = std::atan(1.0 / perRow), sc = std::sin(theta) * std::cos(theta);
+    if (HoughAngleStep(thetaMin) <= kHoughStep * sc) return r;
+    r.verdict = VelocityVerdict::belowResolution;
+    // Columns of kHoughStep sin cos each over what houghmin leaves of the quarter turn.
+    const double wantedMin = 1.57079632675 - kHoughAngles * kHoughStep * sc;
+    const double houghmin = std::ceil(std::tan(wantedMin) / rowSeconds);
+    if (houghmin < std::fabs(meanVelocity)) {
+        r.setting = ResolvingSetting::houghmin;
+        r.value = int32_t(std::min(houghmin, 2147483647.0));
+    } else {
+        r.setting = ResolvingSetting::oneLine;
+    }
+    return r;
+}
+
+void addResolution(const VelocityResolution& r, CResultRecord& record) {
+    if (record.m_values.size() < kResolvingNumberValue + 1)
+        record.m_values.resize(kResolvingNumberValue + 1, 0.0);
+    record.m_values[kVerdictValue] = double(int(r.verdict));
+    record.m_values[kResolvingSettingValue] = double(int(r.setting));
+    record.m_values[kResolvingNumberValue] = r.value;
+}
+
+VelocityResolution resolutionOf(const CResultRecord& record) {
+    VelocityResolution r;
+    const auto at = [&](size_t i) { return i < record.m_values.size() ? record.m_values[i] : 0.0; };
+    const double verdict = at(kVerdictValue), setting = at(kResolvingSettingValue);
+    if (verdict == 1.0) r.verdict = VelocityVerdict::none;
+    if (verdict == 2.0) r.verdict = VelocityVerdict::belowResolution;
+    if (setting >= 1.0 && setting <= 4.0) r.setting = ResolvingSetting(int(setting));
+    const double value = at(kResolvingNumberValue);
+    r.value = std::isfinite(value) ? int32_t(std::clamp(value, 0.0, 2147483647.0)) : 0;
+    return r;
+}
+
+std::string resolutionText(const VelocityResolution& r) {
+    if (r.verdict != VelocityVerdict::belowResolution) return std::string();
+    char text[96];
+    switch (r.setting) {
+    case ResolvingSetting::gap:
+        std::snprintf(text, sizeof text, "below resolution: gap %d would resolve it", r.value);
+        return text;
+    case ResolvingSetting::points:
+        std::snprintf(text, sizeof text, "below resolution: %d points would resolve it", r.value);
+        return text;
+    case ResolvingSetting::oneLine:
+        return "below resolution: one line would resolve it";
+    case ResolvingSetting::houghmin:
+        std::snprintf(text, sizeof text, "below resolution: minimum velocity %d would resolve it", r.value);
+        return text;
+    case ResolvingSetting::none:
+        break;
+    }
+    return "below resolution";
 }

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "linescan/SlopeSegments.h"
 
+class C2DTrace;
 class CResultRecord;
 class ZZTrace;
+struct TwoLineTally;
 
 // A value the results show as an empty cell.
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
@@ -63,3 +66,72 @@ double meanSlopeVelocity(const SlopeSegmentTable& table);
 // Without an accepted row values 2..6 are 0.
 void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int first, int last, double coeflimit,
                         CResultRecord& record);
+
+// ---- whether the velocity is one the method resolves
+//
+// The record of a velocity (fillVelocityRecord) carries after its mean correlation
+// (value 7) what it amounts to: value 8 a VelocityVerdict, value 9 the setting
+// that would resolve a velocity below the method's resolution (a ResolvingSetting)
+// and value 10 its number. A record without them (the slope segments' summary)
+// holds a velocity when it has one.
+enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2 };
+enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4 };
+struct VelocityResolution {
+    VelocityVerdict verdict = VelocityVerdict::velocity;
+    ResolvingSetting setting = ResolvingSetting::none;
+    int32_t value = 0; // the gap or the number of points
+};
+enum : size_t { kVerdictValue = 8, kResolvingSettingValue = 9, kResolvingNumberValue = 10 };
+
+// Below this share of accepted rows (%) a scan holds no velocity: the correlation
+// limits let about one row in a hundred of noise through.
+inline constexpr double kMinAcceptedPercent = 5.0;
+// The shift (points between the correlated rows) a one-line velocity needs in its
+// median row to count as resolved: below it the peak lies next to no shift, which is
+// never a peak, so the rows that would read less are lost and the rest read more.
+inline constexpr double kResolvedShift = 1.5;
+// The shift a suggested gap aims at.
+inline constexpr double kAimedShift = 2.0;
+// The largest gap the settings take.
+inline constexpr int32_t kMaxGap = 600;
+
+// A quarter of the accepted rows at a shift below kResolvedShift makes a one-line
+// velocity one its gap does not resolve.
+inline constexpr double kUnresolvedShare = 0.25;
+// Rows agree on a velocity when the middle half of them spans no more than this
+// times their median.
+inline constexpr double kRowsAgree = 1.0;
+
+// One line, over the rows of [first, last) of cbv in ring order (as
+// fillVelocityRecord takes them; raw points per second, rowSeconds a row) and of the
+// correllogram beside it: a row whose correlation tops within a shift of none (above
+// coeflimit) moved less than the gap resolves, whatever peak further off it took. A
+// quarter of the rows that moved (those, and the accepted ones) at a shift below
+// kResolvedShift points: below resolution, resolved by the gap that makes that
+// quarter's shift kAimedShift (at most kMaxGap). Fewer than kMinAcceptedPercent rows
+// accepted, or accepted rows that do not agree: no velocity.
+VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
+                                     int32_t gap, double rowSeconds, double coeflimit);
+// Two lines, from the rows a run counted: a velocity when at least kMinTransitPercent
+// of those with a full window measured a transit, no fewer than found it beyond the
+// window, and the accepted rows of [first, last) of cbv agree; else below resolution
+// when that many saw a transit they could not place (longer than the window: twice
+// the points would resolve it; too short or too quick to follow: the one-line
+// method); else none. The share is higher than one line's: a short window lets a
+// delay that merely resembles the transit through now and then.
+inline constexpr double kMinTransitPercent = 10.0;
+VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
+                                     int first, int last);
+// Hough, from the slope segments' mean velocity (points per second; rowSeconds a row):
+// an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
+// theta) at theta = atan(1 / points a row), which grows with the speed. Above
+// kHoughStep below resolution: the houghmin (points per second) that narrows the
+// columns enough resolves it while it stays below the velocity, else the one-line
+// method. No segments (a mean of no value): none.
+inline constexpr double kHoughStep = 0.01;
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin);
+// Values 8 .. 10 of the record.
+void addResolution(const VelocityResolution& r, CResultRecord& record);
+VelocityResolution resolutionOf(const CResultRecord& record);
+// "below resolution: gap 4 would resolve it" and its kin; empty for a velocity or none.
+std::string resolutionText(const VelocityResolution& r);

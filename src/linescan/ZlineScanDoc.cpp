@@ -5,10 +5,13 @@
 #include <cstdio>
 
 #include "linescan/LineScanResults.h"
+#include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
 #include "platform/framework/WindowPlacement.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/InputDlg.h"
@@ -268,22 +271,39 @@ void ZlineScanDoc::commitTwoLines() {
 
 void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
     if (record == nullptr) return;
+    VelocityResolution r;
     if (dohough) {
         SlopeSummary(record);
-        return;
+        // The segments' mean is in the scan's units: a point is yScale of them.
+        const double yScale = scanTrace != nullptr && scanTrace->yScale != 0.0 ? scanTrace->yScale : 1.0;
+        const double dt = scanTrace != nullptr ? scanTrace->sampleInterval : 0.0;
+        r = segmentCount() > 0 ? houghResolution(record->m_values[2] / yScale, dt, thetaMin)
+                               : VelocityResolution{VelocityVerdict::none};
+    } else {
+        if (cbv == nullptr || cbv->data == nullptr) return;
+        CWaitCursor wait;
+        int32_t first = int32_t(cbv->head), last = int32_t(cbv->head);
+        if (ILineScanMonitorView* view = firstMonitorView()) {
+            int32_t from = 0, to = 0;
+            if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
+        }
+        fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
+        r = cbvmethod == 2
+                ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last)
+                : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval, coeflimit);
     }
-    if (cbv == nullptr || cbv->data == nullptr) return;
-    CWaitCursor wait;
-    int32_t first = int32_t(cbv->head), last = int32_t(cbv->head);
-    if (ILineScanMonitorView* view = firstMonitorView()) {
-        int32_t from = 0, to = 0;
-        if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
-    }
-    fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
+    addResolution(r, *record);
+    if (r.verdict != VelocityVerdict::belowResolution) return;
+    // Said where the user looks, not only in the velocity's place: the number is not given.
+    const std::string text = resolutionText(r);
+    LogPrintf("linescan %s: the velocity is %s\n", GetTitle().c_str(), text.c_str());
+    if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(GetTitle() + ": velocity " + text);
 }
 
 void ZlineScanDoc::ClearScan() {
     ClearTraces(false);
+    // A new scan high-passes against a background of its own rows, counted afresh.
+    correlationState.restart();
     // An empty row is one whose row value is 0: the correlation and the Hough pass skip it.
     for (CObject* obj : content.traces)
         if (auto* t = dynamic_cast<C2DTrace*>(obj); t != nullptr && t->rowValues != nullptr)

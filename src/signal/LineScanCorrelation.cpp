@@ -1,6 +1,7 @@
 #include "signal/LineScanCorrelation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -16,6 +17,15 @@ void LineScanCorrelationState::reserve(size_t width) {
     for (std::vector<double>* v : {&earlier, &later, &row})
         if (v->size() < width) v->resize(width);
     if (counts.size() < width) counts.resize(width);
+}
+
+void LineScanCorrelationState::restart() {
+    background.clear(); // keeps its room: the next row restarts it without allocating
+    rowsRun = 0;
+    backgroundRows = 0;
+    settleRows = 0;
+    tally = {};
+    firstLine = true;
 }
 
 namespace linescan {
@@ -34,6 +44,27 @@ int32_t TwoLineCorrellogramWidth(int32_t noofpoints) {
 
 int32_t ZeroShiftColumn(int32_t width) {
     return width < 1 ? 0 : (width - 1) / 2;
+}
+
+// ---- which rows measure
+
+int32_t BackgroundSettleRows(double smoothing) {
+    if (!(smoothing > 0.0)) return kUnsmoothedSettleRows;
+    return int32_t(std::clamp(std::ceil(1.0 / smoothing), 1.0, double(kRowsCounted)));
+}
+
+int32_t SettledEstimateRows(double smoothing, int32_t rows) {
+    const double k = smoothing > 0.0 ? std::ceil(1.0 / smoothing) : double(rows);
+    return int32_t(std::clamp(k, 1.0, double(std::max(rows, 1))));
+}
+
+bool OneLineRowMeasures(const LineScanCorrelationState& s, int32_t gap, bool highPassed) {
+    const int64_t settle = highPassed ? s.settleRows : 0;
+    return int64_t(s.rowsRun) > int64_t(std::max(gap, 1)) + settle;
+}
+
+int32_t TwoLineWindowRows(int32_t noofpoints) {
+    return 2 * std::max(noofpoints, 1);
 }
 
 // ---- kernels
@@ -128,6 +159,99 @@ CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, boo
     return p;
 }
 
+PeakShape peakShape(std::span<const uint16_t> row, int32_t i) {
+    PeakShape shape;
+    if (i < 1 || size_t(i) + 1 >= row.size()) return shape;
+    const double a = row[size_t(i - 1)], b = row[size_t(i)], c = row[size_t(i + 1)];
+    if (b < a || b < c || (b == a && b == c)) {
+        shape.width = b == a && b == c ? std::numeric_limits<double>::infinity() : 0.0;
+        return shape;
+    }
+    if (a > 0 && c > 0) {
+        // The Gaussian through the three: a parabola through their logarithms.
+        const double la = std::log(a), lb = std::log(b), lc = std::log(c);
+        const double den = la - 2 * lb + lc;
+        if (den < 0) {
+            shape.offset = std::clamp(0.5 * (la - lc) / den, -0.5, 0.5);
+            shape.width = 1.0 / std::sqrt(-den);
+        } else {
+            shape.width = std::numeric_limits<double>::infinity();
+        }
+        return shape;
+    }
+    // A neighbour without correlation: the peak is narrower than a column; the
+    // parabola through the values still places its top.
+    const double den = a - 2 * b + c;
+    if (den < 0) shape.offset = std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+    return shape;
+}
+
+TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool windowHolds) {
+    TransitPeak t;
+    const int32_t n = int32_t(row.size() / 2);
+    if (n < 1) return t;
+    const RowBest<uint16_t> ahead = rowMaximum(row.data(), n, 2 * n), back = rowMaximum(row.data(), 0, n);
+    const bool forward = ahead.best >= back.best; // a tie goes with the flow from line 1 to line 2
+    const RowBest<uint16_t>& b = forward ? ahead : back;
+    // Cells carried from one line to the other give a correlation one way only; what
+    // both lines see at once (the lamp, the field moving) gives it both ways alike. And
+    // a transit stands out from the longest delay of its own way, which a correlation
+    // still rising beyond the window does not.
+    const double other =
+        std::max<double>(forward ? back.best : ahead.best, row[size_t(forward ? 2 * n - 1 : 0)]);
+    t.value = b.best;
+    const bool longest = b.pos == 0 || b.pos == 2 * n - 1;
+    if (!(b.best > threshold) || (!longest && !(b.best > kTransitDirection * other))) return t;
+    if (longest && !(b.best > kTransitDirection * (forward ? back.best : ahead.best))) return t;
+    // One transit: cells that follow each other at even spacing correlate again one
+    // spacing on, and then the delay is not known.
+    const int32_t from = forward ? n : 0, to = forward ? 2 * n : n;
+    for (int32_t i = from + 1; i + 1 < to; ++i)
+        if (i != b.pos && row[size_t(i)] > row[size_t(i - 1)] && row[size_t(i)] >= row[size_t(i + 1)] &&
+            !(row[size_t(i)] < kTransitUnique * b.best))
+            return t;
+    const bool nearest = b.pos == n - 1 || b.pos == n;
+    if (longest || !windowHolds) {
+        // Still rising at the longest delay, or a window too short for the signal to
+        // change in: the transit wants a longer window.
+        t.kind = TransitPeak::Kind::tooSlow;
+        return t;
+    }
+    // Column n + j is a delay of j + 1, column n - 1 - j one of -(j + 1): both rise by one a column.
+    const int32_t lag = forward ? b.pos - n + 1 : b.pos - n;
+    const PeakShape shape = peakShape(row, b.pos);
+    const bool placed = shape.width >= kMinTransitWidth;
+    if (nearest || (!placed && std::abs(lag) < kWholeLagSamples)) {
+        // Across in a sample or less, or cells that changed between samples over a short
+        // transit: its whole samples are too coarse a measure.
+        t.kind = TransitPeak::Kind::tooFast;
+        return t;
+    }
+    t.kind = TransitPeak::Kind::measured;
+    t.lag = lag + (placed ? shape.offset : 0.0);
+    return t;
+}
+
+double LagOneCorrelation(std::span<const double> x) {
+    const size_t n = x.size();
+    if (n < 3) return 0.0;
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const double a = x[i - 1], b = x[i];
+        sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+    }
+    const double m = double(n - 1);
+    const double va = m * saa - sa * sa, vb = m * sbb - sb * sb;
+    return va > 0 && vb > 0 ? (m * sab - sa * sb) / std::sqrt(va * vb) : 0.0;
+}
+
+double PassageSamples(double rho) {
+    // A correlation falling off as exp(-k^2 / 2 s^2) has rho = exp(-1 / 2 s^2) one sample on
+    // and sums over all k to s sqrt(2 pi) = sqrt(pi / -ln rho).
+    rho = std::clamp(rho, 0.01, 0.999);
+    return std::sqrt(std::numbers::pi / -std::log(rho));
+}
+
 double NoiseCorrelationTail(double r2, int32_t n) {
     if (n < 3) return 1.0;
     r2 = std::clamp(r2, 0.0, 1.0);
@@ -150,9 +274,12 @@ double NoiseCorrelationTail(double r2, int32_t n) {
 
 double TwoLineNoiseLimit(int32_t noofpoints) {
     if (noofpoints < 3) return 1.0;
-    // Asked for every row with the same window: the search runs once per window size.
+    // Asked for every row with a few window sizes: the search runs once for each.
+    constexpr int32_t kKept = 256;
+    thread_local std::array<double, kKept> kept{};
     thread_local int32_t lastPoints = 0;
     thread_local double lastLimit = 1.0;
+    if (noofpoints < kKept && kept[size_t(noofpoints)] > 0.0) return kept[size_t(noofpoints)];
     if (noofpoints == lastPoints) return lastLimit;
     // Each delay is given an even share of the chance (Bonferroni): the delays
     // overlap, so the true chance over the row is lower still.
@@ -162,6 +289,7 @@ double TwoLineNoiseLimit(int32_t noofpoints) {
         const double mid = 0.5 * (lo + hi);
         (NoiseCorrelationTail(mid, noofpoints) > perDelay ? lo : hi) = mid;
     }
+    if (noofpoints < kKept) kept[size_t(noofpoints)] = hi;
     lastPoints = noofpoints;
     lastLimit = hi;
     return hi;
@@ -284,24 +412,32 @@ uint16_t* u16Row(C2DTrace& t, int32_t row) {
     return static_cast<uint16_t*>(t.data->getAddress(uint32_t(row)));
 }
 
+// An empty correllogram row: no velocity.
+void clearCorrelogramRow(C2DTrace& cg, int32_t row) {
+    uint16_t* out = u16Row(cg, row);
+    if (!out) return;
+    setRowValue(cg, row, 0.0);
+    std::fill_n(out, size_t(widthOf(&cg)), uint16_t(0));
+}
+
 // Row `row` of src against the row gap rows earlier into row dstRow of the
 // correllogram, both ways; its row value is the velocity of a shift of half the row.
+// Either row empty: an empty correllogram row.
 void correlateInto(const C2DTrace& src, int32_t row, int32_t gap, C2DTrace& cg, int32_t dstRow, int32_t step,
                    LineScanCorrelationState& s) {
     uint16_t* out = u16Row(cg, dstRow);
     if (!out || !hasRow(&src, row)) return;
     const double v = rowValue(src, row);
-    if (v == 0.0) {
-        setRowValue(cg, dstRow, 0.0);
+    const int32_t earlier = ringIndex(int64_t(row) - gap, rowsOf(&src));
+    if (v == 0.0 || rowValue(src, earlier) == 0.0) {
+        clearCorrelogramRow(cg, dstRow);
         return;
     }
     setRowValue(cg, dstRow, v / gap * 0.5 / src.sampleInterval);
     const int32_t w = widthOf(&src);
     ensureSize(s.earlier, size_t(w));
     ensureSize(s.later, size_t(w));
-    if (!readRow(src, ringIndex(int64_t(row) - gap, rowsOf(&src)), s.earlier.data()) ||
-        !readRow(src, row, s.later.data()))
-        return;
+    if (!readRow(src, earlier, s.earlier.data()) || !readRow(src, row, s.later.data())) return;
     twoSidedShiftCorrelogram(std::span<const double>(s.earlier.data(), size_t(w)),
                              std::span<const double>(s.later.data(), size_t(w)), step,
                              std::span<uint16_t>(out, size_t(widthOf(&cg))));
@@ -309,6 +445,39 @@ void correlateInto(const C2DTrace& src, int32_t row, int32_t gap, C2DTrace& cg, 
 
 bool hasSample(const ZZTrace* t, uint32_t i) {
     return t && t->data && i < t->data->count;
+}
+
+// A recalculation knows every row: its background starts settled, the mean of the
+// first filled rows from the head (SettledEstimateRows of them), as the source rows
+// the pass will high-pass. Nothing without a filled row: the first row starts it then.
+void startSettledBackground(LineScanTraces& t, const LineScanCorrelationParams& p,
+                            LineScanCorrelationState& s) {
+    s.restart();
+    C2DTrace* source = CorrelationSource(t, p);
+    const int32_t w = widthOf(source), rows = rowsOf(t.scan2D);
+    if (!t.difference || w < 1 || rows < 1 || !hasRow(t.scan2D, int32_t(t.scan2D->head))) return;
+    const bool binned = t.scan2D != t.scanTrace && !(p.use2D && p.hipass);
+    const int32_t want = SettledEstimateRows(p.smoothing, rows);
+    ensureSize(s.row, size_t(w));
+    std::vector<double>& sum = s.background;
+    sum.assign(size_t(w), 0.0);
+    int32_t n = 0;
+    for (int32_t i = 0, r = int32_t(t.scan2D->head); i < rows && n < want;
+         ++i, r = r + 1 == rows ? 0 : r + 1) {
+        if (!hasRow(t.scan2D, r) || rowValue(*t.scan2D, r) == 0.0) continue;
+        if (binned) binRow(*t.scan2D, r, *t.scanTrace, std::max(p.lineWidth, 1), s);
+        if (!hasRow(source, r) || !readRow(*source, r, s.row.data())) break;
+        for (int32_t k = 0; k < w; ++k)
+            sum[size_t(k)] += s.row[size_t(k)];
+        ++n;
+    }
+    if (n == 0) {
+        sum.clear();
+        return;
+    }
+    for (double& v : sum)
+        v /= n;
+    s.backgroundRows = kRowsCounted; // settled: the smoothing alone moves it on
 }
 
 } // namespace
@@ -336,14 +505,26 @@ void CorrelateLine(LineScanTraces& t, const LineScanCorrelationParams& p, LineSc
             ensureSize(s.row, size_t(w));
             readRow(*source, row, s.row.data());
             const std::span<const double> x(s.row.data(), size_t(w));
-            if (s.background.size() != size_t(w)) s.background.assign(x.begin(), x.end());
+            if (s.background.size() != size_t(w)) {
+                // Started from this row, the background has to settle before its rows measure.
+                s.background.assign(x.begin(), x.end());
+                s.backgroundRows = 0;
+                s.rowsRun = 0;
+                s.settleRows = BackgroundSettleRows(p.smoothing);
+            }
+            // The mean of the rows so far until the smoothing takes over: the first row's
+            // cells, standing in the background, would stand still in every difference.
+            const double weight = std::max(p.smoothing, 1.0 / (double(s.backgroundRows) + 1.0));
+            s.backgroundRows = std::min(s.backgroundRows + 1, kRowsCounted);
             auto* d = static_cast<double*>(diff->data->getAddress(uint32_t(row)));
-            highPassRow(x, s.background, std::span<double>(d, size_t(w)), p.smoothing);
+            highPassRow(x, s.background, std::span<double>(d, size_t(w)), weight);
             if (p.hipass && p.use2D && band) binInto(*t.scanTrace, row, d, w, v, lineWidth);
         }
     }
-    if (p.cbvmethod == 0) PerLineCorrelation(t, p, s, row);
-    s.firstLine = false;
+    if (p.cbvmethod == 0)
+        PerLineCorrelation(t, p, s, row);
+    else
+        s.firstLine = false;
 }
 
 void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
@@ -354,8 +535,15 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     if (!cgRow) return;
     const int32_t lineWidth = std::max(p.lineWidth, 1);
     const int32_t gap = std::max(p.gap, 1);
-    if (t.scan2D && t.scanTrace) {
-        if (p.hipass && t.difference)
+    const bool highPassed = p.hipass && t.difference;
+    if (hasRow(t.scan2D, row) && rowValue(*t.scan2D, row) != 0.0)
+        s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
+    // A row before the run's rows measure has no velocity: its correllogram row is
+    // left empty, and the first row that measures is not smoothed with it.
+    if (!OneLineRowMeasures(s, gap, highPassed))
+        clearCorrelogramRow(*cg, h);
+    else if (t.scan2D && t.scanTrace) {
+        if (highPassed)
             correlateInto(*t.difference, row, gap, *cg, h, p.use2D ? lineWidth : 1, s);
         else if (p.use2D)
             correlateInto(*t.scan2D, row, gap, *cg, h, lineWidth, s);
@@ -364,22 +552,30 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     }
     const size_t cgWidth = size_t(widthOf(cg));
     const std::span<uint16_t> current(cgRow, cgWidth);
-    if (!s.firstLine) {
-        const uint16_t* prev = u16Row(*cg, h == 0 ? rowsOf(cg) - 1 : h - 1);
-        smoothCorrelogramRow(std::span<const uint16_t>(prev, cgWidth), current, p.filter);
+    const double scale = rowValue(*cg, h);
+    if (scale == 0.0) {
+        s.firstLine = true;
+    } else {
+        // Never with an empty row (skipped, or before the rows measured): it holds nothing of this run.
+        const int32_t before = h == 0 ? rowsOf(cg) - 1 : h - 1;
+        if (!s.firstLine && rowValue(*cg, before) != 0.0)
+            smoothCorrelogramRow(std::span<const uint16_t>(u16Row(*cg, before), cgWidth), current, p.filter);
+        s.firstLine = false;
     }
     if (!t.correlation || !t.cbv || !t.cbvUncut) return;
     const uint32_t hc = t.correlation->head, hu = t.cbvUncut->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbvUncut, hu) || !hasSample(t.cbv, hb)) return;
-    const double scale = rowValue(*cg, h);
     const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
     CorrelationPeak peak{-1.0, -1};
     if (scale != 0.0) peak = correlationPeak(current, zero, p.zeropeak, 0.0);
     t.correlation->data->set(hc, peak.value);
     // The row value is the velocity of a shift of w = zero + 1 points. A row
     // without a peak has no velocity, and no shift may pass for that mark.
-    const double v = peak.position < 0 ? kRejectedVelocity
-                                       : StoredVelocity((peak.position - zero) * scale / double(zero + 1));
+    // Between two shifts only where the peak is wider than a shift: a narrower one (cells
+    // sharper than a point) gives no more than its whole shift.
+    const PeakShape shape = peak.position < 0 ? PeakShape{} : peakShape(current, peak.position);
+    const double shift = peak.position - zero + (shape.width >= kMinShiftPeakWidth ? shape.offset : 0.0);
+    const double v = peak.position < 0 ? kRejectedVelocity : StoredVelocity(shift * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
     t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
 }
@@ -394,6 +590,24 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const int32_t c1 = rowsOf(t.line1), c2 = rowsOf(t.line2);
     // Each way, the earlier line's window reaches 2n back, once round its ring at most.
     if (!cgRow || n < 1 || 2 * n > c2 || 2 * n > c1) return;
+    s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
+    // Every sample the delays reach must be of this run: an emptied sample (0) or one
+    // from before the run (or across the seam of a recalculated ring) is no signal,
+    // and the step into it correlates at the shortest delays.
+    const auto filled = [&](const ZZTrace& line, int32_t count, int32_t row) {
+        for (int32_t i = 1; i <= 2 * n; ++i)
+            if (line.data->getValue(uint32_t(ringIndex(int64_t(row) - i, count))) == 0.0) return false;
+        return true;
+    };
+    if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) || !filled(*t.line1, c1, row1) ||
+        !filled(*t.line2, c2, row2)) {
+        setRowValue(*cg, h, 0.0);
+        std::fill_n(cgRow, size_t(widthOf(cg)), uint16_t(0));
+        if (t.correlation && hasSample(t.correlation, t.correlation->head))
+            t.correlation->data->set(t.correlation->head, -1.0);
+        if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);
+        return;
+    }
     const double scale = cg->sampleInterval * n / p.lineDistance;
     setRowValue(*cg, h, scale);
     ensureSize(s.later, size_t(n));
@@ -406,11 +620,14 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
             dst[size_t(i)] = line.data->getValue(uint32_t(ringIndex(int64_t(row) - from + i, count)));
     };
     // Forward (line 2 lagging) into counts[n + j], backward (line 2 leading) into counts[n - 1 - j].
+    double rho = 0.0; // the two lines' own correlations from one sample to the next, summed
     for (const bool forward : {true, false}) {
         const ZZTrace& lagging = forward ? *t.line2 : *t.line1;
         const ZZTrace& leading = forward ? *t.line1 : *t.line2;
         window(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
         window(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
+        // Over the longer window: from a few samples the estimate falls short.
+        rho += std::max(LagOneCorrelation(std::span<const double>(s.earlier.data(), size_t(2 * n - 1))), 0.0);
         const std::span<double> values(s.row.data(), size_t(n));
         delayCorrelogram(std::span<const double>(s.later.data(), size_t(n)),
                          std::span<const double>(s.earlier.data(), size_t(2 * n - 1)), values);
@@ -424,23 +641,30 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     if (!t.correlation || !t.cbv) return;
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
-    CorrelationPeak peak{-1.0, -1};
-    if (scale != 0.0) {
-        RowBest<uint16_t> b = rowMaximum(s.counts.data(), n, 2 * n);
-        const RowBest<uint16_t> back = rowMaximum(s.counts.data(), 0, n);
-        if (back.best > b.best) b = back; // a tie goes with the flow from line 1 to line 2
-        peak.value = b.best;
-        // The user's limit alone lets a still vessel's noise through at short windows.
-        const double limit = std::max(p.coeflimit, TwoLineNoiseLimit(n)) * 1000.0;
-        peak.position = b.best > limit ? b.pos : -1;
-    }
+    // A window shorter than the signal takes to change holds one stretch of it, which any
+    // delay matches about as well: the lines' own correlation from one sample to the next
+    // says how long that is.
+    const bool holds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
+    const TransitPeak peak = transitPeak(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)),
+                                         std::max(p.coeflimit, TwoLineNoiseLimit(n)) * 1000.0, holds);
+    ++s.tally.windowed;
     t.correlation->data->set(hc, peak.value);
-    // The signed lag in samples; a rejected row keeps the mark rather than
-    // turning into a velocity against the flow.
-    const int32_t lag = peak.position >= n ? peak.position - n + 1 : peak.position - n;
-    const double v =
-        peak.position < 0 || !(scale > 0.0) ? kRejectedVelocity : StoredVelocity(n / (lag * scale));
-    t.cbv->data->set(hb, v);
+    switch (peak.kind) {
+    case TransitPeak::Kind::measured:
+        ++s.tally.measured;
+        break;
+    case TransitPeak::Kind::tooFast:
+        ++s.tally.tooFast;
+        break;
+    case TransitPeak::Kind::tooSlow:
+        ++s.tally.tooSlow;
+        break;
+    case TransitPeak::Kind::none:
+        break;
+    }
+    // A rejected row keeps the mark rather than turning into a velocity against the flow.
+    const bool measured = peak.kind == TransitPeak::Kind::measured && scale > 0.0;
+    t.cbv->data->set(hb, measured ? StoredVelocity(n / (peak.lag * scale)) : kRejectedVelocity);
 }
 
 void AdvanceHeads(LineScanTraces& t) {
@@ -461,10 +685,10 @@ void RecalculateRows(LineScanTraces& t, const LineScanCorrelationParams& p, Line
         else
             AdvanceHeads(t);
     };
-    s.firstLine = true;
+    s.restart();
     if (p.cbvmethod == 0 && t.scan2D && t.scan2D->data && t.scan2D->rowValues) {
         const uint32_t start = t.scan2D->head;
-        s.background.resize(1); // the first row restarts the background
+        startSettledBackground(t, p, s);
         for (ZZTrace* v : {t.cbv, t.cbvUncut, t.correlation})
             if (v && v->data) v->data->fill(-1.0);
         for (int32_t i = rowsOf(t.scan2D); i > 0; --i) {
@@ -474,12 +698,16 @@ void RecalculateRows(LineScanTraces& t, const LineScanCorrelationParams& p, Line
             if (t.scan2D->head == start) break;
         }
     } else if (p.cbvmethod == 2 && t.line1 && t.line2 && t.line1->data && t.line2->data) {
+        // The pass starts a run: the first rows' delays would reach across the ring's seam,
+        // from its oldest row back to its newest.
         const uint32_t start = t.line1->head;
+        s.inPass = true;
         for (int32_t i = rowsOf(t.line1); i > 0; --i) {
             TwoLineCorrelation(t, p, s, int32_t(t.line1->head), int32_t(t.line2->head));
             step();
             if (t.line1->head == start) break;
         }
+        s.inPass = false;
     }
 }
 

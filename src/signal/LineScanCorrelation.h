@@ -56,24 +56,51 @@ struct LineScanCorrelationParams {
     bool zeropeak = false;
 };
 
+// How the rows of a two-line run went, counted as they are correlated.
+struct TwoLineTally {
+    int32_t windowed = 0; // rows with a full window
+    int32_t measured = 0; // rows with a transit
+    int32_t tooFast = 0;  // rows whose cells crossed in about a sample or changed between samples
+    int32_t tooSlow = 0;  // rows whose correlation still rose at the longest delay
+};
+
 struct LineScanCorrelationState {
     // The running background of the high-pass; a length other than the row's
     // restarts it from the next row.
     std::vector<double> background;
-    // The next correlated row is the first after a setup or a recalculation.
+    // The next correlated row is the first after a setup or a recalculation (or the
+    // first that measures since): its correllogram row is not smoothed.
     bool firstLine = false;
+    // Rows taken in since the background started (one line) or since the run or the
+    // recalculation's pass began (two lines); stops counting at kRowsCounted.
+    int32_t rowsRun = 0;
+    // Rows the background has taken in (one line); it is their mean until the smoothing
+    // takes over.
+    int32_t backgroundRows = 0;
+    // Rows the background takes in before the rows it leaves measure (one line): none
+    // for a background started from a settled estimate.
+    int32_t settleRows = 0;
+    // Two lines: the rows of the run (or pass) so far.
+    TwoLineTally tally;
+    // A recalculation's pass is under way: its rows count from its oldest, whose delays
+    // would otherwise reach back across the ring's seam to its newest.
+    bool inPass = false;
     // Work rows, kept so the per-row path allocates nothing.
     std::vector<double> earlier, later, row;
     std::vector<uint16_t> counts;
 
     // Room for rows of up to `width` values (the band width for use2D).
     void reserve(size_t width);
+    // A new run: the background starts again from the next row, and rows count from it.
+    void restart();
 };
 
 namespace linescan {
 
 // The value of a row without a velocity.
 constexpr double kRejectedVelocity = -1.0;
+// Where a run's row count stops.
+constexpr int32_t kRowsCounted = 1 << 30;
 // v, except that -1.0 itself becomes the next double towards zero.
 double StoredVelocity(double v);
 
@@ -117,6 +144,59 @@ struct CorrelationPeak {
 // included; else the largest local maximum walking away from shift 0 on either
 // side, so a maximum at shift 0 alone is no peak. On a tie the forward side wins.
 CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, bool zeropeak, double threshold);
+// The top of the peak at column i of a correlation row, from it and its two
+// neighbours: the vertex and the width (sigma, columns) of the Gaussian through the
+// three, which the correlation of blurred cells follows closely. A neighbour at 0
+// makes the peak narrower than a column (width 0; its top from the parabola through
+// the three); a flat top is as wide as it gets. Nothing (0, 0) at either end or
+// where column i is no peak. The offset lies within -0.5 .. 0.5.
+struct PeakShape {
+    double offset = 0.0;
+    double width = 0.0;
+};
+PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
+// Two lines: a row (2n columns, as the correllogram's) read for a transit. The
+// largest correlation counts when it lies above the threshold and above
+// kTransitDirection times the best of the other direction (cells carried from one
+// line to the other correlate one way only; the lamp and a moving field, which both
+// lines see at once, correlate both ways alike) and, short of the longest delay,
+// the correlation there (which a correlation still rising beyond the window does not
+// fall away to), and no other peak of its way comes within kTransitUnique of it
+// (cells at even spacing correlate again a spacing on: the delay is not known). At
+// the longest delay, where it may
+// rise on beyond the window, or when the window does not hold the signal changing
+// (windowHolds false), the transit wants a longer window (too slow); at the shortest
+// delay the cells crossed in a sample or less (too fast). Otherwise its delay,
+// refined between the samples by peakShape where the peak is kMinTransitWidth wide
+// or more. A narrower peak (cells that change between samples) can be placed at
+// its whole sample only, which measures the transit closely enough from
+// kWholeLagSamples samples on (half a sample in 25 is 2 %); a shorter one is too fast.
+// The one-line method refines its shift alike where its peak is kMinShiftPeakWidth
+// wide: the correlation of a row of cells with itself some points on falls off
+// smoothly enough for that from some 0.6 of a point.
+constexpr double kMinShiftPeakWidth = 0.6;
+constexpr double kTransitDirection = 2.0;
+constexpr double kTransitUnique = 0.8;
+constexpr double kMinTransitWidth = 0.8;
+constexpr int32_t kWholeLagSamples = 25;
+struct TransitPeak {
+    enum class Kind { none, measured, tooFast, tooSlow };
+    Kind kind = Kind::none;
+    double value = -1.0; // the row's largest correlation (0 .. 1000); -1 without a row
+    double lag = 0.0;    // measured: samples line 2 lags line 1, negative when it leads
+};
+TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool windowHolds);
+// The correlation of a signal with itself one sample on (over its n - 1 pairs); 0
+// without variance or below three samples.
+double LagOneCorrelation(std::span<const double> x);
+// The samples a signal that correlates rho with itself one sample on keeps following
+// itself for: the sum of its correlation over all delays when that falls off as a
+// Gaussian (as blurred cells passing a line make it), sqrt(pi / -ln rho), rho taken
+// within 0.01 .. 0.999. A window holds the signal changing when it is
+// kWindowPassages of these long.
+double PassageSamples(double rho);
+constexpr double kWindowPassages = 2.0;
+
 // The lowest peak (a fraction, as coeflimit) the two-line method takes from
 // noofpoints samples a line: the squared correlation that noise alone, n
 // independent samples against n, exceeds at any of the 2n delays tried with
@@ -136,6 +216,38 @@ double NoiseCorrelationTail(double r2, int32_t n);
 // match at a delay of j + 1 samples. Swapping the lines gives the delays the
 // other way.
 void delayCorrelogram(std::span<const double> x, std::span<const double> y, std::span<double> out);
+
+// ---- which rows measure
+//
+// A one-line row measures only when the row it is correlated with (gap rows
+// earlier) was taken in by the same run, and the high-pass background had settled
+// by then. A running background of smoothing s starts from one row; were it to
+// follow the later rows by s alone, that row's cells would stand still in every
+// difference for dozens of rows and pull the correlation towards no shift. So it
+// is the mean of the rows so far until 1 / s of them are in, and the smoothing
+// takes over from there: the rows it leaves measure once it holds those 1 / s rows.
+// A recalculation knows every row and starts its background from their mean (a
+// settled estimate), so its rows measure from the first one that has a row before
+// it. A two-line row measures only when both lines hold all the samples its delays
+// reach (2 noofpoints), every one of this run: none emptied, and in a
+// recalculation none from before its pass.
+
+// Rows a background of this smoothing takes in before it counts as settled: 1 / s
+// (20 at the usual 0.05). Without smoothing (0 or less) it is the mean of every row
+// so far, settled after kUnsmoothedSettleRows.
+constexpr int32_t kUnsmoothedSettleRows = 20;
+int32_t BackgroundSettleRows(double smoothing);
+// The rows of a recalculation whose mean starts the background, a settled estimate:
+// one time constant of the running mean (1 / smoothing rows), all of them when it
+// never moves; at most `rows`.
+int32_t SettledEstimateRows(double smoothing, int32_t rows);
+// Whether the row the state has just counted measures: the row gap rows earlier is
+// of this run and, when the high-passed rows are correlated, was high-passed by a
+// settled background.
+bool OneLineRowMeasures(const LineScanCorrelationState& s, int32_t gap, bool highPassed);
+// Rows a two-line run takes in before its rows measure: the 2 noofpoints samples the
+// delays of a row reach.
+int32_t TwoLineWindowRows(int32_t noofpoints);
 
 // ---- the document's steps
 

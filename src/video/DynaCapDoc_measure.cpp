@@ -114,6 +114,7 @@ void CDynaCapDoc::OnCalculateCbv() {
         // Labelled as the view labels a reading, so a line without velocity reads as none.
         VelocityReading shown;
         shown.velocity = v.velocity;
+        shown.note = v.note;
         shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
         line.label = velocityText(shown);
         SetModifiedFlag();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "shell/ResultDoc.h"
 #include "signal/ArrayVect.h"
@@ -25,6 +26,10 @@ LineVelocity lineVelocityOf(const CResultRecord& record) {
     const double mean = valueOf(record, kMean);
     v.percentGood = valueOf(record, kAccepted);
     v.correlation = valueOf(record, kCorrelation);
+    // A velocity the method does not resolve, or too few rows to be one, is none.
+    const VelocityResolution resolution = resolutionOf(record);
+    v.note = resolutionText(resolution);
+    if (resolution.verdict != VelocityVerdict::velocity) return v;
     // Reversed flow keeps its sign; only a scan without an accepted row has no velocity.
     if (v.percentGood > 0.0 && std::isfinite(mean)) v.velocity = linescan::StoredVelocity(mean);
     return v;
@@ -39,6 +44,7 @@ VelocityReading velocityReadingOf(const CResultRecord& record) {
     r.percentGood = v.percentGood;
     r.correlation = v.correlation;
     r.units = record.m_text3;
+    r.note = v.note;
     return r;
 }
 

@@ -136,4 +136,6 @@ struct LineVelocity {
     double velocity = kNotMeasured;
     double percentGood = 0.0;
     double correlation = 0.0;
+    // Said instead of a velocity the method cannot resolve ("below resolution: ...").
+    std::string note;
 };

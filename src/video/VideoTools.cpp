@@ -82,7 +82,7 @@ CDimLine* diameterPerpendicular(const CDim& line) {
 
 std::string velocityText(const VelocityReading& r) {
     // A scan without an accepted row: no number that could pass for a reversed velocity.
-    if (r.velocity == kNotMeasured) return "no velocity";
+    if (r.velocity == kNotMeasured) return r.note.empty() ? "no velocity" : r.note;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ", r.velocity);
     return text + r.units;

@@ -54,8 +54,10 @@ struct VelocityReading {
     double percentGood = 0.0;
     double correlation = 0.0; // average
     std::string units;
+    std::string note; // said instead of a velocity the method cannot resolve
 };
-// "%.1f " and the units; "no velocity" when the scan gave none.
+// "%.1f " and the units; the note when there is one, else "no velocity" when the scan
+// gave none.
 std::string velocityText(const VelocityReading& r);
 std::string velocityMessage(int32_t lineIndex, const VelocityReading& r);
 enum class VelocityAnswer { accepted, markAgain, skipped };

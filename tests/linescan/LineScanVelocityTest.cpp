@@ -10,6 +10,7 @@
 
 #include "charts/ZchartDocDialogs.h"
 #include "imagecore/LineScanHough.h"
+#include "linescan/LineScanResults.h"
 #include "platform/framework/CmdTarget.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
@@ -110,7 +111,11 @@ TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
     doc.RecalculateAll();
     size_t accepted = 0;
     acceptedMedian(doc.cbv, &accepted);
-    EXPECT_EQ(accepted, 0u);
+    // The high-passed noise correlates above the limit in a row now and then, far too
+    // seldom to make a velocity.
+    EXPECT_LE(accepted, 2u);
+    EXPECT_EQ(oneLineResolution(*doc.cbv, doc.correllogram, 0, 0, doc.gap, kDt, doc.coeflimit).verdict,
+              VelocityVerdict::none);
 }
 
 TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {

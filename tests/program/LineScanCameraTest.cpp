@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "imagecore/LineScanHough.h"
+#include "linescan/LineScanResults.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
@@ -120,7 +121,23 @@ TEST(LineScanCameraTest, TransitTimeBetweenTwoLinesRecoversTheCellSpeeds) {
                 d.line2.data->set(uint32_t(j), cs->scans[i].at(j, first + distance));
             }
             linescan::RecalculateRows(d.t, d.p, d.s);
-            expectSpeed("two lines", cs->speeds[i], d.cbv, 30, 0.7); // the strict limit drops a few rows
+            // The camera's cells change from one frame to the next at these speeds: their
+            // transits can be placed at whole frames only, which is no velocity to within 2 %.
+            const VelocityResolution r = twoLineResolution(d.s.tally, d.p.noofpoints, d.cbv, 0, 0);
+            std::vector<double> v;
+            for (uint32_t j = 0; j < uint32_t(kRows); ++j)
+                if (d.cbv.data->getValue(j) != linescan::kRejectedVelocity)
+                    v.push_back(d.cbv.data->getValue(j));
+            report("two lines", cs->speeds[i], medianOf(v));
+            std::printf("  %d rows measured, %d too fast, %d too slow: %s\n", d.s.tally.measured,
+                        d.s.tally.tooFast, d.s.tally.tooSlow, resolutionText(r).c_str());
+            if (cs->speeds[i] == 0) {
+                EXPECT_EQ(r.verdict, VelocityVerdict::none);
+            } else if (r.verdict == VelocityVerdict::velocity) {
+                EXPECT_NEAR(medianOf(v), cs->speeds[i] * kFps, 0.02 * std::fabs(cs->speeds[i] * kFps));
+            } else {
+                EXPECT_EQ(resolutionText(r), "below resolution: one line would resolve it");
+            }
         }
     }
 }

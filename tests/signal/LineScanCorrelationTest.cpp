@@ -40,6 +40,23 @@ std::vector<double> randomRow(size_t n, uint32_t seed) {
     return v;
 }
 
+// Random values blurred over a few samples: a signal whose correlation with itself
+// falls off smoothly, as blurred cells give it.
+std::vector<double> smoothRow(size_t n, uint32_t seed, double sigma = 1.0) {
+    const std::vector<double> raw = randomRow(n + 40, seed);
+    std::vector<double> v(n);
+    for (size_t i = 0; i < n; ++i) {
+        double sum = 0, weight = 0;
+        for (int k = -12; k <= 12; ++k) {
+            const double w = std::exp(-0.5 * k * k / (sigma * sigma));
+            sum += w * raw[i + 20 + size_t(k)];
+            weight += w;
+        }
+        v[i] = sum / weight;
+    }
+    return v;
+}
+
 } // namespace
 
 // ---- kernels
@@ -272,6 +289,8 @@ TEST(LineScanCorrelationTest, ACorrelationOfExactlyTheLimitIsRejected) {
     const auto a = randomRow(64, 1), b = randomRow(64, 2); // unrelated rows: a modest peak
     d.put(0, a);
     d.put(1, b);
+    // Row 0 first, as a run takes it: row 1 is correlated with a row of the run.
+    PerLineCorrelation(d.t, d.p, d.s, 0);
     d.cg->head = d.cbv->head = d.cbvUncut->head = d.correlation->head = 1;
     PerLineCorrelation(d.t, d.p, d.s, 1);
     const double c = d.correlationAt(1);
@@ -297,25 +316,49 @@ TEST(LineScanCorrelationTest, AnEmptyRowGivesAnEmptyCorrellogramRowAndNoVelocity
     EXPECT_EQ(d.correlationAt(1), -1.0);
 }
 
-TEST(LineScanCorrelationTest, TheFirstRowIsNotSmoothedAndLaterRowsMoveAQuarterOfTheWay) {
-    OneLineScan d(3, 32, 0.02, 1, false);
+TEST(LineScanCorrelationTest, TheFirstRowThatMeasuresIsNotSmoothedAndLaterRowsMoveAQuarterOfTheWay) {
+    OneLineScan d(4, 32, 0.02, 1, false);
     d.p.hipass = false;
     d.p.filter = 4;
-    for (int32_t j = 0; j < 3; ++j)
+    for (int32_t j = 0; j < 4; ++j)
         d.put(j, randomRow(32, uint32_t(30 + j)));
     // What each row gives unsmoothed.
-    OneLineScan raw(3, 32, 0.02, 1, false);
+    OneLineScan raw(4, 32, 0.02, 1, false);
     raw.p = d.p;
     raw.p.filter = 1;
-    for (int32_t j = 0; j < 3; ++j)
+    for (int32_t j = 0; j < 4; ++j)
         raw.put(j, randomRow(32, uint32_t(30 + j)));
     raw.runLive();
     d.runLive();
+    // Row 0 has no row of the run before it: no velocity, and nothing to smooth with.
+    EXPECT_EQ(d.cg->rowValues->getValue(0), 0.0);
+    EXPECT_EQ(d.cbvAt(0), kRejectedVelocity);
     for (uint32_t k = 0; k < uint32_t(d.cg->data->width); ++k) {
-        EXPECT_EQ(d.cgAt(0, k), raw.cgAt(0, k)) << k; // first row: as computed
-        const double prev = d.cgAt(0, k);
-        EXPECT_EQ(d.cgAt(1, k), uint16_t(std::trunc(prev + (raw.cgAt(1, k) - prev) / 4))) << k;
+        EXPECT_EQ(d.cgAt(0, k), 0) << k;
+        EXPECT_EQ(d.cgAt(1, k), raw.cgAt(1, k)) << k; // the first that measures: as computed
+        const double prev = d.cgAt(1, k);
+        EXPECT_EQ(d.cgAt(2, k), uint16_t(std::trunc(prev + (raw.cgAt(2, k) - prev) / 4))) << k;
     }
+}
+
+TEST(LineScanCorrelationTest, ARowAfterAnEmptyOneIsNotSmoothedWithIt) {
+    // Fields went by unsampled: row 2 is empty, its correllogram row holds an older lap.
+    OneLineScan d(5, 32, 0.02, 1, false);
+    d.p.hipass = false;
+    d.p.filter = 4;
+    OneLineScan raw(5, 32, 0.02, 1, false);
+    raw.p = d.p;
+    raw.p.filter = 1;
+    for (OneLineScan* s : {&d, &raw})
+        for (int32_t j = 0; j < 5; ++j)
+            if (j != 2) s->put(j, randomRow(32, uint32_t(60 + j)));
+    std::fill_n(static_cast<uint16_t*>(d.cg->data->getAddress(2)), d.cg->data->width, uint16_t(900));
+    raw.runLive();
+    d.runLive();
+    EXPECT_EQ(d.cbvAt(2), kRejectedVelocity);
+    EXPECT_EQ(d.cbvAt(3), kRejectedVelocity); // its row gap rows before is the empty one
+    for (uint32_t k = 0; k < uint32_t(d.cg->data->width); ++k)
+        EXPECT_EQ(d.cgAt(4, k), raw.cgAt(4, k)) << k; // not smoothed with row 3's empty row
 }
 
 TEST(LineScanCorrelationTest, HighPassRowsStartFromTheirOwnBackground) {
@@ -328,7 +371,8 @@ TEST(LineScanCorrelationTest, HighPassRowsStartFromTheirOwnBackground) {
     for (uint32_t i = 0; i < 8; ++i) {
         EXPECT_EQ(d.diff->data->getValue(0, i), 64.0) << i;
         EXPECT_EQ(d.diff->data->getValue(1, i), r1[i] - r0[i] + 64.0) << i;
-        EXPECT_DOUBLE_EQ(d.s.background[i], r0[i] + 0.05 * (r1[i] - r0[i])) << i;
+        // The mean of the rows so far until 1 / smoothing of them are in.
+        EXPECT_DOUBLE_EQ(d.s.background[i], r0[i] + 0.5 * (r1[i] - r0[i])) << i;
     }
     EXPECT_EQ(d.diff->rowValues->getValue(1), 8.0);
 }
@@ -355,22 +399,116 @@ TEST(LineScanCorrelationTest, TheBandIsBinnedIntoTheScanAndAHighPassedBandIsClam
 }
 
 TEST(LineScanCorrelationTest, TwoLinesGiveTheDistanceOverTheDelay) {
+    // Thirty samples a window of a signal that a cell takes some samples to pass.
     const double dt = 0.01, distance = 30.0;
-    for (int32_t delay : {1, 3, 7, -1, -3, -7}) { // below 0: line 2 leads
-        TwoLineScan d(100, dt, distance);
-        const auto sig = randomRow(130, 40);
+    for (int32_t delay : {3, 7, -3, -7}) { // below 0: line 2 leads
+        TwoLineScan d(100, dt, distance, 30);
+        const auto sig = smoothRow(130, 40);
         for (int32_t j = 0; j < 100; ++j) {
             d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
             d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - delay)]);
         }
-        for (int32_t r : {50, 80}) {
-            EXPECT_NEAR(d.correlateAt(r), distance / (delay * dt), 1e-9) << delay;
-            EXPECT_DOUBLE_EQ(d.cg.rowValues->getValue(uint32_t(r)), dt * 10 / distance);
+        for (int32_t r : {70, 90}) {
+            // The whole delay's peak is perfect; between its neighbours the top moves a little.
+            EXPECT_NEAR(d.correlateAt(r), distance / (delay * dt), 0.02 * distance / std::abs(delay * dt))
+                << delay;
+            EXPECT_DOUBLE_EQ(d.cg.rowValues->getValue(uint32_t(r)), dt * 30 / distance);
             EXPECT_GE(d.correlation.data->getValue(uint32_t(r)), 999);
-            const int32_t column = delay > 0 ? 10 + delay - 1 : 10 + delay;
+            const int32_t column = delay > 0 ? 30 + delay - 1 : 30 + delay;
             EXPECT_GE(d.cg.data->getValue(uint32_t(r), uint32_t(column)), 999) << delay;
         }
     }
+}
+
+TEST(LineScanCorrelationTest, ATwoLinePeakAtEitherEndOfTheDelaysIsNoPeak) {
+    // The nearest delay may be the flank of what both lines see at once, the longest one
+    // still rising beyond the window.
+    for (int32_t delay : {1, -1, 30, -30}) {
+        TwoLineScan d(100, 0.01, 30.0, 30);
+        const auto sig = smoothRow(200, 41);
+        for (int32_t j = 0; j < 100; ++j) {
+            d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
+            d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - delay)]);
+        }
+        for (int32_t r : {70, 90}) {
+            EXPECT_EQ(d.correlateAt(r), kRejectedVelocity) << delay;
+            EXPECT_GE(d.correlation.data->getValue(uint32_t(r)), 999) << delay; // the peak was there
+        }
+        EXPECT_EQ(d.s.tally.measured, 0) << delay;
+        EXPECT_GE(std::abs(delay) == 1 ? d.s.tally.tooFast : d.s.tally.tooSlow, 1) << delay;
+    }
+}
+
+TEST(LineScanCorrelationTest, ATwoLineRowMeasuresOnlyWithAFullWindowOfThisRun) {
+    const auto sig = smoothRow(230, 42);
+    TwoLineScan d(200, 0.01, 30.0, 30);
+    const auto fill = [&] {
+        for (int32_t j = 0; j < 200; ++j) {
+            d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
+            d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - 4)]);
+        }
+    };
+    fill();
+    // A run that began at row 30 (the rows before it emptied, as a new scan has them):
+    // until 2 x 30 samples are in, the delays reach back before it.
+    for (int32_t j = 0; j < 30; ++j)
+        d.line1.data->set(uint32_t(j), 0.0), d.line2.data->set(uint32_t(j), 0.0);
+    int32_t measured = 0;
+    for (int32_t r = 30; r < 130; ++r) {
+        const double v = d.correlateAt(r);
+        if (r - 30 < TwoLineWindowRows(30)) {
+            EXPECT_EQ(v, kRejectedVelocity) << r;
+            EXPECT_EQ(d.cg.rowValues->getValue(uint32_t(r)), 0.0) << r;
+        } else if (v != kRejectedVelocity) {
+            EXPECT_NEAR(v, 30.0 / (4 * 0.01), 0.02 * 30.0 / 0.04) << r;
+            ++measured;
+        }
+    }
+    EXPECT_GT(measured, 30); // of the 40 rows after the window
+    // A sample emptied (fields skipped) within the window: no velocity until it is out.
+    d.line1.data->set(130, 0.0);
+    EXPECT_EQ(d.correlateAt(131), kRejectedVelocity);
+    EXPECT_EQ(d.correlateAt(190), kRejectedVelocity);
+    EXPECT_EQ(d.cg.rowValues->getValue(190), 0.0);
+    d.correlateAt(191);
+    EXPECT_NE(d.cg.rowValues->getValue(191), 0.0); // the window is whole again
+    // A recalculation's pass starts at the oldest row: its first rows' delays would reach
+    // the newest ones, another time.
+    fill();
+    for (ZZTrace* z : {&d.line1, &d.line2, &d.correlation, &d.cbv, static_cast<ZZTrace*>(&d.cg)})
+        z->head = 0;
+    RecalculateRows(d.t, d.p, d.s);
+    measured = 0;
+    for (uint32_t r = 0; r < 200; ++r) {
+        const double v = d.cbv.data->getValue(r);
+        if (r < uint32_t(TwoLineWindowRows(30) - 1)) {
+            EXPECT_EQ(v, kRejectedVelocity) << r;
+        } else if (v != kRejectedVelocity) {
+            EXPECT_NEAR(v, 30.0 / (4 * 0.01), 0.02 * 30.0 / 0.04) << r;
+            ++measured;
+        }
+    }
+    EXPECT_GT(measured, 100); // of the 141 after the window
+}
+
+TEST(LineScanCorrelationTest, WhatBothLinesSeeAtOnceIsNoTransit) {
+    // The lamp flickering slowly: both lines follow it together, as well at every delay
+    // one way as the other.
+    TwoLineScan d(200, 0.01, 30.0);
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    for (int32_t j = 0; j < 200; ++j) {
+        const double lamp = 100 + 10 * std::sin(2 * std::numbers::pi * j / 37.0);
+        d.line1.data->set(uint32_t(j), lamp + noise(gen));
+        d.line2.data->set(uint32_t(j), lamp + noise(gen));
+    }
+    int32_t high = 0;
+    for (int32_t r = 0; r < 200; ++r) {
+        EXPECT_EQ(d.correlateAt(r), kRejectedVelocity) << r;
+        high += d.correlation.data->getValue(uint32_t(r)) > 900;
+    }
+    EXPECT_GT(high, 100); // the lines do correlate, at every delay
+    EXPECT_EQ(d.s.tally.measured + d.s.tally.tooFast + d.s.tally.tooSlow, 0);
 }
 
 TEST(LineScanCorrelationTest, ARejectedTwoLineRowStaysMinusOneRatherThanAVelocityBackwards) {
@@ -401,7 +539,7 @@ TEST(LineScanCorrelationTest, RecalculatingEmptyRowsLeavesMinusOneAndTheHeadsWhe
     EXPECT_EQ(d.cbv->head, 3u);
 }
 
-TEST(LineScanCorrelationTest, RecalculationGivesWhatTheLiveRowsGave) {
+TEST(LineScanCorrelationTest, RecalculationMeasuresFromItsFirstRowsAndAgreesWithTheLiveRows) {
     OneLineScan live(120, 100, 0.01), again(120, 100, 0.01);
     const SpaceTimeScan sc = makeScan(120, 100, 3.0, 77);
     live.fill(sc);
@@ -409,12 +547,45 @@ TEST(LineScanCorrelationTest, RecalculationGivesWhatTheLiveRowsGave) {
     live.runLive();
     // A full ring ago the heads were where they are now.
     RecalculateRows(again.t, again.p, again.s);
+    // Live, the background starts from the first row and has to settle; the recalculation
+    // starts it settled, so its rows measure from the first one that has a row before it.
+    const uint32_t settled = uint32_t(BackgroundSettleRows(live.p.smoothing) + live.p.gap);
     int32_t accepted = 0;
     for (uint32_t j = 0; j < 120; ++j) {
-        EXPECT_EQ(again.cbvAt(j), live.cbvAt(j)) << j;
-        accepted += live.cbvAt(j) > 0;
+        if (j < settled) EXPECT_EQ(live.cbvAt(j), kRejectedVelocity) << j;
+        if (j >= uint32_t(again.p.gap)) {
+            // The rows the estimate was taken from stand in it a little: within 3 % there.
+            EXPECT_NE(again.cbvAt(j), kRejectedVelocity) << j;
+            EXPECT_NEAR(again.cbvAt(j), 300.0, j < 20 ? 9.0 : 3.0) << j;
+        }
+        if (j >= settled + 20) EXPECT_NEAR(again.cbvAt(j), live.cbvAt(j), 1.0) << j;
+        accepted += again.cbvAt(j) > 0;
     }
-    EXPECT_GT(accepted, 100);
+    EXPECT_EQ(again.cbvAt(0), kRejectedVelocity); // row 0's partner is the ring's last, another time
+    EXPECT_GT(accepted, 115);
+}
+
+TEST(LineScanCorrelationTest, LiveRowsMeasureOnceTheBackgroundHasSettled) {
+    // Cells moving 2 points a row: with the background started from the first row, its
+    // cells stand still in every difference until the later rows outweigh them.
+    for (double smoothing : {0.05, 0.2}) {
+        OneLineScan d(200, 120, 0.01);
+        d.p.smoothing = smoothing;
+        d.fill(makeScan(200, 120, 2.0, 78));
+        d.runLive();
+        const int32_t first = BackgroundSettleRows(smoothing) + d.p.gap;
+        for (int32_t j = 0; j < 200; ++j) {
+            if (j < first)
+                EXPECT_EQ(d.cbvAt(uint32_t(j)), kRejectedVelocity) << j;
+            else
+                EXPECT_NEAR(d.cbvAt(uint32_t(j)), 200.0, 2.0) << smoothing << " row " << j;
+        }
+    }
+    EXPECT_EQ(BackgroundSettleRows(0.05), 20);
+    EXPECT_EQ(BackgroundSettleRows(0.0), kUnsmoothedSettleRows);
+    EXPECT_EQ(BackgroundSettleRows(1.0), 1);
+    EXPECT_EQ(SettledEstimateRows(0.05, 1000), 20);
+    EXPECT_EQ(SettledEstimateRows(0.0, 300), 300);
 }
 
 // ---- known speeds in, the same speeds out
@@ -472,29 +643,35 @@ TEST(LineScanAccuracyTest, OneLineCorrelationGivesNoVelocityForStillFlow) {
 }
 
 TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
-    const double dt = 0.01, distance = 24.0;
-    // Points per row: delays 8, 4 and 2 rows; below 0 the cells meet line 2 first.
-    for (double speed : {3.0, 6.0, 12.0, -3.0, -6.0, -12.0}) {
+    const double dt = 0.01, distance = 16.0;
+    // A random texture of cells blurred over some 3 points moves past two points 16 apart:
+    // delays of 6.4 and 4 rows, below 0 the cells meet line 2 first; windows of 30 samples.
+    const std::vector<double> texture = smoothRow(3000, 900, 3.0);
+    const auto at = [&](double x) {
+        const double i = std::floor(x), f = x - i;
+        return (1 - f) * texture[size_t(i)] + f * texture[size_t(i) + 1];
+    };
+    for (double speed : {2.5, 4.0, -2.5, -4.0}) {
         const int32_t rows = 400;
-        const SpaceTimeScan sc = makeScan(rows, 100, speed, 900 + uint32_t(std::fabs(speed)));
-        TwoLineScan d(rows, dt, distance);
+        TwoLineScan d(rows, dt, distance, 30);
         for (int32_t j = 0; j < rows; ++j) {
-            d.line1.data->set(uint32_t(j), sc.at(j, 40));
-            d.line2.data->set(uint32_t(j), sc.at(j, 40 + int32_t(distance)));
+            d.line1.data->set(uint32_t(j), at(1500 - speed * j));
+            d.line2.data->set(uint32_t(j), at(1500 + distance - speed * j));
         }
         std::vector<double> v;
-        int32_t rejected = 0;
-        for (int32_t j = 30; j < rows; ++j) {
-            const double c = d.correlateAt(j);
-            if (c != kRejectedVelocity)
-                v.push_back(c);
-            else
-                ++rejected;
-        }
-        const double truth = speed / dt, got = medianOf(v), err = (got - truth) / truth;
-        std::printf("two lines: speed %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %d rows rejected\n",
-                    speed, got, truth, 100 * err, rejected);
-        EXPECT_LT(std::fabs(err), 0.05) << speed;
+        for (int32_t j = 0; j < rows; ++j)
+            if (const double c = d.correlateAt(j); c != kRejectedVelocity) v.push_back(c);
+        double mean = 0;
+        for (double x : v)
+            mean += x;
+        mean /= double(std::max<size_t>(v.size(), 1));
+        const double truth = speed / dt, err = (mean - truth) / truth;
+        std::printf(
+            "two lines: speed %.1f points/row: mean %.1f points/s for %.1f (%+.2f %%), %zu rows measured, "
+            "%d too fast, %d too slow\n",
+            speed, mean, truth, 100 * err, v.size(), d.s.tally.tooFast, d.s.tally.tooSlow);
+        EXPECT_GT(v.size(), size_t(rows / 20)) << speed;
+        EXPECT_LT(std::fabs(err), 0.02) << speed;
     }
 }
 
@@ -561,23 +738,26 @@ TEST(LineScanNoiseLimitTest, TheLimitLeavesNoiseItsChanceOverAllDelays) {
 }
 
 TEST(LineScanNoiseLimitTest, ARowAboveTheUsersLimitButWithinNoiseIsRejected) {
-    // Line 2 is line 1 three samples later plus as much noise again: r2 near 0.5.
+    // Line 2 is line 1 four samples later plus as much noise again: r2 near 0.5.
     TwoLineScan d(200, 0.01, 30.0);
     std::mt19937 gen(77);
     std::normal_distribution<double> noise(0.0, 10.0);
-    std::vector<double> a(200);
-    for (double& v : a)
-        v = noise(gen);
+    const std::vector<double> a = smoothRow(200, 78, 1.0);
+    double sd = 0;
+    for (double v : a)
+        sd += (v - 100) * (v - 100);
+    sd = std::sqrt(sd / 200);
+    std::normal_distribution<double> extra(0.0, sd);
     for (int32_t j = 0; j < 200; ++j) {
         d.line1.data->set(uint32_t(j), a[size_t(j)]);
-        d.line2.data->set(uint32_t(j), (j >= 3 ? a[size_t(j - 3)] : 0.0) + noise(gen));
+        d.line2.data->set(uint32_t(j), (j >= 4 ? a[size_t(j - 4)] : 100.0) + extra(gen));
     }
     int32_t between = 0;
     for (int32_t r = 40; r < 200; ++r) {
         const double v = d.correlateAt(r);
         const double c = d.correlation.data->getValue(uint32_t(r));
         const bool aboveLimits = c > 1000 * std::max(d.p.coeflimit, TwoLineNoiseLimit(10));
-        EXPECT_EQ(v != kRejectedVelocity, aboveLimits) << r << " " << c;
+        if (!aboveLimits) EXPECT_EQ(v, kRejectedVelocity) << r << " " << c;
         between += c > 1000 * d.p.coeflimit && !aboveLimits;
     }
     EXPECT_GT(between, 20); // the case is met, not passed over

@@ -99,15 +99,17 @@ struct TwoLineScan {
     LineScanCorrelationParams p;
     LineScanCorrelationState s;
 
-    TwoLineScan(int32_t rows, double dt, double distance)
+    TwoLineScan(int32_t rows, double dt, double distance, int32_t points = 10)
         : line1(8, uint32_t(rows)), line2(8, uint32_t(rows)), correlation(8, uint32_t(rows)),
-          cbv(8, uint32_t(rows)), cg(12, uint32_t(rows), uint16_t(linescan::TwoLineCorrellogramWidth(10))) {
+          cbv(8, uint32_t(rows)),
+          cg(12, uint32_t(rows), uint16_t(linescan::TwoLineCorrellogramWidth(points))) {
         cg.sampleInterval = dt;
         for (ZZTrace* z : {&line1, &line2, &correlation, &cbv, static_cast<ZZTrace*>(&cg)})
             z->wrap = 1;
         t.line1 = &line1, t.line2 = &line2, t.correllogram = &cg, t.correlation = &correlation, t.cbv = &cbv;
         p.cbvmethod = 2;
         p.lineDistance = distance;
+        p.noofpoints = points;
     }
 
     // The row r of both lines, with every head there.

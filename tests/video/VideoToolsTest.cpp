@@ -41,7 +41,7 @@ protected:
             return answer;
         });
     }
-    VelocityReading reading{800.0, 0.5, 4.5, 87.5, 0.64, "um/s"};
+    VelocityReading reading{800.0, 0.5, 4.5, 87.5, 0.64, "um/s", ""};
     ZBasicDoc doc;
 };
 

@@ -26,12 +26,16 @@ public:
     virtual void DestroyWindow() {}
     virtual void SetWindowText(const std::string& title) { m_title = title; }
     const std::string& GetWindowText() const { return m_title; }
+    // The status bar's message line; the frame keeps the text.
+    virtual void SetMessageText(const std::string& text) { m_message = text; }
+    const std::string& GetMessageText() const { return m_message; }
 
     static const CRuntimeClass classCFrameWnd;
     const CRuntimeClass* GetRuntimeClass() const override { return &classCFrameWnd; }
 
 protected:
     std::string m_title;
+    std::string m_message;
 };
 
 class CMDIChildWnd : public CFrameWnd {

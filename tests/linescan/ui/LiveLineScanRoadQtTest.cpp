@@ -1,8 +1,8 @@
 // The live line scan on the live camera road, in the real program offscreen: measuring
 // lines drawn over the live image along the synthetic camera's capillary loops, Window >
 // Linescan, live video stopped and started, the idle pass sampling each new frame into the
-// live scan, then the recalculation. Each method must give the speed the scene's cells move
-// at back, with its sign, and nothing where they stand still.
+// live scan, then the recalculation. Each method must report the speed the scene's cells move
+// at, with its sign, or say that it cannot resolve it, and nothing where they stand still.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,13 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LineScanViews.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
 #include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
@@ -35,13 +37,15 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-// Scan rows a run collects, and the first ones left out while the high-pass settles.
-constexpr int kRows = 240, kSettle = 30;
+// Scan rows a run collects.
+constexpr int kRows = 240;
 constexpr int kFirstPoint = 10, kLength = 120;
 
+// What the scan reports for a run, as the video's velocity takes it.
 struct Verdict {
-    double got = 0.0;   // median accepted velocity, px/s
-    double share = 0.0; // of the rows (or segments found, for Hough: 1 when any)
+    double got = 0.0;   // px/s: the mean of the accepted rows (the slope segments' for Hough)
+    double share = 0.0; // of the rows accepted (for Hough: 1 when there is a segment)
+    VelocityResolution resolution;
 };
 
 // A scene point where the live image shows it: the driver mirrors the camera both ways.
@@ -59,15 +63,21 @@ std::vector<CPoint> across(const camera::SyntheticLoop& loop, int i) {
     return {framePoint({c.x - nx, c.y - ny}), framePoint({c.x + nx, c.y + ny})};
 }
 
-void expectVerdict(const char* method, int loop, const Verdict& v, double truth, double minShare) {
-    std::printf("live line scan, %s, camera loop %i: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n",
+void printVerdict(const char* method, int loop, const Verdict& v, double truth) {
+    const std::string note = resolutionText(v.resolution);
+    std::printf("live line scan, %s, camera loop %i: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted%s%s\n",
                 method, loop, v.got, truth, truth != 0 ? 100 * (v.got - truth) / std::fabs(truth) : 0.0,
-                100 * v.share);
+                100 * v.share, note.empty() ? "" : ", ", note.c_str());
+}
+
+// A moving loop's velocity within tolerance of the truth; a still one none.
+void expectVerdict(const char* method, int loop, const Verdict& v, double truth, double tolerance) {
+    printVerdict(method, loop, v, truth);
     if (truth == 0.0) {
-        EXPECT_LT(v.share, 0.05) << method << " loop " << loop;
+        EXPECT_EQ(v.resolution.verdict, VelocityVerdict::none) << method << " loop " << loop;
     } else {
-        EXPECT_GT(v.share, minShare) << method << " loop " << loop;
-        EXPECT_NEAR(v.got, truth, 0.05 * std::fabs(truth)) << method << " loop " << loop;
+        EXPECT_EQ(v.resolution.verdict, VelocityVerdict::velocity) << method << " loop " << loop;
+        EXPECT_NEAR(v.got, truth, tolerance * std::fabs(truth)) << method << " loop " << loop;
     }
 }
 
@@ -149,12 +159,15 @@ protected:
         return cbv;
     }
 
-    static Verdict correlationVerdict(const std::vector<double>& rows) {
-        std::vector<double> accepted;
-        for (size_t i = kSettle; i < rows.size(); ++i)
-            if (rows[i] != linescan::kRejectedVelocity) accepted.push_back(rows[i]);
-        return {medianOf(accepted),
-                rows.size() > kSettle ? double(accepted.size()) / double(rows.size() - kSettle) : 0.0};
+    // The scan's velocity record, as a video line's row takes it.
+    static Verdict reported(ZlineScanDoc& scan) {
+        CResultRecord record;
+        scan.ShowVelocityResult(&record);
+        Verdict v;
+        v.got = record.m_values.size() > 2 ? record.m_values[2] : 0.0;
+        v.share = record.m_values.size() > 5 ? record.m_values[5] / 100 : 0.0;
+        v.resolution = resolutionOf(record);
+        return v;
     }
 
     TempDir dir;
@@ -190,25 +203,46 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
     for (int loop = 0; loop < cam.loopCount(); ++loop) {
         const double truth = cam.loop(loop).speed * fps;
         SCOPED_TRACE(loop);
-        // One line along the centreline.
+        // One line along the centreline; the stop runs the Hough pass as well.
         scan->cbvmethod = 0;
         drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
         ASSERT_NE(scan->scanTrace, nullptr);
-        const std::vector<double> rows = run(*scan);
-        expectVerdict("one line", loop, correlationVerdict(rows), truth, 0.8);
-        // The Hough pass ran at the stop and left its slope segments.
+        run(*scan);
+        // With Hough the record is the slope segments' summary, without it the mean of every
+        // accepted row of the run.
+        const Verdict hough = reported(*scan);
+        scan->dohough = false;
+        expectVerdict("one line", loop, reported(*scan), truth, 0.02);
+        scan->dohough = true;
         std::vector<double> slopes;
         for (int i = 0; i < scan->segmentCount(); ++i)
             slopes.push_back(SlopeVelocity(scan->segments.at(i)));
-        expectVerdict("hough", loop, {medianOf(slopes), slopes.empty() ? 0.0 : 1.0}, truth, 0.5);
+        printVerdict("hough", loop, {hough.got, slopes.empty() ? 0.0 : 1.0, {}}, truth);
+        if (truth == 0.0) {
+            EXPECT_TRUE(slopes.empty());
+        } else {
+            ASSERT_FALSE(slopes.empty());
+            EXPECT_NEAR(hough.got, truth, 0.03 * std::fabs(truth));
+        }
 
         // Two short lines across the vessel 24 points apart along the straight arterial limb.
+        // The cells change from one frame to the next at these speeds: their transits can be
+        // placed at whole frames only, which the method does not take for a velocity.
         scan->cbvmethod = 2;
         scan->coeflimit = 0.8;
+        scan->dohough = false;
         drawLines({across(cam.loop(loop), 30), across(cam.loop(loop), 54)});
-        const std::vector<double> two = run(*scan);
-        // The strict limit drops up to a third of the rows at the slowest speeds.
-        expectVerdict("two lines", loop, correlationVerdict(two), truth, 0.6);
+        run(*scan);
+        const Verdict v = reported(*scan);
+        printVerdict("two lines", loop, v, truth);
+        if (truth == 0.0) {
+            EXPECT_EQ(v.resolution.verdict, VelocityVerdict::none);
+        } else if (v.resolution.verdict == VelocityVerdict::velocity) {
+            EXPECT_NEAR(v.got, truth, 0.02 * std::fabs(truth));
+        } else {
+            EXPECT_EQ(resolutionText(v.resolution), "below resolution: one line would resolve it");
+        }
         scan->coeflimit = 0.2;
+        scan->dohough = true;
     }
 }

@@ -190,7 +190,8 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     ASSERT_FALSE(scan->views().empty());
     auto* window = dynamic_cast<LiveLineScanView*>(scan->views().front());
     ASSERT_NE(window, nullptr);
-    window->logic().SetSelection(10, 30);
+    // Rows after the first 1 / smoothing ones, which the live high-pass takes to settle.
+    window->logic().SetSelection(25, 45);
     int32_t first = 0, last = 0;
     ASSERT_TRUE(window->VelocitySelection(scan->cbv, &first, &last));
     CResultRecord part;

@@ -216,6 +216,7 @@ void CMDIFrameWndQt::SetPaneText(int pane, const std::string& text) {
 }
 
 void CMDIFrameWndQt::SetMessageText(const std::string& text) {
+    CMDIFrameWnd::SetMessageText(text);
     if (!m_statusBar.isNull()) m_statusBar->showMessage(QString::fromStdString(text));
 }
 

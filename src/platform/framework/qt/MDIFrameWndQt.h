@@ -103,7 +103,7 @@ public:
     // its text (the texts only size the panes).
     QStatusBar* CreateStatusBar(const std::vector<std::string>& paneSizeTexts);
     void SetPaneText(int pane, const std::string& text); // pane 1 and up; 0 is the message
-    void SetMessageText(const std::string& text);
+    void SetMessageText(const std::string& text) override;
 
     DECLARE_MESSAGE_MAP()
 

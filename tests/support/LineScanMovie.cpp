@@ -1,0 +1,141 @@
+#include "LineScanMovie.h"
+
+namespace synth {
+
+LineScanMovie::LineScanMovie(const MovieSpec& spec) : m_spec(spec) {
+    std::mt19937 gen(spec.seed);
+    makeSkin(gen);
+    makeCells(gen);
+    // Standard normal deviates drawn once, then picked at random for each pixel.
+    std::normal_distribution<double> unit(0.0, 1.0);
+    m_deviates.resize(kDeviates);
+    for (double& d : m_deviates)
+        d = unit(gen);
+    m_pick = uint64_t(spec.seed) * 0x9E3779B97F4A7C15ull + 1;
+    // The lamp: a slow swing and a jitter from frame to frame.
+    for (int f = 0; f < spec.frames; ++f)
+        m_gain.push_back(1.0 +
+                         spec.flicker * (std::sin(2 * std::numbers::pi * f / 53.0 + 0.3) + 0.5 * unit(gen)));
+}
+
+std::vector<uint8_t> LineScanMovie::frame(int f) {
+    const int W = m_spec.width, H = m_spec.height;
+    std::vector<double> light(m_skin);
+    const double shift = m_spec.flow.displacement(f);
+    const Vessel& v = m_spec.vessel;
+    constexpr int kSub = 4;
+    constexpr double step = 1.0 / kSub;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double u = 0, d = 0;
+            v.project(x, y, &u, &d);
+            if (d > v.halfWidth + 2.0 || u < -2.0 || u > v.length + 2.0) continue;
+            double transmitted = 0.0;
+            for (int j = 0; j < kSub; ++j)
+                for (int i = 0; i < kSub; ++i) {
+                    v.project(x - 0.5 + (i + 0.5) * step, y - 0.5 + (j + 0.5) * step, &u, &d);
+                    transmitted += transmission(u - shift, d, step);
+                }
+            light[size_t(y) * W + size_t(x)] *= transmitted / (kSub * kSub);
+        }
+    blur(light, m_spec.blur);
+    std::vector<uint8_t> out(light.size());
+    const double g = m_gain[size_t(std::clamp(f, 0, int(m_gain.size()) - 1))];
+    const double read2 = m_spec.readNoise * m_spec.readNoise;
+    for (size_t k = 0; k < light.size(); ++k) {
+        const double mean = light[k] * g;
+        // Shot noise (Poisson, near normal at these counts) and read noise add as variances.
+        const double sd = std::sqrt(std::max(mean, 0.0) / m_spec.electronsPerGrey + read2);
+        out[k] = uint8_t(std::clamp(std::lround(mean + sd * gaussian()), 0L, 255L));
+    }
+    return out;
+}
+
+double LineScanMovie::transmission(double w, double d, double step) const {
+    const double hw = m_spec.vessel.halfWidth;
+    if (d >= hw) return 1.0;
+    // Light crosses a round lumen: the path through it shortens towards the wall.
+    const double path = std::sqrt(1.0 - (d / hw) * (d / hw));
+    const double cells = m_cells.covered(w - step / 2, w + step / 2) / step;
+    return 1.0 - path * (m_spec.plasmaAbsorption + cells * m_spec.cellAbsorption);
+}
+
+void LineScanMovie::makeSkin(std::mt19937& gen) {
+    const int W = m_spec.width, H = m_spec.height;
+    std::normal_distribution<double> n(0.0, 1.0);
+    std::vector<double> grain(size_t(W) * size_t(H));
+    for (double& g : grain)
+        g = n(gen);
+    // Grain of a few pixels, scaled back to the texture's SD, over a gentle slope.
+    blur(grain, 1.8);
+    double ss = 0;
+    for (double g : grain)
+        ss += g * g;
+    const double sd = std::sqrt(ss / double(grain.size()));
+    m_skin.resize(grain.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t k = size_t(y) * W + size_t(x);
+            m_skin[k] = m_spec.skin + m_spec.texture * grain[k] / sd + 6.0 * (double(x) / W - 0.5);
+        }
+}
+
+void LineScanMovie::makeCells(std::mt19937& gen) {
+    // Cells wherever the vessel's plasma passes in the movie, and a little beyond.
+    double lo = 0.0, hi = 0.0;
+    for (int f = 0; f < m_spec.frames; ++f) {
+        const double s = m_spec.flow.displacement(f);
+        lo = std::min(lo, -s), hi = std::max(hi, -s);
+    }
+    lo -= 10.0;
+    hi += m_spec.vessel.length + 10.0;
+    std::uniform_real_distribution<double> length(m_spec.cellLength[0], m_spec.cellLength[1]);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_real_distribution<double> close(m_spec.closeGap[0], m_spec.closeGap[1]);
+    std::uniform_real_distribution<double> plasma(m_spec.plasmaGap[0], m_spec.plasmaGap[1]);
+    for (double w = lo; w < hi;) {
+        w += chance(gen) < m_spec.plasmaGapChance ? plasma(gen) : close(gen);
+        const double l = length(gen);
+        m_cells.a.push_back(w);
+        m_cells.b.push_back(w + l);
+        w += l;
+    }
+}
+
+void LineScanMovie::blur(std::vector<double>& img, double sigma) const {
+    const int W = m_spec.width, H = m_spec.height;
+    if (sigma <= 0) return;
+    const int r = int(std::ceil(3 * sigma));
+    std::vector<double> k(size_t(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& v : k)
+        v /= sum;
+    // Separable, the edges held.
+    std::vector<double> tmp(img.size());
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double a = 0;
+            for (int i = -r; i <= r; ++i)
+                a += k[size_t(i + r)] * img[size_t(y) * W + size_t(std::clamp(x + i, 0, W - 1))];
+            tmp[size_t(y) * W + size_t(x)] = a;
+        }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            double a = 0;
+            for (int i = -r; i <= r; ++i)
+                a += k[size_t(i + r)] * tmp[size_t(std::clamp(y + i, 0, H - 1)) * W + size_t(x)];
+            img[size_t(y) * W + size_t(x)] = a;
+        }
+}
+
+double LineScanMovie::gaussian() {
+    // splitmix64 picks the deviate.
+    uint64_t z = (m_pick += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return m_deviates[size_t((z ^ (z >> 31)) & (kDeviates - 1))];
+}
+
+} // namespace synth
