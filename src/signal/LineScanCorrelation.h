@@ -155,25 +155,25 @@ struct PeakShape {
     double width = 0.0;
 };
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
-// Two lines: a row (2n columns, as the correllogram's) read for a transit. The
-// largest correlation counts when it lies above the threshold and above
-// kTransitDirection times the best of the other direction (cells carried from one
-// line to the other correlate one way only; the lamp and a moving field, which both
-// lines see at once, correlate both ways alike) and, short of the longest delay,
-// the correlation there (which a correlation still rising beyond the window does not
-// fall away to), and no other peak of its way comes within kTransitUnique of it
-// (cells at even spacing correlate again a spacing on: the delay is not known). At
-// the longest delay, where it may
-// rise on beyond the window, or when the window does not hold the signal changing
+// Two lines: a row (2n columns, as the correllogram's) read for a transit. Its
+// largest correlation is a transit when it lies above the threshold and
+//  - above kTransitDirection times the best of the other way: cells carried from one
+//    line to the other correlate one way only, what both lines see at once (the lamp,
+//    the field moving) both ways alike;
+//  - short of the longest delay, above kTransitDirection times the correlation there,
+//    to which one still rising beyond the window does not fall away;
+//  - with no other peak of its way within kTransitUnique of it (cells at even spacing
+//    correlate again a spacing on, and then the delay is not known).
+// At the longest delay, or when the window does not hold the signal changing
 // (windowHolds false), the transit wants a longer window (too slow); at the shortest
-// delay the cells crossed in a sample or less (too fast). Otherwise its delay,
-// refined between the samples by peakShape where the peak is kMinTransitWidth wide
-// or more. A narrower peak (cells that change between samples) can be placed at
-// its whole sample only, which measures the transit closely enough from
-// kWholeLagSamples samples on (half a sample in 25 is 2 %); a shorter one is too fast.
-// The one-line method refines its shift alike where its peak is kMinShiftPeakWidth
-// wide: the correlation of a row of cells with itself some points on falls off
-// smoothly enough for that from some 0.6 of a point.
+// delay the cells crossed in a sample or less (too fast). Otherwise the delay is
+// placed between the samples by peakShape where the peak is kMinTransitWidth wide or
+// more. A narrower peak (cells that change between samples) is placed at its whole
+// sample only, which measures the transit closely enough from kWholeLagSamples on
+// (half a sample in 25 is 2 %); a shorter transit is too fast. The one-line method
+// places its shift between points alike where its peak is kMinShiftPeakWidth wide:
+// the correlation of a row of cells with itself some points on falls off smoothly
+// enough for that from some 0.6 of a point.
 constexpr double kMinShiftPeakWidth = 0.6;
 constexpr double kTransitDirection = 2.0;
 constexpr double kTransitUnique = 0.8;

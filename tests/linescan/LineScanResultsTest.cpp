@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
+#include "imagecore/LineScanHough.h"
 #include "linescan/LineScanResults.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
@@ -16,6 +19,9 @@
 #include "shell/ResultOpeners.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
+#include "signal/LineScanCorrelation.h"
+#include "signal/ZZTrace.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -352,4 +358,145 @@ TEST_F(LineScanResults, DeletingSegments) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_EDIT_DELETE_ALL_SLOPES, nullptr));
     EXPECT_EQ(doc.segmentCount(), 0);
     EXPECT_EQ(doc.selectedSegment, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Whether the velocity is one the method resolves
+
+namespace {
+
+// A ring of rows rows at 25 rows a second: cbv holds velocities (points/s), the
+// correllogram beside it (width 21, shift 0 in column 10) each row's correlation.
+struct VerdictScan {
+    static constexpr double dt = 0.04;
+    ZZTrace cbv{8, 40};
+    C2DTrace cg{12, 40, 21};
+    VerdictScan() {
+        cbv.data->fill(-1.0);
+        cbv.sampleInterval = dt;
+    }
+    // Row i accepted with the velocity of shift points between rows gap apart, its
+    // correlation topping there.
+    void accept(uint32_t i, double shift, uint16_t top = 900) {
+        cbv.data->set(i, shift / dt);
+        correlate(i, shift, top);
+    }
+    // A correlation falling off either side of its top at shift.
+    void correlate(uint32_t i, double shift, double top) {
+        cg.rowValues->set(i, 10.0 / dt);
+        auto* row = static_cast<uint16_t*>(cg.data->getAddress(i));
+        for (int32_t k = 0; k < 21; ++k)
+            row[k] = uint16_t(std::max(0.0, top - 120 * std::fabs(k - 10 - shift)));
+    }
+    VelocityResolution oneLine() const { return oneLineResolution(cbv, &cg, 0, 0, 1, dt, 0.2); }
+};
+
+} // namespace
+
+TEST(VelocityResolution, OneLineResolvesAShiftOfAboutTwoPointsOrMore) {
+    VerdictScan s;
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, 2.0 + 0.1 * (i % 3));
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::velocity);
+    // Most rows at a shift of a point or less: the gap that makes it two points.
+    for (uint32_t i = 0; i < 20; ++i)
+        s.accept(i, 0.5);
+    const VelocityResolution r = s.oneLine();
+    EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    EXPECT_EQ(r.setting, ResolvingSetting::gap);
+    EXPECT_EQ(r.value, 4);
+    EXPECT_EQ(resolutionText(r), "below resolution: gap 4 would resolve it");
+}
+
+TEST(VelocityResolution, RowsToppingAtNoShiftMakeAOneLineVelocityUnresolvedWhateverPeakTheyTook) {
+    // Slow cells: the correlation of every row tops at shift 0; with shift 0 no peak the
+    // rows took stray peaks far off, which agree on nothing.
+    VerdictScan s;
+    for (uint32_t i = 0; i < 40; ++i) {
+        s.cbv.data->set(i, (i % 2 ? 1 : -1) * (4.0 + i) / s.dt);
+        s.correlate(i, 0, 950);
+    }
+    const VelocityResolution r = s.oneLine();
+    EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    EXPECT_GE(r.value, 2);
+    // Without the correllogram the accepted rows alone disagree: no velocity.
+    EXPECT_EQ(oneLineResolution(s.cbv, nullptr, 0, 0, 1, s.dt, 0.2).verdict, VelocityVerdict::none);
+    // A still vessel's noise tops nowhere above the limit: none.
+    for (uint32_t i = 0; i < 40; ++i) {
+        s.cbv.data->set(i, -1.0);
+        s.correlate(i, 0, 150);
+    }
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, FewOrDisagreeingOneLineRowsAreNoVelocity) {
+    VerdictScan s;
+    s.accept(3, 3.0); // one row in forty: under 5 %
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::none);
+    // Rows that took stray peaks either way.
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, (i % 2 ? 1.0 : -1.0) * (4.0 + 3.0 * (i % 7)));
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::none);
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, 6.0 + 2.0 * std::sin(i)); // a beating flow agrees well enough
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::velocity);
+}
+
+TEST(VelocityResolution, TwoLinesFromTheRowsTheRunCounted) {
+    ZZTrace cbv(8, 100);
+    cbv.data->fill(-1.0);
+    for (uint32_t i = 0; i < 30; ++i)
+        cbv.data->set(i, 50.0 + i % 3);
+    struct Case {
+        TwoLineTally tally;
+        VelocityVerdict verdict;
+        std::string text;
+    } cases[] = {
+        {{100, 30, 5, 5}, VelocityVerdict::velocity, ""},
+        {{100, 5, 60, 0}, VelocityVerdict::belowResolution, "below resolution: one line would resolve it"},
+        {{100, 5, 0, 60}, VelocityVerdict::belowResolution, "below resolution: 20 points would resolve it"},
+        {{100, 30, 0, 40}, VelocityVerdict::belowResolution, "below resolution: 20 points would resolve it"},
+        {{100, 5, 2, 1}, VelocityVerdict::none, ""},
+        {{0, 0, 0, 0}, VelocityVerdict::none, ""},
+    };
+    for (const Case& c : cases) {
+        const VelocityResolution r = twoLineResolution(c.tally, 10, cbv, 0, 0);
+        EXPECT_EQ(r.verdict, c.verdict)
+            << c.tally.measured << " " << c.tally.tooFast << " " << c.tally.tooSlow;
+        EXPECT_EQ(resolutionText(r), c.text);
+    }
+}
+
+TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
+    const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
+    // 5 points a row: a column is under 1 % of the velocity.
+    EXPECT_EQ(houghResolution(5 / dt, dt, thetaMin).verdict, VelocityVerdict::velocity);
+    // 10 points a row: about 1.8 %; a minimum velocity near 100 points/s narrows the columns.
+    const VelocityResolution r = houghResolution(-10 / dt, dt, thetaMin);
+    EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
+    EXPECT_GT(r.value, 90);
+    EXPECT_LT(r.value, 250);
+    EXPECT_LE(HoughAngleStep(HoughThetaMin(dt, r.value)),
+              0.01 * std::sin(std::atan(0.1)) * std::cos(std::atan(0.1)));
+    // Without a value (no segment): none.
+    EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, TheRecordCarriesTheVerdictAfterTheCorrelation) {
+    CResultRecord record;
+    record.m_values.assign(8, 0.0);
+    const VelocityResolution r{VelocityVerdict::belowResolution, ResolvingSetting::gap, 6};
+    addResolution(r, record);
+    ASSERT_EQ(record.m_values.size(), 11u);
+    EXPECT_EQ(record.m_values[kVerdictValue], 2.0);
+    const VelocityResolution back = resolutionOf(record);
+    EXPECT_EQ(back.verdict, r.verdict);
+    EXPECT_EQ(back.setting, r.setting);
+    EXPECT_EQ(back.value, 6);
+    // A record without them (the slope segments' summary) holds a velocity.
+    CResultRecord plain;
+    plain.m_values.assign(8, 1.0);
+    EXPECT_EQ(resolutionOf(plain).verdict, VelocityVerdict::velocity);
+    EXPECT_EQ(resolutionText({VelocityVerdict::none}), "");
 }

@@ -14,6 +14,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
+#include "support/LineScanMovie.h"
 #include "support/LineScanTestSupport.h"
 #include "support/SpaceTimeScan.h"
 
@@ -256,4 +257,35 @@ TEST_F(LineScanVelocity, CorrelateTracesFillsANewTraceOfHalfTheShorterLength) {
     script.cancelDialog<CSelectTraceDlg>();
     ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_CORRELATE, nullptr));
     EXPECT_EQ(doc.content.traces.GetSize(), 3);
+}
+
+TEST_F(LineScanVelocity, HoughFindsNoStreakWhereTheLampFlickersOverStillCells) {
+    // Still cells on a synthetic vessel under a flickering lamp, sampled along the vessel:
+    // a row the lamp brightened crosses the threshold along most of the line, a line
+    // across the scan in under a row, which no cell draws.
+    for (uint32_t seed : {17u, 25u, 33u}) {
+        synth::MovieSpec spec = synth::straightVessel();
+        spec.frames = 160;
+        spec.seed = seed;
+        synth::LineScanMovie movie(spec);
+        SpaceTimeScan sc;
+        sc.rows = spec.frames, sc.points = 160;
+        for (int f = 0; f < spec.frames; ++f) {
+            const std::vector<uint8_t> frame = movie.frame(f);
+            for (int32_t x = 0; x < sc.points; ++x) {
+                double sum = 0;
+                for (int y = 23; y <= 25; ++y)
+                    sum += frame[size_t(y * spec.width + 20 + x)];
+                sc.values.push_back(sum / 3);
+            }
+        }
+        TestScanDoc doc;
+        ASSERT_NE(loadScan(doc, sc), nullptr);
+        doc.SetSampleInterval(0.04);
+        doc.dohough = true;
+        doc.RecalculateAll();
+        EXPECT_EQ(doc.segmentCount(), 0)
+            << seed << ": the first at "
+            << (doc.segmentCount() > 0 ? SlopeVelocity(doc.segments.at(0)) : 0.0);
+    }
 }

@@ -16,6 +16,7 @@
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/DimList.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "shell/ResultDoc.h"
@@ -470,6 +471,26 @@ TEST(VideoMeasureVelocity, TheScansRecordGivesTheLinesVelocity) {
     r.m_values[2] = -1.0;
     EXPECT_NE(lineVelocityOf(r).velocity, kNotMeasured);
     EXPECT_NEAR(lineVelocityOf(r).velocity, -1.0, 1e-12);
+}
+
+TEST(VideoMeasureVelocity, AVelocityTheMethodDoesNotResolveIsSaidNotGiven) {
+    CResultRecord r;
+    r.m_text3 = "um/s";
+    r.m_values = {0, 0, 14.0, 20.0, 9.0, 80.0, 1120.0, 0.9};
+    addResolution({VelocityVerdict::belowResolution, ResolvingSetting::gap, 4}, r);
+    const LineVelocity v = lineVelocityOf(r);
+    EXPECT_EQ(v.velocity, kNotMeasured); // the mean is there, but no confident number
+    EXPECT_EQ(v.note, "below resolution: gap 4 would resolve it");
+    EXPECT_EQ(v.percentGood, 80.0);
+    const VelocityReading reading = velocityReadingOf(r);
+    EXPECT_EQ(velocityText(reading), v.note);
+    EXPECT_EQ(
+        velocityMessage(0, reading).rfind("line 1 velocity = below resolution: gap 4 would resolve it\n", 0),
+        0u);
+    // Too few rows, or rows that disagree: no velocity, said as such.
+    addResolution({VelocityVerdict::none}, r);
+    EXPECT_EQ(lineVelocityOf(r).velocity, kNotMeasured);
+    EXPECT_EQ(velocityText(velocityReadingOf(r)), "no velocity");
 }
 
 // ---------------------------------------------------------------------------
