@@ -136,6 +136,9 @@ public:
     void OnMeasuringLine();
     void OnSecondMeasuringLine();
     void OnWindowLinescan();
+    // The line scan was given to this view while its video runs (live camera, playing
+    // sequence): the scan runs as a start of that video would run it. Still images have none.
+    virtual void RunLineScanWithVideo() {}
     // ---- capillary widths and nailfold loops (ZBasicView_measure.cpp)
     // The width of the capillary line crosses, by the method of the settings: in profile
     // samples when accepted, 0 skipped or not measurable, -1 rejected or no band found.

@@ -234,6 +234,11 @@ void ZBasicfgView::OnLiveVideo() {
         StartLive();
 }
 
+void ZBasicfgView::RunLineScanWithVideo() {
+    if (IsLive() && theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
+        theLinescanDoc->StartScan();
+}
+
 void ZBasicfgView::SampleLineScan(int newFields, int fieldNumber, int fieldMode) {
     ZBasicView::SampleLineScan(newFields, fieldNumber, fieldMode);
 }

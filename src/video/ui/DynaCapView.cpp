@@ -222,6 +222,11 @@ void CDynaCapView::playbackStarting() {
     if (ownsLineScan()) theLinescanDoc->StartScan();
 }
 
+void CDynaCapView::RunLineScanWithVideo() {
+    // The rows and the setup a start of the playback gives the scan.
+    if (m_logic.playing()) playbackStarting();
+}
+
 void CDynaCapView::playbackStopped() {
     if (ownsLineScan()) theLinescanDoc->StopScan();
     // The line's scan is complete: its velocity is offered.

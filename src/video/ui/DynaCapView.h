@@ -44,6 +44,7 @@ public:
 
     // Feeds the live line scan this view owns, then the frame readouts.
     void SampleLineScan(int fields, int fieldNumber, int fieldMode) override;
+    void RunLineScanWithVideo() override;
     void ShowFrameStatus() override;
     void ShowFieldStatus() override;
     void ShowTimeStatus() override;
