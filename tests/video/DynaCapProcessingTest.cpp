@@ -269,6 +269,7 @@ TEST_F(DynaCapProcessingTest, TheFrameRateSetsThePlaybackInterval) {
     std::string report;
     ASSERT_TRUE(movie.saveAVI(avi.c_str(), &report, 10, 1, 0, -1, false)) << report;
     script.openFileAnswers.push_back(avi);
+    script.answers.push_back(IDNO); // the changed rate is not saved first
     ASSERT_TRUE(routes(ID_FILE_IMPORT_AVI));
     EXPECT_DOUBLE_EQ(doc.m_fps, 10.0);
     EXPECT_EQ(doc.m_frameInterval, 100);
