@@ -173,20 +173,21 @@ bool writeRawPlanes(FileReplacement& file, const FcfPlanes& planes) {
     return true;
 }
 
-bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool skipMask) {
+bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool maskOptional) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         LogPrintf("fcf raw planes %s: %s\n", path.c_str(), std::strerror(errno));
         return false;
     }
-    std::vector<double>* order[] = {&planes.flux, &planes.conc, skipMask ? nullptr : &planes.mask};
+    std::vector<double>* order[] = {&planes.flux, &planes.conc, &planes.mask};
     bool whole = true;
     for (std::vector<double>* p : order) {
-        if (p == nullptr || p->size() != planes.elements()) continue;
-        if (whole && std::fread(p->data(), sizeof(double), p->size(), f) == p->size()) continue;
+        if (p->size() != planes.elements()) continue;
+        const size_t got = whole ? std::fread(p->data(), sizeof(double), p->size(), f) : 0;
+        if (got == p->size()) continue;
         // A plane cut short is no plane: zeros rather than half a picture.
-        whole = false;
         std::fill(p->begin(), p->end(), 0.0);
+        if (p != &planes.mask || !maskOptional || got != 0) whole = false;
     }
     std::fclose(f);
     if (!whole)

@@ -111,6 +111,10 @@ void CDynaCapView::OnInitialUpdate() {
 void CDynaCapView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
     if (m_doc.Movie() != nullptr) m_frameRate = m_doc.m_fps;
     m_logic.OnUpdate();
+    // Another sequence (an import, new frames) changes the count and the frame shown.
+    ShowFrameStatus();
+    ShowFieldStatus();
+    ShowTimeStatus();
     ZBasicView::OnUpdate(sender, hint, hintObject);
 }
 
