@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -158,6 +159,14 @@ TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     EXPECT_FALSE(doc.running) << "the second F10 pauses both";
     EXPECT_EQ(live.stops, 1);
     EXPECT_FALSE(camera.grabbing);
+
+    // The x read-out counts as the ruler does.
+    CStatusDlg box;
+    ASSERT_TRUE(box.Create(nullptr));
+    view->OnActivateView(true, view, nullptr);
+    double readOut = -1e9;
+    ASSERT_EQ(std::sscanf(box.GetLine(1).c_str(), "x = %lf", &readOut), 1) << box.GetLine(1);
+    EXPECT_NEAR(readOut, (ruler.origin + logic.cursorX) * logic.secondsPerPixel, 1e-3);
 }
 
 // Window/TAV1 Monitor opens the one monitor; the start chain runs it; each block scrolls the
