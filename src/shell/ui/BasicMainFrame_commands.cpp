@@ -317,10 +317,19 @@ void CBasicMainFrame::OnStartLiveDisplay() {
 }
 
 void CBasicMainFrame::OnStartPause() {
-    if ((theLiveView != nullptr && cameraGrabbing()) || tav1MonitorRunning())
+    const bool grabbing = theLiveView != nullptr && cameraGrabbing();
+    // Start and Stop run the monitor and the camera together, so the rule's "either runs"
+    // means the acquisition runs. A monitor opened from the Window menu while the camera
+    // grabs has not been started with it: F10 starts it, as its menu's "Run monitor F10"
+    // says, and leaves the camera grabbing; the next F10 pauses both.
+    if (grabbing && theTav1Doc != nullptr && !tav1MonitorRunning()) {
+        theTav1Doc->ActivateFirstView();
+        theTav1Doc->RunMonitorView();
+    } else if (grabbing || tav1MonitorRunning()) {
         OnStop();
-    else
+    } else {
         OnStart();
+    }
 }
 
 void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
