@@ -15,11 +15,14 @@
 
 #include "charts/AxisRuler.h"
 
+class QPaintDevice;
 class QPainter;
 
 // A stand-alone ruler on any painter (a printed page): its text metrics from
 // the painter's font on its device, and the drawing.
 AxisTextMetrics axisMetricsOn(QPainter& painter);
+// The same for a device no painter is open on yet (a printer before its dialog).
+AxisTextMetrics axisMetricsOn(QPaintDevice& device);
 void drawAxisOn(CAxis& axis, QPainter& painter, bool printing);
 
 // A 22 x 22 bitmap button drawn into the ruler.
