@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "charts/AxisRuler.h"
 #include "charts/ChartArithmetic.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDoc.h"
@@ -117,7 +118,7 @@ void ChartViewLogic::BuildScreenTrace(ZZTrace* trace) {
     if (screenTraces.empty()) {
         std::string units;
         trace->getXUnits(units);
-        m_host.setTimeRulerName(units, units.empty() || units == "s");
+        m_host.setTimeRulerName(units, IsTimeUnits(units));
         if (usableScale(trace->displayXScale)) secondsPerPixel = trace->displayXScale;
         scrollOrigin = clampedTrunc(trace->startMs * 0.001 / secondsPerPixel);
     }

@@ -215,6 +215,11 @@ void CXAxisWnd::SetCursorMark(int32_t x) {
     moveCursorMark(x, QRect(m_cursorMark, 0, 1, t), QRect(x, 0, 1, t));
 }
 
+void CXAxisWnd::SetXUnits(const std::string& xUnits, bool time) {
+    static_cast<CXAxis&>(*m_axis).SetXUnits(xUnits, time);
+    update();
+}
+
 void CXAxisWnd::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintRuler(p, QPoint(0, 0));

@@ -81,6 +81,8 @@ public:
     static constexpr int kChildId = 33044;
     explicit CXAxisWnd(QWidget* parent, IAxisRulerView* view = nullptr);
     void SetCursorMark(int32_t x);
+    // The first trace's x units (CXAxis::SetXUnits); the ruler is redrawn.
+    void SetXUnits(const std::string& xUnits, bool time);
     QSize sizeHint() const override { return QSize(100, GetThickness()); }
 
 protected:
