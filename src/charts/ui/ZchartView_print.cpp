@@ -97,6 +97,9 @@ bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
         m_logic.scrollOrigin = scrollOrigin;
         CXAxis time;
         time.SetTextMetrics(metrics);
+        // The printed ruler names what the screen's names: a profile prints its own units.
+        const auto& shown = static_cast<const CXAxis&>(m_xRuler->Axis());
+        time.SetXUnits(shown.name, shown.timeAxis);
         time.setScale(printSeconds);
         time.origin = scrollOrigin;
         area.bottom -= time.thickness;

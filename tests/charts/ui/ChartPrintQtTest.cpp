@@ -240,3 +240,29 @@ TEST_F(ChartPrinting, APlainChartPrintsItsTraceFromWhereItsDataBegin) {
     EXPECT_EQ(shownFrom, 1);
     EXPECT_EQ(shownTo, shownMax);
 }
+
+// A profile's x axis is a length, not time: the printed ruler names the chart's units as the
+// screen's does, and no time unit.
+TEST_F(ChartPrinting, AProfilePrintsItsOwnXUnits) {
+    startImagingShell();
+    {
+        LateChart chart;
+        ZZTrace* profile = chart.NewTrace(SAMPLE_DOUBLE, 400, false);
+        ASSERT_NE(profile, nullptr);
+        for (uint32_t k = 0; k < 400; ++k)
+            profile->data->set(k, 100.0 + 40.0 * std::sin(k * 0.1));
+        profile->sampleInterval = 0.5;
+        profile->displayXScale = 0.5;
+        profile->setName("grey level");
+        profile->xUnits = "um";
+        profile->colour = RGB(255, 0, 0);
+        ASSERT_TRUE(chart.OnSaveDocument(dir.file("profile.zz1")));
+    }
+    ZchartView* view = openChart(dir.file("profile.zz1"));
+    ASSERT_NE(view, nullptr);
+    const std::string pdf = print(*view, "profile");
+    const std::string text = pdfText(pdf, 0, dir.file("profile.txt"));
+    EXPECT_NE(text.find("um"), std::string::npos) << text;
+    for (const char* time : {"seconds", "minutes", "hours"})
+        EXPECT_EQ(text.find(time), std::string::npos) << time << " printed on a profile\n" << text;
+}
