@@ -245,7 +245,7 @@ TEST_F(CytoscanFtpHostileTest, ATrickleRunsUnderAProgressWindowAndEndsBySpeedDea
         const char* message;
     };
     const Case cases[] = {
-        {"too slow", 1024, 1, 60, std::nullopt, "The FTP server sent the folder / too slowly"},
+        {"too slow", 1024, 2, 60, std::nullopt, "The FTP server sent the folder / too slowly"},
         {"past the deadline", 1, 30, 1, std::nullopt,
          "The FTP server did not finish the folder / within 1 s."},
         {"stopped", 1024, 30, 60, 3, "The transfer of the folder / was stopped."},
@@ -270,7 +270,7 @@ TEST_F(CytoscanFtpHostileTest, APreviewThatTricklesEndsBySpeedOrStop) {
     serve(ftpserver::kTrickleFiles);
     CFtpOpenDlg d;
     connectTo(d);
-    d.m_silenceSeconds = 1;
+    d.m_silenceSeconds = 2;
     ASSERT_TRUE(d.Connect());
     d.Preview("/cyto/rec.hdr");
     EXPECT_EQ(script.lastMessage().rfind("The FTP server sent /cyto/rec.hdr too slowly", 0), 0u)

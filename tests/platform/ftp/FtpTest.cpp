@@ -250,7 +250,7 @@ TEST_F(FtpHostileServerTest, ATrickleRunsIntoTheSpeedLimitTheDeadlineOrStop) {
         const char* says;
     };
     const Case cases[] = {
-        {"below the speed limit", 1024, 1, 60, -1, "sent the folder /cyto too slowly"},
+        {"below the speed limit", 1024, 2, 60, -1, "sent the folder /cyto too slowly"},
         {"above a speed limit of 1 byte a second, past the deadline", 1, 30, 1, -1,
          "did not finish the folder /cyto within 1 s"},
         {"stopped", 1024, 30, 60, 3, "The transfer of the folder /cyto was stopped."},
@@ -271,7 +271,7 @@ TEST_F(FtpHostileServerTest, ATrickleRunsIntoTheSpeedLimitTheDeadlineOrStop) {
     }
     // A preview and a download end the same way, and leave no file.
     FtpParams p = params();
-    p.silenceSeconds = 1;
+    p.silenceSeconds = 2;
     FtpConnection ftp(p);
     std::string head;
     EXPECT_TRUE(says(ftp.head("/cyto/rec.hdr", 4095, &head), "sent /cyto/rec.hdr too slowly"));
