@@ -11,9 +11,12 @@
 #include <new>
 #include <utility>
 
+#include <unistd.h>
+
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
 
 static_assert(std::endian::native == std::endian::little, "the raw planes are little-endian doubles");
 
@@ -174,9 +177,14 @@ bool writeRawPlanes(FileReplacement& file, const FcfPlanes& planes) {
 }
 
 bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool maskOptional) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // A named pipe under the planes' name would hold the open for good.
+    FileReadResult refused;
+    const int fd = openRegularFile(path, &refused);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
-        LogPrintf("fcf raw planes %s: %s\n", path.c_str(), std::strerror(errno));
+        LogPrintf("fcf raw planes %s: %s\n", path.c_str(),
+                  fd >= 0 ? std::strerror(errno) : refused.reason().c_str());
+        if (fd >= 0) ::close(fd);
         return false;
     }
     std::vector<double>* order[] = {&planes.flux, &planes.conc, &planes.mask};
