@@ -18,6 +18,7 @@
 #include "linescan/ui/LineScanViews.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/qt/ChildFrameQt.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -89,13 +90,22 @@ protected:
     }
     void TearDown() override {
         // Nothing the runs left is kept: no save question stops a window from closing.
-        if (road.app) {
+        const auto unmodified = [&] {
             for (CDocument* d : road.app->docManager().allDocuments())
                 d->SetModifiedFlag(false);
             if (theLinescanDoc != nullptr) theLinescanDoc->markUnmodified();
+        };
+        if (road.app && road.frame != nullptr) {
+            // Window > Close All closes the scan too, though closing the live window leaves
+            // no other one active; the scan it stops opens its velocity chart, which a
+            // second Close All closes.
+            for (int pass = 0; pass < 2; ++pass) {
+                unmodified();
+                road.frame->OnCloseAll();
+                processFor(0);
+            }
+            EXPECT_TRUE(road.frame->childFrames().empty());
         }
-        if (road.frame != nullptr) road.frame->OnCloseAll();
-        processFor(0);
         if (road.app) road.shutDown();
     }
 
