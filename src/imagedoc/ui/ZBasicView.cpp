@@ -206,24 +206,34 @@ void ZBasicView::placeFrame() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (image == nullptr || image->width() <= 0 || image->frameheight() <= 0 || sub == nullptr) return;
     const int32_t w = image->width(), h = image->frameheight();
-    // What the window's frame and title add to the view.
+    // What the window's frame and title, and the view beside the image, add to the image.
     const QMargins frame = sub->contentsMargins();
     QMargins inner;
     if (sub->layout() != nullptr) inner = sub->layout()->contentsMargins();
-    const int32_t dx = frame.left() + frame.right() + inner.left() + inner.right();
-    const int32_t dy = frame.top() + frame.bottom() + inner.top() + inner.bottom();
-    int32_t cw = w + dx, ch = h + dy;
+    const QSize beside = besideImage();
+    const int32_t dx = frame.left() + frame.right() + inner.left() + inner.right() + beside.width() + 2;
+    const int32_t dy = frame.top() + frame.bottom() + inner.top() + inner.bottom() + beside.height() + 2;
+    const auto zoomed = [&] {
+        return QSize(int32_t(int64_t(w) * m_map.zoomNum() / m_map.zoomDen()) + dx,
+                     int32_t(int64_t(h) * m_map.zoomNum() / m_map.zoomDen()) + dy);
+    };
+    QSize want(w + dx, h + dy);
     if (QMdiArea* area = sub->mdiArea()) {
         const QSize free = area->viewport()->size();
-        if (cw > free.width() || ch > free.height()) {
+        if (want.width() > free.width() || want.height() > free.height()) {
             ZoomToFit(free.width() - dx, free.height() - dy);
-            cw = int32_t(int64_t(w) * m_map.zoomNum() / m_map.zoomDen()) + dx;
-            ch = int32_t(int64_t(h) * m_map.zoomNum() / m_map.zoomDen()) + dy;
+            want = zoomed();
         }
     }
-    sub->setGeometry(0, 0, cw + 2, ch + 2);
-    // Not exactly over a window already open there (the live window, say).
-    if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->cascadeFromOthers();
+    sub->setGeometry(0, 0, want.width(), want.height());
+    // Inside the area, not exactly over a window already open there (the live window, say).
+    if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
+    if (sub->size() != want) {
+        // Cut where it was moved to: the image takes the room left, and the window the image.
+        ZoomToFit(sub->width() - dx, sub->height() - dy);
+        sub->resize(zoomed().boundedTo(sub->size()));
+        ShowZoomStatus();
+    }
     m_placed = true;
 }
 

@@ -39,6 +39,9 @@ public:
     std::string placementSection() const override { return {}; }
     // The size of a window without an image.
     QSize sizeHint() const override;
+    // What the view shows below or beside the image, which its window holds too (nothing
+    // here; the video view's frame scroll bar).
+    virtual QSize besideImage() const { return QSize(0, 0); }
 
     // ---- the view's own virtual operations
     virtual void RemoveDustMarks();

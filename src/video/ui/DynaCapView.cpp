@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
@@ -101,11 +100,11 @@ CDynaCapView::~CDynaCapView() {
 
 void CDynaCapView::OnInitialUpdate() {
     ZBasicView::OnInitialUpdate();
-    // The frame was sized to the image; the scroll bar below it needs its own room.
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub != nullptr && GetDocument().GetImage() != nullptr)
-        sub->resize(sub->width(), sub->height() + m_scrollBar->sizeHint().height());
     m_logic.OnUpdate();
+}
+
+QSize CDynaCapView::besideImage() const {
+    return QSize(0, m_scrollBar->sizeHint().height());
 }
 
 void CDynaCapView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {

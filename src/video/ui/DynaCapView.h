@@ -32,6 +32,8 @@ public:
     bool playing() const { return m_logic.playing(); }
 
     void OnInitialUpdate() override;
+    // The frame scroll bar below the image.
+    QSize besideImage() const override;
     // A processing pass shows each frame it leaves.
     void RedrawNow() override { repaint(); }
     void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
