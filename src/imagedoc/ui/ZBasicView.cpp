@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/LiveLineScan.h"
@@ -31,6 +32,7 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
@@ -180,6 +182,30 @@ ZBasicView::~ZBasicView() {
 // ---------------------------------------------------------------------------
 // Updates and placement
 
+namespace {
+
+// A window opened over the live window ends within it where it would reach past its edges
+// by a strip (two title bars' height at most, a cascade step and a scroll bar): the live
+// window comes back to the front at every recording, and all such a strip would then show
+// is a close button on the work area.
+void endWithinLiveWindow(QMdiSubWindow& sub) {
+    auto* liveView = dynamic_cast<QWidget*>(theLiveView);
+    QWidget* live = liveView != nullptr ? liveView->parentWidget() : nullptr;
+    if (live == nullptr || live == &sub || !live->isVisible() || live->isMinimized() || live->isMaximized())
+        return;
+    const QRect under = live->geometry();
+    if (!under.contains(sub.pos())) return;
+    const int strip = 2 * sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+    const QRect over = sub.geometry();
+    QSize size = over.size();
+    const int beyondX = over.right() - under.right(), beyondY = over.bottom() - under.bottom();
+    if (beyondX > 0 && beyondX <= strip) size.rwidth() -= beyondX;
+    if (beyondY > 0 && beyondY <= strip) size.rheight() -= beyondY;
+    if (size != over.size()) sub.resize(size);
+}
+
+} // namespace
+
 void ZBasicView::OnInitialUpdate() {
     RefreshDimListDoc(0);
     m_tools.rubberBand.SetRectEmpty();
@@ -228,6 +254,7 @@ void ZBasicView::placeFrame() {
     sub->setGeometry(0, 0, want.width(), want.height());
     // Inside the area, not exactly over a window already open there (the live window, say).
     if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
+    endWithinLiveWindow(*sub);
     if (sub->size() != want) {
         // Cut where it was moved to: the image takes the room left, and the window the image.
         ZoomToFit(sub->width() - dx, sub->height() - dy);

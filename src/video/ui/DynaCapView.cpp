@@ -101,6 +101,11 @@ CDynaCapView::~CDynaCapView() {
 void CDynaCapView::OnInitialUpdate() {
     ZBasicView::OnInitialUpdate();
     m_logic.OnUpdate();
+    m_scrollBar->setVisible(showsFrames());
+}
+
+bool CDynaCapView::showsFrames() const {
+    return m_doc.Movie() != nullptr && m_doc.GetImage() != nullptr;
 }
 
 QSize CDynaCapView::besideImage() const {
@@ -110,6 +115,7 @@ QSize CDynaCapView::besideImage() const {
 void CDynaCapView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
     if (m_doc.Movie() != nullptr) m_frameRate = m_doc.m_fps;
     m_logic.OnUpdate();
+    m_scrollBar->setVisible(showsFrames());
     // Another sequence (an import, new frames) changes the count and the frame shown.
     ShowFrameStatus();
     ShowFieldStatus();

@@ -102,6 +102,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A frame of the sequence to show; without one the frame scroll bar has nothing to move
+    // over and is hidden.
+    virtual bool showsFrames() const;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
