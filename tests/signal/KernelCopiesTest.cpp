@@ -21,7 +21,7 @@
 namespace {
 
 // The kernels of this library, each of which must be linked in and known.
-const char* const kSignalKernels[] = {"fft", "fir", "sample conversion", "trace statistics"};
+const char* const kSignalKernels[] = {"fft", "fir", "fir fft", "sample conversion", "trace statistics"};
 
 std::vector<double> randomValues(size_t n, uint32_t seed, double range = 1.0) {
     std::mt19937 gen(seed);
