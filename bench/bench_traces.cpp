@@ -1,7 +1,7 @@
 // Trace calculations beside their yardsticks, each pair timed in one loop
 // (PairedTiming.h; the counter ours_time/<yardstick>_time is the ratio of the
 // two medians, below 1 when ours is faster): statistics of a selection against
-// plain sum/min/max loops, the block power spectra of a recording against
+// the fastest plain sum/min/max loop, the block power spectra of a recording against
 // FFTW on the same blocks, a 201-tap FIR filter against a plain loop, long FIR
 // filters (by FFT) against an overlap-save filter on FFTW, the crossover of the
 // direct form and the FFT, and the pedestal cut of a spectrum trace against its
@@ -49,21 +49,8 @@ double relativeDifference(const double* a, const double* b, size_t n) {
     return scale > 0 ? diff / scale : diff;
 }
 
-// Sum, largest and smallest of samples start ... ring - 1 and 0 ... end - 1, in doubles.
-PAIRED_PLAIN_LOOP void plainStatsOfDoubles(const int16_t* x, uint32_t start, uint32_t ring, uint32_t end,
-                                           double& sum, double& max, double& min) {
-    double s = 0, hi = -std::numeric_limits<double>::max(), lo = std::numeric_limits<double>::max();
-    for (auto [from, to] : {std::pair{start, ring}, std::pair{0u, end}})
-        for (uint32_t i = from; i < to; ++i) {
-            const double v = x[i];
-            s += v;
-            hi = v > hi ? v : hi;
-            lo = v < lo ? v : lo;
-        }
-    sum = s, max = hi, min = lo;
-}
-
-// The same in integers: 2^16 samples at a time sum in 32 bits.
+// Sum, largest and smallest of samples start ... ring - 1 and 0 ... end - 1, in integers:
+// 2^16 samples at a time sum in 32 bits. Faster than any loop in doubles.
 PAIRED_PLAIN_LOOP void plainStatsOfIntegers(const int16_t* x, uint32_t start, uint32_t ring, uint32_t end,
                                             double& sum, double& max, double& min) {
     int64_t s = 0;
@@ -85,12 +72,11 @@ PAIRED_PLAIN_LOOP void plainStatsOfIntegers(const int16_t* x, uint32_t start, ui
 // 10 million 16-bit samples selected around the end of a ring of 12 million,
 // with the chart's default artifact filter, against the fastest plain loop over
 // the same two runs of samples that gives the same sum and extremes, without a
-// filter: range(0) 0 sums doubles, 1 sums integers (which a 16-bit trace allows,
-// and which is faster). Both keep their running values in local variables: a loop
-// that adds into variables of its caller stores them at every step.
+// filter (it sums integers, which a 16-bit trace allows). Both keep their running
+// values in local variables: a loop that adds into variables of its caller stores
+// them at every step.
 void BM_TraceStatsSelection(benchmark::State& state) {
     constexpr uint32_t kRing = 12000000, kStart = 7000000, kEnd = 5000000;
-    const bool whole = state.range(0) == 1;
     ZZTrace trace(SAMPLE_S16, kRing);
     trace.wrap = 1;
     std::mt19937 gen(11);
@@ -101,10 +87,7 @@ void BM_TraceStatsSelection(benchmark::State& state) {
     SelectionStats ours;
     double sum = 0, max = 0, min = 0;
     const auto plain = [&] {
-        if (whole)
-            plainStatsOfIntegers(x, kStart, kRing, kEnd, sum, max, min);
-        else
-            plainStatsOfDoubles(x, kStart, kRing, kEnd, sum, max, min);
+        plainStatsOfIntegers(x, kStart, kRing, kEnd, sum, max, min);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(max);
         benchmark::DoNotOptimize(min);
@@ -113,10 +96,10 @@ void BM_TraceStatsSelection(benchmark::State& state) {
         ours = TraceSelectionStatsOf(&theArtifactFilter, trace, int(kStart), int(kEnd));
         benchmark::DoNotOptimize(ours);
     };
-    paired::time(state, whole ? "plain_int" : "plain", run, plain);
+    paired::time(state, "plain", run, plain);
     if (ours.sum != sum || ours.max != max || ours.min != min) state.SkipWithError("results differ");
 }
-BENCHMARK(BM_TraceStatsSelection)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TraceStatsSelection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #if VANTREL_BENCH_FFTW
 // 60 s of 16-bit samples at 96 kHz into 11 250 spectra of 256 bins: range(0)
