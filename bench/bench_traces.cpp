@@ -192,6 +192,22 @@ PAIRED_PLAIN_LOOP void plainFir(const double* x, double* y, int outputs, const d
     }
 }
 
+// Samples in -1000 ... 1000 and a file filter of `taps` random coefficients.
+struct FirData {
+    FirData(int taps, size_t samples, uint32_t seed)
+        : x(samples), coefs(size_t(taps)), offsets(size_t(taps)) {
+        std::mt19937 gen(seed);
+        std::uniform_real_distribution<double> d(-1000.0, 1000.0);
+        for (double& v : x)
+            v = d(gen);
+        for (double& c : coefs)
+            c = d(gen) / 1e5;
+        FirFileOffsets(offsets.data(), taps);
+    }
+    std::vector<double> x, coefs;
+    std::vector<int> offsets;
+};
+
 // A 201-tap filter (a file filter's offsets -100 ... 100) over 1 million
 // samples of a double trace in place, as the chart runs it, against a plain
 // loop of the direct form from the same samples into another array: the taps
@@ -202,16 +218,11 @@ void BM_Fir201(benchmark::State& state) {
     constexpr int kTaps = 201, kOutputs = 1000000;
     constexpr uint32_t kCount = kOutputs + kTaps / 2;
     ZZTrace trace(SAMPLE_DOUBLE, kCount);
-    std::mt19937 gen(13);
-    std::uniform_real_distribution<double> d(-1000.0, 1000.0);
-    std::vector<double> x(kCount), y(kCount);
-    for (double& v : x)
-        v = d(gen);
-    std::vector<double> coefs(kTaps);
-    for (double& c : coefs)
-        c = d(gen) / 1e5;
-    std::vector<int> offsets(kTaps);
-    FirFileOffsets(offsets.data(), kTaps);
+    FirData data(kTaps, kCount, 13);
+    const std::vector<double>& x = data.x;
+    const std::vector<double>& coefs = data.coefs;
+    const std::vector<int>& offsets = data.offsets;
+    std::vector<double> y(kCount);
     double* samples = samplesOf<double>(trace);
     const auto plain = [&] {
         plainFir(x.data(), y.data(), kOutputs, coefs.data(), kTaps);
@@ -295,16 +306,11 @@ void BM_FirFft(benchmark::State& state) {
     const int lead = taps / 2;
     const uint32_t count = uint32_t(kOutputs + taps);
     ZZTrace trace(SAMPLE_DOUBLE, count);
-    std::mt19937 gen(13);
-    std::uniform_real_distribution<double> d(-1000.0, 1000.0);
-    std::vector<double> x(count), y(count);
-    for (double& v : x)
-        v = d(gen);
-    std::vector<double> coefs(static_cast<size_t>(taps));
-    for (double& c : coefs)
-        c = d(gen) / 1e5;
-    std::vector<int> offsets(static_cast<size_t>(taps));
-    FirFileOffsets(offsets.data(), taps);
+    FirData data(taps, count, 13);
+    const std::vector<double>& x = data.x;
+    const std::vector<double>& coefs = data.coefs;
+    const std::vector<int>& offsets = data.offsets;
+    std::vector<double> y(count);
     double* samples = samplesOf<double>(trace);
     // The yardstick filters outputs lead ... kOutputs - 1 from the samples before them;
     // the lead-in copies are ours alone.
@@ -351,16 +357,11 @@ BENCHMARK(BM_FirFft)->Arg(201)->Arg(801)->UseManualTime()->Unit(benchmark::kMill
 void BM_FirCrossover(benchmark::State& state) {
     const int taps = int(state.range(0));
     constexpr size_t kOutputs = 100000;
-    std::mt19937 gen(17);
-    std::uniform_real_distribution<double> d(-1000.0, 1000.0);
-    std::vector<double> x(kOutputs + size_t(taps)), ours(kOutputs), direct(kOutputs),
-        coefs(static_cast<size_t>(taps));
-    for (double& v : x)
-        v = d(gen);
-    for (double& c : coefs)
-        c = d(gen) / 1e5;
-    std::vector<int> offsets(static_cast<size_t>(taps));
-    FirFileOffsets(offsets.data(), taps);
+    FirData data(taps, kOutputs + size_t(taps), 17);
+    const std::vector<double>& x = data.x;
+    const std::vector<double>& coefs = data.coefs;
+    const std::vector<int>& offsets = data.offsets;
+    std::vector<double> ours(kOutputs), direct(kOutputs);
     const double* centre = x.data() + taps / 2;
     FirFftFilter fft;
     if (!fft.prepare(offsets.data(), coefs.data(), taps, kOutputs)) {
