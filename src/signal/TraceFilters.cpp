@@ -118,14 +118,27 @@ VANTREL_DISPATCHED_KERNEL(firKernels, FirKernels, kernelTable, "fir");
 constexpr int64_t kFirBlock = 2048;
 constexpr int64_t kFirFftBlock = 32768;
 
+// Whether the vector's elements are floating point.
+bool holdsFloating(CdataVect& v) {
+    bool floating = false;
+    visitTyped(v, [&](auto& typed) {
+        using E = typename std::remove_cvref_t<decltype(typed)>::element_type;
+        floating = std::is_floating_point_v<E>;
+    });
+    return floating;
+}
+
 // The outputs of one filter by the cheaper form for each run: direct, or by FFT for long
-// filters over long runs (the same values to rounding).
+// filters over long runs (the same values to rounding). Outputs stored as integers keep the
+// direct form: they are truncated, so an output the direct form makes a whole number
+// exactly (a mean over whole samples, say) would lose one where the FFT's rounding puts it
+// a hair below.
 class FirRun {
 public:
-    FirRun(const int* offsets, const double* coefs, int taps)
+    FirRun(const int* offsets, const double* coefs, int taps, bool floatingOutputs)
         : m_offsets(offsets), m_coefs(coefs), m_taps(taps), m_span(FirTapSpan(offsets, taps)),
-          m_direct(firKernels.get()) {}
-    bool fftPays(size_t m) const { return FirFftPays(m_taps, m_span, m); }
+          m_fftAllowed(floatingOutputs), m_direct(firKernels.get()) {}
+    bool fftPays(size_t m) const { return m_fftAllowed && FirFftPays(m_taps, m_span, m); }
     void outputs(const double* x, double* out, size_t m) {
         if (fftPays(m) && fftFor(m)) {
             m_fft.outputs(x, out, m, m_direct.outputs);
@@ -144,6 +157,7 @@ private:
     const int* m_offsets;
     const double* m_coefs;
     int m_taps, m_span;
+    bool m_fftAllowed;
     const FirKernels& m_direct;
     FirFftFilter m_fft;
     int m_size = 0; // transform size m_fft is prepared for, 0 none
@@ -247,7 +261,7 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
         const DoubleRing in(*src->data), out(*dst->data);
         if (!in.valid() || !out.valid()) return;
         const Span s = spanOf(offsets, taps);
-        FirRun fir(offsets, coefs, taps);
+        FirRun fir(offsets, coefs, taps, holdsFloating(*dst->data));
         const int64_t blockLength = fir.fftPays(size_t(n)) ? kFirFftBlock : kFirBlock;
         const int64_t k = s.lead, maxOff = s.maxOff;
         const bool inPlace = src->data == dst->data;
@@ -300,7 +314,7 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
     uint32_t sr = uint32_t(srcRow) % srcRows, dr = uint32_t(dstRow) % dstRows;
     try {
         const DoubleRing in(*src->data), out(*dst->data);
-        FirRun fir(offsets, coefs, taps);
+        FirRun fir(offsets, coefs, taps, holdsFloating(*dst->data));
         const size_t written = std::min<size_t>(size_t(width), dst->data->width);
         // Elements 1 .. width-1 with zeros on both sides, which stay zero.
         std::vector<double> padded(static_cast<size_t>(width - 1 + s.length), 0.0);

@@ -192,6 +192,31 @@ TEST(FirFftRows, LongRowsEqualTheDirectFormToRounding) {
     EXPECT_LE(worst, 1e-12 * scale);
 }
 
+// A trace of whole numbers truncates its outputs: a 64-sample mean of whole samples is a
+// whole number in direct form and must not come out one less, as an FFT's hair below it
+// would truncate.
+TEST(FirFftRows, IntegerTracesKeepTheDirectFormsWholeNumbers) {
+    constexpr int kTaps = 64, kCount = 20000;
+    std::vector<int> offsets(kTaps);
+    FirFileOffsets(offsets.data(), kTaps);
+    const std::vector<double> coefs(kTaps, 1.0 / kTaps);
+    ASSERT_TRUE(FirFftPays(kTaps, kTaps, kCount)) << "a double trace would take the FFT";
+    std::mt19937 gen(19);
+    std::vector<double> x(kCount);
+    for (int i = 0; i < kCount; ++i)
+        x[size_t(i)] = 100.0 + double(gen() % 64) * (i / 640 % 2); // whole runs of 640 and noise
+    ZZTrace src(SAMPLE_S16, kCount), dst(SAMPLE_S16, kCount);
+    for (int i = 0; i < kCount; ++i)
+        src.data->set(uint32_t(i), x[size_t(i)]);
+    TraceFir1D(&src, &dst, 0, 0, kCount - kTaps, offsets.data(), coefs.data(), kTaps);
+    int wrong = 0;
+    for (int j = kTaps / 2; j < kCount - kTaps; ++j) {
+        const double direct = FirTapSum(x.data() + j, offsets.data(), coefs.data(), kTaps);
+        wrong += dst.data->getValue(uint32_t(j)) != std::trunc(direct);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // Below the crossover, and for runs too short to fill a transform, the direct form stays.
 TEST(FirFftRows, ShortFiltersAndShortRunsStayDirect) {
     EXPECT_FALSE(FirFftPays(21, 21, 1000000));
