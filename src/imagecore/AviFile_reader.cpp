@@ -227,6 +227,8 @@ struct CAviReader::Impl {
     int lumaFormat = AV_PIX_FMT_NONE;
     ColourWeights lumaWeights;
     uint8_t lumaGrey[256] = {};
+    // The same for two pixels at once, the first in the low byte: half the lookups.
+    std::vector<uint16_t> lumaPairs;
     int width = 0, height = 0, frames = 0, rate = 1, scale = 1;
     int64_t start = 0;    // timestamp of frame 0
     int64_t decoded = -1; // index of the latest decoded frame, -1 none
@@ -555,6 +557,9 @@ bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d) {
     CZZimage grey;
     if (!grey.readdib(colour.dib(), false)) return false;
     std::memcpy(lumaGrey, grey.row(0), sizeof lumaGrey);
+    lumaPairs.resize(65536);
+    for (size_t i = 0; i < lumaPairs.size(); ++i)
+        lumaPairs[i] = uint16_t(lumaGrey[i & 255] | lumaGrey[i >> 8] << 8);
     lumaFormat = format;
     lumaWeights = theColourWeights;
     return true;
@@ -565,7 +570,14 @@ bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
         for (int y = 0; y < height; ++y) {
             const uint8_t* in = f->data[0] + ptrdiff_t(y) * f->linesize[0];
             uint8_t* o = out + ptrdiff_t(y) * stride;
-            for (int x = 0; x < width; ++x)
+            int x = 0;
+            for (; x + 2 <= width; x += 2) {
+                uint16_t two;
+                std::memcpy(&two, in + x, 2);
+                two = lumaPairs[two];
+                std::memcpy(o + x, &two, 2);
+            }
+            for (; x < width; ++x)
                 o[x] = lumaGrey[in[x]];
         }
     };
