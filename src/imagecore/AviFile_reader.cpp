@@ -510,9 +510,10 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
             LogPrintf("no conversion from pixel format %i\n", f->format);
             return false;
         }
-        // The converter writes rows in runs of 8 pixels (16 in some builds) and leaves a
-        // row's last run out when the stride has no room for all of it, which a bitmap's
-        // rows need not have: such frames are converted into wider rows and copied.
+        // The converter writes rows in blocks of pixels and leaves a row's last block out
+        // when the stride has no room for all of it, which a bitmap's rows need not have
+        // (the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black): such
+        // frames are converted into rows with room for blocks of 16 and copied.
         const int wide = ((width + 15) & ~15) * 3;
         const bool roomy = wide <= dib.rowBytes();
         if (!roomy) bgr.resize(size_t(wide) * size_t(height) + 64);

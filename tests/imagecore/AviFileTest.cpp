@@ -186,10 +186,10 @@ TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
 }
 
 // Every frame of the file decoded by FFmpeg alone and made grey the way colour frames
-// always were: converted to blue-green-red, then read as a 24-bit bitmap. (The reader
-// used to convert into the bitmap's own rows, where the converter left the last run of 8
-// pixels of a row out when the row had no room for all of it: a black band at the right
-// of frames whose width is not a multiple of 8.)
+// always were: converted to blue-green-red, then read as a 24-bit bitmap, into rows with
+// room for blocks of 16 pixels. (The reader used to convert into the bitmap's own rows,
+// where the converter left a row's last block out when the row had no room for all of
+// it: the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black.)
 std::vector<Rows> greyThroughColour(const std::string& path) {
     std::vector<Rows> out;
     AVFormatContext* fmt = nullptr;
@@ -256,8 +256,8 @@ int maxDifference(const Rows& a, const Rows& b) {
 
 // H.264 frames of grey recordings have neutral chroma: their grey is taken from the luma
 // plane through a table, and must be what the conversion through colour gives, whatever
-// the colour weights; frames with colour in them keep that conversion. Widths that are not
-// a multiple of 8 are converted whole.
+// the colour weights; frames with colour in them keep that conversion. Frames 102 wide
+// (the converter's last block of a row does not fit the bitmap's row) are converted whole.
 TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
     CAviWriter::Settings x264;
     x264.encoder = "libx264";
@@ -272,7 +272,7 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
         {"grey, other weights", 256, 64, ZZ_GREY, {0.5, 0.3, 0.2}},
         {"grey, odd size padded", 101, 75, ZZ_GREY, {}},
         {"colour", 96, 48, ZZ_RGB, {}},
-        {"colour, 90 wide", 90, 48, ZZ_RGB, {}},
+        {"colour, 102 wide", 102, 48, ZZ_RGB, {}},
     };
     for (const Case& c : cases) {
         theColourWeights = c.weights;
