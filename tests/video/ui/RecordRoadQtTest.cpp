@@ -162,7 +162,9 @@ double readoutNumber(const std::string& line) {
     return std::atof(line.substr(line.find('=') + 1).c_str());
 }
 int readoutSeconds(const std::string& line) {
-    return std::atoi(line.c_str()) * 60 + std::atoi(line.c_str() + line.find(':') + 1);
+    const size_t colon = line.find(':');
+    const char* seconds = colon == std::string::npos ? line.c_str() : line.c_str() + colon + 1;
+    return std::atoi(line.c_str()) * 60 + std::atoi(seconds);
 }
 
 // Recordings in a small work area: the status box's readouts go on through a recording's
