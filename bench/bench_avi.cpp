@@ -1,13 +1,22 @@
 // AVI files on camera-sized frames (1024 x 768 grey): export of 500 frames uncompressed
 // and through H.264, random access into both kinds of file, and, when the ffmpeg program
-// is on the path, the same H.264 encoding done by it for comparison.
+// is on the path, the same H.264 encoding done by it for comparison. Then playback of an
+// H.264 recording at 2048 x 1536 on one core beside FFmpeg's decoder alone.
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +27,7 @@
 #include "PairedTiming.h"
 #include "imagecore/AviFile.h"
 #include "imagecore/ZZimage.h"
+#include "platform/framework/ArchiveStream.h"
 
 namespace {
 
@@ -184,5 +194,179 @@ void BM_FfmpegProgramX264(benchmark::State& state) {
         state.counters["ours_time/ffmpeg_time"] = fps / paired::median(x264FramesPerSecond);
 }
 BENCHMARK(BM_FfmpegProgramX264)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- playback of an H.264 recording at camera size
+
+constexpr int kCamWidth = 2048;
+constexpr int kCamHeight = 1536;
+constexpr int kCamFrames = 60; // a second at 60 frames a second, looped
+constexpr double kFrameIntervalMs = 1000.0 / 60.0;
+
+// Skin-like texture with noise and a dark loop that moves, written as a recording is.
+const std::string& cameraRecording() {
+    static const std::string path = [] {
+        const std::string file = workDir() + "/camera.avi";
+        CAviWriter writer;
+        CAviWriter::Settings settings;
+        settings.encoder = kAviRecordingEncoder;
+        settings.keyframe = kAviRecordingKeyframes;
+        bool ok = writer.open(file, kCamWidth, kCamHeight, 0, 60, 1, settings);
+        CZZimage frame;
+        frame.resize(kCamWidth, kCamHeight, 1);
+        uint32_t seed = 777;
+        for (int i = 0; ok && i < kCamFrames; ++i) {
+            for (int y = 0; y < kCamHeight; ++y) {
+                uint8_t* p = frame.row(y);
+                for (int x = 0; x < kCamWidth; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const bool loop = x >= 900 + 4 * i && x < 940 + 4 * i && y > 400;
+                    p[x] = loop ? 60 : uint8_t(150 + ((x / 24 + y / 18) % 5) * 8 + (seed >> 28));
+                }
+            }
+            ok = writer.writeFrame(&frame);
+        }
+        return ok && writer.close() ? file : std::string();
+    }();
+    return path;
+}
+
+// FFmpeg's decoder alone on one thread, reading the file in order and starting again at
+// its end.
+class PlainDecoder {
+public:
+    explicit PlainDecoder(const std::string& path) {
+        if (avformat_open_input(&m_format, path.c_str(), nullptr, nullptr) < 0) return;
+        avformat_find_stream_info(m_format, nullptr);
+        m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_stream < 0) return;
+        const AVCodec* codec = avcodec_find_decoder(m_format->streams[m_stream]->codecpar->codec_id);
+        m_codec = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!m_codec) return;
+        avcodec_parameters_to_context(m_codec, m_format->streams[m_stream]->codecpar);
+        m_codec->thread_count = 1;
+        if (avcodec_open2(m_codec, codec, nullptr) < 0) avcodec_free_context(&m_codec);
+        m_frame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+    }
+    ~PlainDecoder() {
+        av_packet_free(&m_packet);
+        av_frame_free(&m_frame);
+        avcodec_free_context(&m_codec);
+        avformat_close_input(&m_format);
+    }
+    bool ok() const { return m_codec != nullptr; }
+    // The next frame, null when none could be decoded.
+    const AVFrame* next() {
+        for (int tries = 0; tries < 2; ++tries) {
+            for (;;) {
+                if (avcodec_receive_frame(m_codec, m_frame) == 0) return m_frame;
+                const int read = av_read_frame(m_format, m_packet);
+                if (read < 0) break;
+                if (m_packet->stream_index == m_stream) avcodec_send_packet(m_codec, m_packet);
+                av_packet_unref(m_packet);
+            }
+            // At the end: drain, then from the start.
+            avcodec_send_packet(m_codec, nullptr);
+            if (avcodec_receive_frame(m_codec, m_frame) == 0) return m_frame;
+            avcodec_flush_buffers(m_codec);
+            av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BACKWARD);
+        }
+        return nullptr;
+    }
+
+private:
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    AVFrame* m_frame = nullptr;
+    AVPacket* m_packet = nullptr;
+    int m_stream = -1;
+};
+
+// The luma rows of a frame into a grey image: the plainest grey there is.
+PAIRED_PLAIN_LOOP void copyLuma(const AVFrame* f, CZZimage* image) {
+    for (int y = 0; y < f->height; ++y)
+        std::memcpy(image->row(y), f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(f->width));
+}
+
+// The next frame of the recording on one core: ours (the movie's reader, one decoder
+// thread) beside FFmpeg's decoder with the luma rows copied (yardstick "luma"), each in
+// one loop (PairedTiming.h). frame_per_interval is our median time over the 16.7 ms a
+// frame lasts at 60 frames a second. BM_PlaybackX264ThroughColour times the grey made as
+// the reader made it before: the decoder, the conversion to blue-green-red, and the
+// bitmap reader's grey.
+void BM_PlaybackX264(benchmark::State& state) {
+    const std::string& path = cameraRecording();
+    CAviReader reader;
+    reader.setDecoderThreads(1);
+    PlainDecoder plain(path);
+    if (path.empty() || !reader.open(path) || !plain.ok()) {
+        state.SkipWithError("the recording could not be written or opened");
+        return;
+    }
+    CZZimage ours, theirs;
+    theirs.resize(kCamWidth, kCamHeight, 1);
+    int i = 0;
+    const paired::Medians m = paired::measure(
+        state,
+        [&] {
+            if (!reader.readFrame(i, &ours)) std::abort();
+            i = (i + 1) % reader.frameCount();
+        },
+        [&] {
+            const AVFrame* f = plain.next();
+            if (!f) std::abort();
+            copyLuma(f, &theirs);
+        });
+    paired::report(state, "luma", m);
+    state.counters["frame_per_interval"] = m.ours * 1000.0 / kFrameIntervalMs;
+}
+BENCHMARK(BM_PlaybackX264)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PlaybackX264ThroughColour(benchmark::State& state) {
+    const std::string& path = cameraRecording();
+    PlainDecoder plain(path);
+    if (path.empty() || !plain.ok()) {
+        state.SkipWithError("the recording could not be written or opened");
+        return;
+    }
+    const int stride = kCamWidth * 3;
+    std::vector<uint8_t> dib(40 + size_t(stride) * kCamHeight);
+    const uint8_t header[40] = {40,
+                                0,
+                                0,
+                                0,
+                                uint8_t(kCamWidth),
+                                uint8_t(kCamWidth >> 8),
+                                0,
+                                0,
+                                uint8_t(-kCamHeight),
+                                uint8_t((-kCamHeight) >> 8),
+                                0xff,
+                                0xff,
+                                1,
+                                0,
+                                24,
+                                0};
+    std::memcpy(dib.data(), header, sizeof header);
+    SwsContext* sws = nullptr;
+    CZZimage grey;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const AVFrame* f = plain.next();
+        if (!f) std::abort();
+        sws = sws_getCachedContext(sws, kCamWidth, kCamHeight, AVPixelFormat(f->format), kCamWidth,
+                                   kCamHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        uint8_t* planes[4] = {dib.data() + 40, nullptr, nullptr, nullptr};
+        const int lines[4] = {stride, 0, 0, 0};
+        sws_scale(sws, f->data, f->linesize, 0, kCamHeight, planes, lines);
+        if (!grey.readdib(dib, false)) std::abort();
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sws_freeContext(sws);
+    state.counters["frame_per_interval"] =
+        ms / double(std::max<int64_t>(state.iterations(), 1)) / kFrameIntervalMs;
+}
+BENCHMARK(BM_PlaybackX264ThroughColour)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,9 +1,13 @@
 // Transform speed: the complex transform and the real power spectrum at four sizes,
 // ours alone and beside FFTW when the benchmark was built with it (BM_*VsFftw: both
 // timed in one loop, see PairedTiming.h; ours_time/fftw_time is the ratio of the
-// medians). Then the row operations of the two-dimensional vectors over 1000 rows.
+// medians). FFTW plans with FFTW_PATIENT, its fastest; before timing, each pair's
+// outputs are compared (max_diff: the largest difference over the largest value; ours
+// carry the stored tables' single-precision pi, about 1e-7). Then the row operations of
+// the two-dimensional vectors over 1000 rows.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -66,6 +70,15 @@ void BM_RealPowerSpectrum(benchmark::State& state) {
 }
 
 #if VANTREL_BENCH_FFTW
+// Reports the difference of the outputs; false (the benchmark skipped) when they differ by
+// more than the stored tables explain.
+bool checked(benchmark::State& state, double diff) {
+    state.counters["max_diff"] = diff;
+    if (diff <= 1e-6) return true;
+    state.SkipWithError("our output differs from FFTW's");
+    return false;
+}
+
 // Transforms per timed batch: 16 forward runs in place keep the values far from denormals
 // and from overflow on both sides (each run scales them by about sqrt(n) up or down).
 constexpr int kBatch = 16;
@@ -79,18 +92,30 @@ void BM_ComplexVsFftw(benchmark::State& state) {
     const std::vector<double> re0 = noise(n, 1), im0 = noise(n, 2);
     std::vector<double> re(n), im(n);
     fftw_complex* buf = fftw_alloc_complex(n);
-    fftw_plan plan = fftw_plan_dft_1d(n, buf, buf, FFTW_FORWARD, FFTW_MEASURE);
-    paired::time(
-        state, "fftw", [&] { fft.Transform(re.data(), im.data(), false); }, [&] { fftw_execute(plan); },
-        kBatch,
-        [&] {
-            std::copy(re0.begin(), re0.end(), re.begin());
-            std::copy(im0.begin(), im0.end(), im.begin());
-        },
-        [&] {
-            for (int i = 0; i < n; ++i)
-                buf[i][0] = re0[i], buf[i][1] = im0[i];
-        });
+    fftw_plan plan = fftw_plan_dft_1d(n, buf, buf, FFTW_FORWARD, FFTW_PATIENT);
+    // Ours carries the 1/n of the forward direction.
+    re = re0, im = im0;
+    fft.Transform(re.data(), im.data(), false);
+    for (int i = 0; i < n; ++i)
+        buf[i][0] = re0[i], buf[i][1] = im0[i];
+    fftw_execute(plan);
+    double diff = 0, scale = 0;
+    for (int k = 0; k < n; ++k) {
+        diff = std::max(diff, std::hypot(re[k] - buf[k][0] / n, im[k] - buf[k][1] / n));
+        scale = std::max(scale, std::hypot(buf[k][0], buf[k][1]) / n);
+    }
+    if (checked(state, diff / scale))
+        paired::time(
+            state, "fftw", [&] { fft.Transform(re.data(), im.data(), false); }, [&] { fftw_execute(plan); },
+            kBatch,
+            [&] {
+                std::copy(re0.begin(), re0.end(), re.begin());
+                std::copy(im0.begin(), im0.end(), im.begin());
+            },
+            [&] {
+                for (int i = 0; i < n; ++i)
+                    buf[i][0] = re0[i], buf[i][1] = im0[i];
+            });
     fftw_destroy_plan(plan);
     fftw_free(buf);
 }
@@ -105,16 +130,27 @@ void BM_RealPowerVsFftw(benchmark::State& state) {
     std::vector<double> out(n);
     double* in = fftw_alloc_real(2 * n);
     fftw_complex* spec = fftw_alloc_complex(n + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(2 * n, in, spec, FFTW_MEASURE);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(2 * n, in, spec, FFTW_PATIENT);
     std::copy(x.begin(), x.end(), in);
-    paired::time(
-        state, "fftw", [&] { fft.RealPowerSpectrum(x.data(), out.data()); },
-        [&] {
-            fftw_execute(plan);
-            for (int k = 0; k < n; ++k)
-                out[k] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
-        },
-        kBatch);
+    // Ours is c^2 |X|^2 / n^2 with c just below sqrt(1/2).
+    fft.RealPowerSpectrum(x.data(), out.data());
+    fftw_execute(plan);
+    const double c2 = 0.7071067623730956 * 0.7071067623730956 / (double(n) * n);
+    double diff = 0, scale = 0;
+    for (int k = 0; k < n; ++k) {
+        const double theirs = (spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1]) * c2;
+        diff = std::max(diff, std::abs(out[k] - theirs));
+        scale = std::max(scale, theirs);
+    }
+    if (checked(state, diff / scale))
+        paired::time(
+            state, "fftw", [&] { fft.RealPowerSpectrum(x.data(), out.data()); },
+            [&] {
+                fftw_execute(plan);
+                for (int k = 0; k < n; ++k)
+                    out[k] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
+            },
+            kBatch);
     fftw_destroy_plan(plan);
     fftw_free(spec);
     fftw_free(in);

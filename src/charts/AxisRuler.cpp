@@ -155,6 +155,18 @@ void CXAxis::SetTextMetrics(const AxisTextMetrics& tm) {
     if (scale != 0.0) setScale(scale);
 }
 
+bool IsTimeUnits(const std::string& xUnits) {
+    return xUnits.empty() || xUnits == "s";
+}
+
+void CXAxis::SetXUnits(const std::string& xUnits, bool time) {
+    name = xUnits;
+    timeAxis = time;
+    // The step tables and the shown unit change with the kind of axis.
+    units = time ? std::string() : xUnits;
+    if (scale != 0.0) setScale(scale);
+}
+
 void CXAxis::SetFromScreenTrace(const CScreenTrace* trace) {
     if (trace) setScale(trace->secondsPerPixel);
 }

@@ -60,6 +60,9 @@ public:
     virtual intptr_t OnRulerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) = 0;
 };
 
+// A trace whose x units are empty or "s" is shown against time.
+bool IsTimeUnits(const std::string& xUnits);
+
 // Decimals a label of this step needs: 0 for 1 or more, else the smallest n with step x 10^n >= 1.
 int32_t AxisDecimals(double step);
 
@@ -116,6 +119,9 @@ class CXAxis : public CAxis {
     DECLARE_DYNAMIC(CXAxis)
 public:
     CXAxis() { timeAxis = true; }
+    // The first trace's x units: a time ruler shows hours, minutes or seconds as its
+    // span asks, any other shows the units themselves.
+    void SetXUnits(const std::string& xUnits, bool time);
     void SetTextMetrics(const AxisTextMetrics& tm) override;
     void Draw(CAxisCanvas& dc, bool printing = false) override;
     void SetFromScreenTrace(const CScreenTrace* trace) override;

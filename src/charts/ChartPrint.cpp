@@ -1,7 +1,10 @@
 #include "charts/ChartPrint.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "charts/ChartViewLogic.h"
 #include "charts/ScreenTrace.h"
 #include "charts/ScreenTraceMap.h"
 #include "signal/ZZTrace.h"
@@ -20,22 +23,38 @@ std::vector<CScreenTrace*> distinctRulerTraces(const CScreenTraceMap& traces) {
     return out;
 }
 
-int32_t CountPrintPages(const CScreenTraceMap& traces, double printScaleX, int32_t pageWidth) {
-    if (pageWidth <= 0) return 1;
-    int32_t most = 0;
+PrintStretch printStretch(const CScreenTraceMap& traces, const CMarkerList& markers, double printScaleX) {
+    int64_t first = INT64_MAX, end = INT64_MIN;
     for (const auto& st : traces) {
+        if (st->IsHidden()) continue;
         const double seconds = st->secondsPerPixel;
         const double displayX = st->trace != nullptr ? st->trace->displayXScale : 0.0;
         st->SetSecondsPerPixel(seconds * printScaleX);
-        most = std::max(most, st->lastPixel / pageWidth);
+        const std::optional<double> run = earliestRunStart(markers, *st, st->secondsPerPixel);
+        first = std::min<int64_t>(first, run ? int64_t(std::floor(*run)) : st->firstPixel);
+        end = std::max<int64_t>(end, st->lastPixel);
         st->SetSecondsPerPixel(seconds);
         if (st->trace != nullptr) st->trace->displayXScale = displayX;
     }
-    return 1 + most;
+    if (first >= end) return {};
+    return {int32_t(first), int32_t(end)};
 }
 
-int32_t pageOf(int32_t scrollOrigin, int32_t pageWidth) {
-    return pageWidth > 0 ? std::max(scrollOrigin, 0) / pageWidth + 1 : 1;
+int32_t CountPrintPages(const PrintStretch& stretch, int32_t pageWidth) {
+    if (pageWidth <= 0 || stretch.end <= stretch.first) return 1;
+    const int64_t width = int64_t(stretch.end) - stretch.first;
+    return int32_t(std::min<int64_t>((width + pageWidth - 1) / pageWidth, INT32_MAX));
+}
+
+int32_t pageOrigin(int32_t page, const PrintStretch& stretch, int32_t pageWidth) {
+    const int64_t x = stretch.first + int64_t(page - 1) * std::max(pageWidth, 1);
+    return int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+int32_t pageOf(int32_t x, const PrintStretch& stretch, int32_t pageWidth) {
+    if (pageWidth <= 0 || x <= stretch.first) return 1;
+    const int64_t page = (int64_t(x) - stretch.first) / pageWidth + 1;
+    return int32_t(std::min<int64_t>(page, CountPrintPages(stretch, pageWidth)));
 }
 
 PrintScaledTrace::PrintScaledTrace(CScreenTrace& trace, double printScaleX, double printScaleY)

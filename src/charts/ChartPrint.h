@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class CMarkerList;
 class CScreenTrace;
 class CScreenTraceMap;
 
@@ -13,11 +14,21 @@ namespace chartprint {
 // One screen trace per distinct (unitsPerPixel, offsetPixels) among those not
 // hidden, in the map's order.
 std::vector<CScreenTrace*> distinctRulerTraces(const CScreenTraceMap& traces);
-// 1 + the largest last pixel / pageWidth over the traces at the printer's time scale
-// (each trace's scale is put back).
-int32_t CountPrintPages(const CScreenTraceMap& traces, double printScaleX, int32_t pageWidth);
-// The page that shows printer pixel scrollOrigin.
-int32_t pageOf(int32_t scrollOrigin, int32_t pageWidth);
+// The printer pixels [first, end) that hold data, at the printer's time scale: from the
+// earliest first pixel of the traces shown to the latest last pixel. A trace that carries a
+// run-start marker holds data from the earliest one on (a monitor's ring it did not fill).
+// Each trace's scale is put back. Empty without a trace shown.
+struct PrintStretch {
+    int32_t first = 0;
+    int32_t end = 0;
+};
+PrintStretch printStretch(const CScreenTraceMap& traces, const CMarkerList& markers, double printScaleX);
+// Pages of pageWidth printer pixels that cover the stretch; at least one.
+int32_t CountPrintPages(const PrintStretch& stretch, int32_t pageWidth);
+// The printer pixel at the left edge of a page.
+int32_t pageOrigin(int32_t page, const PrintStretch& stretch, int32_t pageWidth);
+// The page that shows printer pixel x, within the pages there are.
+int32_t pageOf(int32_t x, const PrintStretch& stretch, int32_t pageWidth);
 
 // A screen trace at the printer's scales for as long as it lives.
 class PrintScaledTrace {

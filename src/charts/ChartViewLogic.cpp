@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "charts/AxisRuler.h"
 #include "charts/ChartArithmetic.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDoc.h"
@@ -84,13 +85,9 @@ void ChartViewLogic::OnUpdate(CObject* hintObject) {
     SetActiveTrace(nullptr);
 }
 
-void ChartViewLogic::OpenAtTheRecording() {
-    if (screenTraces.empty()) return;
-    const CScreenTrace& st = *screenTraces.at(0);
-    // The earliest run that is still on the first trace: a ring the monitor did not fill
-    // holds nothing before it.
+std::optional<double> earliestRunStart(const CMarkerList& markers, const CScreenTrace& st,
+                                       double secondsPerPixel) {
     std::optional<double> earliest;
-    const CMarkerList& markers = m_doc.content.markers;
     for (POSITION pos = markers.GetHeadPosition(); pos != nullptr;) {
         const CMarker* marker = markers.MarkerAt(pos);
         markers.GetNext(pos);
@@ -99,6 +96,14 @@ void ChartViewLogic::OpenAtTheRecording() {
         if (pixel < st.firstPixel || pixel >= st.lastPixel) continue;
         if (!earliest || pixel < *earliest) earliest = pixel;
     }
+    return earliest;
+}
+
+void ChartViewLogic::OpenAtTheRecording() {
+    if (screenTraces.empty()) return;
+    const CScreenTrace& st = *screenTraces.at(0);
+    // The earliest run that is still on the first trace.
+    const std::optional<double> earliest = earliestRunStart(m_doc.content.markers, st, secondsPerPixel);
     if (!earliest) return;
     // A recording shorter than the chart ends at its right edge, as the monitor last showed it.
     int64_t origin = std::min<int64_t>(clampedTrunc(*earliest), int64_t(st.lastPixel) - chartWidth());
@@ -113,7 +118,7 @@ void ChartViewLogic::BuildScreenTrace(ZZTrace* trace) {
     if (screenTraces.empty()) {
         std::string units;
         trace->getXUnits(units);
-        m_host.setTimeRulerName(units, units.empty() || units == "s");
+        m_host.setTimeRulerName(units, IsTimeUnits(units));
         if (usableScale(trace->displayXScale)) secondsPerPixel = trace->displayXScale;
         scrollOrigin = clampedTrunc(trace->startMs * 0.001 / secondsPerPixel);
     }

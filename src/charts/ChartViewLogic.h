@@ -18,6 +18,7 @@
 #include "platform/framework/Geometry.h"
 
 class CMarker;
+class CMarkerList;
 class CObject;
 class IChartView;
 class ZchartDoc;
@@ -70,6 +71,11 @@ extern int markerMode;
 
 // The label of the marker a run of the monitor begins with.
 inline constexpr const char* kRunStartLabel = "start";
+
+// The absolute pixel, at secondsPerPixel, of the earliest run-start marker that lies on st:
+// a ring the monitor did not fill holds nothing before it. None without such a marker.
+std::optional<double> earliestRunStart(const CMarkerList& markers, const CScreenTrace& st,
+                                       double secondsPerPixel);
 
 class ChartViewLogic {
 public:

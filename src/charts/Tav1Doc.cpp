@@ -361,6 +361,18 @@ bool Ctav1Doc::SetBandwidth(int index) {
     return changed;
 }
 
+double Ctav1Doc::RunStartTime() const {
+    if (!runBegun) return 0.0;
+    // Every block moves the samples and the markers one interval towards the ring's start, so
+    // the run began runSeconds before the ring's end.
+    double end = 0.0;
+    for (const ZZTrace* t :
+         {static_cast<const ZZTrace*>(cbvTrace), static_cast<const ZZTrace*>(spectrumTrace)})
+        if (t != nullptr && t->data != nullptr)
+            end = std::max(end, t->startMs * 0.001 + double(t->data->count) * t->sampleInterval);
+    return end - runSeconds;
+}
+
 // ---------------------------------------------------------------------------
 // Monitoring
 
@@ -421,6 +433,8 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     if (sound::Ctav1* tav = capture()) tav->setlaser(1);
     ZcommonTAVDoc::StartMonitor(view);
     secondsAdvanced = 0.0;
+    runSeconds = 0.0;
+    runBegun = true;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
     theApp().OnTav1Acquire(1);
     return true;
@@ -458,6 +472,8 @@ void Ctav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount
     if (haveVelocity) v = std::trunc(EstimateVelocity(w, n) * binWidth);
     const int repeat = std::min(blockCount, kMaxRepeat);
     content.markers.ShiftPositions(-repeat / slowRate);
+    // The run's start moves with the markers.
+    runSeconds += repeat / slowRate;
     for (int r = 0; r < repeat; ++r) {
         if (cbvTrace != nullptr && cbvTrace->data != nullptr && cbvTrace->data->count > 0) {
             cbvTrace->data->set(cbvTrace->head, fromDouble<uint16_t>(v));

@@ -105,6 +105,12 @@ public:
     // Hz of the current bandwidth.
     int bandwidth() const;
 
+    // ---- time
+    // Where the current (or last) run began on the chart's time axis, in seconds: the ring's
+    // end less what the run has recorded since; 0 before the first run, when the ruler reads
+    // the empty ring's own times. The monitor's time ruler counts from here.
+    double RunStartTime() const;
+
     // ---- markers
     // An image marker (the live image is frozen and saved under name); null when the main
     // window did not take it (the marker is not kept).
@@ -152,6 +158,9 @@ public:
     double binWidth = 0.0;
     uint16_t inputChannel = 0;
     double secondsAdvanced = 0.0;
+    // Seconds the current (or last) run has recorded; false before the first run.
+    double runSeconds = 0.0;
+    bool runBegun = false;
     double alpha = 0.0;
     bool rawenabled = false;
     bool dopenabled = true;

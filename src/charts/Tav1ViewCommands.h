@@ -2,6 +2,7 @@
 // What the instrument monitor view's own commands compute, on the document and the view's
 // chart logic, so that they run without a screen.
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -18,3 +19,8 @@ CMarker* tav1SaveImageMarker(Ctav1Doc& doc, ChartViewLogic& logic, IMarkerView* 
 bool tav1ChangeBandwidth(Ctav1Doc& doc, ChartViewLogic& logic, int delta);
 // Status line 5: "BW=%.2fkHz".
 std::string tav1BandwidthStatus(const Ctav1Doc& doc);
+// The monitor's time ruler counts the seconds since the run began (its "start" marker reads
+// 0): the ruler's origin in pixels for the chart's scroll origin.
+int32_t tav1TimeRulerOrigin(const Ctav1Doc& doc, const ChartViewLogic& logic, int32_t scrollOrigin);
+// Status line 1 at the crosshair, counted as the ruler counts; empty while running.
+std::string tav1XStatus(const Ctav1Doc& doc, const ChartViewLogic& logic);

@@ -1,11 +1,15 @@
 // Reading AVI files on FFmpeg's libraries, from a file or from bytes in memory. Frames
 // reach the rest of the program as CZZimage pixels; colour frames become grey through the
-// DIB reader, so an AVI frame turns grey exactly as a 24-bit bitmap does.
+// DIB reader, so an AVI frame turns grey exactly as a 24-bit bitmap does. A frame of
+// planar YUV whose chroma is neutral throughout (a grey recording) takes the grey of its
+// luma from a table that the same conversion filled, without the colour frame between.
 
 #include "imagecore/AviFile.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -22,6 +26,7 @@ extern "C" {
 #include "imagecore/AviFile_ffmpeg.h"
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
+#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
@@ -169,6 +174,38 @@ bool isEightBit(int format) {
     return format == AV_PIX_FMT_GRAY8 || format == AV_PIX_FMT_PAL8;
 }
 
+// Planar YUV of 8 bits with three planes of their own (yuv420p, yuvj420p, yuv422p ...):
+// the formats whose luma plane alone gives the grey of a frame with neutral chroma.
+const AVPixFmtDescriptor* planarYuv8(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    constexpr uint64_t kOther = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_BE |
+                                AV_PIX_FMT_FLAG_FLOAT;
+    if (d == nullptr || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & kOther) || d->nb_components != 3)
+        return nullptr;
+    for (int c = 0; c < 3; ++c)
+        if (d->comp[c].plane != c || d->comp[c].depth != 8 || d->comp[c].step != 1 || d->comp[c].shift != 0)
+            return nullptr;
+    return d;
+}
+
+constexpr uint8_t kNeutralChroma = 128;
+
+// Whether every chroma sample of the frame is neutral; stops at the first row that is not.
+bool chromaNeutral(const AVFrame* f, const AVPixFmtDescriptor* d) {
+    const int w = AV_CEIL_RSHIFT(f->width, int(d->log2_chroma_w));
+    const int h = AV_CEIL_RSHIFT(f->height, int(d->log2_chroma_h));
+    for (int c = 1; c < 3; ++c)
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* p = f->data[c] + ptrdiff_t(y) * f->linesize[c];
+            uint8_t differs = 0;
+            for (int x = 0; x < w; ++x)
+                differs |= uint8_t(p[x] ^ kNeutralChroma);
+            if (differs) return false;
+        }
+    return true;
+}
+
 } // namespace
 
 struct CAviReader::Impl {
@@ -184,6 +221,14 @@ struct CAviReader::Impl {
     PacketPtr packet;
     SwsPtr sws;
     DibBuffer dib;
+    std::vector<uint8_t> bgr; // converted rows wider than the bitmap's
+    // The grey of each luma value with neutral chroma, for frames of lumaFormat under
+    // lumaWeights: what the conversion through colour gives that pixel.
+    int lumaFormat = AV_PIX_FMT_NONE;
+    ColourWeights lumaWeights;
+    uint8_t lumaGrey[256] = {};
+    // The same for two pixels at once, the first in the low byte: half the lookups.
+    std::vector<uint16_t> lumaPairs;
     int width = 0, height = 0, frames = 0, rate = 1, scale = 1;
     int64_t start = 0;    // timestamp of frame 0
     int64_t decoded = -1; // index of the latest decoded frame, -1 none
@@ -201,6 +246,8 @@ struct CAviReader::Impl {
     bool seekTo(int i);
     int decodeNext();
     bool deliver(const AVFrame* f, CZZimage* image);
+    bool makeLumaTable(int format, const AVPixFmtDescriptor* d);
+    bool deliverLuma(const AVFrame* f, CZZimage* image);
 };
 
 CAviReader::CAviReader() : m(std::make_unique<Impl>()) {}
@@ -453,6 +500,9 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
             std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
                         f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(width));
     } else {
+        if (const AVPixFmtDescriptor* d = planarYuv8(f->format); d && chromaNeutral(f, d)) {
+            if (makeLumaTable(f->format, d)) return deliverLuma(f, image);
+        }
         if (!dib.shape(width, height, 24)) return false;
         sws.reset(sws_getCachedContext(sws.release(), width, height, AVPixelFormat(f->format), width, height,
                                        AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -460,9 +510,86 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
             LogPrintf("no conversion from pixel format %i\n", f->format);
             return false;
         }
-        uint8_t* planes[4] = {dib.bits(), nullptr, nullptr, nullptr};
-        const int lines[4] = {dib.rowBytes(), 0, 0, 0};
+        // The converter writes rows in blocks of pixels and leaves a row's last block out
+        // when the stride has no room for all of it, which a bitmap's rows need not have
+        // (the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black): such
+        // frames are converted into rows with room for blocks of 16 and copied.
+        const int wide = ((width + 15) & ~15) * 3;
+        const bool roomy = wide <= dib.rowBytes();
+        if (!roomy) bgr.resize(size_t(wide) * size_t(height) + 64);
+        uint8_t* planes[4] = {roomy ? dib.bits() : bgr.data(), nullptr, nullptr, nullptr};
+        const int lines[4] = {roomy ? dib.rowBytes() : wide, 0, 0, 0};
         if (sws_scale(sws.get(), f->data, f->linesize, 0, height, planes, lines) != height) return false;
+        if (!roomy)
+            for (int y = 0; y < height; ++y)
+                std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
+                            bgr.data() + size_t(y) * size_t(wide), size_t(width) * 3);
     }
+    return image->readdib(dib.dib(), false);
+}
+
+// Runs a frame of every luma value with neutral chroma through the colour conversion and
+// the DIB reader that colour frames take, so the table gives their grey exactly.
+bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d) {
+    if (format == lumaFormat && theColourWeights == lumaWeights) return true;
+    lumaFormat = AV_PIX_FMT_NONE;
+    const int w = 256, h = 1 << d->log2_chroma_h;
+    AVFrame* raw = av_frame_alloc();
+    FramePtr ramp(raw);
+    if (!raw) return false;
+    raw->format = format;
+    raw->width = w;
+    raw->height = h;
+    if (av_frame_get_buffer(raw, 0) < 0) return false;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            raw->data[0][ptrdiff_t(y) * raw->linesize[0] + x] = uint8_t(x);
+    for (int c = 1; c < 3; ++c)
+        for (int y = 0; y < AV_CEIL_RSHIFT(h, int(d->log2_chroma_h)); ++y)
+            std::memset(raw->data[c] + ptrdiff_t(y) * raw->linesize[c], kNeutralChroma,
+                        size_t(AV_CEIL_RSHIFT(w, int(d->log2_chroma_w))));
+    DibBuffer colour;
+    SwsPtr convert(sws_getContext(w, h, AVPixelFormat(format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                                  nullptr, nullptr));
+    if (!convert || !colour.shape(w, h, 24)) return false;
+    uint8_t* planes[4] = {colour.bits(), nullptr, nullptr, nullptr};
+    const int lines[4] = {colour.rowBytes(), 0, 0, 0};
+    if (sws_scale(convert.get(), raw->data, raw->linesize, 0, h, planes, lines) != h) return false;
+    CZZimage grey;
+    if (!grey.readdib(colour.dib(), false)) return false;
+    std::memcpy(lumaGrey, grey.row(0), sizeof lumaGrey);
+    lumaPairs.resize(65536);
+    for (size_t i = 0; i < lumaPairs.size(); ++i)
+        lumaPairs[i] = uint16_t(lumaGrey[i & 255] | lumaGrey[i >> 8] << 8);
+    lumaFormat = format;
+    lumaWeights = theColourWeights;
+    return true;
+}
+
+bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
+    const auto mapRows = [&](uint8_t* out, ptrdiff_t stride) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = f->data[0] + ptrdiff_t(y) * f->linesize[0];
+            uint8_t* o = out + ptrdiff_t(y) * stride;
+            int x = 0;
+            for (; x + 2 <= width; x += 2) {
+                uint16_t two;
+                std::memcpy(&two, in + x, 2);
+                two = lumaPairs[two];
+                std::memcpy(o + x, &two, 2);
+            }
+            for (; x < width; ++x)
+                o[x] = lumaGrey[in[x]];
+        }
+    };
+    // Straight into an image that is already a grey frame of this size (a movie's work
+    // image); any other through the DIB reader, which makes it one.
+    if (image->colourMode() == ZZ_GREY && image->interlace() == 0 && image->resize(width, height, 1)) {
+        mapRows(image->row(0), image->stride());
+        image->setFieldNumber(0);
+        return true;
+    }
+    if (!dib.shape(width, height, 8)) return false;
+    mapRows(dib.bits(), dib.rowBytes());
     return image->readdib(dib.dib(), false);
 }

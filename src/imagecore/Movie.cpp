@@ -946,26 +946,40 @@ bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int he
 bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     closeAll();
     m_path = path ? path : "";
-    CMovieFile file;
-    if (!file.open(m_path, CMovieFile::readOnly)) return false;
-    if (width < 1 || height < 1) {
-        LogPrintf("importRaw %s: bad frame size %ix%i\n", m_path.c_str(), width, height);
+    m_importFailure.clear();
+    auto fail = [&](std::string why) {
+        LogPrintf("importRaw %s: %s\n", m_path.c_str(), why.c_str());
+        m_importFailure = std::move(why);
         return false;
-    }
+    };
+    CMovieFile file;
+    if (!file.open(m_path, CMovieFile::readOnly)) return fail(file.openFailure());
+    if (width < 1 || height < 1)
+        return fail("its frame size " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is no size");
     const uint64_t frameSamples = uint64_t(width) * uint64_t(height);
     const uint64_t held = file.length() / 2 / frameSamples;
     if (frames < 1) frames = int(std::min<uint64_t>(held, INT32_MAX));
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     // Never size memory for frames the file does not hold.
-    if (frames < 1 || uint64_t(frames) > held) {
-        LogPrintf("importRaw %s: file holds %llu frames of %ix%i, %i asked\n", m_path.c_str(),
-                  (unsigned long long)held, width, height, frames);
-        return false;
-    }
+    if (frames < 1) return fail("it holds no whole frame of " + size);
+    if (uint64_t(frames) > held)
+        return fail("it holds " + std::to_string(held) + " frames of " + size + ", fewer than the " +
+                    std::to_string(frames) + " its header gives");
+    // Frames beyond the memory there is would only be paged out again, or end the program.
+    const MemoryStatus memory = GetMemoryStatus();
+    const uint64_t freeBytes = std::min(memory.availPhys, memory.availVirtual);
+    const uint64_t need = uint64_t(frames) * frameSamples;
+    if (need > freeBytes)
+        return fail("it is too large: its " + std::to_string(frames) + " frames of " + size + " need " +
+                    std::to_string(need >> 20) + " MB of memory, and " + std::to_string(freeBytes >> 20) +
+                    " MB are free");
     m_mode = MOVIE_MEMORY;
     // Not cleared first: the read below writes every byte, 0 where the file fails it.
     if (createImages(frames, width, height, ZZ_GREY, false) == 0 && m_slotcount != frames) {
         closeAll();
-        return false;
+        return fail("it is too large: there is no memory for its " + std::to_string(frames) + " frames of " +
+                    size + " (" + std::to_string(need >> 20) + " MB)");
     }
     m_framecount = 0;
     m_wrapped = 0;
@@ -973,10 +987,9 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     // The slots lie one after the other in one block, so the movie is one run of rows
     // the file fills in large reads.
     if (!readRawFrames(file, m_memory.data(), frames, width, height, size_t(m_work.stride()))) {
-        LogPrintf("importRaw %s: frames unreadable\n", m_path.c_str());
         // Frames half read are no movie: nothing of them may be shown or saved.
         closeAll();
-        return false;
+        return fail("its frames could not be read");
     }
     for (int k = 0; k < frames; ++k)
         m_records[size_t(k)] = {k, 0, 0, 0}; // the whole record: an origin of -1 would shift the frame

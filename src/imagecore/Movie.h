@@ -166,6 +166,9 @@ public:
     bool dosave(const char* path, int from, int to);
     bool save(const char* path, int from, int to);
     bool importRaw(const char* path, int width, int height, int frames);
+    // Why the last importRaw failed, as the end of a sentence for the user ("it is too
+    // large: ..."); empty after one that succeeded.
+    const std::string& importFailure() const { return m_importFailure; }
 
     // ---- AVI (Movie_avi.cpp)
     bool openAVI(const char* path);
@@ -313,6 +316,7 @@ private:
     uint8_t m_passok = 0; // the last pass's output became the movie
     uint8_t m_writefailed = 0;
     int32_t m_recorderror = 0;
+    std::string m_importFailure;
     int32_t m_oldest = 0;
     int64_t m_framesize = 0;
     int64_t m_firstoffset = 0;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "imagecore/ByteOrder.h"
+#include "platform/base/RegularFile.h"
 
 CMovieFile::~CMovieFile() {
     close();
@@ -16,11 +18,11 @@ CMovieFile::~CMovieFile() {
 
 bool CMovieFile::open(const std::string& path, OpenMode mode) {
     close();
-    int flags = O_CLOEXEC;
+    m_openFailure.clear();
+    int flags = O_CLOEXEC | O_NOCTTY;
     const char* fmode = "r+b";
     switch (mode) {
     case readOnly:
-        flags |= O_RDONLY;
         fmode = "rb";
         break;
     case readWrite:
@@ -33,15 +35,23 @@ bool CMovieFile::open(const std::string& path, OpenMode mode) {
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return false;
+    // Read as the program's other files are: a pipe under the name would hold open() for
+    // good. Opened for writing it does not wait, and the type is checked below.
+    FileReadResult refused;
+    const int fd = mode == readOnly ? openRegularFile(path, &refused) : ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+        m_openFailure = mode == readOnly ? refused.reason() : std::strerror(errno);
+        return false;
+    }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_openFailure = "not a regular file";
         ::close(fd);
         return false;
     }
     m_fp = fdopen(fd, fmode);
     if (m_fp == nullptr) {
+        m_openFailure = std::strerror(errno);
         ::close(fd);
         return false;
     }

@@ -23,7 +23,10 @@ public:
     CMovieFile(const CMovieFile&) = delete;
     CMovieFile& operator=(const CMovieFile&) = delete;
 
+    // Only a regular file: a named pipe or a device is refused without being waited for.
     bool open(const std::string& path, OpenMode mode);
+    // Why the last open failed, for the user ("not a regular file (a named pipe)").
+    const std::string& openFailure() const { return m_openFailure; }
     // Flushes what was written; false when that failed.
     bool close();
     bool isOpen() const { return m_fp != nullptr; }
@@ -63,6 +66,7 @@ private:
     LastOp m_last = none;
     bool m_writable = false;
     int m_error = 0;
+    std::string m_openFailure;
 };
 
 // Keeps what a long recording writes from piling up in the system's cache until the system

@@ -133,13 +133,13 @@ int32_t measureCapillaryWidth(const CapillaryWidthInput& input, const CDim* line
     }
 }
 
-void findCapillaryWidths(CDimList& list, const std::string& title, const std::string& units,
+void findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
                          const CapillaryWidthMeasurer& measure,
                          const std::function<void(const CResultRecord&)>& onRow) {
     const int32_t previous = list.current;
-    const bool one = previous >= 0 && previous < list.GetCount();
-    const int32_t first = one ? previous : 0;
-    const int32_t end = one ? previous + 1 : list.GetCount();
+    const bool one = current >= 0 && current < list.GetCount();
+    const int32_t first = one ? current : 0;
+    const int32_t end = one ? current + 1 : list.GetCount();
     CResultRecord record;
     record.m_text1 = title;
     record.m_text2 = units;

@@ -90,11 +90,12 @@ int32_t measureCapillaryWidth(const CapillaryWidthInput& input, const CDim* line
 using CapillaryWidthMeasurer =
     std::function<int32_t(const CDim& line, std::string* text, double* width, bool quiet)>;
 
-// Find capillary width: the current item of list with the prompt, or without one every
-// item quietly. Each item measured is current while it is measured and loses its label;
-// a width found labels it "w=" and the text, and its row (title, units, number, width)
-// goes to onRow. The current item is as it was afterwards.
-void findCapillaryWidths(CDimList& list, const std::string& title, const std::string& units,
+// Find capillary width: item current of list (the one the view highlights) with the
+// prompt, or with none (-1, or out of range) every item quietly. Each item measured is the
+// list's current item while it is measured and loses its label; a width found labels it
+// "w=" and the text, and its row (title, units, number, width) goes to onRow. The list's
+// current item is as it was afterwards.
+void findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
                          const CapillaryWidthMeasurer& measure,
                          const std::function<void(const CResultRecord&)>& onRow);
 

@@ -56,6 +56,11 @@ std::optional<std::string> FrameRateReadout::update(double nowSeconds, int32_t f
     return std::string(text);
 }
 
+void FrameRateReadout::restart(double nowSeconds) {
+    m_lastTime = nowSeconds;
+    m_lastFrames = 0;
+}
+
 std::string liveTimeStatus(int64_t secondsSinceStart) {
     char text[64];
     std::snprintf(text, sizeof text, "%02i:%02i", int(secondsSinceStart / 60), int(secondsSinceStart % 60));

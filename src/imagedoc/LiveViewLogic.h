@@ -32,12 +32,15 @@ SettingsTable<LiveViewSettings> liveViewGrabCheckTable();
 inline constexpr CameraDlgPlace kFlashControlDlgPlace{0, 570, 100};
 SettingsTable<CameraDlgPlace> flashControlDlgPlaceTable();
 
-// Status line 4: the display rate between two readouts. Program-wide in the view, so the
-// first readout after a start compares with whatever came before.
+// Status line 4: the display rate between two readouts. Program-wide in the view; a start
+// that counts the frames drawn from 0 again restarts it, so the first readout after it is
+// the rate since the start, not a negative one against the count before.
 class FrameRateReadout {
 public:
     // nullopt while the time has not moved since the last readout.
     std::optional<std::string> update(double nowSeconds, int32_t framesDrawn);
+    // The frames drawn count from 0 again at nowSeconds.
+    void restart(double nowSeconds);
 
 private:
     double m_lastTime = 0.0;

@@ -473,6 +473,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;
+    std::string why;
     if (rect == nullptr || rect->IsRectEmpty()) {
         const bool created = m_image == nullptr;
         if (created) m_image = std::make_unique<CZZimage>();
@@ -480,16 +481,23 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
         ok = m_image->load(path, 0, 0, 0, 0);
         if (ok)
             m_imageNeedsWriting = 0;
-        else if (created)
-            m_image.reset();
+        else
+            why = m_image->fileError();
+        if (!ok && created) m_image.reset();
     } else {
         LogPrintf("ROI\n");
         ok = m_image != nullptr && m_image->load(path, rect->left, rect->top, extent(rect->left, rect->right),
                                                  extent(rect->top, rect->bottom));
+        if (!ok && m_image != nullptr) why = m_image->fileError();
         SetModifiedFlag();
     }
     if (!ok) {
-        if (!m_quiet) ui().MessageBox(IDS_COULD_NOT_LOAD_IMAGE);
+        LogPrintf("loadimage %s failed: %s\n", path.c_str(), why.c_str());
+        // The text of the string table, then which file and what stopped the load.
+        if (!m_quiet)
+            ui().MessageBox(LoadStringText(IDS_COULD_NOT_LOAD_IMAGE) + " " + path +
+                                (why.empty() ? "" : "\n" + why),
+                            MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     // What the menu's check marks say is what the window shows; an index from a damaged

@@ -219,6 +219,9 @@ CZZimage* ZBasicfgDoc::MakeCaptureImage() {
 }
 
 void ZBasicfgDoc::StartLive() {
+    // A start while the camera grabs (a recording's) goes on with the live time: the display
+    // never stopped, so its elapsed time does not go back.
+    const bool running = m_grabber.fgIsGrabbing();
     // The next save makes a new results row.
     m_linked = false;
     m_saveCount = 0;
@@ -234,7 +237,7 @@ void ZBasicfgDoc::StartLive() {
     m_grabber.fgSetSkip(m_frameSkip);
     m_grabber.fggrab(1);
     ActivateFirstView();
-    m_liveStartTime = now();
+    if (!running) m_liveStartTime = now();
 }
 
 void ZBasicfgDoc::Freeze() {

@@ -95,7 +95,10 @@ bool ZlineScanDoc::OnNewDocument() {
     loadSettings(liveLineScanSettingsTable(), s, defaults);
     sampleperiod = std::max(s.sampleperiod, 1);
     subtracting = s.subtracting;
-    SetNoPtsToSample(std::max(s.NoPtsToSample, 1));
+    const int32_t rows = std::clamp(s.NoPtsToSample, 1, kMaxLiveScanRows);
+    if (rows != s.NoPtsToSample)
+        LogPrintf("linescan: NoPtsToSample %d from the settings taken as %d\n", s.NoPtsToSample, rows);
+    SetNoPtsToSample(rows);
     cbvON = s.cbvON;
     SetTitle(LoadStringText(11046));
     EnsureVelocityTraces();

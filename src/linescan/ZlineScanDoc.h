@@ -35,12 +35,16 @@ public:
 struct LiveLineScanSettings {
     int sampleperiod = 1; // fields per scan row
     bool subtracting = false;
-    int NoPtsToSample = 500; // rows the ring holds
+    int NoPtsToSample = 500; // rows the ring holds, 1..kMaxLiveScanRows from the file
     bool cbvON = true;
 
     bool operator==(const LiveLineScanSettings&) const = default;
 };
 SettingsTable<LiveLineScanSettings> liveLineScanSettingsTable();
+// The most rows a live scan takes from the settings: hours of fields at camera rate. Its
+// traces are made at that length as its window opens, so a slip in the file must not ask
+// for gigabytes.
+constexpr int32_t kMaxLiveScanRows = 1 << 20;
 
 class ZlineScanDoc : public ZlineScanBaseDoc, public ILiveLineScan {
     DECLARE_DYNCREATE(ZlineScanDoc)

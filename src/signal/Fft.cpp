@@ -327,6 +327,22 @@ int CFft::MakeTables(int32_t size) {
         cosine[k + 1] = c1 * cosine[k] - s1 * sine[k];
         sine[k + 1] = c1 * sine[k] + s1 * cosine[k];
     }
+    deriveTables(size);
+    return 1;
+}
+
+bool CFft::InitExact(int32_t size) {
+    if (!Init(size)) return false;
+    for (int32_t k = 0; k < size; ++k) {
+        const double a = 2.0 * M_PI * k / size;
+        cosine[k] = std::cos(a);
+        sine[k] = -std::sin(a);
+    }
+    deriveTables(size);
+    return true;
+}
+
+void CFft::deriveTables(int32_t size) {
     if (twiddles) {
         double* w = twiddles;
         for (int32_t l = 4; l < size; l *= 4) {
@@ -352,7 +368,6 @@ int CFft::MakeTables(int32_t size) {
             }
         }
     }
-    return 1;
 }
 
 FftPlan CFft::plan() const {

@@ -43,6 +43,10 @@ public:
     static int32_t SizeToLog4(int32_t size);
     // False when the size is refused or the object is already set up.
     bool Init(int32_t size);
+    // As Init, with the twiddles of exact angles (2 pi k / n, to rounding) in place of the
+    // stored spectra's tables, which are built from pi at single precision and so are off
+    // by parts in 10^8: for work that needs a true transform to rounding (the FFT filters).
+    bool InitExact(int32_t size);
     int MakeTables(int32_t size);
 
     // Power spectrum of 2n real samples into n bins; in and out may be one array.
@@ -87,6 +91,8 @@ private:
     static constexpr size_t kWorkPad = 8;
     static constexpr size_t kLine = 8;
     double* workBlock = nullptr;
+    // The tables made from sine and cosine (twiddles, halfCos, halfSin).
+    void deriveTables(int32_t size);
     // What the vector transform needs of this object.
     FftPlan plan() const;
     // The real power spectrum of 2n samples, taken in pairs.

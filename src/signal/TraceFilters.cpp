@@ -12,6 +12,7 @@
 #include "platform/base/RegularFile.h"
 #include "platform/framework/Ui.h"
 #include "signal/C2DTrace.h"
+#include "signal/FirFft.h"
 #include "signal/FirFilterData.h"
 #include "signal/KernelDispatch.h"
 #include "signal/TraceSpans.h"
@@ -112,8 +113,55 @@ constexpr FirKernels kernelTable = {&firOutputs};
 
 VANTREL_DISPATCHED_KERNEL(firKernels, FirKernels, kernelTable, "fir");
 
-// Outputs per block of the one-dimensional filter.
+// Outputs per block of the one-dimensional filter: in direct form, and by FFT, where a
+// block holds several transforms' worth.
 constexpr int64_t kFirBlock = 2048;
+constexpr int64_t kFirFftBlock = 32768;
+
+// Whether the vector's elements are floating point.
+bool holdsFloating(CdataVect& v) {
+    bool floating = false;
+    visitTyped(v, [&](auto& typed) {
+        using E = typename std::remove_cvref_t<decltype(typed)>::element_type;
+        floating = std::is_floating_point_v<E>;
+    });
+    return floating;
+}
+
+// The outputs of one filter by the cheaper form for each run: direct, or by FFT for long
+// filters over long runs (the same values to rounding). Outputs stored as integers keep the
+// direct form: they are truncated, so an output the direct form makes a whole number
+// exactly (a mean over whole samples, say) would lose one where the FFT's rounding puts it
+// a hair below.
+class FirRun {
+public:
+    FirRun(const int* offsets, const double* coefs, int taps, bool floatingOutputs)
+        : m_offsets(offsets), m_coefs(coefs), m_taps(taps), m_span(FirTapSpan(offsets, taps)),
+          m_fftAllowed(floatingOutputs), m_direct(firKernels.get()) {}
+    bool fftPays(size_t m) const { return m_fftAllowed && FirFftPays(m_taps, m_span, m); }
+    void outputs(const double* x, double* out, size_t m) {
+        if (fftPays(m) && fftFor(m)) {
+            m_fft.outputs(x, out, m, m_direct.outputs);
+            return;
+        }
+        m_direct.outputs(x, out, m, m_offsets, m_coefs, m_taps);
+    }
+
+private:
+    bool fftFor(size_t m) {
+        const int size = FirFftSize(m_span, m);
+        if (size == m_size) return m_size != 0;
+        m_size = m_fft.prepare(m_offsets, m_coefs, m_taps, m) ? size : 0;
+        return m_size != 0;
+    }
+    const int* m_offsets;
+    const double* m_coefs;
+    int m_taps, m_span;
+    bool m_fftAllowed;
+    const FirKernels& m_direct;
+    FirFftFilter m_fft;
+    int m_size = 0; // transform size m_fft is prepared for, 0 none
+};
 
 // Whether writing outputs [j0, j1) before reading source samples [r0, r1) reads
 // any of them after an output over it, which one output at a time would have
@@ -172,6 +220,11 @@ double FirTapSum(const double* x, const int* offsets, const double* coefs, int t
     return sum;
 }
 
+void FirDirectOutputs(const double* x, double* out, size_t m, const int* offsets, const double* coefs,
+                      int taps) {
+    firKernels.get().outputs(x, out, m, offsets, coefs, taps);
+}
+
 void TraceFirFilter(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n) {
     int taps = 0;
     std::string path;
@@ -208,18 +261,19 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
         const DoubleRing in(*src->data), out(*dst->data);
         if (!in.valid() || !out.valid()) return;
         const Span s = spanOf(offsets, taps);
-        const FirKernels& fir = firKernels.get();
+        FirRun fir(offsets, coefs, taps, holdsFloating(*dst->data));
+        const int64_t blockLength = fir.fftPays(size_t(n)) ? kFirFftBlock : kFirBlock;
         const int64_t k = s.lead, maxOff = s.maxOff;
         const bool inPlace = src->data == dst->data;
         // Source samples that must be read before output j: its own for the
         // lead-in copies, up to maxOff beyond it for the filtered outputs.
         const auto need = [&](int64_t j) { return j < k ? j + 1 : j + maxOff + 1; };
         // Source samples base ... read - 1 as doubles, and the outputs of a block.
-        std::vector<double> window(static_cast<size_t>(kFirBlock + s.length));
-        std::vector<double> result(static_cast<size_t>(kFirBlock));
+        std::vector<double> window(static_cast<size_t>(blockLength + s.length));
+        std::vector<double> result(static_cast<size_t>(blockLength));
         int64_t base = 0, read = 0;
         for (int64_t j0 = 0; j0 < n;) {
-            int64_t j1 = std::min<int64_t>(n, j0 + kFirBlock);
+            int64_t j1 = std::min<int64_t>(n, j0 + blockLength);
             // In place, a block is made shorter where it would read a sample after
             // writing over it; a single output reads everything first, as before.
             while (inPlace && j1 - j0 > 1 && readsAfterWrite(read, need(j1 - 1), j0, j1, rp, wp, srcCount, s))
@@ -241,7 +295,7 @@ void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const
                 result[size_t(j - j0)] = window[size_t(j - base)];
             if (filtered < j1)
                 fir.outputs(window.data() + (filtered - base), result.data() + (filtered - j0),
-                            size_t(j1 - filtered), offsets, coefs, taps);
+                            size_t(j1 - filtered));
             out.write(uint32_t((wp + uint64_t(j0)) % dstCount), size_t(j1 - j0), result.data());
             j0 = j1;
         }
@@ -260,7 +314,7 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
     uint32_t sr = uint32_t(srcRow) % srcRows, dr = uint32_t(dstRow) % dstRows;
     try {
         const DoubleRing in(*src->data), out(*dst->data);
-        const FirKernels& fir = firKernels.get();
+        FirRun fir(offsets, coefs, taps, holdsFloating(*dst->data));
         const size_t written = std::min<size_t>(size_t(width), dst->data->width);
         // Elements 1 .. width-1 with zeros on both sides, which stay zero.
         std::vector<double> padded(static_cast<size_t>(width - 1 + s.length), 0.0);
@@ -268,7 +322,7 @@ void TraceFir2D(ZZTrace* src, ZZTrace* dst, int srcRow, int dstRow, int nRows, c
         for (int r = 0; r < nRows; ++r) {
             in.readRow(sr, row.size(), row.data());
             std::copy(row.begin() + 1, row.end(), padded.begin() + s.lead);
-            fir.outputs(padded.data() + s.lead, row.data() + 1, size_t(width - 1), offsets, coefs, taps);
+            fir.outputs(padded.data() + s.lead, row.data() + 1, size_t(width - 1));
             out.writeRow(dr, written, row.data());
             sr = wrapStep(sr, srcRows);
             dr = wrapStep(dr, dstRows);

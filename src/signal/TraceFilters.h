@@ -24,7 +24,11 @@ int ReadFirCoefficients(const std::string& path, double* out, int max);
 // offsets[i] = i - n/2.
 void FirFileOffsets(int* offsets, int n);
 double FirTapSum(const double* x, const int* offsets, const double* coefs, int taps);
-// Along time; the first -minOffset outputs are copies; src may be dst.
+// out[j] = FirTapSum(x + j, ...) for j < m: the direct form, the same bits, vectorised.
+void FirDirectOutputs(const double* x, double* out, size_t m, const int* offsets, const double* coefs,
+                      int taps);
+// Along time; the first -minOffset outputs are copies; src may be dst. Long filters over
+// long runs into floating-point traces go by FFT (FirFft.h), the same outputs to rounding.
 void TraceFir1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int n, const int* offsets,
                 const double* coefs, int taps);
 // Along the elements 1.. of each row, zeros beyond them; nothing when the filter

@@ -1,26 +1,21 @@
 #include "video/CytoscanHeader.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
-#include "imagecore/XmlHeader.h"
+#include <unistd.h>
 
-std::optional<std::string> readCytoscanHeaderText(const std::string& path, size_t maxBytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    if (maxBytes == size_t(-1)) {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } else {
-        text.resize(maxBytes);
-        in.read(text.data(), std::streamsize(maxBytes));
-        text.resize(size_t(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
-    // Text mode on the device's system ends at the first 0xFF and drops CR of CR LF.
+#include "imagecore/XmlHeader.h"
+#include "platform/base/RegularFile.h"
+
+namespace {
+
+// Text mode on the device's system ends at the first 0xFF and drops CR of CR LF; line
+// feeds become blanks.
+std::string headerText(std::string text) {
     if (const size_t end = text.find('\xff'); end != std::string::npos) text.resize(end);
     std::string out;
     out.reserve(text.size());
@@ -29,6 +24,41 @@ std::optional<std::string> readCytoscanHeaderText(const std::string& path, size_
         out += text[i] == '\n' ? ' ' : text[i];
     }
     return out;
+}
+
+// At most maxBytes of the start of the regular file at path; none when it cannot be read.
+std::optional<std::string> readHead(const std::string& path, size_t maxBytes) {
+    const int fd = openRegularFile(path);
+    if (fd < 0) return std::nullopt;
+    std::string bytes(maxBytes, '\0');
+    size_t got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = ::read(fd, bytes.data() + got, maxBytes - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<std::string> readCytoscanHeaderText(const std::string& path, std::string* why) {
+    std::string bytes;
+    const FileReadResult read = readRegularFile(path, bytes, kMaxCytoscanHeaderBytes);
+    if (read.ok()) return headerText(std::move(bytes));
+    if (why != nullptr)
+        *why = read.status == FileReadResult::Status::tooLarge
+                   ? "The file " + path + " is larger than " + std::to_string(kMaxCytoscanHeaderBytes >> 20) +
+                         " MB: no Cytoscan header is that large, it is not read."
+                   : "The Cytoscan header " + path + " cannot be read: " + read.reason() + ".";
+    return std::nullopt;
 }
 
 std::string cytoscanPreviewListing(std::string head) {
@@ -41,9 +71,9 @@ std::string cytoscanPreviewListing(std::string head) {
 
 std::optional<std::string> cytoscanHeaderPreview(const std::string& path) {
     // Only the head: a large file picked by mistake must not stall the dialog.
-    std::optional<std::string> head = readCytoscanHeaderText(path, kCytoscanPreviewBytes);
+    std::optional<std::string> head = readHead(path, kCytoscanPreviewBytes);
     if (!head) return std::nullopt;
-    return cytoscanPreviewListing(std::move(*head));
+    return cytoscanPreviewListing(headerText(std::move(*head)));
 }
 
 std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,

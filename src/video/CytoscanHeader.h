@@ -22,9 +22,14 @@ struct CytoscanLimits {
     int maxFrames = 10000000;
 };
 
+// What a header file may hold: its XML is a few kilobytes. A larger file is no header and
+// is not read.
+constexpr size_t kMaxCytoscanHeaderBytes = size_t(1) << 20;
+
 // The header file as text: up to its end or its first byte 0xFF, line feeds as blanks.
-// None when it cannot be read.
-std::optional<std::string> readCytoscanHeaderText(const std::string& path, size_t maxBytes = size_t(-1));
+// None when it cannot be read, with a sentence for the user in *why. Only a regular file of
+// at most kMaxCytoscanHeaderBytes is read: a named pipe or a device is never waited for.
+std::optional<std::string> readCytoscanHeaderText(const std::string& path, std::string* why = nullptr);
 
 // What the open dialogs preview of a header: its first bytes, line feeds as blanks, listed.
 constexpr size_t kCytoscanPreviewBytes = 4095;

@@ -65,6 +65,15 @@ bool sameFile(const std::string& a, const std::string& b) {
     throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
 }
 
+// The AVI file opened as a movie; none, with a log line, when it cannot be read.
+std::unique_ptr<CZZMovie> readAvi(const std::string& path) {
+    LogPrintf("importing avi file=%s\n", path.c_str());
+    auto movie = std::make_unique<CZZMovie>();
+    if (movie->open(path.c_str())) return movie;
+    LogPrintf("avi %s cannot be read\n", path.c_str());
+    return nullptr;
+}
+
 std::optional<std::string> chooseFile(const char* filter) {
     FileDialogSpec spec;
     spec.filter = filter;
@@ -424,33 +433,32 @@ void CDynaCapDoc::LoadTempFolder() {
 }
 
 bool CDynaCapDoc::ImportAvi(const std::string& path) {
+    std::unique_ptr<CZZMovie> movie = readAvi(path);
+    if (!movie) return false;
+    adoptAvi(std::move(movie));
+    return true;
+}
+
+void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_currentImage = nullptr;
-    m_movie = std::make_unique<CZZMovie>();
+    m_movie = std::move(movie);
     ResetOffsets(0, 0);
     LoadSettings();
     SetModifiedFlag();
-    LogPrintf("importing avi file=%s\n", path.c_str());
-    const bool ok = m_movie->open(path.c_str());
-    if (ok) {
-        m_interlaced = 0;
-        m_frameCount = m_movie->frameCount();
-        const double fps = double(m_movie->rateNumerator()) / double(m_movie->rateDenominator());
-        if (usableFps(fps))
-            setFps(fps);
-        else
-            LogPrintf("avi %s: rate %i/%i refused, %f kept\n", path.c_str(), m_movie->rateNumerator(),
-                      m_movie->rateDenominator(), m_fps);
-        m_moviePath = m_movie->path();
-        m_captureSource = "imported avi";
-        m_notes += m_moviePath + " imported\r\n";
-    } else {
-        LogPrintf("avi %s cannot be read\n", path.c_str());
-    }
+    m_interlaced = 0;
+    m_frameCount = m_movie->frameCount();
+    const double fps = double(m_movie->rateNumerator()) / double(m_movie->rateDenominator());
+    if (usableFps(fps))
+        setFps(fps);
+    else
+        LogPrintf("avi %s: rate %i/%i refused, %f kept\n", m_movie->path().c_str(), m_movie->rateNumerator(),
+                  m_movie->rateDenominator(), m_fps);
+    m_moviePath = m_movie->path();
+    m_captureSource = "imported avi";
+    m_notes += m_moviePath + " imported\r\n";
     m_movie->firstFrame();
     UpdateCurrentImage();
-    if (!ok) m_currentImage = nullptr;
     UpdateAllViews(nullptr);
-    return ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -493,9 +501,20 @@ void CDynaCapDoc::OnImportMve() {
 void CDynaCapDoc::OnImportAvi() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     if (!chosen) return;
-    if (!ImportAvi(*chosen))
+    std::unique_ptr<CZZMovie> movie = readAvi(*chosen);
+    if (!movie) {
         ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // The window becomes the AVI's document: changes not saved are offered for saving
+    // first, as when it closes; Cancel keeps it as it is.
+    if (!SaveModified()) {
+        LogPrintf("import of %s cancelled: %s kept\n", chosen->c_str(), GetTitle().c_str());
+        return;
+    }
+    adoptAvi(std::move(movie));
+    SetPathName(*chosen, true); // named as an AVI opened from the File menu: path.avi.dvt
 }
 
 void CDynaCapDoc::OnProperties() {

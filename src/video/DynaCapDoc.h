@@ -85,8 +85,8 @@ public:
     int SaveMovieRange(const std::string& path);
     void ResetOffsets(int32_t x, int32_t y);
     void LoadTempFolder();
-    // False, with a log line, when the file is no readable AVI: the document keeps its
-    // frame count and rate, and has no movie frames.
+    // False, with a log line, when the file is no readable AVI: the document then keeps
+    // what it held (its movie, frame count and rate).
     bool ImportAvi(const std::string& path);
     // The movie, when there is one, and whether it holds frames to show.
     CZZMovie* Movie() { return m_movie.get(); }
@@ -233,6 +233,8 @@ public:
 private:
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
+    // The AVI file opened as the document's movie, with its frame count and rate.
+    void adoptAvi(std::unique_ptr<CZZMovie> movie);
     void SequenceWindowFilter(bool highPass);
     void SquareDifferences(bool toCurrent);
     void DeleteFrames(bool keepRange);

@@ -79,9 +79,11 @@ void CDynaCapDoc::OpenFromFtp() {
 }
 
 bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
-    const std::optional<std::string> text = readCytoscanHeaderText(path);
+    std::string why;
+    const std::optional<std::string> text = readCytoscanHeaderText(path, &why);
     if (!text) {
-        LogPrintf("cytoscan header %s cannot be read\n", path.c_str());
+        LogPrintf("cytoscan header %s not read: %s\n", path.c_str(), why.c_str());
+        ui().MessageBox(why, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     std::string listing;
@@ -111,8 +113,8 @@ bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
         // The window carries the recording's name: without a word it would look like a
         // recording of no frames.
         LogPrintf("cytoscan raw file %s.raw not imported\n", stem.c_str());
-        ui().MessageBox("Could not read the Cytoscan raw file " + stem +
-                            ".raw: it is missing, unreadable or shorter than its header says.",
+        ui().MessageBox("Could not read the Cytoscan raw file " + stem + ".raw: " + m_movie->importFailure() +
+                            ".",
                         MB_OK | MB_ICONEXCLAMATION);
     }
     return true;

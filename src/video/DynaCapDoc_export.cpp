@@ -98,6 +98,7 @@ std::string aviExportMessage(bool written, const std::string& report, const std:
 void CDynaCapDoc::OnExportAvi() {
     FileDialogSpec spec;
     spec.filter = "Movies (*.avi)|*.avi|All files (*.*)|*.*||";
+    spec.defaultExt = "avi"; // a name typed without it is still an AVI file
     spec.overwritePrompt = true;
     if (!HasFrames()) return;
     const CVantrelApp* app = vantrelApp();

@@ -3,6 +3,8 @@
 // reductions of a range into a new image document or a chart. Each gathers its parameters
 // here; the frames are the movie's and the logic SequenceProcessing's.
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -311,8 +313,26 @@ void CDynaCapDoc::OnFftPerPixel() {
         ui().MessageBox(kNoFftSize, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    // The spectra take twice the points in frames from the current one; the movie does
+    // nothing with fewer, so the user hears why here.
+    const int32_t start = m_movie->currentFrame();
+    const int64_t needed = 2 * int64_t(points);
+    const int64_t there = int64_t(m_movie->frameCount()) - start;
+    if (start < 0 || there < needed) {
+        char text[320];
+        std::snprintf(
+            text, sizeof text,
+            "FFT per pixel with %i points needs %lli frames from the current frame %i; the sequence "
+            "has %i frames, %lli of them from there.\nGo to an earlier frame or enter fewer points.",
+            points, static_cast<long long>(needed), start, m_movie->frameCount(),
+            static_cast<long long>(std::max<int64_t>(there, 0)));
+        LogPrintf("fft per pixel: %i points need %lli frames from frame %i, %i frames in the movie\n", points,
+                  static_cast<long long>(needed), start, m_movie->frameCount());
+        ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     CWaitCursor wait;
-    m_movie->fftPerPixel(theTempFolder.c_str(), points, m_movie->currentFrame());
+    m_movie->fftPerPixel(theTempFolder.c_str(), points, start);
     AfterNewFrames();
 }
 

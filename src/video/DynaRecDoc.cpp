@@ -225,6 +225,8 @@ void CDynaRecDoc::StartRecording() {
     if (moviePath.empty()) SetModifiedFlag();
     ui().Beep();
     m_recording = 1;
+    // Its window shows that it records, not the frame it held before.
+    UpdateAllViews(nullptr);
     LogPrintf("recording %i frames, skip %i, %ix%i at (%i,%i) into %s\n", m_frameCount, m_skip, rect.Width(),
               rect.Height(), rect.left, rect.top, moviePath.empty() ? "memory" : moviePath.c_str());
 }

@@ -43,6 +43,14 @@ bool replaceable(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
+// Why an FCF document that opened holds no image.
+std::string whyNoImage(const std::string& path, const std::string& imagePath) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && st.st_size == 0) return "the file is empty";
+    if (imagePath.empty()) return "it names no image file, and its planes take their size from that image";
+    return "its image file " + imagePath + " holds no picture";
+}
+
 FcfSettings storedFcfSettings() {
     FcfSettings s;
     loadSettings(fcfSettingsTable(), s);
@@ -112,9 +120,23 @@ bool fcfdoc::OnNewDocument() {
 
 bool fcfdoc::OnOpenDocument(const std::string& path) {
     if (!ZBasicDoc::OnOpenDocument(path)) return false;
-    if (!AllocPlanes()) return false;
+    if (!AllocPlanes()) {
+        // The planes take their size from the image: without one there is nothing to show.
+        const std::string why = whyNoImage(path, m_imagePath);
+        LogPrintf("fcf open %s: %s\n", path.c_str(), why.c_str());
+        if (!m_quiet)
+            ui().MessageBox("The FCF document " + path + " cannot be opened: " + why + ".",
+                            MB_OK | MB_ICONEXCLAMATION);
+        DeleteContents();
+        return false;
+    }
     readRawPlanes(rawPlanesPath(path), m_planes, m_useConc != 0);
+    // The FCF the document was saved with, not one from a new automatic threshold: a
+    // threshold set by hand would otherwise be lost on every reopening.
+    const uint8_t autoThreshold = m_autoThreshold;
+    if (m_thresholdFromFile) m_autoThreshold = 0;
     Recompute();
+    m_autoThreshold = autoThreshold;
     return true;
 }
 
@@ -144,11 +166,12 @@ void fcfdoc::DeleteContents() {
 void fcfdoc::Serialize(CArchive& ar) {
     ZBasicDoc::Serialize(ar);
     if (ar.IsStoring()) {
-        ar << kFcfVersion << m_threshold << m_gain << m_width << m_height;
+        ar << (m_useConc ? kConcVersion : kMaskVersion) << m_threshold << m_gain << m_width << m_height;
         return;
     }
     int32_t version = 0;
     ar >> version;
+    m_thresholdFromFile = false;
     if (version < kFirstVersion || version >= kEndVersion) {
         LogPrintf("fcf block version %i: threshold, gain and size kept\n", version);
         return;
@@ -157,7 +180,8 @@ void fcfdoc::Serialize(CArchive& ar) {
     ar >> threshold >> gain >> m_width >> m_height;
     takeFinite(threshold, &m_threshold, "file threshold");
     takeFinite(gain, &m_gain, "file gain");
-    m_useConc = version < 1001 ? 1 : 0;
+    m_thresholdFromFile = std::isfinite(threshold);
+    m_useConc = version == kConcVersion ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

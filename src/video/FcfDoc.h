@@ -29,7 +29,9 @@ SettingsTable<FcfSettings> fcfSettingsTable();
 class fcfdoc : public ZBasicDoc {
     DECLARE_DYNCREATE(fcfdoc)
 public:
-    static constexpr int32_t kFcfVersion = 1001;
+    // The version says which plane thresholds FCF: 1000 CONC, any later one MASK. The file
+    // keeps no other record of that choice, so a save writes the version that reads it back.
+    static constexpr int32_t kConcVersion = 1000, kMaskVersion = 1001;
     // Versions 1000 to 1999 carry the block; 1000 kept no MASK plane.
     static constexpr int32_t kFirstVersion = 1000, kEndVersion = 2000;
     static constexpr double kThresholdStep = 0.2;
@@ -90,4 +92,6 @@ private:
     void stepThreshold(double delta);
     void useThresholdPlane(bool conc);
     FcfPlanes m_planes;
+    // The last archive read held the threshold that the saved FCF was made with.
+    bool m_thresholdFromFile = false;
 };

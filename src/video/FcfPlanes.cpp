@@ -11,9 +11,12 @@
 #include <new>
 #include <utility>
 
+#include <unistd.h>
+
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/base/RegularFile.h"
 
 static_assert(std::endian::native == std::endian::little, "the raw planes are little-endian doubles");
 
@@ -173,20 +176,26 @@ bool writeRawPlanes(FileReplacement& file, const FcfPlanes& planes) {
     return true;
 }
 
-bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool skipMask) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool maskOptional) {
+    // A named pipe under the planes' name would hold the open for good.
+    FileReadResult refused;
+    const int fd = openRegularFile(path, &refused);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
-        LogPrintf("fcf raw planes %s: %s\n", path.c_str(), std::strerror(errno));
+        LogPrintf("fcf raw planes %s: %s\n", path.c_str(),
+                  fd >= 0 ? std::strerror(errno) : refused.reason().c_str());
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    std::vector<double>* order[] = {&planes.flux, &planes.conc, skipMask ? nullptr : &planes.mask};
+    std::vector<double>* order[] = {&planes.flux, &planes.conc, &planes.mask};
     bool whole = true;
     for (std::vector<double>* p : order) {
-        if (p == nullptr || p->size() != planes.elements()) continue;
-        if (whole && std::fread(p->data(), sizeof(double), p->size(), f) == p->size()) continue;
+        if (p->size() != planes.elements()) continue;
+        const size_t got = whole ? std::fread(p->data(), sizeof(double), p->size(), f) : 0;
+        if (got == p->size()) continue;
         // A plane cut short is no plane: zeros rather than half a picture.
-        whole = false;
         std::fill(p->begin(), p->end(), 0.0);
+        if (p != &planes.mask || !maskOptional || got != 0) whole = false;
     }
     std::fclose(f);
     if (!whole)

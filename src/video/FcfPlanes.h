@@ -88,10 +88,10 @@ FcfStatistics fcfStatistics(const FcfPlanes& planes, const FcfStatisticsParamete
 std::string rawPlanesPath(const std::string& documentPath);
 // Appends the three planes to the replacement's temporary; false when a write fails.
 bool writeRawPlanes(FileReplacement& file, const FcfPlanes& planes);
-// Reads FLUX and CONC, and MASK unless skipMask; a plane the file does not hold whole
-// stays zero, and a file that does not open leaves every plane as it is. False when it
-// did not open.
-bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool skipMask);
+// Reads FLUX, CONC and MASK; a plane the file does not hold whole stays zero, and a file
+// that does not open leaves every plane as it is. With maskOptional (the first version's
+// files, which ended after CONC) a file without MASK is whole. False when it did not open.
+bool readRawPlanes(const std::string& path, FcfPlanes& planes, bool maskOptional);
 
 // ---- the flow run's blocks
 // The block length typed by the user: a positive number of frames, or -1 for the whole

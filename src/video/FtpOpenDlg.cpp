@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/base/Log.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
@@ -10,6 +13,10 @@
 
 std::optional<std::string> CFtpSettingsDlg::validate() const {
     if (m_port < 1 || m_port > 65535) return "The port must be a number from 1 to 65535.";
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"server name", &m_server}, {"path", &m_path}, {"user name", &m_username}, {"password", &m_password}};
+    for (const auto& [what, text] : texts)
+        if (std::optional<std::string> problem = ftpTextProblem(what, *text)) return problem;
     return std::nullopt;
 }
 
@@ -47,11 +54,46 @@ FtpParams CFtpOpenDlg::params() const {
     p.password = m_password;
     p.connectSeconds = m_connectSeconds;
     p.silenceSeconds = m_silenceSeconds;
+    p.lowSpeedBytes = m_lowSpeedBytes;
+    p.stepSeconds = m_stepSeconds;
+    p.downloadSeconds = m_downloadSeconds;
     return p;
 }
 
 void CFtpOpenDlg::report(const std::string& text) {
     ui().MessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::optional<std::string>
+CFtpOpenDlg::runStep(const std::string& caption, bool windowAtOnce,
+                     const std::function<std::optional<std::string>(const FtpProgress&)>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<Progress> progress;
+    bool waitCursor = true;
+    bool sized = false;
+    ui().BeginWaitCursor();
+    // Until the window shows, no events run: the dialog must not take a click while its
+    // connection is busy. The window is modal; while it is up the others only repaint.
+    const FtpProgress ask = [&](uint64_t done, uint64_t total) {
+        if (!progress && (windowAtOnce || std::chrono::steady_clock::now() - start >=
+                                              std::chrono::milliseconds(kQuietMilliseconds))) {
+            ui().EndWaitCursor();
+            waitCursor = false;
+            progress = ui().OpenProgress(caption);
+            progress->SetRange(0, 0); // busy until the size is known
+        }
+        if (!progress) return true;
+        if (total > 0) {
+            if (!sized) progress->SetRange(0, 1000);
+            sized = true;
+            progress->SetPos(int(std::min(done, total) * 1000 / total));
+        }
+        return !progress->Stopped();
+    };
+    std::optional<std::string> problem = step(ask);
+    progress.reset();
+    if (waitCursor) ui().EndWaitCursor();
+    return problem;
 }
 
 bool CFtpOpenDlg::Connect() {
@@ -61,10 +103,9 @@ bool CFtpOpenDlg::Connect() {
         report("Please enter a valid FTP URL");
         return false;
     }
-    ui().BeginWaitCursor();
     auto connection = std::make_unique<FtpConnection>(params());
-    const std::optional<std::string> problem = connection->connect();
-    ui().EndWaitCursor();
+    const std::optional<std::string> problem = runStep(
+        "Connecting to " + m_server, false, [&](const FtpProgress& ask) { return connection->connect(ask); });
     if (problem) {
         report(*problem);
         return false;
@@ -78,9 +119,9 @@ std::vector<FtpEntry> CFtpOpenDlg::ListFolder(const std::string& folder) {
     ClearSelection();
     if (!m_connection) return {};
     FtpListing listing;
-    ui().BeginWaitCursor();
-    const std::optional<std::string> problem = m_connection->list(folder, &listing);
-    ui().EndWaitCursor();
+    const std::optional<std::string> problem =
+        runStep("Listing " + folder, false,
+                [&](const FtpProgress& ask) { return m_connection->list(folder, &listing, ask); });
     if (problem) {
         report(*problem);
         return {};
@@ -108,9 +149,9 @@ void CFtpOpenDlg::Preview(const std::string& path) {
     if (!m_connection) return;
     m_preview = "attempting to read " + path;
     std::string head;
-    ui().BeginWaitCursor();
-    const std::optional<std::string> problem = m_connection->head(path, kPreviewBytes, &head);
-    ui().EndWaitCursor();
+    const std::optional<std::string> problem = runStep("Reading " + path, false, [&](const FtpProgress& ask) {
+        return m_connection->head(path, kPreviewBytes, &head, ask);
+    });
     if (problem) {
         report(*problem);
         return;
@@ -129,9 +170,10 @@ bool CFtpOpenDlg::Open() {
     }
     // Both files arrive under ".part" names first: a header must never stand beside a raw
     // file of another recording, nor without one, because a transfer failed or was stopped.
-    ui().BeginWaitCursor();
-    std::optional<std::string> problem = m_connection->downloadPart(m_path, *local, true);
-    ui().EndWaitCursor();
+    // A header is small: a server that sends more is no Cytoscan.
+    std::optional<std::string> problem = runStep("Downloading " + m_path, false, [&](const FtpProgress& ask) {
+        return m_connection->downloadPart(m_path, *local, true, ask, kMaxCytoscanHeaderBytes);
+    });
     if (problem) {
         LogPrintf("ftp: %s\n", problem->c_str());
         report("error getting file\n" + *problem);
@@ -150,14 +192,10 @@ bool CFtpOpenDlg::Open() {
             report("error getting second file");
             return false;
         }
-        // Hundreds of megabytes: progress with Stop.
-        std::unique_ptr<Progress> progress = ui().OpenProgress("Downloading " + remote2);
-        progress->SetRange(0, 1000);
-        problem = m_connection->downloadPart(remote2, *local2, false, [&](uint64_t done, uint64_t total) {
-            if (total > 0) progress->SetPos(int(done * 1000 / total));
-            return !progress->Stopped();
+        // Hundreds of megabytes: progress with Stop from the start.
+        problem = runStep("Downloading " + remote2, true, [&](const FtpProgress& ask) {
+            return m_connection->downloadPart(remote2, *local2, false, ask);
         });
-        progress.reset();
         // The raw file takes its name before the header that leads to it.
         if (!problem) problem = commitDownload(*local2);
         if (problem) {

@@ -2,9 +2,12 @@
 // "FTP Open Remote File" (8036): logs on to the Cytoscan device, lists its folders as the
 // tree opens them, previews a header file and downloads it with its raw file into a local
 // folder. And "FTP Settings" (8035), the connection it uses. The Qt dialog shows; the
-// operations here do the work and report through the Ui seam.
+// operations here do the work and report through the Ui seam. Every step that takes more
+// than a moment runs under a progress window with Stop, which keeps the program's windows
+// painted while the server is waited for.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +44,15 @@ public:
     std::string m_headerExt = "hdr";
     std::string m_secondExt;
     std::string m_localFolder;
-    // Seconds allowed to connect and for the server to stay silent.
+    // Seconds allowed to connect, for the server to stay silent (or to send less than
+    // m_lowSpeedBytes a second), for a listing or a preview, and for a download.
     long m_connectSeconds = 15;
     long m_silenceSeconds = 30;
+    long m_lowSpeedBytes = 1024;
+    long m_stepSeconds = 60;
+    long m_downloadSeconds = 3600;
+    // How long a step runs under the wait cursor alone before its progress window shows.
+    static constexpr int kQuietMilliseconds = 300;
 
     // The settings of section "ftp" and the stored password.
     void LoadSettings();
@@ -71,6 +80,11 @@ public:
 private:
     FtpParams params() const;
     void report(const std::string& text);
+    // Runs one FTP step: under the wait cursor, and in a progress window titled caption
+    // once it takes longer than kQuietMilliseconds (at once with windowAtOnce).
+    std::optional<std::string>
+    runStep(const std::string& caption, bool windowAtOnce,
+            const std::function<std::optional<std::string>(const FtpProgress&)>& step);
 
     std::unique_ptr<FtpConnection> m_connection;
     std::string m_preview;

@@ -189,6 +189,49 @@ TEST_F(AxisRuler, TimeRulerDrawsTicksLabelsAndUnits) {
     EXPECT_EQ(scrolled.texts[2].text, "0.30  "); // 0.25 at 250 meets the unit name
 }
 
+// The x ruler shows the first trace's x units: times in the unit their span asks for,
+// any other units as they stand, with decimal steps in those units.
+TEST_F(AxisRuler, TheTimeRulerShowsTheXUnitsOfItsTrace) {
+    struct Case {
+        const char* xUnits;
+        const char* shown;
+        double step;
+        double unitScale;
+    };
+    // One unit per pixel, majors wanted 56 to 144 pixels apart.
+    const Case cases[] = {
+        {"", "minutes", 1.0, 1.0 / 60},
+        {"s", "minutes", 1.0, 1.0 / 60},
+        {"um", "um", 100.0, 1.0},
+        {"level", "level", 100.0, 1.0},
+        {"correlation limit", "correlation limit", 100.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xUnits);
+        // A ruler that showed the other kind of axis before: nothing of it is left.
+        for (const char* before : {"", "pixel"}) {
+            CXAxis axis;
+            axis.SetTextMetrics(font8x16());
+            axis.unitsMargin = 2;
+            axis.length = 400;
+            axis.SetXUnits(before, IsTimeUnits(before));
+            ASSERT_TRUE(axis.setScale(1.0));
+            axis.SetXUnits(c.xUnits, IsTimeUnits(c.xUnits));
+            EXPECT_EQ(axis.name, c.xUnits);
+            EXPECT_DOUBLE_EQ(axis.step, c.step);
+            EXPECT_NEAR(axis.unitScale, c.unitScale, 1e-15);
+            RecordingAxisCanvas dc;
+            axis.Draw(dc);
+            ASSERT_FALSE(dc.texts.empty());
+            EXPECT_EQ(dc.texts.back().text, c.shown);
+            EXPECT_EQ(dc.texts.front().text, "0     ");
+            // Zooming keeps the units.
+            ASSERT_TRUE(axis.setScale(0.1));
+            EXPECT_EQ(axis.units, c.shown == std::string("minutes") ? "seconds" : c.shown);
+        }
+    }
+}
+
 TEST_F(AxisRuler, ValueRulerDrawsUpwardsAroundTheTraceOffset) {
     CYAxis axis;
     axis.SetTextMetrics(font8x16());

@@ -120,6 +120,123 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     EXPECT_DOUBLE_EQ(start->x, startX);
 }
 
+namespace {
+
+// The monitor as it comes: the synthetic source, the threshold and the velocity method at
+// their defaults.
+class Tav1DefaultsTest : public MonitorFixture {
+protected:
+    Tav1DefaultsTest() : MonitorFixture(sound::SyntheticDopplerSettings{}) { openMonitor(); }
+};
+
+} // namespace
+
+// At the defaults the velocity trace is the top of the band: the shift of nearly every block
+// lies within four bins of the source's true top frequency over that block, none far from it,
+// and the spectrum shows the band bright under it and the noise dark over it. (It was noise at
+// full scale up to the top bin, the velocity pinned near 6 kHz.) The maximum method needs four
+// bins in a row over the threshold: a weak bin at the band's top, or the band's leakage over
+// its edge between beats, moves a block's result by a few bins more now and then.
+TEST_F(Tav1DefaultsTest, VelocityTraceFollowsTheSourceAtTheDefaults) {
+    ASSERT_EQ(doc->threshold, 200);
+    ASSERT_EQ(theDopplerSettings, DopplerSettings{});
+    doc->RunMonitorView();
+    const int blocks = int(10.0 / kBufferSeconds);
+    runBuffers(blocks);
+    doc->StopMonitorView();
+    ASSERT_EQ(int(doc->cbvTrace->head), blocks);
+
+    const sound::SyntheticDoppler truth(sound::SyntheticDopplerSettings{}, kDeviceRate);
+    const C2DTrace& spectrum = *doc->spectrumTrace;
+    const double bin = doc->binWidth;
+    const double near = 4 * bin;
+    double worst = 0.0, squares = 0.0, bias = 0.0;
+    int within = 0;
+    double darkSum = 0.0, bandSum = 0.0;
+    int dark = 0, darkSaturated = 0, band = 0, bandOver = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const Block t = blockTruth(truth, b);
+        const double hz = doc->cbvTrace->data->getValue(uint32_t(b));
+        // Beyond the top's range over the block; the stored shift is truncated to whole hertz.
+        const double error = outside(hz, t.topLow - 1.0, t.topHigh);
+        EXPECT_LE(std::abs(error), 3 * near)
+            << "block " << b << ": " << hz << " Hz, the top " << t.topLow << ".." << t.topHigh << " Hz";
+        within += std::abs(error) <= near;
+        worst = std::max(worst, std::abs(error));
+        squares += error * error;
+        bias += error;
+        for (int k = 1; k < doc->fftPoints; ++k) {
+            const double level = spectrum.data->getValue(uint32_t(b), uint32_t(k));
+            if (k * bin > t.topHigh + near) {
+                darkSum += level;
+                darkSaturated += level >= spectrum.intensityFullScale;
+                ++dark;
+            } else if (k * bin < t.topLow - near) {
+                bandSum += level;
+                bandOver += level > doc->threshold;
+                ++band;
+            }
+        }
+    }
+    const double rms = std::sqrt(squares / blocks);
+    std::printf("monitor at the defaults, %d blocks (%.1f s), bins of %.1f Hz: CBV beyond the true top: "
+                "mean %.1f, rms %.1f, worst %.1f Hz (%.4f mm/s); %.1f %% of the blocks within 4 bins\n",
+                blocks, blocks * kBufferSeconds, bin, bias / blocks, rms, worst,
+                worst * doc->content.velocityPerHz, 100.0 * within / blocks);
+    std::printf("  spectrum: noise over the top %.1f on average, %.2f %% at full scale; the band under it "
+                "%.0f on average, %.1f %% over the threshold\n",
+                darkSum / dark, 100.0 * darkSaturated / dark, bandSum / band, 100.0 * bandOver / band);
+    EXPECT_LE(rms, 2 * bin);
+    EXPECT_GE(within, 0.97 * blocks);
+    EXPECT_LT(darkSum / dark, 0.1 * spectrum.intensityFullScale) << "the noise shows dark";
+    EXPECT_LT(darkSaturated, dark / 1000) << "hardly a noise bin at full scale";
+    EXPECT_GT(bandOver, 0.9 * band) << "the band stands over the threshold";
+}
+
+// The monitor's time ruler counts the seconds since the run began: ten seconds into a run its
+// right edge reads ten seconds and the run's "start" marker 0, and so does the x read-out
+// after the stop; a new run counts from 0 again. Before the first run it reads the empty
+// ring's own times. (It read the ring's positions, 440..512 s, whatever the time.)
+TEST_F(Tav1DocTest, TimeRulerCountsTheSecondsSinceTheRunBegan) {
+    const ChartViewLogic& logic = view->logic;
+    const auto secondsAt = [&](double x) {
+        return (tav1TimeRulerOrigin(*doc, logic, logic.scrollOrigin) + x) * logic.secondsPerPixel;
+    };
+    const auto markerX = [&](int i) {
+        POSITION pos = doc->content.markers.GetHeadPosition();
+        for (int k = 0; k < i; ++k)
+            doc->content.markers.GetNext(pos);
+        return doc->content.markers.MarkerAt(pos)->x / logic.secondsPerPixel - logic.scrollOrigin;
+    };
+    EXPECT_EQ(tav1TimeRulerOrigin(*doc, logic, logic.scrollOrigin), logic.scrollOrigin) << "before a run";
+    doc->RunMonitorView();
+    const double spp = logic.secondsPerPixel;
+    EXPECT_NEAR(secondsAt(logic.chartWidth()), 0.0, spp) << "the run begins at the right edge";
+    const int blocks = int(10.0 / kBufferSeconds);
+    runBuffers(blocks);
+    const double seconds = blocks / doc->slowRate;
+    std::printf("after %.2f s the ruler reads %.2f .. %.2f s, the start marker %.3f s\n", seconds,
+                secondsAt(0), secondsAt(logic.chartWidth()), secondsAt(markerX(0)));
+    EXPECT_NEAR(secondsAt(logic.chartWidth()), seconds, spp);
+    EXPECT_NEAR(secondsAt(0), seconds - logic.chartWidth() * spp, spp);
+    EXPECT_NEAR(secondsAt(markerX(0)), 0.0, spp);
+    doc->StopMonitorView();
+    view->logic.cursorX = logic.chartWidth();
+    double readOut = -1.0;
+    ASSERT_EQ(std::sscanf(tav1XStatus(*doc, logic).c_str(), "x = %lf", &readOut), 1);
+    EXPECT_NEAR(readOut, seconds, spp) << "the read-out at the right edge";
+
+    doc->RunMonitorView();
+    runBuffers(5);
+    // The restarted source may still be filling its first buffer at the first pass.
+    const double again = (int(cbvHead()) - blocks) / doc->slowRate;
+    EXPECT_GT(again, 0.0);
+    EXPECT_NEAR(secondsAt(logic.chartWidth()), again, spp) << "the second run from 0";
+    EXPECT_NEAR(secondsAt(markerX(1)), 0.0, spp) << "at its own start marker";
+    EXPECT_NEAR(secondsAt(markerX(0)), -seconds, spp) << "the first run before it";
+    doc->StopMonitorView();
+}
+
 // One time base: the monitor scrolls, labels and marks by the intervals its samples really
 // have (it used to keep the scale of the rate before the capture's, so the "start" mark and
 // the labels lay 17 % beyond the data), and the saved chart reopens at the recording with

@@ -65,12 +65,11 @@ inline doppler_accuracy::Block blockTruth(const sound::SyntheticDoppler& truth, 
 // whatever settings a test writes first.
 class MonitorFixture : public ChartFixture {
 protected:
-    MonitorFixture() {
+    explicit MonitorFixture(const sound::SyntheticDopplerSettings& source = sourceSettings()) {
         tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
         app.tavBlock.resize(sound::Ctav1::kBlockSize);
-        installTav1Input(
-            std::make_unique<sound::SyntheticAudioDevice>(sourceSettings(), [this] { return now; }));
+        installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
         EXPECT_TRUE(theTav1->init(1));
     }
     ~MonitorFixture() override {

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "charts/ChartCalculationDlgs.h"
+#include "charts/ChartMarker.h"
 #include "charts/ChartPrint.h"
 #include "charts/ChartResults.h"
+#include "charts/ChartViewLogic.h"
 #include "charts/ScreenTrace.h"
 #include "charts/ScreenTraceMap.h"
 #include "charts/TraceCalculations.h"
@@ -324,11 +327,17 @@ TEST(ChartPrintLayout, OneRulerPerDistinctScaleAndPagesAtThePrintersResolution) 
     EXPECT_EQ(rulers[1], c);
     // 1000 samples at one a pixel, the last at pixel 999; at a sixth of the time scale
     // it lies near pixel 6000 but before it: six pages of 1000.
-    EXPECT_EQ(chartprint::CountPrintPages(map, 1.0 / 6.0, 1000), 6);
-    EXPECT_EQ(chartprint::CountPrintPages(map, 1.0 / 7.0, 1000), 7);
+    const CMarkerList none;
+    const chartprint::PrintStretch sixth = chartprint::printStretch(map, none, 1.0 / 6.0);
+    EXPECT_EQ(sixth.first, 0);
+    EXPECT_EQ(sixth.end, 5995);
+    EXPECT_EQ(chartprint::CountPrintPages(sixth, 1000), 6);
+    EXPECT_EQ(chartprint::CountPrintPages(chartprint::printStretch(map, none, 1.0 / 7.0), 1000), 7);
     EXPECT_DOUBLE_EQ(a->secondsPerPixel, 1.0) << "the screen's scale is put back";
-    EXPECT_EQ(chartprint::pageOf(2500, 1000), 3);
-    EXPECT_EQ(chartprint::pageOf(0, 1000), 1);
+    EXPECT_DOUBLE_EQ(traces[0]->displayXScale, 1.0);
+    EXPECT_EQ(chartprint::pageOf(2500, sixth, 1000), 3);
+    EXPECT_EQ(chartprint::pageOf(0, sixth, 1000), 1);
+    EXPECT_EQ(chartprint::pageOf(9000, sixth, 1000), 6) << "within the pages there are";
     {
         chartprint::PrintScaledTrace scaled(*a, 0.16, 0.16);
         EXPECT_DOUBLE_EQ(a->secondsPerPixel, 0.16);
@@ -338,4 +347,57 @@ TEST(ChartPrintLayout, OneRulerPerDistinctScaleAndPagesAtThePrintersResolution) 
     EXPECT_DOUBLE_EQ(a->unitsPerPixel, 2.0);
     EXPECT_EQ(a->offsetPixels, 10);
     EXPECT_DOUBLE_EQ(traces[0]->displayYScale, 2.0);
+}
+
+// Pages cover only the stretch that holds data: from the earliest trace start shown, or from
+// the earliest run start on a monitor's ring, to the latest trace end.
+TEST(ChartPrintLayout, PagesCoverTheStretchThatHoldsData) {
+    RegisterSignalClasses();
+    struct Trace {
+        double start; // seconds
+        uint32_t samples;
+        bool hidden;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Trace> traces; // 0.5 s a sample, shown at 0.5 s a pixel
+        std::vector<double> runStarts;
+        int32_t first, end, pages; // at a printer scale of 1/4, pages of 100 pixels
+    } cases[] = {
+        {"a trace from 0", {{0.0, 100, false}}, {}, 0, 397, 4},
+        {"a trace starting late", {{482.0, 100, false}}, {}, 3856, 4253, 4},
+        {"the earliest of two", {{482.0, 100, false}, {490.0, 100, false}}, {}, 3856, 4317, 5},
+        {"a hidden trace adds nothing", {{482.0, 100, false}, {0.0, 2000, true}}, {}, 3856, 4253, 4},
+        {"a monitor's ring from its run start", {{0.0, 1000, false}}, {482.0, 490.0}, 3856, 3997, 2},
+        {"a run start off the trace counts for nothing", {{0.0, 100, false}}, {482.0}, 0, 397, 4},
+        {"every trace hidden: one page", {{0.0, 100, true}}, {}, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ZZTrace>> traces;
+        CScreenTraceMap map;
+        for (const Trace& t : c.traces) {
+            traces.push_back(std::make_unique<ZZTrace>(SAMPLE_DOUBLE, t.samples));
+            ZZTrace& trace = *traces.back();
+            trace.sampleInterval = 0.5;
+            trace.displayXScale = 0.5;
+            trace.setStartTime(t.start);
+            trace.hidden = t.hidden;
+            map.Add(&trace);
+        }
+        CMarkerList markers;
+        for (double x : c.runStarts) {
+            auto* marker = new CMarker;
+            marker->x = x;
+            marker->label = kRunStartLabel;
+            markers.AddTail(marker);
+        }
+        const chartprint::PrintStretch stretch = chartprint::printStretch(map, markers, 0.25);
+        EXPECT_EQ(stretch.first, c.first) << c.what;
+        EXPECT_EQ(stretch.end, c.end) << c.what;
+        const int32_t pages = chartprint::CountPrintPages(stretch, 100);
+        EXPECT_EQ(pages, c.pages) << c.what;
+        EXPECT_EQ(chartprint::pageOrigin(1, stretch, 100), c.first) << c.what;
+        EXPECT_EQ(chartprint::pageOf(c.end - 1, stretch, 100), pages) << c.what;
+        EXPECT_LT(chartprint::pageOrigin(pages, stretch, 100), std::max(c.end, c.first + 1)) << c.what;
+    }
 }

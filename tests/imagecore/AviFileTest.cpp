@@ -9,15 +9,20 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "AviTestSupport.h"
 #include "imagecore/AviFile.h"
+#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
+#include "platform/framework/ArchiveStream.h"
 #include "support/LogCapture.h"
 #include "support/SpecialFiles.h"
 
@@ -178,6 +183,128 @@ TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
     CZZimage frame;
     ASSERT_TRUE(reader.readFrame(2, &frame));
     EXPECT_EQ(brightestColumn(frame) / 4, 2);
+}
+
+// Every frame of the file decoded by FFmpeg alone and made grey the way colour frames
+// always were: converted to blue-green-red, then read as a 24-bit bitmap, into rows with
+// room for blocks of 16 pixels. (The reader used to convert into the bitmap's own rows,
+// where the converter left a row's last block out when the row had no room for all of
+// it: the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black.)
+std::vector<Rows> greyThroughColour(const std::string& path) {
+    std::vector<Rows> out;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+    avformat_find_stream_info(fmt, nullptr);
+    const int s = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = s >= 0 ? avcodec_find_decoder(fmt->streams[s]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    SwsContext* sws = nullptr;
+    if (dec && avcodec_parameters_to_context(dec, fmt->streams[s]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
+        const auto take = [&] {
+            while (avcodec_receive_frame(dec, frame) == 0) {
+                const int w = frame->width, h = frame->height;
+                sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+                // Rows with room for whole runs of 16 pixels, which the converter writes.
+                const int stride = ((w + 15) & ~15) * 3;
+                std::vector<uint8_t> bgr(size_t(stride) * size_t(h) + 64);
+                uint8_t* planes[4] = {bgr.data(), nullptr, nullptr, nullptr};
+                const int lines[4] = {stride, 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, h, planes, lines);
+                CZZimage colour(w, h, 0, 0, ZZ_RGB);
+                for (int y = 0; y < h; ++y)
+                    std::copy_n(bgr.data() + size_t(y) * size_t(stride), size_t(w) * 3, colour.row(y));
+                CMemStream bmp;
+                CZZimage grey;
+                if (colour.savebmp(&bmp)) {
+                    bmp.rewind();
+                    grey.loadbmp(&bmp);
+                }
+                out.push_back(rowsOf(grey));
+            }
+        };
+        while (av_read_frame(fmt, packet) >= 0) {
+            if (packet->stream_index == s) avcodec_send_packet(dec, packet);
+            av_packet_unref(packet);
+            take();
+        }
+        avcodec_send_packet(dec, nullptr);
+        take();
+    }
+    sws_freeContext(sws);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    return out;
+}
+
+// The largest difference of two frames of one size; 256 when the sizes differ.
+int maxDifference(const Rows& a, const Rows& b) {
+    if (a.size() != b.size()) return 256;
+    int most = 0;
+    for (size_t y = 0; y < a.size(); ++y) {
+        if (a[y].size() != b[y].size()) return 256;
+        for (size_t x = 0; x < a[y].size(); ++x)
+            most = std::max(most, std::abs(int(a[y][x]) - int(b[y][x])));
+    }
+    return most;
+}
+
+// H.264 frames of grey recordings have neutral chroma: their grey is taken from the luma
+// plane through a table, and must be what the conversion through colour gives, whatever
+// the colour weights; frames with colour in them keep that conversion. Frames 102 wide
+// (the converter's last block of a row does not fit the bitmap's row) are converted whole.
+TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 4;
+    struct Case {
+        const char* name;
+        int width, height, colourMode;
+        ColourWeights weights;
+    };
+    const Case cases[] = {
+        {"grey, default weights", 256, 64, ZZ_GREY, {}},
+        {"grey, other weights", 256, 64, ZZ_GREY, {0.5, 0.3, 0.2}},
+        {"grey, odd size padded", 101, 75, ZZ_GREY, {}},
+        {"colour", 96, 48, ZZ_RGB, {}},
+        {"colour, 102 wide", 102, 48, ZZ_RGB, {}},
+    };
+    for (const Case& c : cases) {
+        theColourWeights = c.weights;
+        const std::string path =
+            dir.file(std::string(c.name).substr(0, 5) + std::to_string(c.width) + ".avi");
+        CAviWriter writer;
+        ASSERT_TRUE(writer.open(path, c.width, c.height, c.colourMode, 25, 1, x264)) << writer.error();
+        for (int i = 0; i < 10; ++i) {
+            // Every grey level across a row, moving, with the extremes held in a corner.
+            CZZimage frame(c.width, c.height, 0, 0, c.colourMode);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width * CZZimage::bppFor(c.colourMode); ++x)
+                    frame.row(y)[x] =
+                        y < 4 ? (x < 8 ? 0 : 255) : uint8_t((x * 256 / c.width + 5 * i + y) % 256);
+            ASSERT_TRUE(writer.writeFrame(&frame)) << writer.error();
+        }
+        ASSERT_TRUE(writer.close()) << writer.error();
+        const std::vector<Rows> want = greyThroughColour(path);
+        ASSERT_EQ(want.size(), 10u) << c.name;
+        CAviReader reader;
+        reader.setDecoderThreads(1);
+        ASSERT_TRUE(reader.open(path)) << c.name;
+        int most = 0;
+        for (int i = 0; i < 10; ++i) {
+            CZZimage got;
+            ASSERT_TRUE(reader.readFrame(i, &got)) << c.name << " frame " << i;
+            EXPECT_EQ(got.colourMode(), ZZ_GREY);
+            most = std::max(most, maxDifference(rowsOf(got), want[size_t(i)]));
+        }
+        std::printf("%s: largest difference from the colour path %d\n", c.name, most);
+        EXPECT_EQ(most, 0) << c.name;
+    }
 }
 
 // Offset of the first occurrence of a four-character code.

@@ -246,16 +246,17 @@ TEST_F(CapillaryWidthTest, FindMeasuresTheCurrentLineWithThePromptOrEveryLineQui
     std::vector<CResultRecord> rows;
     auto onRow = [&](const CResultRecord& r) { rows.push_back(r); };
 
-    // Every line, quietly; the second finds no band.
-    list.current = -1;
+    // No line highlighted: every line, quietly, whatever item the list made last; the second
+    // finds no band.
+    ASSERT_EQ(list.current, 2);
     ScriptedWidths all;
     all.answers = {{12, 6.0, "6.0 um "}, {-1, 0.0, ""}, {9, 4.5, "4.5 um "}};
     all.list = &list;
-    findCapillaryWidths(list, "image", "um", all.measurer(), onRow);
+    findCapillaryWidths(list, -1, "image", "um", all.measurer(), onRow);
     EXPECT_EQ(all.quiet, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(all.currentAtCall, (std::vector<int32_t>{0, 1, 2}));
     EXPECT_EQ(all.lines[2], list.GetAt(2));
-    EXPECT_EQ(list.current, -1);
+    EXPECT_EQ(list.current, 2);
     EXPECT_EQ(list.GetAt(0)->label, "w=6.0 um ");
     EXPECT_EQ(list.GetAt(1)->label, "");
     EXPECT_EQ(list.GetAt(2)->label, "w=4.5 um ");
@@ -265,20 +266,25 @@ TEST_F(CapillaryWidthTest, FindMeasuresTheCurrentLineWithThePromptOrEveryLineQui
     EXPECT_EQ(rows[0].m_values, (std::vector<double>{1, 6.0}));
     EXPECT_EQ(rows[1].m_values, (std::vector<double>{3, 4.5}));
 
-    // The current line only, with the prompt; a skip leaves it unlabelled and adds no row.
+    // The highlighted line only, with the prompt; a skip leaves it unlabelled and adds no row.
     rows.clear();
-    list.current = 1;
     list.GetAt(1)->label = "old";
     ScriptedWidths one;
     one.answers = {{0, 3.0, "3.0 um "}};
     one.list = &list;
-    findCapillaryWidths(list, "image", "um", one.measurer(), onRow);
+    findCapillaryWidths(list, 1, "image", "um", one.measurer(), onRow);
     EXPECT_EQ(one.quiet, (std::vector<bool>{false}));
     EXPECT_EQ(one.lines, (std::vector<const CDim*>{list.GetAt(1)}));
     EXPECT_EQ(list.GetAt(1)->label, "");
     EXPECT_EQ(list.GetAt(0)->label, "w=6.0 um ");
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(list.current, 1);
+    EXPECT_EQ(list.current, 2);
+    // A highlight beyond the list (a list emptied under it) is none.
+    ScriptedWidths beyond;
+    beyond.answers = {{0, 0.0, ""}, {0, 0.0, ""}, {0, 0.0, ""}};
+    beyond.list = &list;
+    findCapillaryWidths(list, 3, "image", "um", beyond.measurer(), onRow);
+    EXPECT_EQ(beyond.quiet, (std::vector<bool>{true, true, true}));
 }
 
 } // namespace

@@ -17,6 +17,16 @@ TEST(LiveViewLogic, FrameRateIsFramesDrawnOverTimeSinceTheLastReadout) {
     EXPECT_EQ(r.update(1002.0, 0), "fps=-40.0");
 }
 
+TEST(LiveViewLogic, AStartThatCountsFromZeroAgainRestartsTheRate) {
+    FrameRateReadout r;
+    EXPECT_EQ(r.update(1000.0, 0), "fps=0.0");
+    EXPECT_EQ(r.update(1010.0, 5000), "fps=500.0");
+    // The frames drawn count from 0 again at 1010.5: the rate is that since the start.
+    r.restart(1010.5);
+    EXPECT_EQ(r.update(1011.0, 15), "fps=30.0");
+    EXPECT_EQ(r.update(1011.5, 30), "fps=30.0");
+}
+
 TEST(LiveViewLogic, TimeSinceStartIsMinutesAndSeconds) {
     const struct {
         int64_t seconds;

@@ -161,6 +161,24 @@ TEST_F(LiveDoc, ASaveWhileFrozenGetsNoNewCaptureStamp) {
     EXPECT_EQ(image->GetImage()->row(20)[30], live->row(20)[30]);
 }
 
+// The live time counts from the live start; a start while the camera grabs already (a
+// recording's) goes on with it, as the display did, so the time readout does not go back.
+TEST_F(LiveDoc, AStartWhileGrabbingKeepsTheLiveStartTime) {
+    std::time_t now = 1000;
+    doc->setClock([&now] { return now; });
+    startLive();
+    EXPECT_EQ(doc->m_liveStartTime, 1000);
+    now = 1042;
+    doc->StartLive();
+    EXPECT_EQ(doc->m_liveStartTime, 1000);
+    doc->Freeze();
+    grabber().fgterm();
+    ASSERT_TRUE(grabber().fginit());
+    now = 1100;
+    doc->StartLive();
+    EXPECT_EQ(doc->m_liveStartTime, 1100) << "a start after a stop counts from there";
+}
+
 // While the camera grabs the document shows the frame its driver handed it, the one every
 // other subscriber gets; frozen, or before the first frame, it shows its own image. While the
 // document exists its driver is the shell's and the movies' camera.

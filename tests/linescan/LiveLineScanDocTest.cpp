@@ -359,3 +359,19 @@ TEST_F(LiveLineScan, ClearingTheScanLeavesRejectedRowsAndRowsLastAFrame) {
         EXPECT_NEAR(doc.fieldIntervalForRows(0.04), c.field, 1e-15) << c.interlace << " " << c.period;
     }
 }
+
+TEST_F(LiveLineScan, RowsFromTheSettingsAreHeldToWhatTheScanMayTake) {
+    struct Case {
+        int32_t stored, taken;
+    };
+    // Two thousand million rows would have the window's traces take tens of gigabytes.
+    for (const Case c : {Case{700, 700}, Case{0, 1}, Case{-5, 1}, Case{kMaxLiveScanRows, kMaxLiveScanRows},
+                         Case{2000000000, kMaxLiveScanRows}}) {
+        theProfile.WriteInt("linescan", "NoPtsToSample", c.stored);
+        TestLiveScanDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_EQ(doc.NoPtsToSample, c.taken) << c.stored;
+        ASSERT_NE(doc.cbv, nullptr);
+        EXPECT_EQ(doc.cbv->data->count, uint32_t(c.taken)) << c.stored;
+    }
+}

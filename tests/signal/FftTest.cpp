@@ -2,6 +2,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -412,5 +413,41 @@ TEST(FftTest, PowerOfSpansOfEveryElementTypeEqualsThePowerOfTheDoubles) {
         expectSpansMatchDoubles<uint32_t>(fft, 6u + n);
         expectSpansMatchDoubles<float>(fft, 7u + n);
         expectSpansMatchDoubles<double>(fft, 8u + n);
+    }
+}
+
+// Exact tables make the transform a true DFT to rounding, which filtering by FFT needs;
+// the stored tables stay off by parts in 10^7.
+TEST(FftTest, ExactTablesGiveTheDirectSumToRounding) {
+    for (int32_t n : kSizes) {
+        CFft exact, stored;
+        ASSERT_TRUE(exact.InitExact(n));
+        ASSERT_TRUE(stored.Init(n));
+        EXPECT_FALSE(exact.InitExact(n)) << "set up once, as Init";
+        const std::vector<double> re0 = randomValues(n, 3u + n), im0 = randomValues(n, 4u + n);
+        const std::vector<cd> expect = directDft(re0, im0);
+        const auto error = [&](CFft& fft) {
+            std::vector<double> re = re0, im = im0;
+            fft.Transform(re.data(), im.data(), false);
+            double energy = 0, err = 0;
+            for (int32_t k = 0; k < n; ++k) {
+                energy += std::norm(expect[k]);
+                err += std::norm(cd(re[k], im[k]) - expect[k]);
+            }
+            return std::sqrt(err / energy);
+        };
+        const double exactError = error(exact), storedError = error(stored);
+        std::printf("n = %d: error %.2g with exact tables, %.2g with the stored ones\n", n, exactError,
+                    storedError);
+        EXPECT_LT(exactError, 1e-14) << n;
+        if (n >= 16) EXPECT_GT(storedError, 1e-9) << n;
+        // The inverse undoes the forward transform to rounding too.
+        std::vector<double> re = re0, im = im0;
+        exact.Transform(re.data(), im.data(), false);
+        exact.Transform(re.data(), im.data(), true);
+        double worst = 0;
+        for (int32_t i = 0; i < n; ++i)
+            worst = std::max({worst, std::abs(re[i] - re0[i]), std::abs(im[i] - im0[i])});
+        EXPECT_LT(worst, 1e-14) << n;
     }
 }

@@ -21,7 +21,7 @@
 namespace {
 
 // The kernels of this library, each of which must be linked in and known.
-const char* const kSignalKernels[] = {"fft", "fir", "sample conversion", "trace statistics"};
+const char* const kSignalKernels[] = {"fft", "fir", "fir fft", "sample conversion", "trace statistics"};
 
 std::vector<double> randomValues(size_t n, uint32_t seed, double range = 1.0) {
     std::mt19937 gen(seed);
@@ -105,6 +105,35 @@ TEST_P(KernelCopies, FirOutputsAreTheTapSums) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A long filter goes by FFT: its outputs are the direct form's to rounding, and the same
+// bits in both copies (the passes around the transforms keep their order of operations).
+TEST_P(KernelCopies, FirByFftEqualsTheDirectFormToRoundingWithTheSameBitsInBothCopies) {
+    constexpr int kTaps = 201, kCount = 20000, kLead = kTaps / 2;
+    int offsets[kTaps];
+    FirFileOffsets(offsets, kTaps);
+    const std::vector<double> coefs = randomValues(kTaps, 21);
+    const std::vector<double> x = randomValues(kCount + kTaps, 23, 1000.0);
+    const auto filtered = [&](KernelCopy copy) {
+        LimitKernelCopies(copy);
+        ZZTrace src(SAMPLE_DOUBLE, uint32_t(x.size())), dst(SAMPLE_DOUBLE, uint32_t(x.size()));
+        std::copy(x.begin(), x.end(), static_cast<double*>(src.data->getAddress(0u)));
+        TraceFir1D(&src, &dst, 0, 0, kCount, offsets, coefs.data(), kTaps);
+        const double* out = static_cast<const double*>(dst.data->getAddress(0u));
+        return std::vector<double>(out, out + kCount);
+    };
+    const std::vector<double> got = filtered(GetParam());
+    double worst = 0, largest = 0;
+    for (int j = kLead; j < kCount; ++j) {
+        const double direct = FirTapSum(x.data() + j, offsets, coefs.data(), kTaps);
+        worst = std::max(worst, std::abs(got[size_t(j)] - direct));
+        largest = std::max(largest, std::abs(direct));
+    }
+    EXPECT_LE(worst, 1e-12 * largest);
+    EXPECT_GT(worst, 0.0) << "the FFT was not taken";
+    const std::vector<double> other = filtered(KernelCopy::Default);
+    EXPECT_EQ(std::memcmp(got.data(), other.data(), got.size() * sizeof(double)), 0);
 }
 
 // Blocks of every element type written from doubles and read back follow the rule

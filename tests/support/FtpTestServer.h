@@ -1,7 +1,8 @@
 #pragma once
 // A real FTP server on 127.0.0.1 for the tests: Debian's pyftpdlib serving a folder to
-// one user, on a free port, stopped with the object. And a silent server: a port that
-// takes connections and never says a word.
+// one user, on a free port, stopped with the object; it may send endless listings, trickle,
+// drop a transfer half-way and write down every command it receives. And a silent server:
+// a port that takes connections and never says a word.
 
 #include <csignal>
 #include <cstdio>
@@ -30,9 +31,30 @@ inline bool pyftpdlibAvailable() {
     return !ftpPython().empty();
 }
 
+// What a test server does besides serving its folder: the ways a hostile or broken device
+// behaves.
+namespace ftpserver {
+constexpr const char* kPlain = "";
+// Every LIST sends made-up header lines for ever.
+constexpr const char* kEndlessListing = "endless-listing";
+// Every data connection sends 2 bytes a second.
+constexpr const char* kTrickle = "trickle";
+// Listings come at once, files at 2 bytes a second (the server does nothing else meanwhile).
+constexpr const char* kTrickleFiles = "trickle-files";
+// A RETR of a ".raw" file sends half of it, then the server is gone.
+constexpr const char* kDropRaw = "drop-raw";
+// Every LIST sends count made-up header lines "rec0000000.hdr" on.
+inline std::string listing(long count) {
+    return "listing:" + std::to_string(count);
+}
+} // namespace ftpserver
+
 class FtpTestServer {
 public:
-    FtpTestServer(const std::string& folder, const std::string& user, const std::string& password) {
+    // behaviour: one of ftpserver's. record: a file every command line the server receives
+    // is appended to (none when empty).
+    FtpTestServer(const std::string& folder, const std::string& user, const std::string& password,
+                  const std::string& behaviour = ftpserver::kPlain, const std::string& record = {}) {
         const std::string python = ftpPython();
         int out[2];
         if (python.empty() || ::pipe(out) != 0) return;
@@ -40,19 +62,66 @@ public:
         if (m_pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
-            const std::string script = "import sys, logging\n"
-                                       "logging.disable(logging.CRITICAL)\n"
-                                       "from pyftpdlib.authorizers import DummyAuthorizer\n"
-                                       "from pyftpdlib.handlers import FTPHandler\n"
-                                       "from pyftpdlib.servers import FTPServer\n"
-                                       "a = DummyAuthorizer()\n"
-                                       "a.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm='elr')\n"
-                                       "FTPHandler.authorizer = a\n"
-                                       "s = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
-                                       "print(s.socket.getsockname()[1], flush=True)\n"
-                                       "s.serve_forever()\n";
+            const std::string script =
+                "import os, sys, time, logging\n"
+                "logging.disable(logging.CRITICAL)\n"
+                "from pyftpdlib.authorizers import DummyAuthorizer\n"
+                "from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler\n"
+                "from pyftpdlib.servers import FTPServer\n"
+                "folder, user, password, mode, record = sys.argv[1:6]\n"
+                "class Lines:\n"
+                "    def __init__(self, count): self.count, self.i = count, 0\n"
+                "    def more(self):\n"
+                "        if self.count >= 0 and self.i >= self.count: return b''\n"
+                "        n = 1000 if self.count < 0 else min(1000, self.count - self.i)\n"
+                "        line = b'-rw-r--r--   1 owner group    1234 Jan 01 10:00 rec%07d.hdr\\r\\n'\n"
+                "        chunk = b''.join(line % (self.i + k) for k in range(n))\n"
+                "        self.i += n\n"
+                "        return chunk\n"
+                "class Slow:\n"
+                "    def __init__(self, data): self.data = data\n"
+                "    def more(self):\n"
+                "        time.sleep(0.5)\n"
+                "        byte, self.data = self.data[:1], self.data[1:]\n"
+                "        return byte\n"
+                "class Drop:\n"
+                "    def __init__(self, data): self.data, self.sent = data, False\n"
+                "    def more(self):\n"
+                "        if self.sent: os._exit(0)\n"
+                "        self.sent = True\n"
+                "        return self.data\n"
+                "class Handler(FTPHandler):\n"
+                "    def pre_process_command(self, line, cmd, arg):\n"
+                "        if record:\n"
+                "            with open(record, 'a') as f: f.write(line + '\\n')\n"
+                "        return FTPHandler.pre_process_command(self, line, cmd, arg)\n"
+                "    def ftp_LIST(self, path):\n"
+                "        if mode == 'endless-listing' or mode.startswith('listing:'):\n"
+                "            count = -1 if mode == 'endless-listing' else int(mode[8:])\n"
+                "            self.push_dtp_data(Lines(count), isproducer=True, cmd='LIST')\n"
+                "            return path\n"
+                "        return FTPHandler.ftp_LIST(self, path)\n"
+                "    def ftp_RETR(self, file):\n"
+                "        if mode == 'drop-raw' and file.endswith('.raw'):\n"
+                "            with open(file, 'rb') as f: data = f.read()\n"
+                "            self.push_dtp_data(Drop(data[:len(data) // 2]), isproducer=True, cmd='RETR')\n"
+                "            return file\n"
+                "        if mode == 'trickle-files':\n"
+                "            with open(file, 'rb') as f: data = f.read()\n"
+                "            self.push_dtp_data(Slow(data), isproducer=True, cmd='RETR')\n"
+                "            return file\n"
+                "        return FTPHandler.ftp_RETR(self, file)\n"
+                "if mode == 'trickle':\n"
+                "    ThrottledDTPHandler.write_limit = 2\n"
+                "    Handler.dtp_handler = ThrottledDTPHandler\n"
+                "a = DummyAuthorizer()\n"
+                "a.add_user(user, password, folder, perm='elr')\n"
+                "Handler.authorizer = a\n"
+                "s = FTPServer(('127.0.0.1', 0), Handler)\n"
+                "print(s.socket.getsockname()[1], flush=True)\n"
+                "s.serve_forever()\n";
             ::execlp(python.c_str(), "python3", "-c", script.c_str(), folder.c_str(), user.c_str(),
-                     password.c_str(), static_cast<char*>(nullptr));
+                     password.c_str(), behaviour.c_str(), record.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,7 @@ struct ProgramRoad {
     // questions through script.
     void start(TempDir& dir, ScriptedUi& script, const std::string& resDir) {
         std::filesystem::copy_file(std::filesystem::path(resDir) / "vantrel.def", dir.file("vantrel.def"));
+        if (!extraDefaults.empty()) std::ofstream(dir.file("vantrel.def"), std::ios::app) << extraDefaults;
         data = dir.file("data");
         std::filesystem::create_directory(data);
         script.folderAnswers.push_back(data);
@@ -94,6 +96,8 @@ struct ProgramRoad {
     }
 
     SyntheticLibrary library;
+    // Settings sections added to the defaults the new installation starts from.
+    std::string extraDefaults;
     std::string data;
     std::unique_ptr<RoadApp> app;
     std::unique_ptr<QtApplication> idle;

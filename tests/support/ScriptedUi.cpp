@@ -147,7 +147,8 @@ std::unique_ptr<Progress> ScriptedUi::OpenProgress(const std::string& caption) {
     auto record = std::make_shared<ProgressRecord>();
     record->caption = caption;
     progresses.push_back(record);
-    return std::make_unique<ScriptedProgress>(record, stopAfterChecks);
+    const bool stops = stopOnlyCaption.empty() || caption.find(stopOnlyCaption) != std::string::npos;
+    return std::make_unique<ScriptedProgress>(record, stops ? stopAfterChecks : std::nullopt);
 }
 
 void ScriptedUi::SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) {

@@ -61,6 +61,8 @@ public:
     // Every progress dialog reports Stopped() after this many checks (the first
     // stopAfterChecks calls answer false, later ones true). Unset: never.
     std::optional<int> stopAfterChecks;
+    // When set, only progress dialogs whose caption holds this text stop.
+    std::string stopOnlyCaption;
     bool openWithDesktopResult = true;
 
     template <class T, class Fill> void answerDialog(Fill fill) {

@@ -123,6 +123,8 @@ TEST_F(AviExportTest, TheFileDialogStartsInTheExaminationFolder) {
     doc.OnExportAvi();
     ASSERT_EQ(script.saveFileSpecs.size(), 1u);
     EXPECT_EQ(script.saveFileSpecs[0].initialPath, dir.file("data/AB_1-left") + "/");
+    EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
+    EXPECT_EQ(script.saveFileSpecs[0].defaultExt, "avi");
 }
 
 TEST_F(AviExportTest, TheSelectedRangeIsExported) {

@@ -1,9 +1,15 @@
 // Cytoscan recordings fetched from a real FTP server on the loopback address into the
-// working folder and imported; the dialog's listing, preview, refusals and failures.
+// working folder and imported; the dialog's listing, preview, refusals and failures. And the
+// dialog against hostile servers: endless listings, trickles it shows a Stop for, a raw file
+// dropped half-way, credentials with line breaks, links planted where the downloads go.
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,12 +32,16 @@ protected:
         remote.write("cyto/rec.hdr",
                      "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
         remote.write("cyto/rec.raw", std::string(4 * 2 * 2 * 5, '\x04'));
-        remote.write("cyto/other.txt", "x");
-        remote.write("cyto/lone.hdr", "<?xml?><WIDTH>4</WIDTH>");
-        server = std::make_unique<FtpTestServer>(remote.path(), "cyto", "pw");
-        ASSERT_GT(server->port(), 0);
         std::filesystem::create_directories(dir.file("work"));
         setWorkingFolder(dir.file("work"));
+        if (!servesAtOnce) return;
+        remote.write("cyto/other.txt", "x");
+        remote.write("cyto/lone.hdr", "<?xml?><WIDTH>4</WIDTH>");
+        serve(ftpserver::kPlain);
+    }
+    void serve(const std::string& behaviour, const std::string& record = {}) {
+        server = std::make_unique<FtpTestServer>(remote.path(), "cyto", "pw", behaviour, record);
+        ASSERT_GT(server->port(), 0);
     }
     void connectTo(CFtpOpenDlg& d, const std::string& password = "pw") {
         d.m_server = "127.0.0.1";
@@ -41,17 +51,24 @@ protected:
         d.m_connectSeconds = 5;
         d.m_silenceSeconds = 5;
     }
+    // A new video document whose Open Cytoscan file takes the FTP road, where answer runs
+    // the FTP dialog.
+    CDynaCapDoc* newDocumentFetching(const std::function<int(CFtpOpenDlg&)>& answer) {
+        auto* doc = dynamic_cast<CDynaCapDoc*>(videoTemplate.OpenDocumentFile(std::string()));
+        script.answerDialog<COpenCytoscanDlg>(
+            [](COpenCytoscanDlg& d) { d.m_source = COpenCytoscanDlg::kFtp; });
+        script.dialogs.push_back(
+            [answer](DialogData& data) { return answer(dynamic_cast<CFtpOpenDlg&>(data)); });
+        return doc;
+    }
+    bool servesAtOnce = true;
     TempDir remote;
     std::unique_ptr<FtpTestServer> server;
+    CDocTemplate videoTemplate{10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc)};
 };
 
 TEST_F(CytoscanFtpTest, ARecordingFetchedFromTheDeviceOpensAsAVideo) {
-    CDocTemplate videoTemplate(10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc));
-    auto* doc = dynamic_cast<CDynaCapDoc*>(videoTemplate.OpenDocumentFile(std::string()));
-    ASSERT_NE(doc, nullptr);
-    script.answerDialog<COpenCytoscanDlg>([](COpenCytoscanDlg& d) { d.m_source = COpenCytoscanDlg::kFtp; });
-    script.dialogs.push_back([&](DialogData& data) {
-        auto& d = dynamic_cast<CFtpOpenDlg&>(data);
+    CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
         EXPECT_EQ(d.m_secondExt, "raw");
         EXPECT_EQ(d.m_headerExt, "hdr");
         connectTo(d);
@@ -68,6 +85,7 @@ TEST_F(CytoscanFtpTest, ARecordingFetchedFromTheDeviceOpensAsAVideo) {
         EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
         return d.Open() ? IDOK : IDCANCEL;
     });
+    ASSERT_NE(doc, nullptr);
     doc->OpenCytoscanFile();
     ASSERT_EQ(videoTemplate.documents().size(), 1u);
     EXPECT_TRUE(dir.exists("work/rec.hdr"));
@@ -122,6 +140,7 @@ TEST_F(CytoscanFtpTest, ARecordingFetchedAgainReplacesItsPairOnlyWhenBothFilesAr
     ASSERT_TRUE(d.Connect());
     // The raw download is stopped: the old pair stays as it was, with no part beside it.
     script.stopAfterChecks = 0;
+    script.stopOnlyCaption = "rec.raw";
     d.Preview("/cyto/rec.hdr");
     EXPECT_FALSE(d.Open());
     EXPECT_TRUE(script.shown("error getting second file"));
@@ -180,6 +199,195 @@ TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFil
     next.LoadSettings();
     EXPECT_EQ(next.m_password, "pw");
     EXPECT_EQ(next.m_port, server->port());
+}
+
+// Each test starts the server that behaves as it needs.
+class CytoscanFtpHostileTest : public CytoscanFtpTest {
+protected:
+    CytoscanFtpHostileTest() { servesAtOnce = false; }
+    void connectTo(CFtpOpenDlg& d) {
+        CytoscanFtpTest::connectTo(d);
+        d.m_localFolder = dir.file("work");
+        d.m_secondExt = "raw";
+    }
+    std::vector<std::string> namesInWorkFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("work")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool progressShown(const std::string& caption) const {
+        for (const auto& p : script.progresses)
+            if (p->caption == caption && p->closed && p->checks > 1) return true;
+        return false;
+    }
+};
+
+TEST_F(CytoscanFtpHostileTest, AnEndlessListingIsRefusedWithItsCause) {
+    serve(ftpserver::kEndlessListing);
+    CFtpOpenDlg d;
+    connectTo(d);
+    EXPECT_FALSE(d.Connect());
+    EXPECT_FALSE(d.Connected());
+    EXPECT_EQ(
+        script.lastMessage(),
+        "The FTP server sent more than 32 MB for the folder /, more than is allowed for it; the transfer "
+        "was ended.");
+}
+
+TEST_F(CytoscanFtpHostileTest, ATrickleRunsUnderAProgressWindowAndEndsBySpeedDeadlineOrStop) {
+    serve(ftpserver::kTrickle);
+    struct Case {
+        const char* name;
+        long lowSpeedBytes, silenceSeconds, stepSeconds;
+        std::optional<int> stopAfter;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"too slow", 1024, 2, 60, std::nullopt, "The FTP server sent the folder / too slowly"},
+        {"past the deadline", 1, 30, 1, std::nullopt,
+         "The FTP server did not finish the folder / within 1 s."},
+        {"stopped", 1024, 30, 60, 3, "The transfer of the folder / was stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.progresses.clear();
+        script.stopAfterChecks = c.stopAfter;
+        CFtpOpenDlg d;
+        connectTo(d);
+        d.m_lowSpeedBytes = c.lowSpeedBytes;
+        d.m_silenceSeconds = c.silenceSeconds;
+        d.m_stepSeconds = c.stepSeconds;
+        EXPECT_FALSE(d.Connect());
+        EXPECT_EQ(script.lastMessage().rfind(c.message, 0), 0u) << script.lastMessage();
+        // The wait went on in a progress window with Stop, which was served while it lasted.
+        EXPECT_TRUE(progressShown("Connecting to 127.0.0.1"));
+    }
+}
+
+TEST_F(CytoscanFtpHostileTest, APreviewThatTricklesEndsBySpeedOrStop) {
+    serve(ftpserver::kTrickleFiles);
+    CFtpOpenDlg d;
+    connectTo(d);
+    d.m_silenceSeconds = 2;
+    ASSERT_TRUE(d.Connect());
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_EQ(script.lastMessage().rfind("The FTP server sent /cyto/rec.hdr too slowly", 0), 0u)
+        << script.lastMessage();
+    EXPECT_TRUE(d.selectedPath().empty());
+    EXPECT_TRUE(progressShown("Reading /cyto/rec.hdr"));
+    // Stopped: said so, and nothing is selected for Open.
+    d.m_silenceSeconds = 30;
+    script.stopAfterChecks = 2;
+    d.Preview("/cyto/rec.hdr");
+    EXPECT_EQ(script.lastMessage(), "The transfer of /cyto/rec.hdr was stopped.");
+    EXPECT_TRUE(d.selectedPath().empty());
+    EXPECT_FALSE(d.Open());
+}
+
+TEST_F(CytoscanFtpHostileTest, ARawFileDroppedHalfWayKeepsTheOldPairAndSaysWhy) {
+    serve(ftpserver::kDropRaw);
+    dir.write("work/rec.hdr", "old header");
+    dir.write("work/rec.raw", "old raw");
+    CFtpOpenDlg d;
+    connectTo(d);
+    ASSERT_TRUE(d.Connect());
+    d.Preview("/cyto/rec.hdr");
+    ASSERT_EQ(d.selectedPath(), "/cyto/rec.hdr");
+    EXPECT_FALSE(d.Open());
+    EXPECT_EQ(script.lastMessage(),
+              "error getting second file\nThe transfer of /cyto/rec.raw was cut after 40 "
+              "bytes: Transferred a partial file.");
+    EXPECT_EQ(dir.read("work/rec.hdr"), std::optional<std::string>("old header"));
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>("old raw"));
+    EXPECT_EQ(namesInWorkFolder(), (std::vector<std::string>{"rec.hdr", "rec.raw"}));
+}
+
+TEST_F(CytoscanFtpHostileTest, APasswordWithALineBreakNeverReachesTheServer) {
+    const std::string record = dir.file("commands.txt");
+    serve(ftpserver::kPlain, record);
+    // Typed in the settings dialog: refused there.
+    CFtpSettingsDlg typed;
+    typed.m_password = "pw\r\nMKD evil";
+    ASSERT_TRUE(typed.validate().has_value());
+    EXPECT_EQ(typed.validate()->rfind("The FTP password holds a control character", 0), 0u);
+    // From anywhere else: refused before anything is sent.
+    CFtpOpenDlg d;
+    connectTo(d);
+    d.m_password = "pw\r\nMKD evil";
+    EXPECT_FALSE(d.Connect());
+    EXPECT_EQ(script.lastMessage().rfind("The FTP password holds a control character", 0), 0u)
+        << script.lastMessage();
+    EXPECT_FALSE(dir.exists("commands.txt"));
+    EXPECT_FALSE(log.contains("MKD evil"));
+    d.m_password = "pw";
+    ASSERT_TRUE(d.Connect());
+    const std::string received = dir.read("commands.txt").value_or("");
+    EXPECT_NE(received.find("PASS pw\n"), std::string::npos) << received;
+    EXPECT_EQ(received.find("MKD"), std::string::npos) << received;
+}
+
+TEST_F(CytoscanFtpHostileTest, LinksPlantedWhereTheDownloadsGoAreNotFollowed) {
+    serve(ftpserver::kPlain);
+    TempDir outside;
+    outside.write("hdr", "keep header");
+    outside.write("raw", "keep raw");
+    ASSERT_EQ(::symlink(outside.file("hdr").c_str(), dir.file("work/rec.hdr.part").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("raw").c_str(), dir.file("work/rec.raw.part").c_str()), 0);
+    CFtpOpenDlg d;
+    connectTo(d);
+    ASSERT_TRUE(d.Connect());
+    d.Preview("/cyto/rec.hdr");
+    ASSERT_TRUE(d.Open());
+    EXPECT_EQ(outside.read("hdr"), std::optional<std::string>("keep header"));
+    EXPECT_EQ(outside.read("raw"), std::optional<std::string>("keep raw"));
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>(std::string(4 * 2 * 2 * 5, '\x04')));
+    EXPECT_NE(dir.read("work/rec.hdr")->find("<WIDTH>4</WIDTH>"), std::string::npos);
+    EXPECT_EQ(namesInWorkFolder(), (std::vector<std::string>{"rec.hdr", "rec.raw"}));
+}
+
+TEST_F(CytoscanFtpHostileTest, AHeaderLargerThanAHeaderCanBeIsNotFetched) {
+    remote.write("cyto/big.hdr",
+                 "<?xml version=\"1.0\"?>\n<WIDTH>4</WIDTH>\n" + std::string(kMaxCytoscanHeaderBytes, ' '));
+    remote.write("cyto/big.raw", std::string(16, 'r'));
+    serve(ftpserver::kPlain);
+    CFtpOpenDlg d;
+    connectTo(d);
+    ASSERT_TRUE(d.Connect());
+    // Its head is shown as any header's.
+    d.Preview("/cyto/big.hdr");
+    EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
+    EXPECT_FALSE(d.Open());
+    EXPECT_EQ(script.lastMessage(),
+              "error getting file\nThe FTP server sent more than 1 MB for /cyto/big.hdr, more "
+              "than is allowed for it; the transfer was ended.");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
+}
+
+TEST_F(CytoscanFtpHostileTest, ARecordingWhoseNameStartsWithABlankArrivesUnderThatName) {
+    remote.write("cyto/ lead.hdr",
+                 "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
+    remote.write("cyto/ lead.raw", std::string(4 * 2 * 2 * 3, '\x08'));
+    serve(ftpserver::kPlain);
+    CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
+        connectTo(d);
+        EXPECT_TRUE(d.Connect());
+        std::vector<std::string> names;
+        for (const FtpEntry& e : d.ListFolder("/cyto"))
+            names.push_back(e.name);
+        EXPECT_NE(std::find(names.begin(), names.end(), " lead.hdr"), names.end());
+        d.Preview("/cyto/ lead.hdr");
+        EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
+        return d.Open() ? IDOK : IDCANCEL;
+    });
+    ASSERT_NE(doc, nullptr);
+    doc->OpenCytoscanFile();
+    EXPECT_TRUE(dir.exists("work/ lead.hdr"));
+    ASSERT_TRUE(doc->HasFrames());
+    EXPECT_EQ(doc->Movie()->frameCount(), 3);
+    EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/ lead");
+    doc->OnCloseDocument();
 }
 
 TEST(FtpItemPathTest, PathsOfTreeItems) {

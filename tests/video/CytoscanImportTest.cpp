@@ -236,9 +236,9 @@ TEST_F(CytoscanImportTest, ARawFileShorterThanItsHeaderSaysIsReportedAndShowsNot
     EXPECT_TRUE(doc.ReadRawHeader(dir.write(
         "short.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT><NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>"))));
     ASSERT_EQ(script.messages.size(), 1u);
-    EXPECT_EQ(script.messages[0].text,
-              "Could not read the Cytoscan raw file " + dir.file("short") +
-                  ".raw: it is missing, unreadable or shorter than its header says.");
+    EXPECT_EQ(script.messages[0].text, "Could not read the Cytoscan raw file " + dir.file("short") +
+                                           ".raw: it holds 3 frames of 4 x 2 pixels, fewer than the 5 its "
+                                           "header gives.");
     EXPECT_FALSE(doc.HasFrames());
     EXPECT_EQ(doc.GetImage(), nullptr);
     EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);

@@ -402,6 +402,69 @@ TEST_F(DynaCapDocTest, OpensAnAviAsAVideoDocument) {
     EXPECT_EQ(other.Movie()->frameCount(), 5);
 }
 
+// File/Import AVI... into a window that holds a sequence: changes not saved are offered for
+// saving first (Cancel keeps everything), and the window then is the AVI's document, named
+// and counted after it. A file that cannot be read asks nothing and replaces nothing.
+TEST_F(DynaCapDocTest, ImportAviOffersUnsavedChangesForSavingAndTakesTheAvisName) {
+    const std::string avi = writeAvi("new.avi", 5, 20);
+    const std::string bad = dir.write("bad.avi", "RIFF....AVI nothing more");
+    const std::string old = dir.file("old.dvt");
+    struct Case {
+        const char* what;
+        bool modified;
+        std::string chosen;
+        std::optional<int> answer; // to "Save changes to ...?"; none: not asked
+        bool replaced;
+        bool savedFirst;
+    };
+    const Case cases[] = {
+        {"unsaved, Cancel", true, avi, IDCANCEL, false, false},
+        {"unsaved, No", true, avi, IDNO, true, false},
+        {"unsaved, Yes", true, avi, IDYES, true, true},
+        {"saved", false, avi, std::nullopt, true, false},
+        {"unsaved, no AVI", true, bad, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(old.c_str());
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        fillDocMovie(*doc.Movie(), 3, 8, 4);
+        doc.UpdateCurrentImage();
+        doc.m_frameCount = 3;
+        doc.SetPathName(old, false);
+        doc.SetModifiedFlag(c.modified);
+        script.messages.clear();
+        script.openFileAnswers.push_back(c.chosen);
+        if (c.answer) script.answers.push_back(*c.answer);
+        if (c.savedFirst) script.saveFileAnswers.push_back(old); // never saved: asked where
+        doc.OnImportAvi();
+
+        const bool asked = script.shown("Save changes to " + old + "?");
+        ASSERT_NE(doc.GetImage(), nullptr);
+        EXPECT_EQ(asked, c.answer.has_value());
+        EXPECT_EQ(dir.exists("old.dvt"), c.savedFirst);
+        if (c.replaced) {
+            EXPECT_EQ(doc.GetTitle(), avi + ".dvt");
+            EXPECT_EQ(doc.GetPathName(), avi + ".dvt");
+            EXPECT_EQ(doc.m_frameCount, 5);
+            EXPECT_EQ(doc.Movie()->frameCount(), 5);
+            EXPECT_DOUBLE_EQ(doc.m_fps, 20.0);
+            EXPECT_EQ(doc.GetImage()->width(), 16);
+            EXPECT_TRUE(doc.IsModified());
+        } else {
+            EXPECT_EQ(doc.GetTitle(), "old.dvt");
+            EXPECT_EQ(doc.GetPathName(), old);
+            EXPECT_EQ(doc.m_frameCount, 3);
+            EXPECT_EQ(doc.Movie()->frameCount(), 3);
+            EXPECT_EQ(doc.GetImage()->width(), 8);
+            EXPECT_TRUE(doc.IsModified());
+        }
+        if (c.chosen == bad) EXPECT_EQ(script.lastMessage(), "Could not read the AVI file " + bad + ".");
+        script.discardPending();
+    }
+}
+
 TEST_F(DynaCapDocTest, TheAviTemplateOpensAnAviUnderItsVideoDocumentName) {
     const std::string avi = writeAvi("t.avi", 3, 25);
     CDocTemplate aviTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n",

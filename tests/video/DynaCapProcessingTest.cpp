@@ -197,6 +197,47 @@ TEST_F(DynaCapProcessingTest, TheFftRefusesPointsItCannotTransform) {
     EXPECT_FALSE(dir.exists("t/clipA.mve"));
 }
 
+// Too few frames from the current one for the points asked: the user is told the numbers
+// and nothing changes.
+TEST_F(DynaCapProcessingTest, TheFftSaysWhenTheSequenceIsTooShortForItsPoints) {
+    withFileMovie(dir.file("t"), 40);
+    struct Case {
+        const char* points;
+        int32_t current;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"64", 0,
+         "FFT per pixel with 64 points needs 128 frames from the current frame 0; the sequence has 40 "
+         "frames, "
+         "40 of them from there.\nGo to an earlier frame or enter fewer points."},
+        {"16", 10,
+         "FFT per pixel with 16 points needs 32 frames from the current frame 10; the sequence has 40 "
+         "frames, "
+         "30 of them from there.\nGo to an earlier frame or enter fewer points."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        script.messages.clear();
+        doc.Movie()->goToFrame(c.current);
+        script.answerDialog<CInputDlg>([&c](CInputDlg& d) { d.m_value = c.points; });
+        ASSERT_TRUE(routes(ID_FFT_PER_PIXEL));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, c.shown);
+        EXPECT_EQ(doc.m_moviePath, dir.file("t/clip.mve"));
+        EXPECT_EQ(doc.Movie()->frameCount(), 40);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    EXPECT_TRUE(
+        log.contains("fft per pixel: 16 points need 32 frames from frame 10, 40 frames in the movie"));
+    EXPECT_FALSE(dir.exists("t/clipA.mve"));
+    // Exactly enough from frame 8: the spectra are made.
+    doc.Movie()->goToFrame(8);
+    script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "16"; });
+    ASSERT_TRUE(routes(ID_FFT_PER_PIXEL));
+    EXPECT_EQ(doc.Movie()->frameCount(), 31);
+}
+
 // What the selection covers is what a save writes.
 TEST_F(DynaCapProcessingTest, SavingWritesTheSelectedImages) {
     withMemoryMovie(6);
@@ -228,6 +269,7 @@ TEST_F(DynaCapProcessingTest, TheFrameRateSetsThePlaybackInterval) {
     std::string report;
     ASSERT_TRUE(movie.saveAVI(avi.c_str(), &report, 10, 1, 0, -1, false)) << report;
     script.openFileAnswers.push_back(avi);
+    script.answers.push_back(IDNO); // the changed rate is not saved first
     ASSERT_TRUE(routes(ID_FILE_IMPORT_AVI));
     EXPECT_DOUBLE_EQ(doc.m_fps, 10.0);
     EXPECT_EQ(doc.m_frameInterval, 100);

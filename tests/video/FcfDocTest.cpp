@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/framework/CmdTarget.h"
@@ -209,6 +210,141 @@ TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
     fcfdoc bare;
     ASSERT_TRUE(bare.OnOpenDocument(dir.file("old.zzfcf")));
     EXPECT_EQ(bare.Planes().flux, std::vector<double>(32, 0.0));
+}
+
+// The version a saved block carries.
+int32_t savedVersion(const std::vector<uint8_t>& bytes) {
+    int32_t version = 0;
+    std::memcpy(&version, &bytes[bytes.size() - 28], 4);
+    return version;
+}
+
+// A save keeps what the document computes: the plane that thresholds FCF, a threshold set
+// by hand, and with them every column of its results row.
+TEST_F(FcfDocTest, ASavedDocumentReopensWithTheResultsItHad) {
+    struct Case {
+        const char* what;
+        uint8_t useConc;
+        uint8_t autoThreshold;
+        double threshold; // when set by hand
+        int32_t version;
+    };
+    const Case cases[] = {
+        {"MASK, threshold by hand", 0, 0, 0.8, 1001},
+        {"CONC, threshold by hand", 1, 0, 1.5, 1000},
+        {"MASK, automatic threshold", 0, 1, 0.0, 1001},
+        {"CONC, automatic threshold", 1, 1, 0.0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fcfdoc doc;
+        fill(doc, 16, 8);
+        doc.m_roi = CRect(1, 1, 13, 7);
+        // MASK: a background of 1.0 with a few elements at 2.55 and a ramp below, which
+        // gives the automatic threshold a level inside the plane.
+        FcfPlanes& p = doc.Planes();
+        for (size_t i = 0; i < p.elements(); ++i)
+            p.mask[i] = i % 17 == 0 ? 2.55 : i % 5 == 0 ? 0.5 + 0.002 * double(i % 50) : 1.0;
+        doc.m_useConc = c.useConc;
+        doc.m_autoThreshold = c.autoThreshold;
+        doc.m_threshold = c.threshold;
+        doc.Recompute();
+        const std::vector<double> before = doc.Statistics().values();
+        ASSERT_TRUE(doc.OnSaveDocument(dir.file("f.zzfcf")));
+        EXPECT_EQ(savedVersion(*dir.readBytes("f.zzfcf")), c.version);
+
+        fcfdoc back; // as File/Open makes it: automatic threshold on
+        ASSERT_TRUE(back.OnOpenDocument(dir.file("f.zzfcf")));
+        EXPECT_EQ(back.m_useConc, c.useConc);
+        EXPECT_EQ(back.m_threshold, doc.m_threshold);
+        EXPECT_EQ(back.Planes().fcf, doc.Planes().fcf);
+        const std::vector<double> after = back.Statistics().values();
+        EXPECT_EQ(after, before);
+        std::printf("%s: FCD %.3f %% saved, %.3f %% reopened\n", c.what, before[4], after[4]);
+        EXPECT_GT(before[4], 0.0);
+        EXPECT_EQ(back.m_autoThreshold, 1); // later recomputes follow the switch as before
+    }
+}
+
+// A file of the first version (no MASK, thresholded on CONC) opened, saved and opened again
+// still thresholds on CONC: before, the save wrote the later version and the reopened
+// document thresholded its empty MASK, every element below it.
+TEST_F(FcfDocTest, AFileOfTheFirstVersionSavedAgainKeepsItsFlowDensity) {
+    fcfdoc doc;
+    fill(doc, 8, 4);
+    doc.m_threshold = 1.5;
+    ASSERT_TRUE(doc.OnSaveDocument(dir.file("old.zzfcf")));
+    std::vector<uint8_t> bytes = *dir.readBytes("old.zzfcf");
+    const int32_t old = 1000;
+    std::memcpy(&bytes[bytes.size() - 28], &old, 4);
+    dir.write("old.zzfcf", bytes);
+    std::vector<uint8_t> raw = *dir.readBytes("old.zzrawfcf");
+    raw.resize(2 * 8 * 4 * 8);
+    dir.write("old.zzrawfcf", raw);
+
+    fcfdoc first;
+    ASSERT_TRUE(first.OnOpenDocument(dir.file("old.zzfcf")));
+    ASSERT_EQ(first.m_useConc, 1);
+    const FcfStatistics opened = first.Statistics();
+    EXPECT_NEAR(opened.fcdPercent, 100.0 * 2.0 / 3.0, 2.0); // CONC reaches 1.5 in two thirds
+    ASSERT_TRUE(first.OnSaveDocument(dir.file("again.zzfcf")));
+    EXPECT_EQ(savedVersion(*dir.readBytes("again.zzfcf")), 1000);
+
+    fcfdoc second;
+    ASSERT_TRUE(second.OnOpenDocument(dir.file("again.zzfcf")));
+    EXPECT_EQ(second.m_useConc, 1);
+    EXPECT_EQ(second.Statistics().values(), opened.values());
+    std::printf("first version: FCD %.3f %% opened, %.3f %% after a save\n", opened.fcdPercent,
+                second.Statistics().fcdPercent);
+}
+
+// An FCF document whose image cannot be had does not open, and says why: the planes take
+// their size from that image.
+TEST_F(FcfDocTest, AnFcfFileWithoutItsImageSaysWhyItDoesNotOpen) {
+    const std::string empty = dir.write("empty.zzfcf", "");
+    fcfdoc nameless;
+    ASSERT_TRUE(nameless.OnNewDocument());
+    const std::string noName = dir.file("noname.zzfcf");
+    ASSERT_TRUE(nameless.OnSaveDocument(noName));
+    ASSERT_TRUE(nameless.m_imagePath.empty());
+    fcfdoc filled;
+    fill(filled, 8, 4);
+    const std::string noPixels = dir.file("nopixels.zzfcf");
+    ASSERT_TRUE(filled.OnSaveDocument(noPixels));
+    const std::string image = dir.file(filled.m_imagePath);
+    dir.write(filled.m_imagePath, ""); // a 0-byte image file
+
+    struct Case {
+        std::string path;
+        std::string shown;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {empty, "The FCF document " + empty + " cannot be opened: the file is empty.",
+         "fcf open " + empty + ": the file is empty"},
+        {noName,
+         "The FCF document " + noName +
+             " cannot be opened: it names no image file, and its planes take their size from that image.",
+         "fcf open " + noName + ": it names no image file"},
+        {noPixels, "Could not load image " + image + "\nthe file is too short to be a bitmap",
+         "loadimage " + image + " failed: the file is too short to be a bitmap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        script.messages.clear();
+        fcfdoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(c.path));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, c.shown);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(doc.GetImage(), nullptr);
+    }
+    // Quiet, as when a view loads the next file by name, it is only logged.
+    script.messages.clear();
+    fcfdoc quiet;
+    quiet.m_quiet = 1;
+    EXPECT_FALSE(quiet.OnOpenDocument(noName));
+    EXPECT_TRUE(script.messages.empty());
 }
 
 TEST_F(FcfDocTest, APlanesFileThatCannotBeWrittenFailsTheSaveAndKeepsTheOldFiles) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/base/FileReplacement.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "video/FcfPlanes.h"
 
@@ -177,12 +178,26 @@ TEST(FcfPlanesTest, RawPlanesRoundTripAndShortFilesLeaveZeros) {
     EXPECT_EQ(back.conc, p.conc);
     EXPECT_EQ(back.mask, p.mask);
 
-    // An old file: MASK is not read.
+    // Where MASK is optional it is read when the file holds it, and a file of the first
+    // version, which ends after CONC, leaves it zero.
+    FcfPlanes optional;
+    ASSERT_TRUE(optional.allocate(3, 2));
+    ASSERT_TRUE(readRawPlanes(path, optional, true));
+    EXPECT_EQ(optional.mask, p.mask);
+    dir.write("old.zzrawfcf", bytes.substr(0, 96));
     FcfPlanes old;
     ASSERT_TRUE(old.allocate(3, 2));
-    ASSERT_TRUE(readRawPlanes(path, old, true));
+    old.mask[0] = 9;
+    LogCapture log;
+    ASSERT_TRUE(readRawPlanes(dir.file("old.zzrawfcf"), old, true));
     EXPECT_EQ(old.conc, p.conc);
     EXPECT_EQ(old.mask, std::vector<double>(6, 0.0));
+    EXPECT_FALSE(log.contains("shorter")); // that file is whole
+    // One cut inside MASK is not.
+    dir.write("cut.zzrawfcf", bytes.substr(0, 96 + 20));
+    ASSERT_TRUE(readRawPlanes(dir.file("cut.zzrawfcf"), old, true));
+    EXPECT_EQ(old.mask, std::vector<double>(6, 0.0));
+    EXPECT_TRUE(log.contains("shorter than 3x2 planes"));
 
     // A file cut inside CONC: FLUX whole, CONC and MASK zero.
     dir.write("short.zzrawfcf", bytes.substr(0, 48 + 20));

@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,8 +70,7 @@ private:
     QFontMetrics m_fm;
 };
 
-AxisTextMetrics metricsOf(const QFont& font) {
-    const QFontMetrics fm(font);
+AxisTextMetrics metricsOf(const QFontMetrics& fm, const QFont& font) {
     AxisTextMetrics tm;
     tm.avgCharWidth = fm.averageCharWidth();
     tm.height = fm.height();
@@ -79,16 +79,19 @@ AxisTextMetrics metricsOf(const QFont& font) {
     return tm;
 }
 
+AxisTextMetrics metricsOf(const QFont& font) {
+    return metricsOf(QFontMetrics(font), font);
+}
+
 } // namespace
 
 AxisTextMetrics axisMetricsOn(QPainter& painter) {
-    const QFontMetrics fm = painter.fontMetrics();
-    AxisTextMetrics tm;
-    tm.avgCharWidth = fm.averageCharWidth();
-    tm.height = fm.height();
-    tm.externalLeading = std::max(0, fm.leading());
-    tm.variablePitch = !QFontInfo(painter.font()).fixedPitch();
-    return tm;
+    return metricsOf(painter.fontMetrics(), painter.font());
+}
+
+AxisTextMetrics axisMetricsOn(QPaintDevice& device) {
+    const QFont font(QGuiApplication::font(), &device);
+    return metricsOf(QFontMetrics(font, &device), font);
 }
 
 void drawAxisOn(CAxis& axis, QPainter& painter, bool printing) {
@@ -210,6 +213,11 @@ CXAxisWnd::CXAxisWnd(QWidget* parent, IAxisRulerView* view)
 void CXAxisWnd::SetCursorMark(int32_t x) {
     const int32_t t = GetThickness();
     moveCursorMark(x, QRect(m_cursorMark, 0, 1, t), QRect(x, 0, 1, t));
+}
+
+void CXAxisWnd::SetXUnits(const std::string& xUnits, bool time) {
+    static_cast<CXAxis&>(*m_axis).SetXUnits(xUnits, time);
+    update();
 }
 
 void CXAxisWnd::paintEvent(QPaintEvent*) {

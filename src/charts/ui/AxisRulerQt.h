@@ -15,11 +15,14 @@
 
 #include "charts/AxisRuler.h"
 
+class QPaintDevice;
 class QPainter;
 
 // A stand-alone ruler on any painter (a printed page): its text metrics from
 // the painter's font on its device, and the drawing.
 AxisTextMetrics axisMetricsOn(QPainter& painter);
+// The same for a device no painter is open on yet (a printer before its dialog).
+AxisTextMetrics axisMetricsOn(QPaintDevice& device);
 void drawAxisOn(CAxis& axis, QPainter& painter, bool printing);
 
 // A 22 x 22 bitmap button drawn into the ruler.
@@ -78,6 +81,8 @@ public:
     static constexpr int kChildId = 33044;
     explicit CXAxisWnd(QWidget* parent, IAxisRulerView* view = nullptr);
     void SetCursorMark(int32_t x);
+    // The first trace's x units (CXAxis::SetXUnits); the ruler is redrawn.
+    void SetXUnits(const std::string& xUnits, bool time);
     QSize sizeHint() const override { return QSize(100, GetThickness()); }
 
 protected:

@@ -26,6 +26,31 @@ Ctav1View::Ctav1View(Ctav1Doc& doc, QWidget* parent) : ZcommonTAVView(doc, paren
 
 Ctav1View::~Ctav1View() = default;
 
+void Ctav1View::StartMonitor() {
+    ZchartView::StartMonitor();
+    // The new run is 0 s on the ruler.
+    refreshTimeRuler();
+}
+
+void Ctav1View::AdvanceLiveScroll(double seconds) {
+    ZchartView::AdvanceLiveScroll(seconds);
+    // The samples move towards the ring's start while the run's seconds grow: the labels
+    // move with them.
+    refreshTimeRuler();
+}
+
+void Ctav1View::refreshTimeRuler() {
+    setTimeRulerOrigin(logic().scrollOrigin, true);
+}
+
+void Ctav1View::setTimeRulerOrigin(int32_t origin, bool redraw) {
+    ZchartView::setTimeRulerOrigin(tav1TimeRulerOrigin(m_tav1Doc, logic(), origin), redraw);
+}
+
+void Ctav1View::setStatusLine(int line, const std::string& text) {
+    ZchartView::setStatusLine(line, line == 1 ? tav1XStatus(m_tav1Doc, logic()) : text);
+}
+
 void Ctav1View::ShowAuxStatus() {
     setStatusLine(5, tav1BandwidthStatus(m_tav1Doc));
 }

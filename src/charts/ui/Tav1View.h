@@ -18,9 +18,13 @@ public:
     Ctav1Doc& GetDocument() const { return m_tav1Doc; }
 
     // ---- the monitor (ITav1MonitorView)
-    void StartMonitor() override { ZchartView::StartMonitor(); }
+    void StartMonitor() override;
     void StopMonitor() override { ZchartView::StopMonitor(); }
-    void AdvanceLiveScroll(double seconds) override { ZchartView::AdvanceLiveScroll(seconds); }
+    void AdvanceLiveScroll(double seconds) override;
+
+    // ---- the time ruler and the x read-out count the seconds since the run began
+    void setTimeRulerOrigin(int32_t origin, bool redraw) override;
+    void setStatusLine(int line, const std::string& text) override;
 
     // Line 5: "BW=%.2fkHz".
     void ShowAuxStatus() override;
@@ -40,6 +44,7 @@ public:
 
 private:
     void changeBandwidth(int delta);
+    void refreshTimeRuler();
 
     Ctav1Doc& m_tav1Doc;
 };

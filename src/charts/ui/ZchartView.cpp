@@ -420,8 +420,7 @@ void ZchartView::setTimeRulerOrigin(int32_t origin, bool redraw) {
 }
 
 void ZchartView::setTimeRulerName(const std::string& name, bool timeFormat) {
-    m_xRuler->Axis().name = name;
-    m_xRuler->SetTimeFormat(timeFormat);
+    m_xRuler->SetXUnits(name, timeFormat);
 }
 
 void ZchartView::setRulerMarks(int32_t y, int32_t x) {

@@ -18,6 +18,7 @@
 #include "charts/AxisRuler.h"
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarkerItem.h"
+#include "charts/ChartPrint.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
 #include "charts/ui/MarkerCanvasQt.h"
@@ -132,12 +133,18 @@ public:
     void OnFilePrint();
     void OnFilePrintDirect();
     void OnFilePrintPreview();
+    // The layout on this printer: its scales, the page width the value rulers
+    // leave and the stretch of printer pixels that holds data.
+    void BeginPrinting(QPrinter& printer);
+    // Pages of the layout BeginPrinting made.
+    int32_t CountPrintPages() const;
     // Every page of the chart from the page that holds the current scroll
     // position (all: from page 1) on the printer; false when it cannot be opened.
     bool PrintChart(QPrinter& printer, bool fromCurrentPage);
     int32_t savedScrollOrigin = 0;
     double printScaleX = 1.0, printScaleY = 1.0;
     int32_t pageWidth = 0;
+    chartprint::PrintStretch printStretch;
 
     // ---- editing commands (ZchartView_edit.cpp)
     void OnEditCopy();

@@ -9,7 +9,9 @@
 #include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/ZchartView.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/WindowPlacement.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
@@ -32,14 +34,12 @@ bool is2D(const ZZTrace* t) {
     return dynamic_cast<const C2DTrace*>(t) != nullptr;
 }
 
+// In its normal show state and active, as the window menu's other tables come forward: a
+// window only raised behind the active chart keeps the chart's menus and keys.
 void showFirstView(CDocument& doc) {
-    for (CView* v : doc.views())
-        if (auto* view = dynamic_cast<CViewQt*>(v)) {
-            QWidget* window = view->parentWidget() != nullptr ? view->parentWidget() : view;
-            window->showNormal();
-            window->raise();
-            return;
-        }
+    if (doc.views().empty()) return;
+    if (CFrameWnd* frame = doc.views().front()->GetParentFrame())
+        frame->ActivateFrame(WindowPlacement::SW_SHOWNORMAL);
 }
 
 } // namespace

@@ -40,6 +40,25 @@ std::string printedAt() {
 
 } // namespace
 
+void ZchartView::BeginPrinting(QPrinter& printer) {
+    savedScrollOrigin = m_logic.scrollOrigin;
+    printScaleX = double(logicalDpiX()) / printer.logicalDpiX();
+    printScaleY = double(logicalDpiY()) / printer.logicalDpiY();
+    const AxisTextMetrics metrics = axisMetricsOn(printer);
+    pageWidth = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+    for (size_t i = 0; i < chartprint::distinctRulerTraces(m_logic.screenTraces).size(); ++i) {
+        CYAxis y;
+        y.SetTextMetrics(metrics);
+        pageWidth -= y.thickness;
+    }
+    if (pageWidth <= 0) pageWidth = 1;
+    printStretch = chartprint::printStretch(m_logic.screenTraces, m_doc.content.markers, printScaleX);
+}
+
+int32_t ZchartView::CountPrintPages() const {
+    return chartprint::CountPrintPages(printStretch, pageWidth);
+}
+
 bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -47,22 +66,14 @@ bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
         ui().MessageBox("The printer cannot be opened.", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    savedScrollOrigin = m_logic.scrollOrigin;
-    printScaleX = double(logicalDpiX()) / printer.logicalDpiX();
-    printScaleY = double(logicalDpiY()) / printer.logicalDpiY();
+    BeginPrinting(printer);
     const QRect paper = printer.pageLayout().paintRectPixels(printer.resolution());
     const std::vector<CScreenTrace*> rulers = chartprint::distinctRulerTraces(m_logic.screenTraces);
-    const AxisTextMetrics metrics = axisMetricsOn(painter);
-    pageWidth = paper.width();
-    for (size_t i = 0; i < rulers.size(); ++i) {
-        CYAxis y;
-        y.SetTextMetrics(metrics);
-        pageWidth -= y.thickness;
-    }
-    if (pageWidth <= 0) pageWidth = 1;
-    const int32_t origin = int32_t(savedScrollOrigin / printScaleX);
-    const int32_t pages = chartprint::CountPrintPages(m_logic.screenTraces, printScaleX, pageWidth);
-    int32_t first = fromCurrentPage ? std::min(chartprint::pageOf(origin, pageWidth), pages) : 1;
+    const AxisTextMetrics metrics = axisMetricsOn(printer);
+    const int32_t pages = CountPrintPages();
+    const int32_t current =
+        chartprint::pageOf(int32_t(savedScrollOrigin / printScaleX), printStretch, pageWidth);
+    int32_t first = fromCurrentPage ? current : 1;
     int32_t last = pages;
     // Pages the print dialog asked for, within those there are.
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -81,9 +92,14 @@ bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
             header.DrawField(painter, 0, 0, m_doc.GetPathName());
             header.DrawField(painter, 1, 0, printedAt());
         }
-        const int32_t scrollOrigin = (page - 1) * pageWidth;
+        // The view's traces draw from the page's left edge, in printer pixels.
+        const int32_t scrollOrigin = chartprint::pageOrigin(page, printStretch, pageWidth);
+        m_logic.scrollOrigin = scrollOrigin;
         CXAxis time;
         time.SetTextMetrics(metrics);
+        // The printed ruler names what the screen's names: a profile prints its own units.
+        const auto& shown = static_cast<const CXAxis&>(m_xRuler->Axis());
+        time.SetXUnits(shown.name, shown.timeAxis);
         time.setScale(printSeconds);
         time.origin = scrollOrigin;
         area.bottom -= time.thickness;
@@ -138,8 +154,12 @@ bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
 
 void ZchartView::OnFilePrint() {
     QPrinter& printer = chartPrinter();
+    BeginPrinting(printer);
+    const int32_t pages = CountPrintPages();
     QPrintDialog dialog(&printer, this);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, pages);
+    dialog.setFromTo(1, pages);
     if (dialog.exec() == QDialog::Accepted) PrintChart(printer, printer.printRange() != QPrinter::AllPages);
 }
 

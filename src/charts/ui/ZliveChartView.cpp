@@ -11,6 +11,7 @@ ZliveChartView::ZliveChartView(ZliveChartDoc& doc, QWidget* parent)
 ZliveChartView::~ZliveChartView() = default;
 
 void ZliveChartView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
-    if (const ZZTrace* trace = m_liveDoc.trace()) xRuler().Axis().name = trace->xUnits;
+    if (const ZZTrace* trace = m_liveDoc.trace())
+        xRuler().SetXUnits(trace->xUnits, IsTimeUnits(trace->xUnits));
     ZchartView::OnUpdate(sender, hint, hintObject);
 }

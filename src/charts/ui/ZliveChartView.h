@@ -1,6 +1,6 @@
 #pragma once
 // The window of a live chart (grey-level profile, histogram, spectrum row): the chart
-// view whose time ruler is named after the trace's x units.
+// view whose x ruler shows the trace's x units, whenever its filler changes them.
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/ui/ZchartView.h"
@@ -12,7 +12,7 @@ public:
     explicit ZliveChartView(ZliveChartDoc& doc, QWidget* parent = nullptr);
     ~ZliveChartView() override;
 
-    // The x ruler's label := the trace's x units, then the chart view's.
+    // The x ruler shows the trace's x units, then the chart view's.
     void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
 
 private:

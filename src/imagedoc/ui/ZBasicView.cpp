@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/LiveLineScan.h"
@@ -31,6 +32,7 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
@@ -180,6 +182,30 @@ ZBasicView::~ZBasicView() {
 // ---------------------------------------------------------------------------
 // Updates and placement
 
+namespace {
+
+// A window opened over the live window ends within it where it would reach past its edges
+// by a strip (two title bars' height at most, a cascade step and a scroll bar): the live
+// window comes back to the front at every recording, and all such a strip would then show
+// is a close button on the work area.
+void endWithinLiveWindow(QMdiSubWindow& sub) {
+    auto* liveView = dynamic_cast<QWidget*>(theLiveView);
+    QWidget* live = liveView != nullptr ? liveView->parentWidget() : nullptr;
+    if (live == nullptr || live == &sub || !live->isVisible() || live->isMinimized() || live->isMaximized())
+        return;
+    const QRect under = live->geometry();
+    if (!under.contains(sub.pos())) return;
+    const int strip = 2 * sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub);
+    const QRect over = sub.geometry();
+    QSize size = over.size();
+    const int beyondX = over.right() - under.right(), beyondY = over.bottom() - under.bottom();
+    if (beyondX > 0 && beyondX <= strip) size.rwidth() -= beyondX;
+    if (beyondY > 0 && beyondY <= strip) size.rheight() -= beyondY;
+    if (size != over.size()) sub.resize(size);
+}
+
+} // namespace
+
 void ZBasicView::OnInitialUpdate() {
     RefreshDimListDoc(0);
     m_tools.rubberBand.SetRectEmpty();
@@ -206,24 +232,35 @@ void ZBasicView::placeFrame() {
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
     if (image == nullptr || image->width() <= 0 || image->frameheight() <= 0 || sub == nullptr) return;
     const int32_t w = image->width(), h = image->frameheight();
-    // What the window's frame and title add to the view.
+    // What the window's frame and title, and the view beside the image, add to the image.
     const QMargins frame = sub->contentsMargins();
     QMargins inner;
     if (sub->layout() != nullptr) inner = sub->layout()->contentsMargins();
-    const int32_t dx = frame.left() + frame.right() + inner.left() + inner.right();
-    const int32_t dy = frame.top() + frame.bottom() + inner.top() + inner.bottom();
-    int32_t cw = w + dx, ch = h + dy;
+    const QSize beside = besideImage();
+    const int32_t dx = frame.left() + frame.right() + inner.left() + inner.right() + beside.width() + 2;
+    const int32_t dy = frame.top() + frame.bottom() + inner.top() + inner.bottom() + beside.height() + 2;
+    const auto zoomed = [&] {
+        return QSize(int32_t(int64_t(w) * m_map.zoomNum() / m_map.zoomDen()) + dx,
+                     int32_t(int64_t(h) * m_map.zoomNum() / m_map.zoomDen()) + dy);
+    };
+    QSize want(w + dx, h + dy);
     if (QMdiArea* area = sub->mdiArea()) {
         const QSize free = area->viewport()->size();
-        if (cw > free.width() || ch > free.height()) {
+        if (want.width() > free.width() || want.height() > free.height()) {
             ZoomToFit(free.width() - dx, free.height() - dy);
-            cw = int32_t(int64_t(w) * m_map.zoomNum() / m_map.zoomDen()) + dx;
-            ch = int32_t(int64_t(h) * m_map.zoomNum() / m_map.zoomDen()) + dy;
+            want = zoomed();
         }
     }
-    sub->setGeometry(0, 0, cw + 2, ch + 2);
-    // Not exactly over a window already open there (the live window, say).
-    if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->cascadeFromOthers();
+    sub->setGeometry(0, 0, want.width(), want.height());
+    // Inside the area, not exactly over a window already open there (the live window, say).
+    if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
+    endWithinLiveWindow(*sub);
+    if (sub->size() != want) {
+        // Cut where it was moved to: the image takes the room left, and the window the image.
+        ZoomToFit(sub->width() - dx, sub->height() - dy);
+        sub->resize(zoomed().boundedTo(sub->size()));
+        ShowZoomStatus();
+    }
     m_placed = true;
 }
 

@@ -39,6 +39,9 @@ public:
     std::string placementSection() const override { return {}; }
     // The size of a window without an image.
     QSize sizeHint() const override;
+    // What the view shows below or beside the image, which its window holds too (nothing
+    // here; the video view's frame scroll bar).
+    virtual QSize besideImage() const { return QSize(0, 0); }
 
     // ---- the view's own virtual operations
     virtual void RemoveDustMarks();
@@ -136,6 +139,9 @@ public:
     void OnMeasuringLine();
     void OnSecondMeasuringLine();
     void OnWindowLinescan();
+    // The line scan was given to this view while its video runs (live camera, playing
+    // sequence): the scan runs as a start of that video would run it. Still images have none.
+    virtual void RunLineScanWithVideo() {}
     // ---- capillary widths and nailfold loops (ZBasicView_measure.cpp)
     // The width of the capillary line crosses, by the method of the settings: in profile
     // samples when accepted, 0 skipped or not measurable, -1 rejected or no band found.

@@ -43,5 +43,7 @@ void ZBasicView::OnWindowLinescan() {
         theLinescanDoc->ShowScanWindow();
     }
     SetupLinescan();
+    // Video already running does not start again: the scan starts with the window.
+    RunLineScanWithVideo();
     theLinescanDoc->markUnmodified();
 }

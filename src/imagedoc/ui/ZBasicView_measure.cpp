@@ -57,8 +57,9 @@ int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, d
 void ZBasicView::OnFindCapillaryWidth() {
     ZBasicDoc& doc = GetDocument();
     openTable(theDiameterResults, OpenDiameterResults, diameterResultColumns());
+    // The line the view highlights, not the list's own last-made item.
     findCapillaryWidths(
-        doc.CurrentList(), doc.GetTitle(), doc.GetUnits(),
+        doc.CurrentList(), m_tools.currentDim, doc.GetTitle(), doc.GetUnits(),
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
         },
@@ -93,9 +94,11 @@ void ZBasicView::OnMeasureLoops() {
     openTable(theLoopResults, OpenLoopResults, LoopMeasure::resultColumns());
     CDimList& lines = doc.CurrentList();
     const int32_t previous = lines.current;
-    const bool one = previous >= 0 && previous < lines.GetCount();
+    // The line the view highlights alone, else every line.
+    const int32_t highlighted = m_tools.currentDim;
+    const bool one = highlighted >= 0 && highlighted < lines.GetCount();
     std::vector<int32_t> indices;
-    for (int32_t i = one ? previous : 0; i < (one ? previous + 1 : lines.GetCount()); ++i)
+    for (int32_t i = one ? highlighted : 0; i < (one ? highlighted + 1 : lines.GetCount()); ++i)
         indices.push_back(i);
 
     LoopMeasureInput input;

@@ -68,7 +68,7 @@ QColor toQColor(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// The display rate is program-wide: it compares with the readout before, whichever start it was.
+// The display rate is program-wide: it compares with the readout before, or with the last start.
 FrameRateReadout& frameRateReadout() {
     static FrameRateReadout readout;
     return readout;
@@ -182,6 +182,8 @@ void ZBasicfgView::writeClientSize() {
 }
 
 void ZBasicfgView::StartLive() {
+    // A start while the camera grabs (a recording's) goes on counting: the display never stopped.
+    const bool running = IsLive();
     // Without a kept size the window keeps the size it opened with, fitted to the screen.
     LiveViewSettings present;
     present.wright = width();
@@ -195,7 +197,10 @@ void ZBasicfgView::StartLive() {
         m_dialogs.ShowDialogs();
         m_dialogs.ShowAutoBrightnessDialog();
     }
-    m_framesDrawn = 0;
+    if (!running) {
+        m_framesDrawn = 0;
+        frameRateReadout().restart(secondsNow());
+    }
     m_frameRate = camera().fgGetFps();
     // After the placement: a resize fits the zoom to the window.
     readZoom();
@@ -232,6 +237,11 @@ void ZBasicfgView::OnLiveVideo() {
         OnStop();
     else
         StartLive();
+}
+
+void ZBasicfgView::RunLineScanWithVideo() {
+    if (IsLive() && theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
+        theLinescanDoc->StartScan();
 }
 
 void ZBasicfgView::SampleLineScan(int newFields, int fieldNumber, int fieldMode) {

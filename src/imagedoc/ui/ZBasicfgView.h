@@ -39,6 +39,7 @@ public:
     void StartLive() override;
     void OnStop() override;
     void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override;
+    void RunLineScanWithVideo() override;
     intptr_t OnFreezeSaveMessage(const std::string* name, intptr_t lParam) override;
     void RedrawNow() override;
     void ActivateFrame() override { ZBasicView::ActivateFrame(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/profile/ProfileIni.h"
 
@@ -69,4 +70,24 @@ CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken,
         if (free(at)) return at;
     }
     return wanted;
+}
+
+CRect fitInside(const CRect& r, CSize area) {
+    const auto fit = [](int32_t from, int32_t length, int32_t extent) {
+        const int64_t size = std::clamp<int64_t>(length, 0, std::max<int32_t>(extent, 0));
+        const int64_t at = std::clamp<int64_t>(from, 0, int64_t(std::max<int32_t>(extent, 0)) - size);
+        return std::pair<int32_t, int32_t>(int32_t(at), int32_t(size));
+    };
+    const auto [x, w] = fit(r.left, r.Width(), area.cx);
+    const auto [y, h] = fit(r.top, r.Height(), area.cy);
+    return CRect(CPoint(x, y), CSize(w, h));
+}
+
+CRect placeInArea(const CRect& r, std::span<const CPoint> taken, CSize area, int step) {
+    const CRect in = fitInside(r, area);
+    const CPoint at = cascadePosition(in.TopLeft(), in.Size(), taken, area, step);
+    const CSize left(area.cx - at.x, area.cy - at.y);
+    // An area too small to cascade in leaves the window where it fits.
+    if (left.cx < std::min(in.Width(), step) || left.cy < std::min(in.Height(), step)) return in;
+    return CRect(at, CSize(std::min(in.Width(), left.cx), std::min(in.Height(), left.cy)));
 }

@@ -42,3 +42,12 @@ struct WindowPlacement {
 // `wanted` to the area's far edges (at least one step); when every such place is taken
 // it keeps `wanted`.
 CPoint cascadePosition(CPoint wanted, CSize size, std::span<const CPoint> taken, CSize area, int step);
+
+// `r` moved and cut so that it lies wholly in an area of the given size at (0, 0): no larger
+// than the area, and moved back in across an edge it reaches past.
+CRect fitInside(const CRect& r, CSize area);
+
+// Where a child window asked for at `r` opens: inside the area (`fitInside`), then down and
+// across off the corners in `taken` (`cascadePosition`), cut at the area's far edges where
+// that move takes it past them. Every child window of the MDI area is placed by this.
+CRect placeInArea(const CRect& r, std::span<const CPoint> taken, CSize area, int step);

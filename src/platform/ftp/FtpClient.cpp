@@ -1,10 +1,17 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "platform/base/Log.h"
@@ -13,10 +20,61 @@ namespace fs = std::filesystem;
 
 struct FtpConnection::Handle {
     CURL* curl = nullptr;
+    // Operations run through a multi handle of their own, so the program is asked at short
+    // intervals whether to go on, not once a second at best; it also keeps the log-on.
+    CURLM* multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
 };
 
+// Where the bytes of one operation go, and why it was cut short when it was. Nothing
+// thrown may leave a curl callback: a failure is kept here and the transfer ended.
+struct FtpConnection::Sink {
+    enum class Cut { none, enough, tooMuch, noMemory, notWritten };
+    std::string* text = nullptr;
+    FILE* file = nullptr;
+    std::string filePath;     // of file, for the user
+    uint64_t max = 0;         // 0: no limit
+    bool enoughAtMax = false; // reaching max ends the transfer as a success (a file's head)
+    bool ascii = false;       // ASCII transfer of a file
+    uint64_t received = 0;
+    Cut cut = Cut::none;
+    int writeError = 0;
+
+    static size_t write(char* data, size_t size, size_t count, void* user) noexcept {
+        auto* sink = static_cast<Sink*>(user);
+        size_t n = size * count;
+        try {
+            if (sink->max > 0 && n > sink->max - sink->received) {
+                if (!sink->enoughAtMax) {
+                    sink->cut = Cut::tooMuch;
+                    return 0;
+                }
+                n = size_t(sink->max - sink->received);
+            }
+            if (sink->text != nullptr) {
+                sink->text->append(data, n);
+            } else if (sink->file != nullptr && std::fwrite(data, 1, n, sink->file) != n) {
+                sink->writeError = errno;
+                sink->cut = Cut::notWritten;
+                return 0;
+            }
+            sink->received += n;
+        } catch (...) {
+            sink->cut = Cut::noMemory;
+            return 0;
+        }
+        if (sink->enoughAtMax && sink->received >= sink->max) {
+            // Enough read: ending the transfer here is no failure of it.
+            sink->cut = Cut::enough;
+            return 0;
+        }
+        return size * count;
+    }
+};
+
 namespace {
+
+constexpr int kAskEveryMilliseconds = 40;
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -31,44 +89,33 @@ std::string hostOf(const std::string& server) {
     return host;
 }
 
-size_t appendToString(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-struct HeadSink {
-    std::string* out;
-    size_t max;
-};
-
-size_t appendHead(char* data, size_t size, size_t count, void* user) {
-    auto* sink = static_cast<HeadSink*>(user);
-    const size_t room = sink->max - sink->out->size();
-    const size_t n = size * count;
-    sink->out->append(data, std::min(room, n));
-    // Enough read: stopping the transfer here is no failure of it.
-    return sink->out->size() >= sink->max ? 0 : n;
-}
-
-size_t writeToFile(char* data, size_t size, size_t count, void* user) {
-    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
-}
-
-int reportProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
-    const auto* progress = static_cast<const FtpProgress*>(user);
-    return (*progress)(uint64_t(done), uint64_t(total)) ? 0 : 1;
+std::string sizeText(uint64_t bytes) {
+    return bytes >= (uint64_t(1) << 20) && bytes % (uint64_t(1) << 20) == 0
+               ? std::to_string(bytes >> 20) + " MB"
+               : std::to_string(bytes) + " bytes";
 }
 
 } // namespace
+
+std::optional<std::string> ftpTextProblem(const std::string& what, const std::string& text) {
+    for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return "The FTP " + what +
+                   " holds a control character (a line break, say). It is not sent: the server would "
+                   "take what follows it as commands of their own.";
+    return std::nullopt;
+}
 
 FtpConnection::FtpConnection(FtpParams params)
     : m_params(std::move(params)), m_handle(std::make_unique<Handle>()) {
     initCurlOnce();
     m_handle->curl = curl_easy_init();
+    m_handle->multi = curl_multi_init();
 }
 
 FtpConnection::~FtpConnection() {
     if (m_handle->curl != nullptr) curl_easy_cleanup(m_handle->curl);
+    if (m_handle->multi != nullptr) curl_multi_cleanup(m_handle->multi);
 }
 
 std::string FtpConnection::url(const std::string& path, bool folder) const {
@@ -91,6 +138,20 @@ std::string FtpConnection::url(const std::string& path, bool folder) const {
     return u;
 }
 
+std::optional<std::string> FtpConnection::refused(const std::string& path) const {
+    const std::pair<const char*, const std::string*> texts[] = {{"server name", &m_params.server},
+                                                                {"user name", &m_params.user},
+                                                                {"password", &m_params.password},
+                                                                {"path", &path}};
+    for (const auto& [what, text] : texts)
+        if (std::optional<std::string> problem = ftpTextProblem(what, *text)) {
+            // Never the text itself: it may be the password.
+            LogPrintf("ftp: the %s holds a control character; nothing sent\n", what);
+            return problem;
+        }
+    return std::nullopt;
+}
+
 namespace {
 
 // The options every operation shares.
@@ -101,7 +162,7 @@ void common(CURL* curl, const FtpParams& p, char* error) {
     curl_easy_setopt(curl, CURLOPT_PASSWORD, p.password.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, p.connectSeconds);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, p.silenceSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, p.lowSpeedBytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, p.silenceSeconds);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, p.silenceSeconds * 1000L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -110,49 +171,125 @@ void common(CURL* curl, const FtpParams& p, char* error) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
 }
 
-// The user's text for a failed operation on what, and a log line; never the password.
-std::string failure(CURLcode rc, const char* error, const std::string& what) {
-    std::string text;
-    switch (rc) {
-    case CURLE_LOGIN_DENIED:
-        text = "The FTP server refused the user name or password.";
-        break;
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-        text = "The FTP server has no " + what + ".";
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        text = "The FTP server did not answer in time (" + what + ").";
-        break;
-    case CURLE_ABORTED_BY_CALLBACK:
-        text = "The transfer of " + what + " was stopped.";
-        break;
-    default:
-        text =
-            "FTP error with " + what + ": " + (error != nullptr && *error ? error : curl_easy_strerror(rc));
+// Runs the transfer set up on curl, asking progress before it starts and then at short
+// intervals, bytes or not. stopped when progress said no.
+CURLcode perform(CURL* curl, CURLM* multi, const FtpProgress& progress, const uint64_t& received,
+                 bool& stopped) {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    // Taken out again however this ends: a transfer still running is ended with it.
+    struct Attached {
+        CURLM* multi;
+        CURL* curl;
+        ~Attached() { curl_multi_remove_handle(multi, curl); }
+    } attached{multi, curl};
+    const auto ask = [&] {
+        curl_off_t total = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        return progress(received, total > 0 ? uint64_t(total) : 0);
+    };
+    for (;;) {
+        if (progress && !ask()) {
+            stopped = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc != CURLM_OK) return mc == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) {
+                const CURLcode result = msg->data.result;
+                // The whole shown once; a Stop this late stops nothing.
+                if (progress && result == CURLE_OK) ask();
+                return result;
+            }
+        // libcurl wakes sooner for its own time limits.
+        curl_multi_poll(multi, nullptr, 0, progress ? kAskEveryMilliseconds : 1000, nullptr);
     }
-    LogPrintf("ftp: %s (curl %d)\n", text.c_str(), int(rc));
-    return text;
 }
 
 } // namespace
 
-std::optional<std::string> FtpConnection::connect() {
-    if (hostOf(m_params.server).empty()) return "Please enter a valid FTP URL";
-    FtpListing root;
-    return list("/", &root);
+std::optional<std::string> FtpConnection::run(const std::string& path, bool folder, Sink& sink,
+                                              long deadlineSeconds, const FtpProgress& progress,
+                                              const std::string& what) {
+    if (std::optional<std::string> problem = refused(path)) return problem;
+    CURL* curl = m_handle->curl;
+    if (curl == nullptr || m_handle->multi == nullptr) return "The FTP connection could not be made.";
+    common(curl, m_params, m_handle->error);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, deadlineSeconds);
+    curl_easy_setopt(curl, CURLOPT_URL, url(path, folder).c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Sink::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, sink.ascii ? 1L : 0L);
+    const auto start = std::chrono::steady_clock::now();
+    bool stopped = false;
+    const CURLcode rc = perform(curl, m_handle->multi, progress, sink.received, stopped);
+    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && sink.cut == Sink::Cut::enough)) return std::nullopt;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // The cause this operation knows of itself first: libcurl's error text may be a note
+    // from an earlier step of the same operation, so it only goes to the log.
+    std::string text;
+    if (stopped) {
+        text = "The transfer of " + what + " was stopped.";
+    } else if (sink.cut == Sink::Cut::tooMuch) {
+        text = "The FTP server sent more than " + sizeText(sink.max) + " for " + what +
+               ", more than is allowed for it; the transfer was ended.";
+    } else if (sink.cut == Sink::Cut::noMemory) {
+        text = "There is not enough memory for " + what + "; the transfer was ended.";
+    } else if (sink.cut == Sink::Cut::notWritten) {
+        text = "Cannot write the file " + sink.filePath + ": " + std::strerror(sink.writeError) + ".";
+    } else if (rc == CURLE_LOGIN_DENIED) {
+        text = "The FTP server refused the user name or password.";
+    } else if (rc == CURLE_REMOTE_FILE_NOT_FOUND) {
+        text = "The FTP server has no " + what + ".";
+    } else if (rc == CURLE_COULDNT_RESOLVE_HOST) {
+        text = "The FTP server's name " + hostOf(m_params.server) + " is not known.";
+    } else if (rc == CURLE_COULDNT_CONNECT) {
+        text = "The FTP server " + hostOf(m_params.server) + " (port " + std::to_string(m_params.port) +
+               ") cannot be reached.";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT && seconds + 0.5 >= double(deadlineSeconds)) {
+        text = "The FTP server did not finish " + what + " within " + std::to_string(deadlineSeconds) + " s.";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT && sink.received > 0) {
+        text = "The FTP server sent " + what + " too slowly (less than " +
+               std::to_string(m_params.lowSpeedBytes) + " bytes a second for " +
+               std::to_string(m_params.silenceSeconds) + " s); the transfer was ended.";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+        text = "The FTP server did not answer in time (" + what + ").";
+    } else if (sink.received > 0) {
+        text = "The transfer of " + what + " was cut after " + std::to_string(sink.received) +
+               " bytes: " + curl_easy_strerror(rc) + ".";
+    } else {
+        text = "FTP error with " + what + ": " + curl_easy_strerror(rc) + ".";
+    }
+    LogPrintf("ftp: %s (curl %d after %.1f s, %llu bytes; its first note: %s)\n", text.c_str(), int(rc),
+              seconds, (unsigned long long)sink.received, m_handle->error);
+    return text;
 }
 
-std::optional<std::string> FtpConnection::list(const std::string& folder, FtpListing* out) {
-    CURL* curl = m_handle->curl;
-    if (curl == nullptr) return "The FTP connection could not be made.";
-    common(curl, m_params, m_handle->error);
+std::optional<std::string> FtpConnection::connect(const FtpProgress& progress) {
+    if (hostOf(m_params.server).empty()) return "Please enter a valid FTP URL";
+    FtpListing root;
+    return list("/", &root, progress);
+}
+
+std::optional<std::string> FtpConnection::list(const std::string& folder, FtpListing* out,
+                                               const FtpProgress& progress) {
     std::string text;
-    curl_easy_setopt(curl, CURLOPT_URL, url(folder, true).c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &text);
-    const CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK) return failure(rc, m_handle->error, "the folder " + folder);
-    FtpListing listing = parseFtpListing(text);
+    Sink sink;
+    sink.text = &text;
+    sink.max = kMaxFtpListingBytes;
+    if (std::optional<std::string> problem =
+            run(folder, true, sink, m_params.stepSeconds, progress, "the folder " + folder))
+        return problem;
+    FtpListing listing;
+    try {
+        listing = parseFtpListing(text);
+    } catch (const std::bad_alloc&) {
+        LogPrintf("ftp: no memory for the listing of %s (%zu bytes)\n", folder.c_str(), text.size());
+        return "There is not enough memory for the listing of the folder " + folder + ".";
+    }
     for (const std::string& line : listing.refused)
         LogPrintf("ftp: listing of %s: entry refused, its name could leave the folder: %s\n", folder.c_str(),
                   line.c_str());
@@ -160,26 +297,29 @@ std::optional<std::string> FtpConnection::list(const std::string& folder, FtpLis
     return std::nullopt;
 }
 
-std::optional<std::string> FtpConnection::head(const std::string& path, size_t maxBytes, std::string* out) {
-    CURL* curl = m_handle->curl;
-    if (curl == nullptr) return "The FTP connection could not be made.";
-    common(curl, m_params, m_handle->error);
+std::optional<std::string> FtpConnection::head(const std::string& path, size_t maxBytes, std::string* out,
+                                               const FtpProgress& progress) {
     std::string text;
-    HeadSink sink{&text, maxBytes};
-    curl_easy_setopt(curl, CURLOPT_URL, url(path, false).c_str());
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendHead);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && text.size() >= maxBytes))
-        return failure(rc, m_handle->error, path);
+    Sink sink;
+    sink.text = &text;
+    sink.max = maxBytes;
+    sink.enoughAtMax = true;
+    sink.ascii = true;
+    if (maxBytes == 0) {
+        if (out != nullptr) out->clear();
+        return std::nullopt;
+    }
+    if (std::optional<std::string> problem = run(path, false, sink, m_params.stepSeconds, progress, path))
+        return problem;
     if (out != nullptr) *out = std::move(text);
     return std::nullopt;
 }
 
 std::optional<std::string> FtpConnection::download(const std::string& remote, const std::string& local,
-                                                   bool ascii, const FtpProgress& progress) {
-    if (std::optional<std::string> problem = downloadPart(remote, local, ascii, progress)) return problem;
+                                                   bool ascii, const FtpProgress& progress,
+                                                   uint64_t maxBytes) {
+    if (std::optional<std::string> problem = downloadPart(remote, local, ascii, progress, maxBytes))
+        return problem;
     return commitDownload(local);
 }
 
@@ -189,6 +329,7 @@ std::string downloadPartPath(const std::string& local) {
 
 std::optional<std::string> commitDownload(const std::string& local) {
     std::error_code ec;
+    // A rename replaces a link under the name itself, never the file the link names.
     fs::rename(downloadPartPath(local), local, ec);
     if (ec) {
         dropDownload(local);
@@ -203,31 +344,67 @@ void dropDownload(const std::string& local) {
     fs::remove(downloadPartPath(local), ec);
 }
 
+namespace {
+
+// The part of a download, made anew: O_EXCL never opens what is there and O_NOFOLLOW never
+// follows a link planted under the name. What lies there already (a part a killed download
+// left, a link) goes first: the name is ours, and removing a link leaves what it names.
+// -1, with errno, when the part cannot be made.
+int createPart(const std::string& part) {
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST || attempt > 0) return fd;
+        struct stat st {};
+        if (::lstat(part.c_str(), &st) != 0) return -1;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        if (::unlink(part.c_str()) != 0) return -1;
+        LogPrintf("ftp: %s was in the way of the download and was removed\n", part.c_str());
+    }
+}
+
+} // namespace
+
 std::optional<std::string> FtpConnection::downloadPart(const std::string& remote, const std::string& local,
-                                                       bool ascii, const FtpProgress& progress) {
-    CURL* curl = m_handle->curl;
-    if (curl == nullptr) return "The FTP connection could not be made.";
-    const fs::path part(downloadPartPath(local));
-    FILE* f = std::fopen(part.c_str(), "wb");
+                                                       bool ascii, const FtpProgress& progress,
+                                                       uint64_t maxBytes) {
+    if (std::optional<std::string> problem = refused(remote)) return problem;
+    const std::string part = downloadPartPath(local);
+    const int fd = createPart(part);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (f == nullptr) {
-        LogPrintf("ftp: cannot write %s\n", part.c_str());
-        return "Cannot write the file " + part.string() + ".";
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+            dropDownload(local);
+        }
+        LogPrintf("ftp: cannot write %s: %s\n", part.c_str(), std::strerror(error));
+        return "Cannot write the file " + part + ": " + std::strerror(error) + ".";
     }
-    common(curl, m_params, m_handle->error);
-    curl_easy_setopt(curl, CURLOPT_URL, url(remote, false).c_str());
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, f);
-    if (progress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
-    }
-    const CURLcode rc = curl_easy_perform(curl);
-    const bool closed = std::fclose(f) == 0;
-    if (rc != CURLE_OK || !closed) {
+    Sink sink;
+    sink.file = f;
+    sink.filePath = part;
+    sink.max = maxBytes;
+    sink.ascii = ascii;
+    std::optional<std::string> problem;
+    try {
+        problem = run(remote, false, sink, m_params.downloadSeconds, progress, remote);
+    } catch (...) {
+        std::fclose(f);
         dropDownload(local);
-        return rc != CURLE_OK ? failure(rc, m_handle->error, remote) : "Cannot write the file " + local + ".";
+        throw;
+    }
+    // Whole on the disk before it takes its name.
+    const bool written = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(f) == 0 && written;
+    if (problem || !closed) {
+        dropDownload(local);
+        if (problem) return problem;
+        LogPrintf("ftp: cannot write %s: %s\n", part.c_str(), std::strerror(error));
+        return "Cannot write the file " + part + ": " + std::strerror(error) + ".";
     }
     return std::nullopt;
 }

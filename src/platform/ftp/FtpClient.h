@@ -1,7 +1,9 @@
 #pragma once
 // An FTP connection over libcurl: folder listings, the head of a file and whole files
-// into a local folder. Every operation has a connect limit and a limit on how long the
-// server may stay silent, so a device that stops answering cannot hold the program.
+// into a local folder. Every operation has a connect limit, a limit on how long the server
+// may stay silent or trickle, and a deadline for the whole of it; what it receives is
+// bounded in bytes, and it asks its caller every few hundredths of a second whether to go
+// on, so a device that stops answering or never stops sending cannot hold the program.
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +19,29 @@ struct FtpParams {
     std::string user;
     std::string password; // kept in memory only, never logged
     long connectSeconds = 15;
-    long silenceSeconds = 30; // a server silent this long fails the operation
-    bool active = true;       // the device's server expects PORT
+    // A server silent this long fails the operation, and so does a transfer that brings
+    // less than lowSpeedBytes a second over this long: a trickle is no answer either.
+    long silenceSeconds = 30;
+    long lowSpeedBytes = 1024;
+    // The whole of a listing or a file's head, and of a download.
+    long stepSeconds = 60;
+    long downloadSeconds = 3600;
+    bool active = true; // the device's server expects PORT
 };
 
-// Progress of a download: bytes so far and the whole (0 when unknown); false stops it.
+// A listing larger than this is no folder of a device: a hundred thousand entries fit
+// many times over, a server that never stops sending is cut off here.
+constexpr uint64_t kMaxFtpListingBytes = uint64_t(32) << 20;
+constexpr uint64_t kUnboundedDownload = 0;
+
+// Progress of an operation: bytes so far and the whole (0 when unknown); false stops it.
+// Called before the operation starts and then at least every few hundredths of a second
+// while it runs, whether or not bytes arrive.
 using FtpProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
+// Why a text for the server (what: "user name", "password", ...) cannot be sent: a control
+// character would end the command it goes into and start another. None when it can.
+std::optional<std::string> ftpTextProblem(const std::string& what, const std::string& text);
 
 class FtpConnection {
 public:
@@ -32,26 +51,36 @@ public:
     FtpConnection& operator=(const FtpConnection&) = delete;
 
     // Logs on and lists the root; an error text when that fails.
-    std::optional<std::string> connect();
-    // The entries of a remote folder ("/" or "/a/b").
-    std::optional<std::string> list(const std::string& folder, FtpListing* out);
+    std::optional<std::string> connect(const FtpProgress& progress = {});
+    // The entries of a remote folder ("/" or "/a/b"), at most kMaxFtpListingBytes of them.
+    std::optional<std::string> list(const std::string& folder, FtpListing* out,
+                                    const FtpProgress& progress = {});
     // Up to maxBytes of the start of a remote file, ASCII transfer.
-    std::optional<std::string> head(const std::string& path, size_t maxBytes, std::string* out);
+    std::optional<std::string> head(const std::string& path, size_t maxBytes, std::string* out,
+                                    const FtpProgress& progress = {});
     // The remote file into local (a full local path): written to a temporary file beside it
     // and renamed only when complete, so a failed or stopped download leaves no half file.
+    // A file of more than maxBytes (kUnboundedDownload: no limit) is not fetched.
     std::optional<std::string> download(const std::string& remote, const std::string& local, bool ascii,
-                                        const FtpProgress& progress = {});
+                                        const FtpProgress& progress = {},
+                                        uint64_t maxBytes = kUnboundedDownload);
     // As download, but the whole file stays under downloadPartPath(local) until the caller
     // renames it (commitDownload) or drops it (dropDownload): files that belong together
-    // take their real names only when all of them arrived. A failure leaves no part.
+    // take their real names only when all of them arrived. A failure leaves no part. The
+    // part is made anew, never through a link or into a file that is there.
     std::optional<std::string> downloadPart(const std::string& remote, const std::string& local, bool ascii,
-                                            const FtpProgress& progress = {});
+                                            const FtpProgress& progress = {},
+                                            uint64_t maxBytes = kUnboundedDownload);
 
     const FtpParams& params() const { return m_params; }
 
 private:
-    std::string url(const std::string& path, bool folder) const;
     struct Handle;
+    struct Sink;
+    std::string url(const std::string& path, bool folder) const;
+    std::optional<std::string> refused(const std::string& path) const;
+    std::optional<std::string> run(const std::string& path, bool folder, Sink& sink, long deadlineSeconds,
+                                   const FtpProgress& progress, const std::string& what);
     FtpParams m_params;
     std::unique_ptr<Handle> m_handle;
 };

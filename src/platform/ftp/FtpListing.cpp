@@ -9,9 +9,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The text after skipping count blank-separated words (and the blanks after them);
-// npos when the line has fewer words.
-size_t afterWords(const std::string& line, int count) {
+// Where the name starts after count blank-separated words: the blanks after the last word
+// up to maxBlanks are the listing's, any further ones the name's own (" rec.hdr" is a name).
+// npos when the line has fewer words or nothing after them.
+size_t nameAfterWords(const std::string& line, int count, size_t maxBlanks) {
     size_t i = 0;
     for (int w = 0; w < count; ++w) {
         while (i < line.size() && line[i] == ' ')
@@ -20,7 +21,7 @@ size_t afterWords(const std::string& line, int count) {
         while (i < line.size() && line[i] != ' ')
             ++i;
     }
-    while (i < line.size() && line[i] == ' ')
+    for (size_t skipped = 0; skipped < maxBlanks && i < line.size() && line[i] == ' '; ++skipped)
         ++i;
     return i < line.size() ? i : std::string::npos;
 }
@@ -46,8 +47,9 @@ FtpListing parseFtpListing(const std::string& text) {
         e.line = line;
         size_t at = std::string::npos;
         if (line.size() > 10 && (line[0] == 'd' || line[0] == '-' || line[0] == 'l')) {
-            // Unix: mode, links, owner, group, size, month, day, time or year, then the name.
-            at = afterWords(line, 8);
+            // Unix: mode, links, owner, group, size, month, day, time or year, one blank, then
+            // the name.
+            at = nameAfterWords(line, 8, 1);
             e.folder = line[0] == 'd';
             if (line[0] == 'l' && at != std::string::npos) {
                 // A link's name ends before its target.
@@ -55,9 +57,10 @@ FtpListing parseFtpListing(const std::string& text) {
                 if (arrow != std::string::npos) line.resize(arrow);
             }
         } else if (isDigit(line[0])) {
-            // DOS: date, time, "<DIR>" or a size, then the name.
-            at = afterWords(line, 3);
+            // DOS: date, time, then "<DIR>" and ten blanks or a size and one blank: the name
+            // starts in the same column either way.
             e.folder = line.find("<DIR>") != std::string::npos;
+            at = nameAfterWords(line, 3, e.folder ? 10 : 1);
         }
         if (at == std::string::npos) continue; // no listing line: a greeting or a total
         e.name = line.substr(at);

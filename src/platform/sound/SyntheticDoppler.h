@@ -8,6 +8,13 @@
 // jitter; at every moment their frequencies are fixed fractions of the current top frequency,
 // the largest fraction being 1. The top frequency rises over the first 0.15 of each beat and
 // falls back exponentially towards the trough.
+//
+// The default levels suit the monitor's defaults (threshold 200 in power units, the spectrum
+// shown up to 256): the power of a record's bins adds up to the signal's variance, so at the
+// first bandwidth (256 bins of 23.4 Hz) a bin of the band holds about 500^2 / 146 = 1700 at
+// the peak of a beat and 3400 between beats, and a bin of the noise 50^2 / 256 = 10. The band
+// stands far over the threshold and the noise far under it: the top of the band, the velocity
+// line, is where the picture turns from bright to dark.
 
 #include <cstdint>
 #include <functional>
@@ -30,7 +37,7 @@ struct SyntheticDopplerSettings {
     double trough = 0.5;          // "trough": the top frequency between beats, as a ratio of the peak
     double pulseRate = 1.0;       // "pulse rate": beats per second (0: steady at the peak)
     double snr = 20.0;            // "snr": signal to noise power over the whole record band, dB
-    double level = 3000.0;        // "level": rms of the band signal, counts
+    double level = 500.0;         // "level": rms of the band signal, counts
 
     bool operator==(const SyntheticDopplerSettings&) const = default;
 };

@@ -2,6 +2,8 @@
 // record, save image, trigger), the view options, the window commands and the
 // command pop-up menus.
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -272,12 +274,20 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
 }
 
 void CBasicMainFrame::OnCloseAll() {
-    QPointer<QMdiSubWindow> last;
-    while (auto* child = dynamic_cast<QMdiSubWindow*>(MDIGetActive())) {
-        // Still the active one after its close request: it refused (a cancelled save).
-        if (child == last) break;
-        last = child;
-        child->close();
+    // Every child, not only those that become active in turn: a closed window need not
+    // leave another one active, and closing one may open another (stopping a line scan
+    // opens its velocity chart), so passes go on while they close something. One that
+    // refuses (a cancelled save) stops the rest.
+    for (bool closed = true; closed;) {
+        closed = false;
+        std::vector<QPointer<QMdiSubWindow>> children;
+        for (QMdiSubWindow* child : mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder))
+            children.insert(children.begin(), child);
+        for (const QPointer<QMdiSubWindow>& child : children) {
+            if (child.isNull() || !child->isVisible()) continue;
+            if (!child->close()) return;
+            closed = true;
+        }
     }
 }
 
@@ -317,10 +327,19 @@ void CBasicMainFrame::OnStartLiveDisplay() {
 }
 
 void CBasicMainFrame::OnStartPause() {
-    if ((theLiveView != nullptr && cameraGrabbing()) || tav1MonitorRunning())
+    const bool grabbing = theLiveView != nullptr && cameraGrabbing();
+    // Start and Stop run the monitor and the camera together, so the rule's "either runs"
+    // means the acquisition runs. A monitor opened from the Window menu while the camera
+    // grabs has not been started with it: F10 starts it, as its menu's "Run monitor F10"
+    // says, and leaves the camera grabbing; the next F10 pauses both.
+    if (grabbing && theTav1Doc != nullptr && !tav1MonitorRunning()) {
+        theTav1Doc->ActivateFirstView();
+        theTav1Doc->RunMonitorView();
+    } else if (grabbing || tav1MonitorRunning()) {
         OnStop();
-    else
+    } else {
         OnStart();
+    }
 }
 
 void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {

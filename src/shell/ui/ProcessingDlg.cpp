@@ -12,11 +12,19 @@
 #include "platform/framework/WinApp.h"
 
 CProcessingDlg::CProcessingDlg(const std::string& caption) {
-    auto* owner = dynamic_cast<QWidget*>(AfxGetMainWnd());
+    // Work started from a modal dialog (a download from the FTP dialog, say) would put the
+    // window under that dialog, where the dialog's modality also keeps Stop from being
+    // pressed: there it belongs to the dialog and is modal itself, which also keeps the
+    // dialog from taking a click while its work runs.
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* owner = modal != nullptr ? modal : dynamic_cast<QWidget*>(AfxGetMainWnd());
     m_window = new QDialog(owner);
     m_window->setObjectName(QStringLiteral("Processing"));
     m_window->setWindowTitle(QString::fromStdString(caption));
-    m_window->setModal(false);
+    if (modal != nullptr)
+        m_window->setWindowModality(Qt::ApplicationModal);
+    else
+        m_window->setModal(false);
 
     m_text = new QLabel(m_window);
     m_text->setObjectName(QStringLiteral("message"));

@@ -19,7 +19,8 @@ class QProgressBar;
 class CProcessingDlg : public Progress {
 public:
     // Creates and shows the window; the main window, when there is one, owns it so
-    // that it stays in front of it.
+    // that it stays in front of it. Over a modal dialog, that dialog owns it and it is
+    // modal too.
     explicit CProcessingDlg(const std::string& caption);
     ~CProcessingDlg() override;
     CProcessingDlg(const CProcessingDlg&) = delete;

@@ -5,7 +5,6 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
@@ -101,16 +100,26 @@ CDynaCapView::~CDynaCapView() {
 
 void CDynaCapView::OnInitialUpdate() {
     ZBasicView::OnInitialUpdate();
-    // The frame was sized to the image; the scroll bar below it needs its own room.
-    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
-    if (sub != nullptr && GetDocument().GetImage() != nullptr)
-        sub->resize(sub->width(), sub->height() + m_scrollBar->sizeHint().height());
     m_logic.OnUpdate();
+    m_scrollBar->setVisible(showsFrames());
+}
+
+bool CDynaCapView::showsFrames() const {
+    return m_doc.Movie() != nullptr && m_doc.GetImage() != nullptr;
+}
+
+QSize CDynaCapView::besideImage() const {
+    return QSize(0, m_scrollBar->sizeHint().height());
 }
 
 void CDynaCapView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
     if (m_doc.Movie() != nullptr) m_frameRate = m_doc.m_fps;
     m_logic.OnUpdate();
+    m_scrollBar->setVisible(showsFrames());
+    // Another sequence (an import, new frames) changes the count and the frame shown.
+    ShowFrameStatus();
+    ShowFieldStatus();
+    ShowTimeStatus();
     ZBasicView::OnUpdate(sender, hint, hintObject);
 }
 
@@ -220,6 +229,11 @@ void CDynaCapView::playbackStarting() {
     if (ownsLineScan() && m_doc.Movie() != nullptr) theLinescanDoc->setScanRows(playbackScanRows());
     SetupLinescan();
     if (ownsLineScan()) theLinescanDoc->StartScan();
+}
+
+void CDynaCapView::RunLineScanWithVideo() {
+    // The rows and the setup a start of the playback gives the scan.
+    if (m_logic.playing()) playbackStarting();
 }
 
 void CDynaCapView::playbackStopped() {

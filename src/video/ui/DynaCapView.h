@@ -32,6 +32,8 @@ public:
     bool playing() const { return m_logic.playing(); }
 
     void OnInitialUpdate() override;
+    // The frame scroll bar below the image.
+    QSize besideImage() const override;
     // A processing pass shows each frame it leaves.
     void RedrawNow() override { repaint(); }
     void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
@@ -44,6 +46,7 @@ public:
 
     // Feeds the live line scan this view owns, then the frame readouts.
     void SampleLineScan(int fields, int fieldNumber, int fieldMode) override;
+    void RunLineScanWithVideo() override;
     void ShowFrameStatus() override;
     void ShowFieldStatus() override;
     void ShowTimeStatus() override;
@@ -99,6 +102,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A frame of the sequence to show; without one the frame scroll bar has nothing to move
+    // over and is hidden.
+    virtual bool showsFrames() const;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

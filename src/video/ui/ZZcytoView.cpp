@@ -1,5 +1,7 @@
 #include "video/ui/ZZcytoView.h"
 
+#include <QPainter>
+
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -17,7 +19,27 @@ ON_COMMAND(ID_STOP, OnStopPlayback)
 ON_UPDATE_COMMAND_UI(ID_STOP, OnUpdateStopPlayback)
 END_MESSAGE_MAP()
 
-ZZcytoView::ZZcytoView(ZZcytoDoc& doc, QWidget* parent) : CDynaCapView(doc, parent) {}
+ZZcytoView::ZZcytoView(ZZcytoDoc& doc, QWidget* parent) : CDynaCapView(doc, parent), m_recording(doc) {}
+
+bool ZZcytoView::showsFrames() const {
+    return !m_recording.IsRecording() && CDynaCapView::showsFrames();
+}
+
+void ZZcytoView::DrawImage(QPainter& painter, const QRect& exposed) {
+    if (!m_recording.IsRecording()) {
+        CDynaCapView::DrawImage(painter, exposed);
+        return;
+    }
+    // The frames go to the movie, and the live window shows them: here the recording's title.
+    painter.fillRect(exposed, palette().window());
+    painter.setPen(palette().windowText().color());
+    painter.drawText(rect().marginsRemoved(QMargins(8, 8, 8, 8)), Qt::AlignCenter | Qt::TextWordWrap,
+                     QString::fromStdString(m_recording.GetTitle()));
+}
+
+void ZZcytoView::DrawOverlays(QPainter& painter, bool printing) {
+    if (!m_recording.IsRecording()) CDynaCapView::DrawOverlays(painter, printing);
+}
 
 void ZZcytoView::OnStopPlayback() {
     if (playing()) StopPlayback();

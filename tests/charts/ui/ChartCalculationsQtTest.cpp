@@ -16,9 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -36,17 +34,11 @@
 #include "signal/C2DTrace.h"
 #include "signal/FirFilterData.h"
 #include "support/ModalDialog.h"
+#include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
 #include "support/TraceProfileDouble.h"
 
 namespace {
-
-bool runTool(const QString& program, const QStringList& args) {
-    QProcess tool;
-    tool.start(program, args);
-    if (!tool.waitForFinished(60000)) return false;
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
 
 class SavedChart : public CReviewDoc {
 public:
@@ -203,11 +195,7 @@ TEST_F(ChartCalculationWindows, AChartPrintsToPdfWithItsHeaderRulersAndTraceAndT
 
     QPrinter printer(QPrinter::HighResolution);
     const std::string pdf = dir.file("chart.pdf");
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    printer.setResolution(600);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    printToPdf(printer, pdf, 600, QPageLayout::Landscape);
     ASSERT_TRUE(view->PrintChart(printer, false));
     EXPECT_NEAR(view->printScaleX, double(view->logicalDpiX()) / 600, 1e-9);
     EXPECT_EQ(l.scrollOrigin, origin);

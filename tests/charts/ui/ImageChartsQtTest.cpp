@@ -16,7 +16,9 @@
 #include <QMouseEvent>
 
 #include "charts/ZliveChartDoc.h"
+#include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartWindowFixture.h"
+#include "charts/ui/ZliveChartView.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/CalibrationDlgs.h"
@@ -28,11 +30,13 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultOpeners.h"
+#include "shell/ResultPromptDlg.h"
 #include "shell/Settings.h"
 #include "shell/ui/ResultsViews.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/CdataVect.h"
 #include "signal/ZZTrace.h"
+#include "support/DrawnText.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -54,6 +58,18 @@ std::vector<std::string> fieldOfLines(const std::string& log, size_t index) {
         start = end + 1;
     }
     return out;
+}
+
+// What the x ruler of a live chart's window says, as it paints it.
+std::vector<std::string> xRulerTexts(ILiveChart* chart) {
+    auto* doc = dynamic_cast<ZliveChartDoc*>(chart);
+    if (doc == nullptr || doc->views().empty()) return {};
+    auto* view = dynamic_cast<ZliveChartView*>(doc->views().front());
+    return view != nullptr ? drawnTexts(view->xRuler()) : std::vector<std::string>{};
+}
+
+bool drew(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 std::vector<double> valuesOf(const CdataVect* data) {
@@ -192,6 +208,54 @@ TEST_F(ImageCharts, HistogramCountsTheRoiAndFollowsTheBrightnessDialog) {
     });
     doc->OnEditAdjustBrightness();
     EXPECT_TRUE(checked);
+}
+
+// The companion charts read along their own x axes, not in time: the grey-level profile
+// in the image's calibrated unit, the histogram in grey levels, and the profile that Find
+// capillary width opens in the unit too.
+TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
+    doc->calibrated = 1;
+    doc->userunits = "um";
+    doc->magx = doc->magy = 0.5;
+    drawLine();
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
+    processFor(0);
+    const struct {
+        const char* chart;
+        ILiveChart* doc;
+        const char* units;
+    } cases[] = {{"grey level", theGreyLevelDoc, "um"}, {"histogram", theHistogramDoc, "level"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chart);
+        const std::vector<std::string> texts = xRulerTexts(c.doc);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(drew(texts, c.units));
+        for (const char* time : {"hours", "minutes", "seconds"})
+            EXPECT_FALSE(drew(texts, time)) << time;
+    }
+    dynamic_cast<ZliveChartDoc*>(theGreyLevelDoc)->OnCloseDocument();
+    processFor(0);
+    ASSERT_EQ(theGreyLevelDoc, nullptr);
+
+    // A line across a dark band: Find capillary width opens the profile anew and asks.
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            doc->m_image->row(y)[x] = x >= 15 && x < 23 ? 40 : 200;
+    const int32_t across = doc->AddDimension(CPoint(2, 12), CDimList::line);
+    const CPoint end(37, 12);
+    doc->AddDimensionPoint(across, &end);
+    view->tools().currentDim = across;
+    script.dialogs.push_back([](DialogData& data) {
+        EXPECT_NE(dynamic_cast<CResultPromptDlg*>(&data), nullptr);
+        return IDCANCEL;
+    });
+    ASSERT_TRUE(command(ID_FIND_CAPILLARY_WIDTH));
+    processFor(0);
+    ASSERT_NE(theGreyLevelDoc, nullptr);
+    const std::vector<std::string> texts = xRulerTexts(theGreyLevelDoc);
+    EXPECT_TRUE(drew(texts, "um"));
+    EXPECT_FALSE(drew(texts, "minutes"));
 }
 
 TEST_F(ImageCharts, SetRegionWhitensTheLineAsAStepThatCanBeUndone) {

@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlank = 0xFFFFFFFF;
 
 QImage blankChart() {
     QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(kWhite);
+    image.fill(kBlank);
     return image;
 }
 
@@ -42,10 +42,10 @@ TEST(ScreenTraceQt, LineAtItsHeightWithTheExtremesOfEachColumn) {
     EXPECT_EQ(image.pixel(50, 90), red);
     EXPECT_EQ(image.pixel(50, 70), red);
     EXPECT_EQ(image.pixel(50, 80), red);
-    EXPECT_EQ(image.pixel(50, 69), kWhite);
-    EXPECT_EQ(image.pixel(50, 91), kWhite);
+    EXPECT_EQ(image.pixel(50, 69), kBlank);
+    EXPECT_EQ(image.pixel(50, 91), kBlank);
     // the trace ends at pixel 100
-    EXPECT_EQ(image.pixel(150, 90), kWhite);
+    EXPECT_EQ(image.pixel(150, 90), kBlank);
 }
 
 TEST(ScreenTraceQt, SpectrumColumnInPaletteColours) {
@@ -74,9 +74,9 @@ TEST(ScreenTraceQt, SpectrumColumnInPaletteColours) {
     EXPECT_EQ(image.pixel(5, 85), colour(64));
     EXPECT_EQ(image.pixel(5, 75), colour(128));
     EXPECT_EQ(image.pixel(5, 65), colour(192));
-    EXPECT_EQ(image.pixel(5, 55), kWhite);
+    EXPECT_EQ(image.pixel(5, 55), kBlank);
     EXPECT_EQ(image.pixel(49, 65), colour(192));
-    EXPECT_EQ(image.pixel(50, 65), kWhite); // 50 rows, 50 pixels
+    EXPECT_EQ(image.pixel(50, 65), kBlank); // 50 rows, 50 pixels
     EXPECT_NE(colour(64), colour(192));
 }
 

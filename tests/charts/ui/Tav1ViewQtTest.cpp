@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -17,6 +21,8 @@
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
+#include "charts/Tav1ViewCommands.h"
+#include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartWindowFixture.h"
 #include "charts/ui/Tav1View.h"
 #include "platform/sound/Ctav1.h"
@@ -59,7 +65,109 @@ protected:
     int m_buffers = 0;
 };
 
+// The camera behind a live window: it grabs until the window stops it.
+class GrabbingCamera : public ICameraLayer {
+public:
+    bool grabbing = true;
+    bool fgIsGrabbing() override { return grabbing; }
+    int fgWaitFrame() override { return 0; }
+    int fgTriggerPending() override { return 0; }
+    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
+    bool fgIsRecording() override { return false; }
+    int fgCheckRecordError() override { return 1; }
+};
+
+// The live window, counting what the main window asks of it.
+class LiveWindow : public ILiveView {
+public:
+    explicit LiveWindow(GrabbingCamera& camera) : m_camera(camera) {}
+    void StartLive() override {
+        ++starts;
+        m_camera.grabbing = true;
+    }
+    void OnStop() override {
+        ++stops;
+        m_camera.grabbing = false;
+    }
+    void SampleLineScan(int, int, int) override {}
+    intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
+    void RedrawNow() override {}
+    void ActivateFrame() override {}
+    int starts = 0, stops = 0;
+
+private:
+    GrabbingCamera& m_camera;
+};
+
+// The main window's action that carries a key.
+QAction* keyAction(QWidget& window, const char* key) {
+    for (QAction* a : window.actions())
+        if (a->shortcuts().contains(QKeySequence(key))) return a;
+    return nullptr;
+}
+
 } // namespace
+
+// Live video runs (the examination started it) and the monitor is opened from the Window
+// menu: the first F10 starts the monitor and leaves the camera grabbing, the monitor records
+// and its time ruler counts the seconds since it started; the second F10 pauses both. (The
+// first F10 froze the camera and left the monitor empty.)
+TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
+    GrabbingCamera camera;
+    LiveWindow live(camera);
+    theCameraLayer = &camera;
+    theLiveView = &live;
+    struct Restore {
+        ~Restore() {
+            theCameraLayer = nullptr;
+            theLiveView = nullptr;
+        }
+    } restore;
+
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
+    Ctav1View* view = monitorView();
+    ASSERT_NE(view, nullptr);
+    Ctav1Doc& doc = view->GetDocument();
+    processFor(50);
+    EXPECT_FALSE(doc.running) << "opening the monitor does not start it";
+    QAction* f10 = keyAction(*frame, "F10");
+    ASSERT_NE(f10, nullptr);
+    EXPECT_EQ(f10->data().toUInt(), unsigned(ID_START_PAUSE));
+
+    f10->trigger();
+    processFor(0);
+    EXPECT_TRUE(doc.running) << "the first F10 starts the monitor";
+    EXPECT_EQ(live.stops, 0) << "and does not freeze the camera";
+    EXPECT_EQ(live.starts, 0) << "nor start it again";
+    EXPECT_TRUE(camera.grabbing);
+
+    const int blocks = int(10.0 * 96000 / sound::Ctav1::kFramesPerBuffer);
+    runBuffers(blocks);
+    processFor(20);
+    EXPECT_GE(int(doc.cbvTrace->head), blocks - 1) << "the monitor records";
+    const double seconds = doc.runSeconds;
+    const ChartViewLogic& logic = view->logic();
+    const CAxis& ruler = view->xRuler().Axis();
+    EXPECT_EQ(ruler.origin, tav1TimeRulerOrigin(doc, logic, logic.scrollOrigin));
+    const double rightEdge = (ruler.origin + logic.chartWidth()) * logic.secondsPerPixel;
+    std::printf("%.2f s into the run the time ruler reads %.2f .. %.2f s\n", seconds,
+                ruler.origin * logic.secondsPerPixel, rightEdge);
+    EXPECT_NEAR(rightEdge, seconds, logic.secondsPerPixel) << "the right edge is the run's length";
+
+    f10->trigger();
+    processFor(0);
+    EXPECT_FALSE(doc.running) << "the second F10 pauses both";
+    EXPECT_EQ(live.stops, 1);
+    EXPECT_FALSE(camera.grabbing);
+
+    // The x read-out counts as the ruler does.
+    CStatusDlg box;
+    ASSERT_TRUE(box.Create(nullptr));
+    view->OnActivateView(true, view, nullptr);
+    double readOut = -1e9;
+    ASSERT_EQ(std::sscanf(box.GetLine(1).c_str(), "x = %lf", &readOut), 1) << box.GetLine(1);
+    EXPECT_NEAR(readOut, (ruler.origin + logic.cursorX) * logic.secondsPerPixel, 1e-3);
+}
 
 // Window/TAV1 Monitor opens the one monitor; the start chain runs it; each block scrolls the
 // window; the monitor commands reach the view through the main window; Stop stops it.

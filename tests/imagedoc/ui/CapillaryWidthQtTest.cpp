@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryWidth.h"
+#include "imagedoc/MouseTool.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -27,6 +35,7 @@
 #include "support/ImageWindowFixture.h"
 #include "support/LiveChartDouble.h"
 #include "support/ModalDialog.h"
+#include "support/QtEventLoop.h"
 
 namespace {
 
@@ -39,6 +48,46 @@ std::unique_ptr<CZZimage> hairpinImage() {
             const bool limb = y >= 56 && ((x >= 60 && x < 68) || (x >= 132 && x < 140));
             const bool apex = y >= 56 && y < 64 && x >= 60 && x < 140;
             image->row(y)[x] = limb || apex ? 50 : 210;
+        }
+    return image;
+}
+
+// Dark vertical bands on bright, each a known number of pixels wide, centred kBandGap apart.
+constexpr int32_t kBandGap = 80, kBandRows = 120;
+std::unique_ptr<CZZimage> bandsImage(const std::vector<int32_t>& widths) {
+    const int32_t w = kBandGap * int32_t(widths.size() + 1);
+    auto image = std::make_unique<CZZimage>(w, kBandRows, -1, 0, ZZ_GREY);
+    for (int32_t y = 0; y < kBandRows; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t v = 210;
+            for (size_t b = 0; b < widths.size(); ++b) {
+                const int32_t left = kBandGap * int32_t(b + 1) - widths[b] / 2;
+                if (x >= left && x < left + widths[b]) v = 50;
+            }
+            image->row(y)[x] = v;
+        }
+    return image;
+}
+
+// Hairpin loops side by side, each with its limb width, apex height and the distance
+// between its limbs' inner edges; the apex's top edge at kApexTop, the loop centred at cx.
+struct Hairpin {
+    int32_t cx, limb, apex, inner;
+    int32_t outer() const { return inner + 2 * limb; }
+};
+constexpr int32_t kApexTop = 40, kHairpinRows = 200;
+std::unique_ptr<CZZimage> hairpinsImage(const std::vector<Hairpin>& loops, int32_t width) {
+    auto image = std::make_unique<CZZimage>(width, kHairpinRows, -1, 0, ZZ_GREY);
+    for (int32_t y = 0; y < kHairpinRows; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            bool dark = false;
+            for (const Hairpin& h : loops) {
+                const int32_t left = h.cx - h.outer() / 2, right = left + h.outer();
+                const bool inLoop = y >= kApexTop && x >= left && x < right;
+                const bool limb = x < left + h.limb || x >= right - h.limb;
+                dark = dark || (inLoop && (limb || y < kApexTop + h.apex));
+            }
+            image->row(y)[x] = dark ? 50 : 210;
         }
     return image;
 }
@@ -75,6 +124,54 @@ protected:
         image->AddDimensionPoint(i, &b);
         return i;
     }
+    ZBasicView& view() {
+        auto* v = dynamic_cast<ZBasicView*>(image->views().front());
+        EXPECT_NE(v, nullptr);
+        return *v;
+    }
+    // The image window active with the focus in its view, as after a click on it.
+    void focusView() {
+        ZBasicView& v = view();
+        // Keys go only to the active window.
+        frame->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }, 2000));
+        v.ActivateFrame();
+        processFor(0);
+        v.setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &v; }, 2000));
+    }
+    // A key as the keyboard sends it to the focused view (the window's shortcuts see it first).
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+        QWidget* to = QApplication::focusWidget();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(to, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(to, &up);
+    }
+    void click(CPoint imagePoint) {
+        ZBasicView& v = view();
+        v.ImageToClient(&imagePoint);
+        const QPointF at(imagePoint.x, imagePoint.y);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, v.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&v, &event);
+        }
+    }
+    // Lines drawn with the Dimension Lines tool, two clicks each; the tool stays chosen.
+    void drawLines(const std::vector<std::pair<CPoint, CPoint>>& lines) {
+        trigger(ID_TOOL_DIMENSION_LINES);
+        ASSERT_EQ(ImageTool, MouseTool::lines);
+        for (const auto& [a, b] : lines) {
+            click(a);
+            click(b);
+        }
+        ASSERT_EQ(image->CurrentList().GetCount(), int32_t(lines.size()));
+    }
+    // The row's cell at a display position, as a number.
+    static double cell(const CResultDoc* table, int row, int p) { return std::stod(table->CellText(row, p)); }
 
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     ZBasicDoc* image = nullptr;
@@ -103,8 +200,8 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
     EXPECT_TRUE(image->IsModified());
     EXPECT_EQ(image->CurrentList().current, -1);
 
-    // The current line alone, with the prompt: rejected, it keeps no label and adds no row.
-    image->CurrentList().current = 1;
+    // The highlighted line alone, with the prompt: rejected, it keeps no label and adds no row.
+    view().tools().currentDim = 1;
     script.dialogs.push_back([](DialogData& data) {
         EXPECT_NE(dynamic_cast<CResultPromptDlg*>(&data), nullptr);
         return CResultPromptDlg::IDREJECT;
@@ -114,7 +211,8 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
     EXPECT_EQ(image->CurrentList().GetAt(1)->label, "");
     EXPECT_NE(image->CurrentList().GetAt(0)->label, "");
     EXPECT_EQ(theDiameterResults->RowCount(), 2);
-    EXPECT_EQ(image->CurrentList().current, 1);
+    EXPECT_EQ(view().tools().currentDim, 1);
+    EXPECT_EQ(image->CurrentList().current, -1);
 }
 
 TEST_F(MeasureCommands, AWidthIsReadFromTheProfileChartShownFromItsStartWithTheBandSelected) {
@@ -145,6 +243,143 @@ TEST_F(MeasureCommands, AWidthIsReadFromTheProfileChartShownFromItsStartWithTheB
     text.clear();
     EXPECT_EQ(view->MeasureCapillaryWidth(image->CurrentList().GetAt(i), &text, &width, true), 0);
     EXPECT_EQ(text, "");
+}
+
+TEST_F(MeasureCommands, FindCapillaryWidthTakesTheLineTheViewHighlights) {
+    const std::vector<int32_t> truth = {5, 8, 12, 16};
+    image->m_image = bandsImage(truth);
+    image->UpdateAllViews(nullptr);
+    processFor(0);
+    std::vector<std::pair<CPoint, CPoint>> lines;
+    for (size_t b = 0; b < truth.size(); ++b) {
+        const int32_t c = kBandGap * int32_t(b + 1);
+        lines.push_back({CPoint(c - 30, 40 + 10 * int32_t(b)), CPoint(c + 30, 40 + 10 * int32_t(b))});
+    }
+    drawLines(lines);
+    ZBasicView& v = view();
+    EXPECT_EQ(v.tools().currentDim, 3) << "the line drawn last";
+    ASSERT_NO_FATAL_FAILURE(focusView());
+
+    // Each step of the selection, then Find capillary width: the prompt is for the line the
+    // view highlights, and its row is that line's, with that band's width.
+    struct Step {
+        const char* keys;
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        int32_t highlighted;
+    };
+    const Step steps[] = {
+        {"Tab past the last line", Qt::Key_Tab, Qt::NoModifier, "\t", 0},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", 1},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, "\t", 2},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", 1},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, "", 0},
+        {"Shift+Tab before the first line", Qt::Key_Backtab, Qt::ShiftModifier, "", 3},
+    };
+    int rows = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        press(step.key, step.mods, step.text);
+        ASSERT_EQ(v.tools().currentDim, step.highlighted);
+        const size_t shown = script.dialogsShown.size();
+        script.acceptDialog<CResultPromptDlg>();
+        trigger(ID_FIND_CAPILLARY_WIDTH);
+        EXPECT_EQ(script.dialogsShown.size(), shown + 1) << "one prompt";
+        ASSERT_NE(theDiameterResults, nullptr);
+        ASSERT_EQ(theDiameterResults->RowCount(), ++rows);
+        const int row = rows - 1;
+        const double width = cell(theDiameterResults, row, 3);
+        const double expected = truth[size_t(step.highlighted)];
+        std::printf("%s: line %.0f measured %.1f px for a band of %.0f px (error %+.1f)\n", step.keys,
+                    cell(theDiameterResults, row, 2), width, expected, width - expected);
+        EXPECT_EQ(cell(theDiameterResults, row, 2), step.highlighted + 1);
+        EXPECT_NEAR(width, expected, 1.0);
+        EXPECT_EQ(v.tools().currentDim, step.highlighted) << "the highlight stays";
+    }
+
+    // A tool chosen (Tab left the line tool for selecting): nothing is highlighted, and every
+    // line is measured without a prompt.
+    trigger(ID_TOOL_DIMENSION_LINES);
+    ASSERT_EQ(ImageTool, MouseTool::lines);
+    ASSERT_EQ(v.tools().currentDim, -1);
+    ASSERT_EQ(image->CurrentList().current, 3) << "the list still names the line made last";
+    const size_t shown = script.dialogsShown.size();
+    trigger(ID_FIND_CAPILLARY_WIDTH);
+    EXPECT_EQ(script.dialogsShown.size(), shown) << "quiet";
+    ASSERT_EQ(theDiameterResults->RowCount(), rows + 4);
+    double worst = 0.0;
+    for (int32_t i = 0; i < 4; ++i) {
+        const int row = rows + i;
+        EXPECT_EQ(cell(theDiameterResults, row, 2), i + 1);
+        const double error = cell(theDiameterResults, row, 3) - truth[size_t(i)];
+        worst = std::max(worst, std::fabs(error));
+        EXPECT_NEAR(error, 0.0, 1.0) << "line " << i + 1;
+        EXPECT_EQ(image->CurrentList().GetAt(i)->label.substr(0, 2), "w=");
+    }
+    std::printf("no line highlighted: 4 lines measured quietly, worst error %.1f px\n", worst);
+    EXPECT_EQ(v.tools().currentDim, -1);
+    EXPECT_EQ(image->CurrentList().current, 3);
+}
+
+TEST_F(MeasureCommands, MeasureLoopsTakesTheLoopTheViewHighlights) {
+    const std::vector<Hairpin> truth = {{100, 6, 6, 50}, {300, 12, 10, 60}};
+    image->m_image = hairpinsImage(truth, 400);
+    image->UpdateAllViews(nullptr);
+    processFor(0);
+    // From inside each loop straight up across its apex.
+    drawLines({{CPoint(100, 110), CPoint(100, 20)}, {CPoint(300, 110), CPoint(300, 20)}});
+    ZBasicView& v = view();
+    ASSERT_NO_FATAL_FAILURE(focusView());
+    const auto printRow = [&](const char* what, int row, const Hairpin& h) {
+        std::printf(
+            "%s: line %.0f apex %.1f (truth %i), limbs %.1f and %.1f (truth %i), loop %.1f (truth %i)\n",
+            what, cell(theLoopResults, row, 2), cell(theLoopResults, row, 3), h.apex,
+            cell(theLoopResults, row, 5), cell(theLoopResults, row, 6), h.limb, cell(theLoopResults, row, 4),
+            h.outer());
+        EXPECT_NEAR(cell(theLoopResults, row, 3), h.apex, 1.0);
+        EXPECT_NEAR(cell(theLoopResults, row, 5), h.limb, 1.0);
+        EXPECT_NEAR(cell(theLoopResults, row, 6), h.limb, 1.0);
+        EXPECT_NEAR(cell(theLoopResults, row, 4), h.outer(), 2.0);
+    };
+
+    // Tab past the last line highlights the first: its three widths are asked for, and its
+    // row is the first loop's.
+    press(Qt::Key_Tab, Qt::NoModifier, "\t");
+    ASSERT_EQ(v.tools().currentDim, 0);
+    for (int i = 0; i < 3; ++i)
+        script.acceptDialog<CResultPromptDlg>();
+    trigger(ID_MEASURE_LOOPS);
+    EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 3);
+    ASSERT_NE(theLoopResults, nullptr);
+    ASSERT_EQ(theLoopResults->RowCount(), 2) << "the loop's row and the summary";
+    EXPECT_EQ(cell(theLoopResults, 0, 2), 1);
+    printRow("Tab", 0, truth[0]);
+    EXPECT_EQ(cell(theLoopResults, 1, 2), 1) << "one line measured";
+    EXPECT_EQ(image->CurrentList().GetAt(1)->label, "");
+
+    // Shift+Tab goes back round to the second loop.
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(v.tools().currentDim, 1);
+    for (int i = 0; i < 3; ++i)
+        script.acceptDialog<CResultPromptDlg>();
+    trigger(ID_MEASURE_LOOPS);
+    EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 6);
+    ASSERT_EQ(theLoopResults->RowCount(), 4);
+    EXPECT_EQ(cell(theLoopResults, 2, 2), 2);
+    printRow("Shift+Tab", 2, truth[1]);
+
+    // A tool chosen: no highlight, both loops quietly.
+    trigger(ID_TOOL_DIMENSION_LINES);
+    ASSERT_EQ(v.tools().currentDim, -1);
+    trigger(ID_MEASURE_LOOPS);
+    EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 6) << "quiet";
+    ASSERT_EQ(theLoopResults->RowCount(), 7) << "two loops and the summary";
+    printRow("no highlight, loop 1", 4, truth[0]);
+    printRow("no highlight, loop 2", 5, truth[1]);
+    EXPECT_EQ(cell(theLoopResults, 6, 2), 2) << "two lines measured";
+    EXPECT_EQ(image->List(3).GetCount(), 4) << "two outlines, the position line and the fitted line";
+    EXPECT_EQ(v.tools().currentDim, -1);
 }
 
 TEST_F(MeasureCommands, TheMethodCommandShowsAndStoresTheSettings) {
@@ -192,8 +427,8 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     EXPECT_NEAR(nailfold.GetAt(1)->points[0].y, 60, 2);
     EXPECT_EQ(image->GetCurrentListIndex(), 0);
 
-    // The current line alone asks for each of its three widths.
-    image->CurrentList().current = 0;
+    // The highlighted line alone asks for each of its three widths.
+    view().tools().currentDim = 0;
     for (int i = 0; i < 3; ++i)
         script.acceptDialog<CResultPromptDlg>();
     trigger(ID_MEASURE_LOOPS);
@@ -201,7 +436,8 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     EXPECT_EQ(image->CurrentList().GetAt(0)->label, label);
     EXPECT_EQ(theLoopResults->RowCount(), 4);
     EXPECT_EQ(image->List(3).GetCount(), 2);
-    EXPECT_EQ(image->CurrentList().current, 0);
+    EXPECT_EQ(view().tools().currentDim, 0);
+    EXPECT_EQ(image->CurrentList().current, -1);
 
     // With the Nailfold list current the lines would be emptied away: refused.
     image->SetCurrentListIndex(3);

@@ -15,7 +15,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProcess>
 #include <QTimer>
 
 #include "imagedoc/ImagePrint.h"
@@ -25,6 +24,7 @@
 #include "platform/framework/StandardIds.h"
 #include "shell/res/commands.h"
 #include "shell/ui/PrintHeader.h"
+#include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -64,13 +64,6 @@ std::string withoutBlanks(const std::string& text) {
         for (size_t at; (at = out.find(ligature)) != std::string::npos;)
             out.replace(at, 3, letters);
     return out;
-}
-
-bool runTool(const QString& program, const QStringList& args) {
-    QProcess tool;
-    tool.start(program, args);
-    if (!tool.waitForFinished(60000)) return false;
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 class ImagePrintQt : public ::testing::Test {
@@ -115,11 +108,7 @@ TEST_F(ImagePrintQt, PdfOfALargeImageWithItsHeader) {
     ZBasicView view(doc);
     QPrinter& printer = imagePrinter();
     const std::string pdf = dir.file("page.pdf");
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    printer.setResolution(kPrinterDpi);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    printToPdf(printer, pdf, kPrinterDpi, QPageLayout::Portrait);
     // File/Print without the dialog, through the view's command table.
     ASSERT_TRUE(view.OnCmdMsg(ID_FILE_PRINT_DIRECT, nullptr));
     EXPECT_TRUE(script.messages.empty());

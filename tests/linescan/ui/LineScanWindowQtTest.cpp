@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "charts/ReviewDoc.h"
 #include "charts/ScreenTrace.h"
+#include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartViews.h"
 #include "charts/ui/ZchartView.h"
+#include "charts/ui/ZliveChartView.h"
 #include "imagecore/LineScanHough.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "linescan/ui/LineScanViews.h"
@@ -28,6 +31,7 @@
 #include "shell/ui/BasicMainFrame.h"
 #include "signal/C2DTrace.h"
 #include "signal/SignalClasses.h"
+#include "support/DrawnText.h"
 #include "support/LineScanTestSupport.h"
 #include "support/LineScanWindowFixture.h"
 #include "support/QtEventLoop.h"
@@ -227,4 +231,30 @@ TEST_F(LineScanWindow, TheHoughAxisReadsTheAngleOfEveryColumnBothWays) {
         EXPECT_NEAR(st->PixelToValue(y), degrees, st->unitsPerPixel) << a; // what the axis reads there
         EXPECT_EQ(st->ValueAt(0, y), double(a)) << a;
     }
+}
+
+// Window > average cbv vs correlation limit opens a chart over the correlation limit: its
+// x ruler reads in that unit, not in time.
+TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    doc->showcbvvcoef = false;
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
+    ASSERT_EQ(theCbvLimitChart, nullptr);
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION_LIMIT));
+    processFor(0);
+    ASSERT_TRUE(doc->showcbvvcoef);
+    ASSERT_NE(theCbvLimitChart, nullptr);
+    ASSERT_FALSE(theCbvLimitChart->views().empty());
+    auto* view = dynamic_cast<ZliveChartView*>(theCbvLimitChart->views().front());
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> texts = drawnTexts(view->xRuler());
+    const auto drew = [&](const std::string& text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(drew("correlation limit"));
+    for (const char* time : {"hours", "minutes", "seconds"})
+        EXPECT_FALSE(drew(time)) << time;
+    theCbvLimitChart->SetModifiedFlag(false);
 }

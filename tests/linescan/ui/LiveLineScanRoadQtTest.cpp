@@ -19,6 +19,7 @@
 #include "linescan/ui/LineScanViews.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/qt/ChildFrameQt.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
@@ -99,13 +100,22 @@ protected:
     }
     void TearDown() override {
         // Nothing the runs left is kept: no save question stops a window from closing.
-        if (road.app) {
+        const auto unmodified = [&] {
             for (CDocument* d : road.app->docManager().allDocuments())
                 d->SetModifiedFlag(false);
             if (theLinescanDoc != nullptr) theLinescanDoc->markUnmodified();
+        };
+        if (road.app && road.frame != nullptr) {
+            // Window > Close All closes the scan too, though closing the live window leaves
+            // no other one active; the scan it stops opens its velocity chart, which a
+            // second Close All closes.
+            for (int pass = 0; pass < 2; ++pass) {
+                unmodified();
+                road.frame->OnCloseAll();
+                processFor(0);
+            }
+            EXPECT_TRUE(road.frame->childFrames().empty());
         }
-        if (road.frame != nullptr) road.frame->OnCloseAll();
-        processFor(0);
         if (road.app) road.shutDown();
     }
 
@@ -136,9 +146,14 @@ protected:
     std::vector<double> run(ZlineScanDoc& scan) {
         if (doc->grabber().fgIsGrabbing()) EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
         EXPECT_FALSE(doc->grabber().fgIsGrabbing());
-        const uint32_t size = scan.cbv->data->count;
         EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
         EXPECT_TRUE(scan.running);
+        return collect(scan);
+    }
+    // kRows rows of the running scan, then live video stopped (which stops the scan) and the
+    // recalculation. The cbv of every row committed, oldest first.
+    std::vector<double> collect(ZlineScanDoc& scan) {
+        const uint32_t size = scan.cbv->data->count;
         uint32_t last = scan.cbv->head;
         uint64_t rows = 0;
         EXPECT_TRUE(waitFor(
@@ -245,4 +260,42 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
         scan->coeflimit = 0.2;
         scan->dohough = true;
     }
+}
+
+// Live video already running when Window > Linescan is chosen: the scan fills from the
+// window's opening, without live video being stopped and started, and its rows give the
+// cells' speed back.
+TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
+    camera::SyntheticCamera& cam = *road.library.camera;
+    const double fps = view->GetDocument().grabber().fgGetFps();
+    ASSERT_GT(fps, 0.0);
+    // The settings the scan opens with: one row a frame, rows four frames apart correlated.
+    theProfile.WriteInt("linescan", "useinterlace", 0);
+    theProfile.WriteInt("correlation", "gap", 4);
+    theProfile.WriteInt("linescan", "NoPtsToSample", kRows + 60);
+    ASSERT_EQ(theLinescanDoc, nullptr);
+    const int loop = 0;
+    const double truth = cam.loop(loop).speed * fps;
+    ASSERT_NE(truth, 0.0);
+    // The measuring line is chosen before any scan is open, as the user does.
+    drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
+    ASSERT_TRUE(doc->grabber().fgIsGrabbing());
+
+    ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
+    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->ownerView, view);
+    EXPECT_TRUE(doc->grabber().fgIsGrabbing()) << "live video went on";
+    ASSERT_TRUE(scan->running) << "the scan runs with the live video";
+    ASSERT_NE(scan->scanTrace, nullptr);
+    ASSERT_NE(scan->scan2D, nullptr);
+    // Rows holding the line's pixels arrive with the next frames.
+    const uint32_t head = scan->scan2D->head;
+    ASSERT_TRUE(waitFor([&] { return scan->scan2D->head != head; }, 5000)) << "no row arrived";
+    const uint32_t rows = scan->scan2D->rowValues->count;
+    EXPECT_GT(scan->scan2D->rowValues->getValue((scan->scan2D->head + rows - 1) % rows), 0.0)
+        << "a sampled row";
+
+    const Verdict v = correlationVerdict(collect(*scan));
+    expectVerdict("opened during live video", loop, v, truth, 0.8);
 }

@@ -1,8 +1,12 @@
 // FTP against a real server on the loopback address: log-on, listings, the head of a file,
 // downloads renamed only when whole, missing files, a wrong password and a server that
-// never answers. And listings whose names would leave the download folder.
+// never answers. And listings whose names would leave the download folder. And hostile
+// servers: an endless listing, a trickle, a transfer dropped half-way, credentials and paths
+// that would smuggle in commands, and links planted where a download's part goes.
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -14,6 +18,7 @@
 #include "platform/ftp/PasswordStore.h"
 #include "support/FtpTestServer.h"
 #include "support/LogCapture.h"
+#include "support/SpecialFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -38,6 +43,11 @@ TEST(FtpListingTest, LinesBecomeEntriesAndUnsafeNamesAreRefused) {
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 a\\b.hdr", "", false, true},
         {"01-15-08  10:30AM  12 ..\\x.hdr", "", false, true},
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 bad\x01name", "", false, true},
+        // Blanks a name starts with are its own: only the one after the time separates it.
+        {"-rw-r--r-- 1 o g 9 Jan 1 10:00  lead.hdr", " lead.hdr", false, false},
+        {"drwxr-xr-x 2 o g 0 Jan  1  2024   two", "  two", true, false},
+        {"01-15-08  10:30AM       <DIR>            Space", "  Space", true, false},
+        {"01-15-08  10:30AM             614400  b.raw", " b.raw", false, false},
         {"total 12", "", false, false},
         {"-rw-r--r-- 1 o g", "", false, false},
     };
@@ -70,8 +80,12 @@ protected:
             GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/deps installs it)";
         remote.write("cyto/rec.hdr", "<?xml version=\"1.0\"?>\n<W>1</W>\n");
         remote.write("cyto/rec.raw", std::string(100000, 'r'));
+        if (!servesAtOnce) return;
         remote.write("top.txt", "x");
-        server = std::make_unique<FtpTestServer>(remote.path(), "cyto", "s3cret!");
+        serve(ftpserver::kPlain);
+    }
+    void serve(const std::string& behaviour, const std::string& record = {}) {
+        server = std::make_unique<FtpTestServer>(remote.path(), "cyto", "s3cret!", behaviour, record);
         ASSERT_GT(server->port(), 0);
     }
     FtpParams params(const std::string& password = "s3cret!") const {
@@ -84,6 +98,7 @@ protected:
         p.silenceSeconds = 5;
         return p;
     }
+    bool servesAtOnce = true;
     TempDir remote, local;
     std::unique_ptr<FtpTestServer> server;
     LogCapture log;
@@ -166,6 +181,196 @@ TEST_F(FtpServerTest, FailuresLeaveNoFileAndSayWhy) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, "The FTP server refused the user name or password.");
     EXPECT_FALSE(log.contains("guess"));
+}
+
+TEST_F(FtpServerTest, NamesThatStartWithBlanksKeepThem) {
+    remote.write(" lead.hdr", "<?xml?><WIDTH>2</WIDTH>");
+    FtpConnection ftp(params());
+    FtpListing root;
+    ASSERT_EQ(ftp.list("/", &root), std::nullopt);
+    bool found = false;
+    for (const FtpEntry& e : root.entries)
+        found = found || e.name == " lead.hdr";
+    EXPECT_TRUE(found);
+    // The name as listed reaches the file.
+    std::string head;
+    ASSERT_EQ(ftp.head("/ lead.hdr", 4095, &head), std::nullopt);
+    EXPECT_EQ(head, "<?xml?><WIDTH>2</WIDTH>");
+    ASSERT_EQ(ftp.download("/ lead.hdr", local.file(" lead.hdr"), true), std::nullopt);
+    EXPECT_TRUE(local.exists(" lead.hdr"));
+}
+
+// Servers that never stop sending, trickle or vanish: each operation ends, bounded in
+// memory and time, and says why in its own words.
+// Each test starts the server that behaves as it needs.
+class FtpHostileServerTest : public FtpServerTest {
+protected:
+    FtpHostileServerTest() { servesAtOnce = false; }
+    static bool says(const std::optional<std::string>& problem, const std::string& fragment) {
+        return problem && problem->find(fragment) != std::string::npos;
+    }
+};
+
+TEST_F(FtpHostileServerTest, AnEndlessListingIsCutOffAtItsBoundWithinLittleMemory) {
+    serve(ftpserver::kEndlessListing);
+    FtpConnection ftp(params());
+    uint64_t lastDone = 0;
+    int asked = 0;
+    std::optional<std::string> problem;
+    // A listing kept whole would take the memory allowed here many times over.
+    EXPECT_TRUE(runsWithinMemory(int64_t(6 * kMaxFtpListingBytes), [&] {
+        FtpListing listing;
+        problem = ftp.list("/cyto", &listing, [&](uint64_t done, uint64_t) {
+            lastDone = done;
+            ++asked;
+            return true;
+        });
+        std::printf("endless listing: %s after %llu bytes, %d progress calls\n", problem.value_or("").c_str(),
+                    (unsigned long long)lastDone, asked);
+        std::fflush(stdout);
+        return says(problem, "sent more than 32 MB for the folder /cyto") && listing.entries.empty() &&
+               lastDone <= kMaxFtpListingBytes && asked > 1;
+    }));
+    // The connection is usable again afterwards.
+    serve(ftpserver::listing(100000));
+    FtpConnection again(params());
+    FtpListing listing;
+    ASSERT_EQ(again.list("/cyto", &listing), std::nullopt);
+    // A hundred thousand entries are a folder, not an attack.
+    ASSERT_EQ(listing.entries.size(), 100000u);
+    EXPECT_EQ(listing.entries.back().name, "rec0099999.hdr");
+}
+
+TEST_F(FtpHostileServerTest, ATrickleRunsIntoTheSpeedLimitTheDeadlineOrStop) {
+    serve(ftpserver::kTrickle);
+    struct Case {
+        const char* name;
+        long lowSpeedBytes, silenceSeconds, stepSeconds;
+        int stopAfter; // progress calls answered yes; -1: never stopped
+        const char* says;
+    };
+    const Case cases[] = {
+        {"below the speed limit", 1024, 2, 60, -1, "sent the folder /cyto too slowly"},
+        {"above a speed limit of 1 byte a second, past the deadline", 1, 30, 1, -1,
+         "did not finish the folder /cyto within 1 s"},
+        {"stopped", 1024, 30, 60, 3, "The transfer of the folder /cyto was stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpParams p = params();
+        p.lowSpeedBytes = c.lowSpeedBytes;
+        p.silenceSeconds = c.silenceSeconds;
+        p.stepSeconds = c.stepSeconds;
+        FtpConnection ftp(p);
+        int asked = 0;
+        FtpListing listing;
+        const std::optional<std::string> problem = ftp.list(
+            "/cyto", &listing, [&](uint64_t, uint64_t) { return c.stopAfter < 0 || asked++ < c.stopAfter; });
+        EXPECT_TRUE(says(problem, c.says)) << problem.value_or("none");
+        EXPECT_TRUE(listing.entries.empty());
+    }
+    // A preview and a download end the same way, and leave no file.
+    FtpParams p = params();
+    p.silenceSeconds = 2;
+    FtpConnection ftp(p);
+    std::string head;
+    EXPECT_TRUE(says(ftp.head("/cyto/rec.hdr", 4095, &head), "sent /cyto/rec.hdr too slowly"));
+    EXPECT_TRUE(
+        says(ftp.download("/cyto/rec.raw", local.file("rec.raw"), false), "sent /cyto/rec.raw too slowly"));
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+}
+
+TEST_F(FtpHostileServerTest, ATransferCutByTheServerSaysSoInItsOwnWords) {
+    serve(ftpserver::kDropRaw);
+    FtpConnection ftp(params());
+    const std::optional<std::string> problem = ftp.download("/cyto/rec.raw", local.file("rec.raw"), false);
+    ASSERT_TRUE(problem.has_value());
+    std::printf("dropped: %s\n", problem->c_str());
+    EXPECT_TRUE(says(problem, "The transfer of /cyto/rec.raw was cut after 50000 bytes")) << *problem;
+    // libcurl's notes of earlier steps never stand for the cause.
+    EXPECT_FALSE(says(problem, "inet_ntop"));
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+}
+
+TEST_F(FtpHostileServerTest, ControlCharactersInCredentialsAndPathsNeverReachTheServer) {
+    const std::string record = local.file("commands.txt");
+    serve(ftpserver::kPlain, record);
+    TempDir downloads;
+    struct Case {
+        const char* name;
+        std::string FtpParams::*field; // null: the path
+        std::string text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"password", &FtpParams::password, "pw\r\nMKD evil", "The FTP password holds a control character"},
+        {"user", &FtpParams::user, "cyto\r\nDELE cyto/rec.hdr",
+         "The FTP user name holds a control character"},
+        {"server", &FtpParams::server, "127.0.0.1\nDELE x", "The FTP server name holds a control character"},
+        {"path", nullptr, "/cyto\r\nDELE rec.hdr", "The FTP path holds a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FtpParams p = params();
+        const std::string path = c.field == nullptr ? c.text : "/cyto";
+        if (c.field != nullptr) p.*(c.field) = c.text;
+        FtpConnection ftp(p);
+        FtpListing listing;
+        std::string head;
+        EXPECT_TRUE(says(ftp.list(path, &listing), c.says));
+        EXPECT_TRUE(says(ftp.head(path + "/rec.hdr", 100, &head), c.says));
+        EXPECT_TRUE(says(ftp.download(path + "/rec.hdr", downloads.file("rec.hdr"), true), c.says));
+        if (c.field != nullptr) EXPECT_TRUE(says(ftp.connect(), c.says));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));
+    EXPECT_FALSE(log.contains("MKD evil"));
+    // What a clean log-on sends is written down, so the record would show any of it.
+    FtpConnection clean(params());
+    ASSERT_EQ(clean.connect(), std::nullopt);
+    const std::string received = local.read("commands.txt").value_or("");
+    EXPECT_NE(received.find("USER cyto\n"), std::string::npos) << received;
+    EXPECT_EQ(received.find("MKD"), std::string::npos) << received;
+    EXPECT_EQ(received.find("DELE"), std::string::npos) << received;
+    EXPECT_EQ(received.find("evil"), std::string::npos) << received;
+}
+
+TEST_F(FtpHostileServerTest, APartIsNeverWrittenThroughWhatLiesUnderItsName) {
+    serve(ftpserver::kPlain);
+    TempDir outside;
+    const std::string victim = outside.write("victim", "keep");
+    FtpConnection ftp(params());
+    // A link planted where the part goes: removed, and the file it names untouched.
+    ASSERT_EQ(::symlink(victim.c_str(), local.file("rec.raw.part").c_str()), 0);
+    ASSERT_EQ(ftp.download("/cyto/rec.raw", local.file("rec.raw"), false), std::nullopt);
+    EXPECT_EQ(outside.read("victim"), std::optional<std::string>("keep"));
+    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
+    EXPECT_FALSE(std::filesystem::is_symlink(local.file("rec.raw")));
+    // A dangling link too.
+    ASSERT_EQ(::symlink(outside.file("new").c_str(), local.file("rec.hdr.part").c_str()), 0);
+    ASSERT_EQ(ftp.download("/cyto/rec.hdr", local.file("rec.hdr"), true), std::nullopt);
+    EXPECT_FALSE(outside.exists("new"));
+    // A part a killed download left is replaced.
+    local.write("again.raw.part", "stale");
+    ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", local.file("again.raw"), false), std::nullopt);
+    EXPECT_EQ(local.read("again.raw.part")->size(), 100000u);
+    dropDownload(local.file("again.raw"));
+    // A folder under the name is no file of ours: refused, said, and left.
+    std::filesystem::create_directory(local.file("dir.raw.part"));
+    const std::optional<std::string> refused = ftp.download("/cyto/rec.raw", local.file("dir.raw"), false);
+    EXPECT_TRUE(says(refused, "Cannot write the file " + local.file("dir.raw.part")))
+        << refused.value_or("none");
+    EXPECT_TRUE(std::filesystem::is_directory(local.file("dir.raw.part")));
+    EXPECT_FALSE(local.exists("dir.raw"));
+}
+
+TEST_F(FtpHostileServerTest, ADownloadLargerThanItsBoundIsNotKept) {
+    serve(ftpserver::kPlain);
+    FtpConnection ftp(params());
+    const std::optional<std::string> problem =
+        ftp.download("/cyto/rec.raw", local.file("rec.raw"), false, {}, 4096);
+    EXPECT_TRUE(says(problem, "sent more than 4096 bytes for /cyto/rec.raw")) << problem.value_or("none");
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+    ASSERT_EQ(ftp.download("/cyto/rec.hdr", local.file("rec.hdr"), true, {}, 4096), std::nullopt);
 }
 
 TEST(FtpSilentServerTest, AServerThatNeverAnswersRunsIntoTheTimeLimit) {

@@ -5,20 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "charts/Tav1Input.h"
 #include "charts/ui/ChartViews.h"
 #include "imagedoc/AutoFlashControl.h"
+#include "imagedoc/ZDimDoc.h"
 #include "imagedoc/ui/ImageViews.h"
+#include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LineScanViews.h"
 #include "platform/camera/CameraLayer.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/WindowPlacement.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
@@ -38,6 +43,8 @@
 #include "support/ScriptedUi.h"
 #include "support/SyntheticCameraLibrary.h"
 #include "support/TempDir.h"
+#include "video/DynaCapDoc.h"
+#include "video/ui/DynaCapView.h"
 #include "video/ui/DynamicViews.h"
 
 namespace {
@@ -138,6 +145,67 @@ TEST_F(NewWindows, EveryDocumentTypeOpensAWindowNoSmallerThanItsView) {
                 << name << " " << part->objectName().toStdString();
         }
     }
+}
+
+// A small work area with placements kept on a larger screen: two Cytoscan windows (video
+// sequences of 640 x 480 frames), the dimension list and the line scan opened from it each
+// open wholly inside the MDI area, so it has nothing to scroll.
+TEST_F(NewWindows, InASmallWorkAreaEveryWindowOpensInsideIt) {
+    // An area a little taller than a 640 x 480 frame at 3/4, the nearest zoom step.
+    frame->resize(720, 540);
+    processFor(0);
+    frame->resize(720, 540 - frame->mdiArea()->viewport()->height() + 400);
+    processFor(0);
+    WindowPlacement{1, 0, 0, 0, 0, 0, 500, 1600, 1000}.save("ZDimView");
+    WindowPlacement{1, 0, 0, 0, 0, 40, -200, 1500, 300}.save("ZlineScanView");
+    const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+    ASSERT_LT(area.height(), 480);
+    const auto inside = [&](CView* view, const char* what) {
+        auto* window = view != nullptr ? dynamic_cast<QMdiSubWindow*>(view->GetParentFrame()) : nullptr;
+        ASSERT_NE(window, nullptr) << what;
+        const QRect r = window->geometry();
+        EXPECT_TRUE(area.contains(r)) << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                      << r.height() << " in " << area.width() << "x" << area.height();
+    };
+
+    ASSERT_NE(theVideoTemplate, nullptr);
+    const std::string raw = dir.file("scan.raw");
+    {
+        std::ofstream out(raw, std::ios::binary);
+        const std::vector<char> frames(size_t(640) * 480 * 2 * 3, 7);
+        out.write(frames.data(), std::streamsize(frames.size()));
+    }
+    // The second opens over the first, down and across from its corner.
+    CDynaCapDoc* video = nullptr;
+    for (const char* what : {"the first Cytoscan window", "the second Cytoscan window"}) {
+        video = dynamic_cast<CDynaCapDoc*>(theVideoTemplate->OpenDocumentFile(std::string()));
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(video->OpenRaw(raw, 640, 480, 3));
+        processFor(0);
+        inside(video->views().front(), what);
+        // The window holds the frame at its zoom and the scroll bar below it, no more.
+        auto* view = dynamic_cast<CDynaCapView*>(video->views().front());
+        ASSERT_NE(view, nullptr);
+        const double zoom = double(view->mapping().zoomNum()) / view->mapping().zoomDen();
+        const QSize shown(view->width(), view->height() - view->frameScrollBar()->height());
+        EXPECT_NEAR(shown.width(), 640 * zoom, 2.0) << what;
+        EXPECT_NEAR(shown.height(), 480 * zoom, 2.0) << what;
+    }
+
+    frame->SendCommand(ID_WINDOW_DIMENSION_LIST);
+    processFor(0);
+    ASSERT_NE(theDimDoc, nullptr);
+    inside(theDimDoc->views().front(), "the dimension list");
+
+    frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->views().front()->GetParentFrame()));
+    frame->SendCommand(ID_WINDOW_LINESCAN);
+    processFor(0);
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    inside(scan->views().front(), "the line scan");
+
+    EXPECT_FALSE(frame->mdiArea()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->mdiArea()->horizontalScrollBar()->isVisible());
 }
 
 } // namespace

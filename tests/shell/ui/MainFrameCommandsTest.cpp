@@ -252,7 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        false,
                        {"live:activate", "live:activate", "live:start"}},
-        StartPauseCase{"idleMonitorStartsItFirst", true, false, true, false, {"tav:activate", "tav:run"}}),
+        StartPauseCase{"idleMonitorStartsItFirst", true, false, true, false, {"tav:activate", "tav:run"}},
+        // A monitor opened beside a grabbing camera was not started with it: F10 starts it
+        // and leaves the camera grabbing.
+        StartPauseCase{
+            "idleMonitorBesideGrabbingCameraStartsIt", true, true, true, false, {"tav:activate", "tav:run"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {

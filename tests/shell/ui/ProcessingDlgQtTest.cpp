@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/qt/QtUi.h"
@@ -120,6 +121,26 @@ TEST_F(ProcessingDlgQt, WindowGoneWithoutStopCountsAsStopped) {
     CProcessingDlg dlg("Processing");
     delete dlg.window(); // as when its owner goes
     EXPECT_TRUE(dlg.Stopped());
+}
+
+TEST_F(ProcessingDlgQt, OverAModalDialogItBelongsToItAndIsModalItself) {
+    // Work a modal dialog starts: the window must come above the dialog and take the
+    // input, or its Stop could not be pressed and the dialog would take clicks meanwhile.
+    QDialog modal;
+    bool checked = false;
+    QTimer::singleShot(0, &modal, [&] {
+        CProcessingDlg dlg("Listing /cyto");
+        QDialog* w = dlg.window();
+        EXPECT_EQ(w->parentWidget(), &modal);
+        EXPECT_TRUE(w->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), w);
+        stopOf(w)->click();
+        EXPECT_TRUE(dlg.Stopped());
+        checked = true;
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(checked);
 }
 
 // QtUi handing out the Processing window, as the program should.

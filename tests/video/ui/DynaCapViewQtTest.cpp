@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
@@ -131,6 +132,42 @@ TEST_F(DynaCapViewQt, ADvtOpensInTheVideoViewThatStepsAndPlaysToTheEnd) {
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
     EXPECT_FALSE(view->playing());
     EXPECT_FALSE(view->logic().looping());
+}
+
+// File/Import AVI... in a video window: the window then shows the AVI's sequence under its
+// name, with its frame count in the scroll bar and in the status box.
+TEST_F(DynaCapViewQt, AfterImportingAnAviTheWindowIsNamedAndCountedAfterIt) {
+    CDynaCapView* view = open(writeSequence(6, 25.0));
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    ASSERT_NE(theStatusBox, nullptr);
+    theStatusBox->SetOwner(view);
+    ASSERT_TRUE(frame->SendCommand(ID_STEP_FORWARD));
+    EXPECT_EQ(theStatusBox->GetLine(4), "Image# 001/006");
+
+    CZZMovie clip;
+    ASSERT_TRUE(clip.Record(3, "", 0, 0, 0, 16, 8, false));
+    CZZimage image(16, 8, -1, 0, ZZ_GREY);
+    for (int i = 0; i < 3; ++i) {
+        image.setFieldNumber(2 * i);
+        clip.appendFrame(&image, 0, true);
+    }
+    clip.stopRecording();
+    const std::string avi = dir.file("clip.avi");
+    std::string report;
+    ASSERT_TRUE(clip.saveAVI(avi.c_str(), &report, 10, 1, 0, -1, false)) << report;
+    script.openFileAnswers.push_back(avi);
+    ASSERT_TRUE(frame->SendCommand(ID_FILE_IMPORT_AVI));
+    processFor(0);
+
+    EXPECT_EQ(doc.GetTitle(), avi + ".dvt");
+    auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->windowTitle().toStdString(), avi + ".dvt");
+    EXPECT_EQ(doc.m_frameCount, 3);
+    EXPECT_EQ(view->frameScrollBar()->maximum(), 2);
+    EXPECT_EQ(theStatusBox->GetLine(4), "Image# 000/003");
+    EXPECT_EQ(theStatusBox->GetLine(5), "Field#   0");
 }
 
 TEST_F(DynaCapViewQt, DraggingTheImageCorrectsTheFramesFromTheCurrentOne) {

@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/ui/ImageViews.h"
@@ -26,6 +29,7 @@
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/StatusDlg.h"
 #include "shell/ui/VantrelAppUi.h"
 #include "support/IpcTestSupport.h"
 #include "support/LogCapture.h"
@@ -58,18 +62,22 @@ QMdiSubWindow* windowOf(CView* view) {
     return view != nullptr ? dynamic_cast<QMdiSubWindow*>(view->GetParentFrame()) : nullptr;
 }
 
-TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
-    // The program's message sockets in a folder of the test's own, away from other tests and
-    // from a program the user runs.
+// The program's message sockets in a folder of the test's own, away from other tests and
+// from a program the user runs; its settings, user and log the test's own.
+class RecordRoad : public ::testing::Test {
+protected:
+    void SetUp() override { runtime.makeFolder(); }
+
     ipctest::RuntimeDir runtime;
-    runtime.makeFolder();
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
-    ScopedUi installed(script);
+    ScopedUi installed{script};
     LogCapture log;
-
     ProgramRoad road;
+};
+
+TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     road.installCamera(160, 120);
     registerDynamicViews();
 
@@ -146,6 +154,100 @@ TEST(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     frame->OnCloseAll();
     processFor(0);
     EXPECT_EQ(theRecordingDoc, nullptr);
+    road.shutDown();
+}
+
+// "fps=12.5" as 12.5; "mm:ss" as seconds.
+double readoutNumber(const std::string& line) {
+    return std::atof(line.substr(line.find('=') + 1).c_str());
+}
+int readoutSeconds(const std::string& line) {
+    const size_t colon = line.find(':');
+    const char* seconds = colon == std::string::npos ? line.c_str() : line.c_str() + colon + 1;
+    return std::atoi(line.c_str()) * 60 + std::atoi(seconds);
+}
+
+// Recordings in a small work area: the status box's readouts go on through a recording's
+// start (no negative display rate, no time going back), the recording's window says what
+// it holds instead of an empty panel with a scroll bar, and every recorded sequence's
+// window opens inside the area and within the live window, so that nothing of it is left
+// beyond the live window when that comes back to the front for the next recording.
+TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
+    road.installCamera(640, 480);
+    registerDynamicViews();
+    road.extraDefaults = "\n[MainWindow]\nw=760\nh=520\n";
+    road.start(dir, script, VANTREL_RES_DIR);
+    ASSERT_NE(road.frame, nullptr);
+    CBasicMainFrame* frame = road.frame;
+    ASSERT_TRUE(waitFor(
+        [&] { return theLiveView != nullptr && theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing(); },
+        10000));
+    const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+    ASSERT_LT(area.height(), 480);
+    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(theLiveView));
+    ASSERT_NE(liveWindow, nullptr);
+    frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
+    ASSERT_NE(theStatusBox, nullptr);
+    // Live for a few seconds, so that a clock started again would show.
+    ASSERT_TRUE(waitFor([] { return readoutSeconds(theStatusBox->GetLine(8)) >= 2; }, 10000))
+        << theStatusBox->GetLine(8);
+
+    theProfile.WriteInt("Dynamic settings", "loop", 1);
+    theRecordSettings.basename = "small";
+    frame->SyncRecordBar(true);
+    const auto recordAndLook = [&](const char* what) {
+        int seconds = readoutSeconds(theStatusBox->GetLine(8));
+        frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+        ZZcytoDoc* rec = recordingDoc();
+        ASSERT_NE(rec, nullptr) << what;
+        ASSERT_TRUE(rec->IsRecording()) << what;
+        auto* view = dynamic_cast<ZZcytoView*>(rec->views().front());
+        ASSERT_NE(view, nullptr) << what;
+        // Two status readouts and more, while the recording runs.
+        for (int tick = 0; tick < 15; ++tick) {
+            processFor(100);
+            const std::string fps = theStatusBox->GetLine(4), time = theStatusBox->GetLine(8);
+            ASSERT_EQ(fps.rfind("fps=", 0), 0u) << what << ": " << fps;
+            EXPECT_GE(readoutNumber(fps), 0.0) << what << ": " << fps;
+            EXPECT_GE(readoutSeconds(time), seconds) << what << ": " << time;
+            seconds = readoutSeconds(time);
+        }
+        EXPECT_TRUE(view->frameScrollBar()->isHidden()) << what;
+        // Its title in dark letters on the window's ground.
+        const QImage shown = view->grab().toImage();
+        int letters = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                letters += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) < 96;
+            }
+        EXPECT_GT(letters, 50) << what << ": the window shows nothing";
+        frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+        ASSERT_FALSE(rec->IsRecording()) << what;
+        processFor(0);
+        QMdiSubWindow* recWindow = windowOf(view);
+        ASSERT_NE(recWindow, nullptr) << what;
+        EXPECT_TRUE(view->frameScrollBar()->isVisible()) << what;
+        const QRect r = recWindow->geometry(), live = liveWindow->geometry();
+        EXPECT_TRUE(area.contains(r)) << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                      << r.height() << " in " << area.width() << "x" << area.height();
+        EXPECT_NE(r.topLeft(), live.topLeft()) << what;
+        EXPECT_TRUE(live.contains(r)) << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
+                                      << r.height() << " over " << live.width() << "x" << live.height();
+    };
+    recordAndLook("the first recording");
+    recordAndLook("the second recording");
+    // A new window for the next one.
+    ZZcytoDoc* first = recordingDoc();
+    ASSERT_NE(first, nullptr);
+    first->OnCloseDocument();
+    processFor(0);
+    ASSERT_EQ(theRecordingDoc, nullptr);
+    frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
+    recordAndLook("a recording in a new window");
+
+    frame->OnCloseAll();
+    processFor(0);
     road.shutDown();
 }
 

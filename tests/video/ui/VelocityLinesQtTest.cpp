@@ -26,6 +26,7 @@
 #include "shell/ResultPromptDlg.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/DimTestSupport.h"
 #include "support/LineScanWindowFixture.h"
@@ -228,4 +229,44 @@ TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
         EXPECT_EQ(cell(i, kVelocityPos), kNotMeasured) << i;
         EXPECT_EQ(cell(i, kFlowPos), kNotMeasured) << i;
     }
+}
+
+// A sequence already playing when Window > Linescan is chosen: the scan runs from the window's
+// opening, keeps the rows the whole sequence gives, and its rows give the cells' speed back.
+TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
+    ASSERT_EQ(theLinescanDoc, nullptr);
+    view->ActivateFrame();
+    processFor(0);
+    video->CurrentList().AddCopy(makeDim<CDimLine>(lines[0]).get());
+    view->tools().currentDim = 0;
+    ASSERT_TRUE(frame->SendCommand(ID_MEASURING_LINE));
+    ASSERT_TRUE(frame->SendCommand(ID_PLAY));
+    ASSERT_TRUE(view->playing());
+    for (int tick = 0; tick < 3; ++tick)
+        view->OnTimer(DynaCapViewLogic::kPlaybackTimer);
+
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_LINESCAN));
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    EXPECT_EQ(scan->ownerView, view);
+    EXPECT_TRUE(view->playing()) << "the playback went on";
+    ASSERT_TRUE(scan->running) << "the scan runs with the playback";
+    ASSERT_NE(scan->scan2D, nullptr);
+    const uint32_t rows = scan->scan2D->rowValues->count;
+    EXPECT_EQ(int(rows), scan->NoPtsToSample);
+    EXPECT_GE(int(rows), kFrames) << "the scan keeps what the sequence gives";
+
+    playToTheEnd();
+    EXPECT_FALSE(scan->running) << "the end of the playback stops the scan";
+    int sampled = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+        sampled += scan->scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
+    std::printf("scan opened at frame 3 of %i: %i rows sampled\n", kFrames, sampled);
+    EXPECT_GE(sampled, kFrames - 4);
+    CResultRecord record;
+    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->coeflimit, record);
+    const double velocity = record.m_values[2];
+    std::printf("scan opened during playback: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n", velocity,
+                speeds[0], 100 * (velocity - speeds[0]) / speeds[0], record.m_values[5]);
+    EXPECT_NEAR(velocity, speeds[0], 0.05 * std::abs(speeds[0]));
 }

@@ -1,6 +1,5 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <QCloseEvent>
@@ -50,11 +49,16 @@ void CChildFrameQt::ActivateFrame(int showCmd) {
         if (!wp) wp = defaults;
         if (wp) {
             if (showCmd >= 0) wp->showcmd = showCmd;
+            // A place kept on a larger screen, or in an area scrolled away, opens inside; also
+            // the rectangle a maximised window is restored to.
+            const QSize room = areaRoom();
+            if (!room.isEmpty() && !wp->normalRect().IsRectEmpty())
+                wp->setNormalRect(fitInside(wp->normalRect(), CSize(room.width(), room.height())));
             SetWindowPlacement(*wp);
             showCmd = -1;
         }
         growToContent();
-        cascadeFromOthers();
+        placeInArea();
     }
     switch (showCmd) {
     case -1:
@@ -80,21 +84,23 @@ void CChildFrameQt::growToContent() {
     if (!need.isValid()) return;
     const QMargins frame = contentsMargins();
     const QMargins inner = layout() != nullptr ? layout()->contentsMargins() : QMargins();
-    QSize want = need.grownBy(frame).grownBy(inner);
-    QMdiArea* area = mdiArea();
-    const QSize room = area != nullptr ? area->viewport()->size() : want;
-    want = want.boundedTo(room).expandedTo(size());
-    if (want == size()) return;
-    resize(want);
-    // Grown past the area's edge: back in, as far as it goes.
-    const QPoint at(std::max(0, std::min(x(), room.width() - width())),
-                    std::max(0, std::min(y(), room.height() - height())));
-    if (at != pos()) move(at);
+    QSize want = need.grownBy(frame).grownBy(inner).expandedTo(size());
+    // Never beyond the area, also when a larger size was kept.
+    const QSize room = areaRoom();
+    if (!room.isEmpty()) want = want.boundedTo(room);
+    if (want != size()) resize(want);
 }
 
-void CChildFrameQt::cascadeFromOthers() {
+QSize CChildFrameQt::areaRoom() const {
+    const QMdiArea* area = mdiArea();
+    return area != nullptr ? area->viewport()->size() : QSize();
+}
+
+void CChildFrameQt::placeInArea() {
     QMdiArea* area = mdiArea();
-    if (area == nullptr || isMinimized() || isMaximized()) return;
+    const QSize room = areaRoom();
+    // Before the area is laid out there is nothing to fit into.
+    if (area == nullptr || room.isEmpty() || isMinimized() || isMaximized()) return;
     std::vector<CPoint> taken;
     for (const QMdiSubWindow* w : area->subWindowList()) {
         if (w != this && w->isVisible() && !w->isMinimized() && !w->isMaximized())
@@ -102,10 +108,10 @@ void CChildFrameQt::cascadeFromOthers() {
     }
     // One title bar down and across, as the window menu's Cascade steps.
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    const QSize room = area->viewport()->size();
-    const CPoint at = cascadePosition(CPoint(x(), y()), CSize(width(), height()), taken,
-                                      CSize(room.width(), room.height()), step);
-    if (at != CPoint(x(), y())) move(at.x, at.y);
+    const CRect r = ::placeInArea(CRect(CPoint(x(), y()), CSize(width(), height())), taken,
+                                  CSize(room.width(), room.height()), step);
+    const QRect to(r.left, r.top, r.Width(), r.Height());
+    if (to != geometry()) setGeometry(to);
 }
 
 void CChildFrameQt::DestroyWindow() {

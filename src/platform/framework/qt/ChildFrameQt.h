@@ -4,7 +4,7 @@
 // window of a document closes the document. The view's placement is restored
 // when the window first shows and saved when it goes; a new window is never
 // smaller than its view needs, does not open exactly over another, and comes
-// to the front with the focus.
+// to the front with the focus. Every window opens wholly inside the MDI area.
 
 #include <QMdiSubWindow>
 #include <QRect>
@@ -35,10 +35,11 @@ public:
     // The document sets the title (with ":n" when it has several windows).
     void SetWindowText(const std::string& title) override;
 
-    // Moves the window down and across off the corners of the windows shown, so that
-    // it does not lie exactly over one of them; a view that places its window itself
+    // Brings the window wholly inside the MDI area's visible part and moves it down and
+    // across off the corners of the windows shown, so that it does not lie exactly over
+    // one of them (`placeInArea`, WindowPlacement.h); a view that places its window itself
     // after it opened calls it again.
-    void cascadeFromOthers();
+    void placeInArea();
 
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& wp);
@@ -51,6 +52,8 @@ protected:
 private:
     // A new window is at least as large as its view needs, within the MDI area.
     void growToContent();
+    // The size of the MDI area's visible part; empty outside an area.
+    QSize areaRoom() const;
     void rememberGeometry();
     // Saves the placement and takes the view out of its document; runs once.
     void releaseView();

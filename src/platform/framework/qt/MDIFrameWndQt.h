@@ -119,6 +119,8 @@ protected:
     void OnUpdateWindowNew(CCmdUI* cmdUI);
     void OnViewStatusBar();
     void OnUpdateViewStatusBar(CCmdUI* cmdUI);
+    // Window > More Windows...: every child window listed; the one chosen becomes active.
+    void OnWindowMoreWindows();
 
 private:
     struct BarButton {

@@ -8,12 +8,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QIcon>
+#include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -308,6 +314,52 @@ void CMDIFrameWndQt::rebuildDynamicItems(QMenu* menu) {
             menu->addAction(a);
             items.push_back(a);
         }
+        // The others are reached through a list of them all, as the framework's own window
+        // menu does.
+        if (windows.size() > kMaxListedWindows) {
+            auto* more = new QAction(QStringLiteral("&More Windows..."), menu);
+            connect(more, &QAction::triggered, this, &CMDIFrameWndQt::OnWindowMoreWindows);
+            menu->addAction(more);
+            items.push_back(more);
+        }
+    }
+}
+
+void CMDIFrameWndQt::OnWindowMoreWindows() {
+    const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Select Window"));
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("windows"));
+    auto* label = new QLabel(QStringLiteral("Select &Window:"), &dialog);
+    label->setBuddy(list);
+    std::vector<QPointer<QMdiSubWindow>> listed;
+    for (QMdiSubWindow* w : windows) {
+        list->addItem(w->windowTitle());
+        if (w == m_mdiArea->currentSubWindow()) list->setCurrentRow(list->count() - 1);
+        listed.emplace_back(w);
+    }
+    // Wide enough for the titles, which are often whole paths, within the main window.
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    const int margin = 2 * list->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;
+    list->setMinimumWidth(std::min(widest + margin, std::max(width() * 4 / 5, 200)));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int row = list->currentRow();
+    // A window that closed while the list was up is passed over.
+    if (row >= 0 && size_t(row) < listed.size() && listed[size_t(row)]) {
+        QMdiSubWindow* chosen = listed[size_t(row)];
+        if (chosen->isMinimized()) chosen->showNormal();
+        m_mdiArea->setActiveSubWindow(chosen);
     }
 }
 

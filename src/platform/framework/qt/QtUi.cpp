@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -158,8 +159,24 @@ std::optional<QStringList> runFileDialog(const FileDialogSpec& spec, QFileDialog
     QString ext = qs(spec.defaultExt);
     while (ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
-    // Added to a typed name that has no extension of its own.
-    if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+    // Added to a typed name that has no extension of its own; a save names its file after
+    // the type chosen, which decides what is written.
+    if (mode == QFileDialog::AcceptSave) {
+        // The type of the default extension is the one offered first.
+        for (const QString& f : filters) {
+            if (ext.isEmpty() || QtUi::saveSuffixFor(f, QString()).compare(ext, Qt::CaseInsensitive) != 0)
+                continue;
+            dialog.selectNameFilter(f);
+            break;
+        }
+        auto follow = [&dialog, ext](const QString& filter) {
+            dialog.setDefaultSuffix(QtUi::saveSuffixFor(filter, ext));
+        };
+        follow(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    } else if (!ext.isEmpty()) {
+        dialog.setDefaultSuffix(ext);
+    }
     if (mode == QFileDialog::AcceptSave && !spec.overwritePrompt)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (spec.preview) QtUi::attachFilePreview(dialog, spec.preview);
@@ -286,6 +303,18 @@ QStringList QtUi::qtNameFilters(const std::string& mfcFilter) {
         out << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
+}
+
+QString QtUi::saveSuffixFor(const QString& nameFilter, const QString& fallback) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) return fallback;
+    const QStringList patterns =
+        nameFilter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (patterns.size() != 1 || !patterns.front().startsWith(QLatin1String("*."))) return fallback;
+    const QString ext = patterns.front().mid(2);
+    static const QRegularExpression wild(QStringLiteral("[*?\\[\\]]"));
+    return ext.isEmpty() || ext.contains(wild) ? fallback : ext;
 }
 
 std::optional<std::string> QtUi::OpenFile(const FileDialogSpec& spec) {

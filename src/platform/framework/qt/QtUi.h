@@ -56,6 +56,10 @@ public:
     // An MFC filter ("Images (*.bmp)|*.bmp|All files (*.*)|*.*||") as Qt's
     // name filters ("Images (*.bmp)", "All files (*)").
     static QStringList qtNameFilters(const std::string& mfcFilter);
+    // The extension a save dialog adds to a name typed without one: that of the chosen Qt
+    // name filter when it names a single one ("Movies (*.avi)"), else fallback (as the
+    // Windows dialog does with a default extension). No dot.
+    static QString saveSuffixFor(const QString& nameFilter, const QString& fallback);
     // The message box for MB_ flags (buttons, icon, default button), not yet shown.
     static QMessageBox* createMessageBox(const std::string& text, unsigned flags, const std::string& caption,
                                          QWidget* parent);

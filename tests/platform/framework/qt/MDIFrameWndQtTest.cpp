@@ -3,10 +3,17 @@
 // document type, posted commands and closing children.
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolBar>
+
+#include <functional>
+#include <vector>
 
 #include "QtTestDoubles.h"
 #include "platform/framework/WinApp.h"
@@ -278,6 +285,73 @@ TEST_F(FrameTest, WindowMenuListsTheChildrenAndActivatesTheOneChosen) {
     EXPECT_TRUE(window->actions()[4]->isChecked());
     window->actions()[3]->trigger();
     EXPECT_EQ(frame->MDIGetActive(), first);
+}
+
+// Beyond nine windows the menu ends in "More Windows...", a list of every window in which
+// the one chosen (OK or a double click) becomes active; Cancel leaves the active one.
+TEST_F(FrameTest, WindowMenuReachesEveryWindowBeyondNineThroughAList) {
+    std::vector<CChildFrameQt*> children;
+    for (int i = 0; i < 12; ++i) {
+        children.push_back(openDocument(plainTmpl.get()));
+        ASSERT_NE(children.back(), nullptr);
+    }
+    QMenu* window = popupNamed(frame->menuBar()->actions(), "&Window");
+    ASSERT_NE(window, nullptr);
+    openAndClose(window);
+    QStringList expected{"&Duplicate Window", "&Cascade", "--"};
+    for (int i = 1; i <= 9; ++i)
+        expected << QStringLiteral("&%1 Plain%1").arg(i);
+    expected << "&More Windows...";
+    EXPECT_EQ(texts(window->actions()), expected);
+    QAction* more = window->actions().back();
+
+    // Answers the list when it is up: what it showed, then a choice.
+    struct Shown {
+        QStringList titles;
+        int current = -1;
+    };
+    const auto answer = [](Shown* shown, const std::function<void(QDialog&, QListWidget&)>& choose) {
+        QTimer::singleShot(0, [shown, choose] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* list = dialog != nullptr ? dialog->findChild<QListWidget*>("windows") : nullptr;
+            if (list == nullptr) {
+                ADD_FAILURE() << "no window list";
+                if (dialog != nullptr) dialog->reject();
+                return;
+            }
+            for (int i = 0; i < list->count(); ++i)
+                shown->titles << list->item(i)->text();
+            shown->current = list->currentRow();
+            choose(*dialog, *list);
+        });
+    };
+
+    Shown shown;
+    answer(&shown, [](QDialog& dialog, QListWidget& list) {
+        list.setCurrentRow(9);
+        dialog.accept();
+    });
+    more->trigger();
+    QStringList all;
+    for (int i = 1; i <= 12; ++i)
+        all << QStringLiteral("Plain%1").arg(i);
+    EXPECT_EQ(shown.titles, all);
+    EXPECT_EQ(shown.current, 11) << "the active window is the one selected";
+    EXPECT_EQ(frame->MDIGetActive(), children[9]);
+
+    answer(&shown, [](QDialog& dialog, QListWidget& list) {
+        list.setCurrentRow(2);
+        dialog.reject();
+    });
+    more->trigger();
+    EXPECT_EQ(frame->MDIGetActive(), children[9]) << "Cancel changes nothing";
+
+    // A double click chooses too; a minimised window comes back.
+    children[10]->showMinimized();
+    answer(&shown, [](QDialog&, QListWidget& list) { emit list.itemActivated(list.item(10)); });
+    more->trigger();
+    EXPECT_EQ(frame->MDIGetActive(), children[10]);
+    EXPECT_FALSE(children[10]->isMinimized());
 }
 
 TEST_F(FrameTest, RecentFilesTakeThePlaceOfTheirEntry) {

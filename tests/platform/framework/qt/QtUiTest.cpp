@@ -9,8 +9,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -244,6 +246,71 @@ TEST(QtUiFileDialog, ThePreviewPaneShowsTheTextOfTheFileUnderTheCursor) {
         }
     });
     EXPECT_EQ(asked, (std::vector<std::string>{"/d/a.hdr", "/d/none.hdr", "/d/b.hdr"}));
+}
+
+// A save dialog adds the extension of the type chosen to a name typed without one; a type
+// of several extensions or of any file gives the default extension, as the Windows
+// dialog does. The default extension's type is the one offered first.
+TEST(QtUiFileDialog, ASaveAddsTheChosenTypesExtensionToANameTypedWithoutOne) {
+    const std::string avi = "Movies (*.avi)|*.avi|All files (*.*)|*.*||";
+    const std::string images =
+        "All images|*.zzg;*.tif;*.bmp|ZZ images (*.zzg)|*.zzg|TIFF (*.tif)|*.tif|Windows "
+        "(*.bmp)|*.bmp||";
+    const std::string chart = "Binary Files (*.bin)|*.bin|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+    struct Case {
+        std::string filter;
+        const char* defaultExt;
+        const char* chosen; // the type the user picks; none: as offered
+        const char* typed;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {avi, "", nullptr, "clip", "clip.avi"},
+        {avi, "", "All files (*)", "clip", "clip"},
+        {avi, "avi", "All files (*)", "clip", "clip.avi"},
+        {avi, "avi", nullptr, "clip.mov", "clip.mov"},
+        {images, "bmp", nullptr, "pic", "pic.bmp"},
+        {images, "bmp", "TIFF (*.tif)", "pic", "pic.tif"},
+        {chart, "txt", nullptr, "trace", "trace.txt"},
+        {chart, "txt", "Binary Files (*.bin)", "trace", "trace.bin"},
+        {"", "csv", nullptr, "table", "table.csv"},
+    };
+    const QString folder = QDir::tempPath() + QStringLiteral("/vantrel-save-suffix");
+    QDir().mkpath(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + (c.chosen ? c.chosen : "-") + " " + c.filter);
+        FileDialogSpec spec;
+        spec.filter = c.filter;
+        spec.defaultExt = c.defaultExt;
+        spec.initialPath = folder.toStdString();
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (types == nullptr || name == nullptr) {
+                dialog->reject();
+                return;
+            }
+            if (c.chosen != nullptr) {
+                const int index = types->findText(QString::fromUtf8(c.chosen));
+                EXPECT_GE(index, 0);
+                types->setCurrentIndex(index);
+                emit types->activated(index); // as the user's choice
+                emit types->textActivated(types->itemText(index));
+            }
+            name->setText(QString::fromUtf8(c.typed));
+            typed = true;
+            static_cast<QDialog*>(dialog)->accept(); // as the Save button
+        });
+        QtUi qtUi;
+        const std::optional<std::string> saved = qtUi.SaveFile(spec);
+        ASSERT_TRUE(typed) << "no save dialog came up";
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(*saved, (folder + QLatin1Char('/') + QString::fromUtf8(c.saved)).toStdString());
+    }
+    QDir(folder).removeRecursively();
 }
 
 TEST(QtUiFileDialog, NoPreviewAsksForNoPane) {

@@ -8,6 +8,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QStyle>
 
 #include "QtTestDoubles.h"
@@ -150,6 +151,48 @@ INSTANTIATE_TEST_SUITE_P(
         CascadeCase{"noStepNoMove", {0, 0}, {300, 200}, {{0, 0}}, 0, {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- Every child window inside the area
+
+struct InsideCase {
+    const char* name;
+    CRect asked;
+    std::vector<CPoint> taken;
+    CRect expected;
+};
+
+void PrintTo(const InsideCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlaceInAreaTest : public ::testing::TestWithParam<InsideCase> {};
+
+TEST_P(PlaceInAreaTest, ChildWindowOpensWhollyInsideTheArea) {
+    const InsideCase& c = GetParam();
+    const CSize area(1000, 800);
+    const CRect r = placeInArea(c.asked, c.taken, area, 20);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= area.cx && r.bottom <= area.cy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceInAreaTest,
+    ::testing::Values(
+        InsideCase{"insideIsKept", {10, 20, 310, 220}, {}, {10, 20, 310, 220}},
+        InsideCase{"keptOnALargerScreen", {0, 400, 1600, 1000}, {}, {0, 200, 1000, 800}},
+        InsideCase{"pastTheRightEdgeMovesBack", {900, 100, 1200, 300}, {}, {700, 100, 1000, 300}},
+        InsideCase{"aboveTheAreaMovesDown", {30, -150, 330, 50}, {}, {30, 0, 330, 200}},
+        InsideCase{"leftOfTheAreaMovesRight", {-40, 10, 260, 210}, {}, {0, 10, 300, 210}},
+        InsideCase{"lowerHalfOffAnotherIsCut", {0, 400, 1000, 800}, {{0, 400}}, {20, 420, 1000, 800}},
+        InsideCase{"areaSizedOffAnotherIsCut", {0, 0, 1000, 800}, {{0, 0}}, {20, 20, 1000, 800}},
+        InsideCase{"smallOffAnotherKeepsItsSize", {0, 0, 300, 200}, {{0, 0}}, {20, 20, 320, 220}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlaceInAreaTest, AnAreaTooSmallToCascadeInKeepsTheWindowWhereItFits) {
+    EXPECT_EQ(placeInArea(CRect(0, 0, 30, 30), std::vector<CPoint>{{0, 0}}, CSize(30, 30), 20),
+              CRect(0, 0, 30, 30));
+    EXPECT_EQ(fitInside(CRect(5, 5, 50, 50), CSize(0, 0)), CRect(0, 0, 0, 0));
+}
+
 // A view that places its window itself, at the MDI area's corner, as image views do.
 class CornerView : public TestView {
 public:
@@ -190,6 +233,48 @@ TEST_F(ChildCascadeTest, NewWindowsStepOffTheOnesOpenAndComeToTheFront) {
     CChildFrameQt* alone = openDocument();
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->pos(), QPoint(0, 0));
+}
+
+// The two windows of the lower half, as a dimension list and then a line scan open; and
+// windows placed by their views, larger than the area: each lies inside the area.
+TEST_F(ChildCascadeTest, WindowsOpeningOverOthersStayInsideTheArea) {
+    const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
+    CChildFrameQt* lower = openDocument();
+    ASSERT_NE(lower, nullptr);
+    CChildFrameQt* next = openDocument();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->pos(), lower->pos());
+    for (const CChildFrameQt* child : {lower, next})
+        EXPECT_TRUE(area.contains(child->geometry())) << child->windowTitle().toStdString();
+
+    struct Large : CornerView {
+        void OnInitialUpdate() override {
+            CornerView::OnInitialUpdate();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+                sub->setGeometry(-30, -50, 3000, 2000);
+                if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
+            }
+        }
+    };
+    setViewFactory(*tmpl, *frame, [](CDocument&) { return new Large; });
+    for (int i = 0; i < 2; ++i) {
+        CChildFrameQt* large = openDocument();
+        ASSERT_NE(large, nullptr);
+        EXPECT_TRUE(area.contains(large->geometry())) << i;
+    }
+    // Nothing reaches past the area, so it has nothing to scroll.
+    processFor(0);
+    EXPECT_FALSE(frame->mdiArea()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(frame->mdiArea()->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(ChildPlacementTest, MaximisedWindowKeptOnALargerScreenRestoresInsideTheArea) {
+    WindowPlacement{3, 0, 0, 0, 0, 200, 300, 2200, 1900}.save("TestView");
+    CChildFrameQt* child = openDocument();
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->isMaximized());
+    child->showNormal();
+    EXPECT_TRUE(QRect(QPoint(0, 0), frame->mdiArea()->viewport()->size()).contains(child->geometry()));
 }
 
 // --- New windows show their content
@@ -247,23 +332,25 @@ TEST_P(ChildContentTest, NewWindowIsNoSmallerThanItsContentWithinTheArea) {
     const QSize room = area - (child->size() - view->size());
     EXPECT_GE(view->width(), std::min(c.wanted.width(), room.width()));
     EXPECT_GE(view->height(), std::min(c.wanted.height(), room.height()));
-    EXPECT_LE(child->width(), area.width());
-    EXPECT_LE(child->height(), area.height());
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(child->geometry()))
+        << child->geometry().x() << "," << child->geometry().y() << " " << child->width() << "x"
+        << child->height() << " in " << area.width() << "x" << area.height();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChildContentTest,
-                         ::testing::Values(ContentCase{"firstOpening", {400, 150}, std::nullopt},
-                                           ContentCase{"storedAsABareTitleBar",
-                                                       {400, 150},
-                                                       WindowPlacement{1, 0, 0, 0, 0, 0, 0, 160, 30}},
-                                           ContentCase{"storedSmallerThanTheContent",
-                                                       {400, 150},
-                                                       WindowPlacement{1, 0, 0, 0, 0, 30, 40, 230, 140}},
-                                           ContentCase{"moreThanTheArea", {5000, 4000}, std::nullopt},
-                                           ContentCase{"moreThanTheAreaStoredSmall",
-                                                       {5000, 4000},
-                                                       WindowPlacement{1, 0, 0, 0, 0, 30, 40, 230, 140}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChildContentTest,
+    ::testing::Values(
+        ContentCase{"firstOpening", {400, 150}, std::nullopt},
+        ContentCase{"storedAsABareTitleBar", {400, 150}, WindowPlacement{1, 0, 0, 0, 0, 0, 0, 160, 30}},
+        ContentCase{
+            "storedSmallerThanTheContent", {400, 150}, WindowPlacement{1, 0, 0, 0, 0, 30, 40, 230, 140}},
+        ContentCase{"moreThanTheArea", {5000, 4000}, std::nullopt},
+        ContentCase{
+            "moreThanTheAreaStoredSmall", {5000, 4000}, WindowPlacement{1, 0, 0, 0, 0, 30, 40, 230, 140}},
+        ContentCase{"storedOnALargerScreen", {400, 150}, WindowPlacement{1, 0, 0, 0, 0, 0, 500, 1900, 1180}},
+        ContentCase{
+            "storedInAnAreaScrolledDown", {400, 150}, WindowPlacement{1, 0, 0, 0, 0, 40, -300, 640, 100}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChildContentTest, StoredPlacementLargerThanTheContentIsKept) {
     WindowPlacement{1, 0, 0, 0, 0, 10, 20, 610, 420}.save("TestView");
