@@ -296,6 +296,6 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
     EXPECT_GT(scan->scan2D->rowValues->getValue((scan->scan2D->head + rows - 1) % rows), 0.0)
         << "a sampled row";
 
-    const Verdict v = correlationVerdict(collect(*scan));
-    expectVerdict("opened during live video", loop, v, truth, 0.8);
+    collect(*scan);
+    expectVerdict("opened during live video", loop, reported(*scan), truth, 0.02);
 }
