@@ -426,9 +426,10 @@ TEST(LineScanCorrelationTest, ATwoLinePeakAtEitherEndOfTheDelaysIsNoPeak) {
     for (int32_t delay : {1, -1, 30, -30}) {
         TwoLineScan d(100, 0.01, 30.0, 30);
         const auto sig = smoothRow(200, 41);
+        // Started 40 samples in, so that a delay of 30 either way stays inside the row.
         for (int32_t j = 0; j < 100; ++j) {
-            d.line1.data->set(uint32_t(j), sig[size_t(j + 20)]);
-            d.line2.data->set(uint32_t(j), sig[size_t(j + 20 - delay)]);
+            d.line1.data->set(uint32_t(j), sig[size_t(j + 40)]);
+            d.line2.data->set(uint32_t(j), sig[size_t(j + 40 - delay)]);
         }
         for (int32_t r : {70, 90}) {
             EXPECT_EQ(d.correlateAt(r), kRejectedVelocity) << delay;
@@ -654,9 +655,11 @@ TEST(LineScanAccuracyTest, TwoLineCorrelationRecoversKnownTransitTimes) {
     for (double speed : {2.5, 4.0, -2.5, -4.0}) {
         const int32_t rows = 400;
         TwoLineScan d(rows, dt, distance, 30);
+        // The texture moves by up to 1600 points over the rows: it starts at the end it moves from.
+        const double start = speed > 0 ? 2900.0 - distance : 100.0;
         for (int32_t j = 0; j < rows; ++j) {
-            d.line1.data->set(uint32_t(j), at(1500 - speed * j));
-            d.line2.data->set(uint32_t(j), at(1500 + distance - speed * j));
+            d.line1.data->set(uint32_t(j), at(start - speed * j));
+            d.line2.data->set(uint32_t(j), at(start + distance - speed * j));
         }
         std::vector<double> v;
         for (int32_t j = 0; j < rows; ++j)
