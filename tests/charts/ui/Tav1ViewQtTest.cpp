@@ -32,6 +32,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ZZTrace.h"
+#include "support/IdleCamera.h"
 #include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
 
@@ -66,15 +67,8 @@ protected:
 };
 
 // The camera behind a live window: it grabs until the window stops it.
-class GrabbingCamera : public ICameraLayer {
-public:
-    bool grabbing = true;
-    bool fgIsGrabbing() override { return grabbing; }
-    int fgWaitFrame() override { return 0; }
-    int fgTriggerPending() override { return 0; }
-    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
-    bool fgIsRecording() override { return false; }
-    int fgCheckRecordError() override { return 1; }
+struct GrabbingCamera : IdleCamera {
+    GrabbingCamera() { grabbing = true; }
 };
 
 // The live window, counting what the main window asks of it.

@@ -69,11 +69,11 @@ FakeRecordingDoc::~FakeRecordingDoc() {
     if (theRecordingDoc == this) theRecordingDoc = nullptr;
 }
 void FakeRecordingDoc::StartRecording() {
-    if (theCameraLayer != nullptr) static_cast<FakeCamera*>(theCameraLayer)->recording = true;
+    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = true;
     neighbourLog().push_back("rec:start");
 }
 void FakeRecordingDoc::StopRecording() {
-    if (theCameraLayer != nullptr) static_cast<FakeCamera*>(theCameraLayer)->recording = false;
+    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = false;
     neighbourLog().push_back("rec:stop");
 }
 

@@ -19,24 +19,13 @@
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "support/IdleCamera.h"
 #include "support/QtEventLoop.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
 // What the stand-ins were asked, in order ("live:start", "tav:run", ...).
 std::vector<std::string>& neighbourLog();
-
-class FakeCamera : public ICameraLayer {
-public:
-    bool grabbing = false;
-    bool recording = false;
-    bool fgIsGrabbing() override { return grabbing; }
-    int fgWaitFrame() override { return 0; }
-    int fgTriggerPending() override { return 0; }
-    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
-    bool fgIsRecording() override { return recording; }
-    int fgCheckRecordError() override { return 1; }
-};
 
 class FakeLiveView : public ILiveView {
 public:
@@ -189,5 +178,5 @@ protected:
     std::unique_ptr<CVantrelApp> app;
     std::unique_ptr<CBasicMainFrame> frame;
     std::unique_ptr<CDocTemplate> plainTemplate;
-    FakeCamera camera;
+    IdleCamera camera;
 };

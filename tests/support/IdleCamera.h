@@ -1,0 +1,17 @@
+#pragma once
+// A camera layer whose grabbing and recording the test sets: it never delivers a frame.
+#include <optional>
+
+#include "shell/Neighbours.h"
+
+class IdleCamera : public ICameraLayer {
+public:
+    bool grabbing = false;
+    bool recording = false;
+    bool fgIsGrabbing() override { return grabbing; }
+    int fgWaitFrame() override { return 0; }
+    int fgTriggerPending() override { return 0; }
+    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
+    bool fgIsRecording() override { return recording; }
+    int fgCheckRecordError() override { return 1; }
+};
