@@ -15,7 +15,6 @@
 namespace {
 
 // A little below pi/2, as the angle range has always been laid out.
-constexpr double kQuarterTurn = 1.57079632675;
 constexpr size_t kMaxSegments = 1000;
 // How many times the evenly scattered votes a streak's bin must hold.
 constexpr double kStreakContrast = 2.5;

@@ -31,6 +31,8 @@ class C2DTrace;
 struct LineScanTraces;
 struct LineScanCorrelationParams;
 
+// Pi / 2 as the angle table has always had it (its last digits kept for the same bins).
+constexpr double kQuarterTurn = 1.57079632675;
 constexpr int32_t kHoughAngles = 256;                   // angles one way, theta 0 included
 constexpr int32_t kHoughColumns = 2 * kHoughAngles - 1; // the accumulator's width: both ways
 

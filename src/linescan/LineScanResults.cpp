@@ -269,7 +269,7 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
     if (HoughAngleStep(thetaMin) <= kHoughStep * sc) return r;
     r.verdict = VelocityVerdict::belowResolution;
     // Columns of kHoughStep sin cos each over what houghmin leaves of the quarter turn.
-    const double wantedMin = 1.57079632675 - kHoughAngles * kHoughStep * sc;
+    const double wantedMin = kQuarterTurn - kHoughAngles * kHoughStep * sc;
     const double houghmin = std::ceil(std::tan(wantedMin) / rowSeconds);
     if (houghmin < std::fabs(meanVelocity)) {
         r.setting = ResolvingSetting::houghmin;

@@ -38,7 +38,6 @@ public:
     // spoils only the outputs that read it, as in direct form.
     void outputs(const double* x, double* out, size_t m, FirDirectForm direct);
     // Outputs of one block (the transform size less the span plus one); 0 before prepare.
-    size_t blockOutputs() const { return m_block; }
 
 private:
     std::unique_ptr<CFft> m_fft;

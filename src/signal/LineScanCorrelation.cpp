@@ -450,9 +450,9 @@ bool hasSample(const ZZTrace* t, uint32_t i) {
 // A recalculation knows every row: its background starts settled, the mean of the
 // first filled rows from the head (SettledEstimateRows of them), as the source rows
 // the pass will high-pass. Nothing without a filled row: the first row starts it then.
+// The caller has restarted the state.
 void startSettledBackground(LineScanTraces& t, const LineScanCorrelationParams& p,
                             LineScanCorrelationState& s) {
-    s.restart();
     C2DTrace* source = CorrelationSource(t, p);
     const int32_t w = widthOf(source), rows = rowsOf(t.scan2D);
     if (!t.difference || w < 1 || rows < 1 || !hasRow(t.scan2D, int32_t(t.scan2D->head))) return;
@@ -601,8 +601,7 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     };
     if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) || !filled(*t.line1, c1, row1) ||
         !filled(*t.line2, c2, row2)) {
-        setRowValue(*cg, h, 0.0);
-        std::fill_n(cgRow, size_t(widthOf(cg)), uint16_t(0));
+        clearCorrelogramRow(*cg, h);
         if (t.correlation && hasSample(t.correlation, t.correlation->head))
             t.correlation->data->set(t.correlation->head, -1.0);
         if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);

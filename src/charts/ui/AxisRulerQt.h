@@ -42,7 +42,6 @@ public:
     int32_t GetThickness() const { return m_axis ? m_axis->thickness : 0; }
     void SetOrigin(int32_t origin, bool redraw);
     void SetScale(double s, bool redraw);
-    void SetTimeFormat(bool on) { m_axis->timeAxis = on; }
     void SetUnits(const std::string& text) { m_axis->units = text; }
     // The view that gets the ruler's messages (none: they go nowhere).
     void SetView(IAxisRulerView* view) { m_view = view; }
