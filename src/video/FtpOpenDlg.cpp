@@ -13,11 +13,7 @@
 
 std::optional<std::string> CFtpSettingsDlg::validate() const {
     if (m_port < 1 || m_port > 65535) return "The port must be a number from 1 to 65535.";
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"server name", &m_server}, {"path", &m_path}, {"user name", &m_username}, {"password", &m_password}};
-    for (const auto& [what, text] : texts)
-        if (std::optional<std::string> problem = ftpTextProblem(what, *text)) return problem;
-    return std::nullopt;
+    return ftpTextsProblem(m_server, m_username, m_password, m_path);
 }
 
 void CFtpOpenDlg::LoadSettings() {

@@ -138,18 +138,26 @@ std::string FtpConnection::url(const std::string& path, bool folder) const {
     return u;
 }
 
-std::optional<std::string> FtpConnection::refused(const std::string& path) const {
-    const std::pair<const char*, const std::string*> texts[] = {{"server name", &m_params.server},
-                                                                {"user name", &m_params.user},
-                                                                {"password", &m_params.password},
-                                                                {"path", &path}};
-    for (const auto& [what, text] : texts)
-        if (std::optional<std::string> problem = ftpTextProblem(what, *text)) {
-            // Never the text itself: it may be the password.
-            LogPrintf("ftp: the %s holds a control character; nothing sent\n", what);
+std::optional<std::string> ftpTextsProblem(const std::string& server, const std::string& user,
+                                           const std::string& password, const std::string& path,
+                                           const char** what) {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"server name", &server}, {"user name", &user}, {"password", &password}, {"path", &path}};
+    for (const auto& [name, text] : texts)
+        if (std::optional<std::string> problem = ftpTextProblem(name, *text)) {
+            if (what != nullptr) *what = name;
             return problem;
         }
     return std::nullopt;
+}
+
+std::optional<std::string> FtpConnection::refused(const std::string& path) const {
+    const char* what = nullptr;
+    std::optional<std::string> problem =
+        ftpTextsProblem(m_params.server, m_params.user, m_params.password, path, &what);
+    // Never the text itself: it may be the password.
+    if (problem) LogPrintf("ftp: the %s holds a control character; nothing sent\n", what);
+    return problem;
 }
 
 namespace {
@@ -187,10 +195,17 @@ CURLcode perform(CURL* curl, CURLM* multi, const FtpProgress& progress, const ui
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         return progress(received, total > 0 ? uint64_t(total) : 0);
     };
+    // A fast transfer wakes the poll for every packet; the caller (a window that pumps its
+    // events) is asked only every few hundredths of a second.
+    auto asked = std::chrono::steady_clock::time_point{};
     for (;;) {
-        if (progress && !ask()) {
-            stopped = true;
-            return CURLE_ABORTED_BY_CALLBACK;
+        const auto now = std::chrono::steady_clock::now();
+        if (progress && now - asked >= std::chrono::milliseconds(kAskEveryMilliseconds)) {
+            asked = now;
+            if (!ask()) {
+                stopped = true;
+                return CURLE_ABORTED_BY_CALLBACK;
+            }
         }
         int running = 0;
         const CURLMcode mc = curl_multi_perform(multi, &running);

@@ -42,6 +42,11 @@ using FtpProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // Why a text for the server (what: "user name", "password", ...) cannot be sent: a control
 // character would end the command it goes into and start another. None when it can.
 std::optional<std::string> ftpTextProblem(const std::string& what, const std::string& text);
+// The first of a connection's texts that holds a control character: why, and (in what)
+// which text it is.
+std::optional<std::string> ftpTextsProblem(const std::string& server, const std::string& user,
+                                           const std::string& password, const std::string& path,
+                                           const char** what = nullptr);
 
 class FtpConnection {
 public:
