@@ -133,10 +133,7 @@ bool fcfdoc::OnOpenDocument(const std::string& path) {
     readRawPlanes(rawPlanesPath(path), m_planes, m_useConc != 0);
     // The FCF the document was saved with, not one from a new automatic threshold: a
     // threshold set by hand would otherwise be lost on every reopening.
-    const uint8_t autoThreshold = m_autoThreshold;
-    if (m_thresholdFromFile) m_autoThreshold = 0;
-    Recompute();
-    m_autoThreshold = autoThreshold;
+    Recompute(m_autoThreshold != 0 && !m_thresholdFromFile);
     return true;
 }
 
@@ -239,11 +236,15 @@ void fcfdoc::DisplayPlane(int32_t plane) {
 }
 
 void fcfdoc::Recompute() {
+    Recompute(m_autoThreshold != 0);
+}
+
+void fcfdoc::Recompute(bool autoThreshold) {
     AllocPlanes();
     if (!m_planes.complete()) return;
     const int32_t t = thresholdPlane(m_useConc != 0);
     CZZimage* image = GetImage();
-    if (m_autoThreshold && image != nullptr) {
+    if (autoThreshold && image != nullptr) {
         const double savedGain = m_gain;
         const uint8_t savedAuto = m_autoGain;
         m_autoGain = 1;

@@ -55,6 +55,8 @@ public:
     void FreePlanes();
     bool SetSize(int32_t w, int32_t h);
     void Recompute();
+    // The same with the automatic threshold on or off for this pass alone.
+    void Recompute(bool autoThreshold);
     void DisplayPlane(int32_t plane);
     void OnAverageOfSelection();
     // The ROI made local and clipped to the image (the whole image without a ROI).
