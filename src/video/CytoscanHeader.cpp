@@ -1,12 +1,9 @@
 #include "video/CytoscanHeader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <utility>
-
-#include <unistd.h>
 
 #include "imagecore/XmlHeader.h"
 #include "platform/base/RegularFile.h"
@@ -24,27 +21,6 @@ std::string headerText(std::string text) {
         out += text[i] == '\n' ? ' ' : text[i];
     }
     return out;
-}
-
-// At most maxBytes of the start of the regular file at path; none when it cannot be read.
-std::optional<std::string> readHead(const std::string& path, size_t maxBytes) {
-    const int fd = openRegularFile(path);
-    if (fd < 0) return std::nullopt;
-    std::string bytes(maxBytes, '\0');
-    size_t got = 0;
-    while (got < maxBytes) {
-        const ssize_t n = ::read(fd, bytes.data() + got, maxBytes - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    return bytes;
 }
 
 } // namespace
@@ -71,9 +47,9 @@ std::string cytoscanPreviewListing(std::string head) {
 
 std::optional<std::string> cytoscanHeaderPreview(const std::string& path) {
     // Only the head: a large file picked by mistake must not stall the dialog.
-    std::optional<std::string> head = readHead(path, kCytoscanPreviewBytes);
-    if (!head) return std::nullopt;
-    return cytoscanPreviewListing(headerText(std::move(*head)));
+    std::string head;
+    if (!readRegularFileHead(path, head, kCytoscanPreviewBytes).ok()) return std::nullopt;
+    return cytoscanPreviewListing(headerText(std::move(head)));
 }
 
 std::optional<std::string> parseCytoscanHeader(const std::string& listing, CytoscanHeader* out,

@@ -1,5 +1,6 @@
 #include "platform/base/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -84,7 +85,11 @@ int openRegularFile(const std::string& path, FileReadResult* result) {
     return fd;
 }
 
-FileReadResult readRegularFile(const std::string& path, std::string& bytes, std::size_t maxSize) {
+namespace {
+
+// The file into bytes up to maxSize; beyond it, cut stops there quietly, otherwise the
+// result is tooLarge.
+FileReadResult readUpTo(const std::string& path, std::string& bytes, std::size_t maxSize, bool cut) {
     bytes.clear();
     FileReadResult r;
     const int fd = openRegularFile(path, &r);
@@ -94,18 +99,19 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
         r.maxSize = maxSize;
     };
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > maxSize)
+    if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > maxSize && !cut)
         tooLarge();
     else if (st.st_size > 0)
-        bytes.reserve(std::size_t(st.st_size));
+        bytes.reserve(std::min(std::size_t(st.st_size), maxSize));
     char buf[65536];
-    while (r.ok()) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (r.ok() && (!cut || bytes.size() < maxSize)) {
+        const std::size_t room = maxSize - bytes.size();
+        const ssize_t n = ::read(fd, buf, cut ? std::min(sizeof buf, room) : sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) setFailure(r, errno);
         if (n <= 0) break;
         // The file may grow while it is read.
-        if (std::size_t(n) > maxSize - bytes.size())
+        if (std::size_t(n) > room)
             tooLarge();
         else
             bytes.append(buf, std::size_t(n));
@@ -113,4 +119,14 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
     ::close(fd);
     if (!r.ok()) bytes.clear();
     return r;
+}
+
+} // namespace
+
+FileReadResult readRegularFile(const std::string& path, std::string& bytes, std::size_t maxSize) {
+    return readUpTo(path, bytes, maxSize, false);
+}
+
+FileReadResult readRegularFileHead(const std::string& path, std::string& bytes, std::size_t maxBytes) {
+    return readUpTo(path, bytes, maxBytes, true);
 }

@@ -31,3 +31,6 @@ int openRegularFile(const std::string& path, FileReadResult* result = nullptr);
 // is not read (tooLarge).
 FileReadResult readRegularFile(const std::string& path, std::string& bytes,
                                std::size_t maxSize = std::numeric_limits<std::size_t>::max());
+// At most the first maxBytes of the file into bytes (replaced; empty unless ok): a longer
+// file is read only that far.
+FileReadResult readRegularFileHead(const std::string& path, std::string& bytes, std::size_t maxBytes);

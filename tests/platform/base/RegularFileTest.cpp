@@ -105,6 +105,12 @@ TEST(RegularFile, ReadsWholeFilesUpToTheLimit) {
     EXPECT_EQ(big.reason(), "larger than 4 bytes");
     EXPECT_EQ(bytes, "");
 
+    // The head alone: a longer file is read that far and no further.
+    EXPECT_TRUE(readRegularFileHead(path, bytes, 4).ok());
+    EXPECT_EQ(bytes, std::string("a\0b\r", 4));
+    EXPECT_TRUE(readRegularFileHead(path, bytes, 100).ok());
+    EXPECT_EQ(bytes.size(), 5u);
+
     // A link to a regular file is read; a link to a pipe is not followed into it.
     fs::create_symlink(path, dir.file("link"));
     EXPECT_TRUE(readRegularFile(dir.file("link"), bytes).ok());
