@@ -630,11 +630,12 @@ std::string ChartViewLogic::TraceStatus() const {
     return number + activeTrace->name;
 }
 
-std::string ChartViewLogic::XStatus() const {
+std::string ChartViewLogic::XStatus(int64_t originPixel) const {
     if (running() || !activeTrace) return {};
     std::string units;
     activeTrace->getXUnits(units);
-    return formatted("x = %.3f ", (double(scrollOrigin) + cursorX) * secondsPerPixel, units);
+    return formatted("x = %.3f ", double(int64_t(scrollOrigin) + cursorX - originPixel) * secondsPerPixel,
+                     units);
 }
 
 std::string ChartViewLogic::YStatus() const {

@@ -167,7 +167,8 @@ public:
     // ---- cursor read-out and status lines
     void UpdateRulerMarks();
     std::string TraceStatus() const;
-    std::string XStatus() const;
+    // The x under the crosshair, counted from the chart pixel originPixel.
+    std::string XStatus(int64_t originPixel = 0) const;
     std::string YStatus() const;
     std::string DxStatus() const;
     std::string ScaleStatus() const;

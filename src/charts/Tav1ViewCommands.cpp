@@ -54,11 +54,5 @@ int32_t tav1TimeRulerOrigin(const Ctav1Doc& doc, const ChartViewLogic& logic, in
 }
 
 std::string tav1XStatus(const Ctav1Doc& doc, const ChartViewLogic& logic) {
-    if (logic.running() || logic.activeTrace == nullptr) return {};
-    const int64_t pixel = int64_t(logic.scrollOrigin) + logic.cursorX - runStartPixel(doc, logic);
-    std::string units;
-    logic.activeTrace->getXUnits(units);
-    char text[64];
-    std::snprintf(text, sizeof text, "x = %.3f ", double(pixel) * logic.secondsPerPixel);
-    return text + units;
+    return logic.XStatus(runStartPixel(doc, logic));
 }
