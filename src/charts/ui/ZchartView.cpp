@@ -209,9 +209,10 @@ intptr_t ZchartView::OnRulerMessage(unsigned message, uintptr_t wParam, intptr_t
 }
 
 void ZchartView::OnMarkerChanged() {
+    // Not while the chart runs: the run owns its redrawing and has marked it modified.
+    if (m_doc.running) return;
     m_doc.SetModifiedFlag();
-    m_logic.LayoutMarkers();
-    invalidateChart();
+    m_doc.UpdateAllViews(nullptr);
 }
 
 void ZchartView::FocusView() {
