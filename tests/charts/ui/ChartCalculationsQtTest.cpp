@@ -25,6 +25,7 @@
 #include "charts/ChartResults.h"
 #include "charts/ReviewDoc.h"
 #include "charts/ZchartDocDialogs.h"
+#include "charts/ZliveChartDoc.h"
 #include "charts/ui/ReView.h"
 #include "platform/framework/StandardIds.h"
 #include "shell/ResultDoc.h"
@@ -50,7 +51,7 @@ protected:
     void SetUp() override { startImagingShell(); }
 
     // A chart file: a 1024-sample line at 50 ("flow", mm/s) and a 16-row spectrum.
-    std::string writeChart() {
+    std::string writeChart(const std::string& file = "calc.zz1") {
         SavedChart doc;
         ZZTrace* line = doc.NewTrace(SAMPLE_DOUBLE, 1024, false);
         auto* spectrum = static_cast<C2DTrace*>(doc.New2DTrace(SAMPLE_2D_U16, 16, 32, false));
@@ -70,13 +71,13 @@ protected:
         }
         spectrum->setName("psd");
         spectrum->sampleInterval = 1.0;
-        const std::string path = dir.file("calc.zz1");
+        const std::string path = dir.file(file);
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
 
-    void open() {
-        doc = dynamic_cast<CReviewDoc*>(app->OpenDocumentFile(writeChart()));
+    void open(const std::string& file = "calc.zz1") {
+        doc = dynamic_cast<CReviewDoc*>(app->OpenDocumentFile(writeChart(file)));
         ASSERT_NE(doc, nullptr);
         ASSERT_FALSE(doc->views().empty());
         view = dynamic_cast<ZchartView*>(doc->views().front());
@@ -364,4 +365,65 @@ TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum)
         EXPECT_EQ(profile.trace->data->getValue(5u), row + 5) << x;
     }
     theTraceProfileDoc = nullptr;
+}
+
+// Window > PSD profile opens the profile of the row under the cursor in a window of its
+// own; a chart that closes is forgotten, the profile keeps its row and the next chart's
+// cursor fills it afresh.
+TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartThatFilledIt) {
+    open();
+    view->logic().SetActiveTrace(spectrum);
+    ASSERT_NE(theProfileTemplate, nullptr);
+    const size_t profiles = theProfileTemplate->documents().size();
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
+    processFor(0);
+    ASSERT_NE(theTraceProfileDoc, nullptr);
+    ASSERT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+    auto* profileDoc = dynamic_cast<ZliveChartDoc*>(&theTraceProfileDoc->ProfileDocument());
+    ASSERT_NE(profileDoc, nullptr);
+    EXPECT_EQ(profileDoc->GetTitle(), "2D trace profile");
+    ASSERT_EQ(profileDoc->views().size(), 1u);
+    auto* profileView = dynamic_cast<QWidget*>(profileDoc->views().front());
+    ASSERT_NE(profileView, nullptr);
+    EXPECT_TRUE(profileView->isVisible());
+    ZZTrace* row = profileDoc->trace();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name, "calc.zz1psd");
+    ASSERT_EQ(row->data->count, 32u) << "one row of the spectrum";
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    // The row under the cursor at the chart's left edge: row 0 holds k at bin k.
+    EXPECT_EQ(row->data->getValue(7u), 7.0);
+
+    // Asked again, the same window comes forward.
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
+    EXPECT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+
+    // The chart closes: the profile stays, keeps its row and no longer names a filler.
+    doc->OnCloseDocument();
+    processFor(0);
+    ASSERT_NE(theTraceProfileDoc, nullptr);
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), nullptr);
+    profileDoc->UpdateAllViews(nullptr);
+    processFor(0);
+    EXPECT_EQ(profileDoc->trace(), row);
+    EXPECT_EQ(row->data->getValue(7u), 7.0);
+
+    // Another chart's cursor over its spectrum fills the same profile with its own row.
+    open("other.zz1");
+    view->logic().SetActiveTrace(spectrum);
+    view->setFocus();
+    CScreenTrace* st = view->logic().screenTraces.Lookup(spectrum);
+    ASSERT_NE(st, nullptr);
+    const QRect chart = view->chartArea();
+    const int x = 9;
+    const int r = int(st->PixelToSample(view->logic().scrollOrigin + x));
+    ASSERT_GT(r, 0);
+    ASSERT_LT(r, 16);
+    QMouseEvent move(QEvent::MouseMove, QPointF(chart.left() + x, chart.top() + 10), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    ASSERT_NE(profileDoc->trace(), nullptr);
+    EXPECT_EQ(profileDoc->trace()->name, "other.zz1psd");
+    EXPECT_EQ(profileDoc->trace()->data->getValue(7u), r + 7.0);
 }
