@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "charts/ChartResults.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
 #include "platform/framework/CmdTarget.h"
@@ -146,6 +147,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 ZchartView::~ZchartView() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
+    ForgetTraceProfileSource(static_cast<CView*>(this));
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -183,6 +185,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 void ZchartView::OnDestroy() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
+    ForgetTraceProfileSource(static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
 
@@ -209,9 +212,10 @@ intptr_t ZchartView::OnRulerMessage(unsigned message, uintptr_t wParam, intptr_t
 }
 
 void ZchartView::OnMarkerChanged() {
+    // Not while the chart runs: the run owns its redrawing and has marked it modified.
+    if (m_doc.running) return;
     m_doc.SetModifiedFlag();
-    m_logic.LayoutMarkers();
-    invalidateChart();
+    m_doc.UpdateAllViews(nullptr);
 }
 
 void ZchartView::FocusView() {
