@@ -138,6 +138,9 @@ public:
     virtual void SampleLineScan(int fields, int frame, int fieldMode);
     void OnMeasuringLine();
     void OnSecondMeasuringLine();
+    // Ticked while the selected dimension is that line.
+    void OnUpdateMeasuringLine(CCmdUI* cmd);
+    void OnUpdateSecondMeasuringLine(CCmdUI* cmd);
     void OnWindowLinescan();
     // The line scan was given to this view while its video runs (live camera, playing
     // sequence): the scan runs as a start of that video would run it. Still images have none.

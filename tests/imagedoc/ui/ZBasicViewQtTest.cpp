@@ -387,3 +387,57 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
 }
 
 } // namespace
+
+// The status bar's last pane counts the dimensions of the active image's current list, as
+// the list changes; without an image window it is empty.
+TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
+    constexpr int kDimensionsPane = 3;
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
+    auto* doc =
+        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("a.vt1", 40, 30)));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "0");
+    for (int i = 0; i < 12; ++i)
+        doc->AddDimension(CPoint(i, i), 0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "12");
+    // Another list is current: its count.
+    ASSERT_TRUE(frame->SendCommand(ID_SWITCH_LIST));
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "0");
+    doc->SetModifiedFlag(false);
+    frame->OnCloseAll();
+    processFor(0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
+}
+
+// The context menu ticks the measuring line and the second one when the selected dimension is it.
+TEST_F(ImageWindowTest, TheContextMenuTicksTheMeasuringLines) {
+    auto* doc =
+        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("m.vt1", 40, 30)));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    ASSERT_EQ(doc->views().size(), 1u);
+    auto* view = dynamic_cast<ZBasicView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    doc->AddDimension(CPoint(1, 1), 1);
+    doc->AddDimension(CPoint(5, 5), 1);
+    const auto ticked = [&](unsigned id) { return frame->QueryCommand(id).m_nCheck != 0; };
+    view->tools().currentDim = -1;
+    EXPECT_FALSE(ticked(ID_MEASURING_LINE)) << "no selection is no line";
+    EXPECT_FALSE(ticked(ID_SECOND_MEASURING_LINE));
+    view->tools().currentDim = 0;
+    ASSERT_TRUE(frame->SendCommand(ID_MEASURING_LINE));
+    view->tools().currentDim = 1;
+    ASSERT_TRUE(frame->SendCommand(ID_SECOND_MEASURING_LINE));
+    EXPECT_FALSE(ticked(ID_MEASURING_LINE));
+    EXPECT_TRUE(ticked(ID_SECOND_MEASURING_LINE));
+    view->tools().currentDim = 0;
+    EXPECT_TRUE(ticked(ID_MEASURING_LINE));
+    EXPECT_FALSE(ticked(ID_SECOND_MEASURING_LINE));
+    doc->SetModifiedFlag(false);
+}
