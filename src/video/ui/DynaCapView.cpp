@@ -281,7 +281,7 @@ void CDynaCapView::mousePressEvent(QMouseEvent* event) {
 void CDynaCapView::mouseMoveEvent(QMouseEvent* event) {
     m_logic.OnMouseMove(imagePoint(event));
     ZBasicView::mouseMoveEvent(event);
-    if (m_logic.correctMovement()) setCursor(Qt::SizeAllCursor);
+    if (m_logic.correctMovement()) setCursor(toolCursorOf(IDC_CURSOR_PAN));
 }
 
 void CDynaCapView::mouseReleaseEvent(QMouseEvent* event) {

@@ -2,6 +2,8 @@
 // mouse events reaching the tools, and images sent by another program.
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -260,6 +262,50 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     EXPECT_TRUE(doc.IsModified());
     view.OnToolDimensionLines();
     EXPECT_EQ(ImageTool, MouseTool::select) << "the command toggles";
+}
+
+// Each tool shows a cursor of its own, pointing with its centre; the pan tool a hand.
+TEST_F(ImageViewTest, EachToolShowsItsOwnCursorAsThePointerMoves) {
+    ZBasicView view(doc);
+    view.resize(41, 31);
+    view.show();
+    struct Tool {
+        void (ZBasicView::*select)();
+        MouseTool tool;
+    };
+    const Tool tools[] = {
+        {&ZBasicView::OnToolRoi, MouseTool::roi},
+        {&ZBasicView::OnToolOrigin, MouseTool::origin},
+        {&ZBasicView::OnToolCounting, MouseTool::counting},
+        {&ZBasicView::OnToolDimensionLines, MouseTool::lines},
+        {&ZBasicView::OnToolPolyline, MouseTool::polylines},
+        {&ZBasicView::OnToolFreehandLines, MouseTool::freehandLines},
+        {&ZBasicView::OnToolCrosshair, MouseTool::crosshair},
+        {&ZBasicView::OnToolCircle, MouseTool::circles},
+        {&ZBasicView::OnToolPolygon, MouseTool::polygons},
+        {&ZBasicView::OnToolFreehandArea, MouseTool::freehandAreas},
+        {&ZBasicView::OnToolTrace, MouseTool::trace},
+    };
+    std::set<QByteArray> pictures;
+    for (const Tool& t : tools) {
+        (view.*t.select)();
+        ASSERT_EQ(ImageTool, t.tool);
+        sendMouse(view, QEvent::MouseMove, {20, 15}, Qt::NoButton, Qt::NoButton);
+        const QCursor cursor = view.cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << int(t.tool);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(10, 10));
+        const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0) << "the pixel pointed at stays in view";
+        EXPECT_EQ(qAlpha(image.pixel(10, 3)), 255) << "the cross above it";
+        pictures.insert(
+            QByteArray(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes())));
+        (view.*t.select)(); // the command toggles the tool off
+    }
+    EXPECT_EQ(pictures.size(), std::size(tools)) << "no two tools look alike";
+
+    view.OnToolPan();
+    sendMouse(view, QEvent::MouseMove, {21, 15}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
 }
 
 // ---- the program's message: another program names an image to show
