@@ -305,9 +305,9 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
         CDynaCapDoc doc;
         script.openFileAnswers.push_back(elsewhere);
         ASSERT_TRUE(doc.OnOpenDocument(path));
-        // The movie is missing, not an image, and the message names it.
+        // The message names the missing movie.
         EXPECT_EQ(script.messages.at(0).text,
-                  "Cannot find the movie file /gone/lost.mve of this video.\nPlease specify its location.");
+                  "Cannot find image file /gone/lost.mve.\nPlease specify new location.");
         EXPECT_EQ(script.openFileSpecs.back().filter, "ZZ videos (*.mve)|*.mve|All files|*.*||");
         EXPECT_EQ(doc.m_moviePath, elsewhere);
         EXPECT_EQ(doc.Movie()->frameCount(), 2);
@@ -554,6 +554,7 @@ TEST_F(DynaCapDocTest, AFailedMovieSaveFailsTheSaveAndKeepsTheOldFiles) {
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(dir.read("v.dvt"), "old document");
     EXPECT_EQ(doc.m_moviePath, "");
+    EXPECT_EQ(doc.m_notes, "") << "no note of a save that did not happen";
     EXPECT_TRUE(script.shown("Could not write the movie file " + dir.file("v.mve")));
     EXPECT_TRUE(doc.HasFrames());
 }

@@ -256,9 +256,13 @@ void ZchartView::scrollBarAction(int action) {
 // ---------------------------------------------------------------------------
 // Layout
 
+int32_t ZchartView::bottomRowHeight() const {
+    return m_scrollBar->sizeHint().height();
+}
+
 void ZchartView::resizeEvent(QResizeEvent* event) {
     CViewQt::resizeEvent(event);
-    const int32_t sb = m_scrollBar->sizeHint().height();
+    const int32_t sb = bottomRowHeight();
     const int32_t cx = width(), cy = std::max(height() - sb, 0);
     const int32_t h = m_xRuler->GetThickness(), w = m_yRuler->GetThickness();
     m_scrollBar->setGeometry(0, cy, cx, sb);

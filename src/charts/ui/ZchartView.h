@@ -193,6 +193,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // The height of the row under the chart that holds the scroll bar.
+    virtual int32_t bottomRowHeight() const;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

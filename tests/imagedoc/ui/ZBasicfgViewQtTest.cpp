@@ -232,4 +232,30 @@ TEST_F(LiveView, StopKeepsTheZoomAndStartTakesItBack) {
     EXPECT_EQ(view->mapping().zoomDen(), 1);
 }
 
+// On a monitor of its own the live picture is drawn pixel for pixel: a small window, a zoom
+// command or a pan changes nothing, and the pointer reads the pixel it is over.
+TEST_F(LiveView, OnASecondMonitorThePictureKeepsItsPixels) {
+    theProfile.WriteInt("ueyeP", "DualMonitor", 1);
+    openView();
+    ASSERT_EQ(grabber().fgGetDualMonitor(), 1);
+    view->resize(40, 30); // a window that fits the 96 x 64 frame only at 3/8 or less
+    processFor(0);
+    startLive();
+    view->OnLiveZoomIn();
+    view->ScrollImage(-7, -5);
+    EXPECT_EQ(view->mapping().zoomNum(), 1);
+    EXPECT_EQ(view->mapping().zoomDen(), 1);
+    CPoint p(33, 21);
+    view->ClientToImage(&p);
+    EXPECT_EQ(p, CPoint(33, 21));
+
+    // A single monitor fits the picture to the window.
+    view.reset();
+    theProfile.WriteInt("ueyeP", "DualMonitor", 0);
+    openView();
+    view->resize(40, 30);
+    processFor(0);
+    EXPECT_LT(view->mapping().zoom(), 0.5);
+}
+
 } // namespace

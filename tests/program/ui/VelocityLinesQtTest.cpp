@@ -231,6 +231,27 @@ TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
     }
 }
 
+// A sequence of fields gives one row a frame, whatever the scan's interlace choice: its scan
+// keeps a row for each frame, none overwritten by a later one.
+TEST_F(VelocityLinesWindow, ASequenceOfFieldsKeepsARowForEveryFrame) {
+    video->m_interlaced = 1;
+    answerVelocity(IDOK);
+    calculateAlong(1);
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->lineScanInterlaced());
+    EXPECT_EQ(scan->NoPtsToSample, kFrames);
+    playToTheEnd();
+    ASSERT_NE(scan->scan2D, nullptr);
+    const uint32_t rows = scan->scan2D->rowValues->count;
+    EXPECT_EQ(int(rows), kFrames);
+    int sampled = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+        sampled += scan->scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
+    EXPECT_GE(sampled, kFrames - 1) << "every frame's row kept";
+    EXPECT_EQ(prompts.size(), 1u);
+}
+
 // A sequence already playing when Window > Linescan is chosen: the scan runs from the window's
 // opening, keeps the rows the whole sequence gives, and its rows give the cells' speed back.
 TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {

@@ -376,3 +376,88 @@ TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
     EXPECT_GT(gradient->data->getValue(0), 0.0) << "a ramp has a gradient";
     EXPECT_EQ(gradient->data->getValue(3), 0.0) << "past the range";
 }
+
+// The in-place sequence commands from the menu act on every frame of the selected range,
+// with what their dialogs chose. Frame i is 10 i + x.
+TEST_F(VideoCommandTable, BrightnessThresholdAndDustRemovalActOnTheRangesFrames) {
+    CDynaCapView* view = open(4);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    CZZMovie& movie = *doc.Movie();
+    const auto pixel = [&](int frameIndex, int x, int y) {
+        return int(movie.setCurrentFrame(frameIndex)->row(y)[x]);
+    };
+
+    // Gain 2, offset -5 on frames 1 and 2, which become the sequence (the file it was opened
+    // from is kept).
+    doc.m_firstSelected = 1;
+    doc.m_lastSelected = 3;
+    script.answerDialog<CBrightContrastDlg>([](CBrightContrastDlg& d) {
+        d.m_gain = 2.0;
+        d.m_offset = -5.0;
+    });
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_ADJUST_BRIGHTNESS));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    ASSERT_EQ(movie.frameCount(), 2);
+    EXPECT_EQ(pixel(0, 5, 3), 25); // 2 x 15 - 5
+    EXPECT_EQ(pixel(1, 5, 3), 45); // 2 x 25 - 5
+    EXPECT_EQ(pixel(1, 0, 3), 35);
+    EXPECT_NE(doc.m_notes.find("(x 2.00 +  -5.0)"), std::string::npos) << doc.m_notes;
+
+    // Threshold 30 over the whole sequence: above it white, else black; the level is kept.
+    doc.m_firstSelected = doc.m_lastSelected = -1;
+    script.answerDialog<CLevelDlg>([](CLevelDlg& d) { d.m_level = 30; });
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SIMPLE_THRESHOLD));
+    EXPECT_EQ(pixel(0, 7, 3), 0);   // 29
+    EXPECT_EQ(pixel(0, 8, 3), 255); // 31
+    EXPECT_EQ(pixel(1, 0, 3), 255); // 35
+    EXPECT_EQ(movie.frameCount(), 2);
+    EXPECT_EQ(theProfile.GetInt("movie", "simpleimagethreshold", -1), 30);
+    EXPECT_NE(doc.m_notes.find("simple threshold"), std::string::npos);
+}
+
+TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFrame) {
+    CDynaCapView* view = open(3);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    const auto pixel = [&](int frameIndex, int x, int y) {
+        return int(doc.Movie()->setCurrentFrame(frameIndex)->row(y)[x]);
+    };
+
+    // A 3 x 3 ROI: its centre (5, 5) becomes trunc((2/3 up + 1/3 down + 2/3 left + 1/3 right) / 2)
+    // of its neighbours, 10 i + 4 for 10 i + 5; the border stays.
+    doc.m_roi = CRect(4, 4, 7, 7);
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_REMOVE_DUST));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixel(i, 5, 5), 10 * i + 4) << i;
+        EXPECT_EQ(pixel(i, 4, 5), 10 * i + 4) << i;
+        EXPECT_EQ(pixel(i, 6, 5), 10 * i + 6) << i;
+    }
+    EXPECT_NE(doc.m_notes.find("Remove Dust"), std::string::npos);
+    doc.m_roi = CRect();
+
+    // An image of 3 everywhere taken from every frame: 10 i + x - 3, clamped at 0.
+    CZZimage three(32, 24, 0, 0, 0);
+    for (int y = 0; y < 24; ++y)
+        std::fill(three.row(y), three.row(y) + 32, uint8_t(3));
+    const std::string image = dir.file("three.bmp");
+    ASSERT_TRUE(three.save(image, 0, 0, 0, 0));
+    script.openFileAnswers.push_back(image);
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SUBTRACT_IMAGE));
+    EXPECT_EQ(pixel(0, 1, 0), 0);
+    EXPECT_EQ(pixel(0, 9, 0), 6);
+    EXPECT_EQ(pixel(2, 9, 0), 26);
+
+    // Three planes of 8 rows stacked in each 24-row frame become colour rows of 96 bytes, each
+    // pixel the bottom, middle and top planes' bytes, in the frame's bytes.
+    ASSERT_TRUE(sendToVideo(*view, ID_COLOUR_PLANES_TO_RGB));
+    for (int i = 0; i < 3; ++i) {
+        const CZZimage* f = doc.Movie()->setCurrentFrame(i);
+        ASSERT_NE(f, nullptr);
+        const auto byteAt = [&](int k) { return int(f->row(k / 32)[k % 32]); };
+        // Colour row 2, pixel 9: planes' row 2, column 9, where 10 i + 9 - 3 was.
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(byteAt(96 * 2 + 3 * 9 + b), 10 * i + 6) << i << " byte " << b;
+    }
+    EXPECT_TRUE(doc.IsModified());
+}
