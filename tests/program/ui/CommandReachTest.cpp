@@ -71,6 +71,12 @@ const std::vector<Greyed>& greyedByDesign() {
     static const std::vector<Greyed> table = {
         {ID_VIEW_OPS_TOOLBAR, wEverywhere,
          "View/OPS toolbar: the frame does \"nothing\", \"always disabled\""},
+        {ID_WINDOW_VIDEO_RECORDER, wEverywhere,
+         "Window/Video Recorder: the menu lists it, and no message map of frame, document or view "
+         "answers it"},
+        {ID_TIMED_SAVE, wEverywhere,
+         "the second image toolbar's button \"(no tooltip)\": its id is the live view's timed-save "
+         "timer, and no message map answers it as a command"},
         {ID_VIEW_LINEAR_INTENSITY, kChartWindows,
          "Linear intensity scale: the chart view's rule is \"always disabled\", its action \"nothing\""},
         // Commands of the chart view ("the commands every chart view answers") in the menus
@@ -125,13 +131,6 @@ constexpr const char* kOtherWindowsReason =
     "handled by documents and views are disabled while no document window is active\", the toolbar "
     "groups' commands \"are handled by the documents and views\", and the pop-ups' items go \"into "
     "the normal command routing, so that the active view or document handles them\"";
-
-// Commands whose handlers are being built beside this test. Until one answers, a missing
-// handler is only noted; once it does, drop it here and it is held like every other.
-const std::set<unsigned> kBuiltBeside = {
-    ID_WINDOW_VIDEO_RECORDER, ID_TIMED_SAVE, ID_FILE_PRINT_DIRECT, ID_REMOVE_DUST_MARKS,
-    ID_VIEW_RECORD_BAR,       ID_LIVE_VIDEO, ID_LIVE_STOP,
-};
 
 // ---------------------------------------------------------------------------
 // What a window offers.
@@ -359,14 +358,12 @@ TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
     }
 
     std::cout << "[ greyed ] as other windows' commands: " << kOtherWindowsReason << "\n";
-    std::set<unsigned> stillPending;
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
         const std::vector<Walked>& items = walked[kind.bit];
         std::map<Surface, int> counts;
         std::set<std::string> allowed;
         std::set<unsigned> otherWindows;
-        std::set<unsigned> pending;
         for (const Walked& w : items) {
             ++counts[w.item.surface];
             if (w.handled) continue;
@@ -379,8 +376,6 @@ TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
             } else if ((shared(w.item.surface) || kind.bit == wMainAlone) &&
                        handledSomewhere.count(w.item.id)) {
                 otherWindows.insert(w.item.id);
-            } else if (kBuiltBeside.count(w.item.id)) {
-                pending.insert(w.item.id);
             } else {
                 ADD_FAILURE() << what << " has no handler";
             }
@@ -397,14 +392,7 @@ TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
         std::cout << "\n";
         for (const std::string& a : allowed)
             std::cout << "[ greyed ]   " << a << "\n";
-        for (unsigned id : pending)
-            std::cout << "[ note ]   " << id << " waits for its handler\n";
-        stillPending.insert(pending.begin(), pending.end());
     }
-    for (unsigned id : kBuiltBeside)
-        if (!stillPending.count(id) && handledSomewhere.count(id))
-            std::cout << "[ note ] " << id
-                      << " is handled wherever it is reached: drop it from the waiting list\n";
 
     // The table holds only what the route really lacks.
     for (const Greyed& g : greyedByDesign())
