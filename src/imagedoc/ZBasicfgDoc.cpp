@@ -403,9 +403,7 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 
 void ZBasicfgDoc::NotifySaved() {
     if (m_savedPath.empty()) return;
-    if (!m_quiet &&
-        ui().MessageBox(FormatString1(LoadStringText(IDS_OPEN_NEW_FILE), m_savedPath),
-                        MB_YESNO | MB_ICONQUESTION) == IDYES &&
+    if (!m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
         theImageTemplate != nullptr)
         theImageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);
