@@ -694,6 +694,8 @@ const Accelerator kLiveKeys[] = {
     {"[", ID_DISPLAY_DARKNESS_DOWN},
     {"~", ID_SETTINGS_FLICKERLESS},
     {"Shift+O", ID_SHOW_INFORMATION},
+    {"F8", ID_AUTO_CALIBRATION},
+    {"Shift+F8", ID_VIGNETTE_CHECK},
 };
 
 // The image view's context menu, shown over a dimension: its first pop-up.
