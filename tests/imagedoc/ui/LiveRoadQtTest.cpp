@@ -58,22 +58,29 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
-    ipctest::RuntimeDir runtime;
-    runtime.makeFolder();
-    ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+// The real program on a 320 x 240 synthetic camera, in a folder of the test's own.
+class LiveRoad : public ::testing::Test {
+protected:
+    // A fresh installation: the default settings beside the program, which asks for the
+    // data folder, then shows Select Subject.
+    void startProgram() {
+        road.installCamera(320, 240);
+        road.start(dir, script, VANTREL_RES_DIR);
+    }
+
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
-    ScopedUi installed(script);
+    ScopedUi installed{script};
     LogCapture log;
-
     ProgramRoad road;
-    road.installCamera(320, 240);
+};
 
-    // A fresh installation: the default settings beside the program, which asks for the
-    // data folder, then shows Select Subject.
-    road.start(dir, script, VANTREL_RES_DIR);
+TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
+    ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+    startProgram();
     ASSERT_NE(road.frame, nullptr);
     std::unique_ptr<RoadApp>& app = road.app;
     CBasicMainFrame* frame = road.frame;
@@ -147,15 +154,8 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
 
 // F8 and Shift+F8 pressed in the live window check the live frame: the calibration check
 // and the vignette check write their lines into the examination folder and the notes.
-TEST(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed(script);
-    LogCapture log;
-    ProgramRoad road;
-    road.installCamera(320, 240);
-    road.start(dir, script, VANTREL_RES_DIR);
+TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
+    startProgram();
     ASSERT_NE(road.frame, nullptr);
     ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
     auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
