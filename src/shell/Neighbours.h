@@ -70,6 +70,9 @@ public:
     virtual void Start() = 0;
     virtual void stop() = 0;
     virtual bool exit() = 0;
+    // A command to the instrument ("B%03i\r" of n); an input that has no command line
+    // only logs it.
+    virtual void sendcommand(int /*n*/) {}
 };
 extern ITav1Input* theTav1;
 

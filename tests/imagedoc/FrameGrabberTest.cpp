@@ -445,6 +445,41 @@ TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
     EXPECT_EQ(frameNumberOf(movie.setCurrentFrame(1)), 2);
 }
 
+// A start of the camera ends a recording without telling its movie, and keeps the
+// recording image for the next recording instead of deleting it.
+TEST_F(FrameGrabber, AStartEndsTheRecordingAndKeepsItsImage) {
+    open();
+    CZZMovie first;
+    ASSERT_TRUE(first.Record(4, "", 1, 8, 4, 16, 8, true));
+    deliver(1);
+    ASSERT_EQ(first.frameCount(), 1);
+
+    open();
+    EXPECT_FALSE(grabber.fgIsRecording());
+    EXPECT_TRUE(grabber.fgCheckRecordError()) << "no movie to stop";
+    grabber.fggrab(1);
+    deliver(3);
+    EXPECT_EQ(first.frameCount(), 1) << "the movie takes no more frames";
+
+    // The next recording starts from nothing: its own rectangle and skip, the first frame in.
+    grabber.fgFreeze();
+    CZZMovie second;
+    ASSERT_TRUE(second.Record(2, "", 0, 0, 0, 64, 48, true));
+    deliver(2);
+    second.stopCapture();
+    ASSERT_EQ(second.frameCount(), 2);
+    EXPECT_EQ(frameNumberOf(second.setCurrentFrame(0)), 1);
+    EXPECT_EQ(frameNumberOf(second.setCurrentFrame(1)), 2);
+    EXPECT_EQ(second.setCurrentFrame(1)->width(), 64);
+    const std::string text = log.text();
+    size_t made = 0;
+    for (size_t at = text.find("new recimage ok"); at != std::string::npos;
+         at = text.find("new recimage ok", at + 1))
+        ++made;
+    EXPECT_EQ(made, 1u) << "the image of the first recording was kept";
+    first.stopRecording();
+}
+
 TEST_F(FrameGrabber, ABinningToggleRestartsTheCameraAndEndsOff) {
     EXPECT_FALSE(grabber.fgSetGrabSize(200, 100, 0, 1)); // no camera: stored all the same
     open();

@@ -129,6 +129,15 @@ void ZBasicfgView::OnInitialUpdate() {
     ZBasicView::OnInitialUpdate();
 }
 
+void ZBasicfgView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
+    if (hint != ZBasicfgDoc::kHintCalibrationReadouts) {
+        ZBasicView::OnUpdate(sender, hint, hintObject);
+        return;
+    }
+    ZBasicView::OnUpdate(sender, 0, hintObject);
+    RefreshCalibrationStatus();
+}
+
 void ZBasicfgView::OnDestroy() {
     if (m_destroyed) return;
     m_destroyed = true;

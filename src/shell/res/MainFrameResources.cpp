@@ -703,6 +703,8 @@ constexpr auto kLiveKeys = joined(std::to_array<Accelerator>({
                                   std::to_array<Accelerator>({
                                       {"~", ID_SETTINGS_FLICKERLESS},
                                       {"Shift+O", ID_SHOW_INFORMATION},
+                                      {"F8", ID_AUTO_CALIBRATION},
+                                      {"Shift+F8", ID_VIGNETTE_CHECK},
                                   }));
 
 // The image view's context menu, shown over a dimension: its first pop-up.
