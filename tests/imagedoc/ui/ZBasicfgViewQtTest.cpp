@@ -84,13 +84,16 @@ protected:
     void TearDown() override {
         // The view goes first: its window closes the camera while the document exists, which
         // the fixture closes itself.
+        closeView();
+        LiveDocFixture::TearDown();
+    }
+    void closeView() {
         if (view != nullptr && static_cast<CView*>(view.get())->GetDocument() == doc) {
             doc->m_bAutoDelete = false;
             doc->RemoveView(view.get());
             doc->m_bAutoDelete = true;
         }
         view.reset();
-        LiveDocFixture::TearDown();
     }
     void openView() {
         view.reset(ZBasicfgView::create(*doc));
@@ -311,7 +314,7 @@ TEST_F(LiveView, OnASecondMonitorThePictureKeepsItsPixels) {
     EXPECT_EQ(p, CPoint(33, 21));
 
     // A single monitor fits the picture to the window.
-    view.reset();
+    closeView();
     theProfile.WriteInt("ueyeP", "DualMonitor", 0);
     openView();
     view->resize(40, 30);
