@@ -79,8 +79,14 @@ constexpr int32_t kSlidingChunk = 64; // lags the kernel takes at a time
 // so a caller with a plain row gets exactly the values of the vector forms.
 template <class Put> void correlogramSlidingEach(const double* x, const double* y, int32_t n, Put&& put) {
     SlidingSums s;
-    correlogramsums::sums(x, n, s.sx, s.sxx);
-    correlogramsums::sums(y, n, s.sy, s.syy);
+    // Both windows in one loop: two chains of additions run side by side (each
+    // sum in the order sums() takes).
+    for (int32_t i = 0; i < n; ++i) {
+        s.sx += x[i];
+        s.sxx += x[i] * x[i];
+        s.sy += y[i];
+        s.syy += y[i] * y[i];
+    }
     double values[kSlidingChunk];
     for (int32_t k0 = 0; k0 < n; k0 += kSlidingChunk) {
         const int32_t lags = n - k0 < kSlidingChunk ? n - k0 : kSlidingChunk;

@@ -24,16 +24,26 @@ constexpr int32_t kDotLanes = int32_t(sizeof(DotLanes) / sizeof(double));
 template <int Groups>
 [[gnu::always_inline]] inline void dotBlock(const double* x, const double* y, int32_t n, double* out) {
     DotLanes s0[Groups] = {}, s1[Groups] = {}, s2[Groups] = {}, s3[Groups] = {};
+    // w[o] holds the lanes at y + i + o; four of them are new each step, the others
+    // are the last step's moved down, which halves the loads.
+    constexpr int kSpan = 4 + (Groups - 1) * kDotLanes, kKept = kSpan - 4;
+    DotLanes w[kSpan];
+    for (int o = 0; o < kKept; ++o)
+        w[o] = loadLanes(y + o);
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        for (int o = kKept; o < kSpan; ++o)
+            w[o] = loadLanes(y + i + o);
         const double x0 = x[i], x1 = x[i + 1], x2 = x[i + 2], x3 = x[i + 3];
         for (int g = 0; g < Groups; ++g) {
-            const double* p = y + i + g * kDotLanes;
-            s0[g] += loadLanes(p) * x0;
-            s1[g] += loadLanes(p + 1) * x1;
-            s2[g] += loadLanes(p + 2) * x2;
-            s3[g] += loadLanes(p + 3) * x3;
+            const DotLanes* p = w + g * kDotLanes;
+            s0[g] += p[0] * x0;
+            s1[g] += p[1] * x1;
+            s2[g] += p[2] * x2;
+            s3[g] += p[3] * x3;
         }
+        for (int o = 0; o < kKept; ++o)
+            w[o] = w[o + 4];
     }
     for (; i < n; ++i)
         for (int g = 0; g < Groups; ++g)
