@@ -50,9 +50,9 @@ struct Scan : OneLineScan {
 
 // The correlation of a row pair on plain arrays, the method with running sums:
 // shifts -(h - 1) ... h - 1 of n points (h = n / 2), Sx and Sxx once a way, Sy and
-// Syy carried from shift to shift, and Sxy of every shift summed product by product
-// across the shifts, which the compiler vectorises without reordering a sum.
-// sxy: room for h values.
+// Syy carried from shift to shift, and Sxy of 32 shifts at a time, each in its own
+// sum, which the compiler keeps in vector registers (the last shifts summed product
+// by product across them). sxy: room for h values.
 PAIRED_PLAIN_LOOP void plainRowCorrelation(const double* earlier, const double* later, int32_t n, double* sxy,
                                            uint16_t* out) {
     const int32_t h = n / 2;
@@ -63,14 +63,21 @@ PAIRED_PLAIN_LOOP void plainRowCorrelation(const double* earlier, const double* 
         for (int32_t i = 0; i < h; ++i) {
             sx += x[i], sxx += x[i] * x[i];
             sy += y[i], syy += y[i] * y[i];
-            sxy[i] = 0;
         }
-        for (int32_t i = 0; i < h; ++i) {
-            const double a = x[i];
-            const double* b = y + i;
-            for (int32_t k = 0; k < h; ++k)
-                sxy[k] += a * b[k];
+        int32_t k0 = 0;
+        for (; k0 + 32 <= h; k0 += 32) {
+            double acc[32] = {};
+            for (int32_t i = 0; i < h; ++i)
+                for (int32_t k = 0; k < 32; ++k)
+                    acc[k] += x[i] * y[i + k0 + k];
+            for (int32_t k = 0; k < 32; ++k)
+                sxy[k0 + k] = acc[k];
         }
+        for (int32_t k = k0; k < h; ++k)
+            sxy[k] = 0;
+        for (int32_t i = 0; i < h; ++i)
+            for (int32_t k = k0; k < h; ++k)
+                sxy[k] += x[i] * y[i + k];
         for (int32_t k = 0; k < h; ++k) {
             if (k > 0) {
                 const double gone = y[k - 1], in = y[k - 1 + h];
