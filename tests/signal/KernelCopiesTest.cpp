@@ -190,8 +190,9 @@ TEST_P(KernelCopies, RowCorrelationHasTheDirectFormsBitsForAnyRow) {
             got.clear();
             correlogramSlidingEach(earlier.data(), later.data(), half, [&](double v) { got.push_back(v); });
             directcorrelogram::sliding(earlier.data(), later.data(), half, want);
-            wrongValues += got.size() != want.size() ||
-                           std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) != 0;
+            wrongValues +=
+                got.size() != want.size() ||
+                (!got.empty() && std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) != 0);
             const size_t width = size_t(linescan::OneLineCorrellogramWidth(int32_t(n)));
             std::vector<uint16_t> row(width, 0xABCD), direct(width, 0x1234);
             linescan::twoSidedShiftCorrelogram(earlier, later, 1, row);
