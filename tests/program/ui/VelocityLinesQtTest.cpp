@@ -162,8 +162,9 @@ TEST_F(VelocityLinesWindow, EachLineGetsItsDiameterAndTheVelocityOfItsScanWithIt
         EXPECT_GT(diameter, 3.0);
         EXPECT_LT(diameter, 20.0);
         EXPECT_NEAR(velocity, speeds[size_t(i)], 0.05 * std::abs(speeds[size_t(i)]));
-        EXPECT_NEAR(cell(i, kFlowPos), capillaryFlow(diameter, velocity),
-                    0.02 * std::abs(capillaryFlow(diameter, velocity)) + 1);
+        // Flow: the section of a round vessel of that diameter times the velocity.
+        const double section = 3.14159265 * (diameter / 2) * (diameter / 2);
+        EXPECT_NEAR(cell(i, kFlowPos), section * velocity, 0.02 * std::abs(section * velocity) + 1);
         EXPECT_NE(video->CurrentList().GetAt(i)->label.find("/s"), std::string::npos);
     }
     EXPECT_GT(speeds[0], 0.0);
