@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/base/KernelDispatch.h"
 #include "signal/CdataVect.h"
-#include "signal/KernelDispatch.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ struct CorrelogramKernels {
 };
 
 #define VANTREL_KERNEL_FILE "signal/Correlogram_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(correlogramKernels, CorrelogramKernels, kernelTable, "correlogram");
 
