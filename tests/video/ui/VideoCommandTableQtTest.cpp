@@ -24,12 +24,14 @@
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
+#include "support/BayerMovie.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/KeyTables.h"
 #include "support/MenuPaths.h"
 #include "support/QtTestEnvironment.h"
 #include "support/SyntheticMovie.h"
+#include "support/VideoSequenceFile.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDlgs.h"
 #include "video/SequenceStatisticsDlgs.h"
@@ -460,4 +462,73 @@ TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFram
             EXPECT_EQ(byteAt(96 * 2 + 3 * 9 + b), 10 * i + 6) << i << " byte " << b;
     }
     EXPECT_TRUE(doc.IsModified());
+}
+
+// Convert to grey from the menu turns every Bayer frame into grey levels in a new movie:
+// red and blue sites keep their levels, green ones take the mean of their red and blue
+// neighbours. Frame k: red sites 100 + 10 k + x, blue sites 20 + 10 k + y, green 255.
+TEST_F(VideoCommandTable, ConvertToGreyTurnsEveryBayerFrameGrey) {
+    const std::string bayer = dir.file("bayer.mve");
+    writeBayerMovie(bayer, 3, 8, 6, [](int k, int x, int y) {
+        switch (bayerSite(x, y)) {
+        case BayerSite::red:
+            return 100 + 10 * k + x;
+        case BayerSite::blue:
+            return 20 + 10 * k + y;
+        default:
+            return 255;
+        }
+    });
+    CZZMovie source;
+    ASSERT_TRUE(source.open(bayer.c_str()));
+    const std::string dvt = writeVideoDocument(dir, source, 20.0);
+    source.closeAll();
+    CDocument* opened = tmpl->OpenDocumentFile(dvt, true);
+    ASSERT_NE(opened, nullptr);
+    processFor(0);
+    auto* view = dynamic_cast<CDynaCapView*>(opened->views().front());
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    ASSERT_EQ(doc.GetImage()->colourMode(), ZZ_BAYER);
+    EXPECT_TRUE(frame->QueryCommand(ID_EDIT_CONVERT_TO_GREY).m_bEnabled);
+
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_CONVERT_TO_GREY));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetImage(), doc.Movie()->currentImage());
+    ASSERT_EQ(doc.Movie()->frameCount(), 3);
+    // Worked by hand, (x, y) -> level less 10 k:
+    struct Expected {
+        int x, y, level;
+    };
+    const Expected expected[] = {
+        {0, 0, 100}, // red keeps its level
+        {7, 1, 21},  // so does blue
+        {1, 0, 101}, // top row: (100 + 102) >> 1
+        {7, 0, 106}, // its last green copies the red before it
+        {0, 5, 25},  // bottom row: its first green copies the blue after it
+        {4, 5, 25},  // (25 + 25) >> 1
+        {0, 1, 73},  // left column: (100 + 100 + 21) / 3
+        {0, 3, 74},  // (100 + 100 + 23) / 3
+        {2, 1, 61},  // (102 + 102 + 21 + 21) >> 2
+        {6, 3, 64},  // (106 + 106 + 23 + 23) >> 2
+        {1, 2, 61},  // (21 + 23 + 100 + 102) / 4
+        {5, 4, 64},  // (23 + 25 + 104 + 106) / 4
+    };
+    for (int k = 0; k < 3; ++k) {
+        const CZZimage* f = doc.Movie()->setCurrentFrame(k);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->colourMode(), ZZ_GREY) << k;
+        for (const Expected& e : expected)
+            EXPECT_EQ(int(f->row(e.y)[e.x]), e.level + 10 * k)
+                << "frame " << k << " at " << e.x << "," << e.y;
+    }
+    doc.Movie()->firstFrame();
+    doc.UpdateCurrentImage();
+    // A grey sequence has nothing left to convert; the file it came from is as it was.
+    EXPECT_FALSE(frame->QueryCommand(ID_EDIT_CONVERT_TO_GREY).m_bEnabled);
+    CZZMovie before;
+    ASSERT_TRUE(before.open(dir.file("seq.mve").c_str()));
+    EXPECT_EQ(before.currentImage()->colourMode(), ZZ_BAYER);
+    EXPECT_EQ(int(before.currentImage()->row(0)[1]), 255);
 }
