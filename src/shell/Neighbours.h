@@ -166,8 +166,10 @@ public:
     virtual CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
                                     const std::string& name, int32_t type, const std::string& yUnits) = 0;
     virtual CdataVect* GetTraceData() const = 0;
-    // The view that prepared the trace last.
+    // The view that prepared the trace last; null once that view has gone.
     virtual CView* sourceView() const = 0;
+    // That view is closing: the chart keeps what it shows and waits for the next filler.
+    virtual void ForgetSourceView() = 0;
     virtual void ScrollToStart() = 0;
     virtual void AutoScaleActiveTrace() = 0;
     // Samples first .. last selected.

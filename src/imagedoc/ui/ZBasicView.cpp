@@ -161,6 +161,7 @@ ZBasicView::~ZBasicView() {
     if (theAutoLoadView == this) theAutoLoadView = nullptr;
     if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
         theLinescanDoc->setLineScanOwner(nullptr);
+    forgetChartSource(this);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 

@@ -20,6 +20,8 @@
 #include <QRegion>
 
 #include "imagecore/ZZimage.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -34,6 +36,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "support/ImageWindowFixture.h"
+#include "support/LiveChartDouble.h"
 #include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -322,6 +325,13 @@ protected:
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
+    // The window of a new image document on disk; null when it did not open.
+    ZBasicView* openImageWindow(const std::string& name, int32_t width, int32_t height) {
+        CDocument* doc = theImageTemplate->OpenDocumentFile(writeImageDocument(name, width, height));
+        processFor(0);
+        return doc != nullptr && doc->views().size() == 1 ? dynamic_cast<ZBasicView*>(doc->views().front())
+                                                          : nullptr;
+    }
     ZBasicDoc* autoLoadDocument() const {
         auto* view = dynamic_cast<ZBasicView*>(theAutoLoadView);
         return view != nullptr ? &view->GetDocument() : nullptr;
@@ -486,4 +496,56 @@ TEST_F(ImageWindowTest, TheContextMenuTicksTheMeasuringLines) {
     EXPECT_TRUE(ticked(ID_MEASURING_LINE));
     EXPECT_FALSE(ticked(ID_SECOND_MEASURING_LINE));
     doc->SetModifiedFlag(false);
+}
+
+// The grey-level profile and the histogram outlive the image window that filled them: once
+// it closes neither counts it as its source any more (a window made later at the same
+// address is no longer taken for it), both keep what they show, and the next window fills
+// them afresh.
+TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
+    LiveChartDouble greyLevel, histogram;
+    theGreyLevelDoc = &greyLevel;
+    theHistogramDoc = &histogram;
+    ZBasicView* view = openImageWindow("a.vt1", 40, 30);
+    ASSERT_NE(view, nullptr);
+    ZBasicDoc* first = &view->GetDocument();
+    const int32_t line = first->AddDimension(CPoint(2, 3), CDimList::line);
+    const CPoint end(12, 3);
+    first->AddDimensionPoint(line, &end);
+    view->tools().currentDim = line;
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_GREY_LEVEL));
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_HISTOGRAM));
+    ASSERT_EQ(greyLevel.sourceView(), static_cast<CView*>(view));
+    ASSERT_EQ(histogram.sourceView(), static_cast<CView*>(view));
+    ASSERT_NE(greyLevel.data, nullptr);
+    ASSERT_EQ(greyLevel.data->count, 10u);
+    // Row 3 of the pattern is x + 30.
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    ASSERT_NE(histogram.data, nullptr);
+    // 36 at (36, 0), (26, 1), (16, 2), (6, 3), and 292 wraps to it four times lower down.
+    EXPECT_EQ(histogram.data->getValue(36u), 8.0);
+
+    first->SetModifiedFlag(false);
+    first->OnCloseDocument();
+    processFor(0);
+    EXPECT_EQ(greyLevel.sourceView(), nullptr);
+    EXPECT_EQ(histogram.sourceView(), nullptr);
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    EXPECT_EQ(histogram.data->getValue(36u), 8.0);
+
+    // The next window fills the histogram with its own image when it comes forward; it has
+    // no line, so the profile waits.
+    ZBasicView* next = openImageWindow("b.vt1", 24, 16);
+    ASSERT_NE(next, nullptr);
+    ZBasicDoc* second = &next->GetDocument();
+    next->repaint();
+    EXPECT_EQ(greyLevel.sourceView(), nullptr);
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    EXPECT_EQ(histogram.sourceView(), static_cast<CView*>(next));
+    EXPECT_EQ(histogram.name, second->GetTitle());
+    EXPECT_EQ(histogram.data->getValue(36u), 2.0) << "(16, 2) and (6, 3)";
+    second->SetModifiedFlag(false);
+    second->OnCloseDocument();
+    processFor(0);
+    theGreyLevelDoc = theHistogramDoc = nullptr;
 }
