@@ -41,6 +41,6 @@ TEST(Tav1Input, CommandsGoToTheLogOnceTheInputIsMade) {
     ASSERT_TRUE(theTav1->init(1));
     theTav1->sendcommand(255);
     theTav1->sendcommand(1);
-    EXPECT_TRUE(log.contains("B255\rB001\r")) << log.text();
+    EXPECT_TRUE(log.contains("B255\r\nB001\r\n")) << log.text();
     theTav1->exit();
 }

@@ -117,7 +117,8 @@ void Ctav1::setchannel(int channel) {
 void Ctav1::setlaser(int) {}
 
 void Ctav1::sendcommand(int n) {
-    LogPrintf("B%03i\r", n);
+    // The instrument's command whole, carriage return and all, and a line of its own in the log.
+    LogPrintf("B%03i\r\n", n);
 }
 
 void Ctav1::openaudio() {

@@ -137,7 +137,7 @@ TEST_F(Ctav1Fixture, StartReopensAfterStopAndExitFreesTheBuffers) {
 
 TEST_F(Ctav1Fixture, CommandsOnlyGoToTheLogAndTheChannelIsMasked) {
     tav.sendcommand(7);
-    EXPECT_TRUE(log.contains("B007\r"));
+    EXPECT_TRUE(log.contains("B007\r\n"));
     tav.setchannel(13);
     EXPECT_EQ(tav.inputChannel, 5);
 }
