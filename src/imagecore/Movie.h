@@ -53,6 +53,11 @@ struct MovieFrameRecord {
 };
 static_assert(sizeof(MovieFrameRecord) == 16);
 
+// The record of a frame as the image holds it.
+inline MovieFrameRecord frameRecordOf(const CZZimage& image) {
+    return {image.fieldNumber(), image.interlace(), image.originX(), image.frameoriginy()};
+}
+
 enum : int32_t {
     MOVIE_CLOSED = 0,
     MOVIE_MEMORY = 1,
