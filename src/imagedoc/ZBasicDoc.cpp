@@ -136,7 +136,6 @@ ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
 ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
 ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
-ON_COMMAND(ID_EDIT_BIN, OnEditBin)
 ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
 ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
@@ -186,6 +185,8 @@ ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnImageMeasurements)
 // Voronoi analysis
 ON_COMMAND(ID_VORONOI, OnVoronoi)
 ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
+// Bin and the other commands of a still image, which a document of movie frames lacks
+ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 
 void ZBasicDoc::OnFocusMeasurementSettings() {
@@ -196,7 +197,11 @@ const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";
 }
 
-ZBasicDoc::ZBasicDoc() : m_undoImage(std::make_unique<CZZimage>()) {}
+ZBasicDoc::ZBasicDoc()
+    : m_undoImage(std::make_unique<CZZimage>()),
+      m_stillImageCommands(std::make_unique<StillImageCommands>(*this)) {}
+
+ZBasicDoc::ZBasicDoc(MovieFrames) : m_undoImage(std::make_unique<CZZimage>()) {}
 
 ZBasicDoc::~ZBasicDoc() = default;
 

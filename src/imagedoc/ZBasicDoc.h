@@ -15,6 +15,7 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/DimList.h"
+#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/MetafileGrid.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
@@ -92,7 +93,6 @@ public:
     void OnEditConvertToGrey();
     void OnUpdateEditConvertToGrey(CCmdUI* cmd);
     void OnEditSubtractImage();
-    void OnEditBin();
     // Undo and Redo are one swap of the image with the undo image (and of what the step
     // changed beside the pixels).
     void OnEditUndo();
@@ -315,11 +315,16 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A document whose image is a movie's current frame: it has no still-image commands.
+    struct MovieFrames {};
+    explicit ZBasicDoc(MovieFrames);
     // The archive's version-dependent body; version is the stored (or written) one.
     void serializeLists(CArchive& ar, uint32_t version);
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
+    // Command family of a still image only; null in a document of movie frames.
+    std::unique_ptr<StillImageCommands> m_stillImageCommands;
 };
 
 // A new image window holding a copy of doc, titled with the suffix; null without the template.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagedoc/Formatted.h"
+#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/ImageProcessing.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ProcessDlgs.h"
@@ -147,6 +148,10 @@ void loadLists(ZBasicDoc& doc, std::vector<uint8_t> bytes) {
 }
 
 } // namespace
+
+BEGIN_MESSAGE_MAP(StillImageCommands, CCmdTarget)
+ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+END_MESSAGE_MAP()
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     if (theImageTemplate == nullptr) return nullptr;
@@ -393,27 +398,27 @@ void ZBasicDoc::OnEditSubtractImage() {
     UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnEditBin() {
-    CZZimage* image = pixelsOf(*this);
+void StillImageCommands::OnEditBin() {
+    CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr) return;
     CWaitCursor wait;
-    KeepUndoCopy();
-    if (!m_undoImage || !m_undoImage->hasPixels()) return;
+    m_doc.KeepUndoCopy();
+    if (!m_doc.m_undoImage || !m_doc.m_undoImage->hasPixels()) return;
     // Undo must give back the calibration and the dimensions with the full-size pixels.
-    m_undoOverlays.held = true;
-    m_undoOverlays.magx = magx;
-    m_undoOverlays.magy = magy;
-    m_undoOverlays.lists = storeLists(*this);
-    image->binfrom(m_undoImage.get());
+    m_doc.m_undoOverlays.held = true;
+    m_doc.m_undoOverlays.magx = m_doc.magx;
+    m_doc.m_undoOverlays.magy = m_doc.magy;
+    m_doc.m_undoOverlays.lists = storeLists(m_doc);
+    image->binfrom(m_doc.m_undoImage.get());
     image->setpalette(-1);
-    m_notes += "binned\r\n";
-    magx *= 2;
-    magy *= 2;
-    for (int32_t i = 0; i < kListCount; ++i)
-        List(i).ScaleAll(1, 2);
-    m_imageNeedsWriting = 1;
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
+    m_doc.m_notes += "binned\r\n";
+    m_doc.magx *= 2;
+    m_doc.magy *= 2;
+    for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i)
+        m_doc.List(i).ScaleAll(1, 2);
+    m_doc.m_imageNeedsWriting = 1;
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(nullptr);
 }
 
 // ---------------------------------------------------------------------------
