@@ -58,50 +58,9 @@ public:
     // Settings/Focus measurement settings...: the focus measure every image view shows.
     void OnFocusMeasurementSettings();
 
-    // ---- display: palettes, zero as black, automatic contrast and its levels, the
-    // colour weights of imports (ZBasicDoc_display.cpp)
-    void OnPaletteCommand(unsigned id);
-    void OnUpdatePalette(CCmdUI* cmd);
-    void OnNextPalette();
-    void OnPreviousPalette();
-    void OnZeroAsBlack();
-    void OnUpdateZeroAsBlack(CCmdUI* cmd);
-    void OnAutoAdjustDisplay();
-    void OnUpdateAutoAdjustDisplay(CCmdUI* cmd);
-    void OnDisplayLevel(unsigned id);
-    void OnUpdateDisplayLevel(CCmdUI* cmd);
-    void OnColourWeighting();
-
-    // ---- processing commands and undo (ZBasicDoc_processing.cpp). Each pixel command keeps an
-    // undo copy, lets ImageProcessing work on the ROI (the whole image without one) and logs
-    // itself in the notes.
-    void OnEditEqualise();
-    void OnFilterLowPass();
-    void OnFilterHighPass();
-    void OnEditNegative();
-    void OnFilterLaplacian();
-    void OnFilterCustom();
-    void OnFilterBlur();
-    void OnFilterModifiedLaplacian();
-    void OnFilterSumModifiedLaplacian();
-    void OnFilterL3();
-    void OnFilterU3();
-    void OnFilterMlulu();
-    void OnFilterMin3x3();
-    void OnEditSimpleThreshold();
-    void OnEditAdjustBrightness();
-    void OnEditConvertToGrey();
-    void OnUpdateEditConvertToGrey(CCmdUI* cmd);
-    void OnEditSubtractImage();
-    // Undo and Redo are one swap of the image with the undo image (and of what the step
-    // changed beside the pixels).
-    void OnEditUndo();
-    void OnUpdateEditUndo(CCmdUI* cmd);
+    // ---- the pixel commands and Undo are the ImageProcessingCommands family, the display
+    // commands ImageDisplayCommands (ImageDocCommands.h)
     void OnEditDuplicateImage();
-    void OnFind8Regions();
-    void OnWalkToMinima();
-    void OnFindMinimaWindow();
-    void OnFindMinimaTolerance();
     // The image into the undo image, for a step that changes nothing but the pixels.
     void KeepUndoCopy();
     // Fills (or creates) the image from 16-bit values times factor, clamped to 0-255.
@@ -323,7 +282,10 @@ protected:
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
-    // Command family of a still image only; null in a document of movie frames.
+    // Command families: their tables stand at the end of this document's. The still image's
+    // is null in a document of movie frames.
+    ImageProcessingCommands m_processingCommands{*this};
+    ImageDisplayCommands m_displayCommands{*this};
     std::unique_ptr<StillImageCommands> m_stillImageCommands;
 };
 

@@ -409,7 +409,7 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
          }},
         {"binned", none, [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_BIN, nullptr); }},
         {"undone", [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_BIN, nullptr); },
-         [](ZBasicDoc& d) { d.OnEditUndo(); }},
+         [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_UNDO, nullptr); }},
         {"loaded",
          [&stored](ZBasicDoc& d) {
              stored = storeDoc(d);
