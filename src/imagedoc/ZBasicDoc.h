@@ -17,6 +17,7 @@
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/MetafileGrid.h"
+#include "imagedoc/SimpleThreshold.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/Neighbours.h"
@@ -270,6 +271,9 @@ public:
     };
     UndoOverlays m_undoOverlays;
     CPoint m_imageOrigin; // frame coordinates of the first pixel (y in frame rows)
+    // The simple threshold's parameters, refreshed from the settings before each use (an image
+    // keeps them as "settings", a video as "movie"); not stored in the archive.
+    SimpleThresholdParameters m_simpleThreshold;
 
     DECLARE_MESSAGE_MAP()
 

@@ -313,28 +313,21 @@ void ImageProcessingCommands::OnEditSimpleThreshold() {
     CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr || m_doc.views().empty()) return;
     ProcessingSettings s = storedSettings();
-    CLevelDlg dlg;
-    dlg.m_level = s.simpleimagethreshold;
-    dlg.m_maximum = 255;
-    dlg.m_image = image;
-    dlg.m_redraw = [this] { m_doc.UpdateAllViews(nullptr); };
-    int answer;
+    m_doc.m_simpleThreshold.level = s.simpleimagethreshold;
+    std::optional<SimpleThresholdParameters> chosen;
     {
         CWaitCursor wait;
-        dlg.Init();
-        answer = ui().DoModal(dlg);
+        chosen = askSimpleThreshold(*image, m_doc.m_simpleThreshold, m_doc.m_paletteIndex,
+                                    [this] { m_doc.UpdateAllViews(nullptr); });
     }
-    if (answer == IDOK) {
-        s.simpleimagethreshold = dlg.m_level;
+    if (chosen) {
+        m_doc.m_simpleThreshold = *chosen;
+        s.simpleimagethreshold = chosen->level;
         saveSettingRows(processingSettingsTable(), s, {&P::simpleimagethreshold});
-        processingStep(m_doc, LoadStringText(IDS_SIMPLE_THRESHOLD),
-                       [&](ImageProcessing& pixels) { pixels.threshold(dlg.m_level); });
+        processingStep(m_doc, LoadStringText(IDS_SIMPLE_THRESHOLD), [&](ImageProcessing& pixels) {
+            applySimpleThreshold(pixels, m_doc.m_simpleThreshold);
+        });
     }
-    // Rebuilt from the document's palette: the preview's red goes.
-    if (image->paletteIndex() != m_doc.m_paletteIndex)
-        image->setpalette(m_doc.m_paletteIndex);
-    else
-        image->setpalette(-1);
     m_doc.UpdateAllViews(nullptr);
 }
 

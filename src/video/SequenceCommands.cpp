@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "charts/ZchartDoc.h"
@@ -154,24 +155,20 @@ void SequenceCommands::OnSequenceNegative() {
 void SequenceCommands::OnSequenceSimpleThreshold() {
     if (!m_doc.HasFrames() || m_doc.m_currentImage == nullptr || m_doc.views().empty()) return;
     SequenceStatisticsSettings s = storedStatistics();
-    CLevelDlg dlg;
-    dlg.m_level = s.simpleImageThreshold;
-    dlg.m_maximum = 255;
-    dlg.m_image = m_doc.m_currentImage;
-    dlg.m_redraw = [this] { m_doc.UpdateAllViews(nullptr); };
-    dlg.Init();
-    if (ui().DoModal(dlg) != IDOK) {
-        m_doc.m_currentImage->setpalette(m_doc.m_paletteIndex);
+    m_doc.m_simpleThreshold.level = s.simpleImageThreshold;
+    const std::optional<SimpleThresholdParameters> chosen =
+        askSimpleThreshold(*m_doc.m_currentImage, m_doc.m_simpleThreshold, m_doc.m_paletteIndex,
+                           [this] { m_doc.UpdateAllViews(nullptr); });
+    if (!chosen) {
         m_doc.UpdateAllViews(nullptr);
         return;
     }
-    s.simpleImageThreshold = dlg.m_level;
+    m_doc.m_simpleThreshold = *chosen;
+    s.simpleImageThreshold = chosen->level;
     saveSettingRows(sequenceStatisticsSettingsTable(), s,
                     {&SequenceStatisticsSettings::simpleImageThreshold});
-    // The preview's red goes with the palette rebuilt.
-    m_doc.m_currentImage->setpalette(m_doc.m_paletteIndex);
     FrameStep step{Kind::threshold};
-    step.level = dlg.m_level;
+    step.threshold = m_doc.m_simpleThreshold;
     m_doc.ProcessFrames(step);
 }
 
