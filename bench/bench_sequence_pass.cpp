@@ -114,7 +114,7 @@ void runPass(benchmark::State& state, const FrameStep& step, bool redraw) {
 
 void BM_Threshold(benchmark::State& state) {
     FrameStep step{FrameStep::Kind::threshold};
-    step.level = 128;
+    step.threshold.level = 128;
     runPass(state, step, state.range(0) != 0);
 }
 BENCHMARK(BM_Threshold)->ArgName("redraw")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

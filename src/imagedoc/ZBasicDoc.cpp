@@ -117,65 +117,7 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_USE_DUST_MASK, OnUpdateUseDustMask)
 ON_COMMAND(ID_EDIT_REMOVE_DUST, OnRemoveSingleDust)
 ON_COMMAND(ID_EDIT_LOAD_DUST_MASK, OnLoadDustMask)
 ON_COMMAND(ID_EDIT_SAVE_DUST_MASK, OnSaveDustMask)
-// Processing commands and undo
-ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
-ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
-ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
-ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
-ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
-ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
-ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
-ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
-ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
-ON_COMMAND(ID_FILTER_L3, OnFilterL3)
-ON_COMMAND(ID_FILTER_U3, OnFilterU3)
-ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
-ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
-ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
-ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
-ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
-ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
-ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
-ON_COMMAND(ID_EDIT_BIN, OnEditBin)
-ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
-ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
-ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
-ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditUndo)
 ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnEditDuplicateImage)
-ON_COMMAND(ID_FIND_8_REGIONS, OnFind8Regions)
-ON_COMMAND(ID_WALK_TO_MINIMA, OnWalkToMinima)
-ON_COMMAND(ID_FIND_MINIMA_WINDOW, OnFindMinimaWindow)
-ON_COMMAND(ID_FIND_MINIMA_TOLERANCE, OnFindMinimaTolerance)
-// Display palettes, zero as black, automatic contrast and levels, colour weights
-ON_COMMAND_RANGE(ID_PALETTE_GREYLEVEL, ID_PALETTE_GREYLEVEL, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_GREYLEVEL, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_COLOUR, ID_PALETTE_COLOUR, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_COLOUR, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_RED, ID_PALETTE_RED, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_RED, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_GREEN, ID_PALETTE_GREEN, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_GREEN, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_BLUE, ID_PALETTE_BLUE, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_BLUE, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_MULTICOLOUR, ID_PALETTE_MULTICOLOUR, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_MULTICOLOUR, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_CONTOUR2, ID_PALETTE_CONTOUR2, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR2, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_CONTOUR4, ID_PALETTE_CONTOUR4, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR4, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_CONTOUR8, ID_PALETTE_CONTOUR8, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR8, OnUpdatePalette)
-ON_COMMAND_RANGE(ID_PALETTE_CONTOUR16, ID_PALETTE_CONTOUR16, OnPaletteCommand)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR16, OnUpdatePalette)
-ON_COMMAND(ID_NEXT_PALETTE, OnNextPalette)
-ON_COMMAND(ID_PREVIOUS_PALETTE, OnPreviousPalette)
-ON_COMMAND(ID_PALETTE_ZERO_BLACK, OnZeroAsBlack)
-ON_UPDATE_COMMAND_UI(ID_PALETTE_ZERO_BLACK, OnUpdateZeroAsBlack)
-ON_COMMAND(ID_VIEW_AUTO_ADJUST, OnAutoAdjustDisplay)
-ON_UPDATE_COMMAND_UI(ID_VIEW_AUTO_ADJUST, OnUpdateAutoAdjustDisplay)
-ON_COMMAND_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnDisplayLevel)
-ON_UPDATE_COMMAND_UI_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnUpdateDisplayLevel)
-ON_COMMAND(ID_SETTINGS_COLOUR_WEIGHTING, OnColourWeighting)
 // capillary finding and the measurement row
 ON_COMMAND(ID_EDIT_FIND_CAPILLARIES, OnEditFindCapillaries)
 ON_COMMAND(ID_EDIT_THRESHOLD_CAPILLARIES, OnEditThresholdCapillaries)
@@ -186,6 +128,12 @@ ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnImageMeasurements)
 // Voronoi analysis
 ON_COMMAND(ID_VORONOI, OnVoronoi)
 ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
+// Pixel commands and undo; the display palettes, zero as black, automatic contrast and
+// levels, colour weights
+ON_COMMAND_FAMILY(m_processingCommands)
+ON_COMMAND_FAMILY(m_displayCommands)
+// Bin and the other commands of a still image, which a document of movie frames lacks
+ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 
 void ZBasicDoc::OnFocusMeasurementSettings() {
@@ -196,7 +144,11 @@ const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";
 }
 
-ZBasicDoc::ZBasicDoc() : m_undoImage(std::make_unique<CZZimage>()) {}
+ZBasicDoc::ZBasicDoc()
+    : m_undoImage(std::make_unique<CZZimage>()),
+      m_stillImageCommands(std::make_unique<StillImageCommands>(*this)) {}
+
+ZBasicDoc::ZBasicDoc(MovieFrames) : m_undoImage(std::make_unique<CZZimage>()) {}
 
 ZBasicDoc::~ZBasicDoc() = default;
 

@@ -15,7 +15,9 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/DimList.h"
+#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/MetafileGrid.h"
+#include "imagedoc/SimpleThreshold.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/Neighbours.h"
@@ -57,51 +59,9 @@ public:
     // Settings/Focus measurement settings...: the focus measure every image view shows.
     void OnFocusMeasurementSettings();
 
-    // ---- display: palettes, zero as black, automatic contrast and its levels, the
-    // colour weights of imports (ZBasicDoc_display.cpp)
-    void OnPaletteCommand(unsigned id);
-    void OnUpdatePalette(CCmdUI* cmd);
-    void OnNextPalette();
-    void OnPreviousPalette();
-    void OnZeroAsBlack();
-    void OnUpdateZeroAsBlack(CCmdUI* cmd);
-    void OnAutoAdjustDisplay();
-    void OnUpdateAutoAdjustDisplay(CCmdUI* cmd);
-    void OnDisplayLevel(unsigned id);
-    void OnUpdateDisplayLevel(CCmdUI* cmd);
-    void OnColourWeighting();
-
-    // ---- processing commands and undo (ZBasicDoc_processing.cpp). Each pixel command keeps an
-    // undo copy, lets ImageProcessing work on the ROI (the whole image without one) and logs
-    // itself in the notes.
-    void OnEditEqualise();
-    void OnFilterLowPass();
-    void OnFilterHighPass();
-    void OnEditNegative();
-    void OnFilterLaplacian();
-    void OnFilterCustom();
-    void OnFilterBlur();
-    void OnFilterModifiedLaplacian();
-    void OnFilterSumModifiedLaplacian();
-    void OnFilterL3();
-    void OnFilterU3();
-    void OnFilterMlulu();
-    void OnFilterMin3x3();
-    void OnEditSimpleThreshold();
-    void OnEditAdjustBrightness();
-    void OnEditConvertToGrey();
-    void OnUpdateEditConvertToGrey(CCmdUI* cmd);
-    void OnEditSubtractImage();
-    void OnEditBin();
-    // Undo and Redo are one swap of the image with the undo image (and of what the step
-    // changed beside the pixels).
-    void OnEditUndo();
-    void OnUpdateEditUndo(CCmdUI* cmd);
+    // ---- the pixel commands and Undo are the ImageProcessingCommands family, the display
+    // commands ImageDisplayCommands (ImageDocCommands.h)
     void OnEditDuplicateImage();
-    void OnFind8Regions();
-    void OnWalkToMinima();
-    void OnFindMinimaWindow();
-    void OnFindMinimaTolerance();
     // The image into the undo image, for a step that changes nothing but the pixels.
     void KeepUndoCopy();
     // Fills (or creates) the image from 16-bit values times factor, clamped to 0-255.
@@ -311,15 +271,26 @@ public:
     };
     UndoOverlays m_undoOverlays;
     CPoint m_imageOrigin; // frame coordinates of the first pixel (y in frame rows)
+    // The simple threshold's parameters, refreshed from the settings before each use (an image
+    // keeps them as "settings", a video as "movie"); not stored in the archive.
+    SimpleThresholdParameters m_simpleThreshold;
 
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A document whose image is a movie's current frame: it has no still-image commands.
+    struct MovieFrames {};
+    explicit ZBasicDoc(MovieFrames);
     // The archive's version-dependent body; version is the stored (or written) one.
     void serializeLists(CArchive& ar, uint32_t version);
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
+    // Command families: their tables stand at the end of this document's. The still image's
+    // is null in a document of movie frames.
+    ImageProcessingCommands m_processingCommands{*this};
+    ImageDisplayCommands m_displayCommands{*this};
+    std::unique_ptr<StillImageCommands> m_stillImageCommands;
 };
 
 // A new image window holding a copy of doc, titled with the suffix; null without the template.

@@ -6,6 +6,7 @@
 
 #include "imagecore/DisplayPalettes.h"
 #include "imagecore/ImageSettings.h"
+#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/RgbWeightingDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
@@ -54,6 +55,38 @@ bool stepDisplayLevel(unsigned id, int& dark, int& bright) {
 
 } // namespace
 
+BEGIN_MESSAGE_MAP(ImageDisplayCommands, CCmdTarget)
+ON_COMMAND_RANGE(ID_PALETTE_GREYLEVEL, ID_PALETTE_GREYLEVEL, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREYLEVEL, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_COLOUR, ID_PALETTE_COLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_COLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_RED, ID_PALETTE_RED, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_RED, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_GREEN, ID_PALETTE_GREEN, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_GREEN, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_BLUE, ID_PALETTE_BLUE, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_BLUE, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_MULTICOLOUR, ID_PALETTE_MULTICOLOUR, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_MULTICOLOUR, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR2, ID_PALETTE_CONTOUR2, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR2, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR4, ID_PALETTE_CONTOUR4, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR4, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR8, ID_PALETTE_CONTOUR8, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR8, OnUpdatePalette)
+ON_COMMAND_RANGE(ID_PALETTE_CONTOUR16, ID_PALETTE_CONTOUR16, OnPaletteCommand)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_CONTOUR16, OnUpdatePalette)
+ON_COMMAND(ID_NEXT_PALETTE, OnNextPalette)
+ON_COMMAND(ID_PREVIOUS_PALETTE, OnPreviousPalette)
+ON_COMMAND(ID_PALETTE_ZERO_BLACK, OnZeroAsBlack)
+ON_UPDATE_COMMAND_UI(ID_PALETTE_ZERO_BLACK, OnUpdateZeroAsBlack)
+ON_COMMAND(ID_VIEW_AUTO_ADJUST, OnAutoAdjustDisplay)
+ON_UPDATE_COMMAND_UI(ID_VIEW_AUTO_ADJUST, OnUpdateAutoAdjustDisplay)
+ON_COMMAND_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnDisplayLevel)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnUpdateDisplayLevel)
+ON_COMMAND(ID_SETTINGS_COLOUR_WEIGHTING, OnColourWeighting)
+END_MESSAGE_MAP()
+
 void ZBasicDoc::SetPalette(int32_t index) {
     // The image takes -1 for "as it is", so the step below palette 0 wraps here.
     if (index < 0) index = kDisplayPalettes - 1;
@@ -63,62 +96,62 @@ void ZBasicDoc::SetPalette(int32_t index) {
     UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnPaletteCommand(unsigned id) {
+void ImageDisplayCommands::OnPaletteCommand(unsigned id) {
     const int32_t index = paletteOf(id);
-    if (index >= 0) SetPalette(index);
+    if (index >= 0) m_doc.SetPalette(index);
 }
 
-void ZBasicDoc::OnUpdatePalette(CCmdUI* cmd) {
-    cmd->SetCheck(paletteOf(cmd->m_nID) == m_paletteIndex ? 1 : 0);
+void ImageDisplayCommands::OnUpdatePalette(CCmdUI* cmd) {
+    cmd->SetCheck(paletteOf(cmd->m_nID) == m_doc.m_paletteIndex ? 1 : 0);
 }
 
-void ZBasicDoc::OnNextPalette() {
-    if (CZZimage* image = GetImage()) SetPalette(image->paletteIndex() + 1);
+void ImageDisplayCommands::OnNextPalette() {
+    if (CZZimage* image = m_doc.GetImage()) m_doc.SetPalette(image->paletteIndex() + 1);
 }
 
-void ZBasicDoc::OnPreviousPalette() {
-    if (CZZimage* image = GetImage()) SetPalette(image->paletteIndex() - 1);
+void ImageDisplayCommands::OnPreviousPalette() {
+    if (CZZimage* image = m_doc.GetImage()) m_doc.SetPalette(image->paletteIndex() - 1);
 }
 
-void ZBasicDoc::OnZeroAsBlack() {
-    m_zeroAsBlack = m_zeroAsBlack ? 0 : 1;
-    if (CZZimage* image = GetImage()) image->setzeroblack(m_zeroAsBlack);
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
+void ImageDisplayCommands::OnZeroAsBlack() {
+    m_doc.m_zeroAsBlack = m_doc.m_zeroAsBlack ? 0 : 1;
+    if (CZZimage* image = m_doc.GetImage()) image->setzeroblack(m_doc.m_zeroAsBlack);
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnUpdateZeroAsBlack(CCmdUI* cmd) {
-    cmd->SetCheck(m_zeroAsBlack ? 1 : 0);
+void ImageDisplayCommands::OnUpdateZeroAsBlack(CCmdUI* cmd) {
+    cmd->SetCheck(m_doc.m_zeroAsBlack ? 1 : 0);
 }
 
-void ZBasicDoc::OnAutoAdjustDisplay() {
-    CZZimage* image = GetImage();
+void ImageDisplayCommands::OnAutoAdjustDisplay() {
+    CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
     AutoContrastOn = AutoContrastOn ? 0 : 1;
     image->refreshlut();
-    UpdateAllViews(nullptr);
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnUpdateAutoAdjustDisplay(CCmdUI* cmd) {
-    if (GetImage() != nullptr) cmd->SetCheck(AutoContrastOn ? 1 : 0);
+void ImageDisplayCommands::OnUpdateAutoAdjustDisplay(CCmdUI* cmd) {
+    if (m_doc.GetImage() != nullptr) cmd->SetCheck(AutoContrastOn ? 1 : 0);
 }
 
-void ZBasicDoc::OnDisplayLevel(unsigned id) {
-    CZZimage* image = GetImage();
+void ImageDisplayCommands::OnDisplayLevel(unsigned id) {
+    CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
     if (!stepDisplayLevel(id, adjustpaldark, adjustpallight)) return;
     image->refreshlut();
-    UpdateAllViews(nullptr);
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnUpdateDisplayLevel(CCmdUI* cmd) {
+void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
     // The levels act only where the stretch is shown: grey pixels through palette 0.
-    const CZZimage* image = GetImage();
+    const CZZimage* image = m_doc.GetImage();
     cmd->Enable(image != nullptr && AutoContrastOn && image->colourMode() == ZZ_GREY &&
                 image->paletteIndex() == 0);
 }
 
-void ZBasicDoc::OnColourWeighting() {
+void ImageDisplayCommands::OnColourWeighting() {
     CVantrelApp* app = vantrelApp();
     if (app) app->LoadColourWeights();
     CRgbWeightingDlg dlg;

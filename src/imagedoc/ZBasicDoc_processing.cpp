@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagedoc/Formatted.h"
+#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/ImageProcessing.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ProcessDlgs.h"
@@ -148,6 +149,39 @@ void loadLists(ZBasicDoc& doc, std::vector<uint8_t> bytes) {
 
 } // namespace
 
+BEGIN_MESSAGE_MAP(ImageProcessingCommands, CCmdTarget)
+ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
+ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
+ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
+ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
+ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
+ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
+ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
+ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
+ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
+ON_COMMAND(ID_FILTER_L3, OnFilterL3)
+ON_COMMAND(ID_FILTER_U3, OnFilterU3)
+ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
+ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
+ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
+ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
+ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
+ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
+ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditUndo)
+ON_COMMAND(ID_FIND_8_REGIONS, OnFind8Regions)
+ON_COMMAND(ID_WALK_TO_MINIMA, OnWalkToMinima)
+ON_COMMAND(ID_FIND_MINIMA_WINDOW, OnFindMinimaWindow)
+ON_COMMAND(ID_FIND_MINIMA_TOLERANCE, OnFindMinimaTolerance)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(StillImageCommands, CCmdTarget)
+ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+END_MESSAGE_MAP()
+
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     if (theImageTemplate == nullptr) return nullptr;
     auto* copy = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
@@ -170,38 +204,38 @@ void ZBasicDoc::KeepUndoCopy() {
     if (!m_undoImage->copy(image)) LogPrintf("no undo copy of the image\n");
 }
 
-void ZBasicDoc::OnEditUndo() {
-    CZZimage* image = pixelsOf(*this);
-    if (image == nullptr || !m_undoImage || !m_undoImage->hasPixels()) return;
+void ImageProcessingCommands::OnEditUndo() {
+    CZZimage* image = pixelsOf(m_doc);
+    if (image == nullptr || !m_doc.m_undoImage || !m_doc.m_undoImage->hasPixels()) return;
     CZZimage held;
-    if (!held.copy(image) || !image->copy(m_undoImage.get()) || !m_undoImage->copy(&held)) {
+    if (!held.copy(image) || !image->copy(m_doc.m_undoImage.get()) || !m_doc.m_undoImage->copy(&held)) {
         LogPrintf("undo failed: no memory for the swap\n");
         return;
     }
     // The swap may change the size or the colour mode: the display colours are rebuilt.
     image->setpalette(-1);
-    if (m_undoOverlays.held) {
-        std::swap(magx, m_undoOverlays.magx);
-        std::swap(magy, m_undoOverlays.magy);
-        std::vector<uint8_t> now = storeLists(*this);
-        loadLists(*this, std::move(m_undoOverlays.lists));
-        m_undoOverlays.lists = std::move(now);
+    if (m_doc.m_undoOverlays.held) {
+        std::swap(m_doc.magx, m_doc.m_undoOverlays.magx);
+        std::swap(m_doc.magy, m_doc.m_undoOverlays.magy);
+        std::vector<uint8_t> now = storeLists(m_doc);
+        loadLists(m_doc, std::move(m_doc.m_undoOverlays.lists));
+        m_doc.m_undoOverlays.lists = std::move(now);
     }
-    m_notes += "undo\r\n";
-    m_imageNeedsWriting = 1;
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
+    m_doc.m_notes += "undo\r\n";
+    m_doc.m_imageNeedsWriting = 1;
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnUpdateEditUndo(CCmdUI* cmd) {
-    cmd->Enable(pixelsOf(*this) != nullptr && m_undoImage && m_undoImage->hasPixels());
+void ImageProcessingCommands::OnUpdateEditUndo(CCmdUI* cmd) {
+    cmd->Enable(pixelsOf(m_doc) != nullptr && m_doc.m_undoImage && m_doc.m_undoImage->hasPixels());
 }
 
 // ---------------------------------------------------------------------------
 // Point operations and filters
 
-void ZBasicDoc::OnEditEqualise() {
-    processingStep(*this, LoadStringText(IDS_EQUALISE), [](ImageProcessing& pixels) { pixels.equalise(); });
+void ImageProcessingCommands::OnEditEqualise() {
+    processingStep(m_doc, LoadStringText(IDS_EQUALISE), [](ImageProcessing& pixels) { pixels.equalise(); });
 }
 
 void ZBasicDoc::OnApexFilter() {
@@ -210,29 +244,29 @@ void ZBasicDoc::OnApexFilter() {
     });
 }
 
-void ZBasicDoc::OnEditNegative() {
-    processingStep(*this, LoadStringText(IDS_INVERT), [](ImageProcessing& pixels) { pixels.negative(); });
+void ImageProcessingCommands::OnEditNegative() {
+    processingStep(m_doc, LoadStringText(IDS_INVERT), [](ImageProcessing& pixels) { pixels.negative(); });
 }
 
-void ZBasicDoc::OnFilterLowPass() {
-    windowFilterStep(*this, false, &P::wlpf);
+void ImageProcessingCommands::OnFilterLowPass() {
+    windowFilterStep(m_doc, false, &P::wlpf);
 }
 
-void ZBasicDoc::OnFilterHighPass() {
-    windowFilterStep(*this, true, &P::whpf);
+void ImageProcessingCommands::OnFilterHighPass() {
+    windowFilterStep(m_doc, true, &P::whpf);
 }
 
-void ZBasicDoc::OnFilterLaplacian() {
-    neighbourhoodStep(*this, "Laplacian", Neighbourhood::laplacian);
+void ImageProcessingCommands::OnFilterLaplacian() {
+    neighbourhoodStep(m_doc, "Laplacian", Neighbourhood::laplacian);
 }
 
-void ZBasicDoc::OnFilterCustom() {
-    if (pixelsOf(*this) == nullptr) return;
+void ImageProcessingCommands::OnFilterCustom() {
+    if (pixelsOf(m_doc) == nullptr) return;
     ProcessingSettings s = storedSettings();
     CCustomFilterDlg dlg;
     dlg.m_filter = s;
     if (ui().DoModal(dlg) != IDOK) return;
-    processingStep(*this, "custom filter",
+    processingStep(m_doc, "custom filter",
                    [&](ImageProcessing& pixels) { pixels.customFilter(dlg.m_filter); });
     static_cast<CustomFilterSettings&>(s) = dlg.m_filter;
     saveSettingRows(processingSettingsTable(), s,
@@ -240,99 +274,92 @@ void ZBasicDoc::OnFilterCustom() {
                      &P::custom6, &P::custom7, &P::custom8, &P::customfactor, &P::customoffset});
 }
 
-void ZBasicDoc::OnFilterBlur() {
-    if (pixelsOf(*this) == nullptr) return;
+void ImageProcessingCommands::OnFilterBlur() {
+    if (pixelsOf(m_doc) == nullptr) return;
     const std::string text = promptStored("sigma ", &P::blurSigma);
     const float sigma = ImageProcessing::blurSigma(text);
-    processingStep(*this, "blur sigma " + text, [sigma](ImageProcessing& pixels) { pixels.blur(sigma); });
+    processingStep(m_doc, "blur sigma " + text, [sigma](ImageProcessing& pixels) { pixels.blur(sigma); });
 }
 
-void ZBasicDoc::OnFilterModifiedLaplacian() {
-    neighbourhoodStep(*this, "ML", Neighbourhood::modifiedLaplacian);
+void ImageProcessingCommands::OnFilterModifiedLaplacian() {
+    neighbourhoodStep(m_doc, "ML", Neighbourhood::modifiedLaplacian);
 }
 
-void ZBasicDoc::OnFilterSumModifiedLaplacian() {
-    if (pixelsOf(*this) == nullptr) return;
+void ImageProcessingCommands::OnFilterSumModifiedLaplacian() {
+    if (pixelsOf(m_doc) == nullptr) return;
     const std::optional<int32_t> size = askWindowSize(&P::wsml);
     if (!size) return;
-    processingStep(*this, formatted("SML w=%i\r\n", *size),
+    processingStep(m_doc, formatted("SML w=%i\r\n", *size),
                    [&](ImageProcessing& pixels) { pixels.sumModifiedLaplacian(*size); });
 }
 
-void ZBasicDoc::OnFilterL3() {
-    neighbourhoodStep(*this, "L3", Neighbourhood::l3);
+void ImageProcessingCommands::OnFilterL3() {
+    neighbourhoodStep(m_doc, "L3", Neighbourhood::l3);
 }
 
-void ZBasicDoc::OnFilterU3() {
-    neighbourhoodStep(*this, "U3", Neighbourhood::u3);
+void ImageProcessingCommands::OnFilterU3() {
+    neighbourhoodStep(m_doc, "U3", Neighbourhood::u3);
 }
 
-void ZBasicDoc::OnFilterMlulu() {
-    neighbourhoodStep(*this, "MLULU", Neighbourhood::mlulu);
+void ImageProcessingCommands::OnFilterMlulu() {
+    neighbourhoodStep(m_doc, "MLULU", Neighbourhood::mlulu);
 }
 
-void ZBasicDoc::OnFilterMin3x3() {
-    neighbourhoodStep(*this, "min3x3", Neighbourhood::min3x3);
+void ImageProcessingCommands::OnFilterMin3x3() {
+    neighbourhoodStep(m_doc, "min3x3", Neighbourhood::min3x3);
 }
 
-void ZBasicDoc::OnEditSimpleThreshold() {
-    CZZimage* image = pixelsOf(*this);
-    if (image == nullptr || views().empty()) return;
+void ImageProcessingCommands::OnEditSimpleThreshold() {
+    CZZimage* image = pixelsOf(m_doc);
+    if (image == nullptr || m_doc.views().empty()) return;
     ProcessingSettings s = storedSettings();
-    CLevelDlg dlg;
-    dlg.m_level = s.simpleimagethreshold;
-    dlg.m_maximum = 255;
-    dlg.m_image = image;
-    dlg.m_redraw = [this] { UpdateAllViews(nullptr); };
-    int answer;
+    m_doc.m_simpleThreshold.level = s.simpleimagethreshold;
+    std::optional<SimpleThresholdParameters> chosen;
     {
         CWaitCursor wait;
-        dlg.Init();
-        answer = ui().DoModal(dlg);
+        chosen = askSimpleThreshold(*image, m_doc.m_simpleThreshold, m_doc.m_paletteIndex,
+                                    [this] { m_doc.UpdateAllViews(nullptr); });
     }
-    if (answer == IDOK) {
-        s.simpleimagethreshold = dlg.m_level;
+    if (chosen) {
+        m_doc.m_simpleThreshold = *chosen;
+        s.simpleimagethreshold = chosen->level;
         saveSettingRows(processingSettingsTable(), s, {&P::simpleimagethreshold});
-        processingStep(*this, LoadStringText(IDS_SIMPLE_THRESHOLD),
-                       [&](ImageProcessing& pixels) { pixels.threshold(dlg.m_level); });
+        processingStep(m_doc, LoadStringText(IDS_SIMPLE_THRESHOLD), [&](ImageProcessing& pixels) {
+            applySimpleThreshold(pixels, m_doc.m_simpleThreshold);
+        });
     }
-    // Rebuilt from the document's palette: the preview's red goes.
-    if (image->paletteIndex() != m_paletteIndex)
-        image->setpalette(m_paletteIndex);
-    else
-        image->setpalette(-1);
-    UpdateAllViews(nullptr);
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnEditAdjustBrightness() {
-    CZZimage* image = pixelsOf(*this);
+void ImageProcessingCommands::OnEditAdjustBrightness() {
+    CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr) return;
     CZZimage backup;
     if (!backup.copy(image)) {
         LogPrintf("brightness/contrast: no memory for the backup\n");
         return;
     }
-    if (views().empty()) return;
+    if (m_doc.views().empty()) return;
     CBrightContrastDlg dlg;
     dlg.m_source = &backup;
     dlg.m_target = image;
-    dlg.m_roi = m_roi;
+    dlg.m_roi = m_doc.m_roi;
     dlg.m_redraw = [this, image] {
-        UpdateAllViews(nullptr);
+        m_doc.UpdateAllViews(nullptr);
         // The histogram window follows the sliders whichever view filled it last.
-        if (theHistogramDoc != nullptr) fillHistogram(*theHistogramDoc, *image, m_roi);
+        if (theHistogramDoc != nullptr) fillHistogram(*theHistogramDoc, *image, m_doc.m_roi);
     };
     dlg.Init();
     if (ui().DoModal(dlg) == IDOK) {
-        m_undoOverlays = UndoOverlays{};
-        if (!m_undoImage) m_undoImage = std::make_unique<CZZimage>();
-        m_undoImage->copy(&backup);
-        finishStep(*this,
+        m_doc.m_undoOverlays = ZBasicDoc::UndoOverlays{};
+        if (!m_doc.m_undoImage) m_doc.m_undoImage = std::make_unique<CZZimage>();
+        m_doc.m_undoImage->copy(&backup);
+        finishStep(m_doc,
                    formatted(LoadStringText(IDS_BRIGHT_CONTRAST_NOTE).c_str(), dlg.m_gain, dlg.m_offset));
         return;
     }
     image->copy(&backup);
-    UpdateAllViews(nullptr);
+    m_doc.UpdateAllViews(nullptr);
 }
 
 void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
@@ -354,30 +381,30 @@ void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // Grey, subtract, bin
 
-void ZBasicDoc::OnEditConvertToGrey() {
-    CZZimage* image = pixelsOf(*this);
+void ImageProcessingCommands::OnEditConvertToGrey() {
+    CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr || image->colourMode() != ZZ_BAYER) return;
-    KeepUndoCopy();
+    m_doc.KeepUndoCopy();
     image->bayertogrey();
-    m_notes += "convert to grey\r\n";
+    m_doc.m_notes += "convert to grey\r\n";
     // The grey pixels differ from the Bayer file.
-    m_imageNeedsWriting = 1;
-    SetModifiedFlag();
+    m_doc.m_imageNeedsWriting = 1;
+    m_doc.SetModifiedFlag();
     // Two changes of palette rebuild the display for the new colour mode.
-    SetPalette(1);
-    SetPalette(0);
+    m_doc.SetPalette(1);
+    m_doc.SetPalette(0);
 }
 
-void ZBasicDoc::OnUpdateEditConvertToGrey(CCmdUI* cmd) {
-    const CZZimage* image = pixelsOf(*this);
+void ImageProcessingCommands::OnUpdateEditConvertToGrey(CCmdUI* cmd) {
+    const CZZimage* image = pixelsOf(m_doc);
     cmd->Enable(image != nullptr && image->colourMode() == ZZ_BAYER);
 }
 
-void ZBasicDoc::OnEditSubtractImage() {
-    CZZimage* image = pixelsOf(*this);
+void ImageProcessingCommands::OnEditSubtractImage() {
+    CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr) return;
     std::string path;
-    if (!PromptForFile(GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
+    if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
     CZZimage other;
     if (!other.load(path, 0, 0, 0, 0)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
@@ -385,35 +412,35 @@ void ZBasicDoc::OnEditSubtractImage() {
     }
     if (refused(ImageProcessing::subtractProblem(*image, other, path))) return;
     CWaitCursor wait;
-    KeepUndoCopy();
+    m_doc.KeepUndoCopy();
     image->subtract(&other, 0);
-    m_notes += path + " subracted \r\n";
-    SetModifiedFlag();
-    m_imageNeedsWriting = 1;
-    UpdateAllViews(nullptr);
+    m_doc.m_notes += path + " subracted \r\n";
+    m_doc.SetModifiedFlag();
+    m_doc.m_imageNeedsWriting = 1;
+    m_doc.UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnEditBin() {
-    CZZimage* image = pixelsOf(*this);
+void StillImageCommands::OnEditBin() {
+    CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr) return;
     CWaitCursor wait;
-    KeepUndoCopy();
-    if (!m_undoImage || !m_undoImage->hasPixels()) return;
+    m_doc.KeepUndoCopy();
+    if (!m_doc.m_undoImage || !m_doc.m_undoImage->hasPixels()) return;
     // Undo must give back the calibration and the dimensions with the full-size pixels.
-    m_undoOverlays.held = true;
-    m_undoOverlays.magx = magx;
-    m_undoOverlays.magy = magy;
-    m_undoOverlays.lists = storeLists(*this);
-    image->binfrom(m_undoImage.get());
+    m_doc.m_undoOverlays.held = true;
+    m_doc.m_undoOverlays.magx = m_doc.magx;
+    m_doc.m_undoOverlays.magy = m_doc.magy;
+    m_doc.m_undoOverlays.lists = storeLists(m_doc);
+    image->binfrom(m_doc.m_undoImage.get());
     image->setpalette(-1);
-    m_notes += "binned\r\n";
-    magx *= 2;
-    magy *= 2;
-    for (int32_t i = 0; i < kListCount; ++i)
-        List(i).ScaleAll(1, 2);
-    m_imageNeedsWriting = 1;
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
+    m_doc.m_notes += "binned\r\n";
+    m_doc.magx *= 2;
+    m_doc.magy *= 2;
+    for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i)
+        m_doc.List(i).ScaleAll(1, 2);
+    m_doc.m_imageNeedsWriting = 1;
+    m_doc.SetModifiedFlag();
+    m_doc.UpdateAllViews(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,11 +481,11 @@ void ZBasicDoc::OnEditDuplicateImage() {
     copy->UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnFind8Regions() {
-    ZBasicDoc* copy = openImageCopy(*this, "-8region");
+void ImageProcessingCommands::OnFind8Regions() {
+    ZBasicDoc* copy = openImageCopy(m_doc, "-8region");
     if (copy == nullptr) return;
     CWaitCursor wait;
-    const CZZimage* image = pixelsOf(*this);
+    const CZZimage* image = pixelsOf(m_doc);
     CZZimage* labels = copy->GetImage();
     if (image != nullptr && labels != nullptr) {
         labels->find8regions(image);
@@ -469,8 +496,8 @@ void ZBasicDoc::OnFind8Regions() {
     copy->UpdateAllViews(nullptr);
 }
 
-void ZBasicDoc::OnWalkToMinima() {
-    ZBasicDoc* copy = openImageCopy(*this, "-walk2min");
+void ImageProcessingCommands::OnWalkToMinima() {
+    ZBasicDoc* copy = openImageCopy(m_doc, "-walk2min");
     if (copy == nullptr) return;
     copy->m_imageOrigin = CPoint(0, 0);
     CZZimage* path = copy->GetImage();
@@ -478,7 +505,7 @@ void ZBasicDoc::OnWalkToMinima() {
         path->setOrigin(0, 0);
         path->setframeoriginy(0);
     }
-    const CZZimage* image = pixelsOf(*this);
+    const CZZimage* image = pixelsOf(m_doc);
     if (image == nullptr || path == nullptr) return;
     CInputDlg askX;
     askX.m_prompt = "start at x=";
@@ -513,27 +540,27 @@ template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
 
 } // namespace
 
-void ZBasicDoc::OnFindMinimaWindow() {
-    findMinima(*this, [&](ImageProcessing& pixels) -> std::optional<std::string> {
+void ImageProcessingCommands::OnFindMinimaWindow() {
+    findMinima(m_doc, [&](ImageProcessing& pixels) -> std::optional<std::string> {
         MinimaWindow window;
         window.threshold = promptStoredInt("threshold", &P::minimaThreshold);
         window.width = promptStoredInt("window width", &P::minimaWidth);
         window.height = promptStoredInt("window height", &P::minimaHeight);
         if (refused(ImageProcessing::minimaWindowProblem(window))) return std::nullopt;
         CWaitCursor wait;
-        pixels.findMinima(CurrentList(), window);
-        return formatted(" found %li minima. w=%i h=%i, t=%i", long(CurrentList().GetCount()), window.width,
-                         window.height, window.threshold);
+        pixels.findMinima(m_doc.CurrentList(), window);
+        return formatted(" found %li minima. w=%i h=%i, t=%i", long(m_doc.CurrentList().GetCount()),
+                         window.width, window.height, window.threshold);
     });
 }
 
-void ZBasicDoc::OnFindMinimaTolerance() {
-    findMinima(*this, [&](ImageProcessing& pixels) -> std::optional<std::string> {
+void ImageProcessingCommands::OnFindMinimaTolerance() {
+    findMinima(m_doc, [&](ImageProcessing& pixels) -> std::optional<std::string> {
         const int32_t threshold = promptStoredInt("threshold", &P::minimaThreshold);
         const int32_t tolerance = promptStoredInt("tolerance", &P::minimaTolerance);
         CWaitCursor wait;
-        pixels.findMinimaTolerance(CurrentList(), threshold, tolerance);
-        return formatted(" found %li minima. t=%i, tol=%i", long(CurrentList().GetCount()), threshold,
+        pixels.findMinimaTolerance(m_doc.CurrentList(), threshold, tolerance);
+        return formatted(" found %li minima. t=%i, tol=%i", long(m_doc.CurrentList().GetCount()), threshold,
                          tolerance);
     });
 }

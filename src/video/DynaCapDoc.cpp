@@ -108,48 +108,8 @@ ON_COMMAND(ID_SETTINGS_CALCULATE_VELOCITIES, OnCalculateVelocities)
 ON_UPDATE_COMMAND_UI(ID_SETTINGS_CALCULATE_VELOCITIES, OnUpdateCalculateVelocities)
 ON_UPDATE_COMMAND_UI(ID_STEP_BACK, OnUpdateStep)
 ON_UPDATE_COMMAND_UI(ID_STEP_FORWARD, OnUpdateStep)
-ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateEditBin)
 ON_COMMAND(ID_EXPORT_AVI, OnExportAvi)
 ON_COMMAND(ID_EXPORT_UNCOMPRESSED_AVI, OnExportUncompressedAvi)
-// Sequence processing: the image document's Edit commands reach every frame of the range.
-ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnSequenceAdjustBrightness)
-ON_COMMAND(ID_EDIT_EQUALISE, OnSequenceEqualise)
-ON_COMMAND(ID_EDIT_REMOVE_DUST, OnSequenceRemoveDust)
-ON_COMMAND(ID_FILTER_HIGH_PASS, OnSequenceHighPass)
-ON_COMMAND(ID_FILTER_LOW_PASS, OnSequenceLowPass)
-ON_COMMAND(ID_EDIT_NEGATIVE, OnSequenceNegative)
-ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnSequenceSimpleThreshold)
-ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnSequenceModifiedLaplacian)
-ON_COMMAND(ID_FILTER_L3, OnSequenceL3)
-ON_COMMAND(ID_FILTER_U3, OnSequenceU3)
-ON_COMMAND(ID_FILTER_MLULU, OnSequenceMlulu)
-ON_COMMAND(ID_FILTER_MIN3X3, OnSequenceMin3x3)
-ON_COMMAND(ID_SUBTRACT_TRACE, OnSubtractImages)
-ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnSequenceSubtractImage)
-ON_COMMAND(ID_SQUARE_OF_DIFFERENCES, OnSquareOfDifferences)
-ON_UPDATE_COMMAND_UI(ID_SQUARE_OF_DIFFERENCES, OnUpdateDynacapCommand)
-ON_COMMAND(ID_SQUARE_OF_DIFFERENCES_CURRENT, OnSquareOfDifferencesCurrent)
-ON_COMMAND(ID_EDIT_DELETE_SELECTED_IMAGES, OnDeleteSelected)
-ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE_SELECTED_IMAGES, OnUpdateDeleteFrames)
-ON_COMMAND(ID_EDIT_DELETE_NONSELECTED_IMAGES, OnDeleteNonselected)
-ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE_NONSELECTED_IMAGES, OnUpdateDeleteFrames)
-ON_COMMAND(ID_FFT_PER_PIXEL, OnFftPerPixel)
-ON_UPDATE_COMMAND_UI(ID_FFT_PER_PIXEL, OnUpdateDynacapCommand)
-ON_COMMAND(ID_COLOUR_PLANES_TO_RGB, OnColourPlanesToRgb)
-ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnSequenceConvertToGrey)
-ON_COMMAND(ID_MERGE_INTO_FRAMES, OnFieldCommand)
-ON_COMMAND(ID_SPLIT_INTO_FIELDS, OnFieldCommand)
-ON_COMMAND(ID_SWITCH_FIELD_ORDER, OnFieldCommand)
-ON_COMMAND(ID_SWITCH_LINES, OnFieldCommand)
-ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnSequenceDuplicateImage)
-ON_COMMAND(ID_AVERAGE_WHOLE_SEQUENCE, OnAverageWholeSequence)
-ON_COMMAND(ID_AVERAGE_ALL_IN_FOCUS, OnAverageAllInFocus)
-ON_COMMAND(ID_RMS_OF_SEQUENCE, OnRmsOfSequence)
-ON_UPDATE_COMMAND_UI(ID_RMS_OF_SEQUENCE, OnUpdateDynacapCommand)
-ON_COMMAND(ID_SPEED_BY_RMS, OnSpeedByRms)
-ON_UPDATE_COMMAND_UI(ID_SPEED_BY_RMS, OnUpdateDynacapCommand)
-ON_COMMAND(ID_CALCULATE_FLUX_CONC_SPEED, OnCalculateFluxConcSpeed)
-ON_COMMAND(ID_FOCUS_CHECK, OnFocusCheck)
 ON_COMMAND(ID_AMC_SETTINGS, OnAmcSettings)
 ON_COMMAND(ID_AMC_WITHOUT_DISPLAY, OnAmcWithoutDisplay)
 ON_COMMAND(ID_RESET_OFFSETS, OnResetOffsets)
@@ -160,6 +120,8 @@ ON_COMMAND(ID_WIDTH_VS_TIME, OnWidthVsTime)
 ON_UPDATE_COMMAND_UI(ID_WIDTH_VS_TIME, OnUpdateWidthVsTime)
 ON_COMMAND(ID_CALCULATE_CBV, OnCalculateCbv)
 ON_UPDATE_COMMAND_UI(ID_CALCULATE_CBV, OnUpdateCalculateCbv)
+// Sequence processing: the image document's Edit commands reach every frame of the range.
+ON_COMMAND_FAMILY(m_sequenceCommands)
 END_MESSAGE_MAP()
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
@@ -170,7 +132,7 @@ namespace {
 const SettingsRegistrar kRegistered("dynaCapSettingsTable", dynaCapSettingsTable);
 } // namespace
 
-CDynaCapDoc::CDynaCapDoc() {
+CDynaCapDoc::CDynaCapDoc() : ZBasicDoc(MovieFrames{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
     CompressVideoOutput = storedValues().compressoutput != 0 ? 1 : 0;
     m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;
@@ -575,8 +537,4 @@ void CDynaCapDoc::OnUpdateStep(CCmdUI* cmd) {
     if (!m_movie) return;
     const int mode = m_movie->mode();
     cmd->Enable(mode == MOVIE_MEMORY || mode == MOVIE_FILE || mode == MOVIE_AVI);
-}
-
-void CDynaCapDoc::OnUpdateEditBin(CCmdUI* cmd) {
-    cmd->Enable(false);
 }

@@ -20,6 +20,7 @@
 #include "shell/Neighbours.h"
 #include "video/FcfRun.h"
 #include "video/FlyingSpot.h"
+#include "video/SequenceCommands.h"
 
 class CCmdUI;
 class CDim;
@@ -118,7 +119,6 @@ public:
     void OnCalculateVelocities();
     void OnUpdateCalculateVelocities(CCmdUI* cmd);
     void OnUpdateStep(CCmdUI* cmd);
-    void OnUpdateEditBin(CCmdUI* cmd);
     // AVI export of the selected range (DynaCapDoc_export.cpp): with rate, step and
     // compressor chosen by the user, or uncompressed beside the movie for batch runs.
     void OnExportAvi();
@@ -138,40 +138,6 @@ public:
                        const std::function<void(CZZimage&)>& edit);
     bool ProcessFrames(const FrameStep& step);
     void RemoveDustMarks() override;
-    void OnSequenceAdjustBrightness();
-    void OnSequenceEqualise();
-    void OnSequenceRemoveDust();
-    void OnSequenceHighPass();
-    void OnSequenceLowPass();
-    void OnSequenceNegative();
-    void OnSequenceSimpleThreshold();
-    void OnSequenceModifiedLaplacian();
-    void OnSequenceL3();
-    void OnSequenceU3();
-    void OnSequenceMlulu();
-    void OnSequenceMin3x3();
-    void OnSubtractImages();
-    void OnSequenceSubtractImage();
-    void OnSquareOfDifferences();
-    void OnSquareOfDifferencesCurrent();
-    void OnDeleteSelected();
-    void OnDeleteNonselected();
-    void OnUpdateDeleteFrames(CCmdUI* cmd);
-    void OnFftPerPixel();
-    void OnColourPlanesToRgb();
-    void OnSequenceConvertToGrey();
-    void OnFieldCommand();
-    void OnSequenceDuplicateImage();
-    void OnUpdateDynacapCommand(CCmdUI* cmd);
-    // The mean of the range (divisions 0) or the mean of the best-focused frames in
-    // divisions x divisions tiles, in a new image document.
-    void MakeAverage(int32_t divisions);
-    void OnAverageWholeSequence();
-    void OnAverageAllInFocus();
-    void OnRmsOfSequence();
-    void OnSpeedByRms();
-    void OnCalculateFluxConcSpeed();
-    void OnFocusCheck();
 
     // ---- movement correction (DynaCapDoc_amc.cpp)
     // A run over the selected frames from the current one; false when refused (busy, no
@@ -235,11 +201,10 @@ private:
     bool movieAlreadyAt(const std::string& path) const;
     // The AVI file opened as the document's movie, with its frame count and rate.
     void adoptAvi(std::unique_ptr<CZZMovie> movie);
-    void SequenceWindowFilter(bool highPass);
-    void SquareDifferences(bool toCurrent);
-    void DeleteFrames(bool keepRange);
-    // The movie's new frames shown: path, frame 0, modified, views.
-    void AfterNewFrames();
     void endFcfComputation();
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
+    // Previews on the current frame in the Brightness and Level dialogs.
+    friend class SequenceCommands;
+    // Command family: its table stands at the end of this document's.
+    SequenceCommands m_sequenceCommands{*this};
 };

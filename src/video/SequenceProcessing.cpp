@@ -41,7 +41,7 @@ void FrameStep::apply(CZZimage& frame, CRect roi) const {
         pixels.negative();
         break;
     case Kind::threshold:
-        pixels.threshold(level);
+        applySimpleThreshold(pixels, threshold);
         break;
     // The whole-frame filters take the frame as it is, whatever the ROI.
     case Kind::modifiedLaplacian:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imagedoc/SimpleThreshold.h"
 #include "platform/framework/Geometry.h"
 
 class CZZimage;
@@ -32,10 +33,10 @@ struct FrameStep {
         min3x3,
     };
     Kind kind = Kind::negative;
-    double gain = 1.0;   // gainOffset
-    double offset = 0.0; // gainOffset
-    int32_t size = 3;    // highPass, lowPass
-    int32_t level = 128; // threshold
+    double gain = 1.0;                   // gainOffset
+    double offset = 0.0;                 // gainOffset
+    int32_t size = 3;                    // highPass, lowPass
+    SimpleThresholdParameters threshold; // threshold
 
     void apply(CZZimage& frame, CRect roi) const;
     // The note line the step leaves (without the ROI text and line end).

@@ -15,6 +15,7 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "shell/res/commands.h"
 #include "signal/CdataVect.h"
 #include "support/DimTestSupport.h"
 #include "support/LiveChartDouble.h"
@@ -284,7 +285,7 @@ TEST_F(SetRegion, WhitensTheLineAsAStepThatCanBeUndone) {
     EXPECT_EQ(doc.m_imageNeedsWriting, 1);
     EXPECT_NE(doc.m_notes.find("set region to 255\r\n"), std::string::npos);
 
-    doc.OnEditUndo();
+    ASSERT_TRUE(doc.OnCmdMsg(ID_EDIT_UNDO, nullptr));
     EXPECT_TRUE(samePixels(*doc.m_image, *before));
 }
 

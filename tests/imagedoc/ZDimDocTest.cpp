@@ -14,6 +14,7 @@
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZDimDoc.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/res/commands.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -406,8 +407,9 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
              copy.AddPoint(CPoint(9, 3));
              d.AddDimensionCopy(&copy);
          }},
-        {"binned", none, [](ZBasicDoc& d) { d.OnEditBin(); }},
-        {"undone", [](ZBasicDoc& d) { d.OnEditBin(); }, [](ZBasicDoc& d) { d.OnEditUndo(); }},
+        {"binned", none, [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_BIN, nullptr); }},
+        {"undone", [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_BIN, nullptr); },
+         [](ZBasicDoc& d) { d.OnCmdMsg(ID_EDIT_UNDO, nullptr); }},
         {"loaded",
          [&stored](ZBasicDoc& d) {
              stored = storeDoc(d);

@@ -52,7 +52,7 @@ TEST(FrameStepTest, PointOperationsChangeOnlyTheRoiAndNameThemselves) {
     FrameStep bright = gain;
     bright.offset = 200.0;
     FrameStep threshold{Kind::threshold};
-    threshold.level = 100;
+    threshold.threshold.level = 100;
     const StepCase cases[] = {
         {gain, 50, 110, "(x 2.00 +  10.0)"},
         {bright, 50, 255, "(x 2.00 + 200.0)"},

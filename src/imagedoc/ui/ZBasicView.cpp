@@ -10,9 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QResizeEvent>
 #include <QStyle>
 
@@ -41,33 +38,6 @@
 IMPLEMENT_DYNAMIC(ZBasicView, CView)
 
 BEGIN_MESSAGE_MAP(ZBasicView, CViewQt)
-ON_COMMAND(ID_TOOL_PAN, OnToolPan)
-ON_UPDATE_COMMAND_UI(ID_TOOL_PAN, OnUpdateToolPan)
-ON_COMMAND(ID_TOOL_ROI, OnToolRoi)
-ON_UPDATE_COMMAND_UI(ID_TOOL_ROI, OnUpdateToolRoi)
-ON_COMMAND(ID_CIRCULAR_ROI, OnCircularRoi)
-ON_UPDATE_COMMAND_UI(ID_CIRCULAR_ROI, OnUpdateCircularRoi)
-ON_COMMAND(ID_TOOL_ORIGIN, OnToolOrigin)
-ON_UPDATE_COMMAND_UI(ID_TOOL_ORIGIN, OnUpdateToolOrigin)
-ON_COMMAND(ID_TOOL_COUNTING, OnToolCounting)
-ON_UPDATE_COMMAND_UI(ID_TOOL_COUNTING, OnUpdateToolCounting)
-ON_COMMAND(ID_TOOL_DIMENSION_LINES, OnToolDimensionLines)
-ON_UPDATE_COMMAND_UI(ID_TOOL_DIMENSION_LINES, OnUpdateToolDimensionLines)
-ON_COMMAND(ID_TOOL_POLYLINE, OnToolPolyline)
-ON_UPDATE_COMMAND_UI(ID_TOOL_POLYLINE, OnUpdateToolPolyline)
-ON_COMMAND(ID_TOOL_FREEHAND_LINES, OnToolFreehandLines)
-ON_UPDATE_COMMAND_UI(ID_TOOL_FREEHAND_LINES, OnUpdateToolFreehandLines)
-ON_COMMAND(ID_TOOL_CROSSHAIR, OnToolCrosshair)
-ON_UPDATE_COMMAND_UI(ID_TOOL_CROSSHAIR, OnUpdateToolCrosshair)
-ON_COMMAND(ID_TOOL_CIRCLE, OnToolCircle)
-ON_UPDATE_COMMAND_UI(ID_TOOL_CIRCLE, OnUpdateToolCircle)
-ON_COMMAND(ID_TOOL_POLYGON, OnToolPolygon)
-ON_UPDATE_COMMAND_UI(ID_TOOL_POLYGON, OnUpdateToolPolygon)
-ON_COMMAND(ID_TOOL_FREEHAND_AREA, OnToolFreehandArea)
-ON_UPDATE_COMMAND_UI(ID_TOOL_FREEHAND_AREA, OnUpdateToolFreehandArea)
-ON_COMMAND(ID_TOOL_TRACE, OnToolTrace)
-ON_UPDATE_COMMAND_UI(ID_TOOL_TRACE, OnUpdateToolTrace)
-ON_COMMAND(ID_EDIT_DUST_MASK, OnEditDustMask)
 ON_COMMAND(ID_CANCEL_TOOL, OnCancelTool)
 ON_COMMAND(ID_ZOOM_IN, OnZoomIn)
 ON_COMMAND(ID_ZOOM_OUT, OnZoomOut)
@@ -95,14 +65,13 @@ ON_UPDATE_COMMAND_UI(ID_MEASURING_LINE, OnUpdateMeasuringLine)
 ON_COMMAND(ID_SECOND_MEASURING_LINE, OnSecondMeasuringLine)
 ON_UPDATE_COMMAND_UI(ID_SECOND_MEASURING_LINE, OnUpdateSecondMeasuringLine)
 ON_COMMAND(ID_WINDOW_LINESCAN, OnWindowLinescan)
-ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(ID_FIND_CAPILLARY_WIDTH, OnFindCapillaryWidth)
 ON_UPDATE_COMMAND_UI(ID_FIND_CAPILLARY_WIDTH, OnUpdateMeasureCommand)
 ON_COMMAND(ID_CAP_WIDTH_METHOD, OnCapWidthMethod)
 ON_COMMAND(ID_MEASURE_LOOPS, OnMeasureLoops)
 ON_UPDATE_COMMAND_UI(ID_MEASURE_LOOPS, OnUpdateMeasureCommand)
+ON_COMMAND_FAMILY(m_toolCommands)
+ON_COMMAND_FAMILY(m_printCommands)
 END_MESSAGE_MAP()
 
 namespace {
@@ -620,22 +589,6 @@ void ZBasicView::ActivateFrame() {
 // ---------------------------------------------------------------------------
 // Commands
 
-void ZBasicView::checkTool(CCmdUI* cmd, MouseTool tool) {
-    cmd->SetCheck(ImageTools::isToolChecked(tool) ? 1 : 0);
-}
-
-void ZBasicView::OnCircularRoi() {
-    apply(m_tools.OnCircularRoi());
-}
-
-void ZBasicView::OnUpdateCircularRoi(CCmdUI* cmd) {
-    cmd->SetCheck(m_target.IsRoiCircular() ? 1 : 0);
-}
-
-void ZBasicView::OnEditDustMask() {
-    apply(m_tools.OnEditDustMask());
-}
-
 void ZBasicView::RemoveDustMarks() {
     apply(m_tools.RemoveDustMarks());
 }
@@ -701,7 +654,7 @@ void ZBasicView::OnUpdateSetLineWidth(CCmdUI* cmd) {
 }
 
 // ---------------------------------------------------------------------------
-// Dimension-list window and printing
+// The dimension-list window
 
 void ZBasicView::RefreshDimListDoc(int32_t hint) {
     ::RefreshDimListDoc(GetDocument(), hint);
@@ -715,21 +668,4 @@ void ZBasicView::OnWindowDimensionList() {
         if (CFrameWnd* frame = theDimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
     }
     OnUpdate(nullptr, kHintOrigin, nullptr);
-}
-
-void ZBasicView::OnFilePrint() {
-    QPrinter& printer = imagePrinter();
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) printImageView(*this, printer);
-}
-
-void ZBasicView::OnFilePrintDirect() {
-    printImageView(*this, imagePrinter());
-}
-
-void ZBasicView::OnFilePrintPreview() {
-    QPrintPreviewDialog preview(&imagePrinter(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { printImageView(*this, *printer); });
-    preview.exec();
 }

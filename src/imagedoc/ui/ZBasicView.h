@@ -16,6 +16,7 @@
 #include "imagedoc/ImageViewLogic.h"
 #include "imagedoc/LineScanSampling.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
+#include "imagedoc/ui/ImageViewCommands.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
 
@@ -89,34 +90,7 @@ public:
     intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
     void ActivateFrame() override;
 
-    // ---- commands
-    void OnToolPan() { selectTool(MouseTool::pan); }
-    void OnToolRoi() { selectTool(MouseTool::roi); }
-    void OnToolOrigin() { selectTool(MouseTool::origin); }
-    void OnToolCounting() { selectTool(MouseTool::counting); }
-    void OnToolDimensionLines() { selectTool(MouseTool::lines); }
-    void OnToolPolyline() { selectTool(MouseTool::polylines); }
-    void OnToolFreehandLines() { selectTool(MouseTool::freehandLines); }
-    void OnToolCrosshair() { selectTool(MouseTool::crosshair); }
-    void OnToolCircle() { selectTool(MouseTool::circles); }
-    void OnToolPolygon() { selectTool(MouseTool::polygons); }
-    void OnToolFreehandArea() { selectTool(MouseTool::freehandAreas); }
-    void OnToolTrace() { selectTool(MouseTool::trace); }
-    void OnUpdateToolPan(CCmdUI* cmd) { checkTool(cmd, MouseTool::pan); }
-    void OnUpdateToolRoi(CCmdUI* cmd) { checkTool(cmd, MouseTool::roi); }
-    void OnUpdateToolOrigin(CCmdUI* cmd) { checkTool(cmd, MouseTool::origin); }
-    void OnUpdateToolCounting(CCmdUI* cmd) { checkTool(cmd, MouseTool::counting); }
-    void OnUpdateToolDimensionLines(CCmdUI* cmd) { checkTool(cmd, MouseTool::lines); }
-    void OnUpdateToolPolyline(CCmdUI* cmd) { checkTool(cmd, MouseTool::polylines); }
-    void OnUpdateToolFreehandLines(CCmdUI* cmd) { checkTool(cmd, MouseTool::freehandLines); }
-    void OnUpdateToolCrosshair(CCmdUI* cmd) { checkTool(cmd, MouseTool::crosshair); }
-    void OnUpdateToolCircle(CCmdUI* cmd) { checkTool(cmd, MouseTool::circles); }
-    void OnUpdateToolPolygon(CCmdUI* cmd) { checkTool(cmd, MouseTool::polygons); }
-    void OnUpdateToolFreehandArea(CCmdUI* cmd) { checkTool(cmd, MouseTool::freehandAreas); }
-    void OnUpdateToolTrace(CCmdUI* cmd) { checkTool(cmd, MouseTool::trace); }
-    void OnCircularRoi();
-    void OnUpdateCircularRoi(CCmdUI* cmd);
-    void OnEditDustMask();
+    // ---- commands (the mouse tools and printing are the command families below)
     void OnRemoveDustMarks() { RemoveDustMarks(); }
     void OnCancelTool();
     void OnZoomIn();
@@ -165,10 +139,6 @@ public:
     void VignetteCheck();
     // F8: the calibration pattern along the image row under the pointer.
     void OnAutoCalibration();
-    // Printing (ImagePrintQt.h): with the print dialog, without it, and the preview.
-    void OnFilePrint();
-    void OnFilePrintDirect();
-    void OnFilePrintPreview();
 
     // Device pixels per image pixel: 1 on the screen, the page's scale while printing.
     int32_t m_printScale = 1;
@@ -199,8 +169,8 @@ protected:
     const QCursor& toolCursorOf(int32_t resource);
 
 private:
-    void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }
-    static void checkTool(CCmdUI* cmd, MouseTool tool);
+    friend class ImageToolCommands; // applies what its tool steps ask of the view
+
     void placeFrame();
     LineScanSampling::Source lineScanSource();
     QRect rubberBandArea() const;
@@ -208,6 +178,9 @@ private:
     ZBasicDocToolTarget m_target;
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};
+    // Command families: their tables stand at the end of this view's.
+    ImageToolCommands m_toolCommands{*this, m_tools, m_target};
+    ImagePrintCommands m_printCommands{*this};
     ZoomedImageCache m_cache;
     ProfileSampling m_profile; // the grey-level profile's line
     CPoint m_pointer;          // last pointer position, client pixels

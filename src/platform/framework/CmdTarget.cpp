@@ -13,7 +13,9 @@ CCmdTarget::Found CCmdTarget::findEntry(CCmdTarget* target, unsigned id, bool wa
         for (const auto& e : map->entries) {
             if (id < e.first || id > e.last) continue;
             if (e.family != nullptr) {
-                if (Found f = findEntry(e.family(target), id, wantUpdate); f.entry != nullptr) return f;
+                CCmdTarget* family = e.family(target);
+                if (family == nullptr) continue; // an optional family this owner lacks
+                if (Found f = findEntry(family, id, wantUpdate); f.entry != nullptr) return f;
                 continue;
             }
             if (wantUpdate ? e.update != nullptr : e.run != nullptr) return {target, &e};

@@ -9,6 +9,7 @@
 // entry of the member's tables, at that place: the route, update state and the
 // "is there a handler" probe see them as the owner's own. A family is reached
 // only through its owner, so its commands leave the route with it.
+// ON_OPTIONAL_COMMAND_FAMILY names one the owner may lack.
 
 #include <cstdint>
 #include <span>
@@ -58,7 +59,7 @@ public:
         void (*run)(CCmdTarget*, unsigned id); // null for update-only entries
         void (*update)(CCmdTarget*, CCmdUI*);  // null for command entries
         // A family entry (run and update null): the owner's member whose tables
-        // are searched at this entry's place.
+        // are searched at this entry's place; null when the owner has none.
         CCmdTarget* (*family)(CCmdTarget* owner);
     };
     struct MsgMap {
@@ -124,6 +125,13 @@ public:
 #define ON_COMMAND_FAMILY(member)                                                                            \
     {0u, ~0u, nullptr, nullptr,                                                                              \
      [](CCmdTarget* t) -> CCmdTarget* { return &static_cast<ThisClass*>(t)->member; }},
+
+// A family the owner may go without: pointer is an expression on the owner that gives
+// the family, or null where this owner has none (a derived document without a family
+// of its base). Without it, its commands are not on the owner's route at all.
+#define ON_OPTIONAL_COMMAND_FAMILY(pointer)                                                                  \
+    {0u, ~0u, nullptr, nullptr,                                                                              \
+     [](CCmdTarget* t) -> CCmdTarget* { return static_cast<ThisClass*>(t)->pointer; }},
 
 #define END_MESSAGE_MAP()                                                                                    \
     { 0, 0, nullptr, nullptr, nullptr }                                                                      \

@@ -32,6 +32,7 @@
 #include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
 #include "shell/Settings.h"
+#include "shell/res/commands.h"
 #include "shell/ui/ResultsViews.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/CdataVect.h"
@@ -206,7 +207,7 @@ TEST_F(ImageCharts, HistogramCountsTheRoiAndFollowsTheBrightnessDialog) {
         EXPECT_NE(live, expected);
         checked = true;
     });
-    doc->OnEditAdjustBrightness();
+    doc->OnCmdMsg(ID_EDIT_ADJUST_BRIGHTNESS, nullptr);
     EXPECT_TRUE(checked);
 }
 

@@ -252,7 +252,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     view.resize(41, 31);
     view.show();
     view.OnZoomIn(); // 5/4: client (10, 5) is image (8, 4)
-    view.OnToolDimensionLines();
+    ASSERT_TRUE(view.OnCmdMsg(ID_TOOL_DIMENSION_LINES, nullptr));
     ASSERT_EQ(ImageTool, MouseTool::lines);
     sendMouse(view, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(view, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
@@ -263,7 +263,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     ASSERT_EQ(doc.List(0).GetCount(), 1);
     EXPECT_EQ(doc.List(0).GetAt(0)->points, (std::vector<CPoint>{{8, 4}, {24, 20}}));
     EXPECT_TRUE(doc.IsModified());
-    view.OnToolDimensionLines();
+    ASSERT_TRUE(view.OnCmdMsg(ID_TOOL_DIMENSION_LINES, nullptr));
     EXPECT_EQ(ImageTool, MouseTool::select) << "the command toggles";
 }
 
@@ -273,25 +273,25 @@ TEST_F(ImageViewTest, EachToolShowsItsOwnCursorAsThePointerMoves) {
     view.resize(41, 31);
     view.show();
     struct Tool {
-        void (ZBasicView::*select)();
+        unsigned command;
         MouseTool tool;
     };
     const Tool tools[] = {
-        {&ZBasicView::OnToolRoi, MouseTool::roi},
-        {&ZBasicView::OnToolOrigin, MouseTool::origin},
-        {&ZBasicView::OnToolCounting, MouseTool::counting},
-        {&ZBasicView::OnToolDimensionLines, MouseTool::lines},
-        {&ZBasicView::OnToolPolyline, MouseTool::polylines},
-        {&ZBasicView::OnToolFreehandLines, MouseTool::freehandLines},
-        {&ZBasicView::OnToolCrosshair, MouseTool::crosshair},
-        {&ZBasicView::OnToolCircle, MouseTool::circles},
-        {&ZBasicView::OnToolPolygon, MouseTool::polygons},
-        {&ZBasicView::OnToolFreehandArea, MouseTool::freehandAreas},
-        {&ZBasicView::OnToolTrace, MouseTool::trace},
+        {ID_TOOL_ROI, MouseTool::roi},
+        {ID_TOOL_ORIGIN, MouseTool::origin},
+        {ID_TOOL_COUNTING, MouseTool::counting},
+        {ID_TOOL_DIMENSION_LINES, MouseTool::lines},
+        {ID_TOOL_POLYLINE, MouseTool::polylines},
+        {ID_TOOL_FREEHAND_LINES, MouseTool::freehandLines},
+        {ID_TOOL_CROSSHAIR, MouseTool::crosshair},
+        {ID_TOOL_CIRCLE, MouseTool::circles},
+        {ID_TOOL_POLYGON, MouseTool::polygons},
+        {ID_TOOL_FREEHAND_AREA, MouseTool::freehandAreas},
+        {ID_TOOL_TRACE, MouseTool::trace},
     };
     std::set<QByteArray> pictures;
     for (const Tool& t : tools) {
-        (view.*t.select)();
+        ASSERT_TRUE(view.OnCmdMsg(t.command, nullptr));
         ASSERT_EQ(ImageTool, t.tool);
         sendMouse(view, QEvent::MouseMove, {20, 15}, Qt::NoButton, Qt::NoButton);
         const QCursor cursor = view.cursor();
@@ -302,11 +302,11 @@ TEST_F(ImageViewTest, EachToolShowsItsOwnCursorAsThePointerMoves) {
         EXPECT_EQ(qAlpha(image.pixel(10, 3)), 255) << "the cross above it";
         pictures.insert(
             QByteArray(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes())));
-        (view.*t.select)(); // the command toggles the tool off
+        view.OnCmdMsg(t.command, nullptr); // the command toggles the tool off
     }
     EXPECT_EQ(pictures.size(), std::size(tools)) << "no two tools look alike";
 
-    view.OnToolPan();
+    ASSERT_TRUE(view.OnCmdMsg(ID_TOOL_PAN, nullptr));
     sendMouse(view, QEvent::MouseMove, {21, 15}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
 }

@@ -254,7 +254,7 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     EXPECT_EQ(theDimListTemplate->documents().size(), 1u);
 
     // A counting click in the image adds a row.
-    imageView->OnToolCounting();
+    ASSERT_TRUE(imageView->OnCmdMsg(ID_TOOL_COUNTING, nullptr));
     const QPoint at(20, 10);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), imageView->mapToGlobal(QPointF(at)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -96,6 +96,10 @@ const std::vector<Greyed>& greyedByDesign() {
          "Image Results: the image view's `OnWindowImageResults`"},
         {ID_WINDOW_LINESCAN, kChartWindows | wDimList | wResults,
          "Linescan: the image view's `OnWindowLinescan`"},
+        // A still image's command, which the video documents do not have at all.
+        {ID_EDIT_BIN, wVideo | wAviVideo,
+         "Edit/Bin of the image document \"is always disabled in a video document\": its frames keep "
+         "their size"},
         // The stored line scan shares the live one's menu; these three are among the "Document
         // commands of `ZlineScanDoc`", the live scan's.
         {ID_SETTINGS_SAMPLE_RATE, wStoredScan,

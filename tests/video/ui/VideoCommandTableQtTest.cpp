@@ -424,6 +424,28 @@ TEST_F(VideoCommandTable, BrightnessThresholdAndDustRemovalActOnTheRangesFrames)
     EXPECT_NE(doc.m_notes.find("simple threshold"), std::string::npos);
 }
 
+// The Level dialog previews in red on the frame shown; once it closes, on OK or Cancel, the
+// frame shows its own display colours again.
+TEST_F(VideoCommandTable, ThresholdPreviewLeavesTheFrameWithTheDialog) {
+    CDynaCapView* view = open(2);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        script.dialogs.push_back([&doc, answer](DialogData& data) {
+            auto& d = dynamic_cast<CLevelDlg&>(data);
+            d.OnSliderMoved(255 - 90);
+            EXPECT_EQ(doc.GetImage()->displayHeader()->bmiColors[50].rgbRed, 255) << "previewed";
+            return answer;
+        });
+        ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SIMPLE_THRESHOLD));
+        CZZimage* frame = doc.GetImage();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->displayHeader()->bmiColors[50].rgbRed,
+                  frame->makebitmapinfo()->bmiColors[50].rgbRed);
+    }
+}
+
 TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFrame) {
     CDynaCapView* view = open(3);
     ASSERT_NE(view, nullptr);

@@ -2,6 +2,7 @@
 // application; update state; disabled, posted and ranged commands; base maps;
 // command families, whose entries count as their owner's own.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,56 @@ TEST(MessageMaps, AFamilyStandsAtItsOwnersPlaceInTheClassChain) {
     EXPECT_EQ(g_ran, (std::vector<std::string>{entry("derived", ID_OVERRIDDEN),
                                                entry("base-family", ID_IN_BASE_FAMILY),
                                                entry("base-family", ID_FILE_CLOSE)}));
+}
+
+// A document that makes its family, and a derived one that goes without it.
+enum : unsigned { ID_AFTER_OPTIONAL_FAMILY = 41220 };
+
+class WithFamilyDoc : public CDocument {
+public:
+    WithFamilyDoc() : m_family(std::make_unique<BaseFamily>()) {}
+    void after() { ran("owner", ID_AFTER_OPTIONAL_FAMILY); }
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    struct Without {};
+    explicit WithFamilyDoc(Without) {}
+
+private:
+    std::unique_ptr<BaseFamily> m_family;
+};
+
+BEGIN_MESSAGE_MAP(WithFamilyDoc, CDocument)
+ON_OPTIONAL_COMMAND_FAMILY(m_family.get())
+ON_COMMAND(ID_AFTER_OPTIONAL_FAMILY, after)
+END_MESSAGE_MAP()
+
+class WithoutFamilyDoc : public WithFamilyDoc {
+public:
+    WithoutFamilyDoc() : WithFamilyDoc(Without{}) {}
+};
+
+TEST(MessageMaps, AnOwnerWithoutItsOptionalFamilyHasNoneOfItsCommands) {
+    auto probe = [](CCmdTarget& t, unsigned id) {
+        CCmdUI p(id);
+        p.m_bProbe = true;
+        return t.OnCmdMsg(id, &p);
+    };
+    WithFamilyDoc with;
+    WithoutFamilyDoc without;
+    g_ran.clear();
+    EXPECT_TRUE(probe(with, ID_IN_BASE_FAMILY));
+    EXPECT_TRUE(with.OnCmdMsg(ID_IN_BASE_FAMILY, nullptr));
+
+    // No handler at all: the probe finds none, the state is nobody's, nothing runs.
+    EXPECT_FALSE(probe(without, ID_IN_BASE_FAMILY));
+    CCmdUI state(ID_IN_BASE_FAMILY);
+    EXPECT_FALSE(without.OnCmdMsg(ID_IN_BASE_FAMILY, &state));
+    EXPECT_FALSE(without.OnCmdMsg(ID_IN_BASE_FAMILY, nullptr));
+    // The entries after the missing family still answer.
+    EXPECT_TRUE(without.OnCmdMsg(ID_AFTER_OPTIONAL_FAMILY, nullptr));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{entry("base-family", ID_IN_BASE_FAMILY),
+                                               entry("owner", ID_AFTER_OPTIONAL_FAMILY)}));
 }
 
 } // namespace

@@ -1,0 +1,89 @@
+#include "imagedoc/ui/ImageViewCommands.h"
+
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "imagedoc/ImageTools.h"
+#include "imagedoc/ui/ImagePrintQt.h"
+#include "imagedoc/ui/ZBasicView.h"
+#include "shell/res/commands.h"
+
+BEGIN_MESSAGE_MAP(ImageToolCommands, CCmdTarget)
+ON_COMMAND(ID_TOOL_PAN, OnToolPan)
+ON_UPDATE_COMMAND_UI(ID_TOOL_PAN, OnUpdateToolPan)
+ON_COMMAND(ID_TOOL_ROI, OnToolRoi)
+ON_UPDATE_COMMAND_UI(ID_TOOL_ROI, OnUpdateToolRoi)
+ON_COMMAND(ID_CIRCULAR_ROI, OnCircularRoi)
+ON_UPDATE_COMMAND_UI(ID_CIRCULAR_ROI, OnUpdateCircularRoi)
+ON_COMMAND(ID_TOOL_ORIGIN, OnToolOrigin)
+ON_UPDATE_COMMAND_UI(ID_TOOL_ORIGIN, OnUpdateToolOrigin)
+ON_COMMAND(ID_TOOL_COUNTING, OnToolCounting)
+ON_UPDATE_COMMAND_UI(ID_TOOL_COUNTING, OnUpdateToolCounting)
+ON_COMMAND(ID_TOOL_DIMENSION_LINES, OnToolDimensionLines)
+ON_UPDATE_COMMAND_UI(ID_TOOL_DIMENSION_LINES, OnUpdateToolDimensionLines)
+ON_COMMAND(ID_TOOL_POLYLINE, OnToolPolyline)
+ON_UPDATE_COMMAND_UI(ID_TOOL_POLYLINE, OnUpdateToolPolyline)
+ON_COMMAND(ID_TOOL_FREEHAND_LINES, OnToolFreehandLines)
+ON_UPDATE_COMMAND_UI(ID_TOOL_FREEHAND_LINES, OnUpdateToolFreehandLines)
+ON_COMMAND(ID_TOOL_CROSSHAIR, OnToolCrosshair)
+ON_UPDATE_COMMAND_UI(ID_TOOL_CROSSHAIR, OnUpdateToolCrosshair)
+ON_COMMAND(ID_TOOL_CIRCLE, OnToolCircle)
+ON_UPDATE_COMMAND_UI(ID_TOOL_CIRCLE, OnUpdateToolCircle)
+ON_COMMAND(ID_TOOL_POLYGON, OnToolPolygon)
+ON_UPDATE_COMMAND_UI(ID_TOOL_POLYGON, OnUpdateToolPolygon)
+ON_COMMAND(ID_TOOL_FREEHAND_AREA, OnToolFreehandArea)
+ON_UPDATE_COMMAND_UI(ID_TOOL_FREEHAND_AREA, OnUpdateToolFreehandArea)
+ON_COMMAND(ID_TOOL_TRACE, OnToolTrace)
+ON_UPDATE_COMMAND_UI(ID_TOOL_TRACE, OnUpdateToolTrace)
+ON_COMMAND(ID_EDIT_DUST_MASK, OnEditDustMask)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(ImagePrintCommands, CCmdTarget)
+ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
+END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------------------
+// Mouse tools
+
+void ImageToolCommands::select(MouseTool tool) {
+    m_view.apply(m_tools.SelectTool(tool));
+}
+
+void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
+    cmd->SetCheck(ImageTools::isToolChecked(tool) ? 1 : 0);
+}
+
+void ImageToolCommands::OnCircularRoi() {
+    m_view.apply(m_tools.OnCircularRoi());
+}
+
+void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
+    cmd->SetCheck(m_document.IsRoiCircular() ? 1 : 0);
+}
+
+void ImageToolCommands::OnEditDustMask() {
+    m_view.apply(m_tools.OnEditDustMask());
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void ImagePrintCommands::OnFilePrint() {
+    QPrinter& printer = imagePrinter();
+    QPrintDialog dialog(&printer, &m_view);
+    if (dialog.exec() == QDialog::Accepted) printImageView(m_view, printer);
+}
+
+void ImagePrintCommands::OnFilePrintDirect() {
+    printImageView(m_view, imagePrinter());
+}
+
+void ImagePrintCommands::OnFilePrintPreview() {
+    QPrintPreviewDialog preview(&imagePrinter(), &m_view);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &m_view,
+                     [this](QPrinter* printer) { printImageView(m_view, *printer); });
+    preview.exec();
+}
