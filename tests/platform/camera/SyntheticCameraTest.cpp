@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/KernelDispatch.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
@@ -509,25 +510,37 @@ TEST(SyntheticCameraTest, DefocusBlursAndSharpnessPeaksInFocus) {
     EXPECT_NEAR(mean(render(cam, 1)), cam.expectedMeanBrightness(), 3.0);
 }
 
+// Either copy of the sensor's row pass, at a width its vectors divide and at one they do not.
 TEST(SyntheticCameraTest, MirrorFlagsMirrorTheFrame) {
-    ManualClock clock;
-    SyntheticCamera cam(smallSettings(), clock);
-    const Image plain = render(cam, 4);
-    struct Case {
-        bool leftRight, upDown;
-    };
-    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-        SCOPED_TRACE(testing::Message() << "left-right " << c.leftRight << " up-down " << c.upDown);
-        ASSERT_EQ(cam.setMirror(Mirror::leftRight, c.leftRight), kOk);
-        ASSERT_EQ(cam.setMirror(Mirror::upDown, c.upDown), kOk);
-        const Image mirrored = render(cam, 4);
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const int mx = c.leftRight ? 639 - x : x, my = c.upDown ? 479 - y : y;
-                wrong += mirrored[size_t(my) * 640 + mx] != plain[size_t(y) * 640 + x];
+    for (const int width : {640, 333}) {
+        ManualClock clock;
+        SyntheticCameraSettings settings = smallSettings();
+        settings.width = width;
+        SyntheticCamera cam(settings, clock);
+        LimitKernelCopies(KernelCopy::Default);
+        const Image plain = render(cam, 4);
+        struct Case {
+            bool leftRight, upDown;
+        };
+        for (const KernelCopy copy : {KernelCopy::Default, KernelCopy::Avx2}) {
+            LimitKernelCopies(copy);
+            for (const Case c :
+                 {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " avx2 " << (copy == KernelCopy::Avx2)
+                                                << " left-right " << c.leftRight << " up-down " << c.upDown);
+                ASSERT_EQ(cam.setMirror(Mirror::leftRight, c.leftRight), kOk);
+                ASSERT_EQ(cam.setMirror(Mirror::upDown, c.upDown), kOk);
+                const Image mirrored = render(cam, 4);
+                int wrong = 0;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int mx = c.leftRight ? width - 1 - x : x, my = c.upDown ? 479 - y : y;
+                        wrong += mirrored[size_t(my) * width + mx] != plain[size_t(y) * width + x];
+                    }
+                EXPECT_EQ(wrong, 0);
             }
-        EXPECT_EQ(wrong, 0);
+        }
+        LimitKernelCopies(KernelCopy::Avx2);
     }
 }
 
