@@ -48,10 +48,13 @@ void BM_SyntheticWaitFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SyntheticWaitFrame)->Unit(benchmark::kMillisecond);
 
+// Arguments: the jitter, px; whether the frame is mirrored both ways, as the driver asks.
 void BM_SyntheticRender(benchmark::State& state) {
     camera::SyntheticCameraSettings settings;
     settings.jitter = double(state.range(0));
     camera::SyntheticCamera cam(settings);
+    cam.setMirror(camera::Mirror::leftRight, state.range(1) != 0);
+    cam.setMirror(camera::Mirror::upDown, state.range(1) != 0);
     std::vector<uint8_t> frame(2048 * 1536);
     int64_t n = 0;
     for (auto _ : state) {
@@ -60,7 +63,7 @@ void BM_SyntheticRender(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SyntheticRender)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntheticRender)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
 // Each iteration moves the focus between two positions either side of the sharp one,
 // about the blur (px) of the argument apart from it, so every render needs a new blurred scene.

@@ -10,9 +10,11 @@
 //
 // BM_RecordMve60fpsRealTime60s is long: it records 60 s on the machine's clock into a
 // file on the disc under the temporary folder (about 11 GB, removed afterwards), as the
-// idle loop would, and reports the frames lost (by the camera, which had no free buffer,
-// or on the way to the disc), the longest frame pass of the polling thread, its 99th
-// percentile, and how long the stop took. BM_PollRealTime60s polls as long without a
+// idle loop would, and reports the frames the camera made while it recorded, those
+// recorded and those lost (by the camera, which had no free buffer, or on the way to the
+// disc), the longest frame pass of the polling thread, its 99th percentile, and how long
+// the stop took. On the machine's clock the camera renders on a thread of its own, as a
+// sensor fills its buffers by itself. BM_PollRealTime60s polls as long without a
 // recording: what the machine's load and the camera's rendering cost alone. Run them
 // alone, pinned to a core or two:
 //   taskset -c 6,7 bench_recording --benchmark_filter=RealTime
@@ -43,8 +45,9 @@ constexpr double kFps = 60.0;
 constexpr double kFrameMs = 1000.0 / kFps;
 constexpr int kWidth = 2048, kHeight = 1536;
 
-// The synthetic camera, which renders a frame as it is taken: how long the last wait for a
-// frame took, so that the driver's and its subscribers' part of a poll is seen apart.
+// The synthetic camera: how long the last wait for a frame took, so that the driver's and
+// its subscribers' part of a poll is seen apart, and the camera's number of every frame the
+// driver took, in the order taken.
 class TimedCamera : public camera::SyntheticCamera {
 public:
     using SyntheticCamera::SyntheticCamera;
@@ -53,9 +56,11 @@ public:
         const camera::Status status = SyntheticCamera::waitFrame(timeoutMs, out);
         lastWaitMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (status == camera::kOk) taken.push_back(out->number);
         return status;
     }
     double lastWaitMs = 0.0;
+    std::vector<int64_t> taken;
 };
 
 // The synthetic camera as the machine's only camera, on the clock given.
@@ -250,25 +255,30 @@ void BM_RecordMve60fpsRealTime60s(benchmark::State& state) {
             return;
         }
         CZZMovie& movie = *r.doc->Movie();
+        const int64_t droppedBefore = r.cameraDropped();
         const Passes passes = pollFor60s(r);
         const auto stopping = clock::now();
         r.doc->StopRecording();
         const double stopMs = std::chrono::duration<double, std::milli>(clock::now() - stopping).count();
 
-        // Field numbers count the frames the driver took from the camera: each one between
-        // the first recorded and the last that the movie lacks was lost on the way to the
-        // disc; the camera counts those it had no buffer for.
+        // A frame's field number counts the frames the driver took (two fields each), which
+        // gives the camera's number of the frame: every frame the camera made between the
+        // first recorded and the last that the movie lacks was lost, for want of a camera
+        // buffer or on the way to the disc. Frames the camera lost before the recording began
+        // (while it started) are counted apart.
         const int recorded = movie.frameCount();
-        int64_t taken = 0;
-        if (recorded > 0) {
-            const int64_t first = movie.frameRecord(0)->fieldnumber;
-            const int64_t last = movie.frameRecord(recorded - 1)->fieldnumber;
-            taken = (last - first) / 2 + 1;
-        }
+        const std::vector<int64_t>& taken = r.library.camera->taken;
+        const auto cameraNumber = [&](int frame) {
+            const size_t k = size_t(movie.frameRecord(frame)->fieldnumber / 2 - 1);
+            return k < taken.size() ? taken[k] : int64_t(0);
+        };
+        const int64_t made = recorded > 0 ? cameraNumber(recorded - 1) - cameraNumber(0) + 1 : 0;
         reportPasses(state, passes);
+        state.counters["made"] = double(made);
         state.counters["recorded"] = double(recorded);
-        state.counters["dropped"] = double(r.cameraDropped() + taken - recorded);
+        state.counters["dropped"] = double(made - recorded);
         state.counters["camera dropped"] = double(r.cameraDropped());
+        state.counters["camera dropped before"] = double(droppedBefore);
         state.counters["writer dropped"] = double(movie.droppedFrames());
         state.counters["stop ms"] = stopMs;
         state.counters["write failed"] = movie.writeFailed() ? 1.0 : 0.0;

@@ -17,6 +17,7 @@ public:
     void sleepForUs(int64_t us) override {
         if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
     }
+    bool runsByItself() const override { return true; }
 };
 
 } // namespace

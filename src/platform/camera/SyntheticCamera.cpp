@@ -3,14 +3,29 @@
 //
 // Frame k of an acquisition is exposed during [start + (k - 1) T, start + k T) and is ready
 // at its end. A ready frame goes into the first free buffer (announced, neither queued nor
-// held by the caller); with none free it is lost and counted. Frames are rendered when
-// they are handed over, with the sensor parameters of the moment they were ready.
+// held by the caller); with none free it is lost and counted. Each frame is rendered with
+// the sensor parameters of the moment it was ready.
+//
+// On the steady clock a thread of the camera's own renders the frames into their buffers
+// as they fall due, as a sensor's DMA fills them whatever the caller's thread does, and
+// waitFrame only hands over frames already rendered. On a clock that moves only when
+// slept on (tests, benchmarks) there is no such thread: waitFrame renders the oldest frame
+// on the caller's thread, so the same calls give the same frames in every run.
+//
+// Two locks: `lock` guards the parameters, the buffers, the queue and the counts and is
+// never held while a frame is rendered; `sceneLock` guards the scene, whose blurred image
+// a render reads and a new focus rebuilds. Where both are taken, `lock` comes first.
 
 #include "platform/camera/SyntheticCamera.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/camera/SyntheticScene.h"
 
@@ -32,11 +47,15 @@ constexpr double kReadNoise = 1.2;         // grey levels at gain 1
 constexpr double kElectronsPerGrey = 40.0; // at gain 1
 constexpr int32_t kBufferCount = 3;
 // Far out of focus the frame is a featureless grey long before this; a wider blur would
-// only cost time (its work grows with the width) inside waitFrame, on the caller's thread.
+// only cost time (its work grows with the width) in every frame's render.
 constexpr double kMaxBlurSigma = 256.0;
 
 bool inRange(double value, double low, double high) {
     return value >= low && value <= high; // false for NaN
+}
+
+std::chrono::steady_clock::time_point steadyTime(int64_t us) {
+    return std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
 }
 
 } // namespace
@@ -48,18 +67,27 @@ struct SyntheticCamera::Impl {
         // Well exposed from the start.
         exposure = std::min(kReferenceExposureUs, framePeriodUs());
     }
+    ~Impl() { stop(); }
 
     struct Buffer {
         uint8_t* memory = nullptr;
         size_t bytes = 0;
         enum State { free, queued, held } state = free;
     };
+    // The parameters a frame is taken with, as they were when it was ready.
+    struct Exposure {
+        double gain = 1.0;
+        double levelGain = 1.0;
+        double blur = 0.0;
+        bool mirrorLeftRight = false;
+        bool mirrorUpDown = false;
+    };
     struct Pending {
-        size_t buffer = 0;
+        uint8_t* memory = nullptr;
         int64_t number = 0;
         int64_t timestampUs = 0;
-        SensorParameters sensor;
-        double blur = 0.0;
+        Exposure exposure;
+        bool rendered = false;
     };
 
     double lineUs() const { return settings.width * kLineOverhead / kPixelsPerClock / pixelClock; }
@@ -79,32 +107,39 @@ struct SyntheticCamera::Impl {
         return std::max(0.0, std::min(end, exposure) - std::max(flashDelay, 0.0));
     }
     double gain() const { return integrationUs() / kReferenceExposureUs * levelGain(); }
-    double expectedMean() {
-        scene.setBlur(blur());
-        return scene.expectedMean(gain());
+    Exposure exposureNow() const { return {gain(), levelGain(), blur(), mirrorLeftRight, mirrorUpDown}; }
+
+    // The scene at that exposure's blur; under sceneLock.
+    double expectedMean(const Exposure& e) {
+        scene.setBlur(e.blur);
+        return scene.expectedMean(e.gain);
     }
-    SensorParameters sensor() {
+    SensorParameters sensor(const Exposure& e) {
         SensorParameters p;
-        p.gain = gain();
-        const double g = levelGain();
+        p.gain = e.gain;
+        const double g = e.levelGain;
         p.noiseSigma = settings.noise *
-                       std::sqrt(kReadNoise * kReadNoise * g * g + expectedMean() * g / kElectronsPerGrey);
-        p.mirrorLeftRight = mirrorLeftRight;
-        p.mirrorUpDown = mirrorUpDown;
+                       std::sqrt(kReadNoise * kReadNoise * g * g + expectedMean(e) * g / kElectronsPerGrey);
+        p.mirrorLeftRight = e.mirrorLeftRight;
+        p.mirrorUpDown = e.mirrorUpDown;
         return p;
+    }
+    void render(int64_t number, const Exposure& e, uint8_t* out) {
+        std::lock_guard<std::mutex> hold(sceneLock);
+        scene.render(number, sensor(e), out);
     }
 
     int64_t readyUs(int64_t frame) const {
         return anchorUs + int64_t(std::ceil(double(frame - anchorFrame) * framePeriodUs()));
     }
-    // Takes in the frames that became ready up to now.
+    // Takes in the frames that became ready up to now; under lock.
     void catchUp() {
         if (!acquiring) return;
         const int64_t now = clock.nowUs();
         int64_t due = anchorFrame + int64_t(std::floor(double(now - anchorUs) / framePeriodUs()));
         if (frameLimit >= 0) due = std::min(due, frameLimit);
         if (due <= produced) return;
-        const SensorParameters p = sensor();
+        const Exposure e = exposureNow();
         for (int64_t k = produced + 1; k <= due; ++k) {
             const auto free = std::find_if(buffers.begin(), buffers.end(),
                                            [](const Buffer& b) { return b.state == Buffer::free; });
@@ -113,7 +148,7 @@ struct SyntheticCamera::Impl {
                 break;
             }
             free->state = Buffer::queued;
-            queue.push_back({size_t(free - buffers.begin()), k, readyUs(k - 1), p, blur()});
+            queue.push_back({free->memory, k, readyUs(k - 1), e});
         }
         produced = due;
     }
@@ -129,11 +164,67 @@ struct SyntheticCamera::Impl {
             std::find_if(buffers.begin(), buffers.end(), [&](const Buffer& x) { return x.memory == memory; });
         return b == buffers.end() ? nullptr : &*b;
     }
+    bool anyFree() const {
+        return std::any_of(buffers.begin(), buffers.end(),
+                           [](const Buffer& b) { return b.state == Buffer::free; });
+    }
+    bool more() const { return frameLimit < 0 || produced < frameLimit; }
+
+    // The camera's own thread: renders each frame as it falls due, oldest first.
+    void produce() {
+        std::unique_lock<std::mutex> hold(lock);
+        while (acquiring) {
+            catchUp();
+            const auto next =
+                std::find_if(queue.begin(), queue.end(), [](const Pending& p) { return !p.rendered; });
+            if (next == queue.end()) {
+                if (more())
+                    changed.wait_until(hold, steadyTime(readyUs(produced + 1)));
+                else
+                    changed.wait(hold);
+                continue;
+            }
+            const Pending p = *next;
+            rendering = p.memory;
+            hold.unlock();
+            render(p.number, p.exposure, p.memory);
+            hold.lock();
+            rendering = nullptr;
+            // The frame waits for the caller unless the acquisition stopped meanwhile.
+            for (Pending& q : queue)
+                if (q.number == p.number) q.rendered = true;
+            changed.notify_all();
+        }
+    }
+    // Ends the acquisition; once it returns no buffer is written to.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            acquiring = false;
+            for (const Pending& p : queue)
+                if (Buffer* b = find(p.memory)) b->state = Buffer::free;
+            queue.clear();
+        }
+        changed.notify_all();
+        if (producer.joinable()) producer.join();
+    }
+    // Hands over the oldest frame; under lock, the queue not empty.
+    void deliver(Frame* out) {
+        const Pending p = queue.front();
+        queue.pop_front();
+        find(p.memory)->state = Buffer::held;
+        out->memory = p.memory;
+        out->number = p.number;
+        out->timestampUs = p.timestampUs;
+    }
 
     SyntheticCameraSettings settings;
     CameraClock& clock;
+    std::mutex sceneLock;
     SyntheticScene scene;
 
+    mutable std::mutex lock;
+    std::condition_variable changed; // a frame rendered, the timing changed, the acquisition stopped
     double pixelClock = kDefaultPixelClock;
     double requestedFps;
     double exposure = 0.0;
@@ -153,6 +244,8 @@ struct SyntheticCamera::Impl {
     int64_t anchorUs = 0;
     int64_t anchorFrame = 0;
     int64_t dropped = 0;
+    const uint8_t* rendering = nullptr; // the buffer the camera's thread renders into
+    std::thread producer;
 };
 
 SyntheticCamera::SyntheticCamera(const SyntheticCameraSettings& settings, CameraClock& clock)
@@ -183,14 +276,19 @@ Status SyntheticCamera::configureTrigger(uint32_t mode, uint32_t source) {
 
 Status SyntheticCamera::setPixelClock(double mhz) {
     if (!inRange(mhz, kMinPixelClock, kMaxPixelClock)) return kInvalidParameter;
-    d->reanchor();
-    d->pixelClock = mhz;
-    d->exposure = std::min(d->exposure, d->framePeriodUs());
+    {
+        std::lock_guard<std::mutex> hold(d->lock);
+        d->reanchor();
+        d->pixelClock = mhz;
+        d->exposure = std::min(d->exposure, d->framePeriodUs());
+    }
+    d->changed.notify_all();
     return kOk;
 }
 
 Status SyntheticCamera::getPixelClock(double* mhz) {
     if (mhz == nullptr) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     *mhz = d->pixelClock;
     return kOk;
 }
@@ -203,20 +301,26 @@ Status SyntheticCamera::pixelClockRange(Range* out) {
 
 Status SyntheticCamera::setFrameRate(double fps) {
     if (!(fps > 0.0) || !std::isfinite(fps)) return kInvalidParameter;
-    d->reanchor();
-    d->requestedFps = fps;
-    d->exposure = std::min(d->exposure, d->framePeriodUs());
+    {
+        std::lock_guard<std::mutex> hold(d->lock);
+        d->reanchor();
+        d->requestedFps = fps;
+        d->exposure = std::min(d->exposure, d->framePeriodUs());
+    }
+    d->changed.notify_all();
     return kOk;
 }
 
 Status SyntheticCamera::getFrameRate(double* fps) {
     if (fps == nullptr) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     *fps = 1e6 / d->framePeriodUs();
     return kOk;
 }
 
 Status SyntheticCamera::setExposure(double us) {
     if (!(us >= 0.0) || !std::isfinite(us)) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     d->catchUp();
     d->exposure = std::clamp(us, kMinExposureUs, d->framePeriodUs());
     return kOk;
@@ -224,17 +328,20 @@ Status SyntheticCamera::setExposure(double us) {
 
 Status SyntheticCamera::getExposure(double* us) {
     if (us == nullptr) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     *us = d->exposure;
     return kOk;
 }
 
 Status SyntheticCamera::flashDurationRange(Range* out) {
     if (out == nullptr) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     *out = {0.0, d->framePeriodUs(), kFlashIncrementUs};
     return kOk;
 }
 
 Status SyntheticCamera::setFlashStartDelay(double us) {
+    std::lock_guard<std::mutex> hold(d->lock);
     if (!inRange(us, 0.0, d->framePeriodUs())) return kInvalidParameter;
     d->catchUp();
     d->flashDelay = us;
@@ -242,6 +349,7 @@ Status SyntheticCamera::setFlashStartDelay(double us) {
 }
 
 Status SyntheticCamera::setFlashDuration(double us) {
+    std::lock_guard<std::mutex> hold(d->lock);
     if (!inRange(us, 0.0, d->framePeriodUs())) return kInvalidParameter;
     d->catchUp();
     d->flashDuration = us;
@@ -249,6 +357,7 @@ Status SyntheticCamera::setFlashDuration(double us) {
 }
 
 Status SyntheticCamera::setFlashOutput(bool on) {
+    std::lock_guard<std::mutex> hold(d->lock);
     d->catchUp();
     d->flashOutput = on;
     return kOk;
@@ -264,12 +373,14 @@ Status SyntheticCamera::levelRange(uint32_t group, uint32_t parameter, Range* ou
 Status SyntheticCamera::setLevel(uint32_t group, uint32_t parameter, double value) {
     if (group != kLevelGroupWhite || parameter != kLevelParameterGain) return kNotSupported;
     if (!inRange(value, 0.0, kMaxLevel)) return kInvalidParameter;
+    std::lock_guard<std::mutex> hold(d->lock);
     d->catchUp();
     d->level = value;
     return kOk;
 }
 
 Status SyntheticCamera::setMirror(Mirror axis, bool on) {
+    std::lock_guard<std::mutex> hold(d->lock);
     d->catchUp();
     (axis == Mirror::leftRight ? d->mirrorLeftRight : d->mirrorUpDown) = on;
     return kOk;
@@ -288,6 +399,7 @@ Status SyntheticCamera::requiredBufferSize(int32_t* bytes) {
 }
 
 Status SyntheticCamera::announceBuffer(uint8_t* memory, size_t bytes) {
+    std::lock_guard<std::mutex> hold(d->lock);
     if (memory == nullptr || bytes < size_t(d->settings.width) * d->settings.height ||
         d->find(memory) != nullptr)
         return kInvalidParameter;
@@ -297,69 +409,81 @@ Status SyntheticCamera::announceBuffer(uint8_t* memory, size_t bytes) {
 }
 
 Status SyntheticCamera::revokeBuffer(uint8_t* memory) {
+    std::unique_lock<std::mutex> hold(d->lock);
     d->catchUp();
+    // Never touched again once revoked: a frame on its way into it is finished first.
+    d->changed.wait(hold, [&] { return d->rendering != memory; });
     Impl::Buffer* buffer = d->find(memory);
     if (buffer == nullptr) return kInvalidParameter;
     // The caller still reads it.
     if (buffer->state == Impl::Buffer::held) return kError;
-    const size_t index = size_t(buffer - d->buffers.data());
-    std::erase_if(d->queue, [&](const Impl::Pending& p) { return p.buffer == index; });
-    for (Impl::Pending& p : d->queue)
-        if (p.buffer > index) --p.buffer;
-    d->buffers.erase(d->buffers.begin() + std::ptrdiff_t(index));
+    std::erase_if(d->queue, [&](const Impl::Pending& p) { return p.memory == memory; });
+    d->buffers.erase(d->buffers.begin() + (buffer - d->buffers.data()));
     return kOk;
 }
 
 Status SyntheticCamera::startAcquisition(int64_t frameLimit) {
-    if (d->acquiring || d->buffers.empty()) return kError;
-    d->acquiring = true;
-    d->frameLimit = frameLimit < 0 ? -1 : frameLimit;
-    d->produced = 0;
-    d->dropped = 0;
-    d->anchorFrame = 0;
-    d->anchorUs = d->clock.nowUs();
+    {
+        std::lock_guard<std::mutex> hold(d->lock);
+        if (d->acquiring || d->buffers.empty()) return kError;
+        d->acquiring = true;
+        d->frameLimit = frameLimit < 0 ? -1 : frameLimit;
+        d->produced = 0;
+        d->dropped = 0;
+        d->anchorFrame = 0;
+        d->anchorUs = d->clock.nowUs();
+    }
+    if (d->clock.runsByItself()) {
+        try {
+            d->producer = std::thread([impl = d.get()] { impl->produce(); });
+        } catch (const std::system_error&) {
+            // Without a thread of its own the camera renders inside waitFrame.
+        }
+    }
     return kOk;
 }
 
 Status SyntheticCamera::stopAcquisition() {
-    d->acquiring = false;
-    for (const Impl::Pending& p : d->queue)
-        d->buffers[p.buffer].state = Impl::Buffer::free;
-    d->queue.clear();
+    d->stop();
     return kOk;
 }
 
 Status SyntheticCamera::waitFrame(int32_t timeoutMs, Frame* out) {
     if (out == nullptr) return kInvalidParameter;
+    std::unique_lock<std::mutex> hold(d->lock);
     if (!d->acquiring) return kError;
     const int64_t deadline = d->clock.nowUs() + int64_t(std::max(timeoutMs, 0)) * 1000;
+    if (d->producer.joinable()) {
+        for (;;) {
+            if (!d->queue.empty() && d->queue.front().rendered) {
+                d->deliver(out);
+                return kOk;
+            }
+            // Nothing can arrive while every buffer is with the caller.
+            if (d->queue.empty() && !d->anyFree()) return kError;
+            if (d->clock.nowUs() >= deadline) return kTimeout;
+            d->changed.wait_until(hold, steadyTime(deadline));
+            if (!d->acquiring) return kError;
+        }
+    }
     for (;;) {
         d->catchUp();
         if (!d->queue.empty()) {
             const Impl::Pending p = d->queue.front();
-            d->queue.pop_front();
-            Impl::Buffer& buffer = d->buffers[p.buffer];
-            buffer.state = Impl::Buffer::held;
-            d->scene.setBlur(p.blur);
-            d->scene.render(p.number, p.sensor, buffer.memory);
-            out->memory = buffer.memory;
-            out->number = p.number;
-            out->timestampUs = p.timestampUs;
+            d->deliver(out);
+            d->render(p.number, p.exposure, p.memory);
             return kOk;
         }
-        // Nothing can arrive while every buffer is with the caller.
-        if (std::none_of(d->buffers.begin(), d->buffers.end(),
-                         [](const Impl::Buffer& b) { return b.state == Impl::Buffer::free; }))
-            return kError;
+        if (!d->anyFree()) return kError;
         const int64_t now = d->clock.nowUs();
         if (now >= deadline) return kTimeout;
-        const bool more = d->frameLimit < 0 || d->produced < d->frameLimit;
-        const int64_t wake = more ? std::min(d->readyUs(d->produced + 1), deadline) : deadline;
+        const int64_t wake = d->more() ? std::min(d->readyUs(d->produced + 1), deadline) : deadline;
         d->clock.sleepForUs(std::max<int64_t>(wake - now, 1));
     }
 }
 
 Status SyntheticCamera::releaseFrame(const Frame& frame) {
+    std::lock_guard<std::mutex> hold(d->lock);
     Impl::Buffer* buffer = d->find(frame.memory);
     if (buffer == nullptr || buffer->state != Impl::Buffer::held) return kInvalidParameter;
     buffer->state = Impl::Buffer::free;
@@ -400,39 +524,50 @@ double SyntheticCamera::inFocusPosition() const {
 }
 
 double SyntheticCamera::focusPosition() const {
+    std::lock_guard<std::mutex> hold(d->lock);
     return d->focus;
 }
 
 void SyntheticCamera::setFocusPosition(double position) {
     if (!std::isfinite(position)) return;
+    std::lock_guard<std::mutex> hold(d->lock);
     d->catchUp();
     d->focus = position;
 }
 
 double SyntheticCamera::blurSigma() const {
+    std::lock_guard<std::mutex> hold(d->lock);
     return d->blur();
 }
 
 double SyntheticCamera::integrationUs() const {
+    std::lock_guard<std::mutex> hold(d->lock);
     return d->integrationUs();
 }
 
 double SyntheticCamera::brightnessGain() const {
+    std::lock_guard<std::mutex> hold(d->lock);
     return d->gain();
 }
 
 double SyntheticCamera::expectedMeanBrightness() const {
-    return d->expectedMean();
+    std::unique_lock<std::mutex> hold(d->lock);
+    const Impl::Exposure e = d->exposureNow();
+    hold.unlock();
+    std::lock_guard<std::mutex> scene(d->sceneLock);
+    return d->expectedMean(e);
 }
 
 int64_t SyntheticCamera::droppedFrames() const {
+    std::lock_guard<std::mutex> hold(d->lock);
     return d->dropped;
 }
 
 void SyntheticCamera::renderFrame(int64_t frameNumber, uint8_t* out) {
-    const SensorParameters p = d->sensor();
-    d->scene.setBlur(d->blur());
-    d->scene.render(frameNumber, p, out);
+    std::unique_lock<std::mutex> hold(d->lock);
+    const Impl::Exposure e = d->exposureNow();
+    hold.unlock();
+    d->render(frameNumber, e, out);
 }
 
 } // namespace camera

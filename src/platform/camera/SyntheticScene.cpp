@@ -13,6 +13,8 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/base/KernelDispatch.h"
+
 namespace camera {
 
 namespace {
@@ -201,16 +203,18 @@ inline uint8_t sensorValue(int radianceTimesGain, int noise) {
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// One row of radiance through the sensor, the cost of every frame: with GCC vectorised,
-// with AVX2 where the processor has it (clang vectorises it at -O2 by itself).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("tree-vectorize"), target_clones("avx2", "default")))
-#endif
-void sensorRow(const uint8_t* __restrict src, const int8_t* __restrict noise, uint8_t* __restrict dst, int n, int gain,
-          int noiseScale) {
-    for (int x = 0; x < n; ++x)
-        dst[x] = sensorValue(src[x] * gain, noise[x] * noiseScale);
-}
+// One row of radiance through the sensor, the cost of every frame, left to right or
+// mirrored.
+struct SensorKernels {
+    void (*row)(const uint8_t* src, const int8_t* noise, uint8_t* dst, int n, int gain, int noiseScale);
+    void (*rowMirrored)(const uint8_t* src, const int8_t* noise, uint8_t* dst, int n, int gain,
+                        int noiseScale);
+};
+
+#define VANTREL_KERNEL_FILE "platform/camera/SyntheticScene_loops.h"
+#include "platform/base/KernelCopies.h"
+
+VANTREL_DISPATCHED_KERNEL(sensorKernels, SensorKernels, sensorTable, "synthetic sensor");
 
 } // namespace
 
@@ -656,11 +660,12 @@ void SyntheticScene::render(int64_t frameNumber, const SensorParameters& sensor,
     const int W = m_width, H = m_height;
 
     // The static scene through the sensor. Noise is indexed by the unmirrored frame pixel.
+    const SensorKernels& kernels = sensorKernels.get();
+    const auto row = sensor.mirrorLeftRight ? kernels.rowMirrored : kernels.row;
     for (int y = 0; y < H; ++y) {
         const uint8_t* src = &m_blurred[size_t(y + m_margin - dy) * m_sceneWidth + m_margin - dx];
         uint8_t* dst = out + size_t(sensor.mirrorUpDown ? H - 1 - y : y) * W;
-        sensorRow(src, noise + size_t(y) * W, dst, W, g, noiseScale);
-        if (sensor.mirrorLeftRight) std::reverse(dst, dst + W);
+        row(src, noise + size_t(y) * W, dst, W, g, noiseScale);
     }
 
     // The cells where they are in this frame, loop by loop.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "platform/base/KernelDispatch.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
@@ -509,25 +512,100 @@ TEST(SyntheticCameraTest, DefocusBlursAndSharpnessPeaksInFocus) {
     EXPECT_NEAR(mean(render(cam, 1)), cam.expectedMeanBrightness(), 3.0);
 }
 
+// Either copy of the sensor's row pass, at a width its vectors divide and at one they do not.
 TEST(SyntheticCameraTest, MirrorFlagsMirrorTheFrame) {
-    ManualClock clock;
-    SyntheticCamera cam(smallSettings(), clock);
-    const Image plain = render(cam, 4);
-    struct Case {
-        bool leftRight, upDown;
-    };
-    for (const Case c : {Case{true, false}, Case{false, true}, Case{true, true}}) {
-        SCOPED_TRACE(testing::Message() << "left-right " << c.leftRight << " up-down " << c.upDown);
-        ASSERT_EQ(cam.setMirror(Mirror::leftRight, c.leftRight), kOk);
-        ASSERT_EQ(cam.setMirror(Mirror::upDown, c.upDown), kOk);
-        const Image mirrored = render(cam, 4);
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const int mx = c.leftRight ? 639 - x : x, my = c.upDown ? 479 - y : y;
-                wrong += mirrored[size_t(my) * 640 + mx] != plain[size_t(y) * 640 + x];
+    for (const int width : {640, 333}) {
+        ManualClock clock;
+        SyntheticCameraSettings settings = smallSettings();
+        settings.width = width;
+        SyntheticCamera cam(settings, clock);
+        LimitKernelCopies(KernelCopy::Default);
+        const Image plain = render(cam, 4);
+        struct Case {
+            bool leftRight, upDown;
+        };
+        for (const KernelCopy copy : {KernelCopy::Default, KernelCopy::Avx2}) {
+            LimitKernelCopies(copy);
+            for (const Case c :
+                 {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " avx2 " << (copy == KernelCopy::Avx2)
+                                                << " left-right " << c.leftRight << " up-down " << c.upDown);
+                ASSERT_EQ(cam.setMirror(Mirror::leftRight, c.leftRight), kOk);
+                ASSERT_EQ(cam.setMirror(Mirror::upDown, c.upDown), kOk);
+                const Image mirrored = render(cam, 4);
+                int wrong = 0;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const int mx = c.leftRight ? width - 1 - x : x, my = c.upDown ? 479 - y : y;
+                        wrong += mirrored[size_t(my) * width + mx] != plain[size_t(y) * width + x];
+                    }
+                EXPECT_EQ(wrong, 0);
             }
-        EXPECT_EQ(wrong, 0);
+        }
+        LimitKernelCopies(KernelCopy::Avx2);
+    }
+}
+
+// On the machine's clock the camera fills its buffers as the frames fall due, as a sensor
+// does, whether or not anyone waits for them; a poll that comes back late finds them there
+// in order, exactly the frames the ground truth renders.
+TEST(SyntheticCameraTest, OnTheSteadyClockFramesFillTheBuffersWhileNobodyWaits) {
+    SyntheticCamera cam(smallSettings(), steadyCameraClock());
+    ASSERT_EQ(cam.setFrameRate(100.0), kOk);
+    ASSERT_EQ(cam.setMirror(Mirror::leftRight, true), kOk);
+    const auto truth = [&](int64_t n) { return render(cam, n); };
+    const size_t bytes = 640 * 480;
+    constexpr uint8_t kUntouched = 0xA5;
+    {
+        // Nobody waits: the first four buffers take frames 1 to 4 and the others stay as they were.
+        std::vector<Image> buffers(6, Image(bytes, kUntouched));
+        for (Image& b : buffers)
+            ASSERT_EQ(cam.announceBuffer(b.data(), b.size()), kOk);
+        ASSERT_EQ(cam.startAcquisition(4), kOk);
+        // A hundred times what four frames take.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Once stopped the camera writes no more, so the buffers can be read.
+        ASSERT_EQ(cam.stopAcquisition(), kOk);
+        EXPECT_EQ(cam.droppedFrames(), 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(buffers[size_t(i)] == truth(i + 1)) << "buffer " << i;
+        for (int i = 4; i < 6; ++i)
+            EXPECT_TRUE(std::all_of(buffers[size_t(i)].begin(), buffers[size_t(i)].end(),
+                                    [](uint8_t v) { return v == kUntouched; }))
+                << "buffer " << i;
+        for (Image& b : buffers)
+            ASSERT_EQ(cam.revokeBuffer(b.data()), kOk);
+    }
+    {
+        // A poll held up for a fifth of a second (20 frames); the ring holds the whole acquisition.
+        Acquisition acquisition(cam, 32, 30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Frame frame;
+        int64_t lastTimestamp = -1;
+        for (int64_t n = 1; n <= 30; ++n) {
+            ASSERT_EQ(cam.waitFrame(5000, &frame), kOk);
+            EXPECT_EQ(frame.number, n);
+            EXPECT_GT(frame.timestampUs, lastTimestamp);
+            lastTimestamp = frame.timestampUs;
+            EXPECT_TRUE(acquisition.announced(frame.memory));
+            EXPECT_TRUE(std::equal(frame.memory, frame.memory + bytes, truth(n).begin())) << "frame " << n;
+            ASSERT_EQ(cam.releaseFrame(frame), kOk);
+        }
+        EXPECT_EQ(cam.droppedFrames(), 0);
+        // Past the frame limit nothing more comes.
+        EXPECT_EQ(cam.waitFrame(30, &frame), kTimeout);
+        // Every buffer held: nothing can come.
+        std::vector<Frame> held;
+        ASSERT_EQ(cam.stopAcquisition(), kOk);
+        ASSERT_EQ(cam.startAcquisition(-1), kOk);
+        for (int i = 0; i < 32; ++i) {
+            held.emplace_back();
+            ASSERT_EQ(cam.waitFrame(5000, &held.back()), kOk);
+        }
+        EXPECT_EQ(cam.waitFrame(5000, &frame), kError);
+        for (const Frame& f : held)
+            ASSERT_EQ(cam.releaseFrame(f), kOk);
+        ASSERT_EQ(cam.stopAcquisition(), kOk);
     }
 }
 
