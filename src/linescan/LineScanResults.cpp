@@ -232,15 +232,15 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
     return r;
 }
 
-VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
-                                     int first, int last) {
+namespace {
+
+// What the rows of a two-line run (or trial) amount to, at its number of points.
+VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, bool rowsAgreeOnIt) {
     VelocityResolution r;
     const double enough = kMinTransitPercent / 100.0 * std::max(tally.windowed, 1);
     const int32_t unplaced = tally.tooFast + tally.tooSlow;
-    uint32_t visited = 0;
     // Rows whose window was too short for the transit say that the rest were lucky ones.
-    if (tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow &&
-        rowsAgree(acceptedRows(cbv, first, last, &visited)))
+    if (tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow && rowsAgreeOnIt)
         return r;
     if (unplaced > 0 && unplaced >= enough) {
         r.verdict = VelocityVerdict::belowResolution;
@@ -255,6 +255,87 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
     }
     r.verdict = VelocityVerdict::none;
     return r;
+}
+
+} // namespace
+
+TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
+                          int first, int last) {
+    TwoLineTrial trial;
+    const int32_t n = noofpoints;
+    if (!line1.data || !line2.data || n < 1) return trial;
+    const uint32_t c1 = line1.data->count, c2 = line2.data->count;
+    // Only rows whose delays stay within the ring, from its oldest row on: earlier ones
+    // would reach round to its newest.
+    const int64_t window = linescan::TwoLineWindowRows(n);
+    if (c1 == 0 || c2 == 0 || window >= int64_t(std::min(c1, c2))) return trial;
+    const bool whole =
+        first < 0 || uint32_t(first) >= c1 || last < 0 || uint32_t(last) >= c1 || first == last;
+    const uint32_t visited = whole ? c1 : uint32_t((int64_t(last) + c1 - first) % c1);
+    const auto inRange = [&](uint32_t row) { return whole || (row + c1 - uint32_t(first)) % c1 < visited; };
+    const auto rows = int64_t(c1) - window;
+    const int64_t stride = std::max<int64_t>(1, (rows + kTwoLineTrialRows - 1) / kTwoLineTrialRows);
+    LineScanCorrelationState s;
+    for (int64_t k = window; k < int64_t(c1); k += stride) {
+        const auto r1 = uint32_t((line1.head + uint64_t(k)) % c1),
+                   r2 = uint32_t((line2.head + uint64_t(k)) % c2);
+        bool holds = false;
+        if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &holds))
+            continue;
+        const linescan::TransitPeak peak = linescan::TwoLineTransit(
+            std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, holds);
+        linescan::CountTransit(trial.tally, peak);
+        if (peak.kind == linescan::TransitPeak::Kind::measured) trial.speeds.push_back(1.0 / peak.lag);
+    }
+    return trial;
+}
+
+VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
+                                     int first, int last, const TwoLineLines& lines) {
+    uint32_t visited = 0;
+    const VelocityResolution run =
+        judgeTwoLine(tally, noofpoints, rowsAgree(acceptedRows(cbv, first, last, &visited)));
+    if (lines.line1 == nullptr || lines.line2 == nullptr) return run;
+    // The run's rows again at its own window and at ever longer ones, while the ring
+    // holds a full window: what each window finds, and the middle speed of its rows.
+    struct Window {
+        int32_t points;
+        VelocityResolution verdict;
+        double speed;
+    };
+    std::vector<Window> windows;
+    const int32_t n0 = std::max(noofpoints, 1);
+    for (int64_t n = n0; n <= linescan::kMaxTwoLinePoints; n = n * 3 / 2 + 1) {
+        TwoLineTrial trial =
+            twoLineTrial(*lines.line1, *lines.line2, int32_t(n), lines.coeflimit, first, last);
+        if (trial.tally.windowed == 0) break;
+        // A few rows of a short ring may pass by chance: a trial measures from kMinTrialRows.
+        const bool enough = trial.tally.measured >= kMinTrialRows;
+        Window w{int32_t(n), judgeTwoLine(trial.tally, int32_t(n), enough && rowsAgree(trial.speeds)), 0.0};
+        if (n == n0) w.verdict = run;
+        if (!trial.speeds.empty()) w.speed = quantile(trial.speeds, 0.5);
+        windows.push_back(w);
+    }
+    const auto measures = [](const Window& w) { return w.verdict.verdict == VelocityVerdict::velocity; };
+    // A transit longer than the window can still match the cells one spacing on, or a
+    // beat earlier, within it: the run's window holds its transit unless the next longer
+    // window that measures finds another; a longer window is named only when the next
+    // one that measures finds the same.
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (!measures(windows[i])) continue;
+        const auto next = std::find_if(windows.begin() + std::ptrdiff_t(i) + 1, windows.end(), measures);
+        const bool same = next != windows.end() && std::fabs(next->speed - windows[i].speed) <=
+                                                       kSameTransit * std::fabs(windows[i].speed);
+        if (i == 0 && (same || next == windows.end())) return run;
+        if (i > 0 && same)
+            return {VelocityVerdict::belowResolution, ResolvingSetting::points, windows[i].points};
+    }
+    // No window measures: cells too quick for two lines, else what the run found.
+    for (const Window& w : windows)
+        if (w.verdict.verdict == VelocityVerdict::belowResolution &&
+            w.verdict.setting == ResolvingSetting::oneLine)
+            return w.verdict;
+    return run.verdict == VelocityVerdict::velocity ? VelocityResolution{VelocityVerdict::none} : run;
 }
 
 VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin) {
@@ -278,6 +359,49 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
         r.setting = ResolvingSetting::oneLine;
     }
     return r;
+}
+
+namespace {
+
+// Whether segment velocities agree (SD within kHoughAgree of their mean), and the mean.
+bool segmentsAgree(const std::vector<double>& velocities, double* mean) {
+    double sum = 0.0, squares = 0.0;
+    for (double v : velocities)
+        sum += v;
+    *mean = sum / double(velocities.size());
+    for (double v : velocities)
+        squares += (v - *mean) * (v - *mean);
+    const double sd = velocities.size() > 1 ? std::sqrt(squares / double(velocities.size() - 1)) : 0.0;
+    return sd <= kHoughAgree * std::fabs(*mean);
+}
+
+} // namespace
+
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
+                                           double thetaMin) {
+    double mean = 0.0;
+    if (velocities.empty()) return {VelocityVerdict::none};
+    if (!segmentsAgree(velocities, &mean))
+        return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
+    return houghResolution(mean, rowSeconds, thetaMin);
+}
+
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds,
+                                       const std::function<std::vector<double>(double)>& trial) {
+    if (!(rowSeconds > 0.0) || !std::isfinite(houghmin)) return {VelocityVerdict::none};
+    for (double m = std::floor(houghmin / 2); m >= 1.0; m = std::floor(m / 2)) {
+        const std::vector<double> v = trial(m);
+        double mean = 0.0;
+        if (v.empty()) continue;
+        // Streaks that disagree, or as quick as houghmin, are no slow cells.
+        if (!segmentsAgree(v, &mean) || !(std::fabs(mean) < houghmin)) break;
+        // Streaks at the end of this pass's range are measured more finely by a lower minimum.
+        if (houghResolution(mean, rowSeconds, HoughThetaMin(rowSeconds, m)).verdict !=
+            VelocityVerdict::velocity)
+            continue;
+        return {VelocityVerdict::belowResolution, ResolvingSetting::houghmin, int32_t(m)};
+    }
+    return {VelocityVerdict::none};
 }
 
 void addResolution(const VelocityResolution& r, CResultRecord& record) {

@@ -4,16 +4,17 @@
 // correlation peaks, and the rows of the slope results table.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "linescan/SlopeSegments.h"
+#include "signal/LineScanCorrelation.h"
 
 class C2DTrace;
 class CResultRecord;
 class ZZTrace;
-struct TwoLineTally;
 
 // A value the results show as an empty cell.
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
@@ -119,9 +120,34 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
 // the points would resolve it; too short or too quick to follow: the one-line
 // method); else none. The share is higher than one line's: a short window lets a
 // delay that merely resembles the transit through now and then.
+//
+// With the recorded lines, a run that found no velocity, or a transit longer than its
+// window, is tried again over 2, 4, 8 ... times the points (while the ring holds a
+// full window): the first window whose rows measure it is named ("60 points would
+// resolve it"), or the one-line method when they find it too quick for two lines. A
+// still vessel measures at no window and stays without a velocity.
 inline constexpr double kMinTransitPercent = 10.0;
+struct TwoLineLines {
+    const ZZTrace* line1 = nullptr;
+    const ZZTrace* line2 = nullptr;
+    double coeflimit = 0.2;
+};
 VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
-                                     int first, int last);
+                                     int first, int last, const TwoLineLines& lines = {});
+// The rows of [first, last) of line 1 (line 2 in step) run again at noofpoints, as a run
+// would take them, at most kTwoLineTrialRows of them spread evenly: their tally, and
+// the speeds (1 / delay in samples) of those that measure.
+struct TwoLineTrial {
+    TwoLineTally tally;
+    std::vector<double> speeds;
+};
+inline constexpr int64_t kTwoLineTrialRows = 256;
+// Two windows find the same transit when their middle speeds differ by no more than this.
+inline constexpr double kSameTransit = 0.02;
+// The rows a trial must measure before it counts.
+inline constexpr int32_t kMinTrialRows = 5;
+TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
+                          int first, int last);
 // Hough, from the slope segments' mean velocity (points per second; rowSeconds a row):
 // an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
 // theta) at theta = atan(1 / points a row), which grows with the speed. Above
@@ -130,6 +156,22 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
 // method. No segments (a mean of no value): none.
 inline constexpr double kHoughStep = 0.01;
 VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin);
+// The segments' velocities (points per second) as one: they agree when their SD is no
+// more than kHoughAgree of their mean, else the flow changed while the cells crossed
+// (a beating flow bends its streaks, and their straight pieces differ) and only the
+// one-line method follows it; agreeing, houghResolution of their mean. None without
+// a segment.
+inline constexpr double kHoughAgree = 0.06;
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
+                                           double thetaMin);
+// Hough without a segment: cells slower than houghmin (points per second) pile their
+// votes into the end columns as still ones do. trial(m) gives the velocities of the
+// segments a pass with minimum velocity m finds; m is halved (whole points per second,
+// down to 1) until a pass finds streaks. Streaks slower than houghmin that agree and
+// that the pass resolves: below resolution, that m would resolve it. Else none: a
+// still vessel draws no streak at any minimum.
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds,
+                                       const std::function<std::vector<double>(double)>& trial);
 // Values 8 .. 10 of the record.
 void addResolution(const VelocityResolution& r, CResultRecord& record);
 VelocityResolution resolutionOf(const CResultRecord& record);

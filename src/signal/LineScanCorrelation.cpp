@@ -580,35 +580,19 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
 }
 
-void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
-                        int32_t row1, int32_t row2) {
-    C2DTrace* cg = t.correllogram;
-    if (!t.line1 || !t.line2 || !t.line1->data || !t.line2->data || !cg) return;
-    const int32_t h = int32_t(cg->head);
-    uint16_t* cgRow = u16Row(*cg, h);
-    const int32_t n = p.noofpoints;
-    const int32_t c1 = rowsOf(t.line1), c2 = rowsOf(t.line2);
+bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                   LineScanCorrelationState& s, bool* windowHolds) {
+    const int32_t c1 = rowsOf(&line1), c2 = rowsOf(&line2);
     // Each way, the earlier line's window reaches 2n back, once round its ring at most.
-    if (!cgRow || n < 1 || 2 * n > c2 || 2 * n > c1) return;
-    s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
-    // Every sample the delays reach must be of this run: an emptied sample (0) or one
-    // from before the run (or across the seam of a recalculated ring) is no signal,
-    // and the step into it correlates at the shortest delays.
+    if (n < 1 || 2 * n > c2 || 2 * n > c1) return false;
+    // Every sample the delays reach must be of this run: an emptied sample (0) is no
+    // signal, and the step into it correlates at the shortest delays.
     const auto filled = [&](const ZZTrace& line, int32_t count, int32_t row) {
         for (int32_t i = 1; i <= 2 * n; ++i)
             if (line.data->getValue(uint32_t(ringIndex(int64_t(row) - i, count))) == 0.0) return false;
         return true;
     };
-    if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) || !filled(*t.line1, c1, row1) ||
-        !filled(*t.line2, c2, row2)) {
-        clearCorrelogramRow(*cg, h);
-        if (t.correlation && hasSample(t.correlation, t.correlation->head))
-            t.correlation->data->set(t.correlation->head, -1.0);
-        if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);
-        return;
-    }
-    const double scale = cg->sampleInterval * n / p.lineDistance;
-    setRowValue(*cg, h, scale);
+    if (!filled(line1, c1, row1) || !filled(line2, c2, row2)) return false;
     ensureSize(s.later, size_t(n));
     ensureSize(s.earlier, size_t(2 * n));
     ensureSize(s.row, size_t(n));
@@ -621,8 +605,8 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     // Forward (line 2 lagging) into counts[n + j], backward (line 2 leading) into counts[n - 1 - j].
     double rho = 0.0; // the two lines' own correlations from one sample to the next, summed
     for (const bool forward : {true, false}) {
-        const ZZTrace& lagging = forward ? *t.line2 : *t.line1;
-        const ZZTrace& leading = forward ? *t.line1 : *t.line2;
+        const ZZTrace& lagging = forward ? line2 : line1;
+        const ZZTrace& leading = forward ? line1 : line2;
         window(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
         window(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
         // Over the longer window: from a few samples the estimate falls short.
@@ -634,33 +618,67 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
             s.counts[size_t(forward ? n + j : n - 1 - j)] =
                 uint16_t(sampleconv::truncToInt64(values[size_t(j)]));
     }
+    // A window shorter than the signal takes to change holds one stretch of it, which any
+    // delay matches about as well: the lines' own correlation from one sample to the next
+    // says how long that is.
+    if (windowHolds != nullptr) *windowHolds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
+    return true;
+}
+
+void CountTransit(TwoLineTally& tally, const TransitPeak& peak) {
+    ++tally.windowed;
+    switch (peak.kind) {
+    case TransitPeak::Kind::measured:
+        ++tally.measured;
+        break;
+    case TransitPeak::Kind::tooFast:
+        ++tally.tooFast;
+        break;
+    case TransitPeak::Kind::tooSlow:
+        ++tally.tooSlow;
+        break;
+    case TransitPeak::Kind::none:
+        break;
+    }
+}
+
+TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, bool windowHolds) {
+    const auto n = int32_t(delays.size() / 2);
+    return transitPeak(delays, std::max(coeflimit, TwoLineNoiseLimit(n)) * 1000.0, windowHolds);
+}
+
+void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                        int32_t row1, int32_t row2) {
+    C2DTrace* cg = t.correllogram;
+    if (!t.line1 || !t.line2 || !t.line1->data || !t.line2->data || !cg) return;
+    const int32_t h = int32_t(cg->head);
+    uint16_t* cgRow = u16Row(*cg, h);
+    const int32_t n = p.noofpoints;
+    if (!cgRow || n < 1 || 2 * n > rowsOf(t.line2) || 2 * n > rowsOf(t.line1)) return;
+    s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
+    // A sample from before the run (or across the seam of a recalculated ring) is no
+    // signal either.
+    bool holds = false;
+    if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) ||
+        !TwoLineDelays(*t.line1, *t.line2, row1, row2, n, s, &holds)) {
+        clearCorrelogramRow(*cg, h);
+        if (t.correlation && hasSample(t.correlation, t.correlation->head))
+            t.correlation->data->set(t.correlation->head, -1.0);
+        if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);
+        return;
+    }
+    const double scale = cg->sampleInterval * n / p.lineDistance;
+    setRowValue(*cg, h, scale);
     const int32_t cgWidth = widthOf(cg);
     std::copy_n(s.counts.begin(), std::min(2 * n, cgWidth), cgRow);
 
     if (!t.correlation || !t.cbv) return;
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
-    // A window shorter than the signal takes to change holds one stretch of it, which any
-    // delay matches about as well: the lines' own correlation from one sample to the next
-    // says how long that is.
-    const bool holds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
-    const TransitPeak peak = transitPeak(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)),
-                                         std::max(p.coeflimit, TwoLineNoiseLimit(n)) * 1000.0, holds);
-    ++s.tally.windowed;
+    const TransitPeak peak =
+        TwoLineTransit(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), p.coeflimit, holds);
+    CountTransit(s.tally, peak);
     t.correlation->data->set(hc, peak.value);
-    switch (peak.kind) {
-    case TransitPeak::Kind::measured:
-        ++s.tally.measured;
-        break;
-    case TransitPeak::Kind::tooFast:
-        ++s.tally.tooFast;
-        break;
-    case TransitPeak::Kind::tooSlow:
-        ++s.tally.tooSlow;
-        break;
-    case TransitPeak::Kind::none:
-        break;
-    }
     // A rejected row keeps the mark rather than turning into a velocity against the flow.
     const bool measured = peak.kind == TransitPeak::Kind::measured && scale > 0.0;
     t.cbv->data->set(hb, measured ? StoredVelocity(n / (peak.lag * scale)) : kRejectedVelocity);

@@ -209,6 +209,18 @@ double TwoLineNoiseLimit(int32_t noofpoints);
 // r2 (n >= 3): the tail of Student's t with n - 2 degrees of freedom, summed
 // in closed form.
 double NoiseCorrelationTail(double r2, int32_t n);
+// One row of two lines, line 1 at row1 and line 2 at row2, over n samples: the
+// delays either way into s.counts[0 .. 2n) (the correllogram's layout) and, in
+// windowHolds, whether n samples hold the signal changing (kWindowPassages of its
+// passages). False, and nothing computed, when a sample the delays reach (2n back on
+// either line) is empty (0) or the rings are shorter than that.
+bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                   LineScanCorrelationState& s, bool* windowHolds);
+// The transit of a row of delays (2n columns) above both coeflimit and the noise
+// limit of n samples.
+TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, bool windowHolds);
+// One windowed row more in the tally, of the kind the transit was.
+void CountTransit(TwoLineTally& tally, const TransitPeak& peak);
 // Two-line transit over n = out.size() delays: x holds the n values of the
 // later line just before the current sample, y the 2n - 1 values of the
 // earlier line from 2n before its current sample. out[j] is 1000 r^2 of x

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
@@ -465,6 +467,90 @@ TEST(VelocityResolution, TwoLinesFromTheRowsTheRunCounted) {
             << c.tally.measured << " " << c.tally.tooFast << " " << c.tally.tooSlow;
         EXPECT_EQ(resolutionText(r), c.text);
     }
+}
+
+// Two lines recorded over 400 samples: cells pass line 1 as bumps of grey at random
+// times and reach line 2 `transit` samples later, both lines under the same flickering
+// lamp and their own noise. transit 0: a still vessel, each line its own still cells.
+struct TwoLineRecording {
+    ZZTrace line1{8, 400}, line2{8, 400}, cbv{8, 400};
+    explicit TwoLineRecording(int transit) {
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<double> at(-60.0, 460.0), unit(-1.0, 1.0);
+        std::vector<double> cells(120);
+        for (double& c : cells)
+            c = at(gen);
+        const auto passing = [&](double t) {
+            double v = 0.0;
+            for (double c : cells)
+                v += 40.0 * std::exp(-0.5 * (t - c) * (t - c) / 4.0);
+            return v;
+        };
+        for (uint32_t i = 0; i < 400; ++i) {
+            const double lamp = 3.0 * std::sin(i / 9.0);
+            line1.data->set(i, 100.0 + lamp + passing(i) + unit(gen));
+            line2.data->set(i, 100.0 + lamp + (transit > 0 ? passing(double(i) - transit) : 0.0) + unit(gen));
+        }
+        cbv.data->fill(linescan::kRejectedVelocity);
+    }
+    TwoLineLines lines() const { return {&line1, &line2, 0.2}; }
+};
+
+TEST(VelocityResolution, TwoLinesNameTheWindowThatHoldsALongTransit) {
+    // Thirty samples from line to line: ten points never see it.
+    const TwoLineRecording slow(30);
+    const TwoLineTally run = twoLineTrial(slow.line1, slow.line2, 10, 0.2, 0, 0).tally;
+    EXPECT_EQ(twoLineResolution(run, 10, slow.cbv, 0, 0).verdict, VelocityVerdict::none);
+    const VelocityResolution r = twoLineResolution(run, 10, slow.cbv, 0, 0, slow.lines());
+    ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    ASSERT_EQ(r.setting, ResolvingSetting::points);
+    EXPECT_GT(r.value, 30);
+    // And the window named measures the transit.
+    TwoLineTrial named = twoLineTrial(slow.line1, slow.line2, r.value, 0.2, 0, 0);
+    ASSERT_FALSE(named.speeds.empty());
+    std::nth_element(named.speeds.begin(), named.speeds.begin() + std::ptrdiff_t(named.speeds.size() / 2),
+                     named.speeds.end());
+    EXPECT_NEAR(1.0 / named.speeds[named.speeds.size() / 2], 30.0, 0.6);
+
+    // Still cells under the same lamp: no window finds a transit.
+    const TwoLineRecording still(0);
+    const TwoLineTally none = twoLineTrial(still.line1, still.line2, 10, 0.2, 0, 0).tally;
+    EXPECT_EQ(twoLineResolution(none, 10, still.cbv, 0, 0, still.lines()).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, HoughSegmentsAgreeOrTheFlowChangedUnderThem) {
+    const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
+    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, dt, thetaMin).verdict,
+              VelocityVerdict::velocity);
+    // Straight pieces of a beating flow's bent streaks.
+    const VelocityResolution beat = houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, dt, thetaMin);
+    EXPECT_EQ(resolutionText(beat), "below resolution: one line would resolve it");
+    EXPECT_EQ(houghSegmentsResolution({}, dt, thetaMin).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
+    const double dt = 0.04;
+    // Streaks of 20 points/s, found once the minimum lets them in.
+    const auto slow = [](double m) {
+        return m < 20.0 ? std::vector<double>{20.2, 19.8} : std::vector<double>{};
+    };
+    const VelocityResolution r = slowHoughResolution(50.0, dt, slow);
+    ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
+    EXPECT_GE(r.value, 1);
+    EXPECT_LT(r.value, 20);
+    // A still scan draws no streak at any minimum.
+    EXPECT_EQ(slowHoughResolution(50.0, dt, [](double) { return std::vector<double>{}; }).verdict,
+              VelocityVerdict::none);
+    // Streaks no slower than the minimum, or disagreeing ones, are no slow cells.
+    EXPECT_EQ(slowHoughResolution(50.0, dt, [](double) { return std::vector<double>{60.0}; }).verdict,
+              VelocityVerdict::none);
+    EXPECT_EQ(slowHoughResolution(50.0, dt,
+                                  [](double) {
+                                      return std::vector<double>{10.0, 20.0};
+                                  })
+                  .verdict,
+              VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
