@@ -240,8 +240,13 @@ VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, b
     const double enough = kMinTransitPercent / 100.0 * std::max(tally.windowed, 1);
     const int32_t unplaced = tally.tooFast + tally.tooSlow;
     // Rows whose window was too short for the transit say that the rest were lucky ones.
-    if (tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow && rowsAgreeOnIt)
+    const bool measured = tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow;
+    if (measured && rowsAgreeOnIt) {
+        // A transit that changes within the window is read where it stayed longest, not at its mean.
+        if (2 * int64_t(tally.wandering) >= tally.measured)
+            return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
         return r;
+    }
     if (unplaced > 0 && unplaced >= enough) {
         r.verdict = VelocityVerdict::belowResolution;
         if (tally.tooSlow > tally.tooFast) {
@@ -279,12 +284,12 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
     for (int64_t k = window; k < int64_t(c1); k += stride) {
         const auto r1 = uint32_t((line1.head + uint64_t(k)) % c1),
                    r2 = uint32_t((line2.head + uint64_t(k)) % c2);
-        bool holds = false;
-        if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &holds))
+        linescan::TwoLineWindow window;
+        if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &window))
             continue;
         const linescan::TransitPeak peak = linescan::TwoLineTransit(
-            std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, holds);
-        linescan::CountTransit(trial.tally, peak);
+            std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, window);
+        linescan::CountTransit(trial.tally, peak, window);
         if (peak.kind == linescan::TransitPeak::Kind::measured) trial.speeds.push_back(1.0 / peak.lag);
     }
     return trial;

@@ -229,6 +229,7 @@ TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool wi
     }
     t.kind = TransitPeak::Kind::measured;
     t.lag = lag + (placed ? shape.offset : 0.0);
+    t.width = shape.width;
     return t;
 }
 
@@ -243,6 +244,11 @@ double LagOneCorrelation(std::span<const double> x) {
     const double m = double(n - 1);
     const double va = m * saa - sa * sa, vb = m * sbb - sb * sb;
     return va > 0 && vb > 0 ? (m * sab - sa * sb) / std::sqrt(va * vb) : 0.0;
+}
+
+double PassageWidth(double rho) {
+    rho = std::clamp(rho, 0.01, 0.999);
+    return std::sqrt(-0.5 / std::log(rho));
 }
 
 double PassageSamples(double rho) {
@@ -581,7 +587,7 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
 }
 
 bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
-                   LineScanCorrelationState& s, bool* windowHolds) {
+                   LineScanCorrelationState& s, TwoLineWindow* window) {
     const int32_t c1 = rowsOf(&line1), c2 = rowsOf(&line2);
     // Each way, the earlier line's window reaches 2n back, once round its ring at most.
     if (n < 1 || 2 * n > c2 || 2 * n > c1) return false;
@@ -597,8 +603,8 @@ bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int
     ensureSize(s.earlier, size_t(2 * n));
     ensureSize(s.row, size_t(n));
     if (s.counts.size() < size_t(2 * n)) s.counts.resize(size_t(2 * n));
-    const auto window = [&](const ZZTrace& line, int32_t count, int32_t row, int32_t from, int32_t m,
-                            std::vector<double>& dst) {
+    const auto stretch = [&](const ZZTrace& line, int32_t count, int32_t row, int32_t from, int32_t m,
+                             std::vector<double>& dst) {
         for (int32_t i = 0; i < m; ++i)
             dst[size_t(i)] = line.data->getValue(uint32_t(ringIndex(int64_t(row) - from + i, count)));
     };
@@ -607,8 +613,8 @@ bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int
     for (const bool forward : {true, false}) {
         const ZZTrace& lagging = forward ? line2 : line1;
         const ZZTrace& leading = forward ? line1 : line2;
-        window(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
-        window(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
+        stretch(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
+        stretch(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
         // Over the longer window: from a few samples the estimate falls short.
         rho += std::max(LagOneCorrelation(std::span<const double>(s.earlier.data(), size_t(2 * n - 1))), 0.0);
         const std::span<double> values(s.row.data(), size_t(n));
@@ -621,15 +627,19 @@ bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int
     // A window shorter than the signal takes to change holds one stretch of it, which any
     // delay matches about as well: the lines' own correlation from one sample to the next
     // says how long that is.
-    if (windowHolds != nullptr) *windowHolds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
+    if (window != nullptr) {
+        window->holds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
+        window->passageWidth = PassageWidth(rho / 2);
+    }
     return true;
 }
 
-void CountTransit(TwoLineTally& tally, const TransitPeak& peak) {
+void CountTransit(TwoLineTally& tally, const TransitPeak& peak, const TwoLineWindow& window) {
     ++tally.windowed;
     switch (peak.kind) {
     case TransitPeak::Kind::measured:
         ++tally.measured;
+        if (peak.width > window.passageWidth) ++tally.wandering;
         break;
     case TransitPeak::Kind::tooFast:
         ++tally.tooFast;
@@ -642,9 +652,9 @@ void CountTransit(TwoLineTally& tally, const TransitPeak& peak) {
     }
 }
 
-TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, bool windowHolds) {
+TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, const TwoLineWindow& window) {
     const auto n = int32_t(delays.size() / 2);
-    return transitPeak(delays, std::max(coeflimit, TwoLineNoiseLimit(n)) * 1000.0, windowHolds);
+    return transitPeak(delays, std::max(coeflimit, TwoLineNoiseLimit(n)) * 1000.0, window.holds);
 }
 
 void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
@@ -658,9 +668,9 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
     // A sample from before the run (or across the seam of a recalculated ring) is no
     // signal either.
-    bool holds = false;
+    TwoLineWindow window;
     if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) ||
-        !TwoLineDelays(*t.line1, *t.line2, row1, row2, n, s, &holds)) {
+        !TwoLineDelays(*t.line1, *t.line2, row1, row2, n, s, &window)) {
         clearCorrelogramRow(*cg, h);
         if (t.correlation && hasSample(t.correlation, t.correlation->head))
             t.correlation->data->set(t.correlation->head, -1.0);
@@ -676,8 +686,8 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
     const TransitPeak peak =
-        TwoLineTransit(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), p.coeflimit, holds);
-    CountTransit(s.tally, peak);
+        TwoLineTransit(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), p.coeflimit, window);
+    CountTransit(s.tally, peak, window);
     t.correlation->data->set(hc, peak.value);
     // A rejected row keeps the mark rather than turning into a velocity against the flow.
     const bool measured = peak.kind == TransitPeak::Kind::measured && scale > 0.0;

@@ -474,7 +474,8 @@ TEST(VelocityResolution, TwoLinesFromTheRowsTheRunCounted) {
 // lamp and their own noise. transit 0: a still vessel, each line its own still cells.
 struct TwoLineRecording {
     ZZTrace line1{8, 400}, line2{8, 400}, cbv{8, 400};
-    explicit TwoLineRecording(int transit) {
+    // swing: the transit beats by this much either way over 25 samples.
+    explicit TwoLineRecording(int transit, double swing = 0.0) {
         std::mt19937 gen(7);
         std::uniform_real_distribution<double> at(-60.0, 460.0), unit(-1.0, 1.0);
         std::vector<double> cells(120);
@@ -487,9 +488,11 @@ struct TwoLineRecording {
             return v;
         };
         for (uint32_t i = 0; i < 400; ++i) {
+            // A still vessel's cells stand: each line sees its own constant grey.
             const double lamp = 3.0 * std::sin(i / 9.0);
-            line1.data->set(i, 100.0 + lamp + passing(i) + unit(gen));
-            line2.data->set(i, 100.0 + lamp + (transit > 0 ? passing(double(i) - transit) : 0.0) + unit(gen));
+            line1.data->set(i, 100.0 + lamp + (transit > 0 ? passing(i) : 0.0) + unit(gen));
+            const double now = transit + swing * std::sin(2 * 3.14159265358979 * i / 25.0);
+            line2.data->set(i, 100.0 + lamp + (transit > 0 ? passing(double(i) - now) : 0.0) + unit(gen));
         }
         cbv.data->fill(linescan::kRejectedVelocity);
     }
@@ -516,6 +519,22 @@ TEST(VelocityResolution, TwoLinesNameTheWindowThatHoldsALongTransit) {
     const TwoLineRecording still(0);
     const TwoLineTally none = twoLineTrial(still.line1, still.line2, 10, 0.2, 0, 0).tally;
     EXPECT_EQ(twoLineResolution(none, 10, still.cbv, 0, 0, still.lines()).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, TwoLinesDoNotTakeATransitThatChangesWithinTheWindow) {
+    // Twelve samples from line to line, steady: sixty points measure it.
+    const TwoLineRecording steady(12);
+    const TwoLineTally held = twoLineTrial(steady.line1, steady.line2, 60, 0.2, 0, 0).tally;
+    EXPECT_LT(2 * held.wandering, held.measured);
+    EXPECT_EQ(twoLineResolution(held, 60, steady.cbv, 0, 0).verdict, VelocityVerdict::velocity);
+    // The same mean transit beating by six samples either way: the window of sixty spans
+    // beats and its peak sits where the transit stayed longest.
+    const TwoLineRecording beating(12, 6.0);
+    const TwoLineTally beats = twoLineTrial(beating.line1, beating.line2, 60, 0.2, 0, 0).tally;
+    EXPECT_GT(beats.measured, 0);
+    EXPECT_GE(2 * beats.wandering, beats.measured);
+    EXPECT_EQ(resolutionText(twoLineResolution(beats, 60, beating.cbv, 0, 0)),
+              "below resolution: one line would resolve it");
 }
 
 TEST(VelocityResolution, HoughSegmentsAgreeOrTheFlowChangedUnderThem) {

@@ -367,7 +367,7 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             }
             scan.dohough = false;
 
-            for (int points : {10, 60}) {
+            for (int points : {10, 30, 60, 90}) {
                 scan.noofpoints = points;
                 const std::string setting = points == 10 ? "default" : std::to_string(points) + " pts";
                 // A transit longer than the window, or cells that change from one frame to the
@@ -395,14 +395,9 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 }
                 if (o.verdict.verdict == VelocityVerdict::belowResolution &&
                     o.verdict.setting == ResolvingSetting::points) {
-                    // The points named resolve it. Not yet for a beating flow: a window that
-                    // holds its slowest transit spans beats and reads their long quick phase.
+                    // The points named resolve it.
                     scan.noofpoints = o.verdict.value;
-                    const std::string named = "named " + std::to_string(o.verdict.value);
-                    if (flow.pulse > 0)
-                        report("two lines", shape.name, flow, named + " *", twoLines(spec), truth);
-                    else
-                        check("two lines", named, twoLines(spec));
+                    check("two lines", "named " + std::to_string(o.verdict.value), twoLines(spec));
                 }
             }
             scan.noofpoints = 10;
