@@ -182,8 +182,71 @@ bool rowsAgree(std::vector<double> v) {
 
 } // namespace
 
+namespace {
+
+// The rows of [first, first + visited) of a one-line scan as measured before the row
+// smoothing (filter), from the stored correllogram: a row smoothed with the one before it
+// is taken back to what it was (unsmoothCorrelogramRow) and its peak read as
+// PerLineCorrelation reads it. Only rows smoothed here count, the range's first row not
+// (the row before it may be of another pass round the ring).
+struct UnsmoothedRows {
+    std::vector<double> raw;                // the velocities of the rows accepted unsmoothed
+    int32_t smoothedAccepted = 0;           // rows accepted as stored
+    int32_t both = 0;                       // rows accepted either way
+    double rawSum = 0.0, smoothedSum = 0.0; // their velocities over the rows accepted either way
+};
+UnsmoothedRows unsmoothedRows(const ZZTrace& cbv, const C2DTrace& cg, uint32_t first, uint32_t visited,
+                              int32_t filter, bool zeropeak, double coeflimit) {
+    UnsmoothedRows u;
+    const uint32_t count = cg.data->count, width = cg.data->width;
+    const int32_t zero = linescan::ZeroShiftColumn(int32_t(width));
+    std::vector<uint16_t> raw(width);
+    for (uint32_t i = 1; i < visited; ++i) {
+        const uint32_t row = (first + i) % count, before = (row + count - 1) % count;
+        const double scale = cg.rowValues->getValue(row);
+        if (scale == 0.0 || cg.rowValues->getValue(before) == 0.0) continue;
+        const auto* now = static_cast<const uint16_t*>(cg.data->getAddress(row));
+        const auto* prev = static_cast<const uint16_t*>(cg.data->getAddress(before));
+        linescan::unsmoothCorrelogramRow(std::span<const uint16_t>(prev, width),
+                                         std::span<const uint16_t>(now, width), filter, raw);
+        const linescan::CorrelationPeak peak =
+            linescan::correlationPeak(raw, zero, zeropeak, coeflimit * 1000.0);
+        const double stored = cbv.data->getValue(row);
+        const bool smoothed = stored != linescan::kRejectedVelocity && std::isfinite(stored);
+        if (smoothed) ++u.smoothedAccepted;
+        if (peak.position < 0) continue;
+        const double v = linescan::PeakShift(raw, zero, peak) * scale / double(zero + 1);
+        u.raw.push_back(v);
+        if (!smoothed) continue;
+        ++u.both;
+        u.rawSum += v;
+        u.smoothedSum += stored;
+    }
+    return u;
+}
+
+// Velocities, row after row, that change (their SD over kChangingRows of their mean)
+// and follow each other in it (one row to the next correlating over kFollowingRows):
+// a waveform, not the scatter of rows about one velocity.
+bool followsAChange(const std::vector<double>& v) {
+    if (v.size() < 3) return false;
+    double mean = 0.0;
+    for (double x : v)
+        mean += x / double(v.size());
+    double squares = 0.0, lagged = 0.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        squares += (v[i] - mean) * (v[i] - mean);
+        if (i > 0) lagged += (v[i] - mean) * (v[i - 1] - mean);
+    }
+    const double sd = std::sqrt(squares / double(v.size() - 1));
+    return sd > kChangingRows * std::fabs(mean) && lagged > kFollowingRows * squares;
+}
+
+} // namespace
+
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit) {
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
+                                     bool zeropeak) {
     VelocityResolution r;
     uint32_t visited = 0;
     const std::vector<double> rows = acceptedRows(cbv, first, last, &visited);
@@ -227,8 +290,20 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
         r.value = int32_t(std::clamp(wanted, double(gap + 1), double(kMaxGap)));
         return r;
     }
-    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows))
+    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows)) {
         r.verdict = VelocityVerdict::none;
+        return r;
+    }
+    if (filter > 1 && readable) {
+        const UnsmoothedRows u =
+            unsmoothedRows(cbv, *correllogram, uint32_t(first), visited, filter, zeropeak, coeflimit);
+        // The rows measure on their own and follow a changing velocity, and the smoothing
+        // moved their mean.
+        if (u.both > 0 && double(u.raw.size()) >= kUnsmoothedAccepted * double(u.smoothedAccepted) &&
+            rowsAgree(u.raw) && followsAChange(u.raw) &&
+            std::fabs(u.smoothedSum - u.rawSum) > kSmoothingShift * std::fabs(u.rawSum))
+            return {VelocityVerdict::belowResolution, ResolvingSetting::filter, 1};
+    }
     return r;
 }
 
@@ -423,7 +498,7 @@ VelocityResolution resolutionOf(const CResultRecord& record) {
     const double verdict = at(kVerdictValue), setting = at(kResolvingSettingValue);
     if (verdict == 1.0) r.verdict = VelocityVerdict::none;
     if (verdict == 2.0) r.verdict = VelocityVerdict::belowResolution;
-    if (setting >= 1.0 && setting <= 4.0) r.setting = ResolvingSetting(int(setting));
+    if (setting >= 1.0 && setting <= 5.0) r.setting = ResolvingSetting(int(setting));
     const double value = at(kResolvingNumberValue);
     r.value = std::isfinite(value) ? int32_t(std::clamp(value, 0.0, 2147483647.0)) : 0;
     return r;
@@ -443,6 +518,9 @@ std::string resolutionText(const VelocityResolution& r) {
         return "below resolution: one line would resolve it";
     case ResolvingSetting::houghmin:
         std::snprintf(text, sizeof text, "below resolution: minimum velocity %d would resolve it", r.value);
+        return text;
+    case ResolvingSetting::filter:
+        std::snprintf(text, sizeof text, "below resolution: filter %d would resolve it", r.value);
         return text;
     case ResolvingSetting::none:
         break;

@@ -76,7 +76,7 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
 // and value 10 its number. A record without them (the slope segments' summary)
 // holds a velocity when it has one.
 enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2 };
-enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4 };
+enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4, filter = 5 };
 struct VelocityResolution {
     VelocityVerdict verdict = VelocityVerdict::velocity;
     ResolvingSetting setting = ResolvingSetting::none;
@@ -111,8 +111,23 @@ inline constexpr double kRowsAgree = 1.0;
 // kResolvedShift points: below resolution, resolved by the gap that makes that
 // quarter's shift kAimedShift (at most kMaxGap). Fewer than kMinAcceptedPercent rows
 // accepted, or accepted rows that do not agree: no velocity.
+//
+// With a row smoothing (filter above 1), the rows are also read as they were before it
+// (from the stored correllogram): a velocity that changes within the filter's rows (a
+// beating flow) leaves the smoothed rows' peaks where it stayed longest, and their mean
+// off the rows' own. When the rows accepted either way differ in their mean by more than
+// kSmoothingShift, the unsmoothed rows measure on their own (kUnsmoothedAccepted of the
+// rows accepted smoothed, and agreeing) and follow a changing velocity (their SD over
+// kChangingRows of their mean, one row to the next correlating over kFollowingRows; the
+// scatter of rows about a steady velocity does not, and can lean a few rows' sub-point
+// shifts either way): below resolution, filter 1 resolves it.
+inline constexpr double kSmoothingShift = 0.01;
+inline constexpr double kUnsmoothedAccepted = 0.9;
+inline constexpr double kChangingRows = 0.1;
+inline constexpr double kFollowingRows = 0.8;
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit);
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter = 1,
+                                     bool zeropeak = false);
 // Two lines, from the rows a run counted: a velocity when at least kMinTransitPercent
 // of those with a full window measured a transit, no fewer than found it beyond the
 // window, and the accepted rows of [first, last) of cbv agree; else below resolution

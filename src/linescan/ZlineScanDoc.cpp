@@ -301,10 +301,10 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
             if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
         }
         fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
-        r = cbvmethod == 2
-                ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last,
-                                    TwoLineLines{line1, line2, coeflimit})
-                : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval, coeflimit);
+        r = cbvmethod == 2 ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last,
+                                               TwoLineLines{line1, line2, coeflimit})
+                           : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval,
+                                               coeflimit, filter, zeropeak);
     }
     addResolution(r, *record);
     if (r.verdict != VelocityVerdict::belowResolution) return;

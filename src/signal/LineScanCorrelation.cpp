@@ -123,6 +123,19 @@ void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t
     }
 }
 
+void unsmoothCorrelogramRow(std::span<const uint16_t> previous, std::span<const uint16_t> row, int32_t filter,
+                            std::span<uint16_t> out) {
+    const size_t n = std::min({previous.size(), row.size(), out.size()});
+    const double factor = std::max(filter, 1);
+    for (size_t j = 0; j < n; ++j) {
+        // The smoothed element is the truncation of prev + (raw - prev) / filter: raw lay
+        // within filter of prev + filter (element - prev); the middle of that.
+        const double prev = previous[j];
+        const double raw = filter <= 1 ? double(row[j]) : prev + factor * (double(row[j]) + 0.5 - prev);
+        out[j] = uint16_t(std::clamp(std::round(raw), 0.0, 65535.0));
+    }
+}
+
 namespace {
 
 // rowLocalPeak walking from `zero` down to column 0: the same rule with the
@@ -157,6 +170,12 @@ CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, boo
     p.value = b.best;
     p.position = double(b.best) > threshold ? b.pos : -1;
     return p;
+}
+
+double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak) {
+    if (peak.position < 0) return 0.0;
+    const PeakShape shape = peakShape(row, peak.position);
+    return peak.position - zero + (shape.width >= kMinShiftPeakWidth ? shape.offset : 0.0);
 }
 
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i) {
@@ -579,9 +598,9 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     // without a peak has no velocity, and no shift may pass for that mark.
     // Between two shifts only where the peak is wider than a shift: a narrower one (cells
     // sharper than a point) gives no more than its whole shift.
-    const PeakShape shape = peak.position < 0 ? PeakShape{} : peakShape(current, peak.position);
-    const double shift = peak.position - zero + (shape.width >= kMinShiftPeakWidth ? shape.offset : 0.0);
-    const double v = peak.position < 0 ? kRejectedVelocity : StoredVelocity(shift * scale / double(zero + 1));
+    const double v = peak.position < 0
+                         ? kRejectedVelocity
+                         : StoredVelocity(PeakShift(current, zero, peak) * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
     t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
 }

@@ -136,6 +136,11 @@ void twoSidedShiftCorrelogram(std::span<const double> earlier, std::span<const d
 // Each element moves 1 / filter of the way from the previous row's towards its
 // own value, truncated and kept within 0 .. 65535; a filter of 1 or less leaves it.
 void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t> row, int32_t filter);
+// The row as it stood before smoothCorrelogramRow(previous, row, filter), to within the
+// truncation: the middle of what it could have been, into out. A filter of 1 or less
+// left the row as it was.
+void unsmoothCorrelogramRow(std::span<const uint16_t> previous, std::span<const uint16_t> row, int32_t filter,
+                            std::span<uint16_t> out);
 
 struct CorrelationPeak {
     double value = 0;      // the correlation at the peak (0 .. 1000)
@@ -156,6 +161,9 @@ struct PeakShape {
     double width = 0.0;
 };
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
+// The shift of a one-line row's peak (shift 0 at column zero), placed between shifts
+// by peakShape where the peak is kMinShiftPeakWidth wide or more; 0 without a peak.
+double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak);
 // Two lines: a row (2n columns, as the correllogram's) read for a transit. Its
 // largest correlation is a transit when it lies above the threshold and
 //  - above kTransitDirection times the best of the other way: cells carried from one

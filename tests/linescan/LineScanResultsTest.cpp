@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,42 @@ TEST(VelocityResolution, OneLineResolvesAShiftOfAboutTwoPointsOrMore) {
     EXPECT_EQ(r.setting, ResolvingSetting::gap);
     EXPECT_EQ(r.value, 4);
     EXPECT_EQ(resolutionText(r), "below resolution: gap 4 would resolve it");
+}
+
+// Rows whose correlation tops at shift(i), smoothed over the rows as the document
+// smooths them (filter 4), each row's velocity read from its smoothed correlation.
+void smoothedRows(VerdictScan& s, const std::function<double(uint32_t)>& shift) {
+    for (uint32_t i = 0; i < 40; ++i) {
+        s.correlate(i, shift(i), 900);
+        auto* row = static_cast<uint16_t*>(s.cg.data->getAddress(i));
+        if (i > 0)
+            linescan::smoothCorrelogramRow(
+                std::span<const uint16_t>(static_cast<const uint16_t*>(s.cg.data->getAddress(i - 1)), 21),
+                std::span<uint16_t>(row, 21), 4);
+        const std::span<const uint16_t> values(row, 21);
+        const linescan::CorrelationPeak peak = linescan::correlationPeak(values, 10, false, 200.0);
+        s.cbv.data->set(i, linescan::PeakShift(values, 10, peak) / s.dt);
+    }
+}
+
+TEST(VelocityResolution, RowSmoothingThatMovesABeatingMeanIsBelowResolution) {
+    VerdictScan steady;
+    smoothedRows(steady, [](uint32_t i) { return 4.0 + 0.3 * ((i * 7) % 5) / 4.0; });
+    EXPECT_EQ(oneLineResolution(steady.cbv, &steady.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4).verdict,
+              VelocityVerdict::velocity);
+    // A beat of twenty rows, quick and long, slow and short: the smoothed rows linger in
+    // the quick phase and their mean comes out high.
+    VerdictScan beating;
+    smoothedRows(beating, [](uint32_t i) {
+        const double w = 2 * 3.14159265358979 * i / 20.0;
+        return 4.0 + 2.0 * std::sin(w) + 1.0 * std::sin(2 * w + 1);
+    });
+    const VelocityResolution r =
+        oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4);
+    EXPECT_EQ(resolutionText(r), "below resolution: filter 1 would resolve it");
+    // Without the smoothing there is nothing to undo.
+    EXPECT_EQ(oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 1).verdict,
+              VelocityVerdict::velocity);
 }
 
 TEST(VelocityResolution, RowsToppingAtNoShiftMakeAOneLineVelocityUnresolvedWhateverPeakTheyTook) {

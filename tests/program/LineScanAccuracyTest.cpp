@@ -5,7 +5,9 @@
 // (Ctrl+R) on the video for the one-line method and Hough, the live sampler for two lines.
 // The table prints, per method, speed and setting, the error of the reported mean, the
 // rows accepted and their spread. Every moving case must come within 2 % of the truth or
-// be reported below the method's resolution, every still one without a velocity.
+// be reported below the method's resolution, every still one without a velocity; a
+// setting named to resolve it is run again and must. A beating flow's rows (Hough: its
+// segments) are set against the truth over the same stretch of the movie.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,7 @@ constexpr double kFps = 25.0;
 constexpr int kFrames = 400;
 // Two lines across the vessel this far apart along it, as a user draws them.
 constexpr double kLineDistance = 24.0, kFirstLine = 60.0;
-constexpr double kTolerance = 0.02, kSmoothedBeatTolerance = 0.05;
+constexpr double kTolerance = 0.02;
 
 class ScanDoc : public ZlineScanDoc {
 public:
@@ -303,8 +305,8 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             // What a beating flow's rows (or segments) follow of it: the Pearson r of each
             // against the truth over the same stretch of the movie.
             const auto beat = [&](const char* method, const std::string& setting, double r) {
-                std::printf("| %-9s | %-8s | beating: against the truth, %-9s r %.3f |\n", method, shape.name,
-                            setting.c_str(), r);
+                std::printf("| %-9s | %-8s | beating: against the truth, %-17s r %.3f |\n", method,
+                            shape.name, setting.c_str(), r);
             };
             const auto truthOfRows = [&](int gap) {
                 std::vector<double> t;
@@ -318,9 +320,7 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 scan.gap = gap;
                 const Outcome o = calculateCbv(spec);
                 const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
-                // Row smoothing (filter 4) leans a beating flow's rows towards the beat's
-                // long phases: a few per cent (filter 1 below is held to 2 %).
-                check("one line", setting, o, flow.pulse > 0 ? kSmoothedBeatTolerance : kTolerance);
+                check("one line", setting, o);
                 if (flow.pulse > 0)
                     beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
                 if (o.verdict.verdict == VelocityVerdict::belowResolution) {
@@ -328,12 +328,24 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                     EXPECT_EQ(o.label, o.velocity.note);
                     EXPECT_NE(frame.GetMessageText().find(o.velocity.note), std::string::npos);
                     EXPECT_NE(log.text().find(o.velocity.note), std::string::npos);
-                    // The gap named resolves it.
-                    ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
-                    EXPECT_GT(o.verdict.value, gap);
-                    scan.gap = o.verdict.value;
-                    check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec),
-                          kTolerance);
+                    // The setting named resolves it: a longer gap for slow flow, no row
+                    // smoothing for a beating one.
+                    if (o.verdict.setting == ResolvingSetting::filter) {
+                        EXPECT_EQ(o.verdict.value, 1);
+                        scan.filter = 1;
+                        const Outcome rows = calculateCbv(spec);
+                        check("one line", setting + ", filter 1", rows);
+                        // Without the smoothing the rows follow the beat.
+                        const double r = correlationWithTruth(rows.perRow, truthOfRows(gap));
+                        beat("one line", setting + ", filter 1", r);
+                        EXPECT_GT(r, 0.95);
+                        scan.filter = 4;
+                    } else {
+                        ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
+                        EXPECT_GT(o.verdict.value, gap);
+                        scan.gap = o.verdict.value;
+                        check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec));
+                    }
                 }
             }
             scan.gap = 1;
@@ -401,17 +413,6 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 }
             }
             scan.noofpoints = 10;
-
-            if (flow.pulse > 0) {
-                // The row smoothing (filter) lags behind the beat; without it the rows follow.
-                scan.filter = 1;
-                const Outcome o = calculateCbv(spec);
-                check("one line", "filter 1", o);
-                const double r = correlationWithTruth(o.perRow, truthOfRows(1));
-                beat("one line", "filter 1", r);
-                EXPECT_GT(r, 0.95);
-                scan.filter = 4;
-            }
         }
     std::printf("moving cases: %d measured within %.0f %%, %d reported below resolution, %d two-line cases "
                 "without a transit\n",
