@@ -354,7 +354,9 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
     const uint32_t visited = whole ? c1 : uint32_t((int64_t(last) + c1 - first) % c1);
     const auto inRange = [&](uint32_t row) { return whole || (row + c1 - uint32_t(first)) % c1 < visited; };
     const auto rows = int64_t(c1) - window;
-    const int64_t stride = std::max<int64_t>(1, (rows + kTwoLineTrialRows - 1) / kTwoLineTrialRows);
+    const int64_t most =
+        std::clamp<int64_t>(kTrialProducts / (2 * int64_t(n) * n), kMinTrialSpread, kTwoLineTrialRows);
+    const int64_t stride = std::max<int64_t>(1, (rows + most - 1) / most);
     LineScanCorrelationState s;
     for (int64_t k = window; k < int64_t(c1); k += stride) {
         const auto r1 = uint32_t((line1.head + uint64_t(k)) % c1),
@@ -375,7 +377,7 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
     uint32_t visited = 0;
     const VelocityResolution run =
         judgeTwoLine(tally, noofpoints, rowsAgree(acceptedRows(cbv, first, last, &visited)));
-    if (lines.line1 == nullptr || lines.line2 == nullptr) return run;
+    if (lines.line1 == nullptr || lines.line2 == nullptr || noofpoints > kMaxTrialPoints) return run;
     // The run's rows again at its own window and at ever longer ones, while the ring
     // holds a full window: what each window finds, and the middle speed of its rows.
     struct Window {
@@ -385,7 +387,7 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
     };
     std::vector<Window> windows;
     const int32_t n0 = std::max(noofpoints, 1);
-    for (int64_t n = n0; n <= linescan::kMaxTwoLinePoints; n = n * 3 / 2 + 1) {
+    for (int64_t n = n0; n <= kMaxTrialPoints; n = n * 3 / 2 + 1) {
         TwoLineTrial trial =
             twoLineTrial(*lines.line1, *lines.line2, int32_t(n), lines.coeflimit, first, last);
         if (trial.tally.windowed == 0) break;

@@ -134,13 +134,19 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
 // when that many saw a transit they could not place (longer than the window: twice
 // the points would resolve it; too short or too quick to follow: the one-line
 // method); else none. The share is higher than one line's: a short window lets a
-// delay that merely resembles the transit through now and then.
+// delay that merely resembles the transit through now and then. Measured rows of
+// which half wander (TwoLineTally) hold a transit that changed within the window:
+// below resolution, the one-line method.
 //
-// With the recorded lines, a run that found no velocity, or a transit longer than its
-// window, is tried again over 2, 4, 8 ... times the points (while the ring holds a
-// full window): the first window whose rows measure it is named ("60 points would
-// resolve it"), or the one-line method when they find it too quick for two lines. A
-// still vessel measures at no window and stays without a velocity.
+// With the recorded lines the run's rows are tried again (twoLineTrial) at its own
+// window and at windows half as long again each time, while the ring holds a full
+// window and up to kMaxTrialPoints: a window shorter than the transit can settle on
+// the cells one spacing on, so a window's transit stands only when the next longer
+// window that measures finds the same (within kSameTransit). The run's velocity stands
+// unless a longer window finds another; otherwise the first window that stands is
+// named ("58 points would resolve it"), or the one-line method when a window finds the
+// cells too quick for two lines. A still vessel measures at no window.
+inline constexpr int32_t kMaxTrialPoints = 1024;
 inline constexpr double kMinTransitPercent = 10.0;
 struct TwoLineLines {
     const ZZTrace* line1 = nullptr;
@@ -150,13 +156,17 @@ struct TwoLineLines {
 VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
                                      int first, int last, const TwoLineLines& lines = {});
 // The rows of [first, last) of line 1 (line 2 in step) run again at noofpoints, as a run
-// would take them, at most kTwoLineTrialRows of them spread evenly: their tally, and
-// the speeds (1 / delay in samples) of those that measure.
+// would take them, spread evenly, at most kTwoLineTrialRows of them and fewer for long
+// windows (a row costs some 2 n^2 products; kTrialProducts a trial), never below
+// kMinTrialSpread: their tally, and the speeds (1 / delay in samples) of those that
+// measure.
 struct TwoLineTrial {
     TwoLineTally tally;
     std::vector<double> speeds;
 };
 inline constexpr int64_t kTwoLineTrialRows = 256;
+inline constexpr int64_t kTrialProducts = int64_t(1) << 26;
+inline constexpr int64_t kMinTrialSpread = 32;
 // Two windows find the same transit when their middle speeds differ by no more than this.
 inline constexpr double kSameTransit = 0.02;
 // The rows a trial must measure before it counts.
