@@ -420,7 +420,7 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
     return run.verdict == VelocityVerdict::velocity ? VelocityResolution{VelocityVerdict::none} : run;
 }
 
-VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin) {
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin, int32_t points) {
     VelocityResolution r;
     if (!std::isfinite(meanVelocity) || !(rowSeconds > 0.0)) {
         r.verdict = VelocityVerdict::none;
@@ -428,11 +428,17 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
     }
     const double perRow = std::fabs(meanVelocity) * rowSeconds;
     if (!(perRow > 0.0)) return r;
+    // A streak across the line in few rows is timed to a fraction of a row at its ends:
+    // no angle resolves it more finely.
+    if (double(points) < kHoughStreakRows * perRow)
+        return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     const double theta = std::atan(1.0 / perRow), sc = std::sin(theta) * std::cos(theta);
     if (HoughAngleStep(thetaMin) <= kHoughStep * sc) return r;
     r.verdict = VelocityVerdict::belowResolution;
-    // Columns of kHoughStep sin cos each over what houghmin leaves of the quarter turn.
-    const double wantedMin = kQuarterTurn - kHoughAngles * kHoughStep * sc;
+    // Columns of kHoughAimedStep sin cos each over what houghmin leaves of the quarter
+    // turn: a column of kHoughStep still moves the segments' mean by a few per cent, and
+    // the mean found with it differs a little from this one.
+    const double wantedMin = kQuarterTurn - kHoughAngles * kHoughAimedStep * sc;
     const double houghmin = std::ceil(std::tan(wantedMin) / rowSeconds);
     if (houghmin < std::fabs(meanVelocity)) {
         r.setting = ResolvingSetting::houghmin;
@@ -460,15 +466,15 @@ bool segmentsAgree(const std::vector<double>& velocities, double* mean) {
 } // namespace
 
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin) {
+                                           double thetaMin, int32_t points) {
     double mean = 0.0;
     if (velocities.empty()) return {VelocityVerdict::none};
     if (!segmentsAgree(velocities, &mean))
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
-    return houghResolution(mean, rowSeconds, thetaMin);
+    return houghResolution(mean, rowSeconds, thetaMin, points);
 }
 
-VelocityResolution slowHoughResolution(double houghmin, double rowSeconds,
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
                                        const std::function<std::vector<double>(double)>& trial) {
     if (!(rowSeconds > 0.0) || !std::isfinite(houghmin)) return {VelocityVerdict::none};
     for (double m = std::floor(houghmin / 2); m >= 1.0; m = std::floor(m / 2)) {
@@ -478,7 +484,7 @@ VelocityResolution slowHoughResolution(double houghmin, double rowSeconds,
         // Streaks that disagree, or as quick as houghmin, are no slow cells.
         if (!segmentsAgree(v, &mean) || !(std::fabs(mean) < houghmin)) break;
         // Streaks at the end of this pass's range are measured more finely by a lower minimum.
-        if (houghResolution(mean, rowSeconds, HoughThetaMin(rowSeconds, m)).verdict !=
+        if (houghResolution(mean, rowSeconds, HoughThetaMin(rowSeconds, m), points).verdict !=
             VelocityVerdict::velocity)
             continue;
         return {VelocityVerdict::belowResolution, ResolvingSetting::houghmin, int32_t(m)};

@@ -177,10 +177,16 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
 // an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
 // theta) at theta = atan(1 / points a row), which grows with the speed. Above
 // kHoughStep below resolution: the houghmin (points per second) that narrows the
-// columns enough resolves it while it stays below the velocity, else the one-line
+// columns to kHoughAimedStep resolves it while it stays below the velocity, else the one-line
 // method. No segments (a mean of no value): none.
 inline constexpr double kHoughStep = 0.01;
-VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin);
+// The step the houghmin named aims at.
+inline constexpr double kHoughAimedStep = 0.005;
+// A streak across the line's points in fewer than kHoughStreakRows rows is timed too
+// coarsely at its ends (a tenth of a row is 2 % of twenty-five): below resolution, the
+// one-line method, whatever the columns.
+inline constexpr double kHoughStreakRows = 25.0;
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin, int32_t points);
 // The segments' velocities (points per second) as one: they agree when their SD is no
 // more than kHoughAgree of their mean, else the flow changed while the cells crossed
 // (a beating flow bends its streaks, and their straight pieces differ) and only the
@@ -188,14 +194,14 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
 // a segment.
 inline constexpr double kHoughAgree = 0.06;
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin);
+                                           double thetaMin, int32_t points);
 // Hough without a segment: cells slower than houghmin (points per second) pile their
 // votes into the end columns as still ones do. trial(m) gives the velocities of the
 // segments a pass with minimum velocity m finds; m is halved (whole points per second,
 // down to 1) until a pass finds streaks. Streaks slower than houghmin that agree and
 // that the pass resolves: below resolution, that m would resolve it. Else none: a
 // still vessel draws no streak at any minimum.
-VelocityResolution slowHoughResolution(double houghmin, double rowSeconds,
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
                                        const std::function<std::vector<double>(double)>& trial);
 // Values 8 .. 10 of the record.
 void addResolution(const VelocityResolution& r, CResultRecord& record);

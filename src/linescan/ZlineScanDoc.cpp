@@ -280,13 +280,15 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         // The segments' mean is in the scan's units: a point is yScale of them.
         const double yScale = scanTrace != nullptr && scanTrace->yScale != 0.0 ? scanTrace->yScale : 1.0;
         const double dt = scanTrace != nullptr ? scanTrace->sampleInterval : 0.0;
+        const int32_t points =
+            scanTrace != nullptr && scanTrace->data != nullptr ? int32_t(scanTrace->data->width) : 0;
         std::vector<double> velocities;
         for (int i = 0; i < segmentCount(); ++i)
             velocities.push_back(SlopeVelocity(segments.at(i)) / yScale);
         if (!velocities.empty())
-            r = houghSegmentsResolution(velocities, dt, thetaMin);
+            r = houghSegmentsResolution(velocities, dt, thetaMin, points);
         else
-            r = slowHoughResolution(houghmin, dt, [&](double m) {
+            r = slowHoughResolution(houghmin, dt, points, [&](double m) {
                 std::vector<double> v = HoughTrialVelocities(m);
                 for (double& x : v)
                     x /= yScale;

@@ -577,12 +577,12 @@ TEST(VelocityResolution, TwoLinesDoNotTakeATransitThatChangesWithinTheWindow) {
 
 TEST(VelocityResolution, HoughSegmentsAgreeOrTheFlowChangedUnderThem) {
     const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
-    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, dt, thetaMin).verdict,
+    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, dt, thetaMin, 200).verdict,
               VelocityVerdict::velocity);
     // Straight pieces of a beating flow's bent streaks.
-    const VelocityResolution beat = houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, dt, thetaMin);
+    const VelocityResolution beat = houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, dt, thetaMin, 200);
     EXPECT_EQ(resolutionText(beat), "below resolution: one line would resolve it");
-    EXPECT_EQ(houghSegmentsResolution({}, dt, thetaMin).verdict, VelocityVerdict::none);
+    EXPECT_EQ(houghSegmentsResolution({}, dt, thetaMin, 200).verdict, VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
@@ -591,39 +591,43 @@ TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
     const auto slow = [](double m) {
         return m < 20.0 ? std::vector<double>{20.2, 19.8} : std::vector<double>{};
     };
-    const VelocityResolution r = slowHoughResolution(50.0, dt, slow);
+    const VelocityResolution r = slowHoughResolution(50.0, dt, 200, slow);
     ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
     EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
     EXPECT_GE(r.value, 1);
     EXPECT_LT(r.value, 20);
     // A still scan draws no streak at any minimum.
-    EXPECT_EQ(slowHoughResolution(50.0, dt, [](double) { return std::vector<double>{}; }).verdict,
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, [](double) { return std::vector<double>{}; }).verdict,
               VelocityVerdict::none);
     // Streaks no slower than the minimum, or disagreeing ones, are no slow cells.
-    EXPECT_EQ(slowHoughResolution(50.0, dt, [](double) { return std::vector<double>{60.0}; }).verdict,
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, [](double) { return std::vector<double>{60.0}; }).verdict,
               VelocityVerdict::none);
-    EXPECT_EQ(slowHoughResolution(50.0, dt,
-                                  [](double) {
-                                      return std::vector<double>{10.0, 20.0};
-                                  })
-                  .verdict,
-              VelocityVerdict::none);
+    const auto disagreeing = [](double) { return std::vector<double>{10.0, 20.0}; };
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, disagreeing).verdict, VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
     const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
-    // 5 points a row: a column is under 1 % of the velocity.
-    EXPECT_EQ(houghResolution(5 / dt, dt, thetaMin).verdict, VelocityVerdict::velocity);
-    // 10 points a row: about 1.8 %; a minimum velocity near 100 points/s narrows the columns.
-    const VelocityResolution r = houghResolution(-10 / dt, dt, thetaMin);
+    // 5 points a row across 400: a column is under 1 % of the velocity.
+    EXPECT_EQ(houghResolution(5 / dt, dt, thetaMin, 400).verdict, VelocityVerdict::velocity);
+    // 10 points a row: about 1.8 %; a minimum velocity near 200 points/s makes the columns
+    // half a per cent.
+    const VelocityResolution r = houghResolution(-10 / dt, dt, thetaMin, 400);
     EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
     EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
-    EXPECT_GT(r.value, 90);
+    EXPECT_GT(r.value, 180);
     EXPECT_LT(r.value, 250);
-    EXPECT_LE(HoughAngleStep(HoughThetaMin(dt, r.value)),
-              0.01 * std::sin(std::atan(0.1)) * std::cos(std::atan(0.1)));
+    const double sc = std::sin(std::atan(0.1)) * std::cos(std::atan(0.1));
+    EXPECT_LE(HoughAngleStep(HoughThetaMin(dt, r.value)), 0.005 * sc);
+    // And with it the velocity stands.
+    EXPECT_EQ(houghResolution(-10 / dt, dt, HoughThetaMin(dt, r.value), 400).verdict,
+              VelocityVerdict::velocity);
+    // Across a line of 200 points that streak lasts 20 rows, timed too coarsely at its
+    // ends for any column: the one-line method.
+    EXPECT_EQ(resolutionText(houghResolution(-10 / dt, dt, HoughThetaMin(dt, r.value), 200)),
+              "below resolution: one line would resolve it");
     // Without a value (no segment): none.
-    EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin).verdict, VelocityVerdict::none);
+    EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin, 400).verdict, VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, TheRecordCarriesTheVerdictAfterTheCorrelation) {

@@ -370,7 +370,7 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 beat("hough", "segments", correlationWithTruth(slopes, truths));
             }
             if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
-                hough.verdict.setting == ResolvingSetting::houghmin && hough.verdict.value < scan.houghmin) {
+                hough.verdict.setting == ResolvingSetting::houghmin) {
                 // The minimum velocity named resolves it.
                 const double houghmin = scan.houghmin;
                 scan.houghmin = hough.verdict.value;
