@@ -1,10 +1,11 @@
 // Speed of the line-scan velocities: one live row of the correlation method
-// (n = 200 points, line width 5), the recalculation of a 1 800-row scan (the
-// kernels alone and through the document's RecalculateAll), and
-// the Hough method on a 1 800 x 200 scan, each beside a yardstick: the plainest
-// loop over plain arrays that does the same arithmetic. The live row also
-// counts the allocations it makes (allocs_per_row; it should make none). And the
-// two-line verdict that tries a run's stored lines over longer windows.
+// (n = 200 points, line width 5), the correlation of one row pair alone (n = 64,
+// 256 and 1 024 points), the recalculation of a 1 800-row scan (the kernels alone
+// and through the document's RecalculateAll), and the Hough method on a 1 800 x
+// 200 scan, each beside a yardstick: the plainest loop over plain arrays that does
+// the same arithmetic. The live row also counts the allocations it makes
+// (allocs_per_row; it should make none). And the two-line verdict that tries a
+// run's stored lines over longer windows.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@
 #include "platform/base/Log.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
+#include "support/DirectCorrelogram.h"
 #include "support/LineScanFixture.h"
 #include "support/SpaceTimeScan.h"
 
@@ -48,15 +50,56 @@ struct Scan : OneLineScan {
     }
 };
 
+// The correlation of a row pair on plain arrays, the method with running sums:
+// shifts -(h - 1) ... h - 1 of n points (h = n / 2), Sx and Sxx once a way, Sy and
+// Syy carried from shift to shift, and Sxy of 32 shifts at a time, each in its own
+// sum, which the compiler keeps in vector registers (the last shifts summed product
+// by product across them). sxy: room for h values.
+PAIRED_PLAIN_LOOP void plainRowCorrelation(const double* earlier, const double* later, int32_t n, double* sxy,
+                                           uint16_t* out) {
+    const int32_t h = n / 2;
+    for (const bool forward : {false, true}) {
+        const double* x = forward ? earlier : later;
+        const double* y = forward ? later : earlier;
+        double sx = 0, sxx = 0, sy = 0, syy = 0;
+        for (int32_t i = 0; i < h; ++i) {
+            sx += x[i], sxx += x[i] * x[i];
+            sy += y[i], syy += y[i] * y[i];
+        }
+        int32_t k0 = 0;
+        for (; k0 + 32 <= h; k0 += 32) {
+            double acc[32] = {};
+            for (int32_t i = 0; i < h; ++i)
+                for (int32_t k = 0; k < 32; ++k)
+                    acc[k] += x[i] * y[i + k0 + k];
+            for (int32_t k = 0; k < 32; ++k)
+                sxy[k0 + k] = acc[k];
+        }
+        for (int32_t k = k0; k < h; ++k)
+            sxy[k] = 0;
+        for (int32_t i = 0; i < h; ++i)
+            for (int32_t k = k0; k < h; ++k)
+                sxy[k] += x[i] * y[i + k];
+        for (int32_t k = 0; k < h; ++k) {
+            if (k > 0) {
+                const double gone = y[k - 1], in = y[k - 1 + h];
+                sy += in - gone, syy += in * in - gone * gone;
+            }
+            const double num = h * sxy[k] - sx * sy, den = (h * sxx - sx * sx) * (h * syy - sy * sy);
+            out[forward ? h - 1 + k : h - 1 - k] = uint16_t(den > 0 ? 1000 * num * num / den : 0);
+        }
+    }
+}
+
 // The same work on plain arrays: bin the band, high-pass, correlate with the
-// previous row over 199 shifts, 99 of them backwards (sums from scratch),
+// previous row over 199 shifts, 99 of them backwards (running sums above),
 // smooth, take the peak.
 struct PlainRow {
-    std::vector<double> background, prevDiff, diff, row;
+    std::vector<double> background, prevDiff, diff, row, sxy;
     std::vector<uint16_t> prevCg, cg;
     PlainRow()
-        : background(kPoints, 0.0), prevDiff(kPoints, 64.0), diff(kPoints), row(kPoints), prevCg(kPoints - 1),
-          cg(kPoints - 1) {}
+        : background(kPoints, 0.0), prevDiff(kPoints, 64.0), diff(kPoints), row(kPoints), sxy(kPoints / 2),
+          prevCg(kPoints - 1), cg(kPoints - 1) {}
 };
 
 PAIRED_PLAIN_LOOP double plainRow(const uint16_t* band, PlainRow& w) {
@@ -72,21 +115,12 @@ PAIRED_PLAIN_LOOP double plainRow(const uint16_t* band, PlainRow& w) {
         w.diff[size_t(x)] = d + 64;
         w.background[size_t(x)] += 0.05 * d;
     }
+    plainRowCorrelation(w.prevDiff.data(), w.diff.data(), n, w.sxy.data(), w.cg.data());
     double best = -1;
     int32_t pos = -1;
     for (int32_t k = 1 - h; k < h; ++k) {
-        const std::vector<double>& earlier = k < 0 ? w.diff : w.prevDiff;
-        const std::vector<double>& later = k < 0 ? w.prevDiff : w.diff;
-        const int32_t shift = k < 0 ? -k : k;
-        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-        for (int32_t i = 0; i < h; ++i) {
-            const double a = earlier[size_t(i)], b = later[size_t(shift + i)];
-            sx += a, sy += b, sxx += a * a, syy += b * b, sxy += a * b;
-        }
-        const double num = h * sxy - sx * sy, den = (h * sxx - sx * sx) * (h * syy - sy * sy);
-        const double c = den > 0 ? 1000 * num * num / den : 0;
         const size_t col = size_t(k + h - 1);
-        const double sm = w.prevCg[col] + (c - w.prevCg[col]) / 4;
+        const double sm = w.prevCg[col] + (w.cg[col] - w.prevCg[col]) / 4.0;
         w.cg[col] = uint16_t(sm);
         if (sm > best) best = sm, pos = k;
     }
@@ -116,6 +150,63 @@ void BM_LineScanLiveRow(benchmark::State& state) {
     state.counters["allocs_per_row"] = allocsPerRow;
 }
 BENCHMARK(BM_LineScanLiveRow)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One row pair of the one-line correlation alone, n points (n - 1 shifts both ways):
+// rows of cells moved 3 points between them, high-passed as the document's are.
+struct RowPair {
+    std::vector<double> earlier, later, sxy, work;
+    std::vector<uint16_t> out, other;
+    explicit RowPair(int32_t n)
+        : sxy(size_t(n / 2)), out(size_t(linescan::OneLineCorrellogramWidth(n))), other(out.size()) {
+        const SpaceTimeScan sc = makeScan(2, n, 3.0, 7, 2.0, 12.0, 2.0);
+        for (int32_t x = 0; x < n; ++x) {
+            earlier.push_back(sc.at(0, x) - 100.0 + 64.0);
+            later.push_back(sc.at(1, x) - 100.0 + 64.0);
+        }
+    }
+    void ours() { linescan::twoSidedShiftCorrelogram(earlier, later, 1, out); }
+    int batch() const { return std::max(1, int(2000000 / (earlier.size() * earlier.size()))); }
+};
+
+// Beside the plain method with running sums.
+void BM_LineScanRowCorrelation(benchmark::State& state) {
+    RowPair rp(int32_t(state.range(0)));
+    paired::time(
+        state, "running", [&] { rp.ours(); },
+        [&] {
+            plainRowCorrelation(rp.earlier.data(), rp.later.data(), int32_t(rp.earlier.size()), rp.sxy.data(),
+                                rp.other.data());
+        },
+        rp.batch());
+    state.counters["points"] = double(rp.earlier.size());
+}
+BENCHMARK(BM_LineScanRowCorrelation)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Beside the direct form, every shift's product sum by its own dot product.
+void BM_LineScanRowCorrelationDirect(benchmark::State& state) {
+    RowPair rp(int32_t(state.range(0)));
+    rp.ours();
+    directcorrelogram::twoSided(rp.earlier, rp.later, rp.other, rp.work);
+    if (rp.out != rp.other) {
+        state.SkipWithError("the row differs from the direct form's");
+        return;
+    }
+    paired::time(
+        state, "direct", [&] { rp.ours(); },
+        [&] { directcorrelogram::twoSided(rp.earlier, rp.later, rp.other, rp.work); }, rp.batch());
+    state.counters["points"] = double(rp.earlier.size());
+}
+BENCHMARK(BM_LineScanRowCorrelationDirect)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LineScanRecalculate(benchmark::State& state) {
     Scan sc;

@@ -64,11 +64,16 @@ function(vantrel_pch target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# vantrel_library(<name> <dir> [QT] [DEPS ...])
+# vantrel_library(<name> <dir> RANK <n> [QT] [DEPS ...] [ALLOW ...])
 # One static library from the sources of one folder (not its subfolders).
-# Model libraries never link Qt; QT marks a ui library.
+# Model libraries never link Qt; QT marks a ui library. RANK is the library's floor and
+# ALLOW names the DEPS that may stand on its floor or above: scripts/check-layers reads
+# both, the build needs neither.
 function(vantrel_library name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "RANK" "DEPS;ALLOW" ${ARGN})
+  if(NOT DEFINED ARG_RANK)
+    message(FATAL_ERROR "vantrel_library(${name}): no RANK")
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "charts/ZcommonTAVDoc.h"
-#include "platform/base/Log.h"
+#include "shell/VantrelApp.h"
 
 std::optional<std::string> CCbvParametersDlg::validate() const {
     const DopplerSettings& s = m_settings;
@@ -21,7 +21,7 @@ bool editCbvParameters(ZcommonTAVDoc& doc) {
     if (ui().DoModal(dlg) != IDOK) return false;
     theDopplerSettings = dlg.m_settings;
     doc.threshold = dlg.m_threshold;
-    if (!saveSettings(dopplerSettingsTable(), theDopplerSettings))
-        LogPrintf("CBV parameters: section TAVcalcs not saved\n");
+    // Confirming the parameters keeps every program setting, as the end of the run does.
+    theApp().SaveSettings();
     return true;
 }

@@ -55,3 +55,8 @@ bool RefreshTraceProfile(const TraceProfileSource& src) {
     if (data == nullptr || profile == nullptr || src.row < 0) return false;
     return tracecalc::copySpectrumRow(*spectrum, src.row, *profile);
 }
+
+void ForgetTraceProfileSource(const void* view) {
+    if (theTraceProfileDoc != nullptr && view != nullptr && theTraceProfileDoc->SourceView() == view)
+        theTraceProfileDoc->ForgetSourceView();
+}

@@ -29,8 +29,10 @@ public:
     // sourceView identifies the filling view: a chart view passes itself as its CView.
     virtual CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) = 0;
     virtual CdataVect* GetTraceData() = 0;
-    // The view that filled the profile last.
+    // The view that filled the profile last; null once that view has gone.
     virtual const void* SourceView() const = 0;
+    // That view is closing: the profile keeps what it shows and waits for the next filler.
+    virtual void ForgetSourceView() = 0;
     // The profile's trace (its data is GetTraceData()), null without one.
     virtual ZZTrace* ProfileTrace() = 0;
     virtual ZchartDoc& ProfileDocument() = 0;
@@ -56,3 +58,6 @@ void AttachTraceProfile(const TraceProfileSource& src);
 // filled it last or its length is not the row width. True when a row was copied
 // (the caller updates the profile's views).
 bool RefreshTraceProfile(const TraceProfileSource& src);
+// A chart view that goes: the profile no longer counts it as its filler, so a
+// view made later at the same address still attaches afresh.
+void ForgetTraceProfileSource(const void* view);

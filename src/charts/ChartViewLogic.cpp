@@ -617,7 +617,7 @@ std::optional<double> ChartViewLogic::sampleUnderCursor(const CScreenTrace& st) 
 
 void ChartViewLogic::UpdateRulerMarks() {
     if (!activeTrace) return;
-    if (CScreenTrace* st = activeScreenTrace(); st && !is2D(activeTrace))
+    if (CScreenTrace* st = activeScreenTrace(); st && !is2D(activeTrace) && !readsCursorHeight)
         if (std::optional<double> index = sampleUnderCursor(*st))
             cursorY = st->ValueToPixelY(int32_t(*index));
     m_host.setRulerMarks(chartRect.bottom + cursorY, cursorX);
@@ -643,7 +643,9 @@ std::string ChartViewLogic::YStatus() const {
     if (!st || !activeTrace->data) return {};
     const ZZTrace& t = *activeTrace;
     double value = 0.0;
-    if (running()) {
+    if (readsCursorHeight) {
+        value = st->PixelToValue(cursorY);
+    } else if (running()) {
         if (st->HasPixels())
             value = t.data->getValue(uint32_t(st->PixelToSample(st->lastPixel))) * t.yScale + t.yOffset;
     } else if (std::optional<double> index = sampleUnderCursor(*st)) {

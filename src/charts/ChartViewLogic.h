@@ -203,6 +203,9 @@ public:
     int32_t sourceSelectionStart = 0, sourceSelectionEnd = 0;
     double liveFraction = 0.0;
     int32_t liveScrolled = 0;
+    // An XY chart's: its x is no time to look a sample up at, so the crosshair stays
+    // where the mouse puts it and line 2 reads the value at the crosshair's height.
+    bool readsCursorHeight = false;
 
 private:
     void orderSelection();

@@ -144,38 +144,29 @@ bool CDataFormat::Save() const {
     return saveSettings(dataFormatSettingsTable(), s);
 }
 
-bool CDataFormat::EditOutputOptions() {
-    COutputDlg dlg;
-    dlg.yScaled = s.y_scaled;
-    dlg.xScaled = s.x_scaled;
-    dlg.binary = s.binary;
-    dlg.headers = s.headers;
+namespace {
+
+// Dialog D edits a copy of the settings; OK hands the copy back whole.
+template <class D> bool editSettings(DataFormatSettings& s) {
+    D dlg;
+    dlg.settings = s;
     if (ui().DoModal(dlg) != IDOK) return false;
-    s.y_scaled = dlg.yScaled;
-    s.x_scaled = dlg.xScaled;
-    s.binary = dlg.binary;
-    s.headers = dlg.headers;
+    s = dlg.settings;
     return true;
+}
+
+} // namespace
+
+bool CDataFormat::EditOutputOptions() {
+    return editSettings<COutputDlg>(s);
 }
 
 bool CDataFormat::EditDelimiters() {
-    CTextDelimitersDlg dlg;
-    dlg.column = s.colDelimiters;
-    dlg.row = s.rowDelimiters;
-    if (ui().DoModal(dlg) != IDOK) return false;
-    s.colDelimiters = dlg.column;
-    s.rowDelimiters = dlg.row;
-    return true;
+    return editSettings<CTextDelimitersDlg>(s);
 }
 
 bool CDataFormat::EditTextFormat() {
-    CTextFormatDlg dlg;
-    dlg.format = s.format;
-    dlg.precision = s.precision;
-    if (ui().DoModal(dlg) != IDOK) return false;
-    s.format = dlg.format;
-    s.precision = dlg.precision;
-    return true;
+    return editSettings<CTextFormatDlg>(s);
 }
 
 std::string CDataFormat::GetColumnDelimiter() const {

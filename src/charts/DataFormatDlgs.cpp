@@ -8,7 +8,7 @@ const char* const CDataTypeDlg::kNames[8] = {
 };
 
 std::optional<std::string> CTextFormatDlg::validate() const {
-    if (precision < 0 || precision > CDataFormat::kMaxPrecision)
+    if (settings.precision < 0 || settings.precision > CDataFormat::kMaxPrecision)
         return "The number of decimal points must lie between 0 and " +
                std::to_string(CDataFormat::kMaxPrecision) + ".";
     return std::nullopt;

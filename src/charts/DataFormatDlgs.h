@@ -8,33 +8,34 @@
 #include <optional>
 #include <string>
 
+#include "charts/DataFormat.h"
 #include "platform/framework/Ui.h"
 #include "shell/res/commands.h"
 
-// Dialog 8059 "Output".
-class COutputDlg : public DialogData {
+// The three dialogs of the saved choices each edit a copy of them all and hand it
+// back whole on OK; each shows only its own fields.
+class CDataFormatSettingsDlg : public DialogData {
+public:
+    DataFormatSettings settings;
+};
+
+// Dialog 8059 "Output": y_scaled ("&Scaled" / "&Raw values"), x_scaled ("&None" /
+// "S&caled" / "Ra&w values"), binary and headers.
+class COutputDlg : public CDataFormatSettingsDlg {
 public:
     static constexpr unsigned kDialogId = IDD_OUTPUT;
-    int yScaled = 0; // "&Scaled" / "&Raw values"
-    int xScaled = 0; // "&None" / "S&caled" / "Ra&w values"
-    bool binary = false;
-    bool headers = false;
 };
 
-// Dialog 8021 "Text delimiters".
-class CTextDelimitersDlg : public DialogData {
+// Dialog 8021 "Text delimiters": colDelimiters and rowDelimiters.
+class CTextDelimitersDlg : public CDataFormatSettingsDlg {
 public:
     static constexpr unsigned kDialogId = IDD_TEXT_DELIMITERS;
-    int column = 1; // tab, comma, semicolon, space, none
-    int row = 0;    // cr/lf pair, cr only, lf only, column delimiter
 };
 
-// Dialog 8074 "Text Format".
-class CTextFormatDlg : public DialogData {
+// Dialog 8074 "Text Format": format and precision.
+class CTextFormatDlg : public CDataFormatSettingsDlg {
 public:
     static constexpr unsigned kDialogId = IDD_TEXT_FORMAT;
-    int format = 1; // scientific, fixed point, general
-    int precision = 0;
     std::optional<std::string> validate() const override;
 };
 

@@ -39,6 +39,9 @@ public:
         if (m_tav != nullptr) m_tav->stop();
     }
     bool exit() override { return m_tav == nullptr || m_tav->exit(); }
+    void sendcommand(int n) override {
+        if (m_tav != nullptr) m_tav->sendcommand(n);
+    }
 
     sound::Ctav1* capture() { return m_tav.get(); }
     void useDevice(std::unique_ptr<sound::AudioDevice> device) {

@@ -139,8 +139,10 @@ bool normaliseToSelection(ZZTrace& trace, int32_t first, int32_t last) {
     if (!hasData(trace)) return false;
     const uint32_t count = trace.data->count;
     if (first < 0 || uint32_t(first) >= count) return false;
+    // Smoothed first, so that the scale follows the selection's level rather than its noise.
+    TraceRcSmooth(nullptr, &trace, first, last, kNormaliseSmoothing);
     const DoubleRing ring(*trace.data);
-    if (!ring.valid()) return false;
+    if (!ring.valid()) return true;
     const size_t n = size_t(std::clamp<int64_t>(selectionCount(first, last, count), 1, count));
     std::vector<double> values(count);
     ring.read(uint32_t(first), n, values.data());
@@ -148,7 +150,7 @@ bool normaliseToSelection(ZZTrace& trace, int32_t first, int32_t last) {
     for (size_t i = 0; i < n; ++i)
         sum += values[i];
     const double mean = sum / double(n);
-    if (!std::isfinite(mean) || mean == 0.0) return false;
+    if (!std::isfinite(mean) || mean == 0.0) return true;
     const double factor = 1000.0 / mean;
     ring.read(0, count, values.data());
     for (double& v : values)

@@ -68,8 +68,11 @@ C2DTrace* addPowerSpectrum(ZchartDoc& doc, ZZTrace& active, const PowerSpectrumP
 C2DTrace* halveRowWidth(ZchartDoc& doc, ZZTrace& source);
 
 // ---- in place on a selection
-// Every sample scaled so that the selection's mean becomes 1000; false (nothing
-// changes) when that mean is 0 or not a number.
+// The selection is smoothed in place over kNormaliseSmoothing seconds (no
+// artifact filter), then every sample is scaled so that the selection's mean
+// becomes 1000 (not when that mean is 0 or not a number). False, and nothing
+// changes, when the trace has no data or first lies outside it.
+inline constexpr float kNormaliseSmoothing = 3.0f;
 bool normaliseToSelection(ZZTrace& trace, int32_t first, int32_t last);
 
 enum class Cleanup { CutToAverage, CutPedestal, CutPsdArtifacts, DpsHistogram };

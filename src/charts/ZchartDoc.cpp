@@ -9,7 +9,6 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/StandardIds.h"
-#include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
@@ -147,8 +146,7 @@ void ZchartDoc::OnFileSaveAs() {
 
 void ZchartDoc::askToOpenCopy() {
     if (!(flags & kSaveWritesCopy) || savedPath.empty()) return;
-    if (ui().MessageBox(FormatString1(LoadStringText(11077), savedPath), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
+    if (ui().MessageBox(11077, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     if (CWinApp* app = AfxGetApp()) app->OpenDocumentFile(savedPath);
 }
 

@@ -51,6 +51,7 @@ public:
     CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) override;
     CdataVect* GetTraceData() override { return std::as_const(*this).GetTraceData(); }
     const void* SourceView() const override { return m_sourceView; }
+    void ForgetSourceView() override { m_sourceView = nullptr; }
     ZZTrace* ProfileTrace() override { return m_trace; }
     ZchartDoc& ProfileDocument() override { return *this; }
     void SetOwnerSlot(ITraceProfile** slot) override { m_profileSlot = slot; }

@@ -19,8 +19,8 @@
 #include "imagecore/Amc.h"
 #include "imagecore/RandomPointTable.h"
 #include "imagecore/ZZimage.h"
+#include "platform/base/KernelDispatch.h"
 #include "platform/base/Log.h"
-#include "signal/KernelDispatch.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ struct AmcKernels {
 };
 
 #define VANTREL_KERNEL_FILE "imagecore/Amc_Match_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(amcKernels, AmcKernels, amcTable, "squared differences");
 

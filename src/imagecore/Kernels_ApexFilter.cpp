@@ -12,8 +12,8 @@
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Cores.h"
-#include "signal/KernelDispatch.h"
-#include "signal/KernelLoop.h"
+#include "platform/base/KernelDispatch.h"
+#include "platform/base/KernelLoop.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imagecore/ZZimage.h"
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 namespace {
 bool greyUsable(const CZZimage& im) {
@@ -21,7 +21,7 @@ struct MinimumKernels {
 };
 
 #define VANTREL_KERNEL_FILE "imagecore/Kernels_NonLinearFilters_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(minimumKernels, MinimumKernels, minimumTable, "minimum 3x3");
 } // namespace

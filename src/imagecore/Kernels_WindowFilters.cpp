@@ -8,8 +8,8 @@
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZchildimage.h"
-#include "signal/KernelDispatch.h"
-#include "signal/KernelLoop.h"
+#include "platform/base/KernelDispatch.h"
+#include "platform/base/KernelLoop.h"
 
 // ---------------------------------------------------------------- CBoxSum
 
@@ -94,7 +94,7 @@ struct WindowMeanKernels {
 };
 
 #define VANTREL_KERNEL_FILE "imagecore/Kernels_WindowMean_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(windowMeanKernels, WindowMeanKernels, windowMeanTable, "window mean");
 } // namespace
@@ -205,7 +205,7 @@ struct GaussianKernels {
 };
 
 #define VANTREL_KERNEL_FILE "imagecore/Kernels_Gaussian_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(gaussianKernels, GaussianKernels, gaussianTable, "gaussian");
 } // namespace

@@ -740,6 +740,10 @@ void CZZMovie::dropOutput() {
 }
 
 bool CZZMovie::openprocessing(bool inPlace, const char* name) {
+    return openOutput(inPlace, name, m_current);
+}
+
+bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape) {
     m_edited.clear();
     m_editedcount = 0;
     m_writefailed = 0;
@@ -766,7 +770,7 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
         }
     }
     if (CompressVideoOutput) {
-        aviwriteopen(outName.c_str());
+        aviwriteopen(outName.c_str(), shape);
         if (!m_aviwriter || !m_aviwriter->isOpen()) {
             LogPrintf("movie::openprocessing failed\n");
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
@@ -781,7 +785,7 @@ bool CZZMovie::openprocessing(bool inPlace, const char* name) {
     // pass never damages a file that was there.
     m_ownoutput = std::make_unique<CMovieFile>();
     ImageFileHeader header;
-    m_current.makeheader(&header);
+    shape.makeheader(&header);
     if (!m_passoutput.begin(outputPath) ||
         !m_ownoutput->open(m_passoutput.temp(), CMovieFile::createTruncate) ||
         !m_ownoutput->writeInt(kMovieMarker) || !CZZimage::writeheader(m_ownoutput.get(), &header)) {

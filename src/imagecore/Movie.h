@@ -217,6 +217,10 @@ public:
     void keepFrames(const char* name, int from, int to);
     void fftPerPixel(const char* name, int n, int start);
     void convertToGrey();
+    // Every frame of [from, to) (clamped), three grey planes stacked, becomes one colour
+    // frame a third as high, written to a new movie that becomes this one. False, the movie
+    // as it was, when the frames are not grey planes (logged) or the output failed.
+    bool planesToRgb(int from, int to);
     // Every frame of [from, to) (clamped) edited by edit(frame, image) and written back, in
     // place where allowed; true when the output became the movie. Ends on frame 0.
     bool processRange(int from, int to, bool inPlace, const std::function<void(int, CZZimage*)>& edit);
@@ -267,9 +271,14 @@ public:
 private:
     friend class CAmcState;
     enum class PassOutput { newFile, inPlace, greyHeader };
-    // Writes the listed frames, each edited by edit(frame, image) (Movie_process.cpp).
+    // Writes the listed frames, each edited by edit(frame, image) (Movie_process.cpp); the
+    // output is shaped as outputShape when the edit changes the frames' size or kind.
     template <class Edit>
-    void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit);
+    void runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit,
+                 const CZZimage* outputShape = nullptr);
+    // openprocessing with the output's frames shaped as shape.
+    bool openOutput(bool inPlace, const char* name, const CZZimage& shape);
+    void aviwriteopen(const char* path, const CZZimage& shape);
     // Takes an opened reader (one that failed to open leaves the movie closed).
     bool adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path);
     void emitLeftFrame();

@@ -168,21 +168,25 @@ bool CZZMovie::saveAVI(const char* path, std::string* report, int rate, int step
 }
 
 void CZZMovie::aviwriteopen(const char* path) {
+    aviwriteopen(path, m_current);
+}
+
+void CZZMovie::aviwriteopen(const char* path, const CZZimage& shape) {
     LogPrintf("aviwriteopen %s ", path);
     m_aviframeswritten = 0;
     m_aviwriter.reset();
     m_aviconvert.reset();
-    const int colour = m_current.colourMode();
+    const int colour = shape.colourMode();
     // The encoder takes grey and colour frames as they are; a Bayer mosaic is made colour first.
     if (colour == ZZ_BAYER)
-        m_aviconvert = std::make_unique<CZZimage>(m_current.width(), m_current.frameheight(), 0,
-                                                  m_current.interlace(), ZZ_RGB);
+        m_aviconvert =
+            std::make_unique<CZZimage>(shape.width(), shape.frameheight(), 0, shape.interlace(), ZZ_RGB);
     CAviWriter::Settings settings;
     settings.encoder = kAviRecordingEncoder;
     settings.keyframe = kAviRecordingKeyframes;
     auto writer = std::make_unique<CAviWriter>();
-    if (!writer->open(path, m_current.width(), m_current.height(), colour == ZZ_GREY ? 0 : 1, m_ratenum,
-                      m_rateden, settings)) {
+    if (!writer->open(path, shape.width(), shape.height(), colour == ZZ_GREY ? 0 : 1, m_ratenum, m_rateden,
+                      settings)) {
         switch (writer->failure()) {
         case CAviWriter::kFileOpen:
             LogPrintf("failed AVI file %s open ", path);

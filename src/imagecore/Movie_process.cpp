@@ -593,7 +593,8 @@ void noEdit(int, CZZimage*) {}
 // A pass that would write no frame is not run: its output would be a movie that cannot
 // be opened, and a movie in memory would lose its frames to it.
 template <class Edit>
-void CZZMovie::runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit) {
+void CZZMovie::runPass(const std::vector<int>& frames, PassOutput output, bool flush, Edit edit,
+                       const CZZimage* outputShape) {
     if (frames.empty() || m_framecount < 1) {
         LogPrintf("movie pass: no frame to write, the movie is left as it was\n");
         return;
@@ -603,7 +604,8 @@ void CZZMovie::runPass(const std::vector<int>& frames, PassOutput output, bool f
     // converted to grey must not read back as a mosaic.
     const bool mosaic = output == PassOutput::greyHeader && m_current.colourMode() == ZZ_BAYER;
     if (mosaic) m_current.colourset(ZZ_GREY);
-    const bool opened = openprocessing(output == PassOutput::inPlace, nullptr);
+    const bool opened =
+        openOutput(output == PassOutput::inPlace, nullptr, outputShape != nullptr ? *outputShape : m_current);
     if (mosaic) m_current.colourset(ZZ_BAYER);
     if (!opened) {
         closeprocessing();
@@ -719,6 +721,34 @@ void CZZMovie::fftPerPixel(const char* /*name*/, int n, int start) {
 void CZZMovie::convertToGrey() {
     runPass(frameRange(0, m_framecount), PassOutput::greyHeader, true,
             [](int, CZZimage* current) { current->bayertogrey(); });
+}
+
+bool CZZMovie::planesToRgb(int from, int to) {
+    clampRange(&from, &to);
+    if (from >= to) {
+        LogPrintf("planes to RGB: the range %i..%i holds no frame\n", from, to);
+        return false;
+    }
+    goToFrame(from);
+    // Frames are all alike: what the first becomes shapes the output.
+    CZZimage shape;
+    if (!shape.copy(&m_current) || !shape.planestorgb()) {
+        LogPrintf("planes to RGB: frames of %ix%i in colour mode %i are no three grey planes\n",
+                  m_current.width(), m_current.height(), m_current.colourMode());
+        return false;
+    }
+    m_passok = 0;
+    runPass(
+        frameRange(from, to), PassOutput::newFile, true,
+        [&](int i, CZZimage* current) {
+            // A frame left as it was would not match the output's frames: the pass fails.
+            if (!current->planestorgb()) {
+                LogPrintf("planes to RGB: frame %i not converted\n", i);
+                m_writefailed = 1;
+            }
+        },
+        &shape);
+    return m_passok != 0;
 }
 
 bool CZZMovie::processRange(int from, int to, bool inPlace, const std::function<void(int, CZZimage*)>& edit) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <new>
 
+#include "platform/base/KernelDispatch.h"
+#include "platform/base/KernelLoop.h"
 #include "platform/framework/ArchiveStream.h"
-#include "signal/KernelDispatch.h"
-#include "signal/KernelLoop.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct RawSampleKernels {
 };
 
 #define VANTREL_KERNEL_FILE "imagecore/RawSamples_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 VANTREL_DISPATCHED_KERNEL(rawSampleKernels, RawSampleKernels, rawSampleTable, "raw samples");
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 CRecordingWriter::CRecordingWriter(WriteFrame write, const CZZimage& like, size_t poolBytes,
                                    size_t bytesAtStart)
@@ -16,8 +17,19 @@ CRecordingWriter::CRecordingWriter(WriteFrame write, const CZZimage& like, size_
         m_free.push_back(frame.get());
         m_frames.push_back(std::move(frame));
     }
-    m_growing = int(m_frames.size()) < m_capacity;
-    m_thread = std::thread([this] { run(); });
+    if (int(m_frames.size()) < m_capacity) {
+        try {
+            m_maker = std::thread([this] { makeRest(); });
+        } catch (const std::system_error&) {
+            // The pool stays as made: frames are lost sooner when the disc falls behind.
+        }
+    }
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (...) {
+        finish();
+        throw;
+    }
 }
 
 CRecordingWriter::~CRecordingWriter() {
@@ -73,27 +85,29 @@ void CRecordingWriter::finish() {
         m_stopping = true;
     }
     m_work.notify_one();
+    if (m_maker.joinable()) m_maker.join();
     if (m_thread.joinable()) m_thread.join();
+}
+
+void CRecordingWriter::makeRest() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (m_stopping || int(m_frames.size()) >= m_capacity) return;
+        }
+        std::unique_ptr<CZZimage> frame = makeFrame();
+        if (!frame) return; // no more memory: the pool is what was made
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_free.push_back(frame.get());
+        m_frames.push_back(std::move(frame));
+    }
 }
 
 void CRecordingWriter::run() {
     std::unique_lock<std::mutex> hold(m_lock);
     for (;;) {
-        m_work.wait(hold, [this] { return !m_queue.empty() || m_stopping || m_growing; });
-        if (m_queue.empty()) {
-            if (m_stopping) return; // everything handed is written
-            // Nothing to write: the pool grows by a frame, ready for when the disc falls behind.
-            hold.unlock();
-            std::unique_ptr<CZZimage> frame = makeFrame();
-            hold.lock();
-            const bool made = frame != nullptr;
-            if (made) {
-                m_free.push_back(frame.get());
-                m_frames.push_back(std::move(frame));
-            }
-            m_growing = made && int(m_frames.size()) < m_capacity;
-            continue;
-        }
+        m_work.wait(hold, [this] { return !m_queue.empty() || m_stopping; });
+        if (m_queue.empty()) return; // stopping, and everything handed is written
         const Job job = m_queue.front();
         m_queue.pop_front();
         const bool pass = m_failed;
@@ -130,4 +144,9 @@ int64_t CRecordingWriter::dropped() const {
 bool CRecordingWriter::failed() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_failed;
+}
+
+int CRecordingWriter::made() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return int(m_frames.size());
 }

@@ -13,7 +13,8 @@
 //
 // The handing thread never makes a frame once the writer runs: a new frame's memory costs
 // page faults, milliseconds for a large one. The constructor makes the first frames (all of
-// them when they are small); the writer thread makes the rest while it has nothing to write.
+// them when they are small); a thread of their own makes the rest at once, so the pool is
+// whole even when the disc holds the writer up from its first frame.
 //
 // Who owns what: a frame of the pool belongs to the handing thread from takeFreeFrame until
 // hand (or putBack), then to the writer thread until it is back in the pool. The write
@@ -45,7 +46,8 @@ public:
 
     // Pool frames are shaped like `like` (colour mode, size, interlace), as many as poolBytes
     // holds, within kMinFrames..kMaxFrames; bytesAtStart of them made at once. Starts the
-    // writer thread (std::system_error when the system has none to give).
+    // writer thread (std::system_error when the system has none to give) and the one that
+    // makes the rest of the pool (without it the pool stays as made).
     CRecordingWriter(WriteFrame write, const CZZimage& like, size_t poolBytes,
                      size_t bytesAtStart = kBytesAtStart);
     // finish()
@@ -76,6 +78,8 @@ public:
     int64_t written() const;
     int64_t dropped() const;
     bool failed() const;
+    // Frames of the pool made so far.
+    int made() const;
 
 private:
     struct Job {
@@ -83,6 +87,7 @@ private:
         int slot;
     };
     void run();
+    void makeRest();
     std::unique_ptr<CZZimage> makeFrame() const;
     int64_t locked(const int64_t& count) const;
 
@@ -91,7 +96,6 @@ private:
     const int m_capacity;
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<CZZimage>> m_frames; // every frame made
-    bool m_growing = true;                           // till the pool is full or memory ran out
     std::condition_variable m_work;
     std::deque<Job> m_queue;
     std::vector<CZZimage*> m_free;
@@ -101,5 +105,7 @@ private:
     bool m_failed = false;
     bool m_stopping = false;
 
-    std::thread m_thread; // last: it starts once everything above is there
+    // Last: they start once everything above is there.
+    std::thread m_maker;
+    std::thread m_thread;
 };

@@ -174,6 +174,9 @@ public:
                     std::span<uint32_t> counts) const;
     bool fromaccumulator(std::span<const int32_t> sums, int32_t accwidth, std::span<const uint32_t> counts);
     bool copyrgb32(std::span<const uint32_t> data, int32_t rowwidth);
+    // A grey image of three planes stacked (top, middle, bottom; height / 3 rows each)
+    // becomes a colour image as wide, a third as high: red from the top plane, green from
+    // the middle, blue from the bottom. False, unchanged, for any other image.
     bool planestorgb();
     // Demosaicks into a caller's buffer, which must hold (height - 1) * rowlength +
     // width * 3 bytes; false when it does not or the image is not Bayer.

@@ -121,18 +121,19 @@ bool CZZimage::copyrgb32(std::span<const uint32_t> data, int32_t rowwidth) {
 }
 
 bool CZZimage::planestorgb() {
-    if (!m_pixels || m_height < 3) return false;
+    // Only grey bytes are planes; a colour or mosaic image would come out as noise.
+    if (!m_pixels || m_height < 3 || m_colourmode != ZZ_GREY) return false;
     const int32_t planeRows = m_height / 3;
     const int64_t newStride = int64_t(m_stride) * 3;
-    const int64_t newWidth = int64_t(m_width) * 3;
     const int64_t newBytes = newStride * planeRows;
     if (newStride > INT32_MAX || newBytes > int64_t(kMaxBytes)) return false;
     const size_t planeBytes = size_t(planeRows) * size_t(m_stride);
+    const int32_t colourRowBytes = m_width * 3;
     // Plane rows are taken whole (all stride bytes); a view's memory may end sooner.
     std::vector<uint8_t> viewCopy;
     const uint8_t* src = m_pixels;
     if (isView()) {
-        if (bytesFor(planeRows, int32_t(newStride), int32_t(newWidth * m_bpp)) > m_capacity) {
+        if (bytesFor(planeRows, int32_t(newStride), colourRowBytes) > m_capacity) {
             LogPrintf("%s planestorgb: the view's memory is too small\n", m_tag);
             return false;
         }
@@ -159,16 +160,15 @@ bool CZZimage::planestorgb() {
         }
     }
     if (isView()) {
-        std::memcpy(m_pixels, out.get(), bytesFor(planeRows, int32_t(newStride), int32_t(newWidth * m_bpp)));
+        std::memcpy(m_pixels, out.get(), bytesFor(planeRows, int32_t(newStride), colourRowBytes));
     } else {
         m_buffer = std::move(out);
         m_pixels = m_buffer.get();
         m_capacity = size_t(newBytes);
     }
-    m_width = int32_t(newWidth);
-    m_height = planeRows;
-    m_stride = int32_t(newStride);
-    m_rowbytes = int32_t(newWidth * m_bpp);
+    // The same pixels wide, three bytes each: blue, green, red.
+    m_colourmode = ZZ_RGB;
+    setSizeFields(m_width, planeRows, int32_t(newStride), bppFor(ZZ_RGB));
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
-#include "signal/KernelLoop.h"
+#include "platform/base/KernelLoop.h"
 
 void CZZimage::applytable(CRect rect, const std::array<uint8_t, 256>& table) {
     if (!m_pixels) return;

@@ -16,6 +16,11 @@
 namespace {
 
 constexpr int kMinBuffers = 4;
+// The camera fills the buffers the user-interface thread has not taken yet; with none free it
+// loses the frame. While other work holds that thread up, the ring must outlast the stall:
+// 16 buffers wait a quarter of a second at 60 frames a second, within 48 MiB.
+constexpr int kStallBuffers = 16;
+constexpr size_t kStallRingBytes = size_t(48) << 20;
 // A camera asking for more is not believed; the ring never needs this many.
 constexpr int kMaxBuffers = 64;
 constexpr int32_t kWaitMs = 1;
@@ -110,15 +115,15 @@ void CFrameGrabber::setUpBuffers() {
     int32_t count = 0;
     m_cam->requiredBufferCount(&count);
     LogPrintf("BufferCount=%i\n", count);
-    if (count < kMinBuffers) count = kMinBuffers;
-    if (count > kMaxBuffers) count = kMaxBuffers;
-    LogPrintf("BufferCount=%i\n", count);
     int32_t size = 0;
     m_cam->requiredBufferSize(&size);
     LogPrintf("BufferSize=%i\n", size);
     // Every buffer holds a whole frame, whatever the camera asked for: the live image reads one.
     const size_t frameBytes = size_t(m_sensorWidth) * size_t(m_sensorHeight);
     m_bufferBytes = std::max(frameBytes, size > 0 ? size_t(size) : size_t(0));
+    const int stall = int(std::clamp<size_t>(kStallRingBytes / m_bufferBytes, kMinBuffers, kStallBuffers));
+    count = std::clamp(std::max(count, stall), kMinBuffers, kMaxBuffers);
+    LogPrintf("BufferCount=%i\n", count);
     m_buffers.clear();
     m_buffers.resize(size_t(count));
     m_announced.assign(size_t(count), false);

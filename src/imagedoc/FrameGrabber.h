@@ -191,6 +191,8 @@ public:
     // 0 once after a recording that could take no more frames was stopped; else 1.
     bool fgCheckRecordError() { return m_recorder.fgCheckRecordError(); }
     void fgSetSkip(int skip) { m_recorder.fgSetSkip(skip); }
+    // Frames left out between two recorded frames.
+    int fgGetSkip() const { return m_recorder.fgGetSkip(); }
     void fgResetRecording() { m_recorder.fgResetRecording(); }
 
     // ---- settings

@@ -133,7 +133,9 @@ bool CFrameRecorder::fgCheckRecordError() {
 }
 
 void CFrameRecorder::fgResetRecording() {
-    m_recimage.reset();
+    // Not deleted: the image is the recorder's until fgFreebufs, and the next recording
+    // sizes it anew. It views nothing until then.
+    if (m_recimage) m_recimage->pointTo(nullptr, 0, 0);
     m_movie = nullptr;
     m_recording = false;
     m_stopped = false;

@@ -39,6 +39,9 @@ public:
     // 0 once after a recording that could take no more frames was stopped; else 1.
     bool fgCheckRecordError();
     void fgSetSkip(int skip) { m_skip = skip; }
+    int fgGetSkip() const { return m_skip; }
+    // No movie, not recording, skip 0, an empty rectangle; the recording image is kept
+    // (fgFreebufs deletes it) but views no frame.
     void fgResetRecording();
     // A new grab: its first frame is recorded.
     void restartSkipCount() { m_skipcountdown = 0; }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <locale>
 #include <sstream>
 
@@ -18,6 +19,11 @@
 
 ILiveChart* theGreyLevelDoc = nullptr;
 ILiveChart* theHistogramDoc = nullptr;
+
+void forgetChartSource(const CView* view) {
+    for (ILiveChart* chart : {theGreyLevelDoc, theHistogramDoc})
+        if (chart != nullptr && view != nullptr && chart->sourceView() == view) chart->ForgetSourceView();
+}
 
 // ---------------------------------------------------------------------------
 // The grey-level profile

@@ -23,6 +23,10 @@ class ILiveChart;
 extern ILiveChart* theGreyLevelDoc;
 extern ILiveChart* theHistogramDoc;
 
+// A view that goes: neither chart counts it as its source any more, so a view made later
+// at the same address is not taken for it.
+void forgetChartSource(const CView* view);
+
 // ---- the grey-level profile
 
 // The pixels along the profile's line and the sampler that lists them.

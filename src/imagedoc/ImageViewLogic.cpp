@@ -49,7 +49,15 @@ template <class... Args> std::string format(const char* fmt, Args... args) {
 
 // ---- zoom
 
+void ImageViewLogic::SetPlain(bool plain) {
+    m_plain = plain;
+    if (!plain) return;
+    m_num = m_den = 1;
+    m_scroll = CPoint(0, 0);
+}
+
 bool ImageViewLogic::SetZoom(int32_t num, int32_t den) {
+    if (m_plain) return num == 1 && den == 1;
     // Only a pair of the ladder itself: stepping from any other pair would leave the exact
     // divisions (2/3 steps in to 0/0).
     ImageViewLogic probe;
@@ -69,13 +77,13 @@ bool ImageViewLogic::SetZoom(int32_t num, int32_t den) {
 }
 
 bool ImageViewLogic::ZoomIn() {
-    if (!ratioBelow(m_num, m_den, kMaxZoomNum, kMaxZoomDen)) return false;
+    if (m_plain || !ratioBelow(m_num, m_den, kMaxZoomNum, kMaxZoomDen)) return false;
     stepIn(m_num, m_den);
     return true;
 }
 
 bool ImageViewLogic::ZoomOut() {
-    if (!ratioBelow(kMinZoomNum, kMinZoomDen, m_num, m_den)) return false;
+    if (m_plain || !ratioBelow(kMinZoomNum, kMinZoomDen, m_num, m_den)) return false;
     stepOut(m_num, m_den);
     return true;
 }
@@ -83,7 +91,7 @@ bool ImageViewLogic::ZoomOut() {
 void ImageViewLogic::ZoomToFit(int32_t cx, int32_t cy, int32_t w, int32_t h) {
     LogPrintf("zoomfit %i,%i\n", cx, cy);
     // A frame of no rows has no aspect ratio, and an empty client area nothing to fit into.
-    if (w <= 0 || h <= 0 || cx <= 0 || cy <= 0) return;
+    if (m_plain || w <= 0 || h <= 0 || cx <= 0 || cy <= 0) return;
     const double ai = double(w) / double(h);
     const double aw = double(cx) / double(cy);
     double z = aw <= ai ? double(cx) / double(w) : double(cy) / double(h);
@@ -111,10 +119,12 @@ std::string ImageViewLogic::zoomStatus() const {
 // ---- scrolling and mapping
 
 void ImageViewLogic::ScrollImage(int32_t dx, int32_t dy) {
+    if (m_plain) return;
     m_scroll = {saturate(int64_t(m_scroll.x) - dx), saturate(int64_t(m_scroll.y) - dy)};
 }
 
 void ImageViewLogic::SetScrollOrigin(int32_t x, int32_t y) {
+    if (m_plain) return;
     m_scroll = {toClient(x), toClient(y)};
 }
 

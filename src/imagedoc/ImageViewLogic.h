@@ -40,6 +40,11 @@ public:
     // Whether a resize to cx x cy refits the zoom (the window is restored or maximized).
     static bool resizeRefits(int32_t cx, int32_t cy) { return cx > 10 && cy > 10; }
 
+    // A plain mapping (a picture shown on a monitor of its own): image pixels are client
+    // pixels, zoom 1/1 from scroll (0, 0), and nothing zooms or scrolls while it holds.
+    void SetPlain(bool plain);
+    bool plain() const { return m_plain; }
+
     // The scroll origin in client units.
     CPoint scrollOrigin() const { return m_scroll; }
     // The model half of ScrollImage: the window contents move by (dx, dy).
@@ -64,6 +69,7 @@ private:
     int32_t m_num = 1;
     int32_t m_den = 1;
     CPoint m_scroll;
+    bool m_plain = false;
 };
 
 // ---- the status-box lines of an image view

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "imagedoc/ImagePrint.h"
 #include "imagedoc/MagTable.h"
 #include "platform/base/CLocale.h"
 
@@ -16,12 +17,8 @@ unsigned now() {
 } // namespace
 
 std::string CMagnificationDlg::DateText(unsigned date) {
-    // The user's own form of date and time; the numbers of the row stay in the C locale.
-    const std::time_t t = std::time_t(date);
-    std::tm local{};
-    char text[128] = "";
-    if (::localtime_r(&t, &local) != nullptr) std::strftime(text, sizeof text, "%c", &local);
-    return text;
+    // The long form of date and time, as the notes and the printed header write it.
+    return printDateTime(std::time_t(date));
 }
 
 std::string CMagnificationDlg::Row(double x, double y, const std::string& name, unsigned date) {

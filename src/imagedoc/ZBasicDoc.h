@@ -230,6 +230,8 @@ public:
     void OnEditNotes();
     void OnClearDimensions();
     void OnUpdateClearDimensions(CCmdUI* cmd);
+    // The status bar's pane: the number of dimensions in the current list.
+    void OnUpdateIndicatorDimensions(CCmdUI* cmd);
     void OnImportDimensions();
     // Counting points from text: a count, then x y pairs. Adds what the text holds, at most
     // the count, and returns how many; *announced gets the count.

@@ -260,6 +260,11 @@ void ZBasicDoc::OnUpdateClearDimensions(CCmdUI* cmd) {
     cmd->Enable(!CurrentList().IsEmpty());
 }
 
+void ZBasicDoc::OnUpdateIndicatorDimensions(CCmdUI* cmd) {
+    cmd->Enable(true);
+    cmd->SetText(std::to_string(CurrentList().GetCount()));
+}
+
 int32_t ZBasicDoc::ImportDimensions(const std::string& text, int64_t* announcedCount) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());

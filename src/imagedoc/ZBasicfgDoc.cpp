@@ -218,7 +218,20 @@ CZZimage* ZBasicfgDoc::MakeCaptureImage() {
     return m_image.get();
 }
 
+namespace {
+
+// Live start (255) and freeze (1) are told to the instrument when it is there.
+constexpr int kInstrumentLiveStart = 255;
+constexpr int kInstrumentFreeze = 1;
+
+void tellInstrument(int command) {
+    if (theTav1 != nullptr && theTav1->isOpen()) theTav1->sendcommand(command);
+}
+
+} // namespace
+
 void ZBasicfgDoc::StartLive() {
+    tellInstrument(kInstrumentLiveStart);
     // A start while the camera grabs (a recording's) goes on with the live time: the display
     // never stopped, so its elapsed time does not go back.
     const bool running = m_grabber.fgIsGrabbing();
@@ -246,6 +259,7 @@ void ZBasicfgDoc::Freeze() {
     AppendCaptureInfo(m_notes);
     SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
     UpdateAllViews(nullptr);
+    tellInstrument(kInstrumentFreeze);
 }
 
 void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
@@ -382,9 +396,15 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
         ui().Beep();
     } else {
         LogPrintf("ZBasicfgDoc::DoTimedSave failed %s\n", fileName.c_str());
-        ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + fileName) +
-                            ". The program log tells why.",
-                        MB_OK | MB_ICONEXCLAMATION);
+        // A timed series goes on while the message is up; its failures meanwhile are in the
+        // log only, so that the boxes do not pile up.
+        if (!m_showingSaveFailure) {
+            m_showingSaveFailure = true;
+            ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + fileName) +
+                                ". The program log tells why.",
+                            MB_OK | MB_ICONEXCLAMATION);
+            m_showingSaveFailure = false;
+        }
     }
     return ok;
 }
@@ -403,9 +423,7 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 
 void ZBasicfgDoc::NotifySaved() {
     if (m_savedPath.empty()) return;
-    if (!m_quiet &&
-        ui().MessageBox(FormatString1(LoadStringText(IDS_OPEN_NEW_FILE), m_savedPath),
-                        MB_YESNO | MB_ICONQUESTION) == IDYES &&
+    if (!m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
         theImageTemplate != nullptr)
         theImageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);
@@ -449,7 +467,7 @@ void ZBasicfgDoc::OnGrabSize() {
                                 dlg.m_units == CGrabSizeDlg::pixels ? 1 : 0, dlg.m_fullImage);
         m_grabber.fgCopyImage(MakeCaptureImage());
     }
-    UpdateAllViews(nullptr);
+    UpdateAllViews(nullptr, kHintCalibrationReadouts);
 }
 
 void ZBasicfgDoc::OnVideoInput() {

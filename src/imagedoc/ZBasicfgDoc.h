@@ -39,6 +39,9 @@ class ZBasicfgDoc : public ZBasicDoc, public IFrameSink {
     DECLARE_DYNCREATE(ZBasicfgDoc)
 public:
     using Clock = std::function<std::time_t()>;
+    // Update hint: the grab size or the calibration may have changed, so the live view
+    // shows its dimension and magnification readouts again.
+    static constexpr intptr_t kHintCalibrationReadouts = 0x1000;
 
     ZBasicfgDoc();
     ~ZBasicfgDoc() override;
@@ -79,7 +82,7 @@ public:
     void MakeTimedBaseName();
     // Saves the frame quietly into the recording folder under name (a bare name only), or
     // under a new stem + "_000" for null. A name that is taken gets the next free one.
-    // Beeps on success; a failure is logged and shown.
+    // Beeps on success; a failure is logged and shown (while one is shown, only logged).
     bool DoTimedSave(const char* name);
     bool SaveMarkerImage(const char* name);
     // Image number of the running timed series: timed base name + "_%03i".
@@ -127,5 +130,6 @@ private:
     Clock m_clock;
     CFrameGrabber m_grabber;
     FrameGrabberSeams m_seams{m_grabber};
-    CZZimage* m_liveFrame = nullptr; // valid until the next frame or the camera closes
+    CZZimage* m_liveFrame = nullptr;   // valid until the next frame or the camera closes
+    bool m_showingSaveFailure = false; // a failed save's message is on screen
 };

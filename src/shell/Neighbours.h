@@ -70,6 +70,9 @@ public:
     virtual void Start() = 0;
     virtual void stop() = 0;
     virtual bool exit() = 0;
+    // A command to the instrument ("B%03i\r" of n); an input that has no command line
+    // only logs it.
+    virtual void sendcommand(int /*n*/) {}
 };
 extern ITav1Input* theTav1;
 
@@ -163,8 +166,10 @@ public:
     virtual CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
                                     const std::string& name, int32_t type, const std::string& yUnits) = 0;
     virtual CdataVect* GetTraceData() const = 0;
-    // The view that prepared the trace last.
+    // The view that prepared the trace last; null once that view has gone.
     virtual CView* sourceView() const = 0;
+    // That view is closing: the chart keeps what it shows and waits for the next filler.
+    virtual void ForgetSourceView() = 0;
     virtual void ScrollToStart() = 0;
     virtual void AutoScaleActiveTrace() = 0;
     // Samples first .. last selected.

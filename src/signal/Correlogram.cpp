@@ -1,6 +1,36 @@
 #include "signal/Correlogram.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/KernelDispatch.h"
 #include "signal/CdataVect.h"
+
+namespace {
+
+struct CorrelogramKernels {
+    void (*slidingDots)(const double* x, const double* y, int32_t n, int32_t lags, double* out);
+    void (*slidingValues)(const double* x, const double* y, int32_t n, int32_t k0, int32_t lags,
+                          SlidingSums& s, double* out);
+};
+
+#define VANTREL_KERNEL_FILE "signal/Correlogram_loops.h"
+#include "platform/base/KernelCopies.h"
+
+VANTREL_DISPATCHED_KERNEL(correlogramKernels, CorrelogramKernels, kernelTable, "correlogram");
+
+} // namespace
+
+void slidingDots(const double* x, const double* y, int32_t n, int32_t lags, double* out) {
+    correlogramKernels.get().slidingDots(x, y, n, lags, out);
+}
+
+void slidingValues(const double* x, const double* y, int32_t n, int32_t k0, int32_t lags, SlidingSums& s,
+                   double* out) {
+    const CorrelogramKernels& kernels = correlogramKernels.get();
+    for (int32_t done = 0; done < lags; done += kSlidingChunk)
+        kernels.slidingValues(x, y, n, k0 + done, std::min(kSlidingChunk, lags - done), s, out + done);
+}
 
 CorrelogramWindows correlogramWindows(int32_t start, uint32_t count, int32_t otherStart, uint32_t otherCount,
                                       int32_t n, bool backward) {
@@ -22,14 +52,6 @@ void readRing(const CdataVect* v, int32_t first, int32_t m, std::vector<double>&
         dst[size_t(i)] = v->getValue(p);
         p = p + 1 == c ? 0 : p + 1;
     }
-}
-
-double correlationValue(double n, double sx, double sy, double sxx, double syy, double sxy) {
-    const double num = n * sxy - sx * sy;
-    const double den = (n * sxx - sx * sx) * (n * syy - sy * sy);
-    // A flat window correlates with nothing; the formula alone would divide by zero.
-    if (!(den > 0.0)) return 0.0;
-    return 1000.0 * num * num / den;
 }
 
 void correlogramSliding(const double* x, const double* y, int32_t n, CdataVect* out) {

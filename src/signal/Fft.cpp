@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 namespace {
 
@@ -254,7 +254,7 @@ struct FftKernels {
 };
 
 #define VANTREL_KERNEL_FILE "signal/Fft_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(fftKernels, FftKernels, kernelTable, "fft");
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ struct FirFftKernels {
 };
 
 #define VANTREL_KERNEL_FILE "signal/FirFft_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(firFftKernels, FirFftKernels, kernelTable, "fir fft");
 

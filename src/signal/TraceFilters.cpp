@@ -8,13 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/KernelDispatch.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 #include "platform/framework/Ui.h"
 #include "signal/C2DTrace.h"
 #include "signal/FirFft.h"
 #include "signal/FirFilterData.h"
-#include "signal/KernelDispatch.h"
 #include "signal/TraceSpans.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "signal/TraceSpans.h"
 
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct SpanKernels {
 };
 
 #define VANTREL_KERNEL_FILE "signal/TraceSpans_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(spanKernels, SpanKernels, kernelTable, "sample conversion");
 

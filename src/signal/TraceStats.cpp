@@ -11,8 +11,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/base/KernelDispatch.h"
 #include "signal/C2DTrace.h"
-#include "signal/KernelDispatch.h"
 #include "signal/TraceSpans.h"
 
 namespace {
@@ -90,7 +90,7 @@ struct StatsKernels {
 };
 
 #define VANTREL_KERNEL_FILE "signal/TraceStats_loops.h"
-#include "signal/KernelCopies.h"
+#include "platform/base/KernelCopies.h"
 
 VANTREL_DISPATCHED_KERNEL(statsKernels, StatsKernels, statsTable, "trace statistics");
 

@@ -22,8 +22,7 @@ std::string theTempFolder;
 
 namespace {
 
-constexpr const char* kCannotFindMovie =
-    "Cannot find the movie file %1 of this video.\nPlease specify its location.";
+constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
 constexpr const char* kNotAMovie = "The file %1 is not a movie: the video cannot be opened.";
 constexpr const char* kMovieIsTheDocument =
     "The video names itself (%1) as its movie: the video cannot be opened.";
@@ -248,7 +247,8 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
                 found = beside;
                 m_moviePath = beside;
             } else if (!m_quiet) {
-                ui().MessageBox(FormatString1(kCannotFindMovie, m_moviePath), MB_OK | MB_ICONEXCLAMATION);
+                ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_MOVIE), m_moviePath),
+                                MB_OK | MB_ICONEXCLAMATION);
                 std::string chosen = m_moviePath;
                 if (PromptForFile(path.c_str(), &chosen, false, IDS_MOVIE_FILTER)) found = chosen;
             } else {

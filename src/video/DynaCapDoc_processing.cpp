@@ -32,6 +32,8 @@ namespace {
 
 constexpr unsigned IDS_IMAGE_FILTER = 11037;
 constexpr const char* kNoFftSize = "The number of FFT points must be a power of 4 from 4 to 4096.";
+constexpr const char* kNoPlanes =
+    "Colour planes to RGB needs grey frames of three planes stacked, at least 3 rows high.";
 using Kind = FrameStep::Kind;
 
 SequenceStatisticsSettings storedStatistics() {
@@ -338,9 +340,20 @@ void CDynaCapDoc::OnFftPerPixel() {
 
 void CDynaCapDoc::OnColourPlanesToRgb() {
     if (!m_movie) return;
+    // Colour frames, or frames too low for three rows, hold no planes: nothing is written.
+    const CZZimage* frame = m_movie->currentImage();
+    if (frame->colourMode() != ZZ_GREY || frame->height() < 3) {
+        LogPrintf("planes to RGB: %s has frames of %ix%i in colour mode %i\n", m_moviePath.c_str(),
+                  frame->width(), frame->height(), frame->colourMode());
+        ui().MessageBox(kNoPlanes, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     LoadTempFolder();
-    CWaitCursor wait;
-    runFramePass(*m_movie, SelectedRange(), false, [](CZZimage& frame) { frame.planestorgb(); });
+    {
+        CWaitCursor wait;
+        const FrameRange range = SelectedRange();
+        m_movie->planesToRgb(range.first, range.last);
+    }
     AfterNewFrames();
 }
 

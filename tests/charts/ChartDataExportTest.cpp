@@ -319,11 +319,11 @@ protected:
         script.answerDialog<CPerformActionTracesDlg>(
             [](CPerformActionTracesDlg& d) { d.choice = CPerformActionTracesDlg::kAllTraces; });
         script.answerDialog<COutputDlg>([headers](COutputDlg& d) {
-            d.binary = false;
-            d.headers = headers;
+            d.settings.binary = false;
+            d.settings.headers = headers;
         });
-        script.answerDialog<CTextDelimitersDlg>([](CTextDelimitersDlg& d) { d.row = 2; });
-        script.answerDialog<CTextFormatDlg>([](CTextFormatDlg& d) { d.precision = 1; });
+        script.answerDialog<CTextDelimitersDlg>([](CTextDelimitersDlg& d) { d.settings.rowDelimiters = 2; });
+        script.answerDialog<CTextFormatDlg>([](CTextFormatDlg& d) { d.settings.precision = 1; });
     }
 };
 
@@ -373,7 +373,7 @@ TEST_F(ChartExportCommand, ASelectionIsAskedForAndCancelsEndWithoutWriting) {
     // The selected area in binary: its ten samples.
     script.acceptDialog<CPerformActionTracesDlg>();
     script.acceptDialog<CPerformActionAreaDlg>();
-    script.answerDialog<COutputDlg>([](COutputDlg& d) { d.binary = true; });
+    script.answerDialog<COutputDlg>([](COutputDlg& d) { d.settings.binary = true; });
     const std::string path = dir.file("part.bin");
     script.saveFileAnswers.push_back(path);
     ASSERT_TRUE(exportChartTraces(view.logic));

@@ -417,13 +417,64 @@ TEST_F(DataFormatTest, WizardCancelledAtAnyStepEndsIt) {
     }
 }
 
+// Each dialog of the saved choices opens on all of them and hands its copy back
+// whole: OK changes what the user changed, and Cancel nothing.
+TEST_F(DataFormatTest, SettingsDialogsEditACopyOfTheChoicesAndHandItBackWhole) {
+    DataFormatSettings start;
+    start.y_scaled = 1;
+    start.x_scaled = 2;
+    start.z_scaled = 0;
+    start.binary = true;
+    start.headers = true;
+    start.rowDelimiters = 2;
+    start.colDelimiters = 3;
+    start.format = 2;
+    start.precision = 6;
+    start.swapbytes = true;
+    struct Case {
+        const char* name;
+        bool (CDataFormat::*edit)();
+        void (*change)(DataFormatSettings&);
+    };
+    const Case cases[] = {
+        {"output", &CDataFormat::EditOutputOptions, [](DataFormatSettings& s) { s.headers = false; }},
+        {"delimiters", &CDataFormat::EditDelimiters, [](DataFormatSettings& s) { s.colDelimiters = 0; }},
+        {"text format", &CDataFormat::EditTextFormat, [](DataFormatSettings& s) { s.precision = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataFormat f;
+        f.s = start;
+        DataFormatSettings shown;
+        script.dialogs.push_back([&](DialogData& data) {
+            auto& dlg = dynamic_cast<CDataFormatSettingsDlg&>(data);
+            shown = dlg.settings;
+            c.change(dlg.settings);
+            return int(IDCANCEL);
+        });
+        EXPECT_FALSE((f.*c.edit)());
+        EXPECT_EQ(shown, start) << "the dialog opens on every choice";
+        EXPECT_EQ(f.s, start) << "Cancel keeps them";
+
+        script.dialogs.push_back([&](DialogData& data) {
+            c.change(dynamic_cast<CDataFormatSettingsDlg&>(data).settings);
+            return int(IDOK);
+        });
+        EXPECT_TRUE((f.*c.edit)());
+        DataFormatSettings expected = start;
+        c.change(expected);
+        EXPECT_EQ(f.s, expected);
+        EXPECT_NE(f.s, start);
+    }
+}
+
 TEST_F(DataFormatTest, DialogChecksRefuseWhatTheReadersCannotUse) {
     CTextFormatDlg format;
-    format.precision = 17;
+    format.settings.precision = 17;
     EXPECT_FALSE(format.validate().has_value());
-    format.precision = 18;
+    format.settings.precision = 18;
     EXPECT_TRUE(format.validate().has_value());
-    format.precision = -1;
+    format.settings.precision = -1;
     EXPECT_TRUE(format.validate().has_value());
 
     CImportTextDlg text;

@@ -27,3 +27,20 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     EXPECT_TRUE(theTav1->exit());
     EXPECT_FALSE(theTav1->isOpen()) << "closed after exit";
 }
+
+// A command to the instrument is written to the log as the instrument would be sent it, once
+// the input is made; before that there is nothing to send it to.
+TEST(Tav1Input, CommandsGoToTheLogOnceTheInputIsMade) {
+    LogCapture log;
+    ScopedProfile profile;
+    theProfile.WriteString("synthetic doppler", "always", "1");
+    closeTav1Input();
+    installTav1Input();
+    theTav1->sendcommand(7);
+    EXPECT_FALSE(log.contains("B007"));
+    ASSERT_TRUE(theTav1->init(1));
+    theTav1->sendcommand(255);
+    theTav1->sendcommand(1);
+    EXPECT_TRUE(log.contains("B255\rB001\r")) << log.text();
+    theTav1->exit();
+}

@@ -154,23 +154,58 @@ TEST_F(Calculations, PowerSpectrumRowsScaleAndAPureTone) {
     EXPECT_GT(row[32], 0);
 }
 
-TEST_F(Calculations, NormaliseScalesTheWholeTraceByTheSelectionsMeanAndNothingElse) {
-    ZZTrace* t = addRamp(doc, SAMPLE_DOUBLE, 10, "x");
-    // Samples 1..10; the selection 2..4 holds 3, 4, 5: mean 4, factor 250.
-    ASSERT_TRUE(tracecalc::normaliseToSelection(*t, 2, 5));
+// Samples 3 s apart: smoothing over 3 s moves each smoothed sample 1 - e^-1 of the way
+// from the smoothed one before it to its own value, so a step from 0 to 100 climbs as
+// 100 (1 - e^-k) after k samples.
+TEST_F(Calculations, NormaliseSmoothsTheSelectionOverThreeSecondsThenScalesItsMeanTo1000) {
+    const double e1 = std::exp(-1.0), e2 = std::exp(-2.0), e3 = std::exp(-3.0);
+    const auto stepTrace = [&](std::vector<double> values) {
+        ZZTrace* t = doc.NewTrace(SAMPLE_DOUBLE, uint32_t(values.size()), true);
+        for (uint32_t k = 0; k < values.size(); ++k)
+            t->data->set(k, values[k]);
+        t->sampleInterval = 3.0;
+        return t;
+    };
+
+    // The step 0, 100, 100, 100 selected from sample 2 to 6: 2..5 are smoothed to 0,
+    // 100 (1 - e^-1), 100 (1 - e^-2), 100 (1 - e^-3); their mean becomes 1000.
+    ZZTrace* t = stepTrace({0, 0, 0, 100, 100, 100, 100, 100, 100, 100});
+    ASSERT_TRUE(tracecalc::normaliseToSelection(*t, 2, 6));
+    const double factor = 1000.0 / (100.0 * (3.0 - e1 - e2 - e3) / 4.0);
+    const double expected[10] = {0,
+                                 0,
+                                 0,
+                                 100 * (1 - e1) * factor,
+                                 100 * (1 - e2) * factor,
+                                 100 * (1 - e3) * factor,
+                                 100 * factor,
+                                 100 * factor,
+                                 100 * factor,
+                                 100 * factor};
     for (uint32_t k = 0; k < 10; ++k)
-        EXPECT_DOUBLE_EQ(t->data->getValue(k), (k + 1) * 250.0) << k;
-    // A selection whose mean is 0 changes nothing.
-    ZZTrace* z = doc.NewTrace(SAMPLE_DOUBLE, 6, true);
-    z->data->set(0u, 5.0);
-    z->data->set(3u, -1.0);
-    z->data->set(4u, 1.0);
-    EXPECT_FALSE(tracecalc::normaliseToSelection(*z, 3, 5));
-    EXPECT_DOUBLE_EQ(z->data->getValue(0u), 5.0);
-    // A selection through the ring's end: samples 8, 9 and 0 of 1..10 average 20 / 3.
-    ZZTrace* w = addRamp(doc, SAMPLE_DOUBLE, 10, "w");
+        EXPECT_NEAR(t->data->getValue(k), expected[k], 1e-9) << k;
+    double mean = 0;
+    for (uint32_t k = 2; k < 6; ++k)
+        mean += t->data->getValue(k) / 4;
+    EXPECT_NEAR(mean, 1000.0, 1e-9);
+
+    // A selection through the ring's end: samples 8, 9 and 0 hold 0, 100, 100 and are
+    // smoothed to 0, 100 (1 - e^-1), 100 (1 - e^-2); sample 1 is not smoothed.
+    ZZTrace* w = stepTrace({100, 100, 100, 100, 100, 100, 100, 100, 0, 100});
     ASSERT_TRUE(tracecalc::normaliseToSelection(*w, 8, 1));
-    EXPECT_NEAR(w->data->getValue(0u), 1000.0 * 3.0 / 20.0, 1e-9);
+    const double wrapFactor = 1000.0 / (100.0 * (2.0 - e1 - e2) / 3.0);
+    EXPECT_NEAR(w->data->getValue(9u), 100 * (1 - e1) * wrapFactor, 1e-9);
+    EXPECT_NEAR(w->data->getValue(0u), 100 * (1 - e2) * wrapFactor, 1e-9);
+    EXPECT_NEAR(w->data->getValue(1u), 100 * wrapFactor, 1e-9);
+
+    // A selection whose mean stays 0 is smoothed but not scaled; one outside the trace
+    // changes nothing.
+    ZZTrace* z = stepTrace({5, 0, 0, 0, 7});
+    EXPECT_TRUE(tracecalc::normaliseToSelection(*z, 1, 4));
+    EXPECT_DOUBLE_EQ(z->data->getValue(0u), 5.0);
+    EXPECT_DOUBLE_EQ(z->data->getValue(4u), 7.0);
+    EXPECT_FALSE(tracecalc::normaliseToSelection(*z, 5, 2));
+    EXPECT_DOUBLE_EQ(z->data->getValue(4u), 7.0);
 }
 
 TEST_F(Calculations, HalvingBinsPairsAndReplacesTheSpectrumOnlyFromWidthFive) {

@@ -371,10 +371,7 @@ TEST_F(ChartDoc, SaveWithFlag8WritesACopyAndOffersToOpenIt) {
     EXPECT_EQ(doc.GetPathName(), original); // the document keeps its name
     EXPECT_EQ(doc.savedPath, copy);
     EXPECT_TRUE(dir.readBytes("copy.zz1").has_value());
-    EXPECT_EQ(script.lastMessage(),
-              "The chart was saved as\n" + copy +
-                  "\nThis window goes on as before. Open the saved chart in a window of its "
-                  "own?");
+    EXPECT_EQ(script.lastMessage(), "Open new file?");
 
     // Without flag 8 no question; a failed save leaves savedPath empty and asks nothing.
     doc.flags = 0;

@@ -15,6 +15,8 @@
 #include "charts/ReviewDoc.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Settings.h"
+#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SampleConvert.h"
@@ -34,7 +36,10 @@ public:
     TestReviewDoc() { m_bAutoDelete = false; }
 };
 
-class DopplerDoc : public ChartFixture {};
+class DopplerDoc : public ChartFixture {
+protected:
+    CVantrelApp app; // confirming the parameter dialog saves the program's settings
+};
 
 class DopplerRecording : public DopplerDoc, public ::testing::WithParamInterface<Signal> {};
 
@@ -193,6 +198,10 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
         d.m_settings.FSthreshold = 0.25;
         d.m_settings.autonoise = true;
     });
+    // What the program holds beside the parameters goes to the file with them.
+    theRecordSettings.recorddir = "/data/rec";
+    theRecordSettings.triggermovie = 1;
+    app.expertmode = 1;
     ASSERT_TRUE(editCbvParameters(doc));
     EXPECT_EQ(doc.threshold, 333);
     EXPECT_EQ(theDopplerSettings.cbvMethod, 4);
@@ -200,6 +209,10 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
     EXPECT_TRUE(theDopplerSettings.autonoise);
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "cbvMethod", -1), 4);
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("TAVcalcs", "FSthreshold", -1.0), 0.25);
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "autonoise", -1), 1);
+    EXPECT_EQ(theProfile.GetStringStd("directories", "recorddir", ""), "/data/rec");
+    EXPECT_EQ(theProfile.GetInt("Dynamic settings", "triggermovie", -1), 1);
+    EXPECT_EQ(theProfile.GetInt("Settings", "expertmode", -1), 1);
 
     // Cancel changes nothing.
     script.cancelDialog<CCbvParametersDlg>();

@@ -450,7 +450,8 @@ TEST(ImageView, NoOperationTouchesBytesPastTheView) {
     EXPECT_FALSE(view.copy(&bigger));
     // One plane row of three times the stride still lies inside the memory.
     ASSERT_TRUE(view.planestorgb());
-    EXPECT_EQ(view.width(), 3 * w);
+    EXPECT_EQ(view.width(), w);
+    EXPECT_EQ(view.rowBytes(), 3 * w);
     EXPECT_EQ(view.height(), 1);
     EXPECT_EQ(view.stride(), 3 * stride);
 }

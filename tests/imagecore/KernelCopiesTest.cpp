@@ -12,7 +12,7 @@
 #include "KernelTestSupport.h"
 #include "imagecore/RawSamples.h"
 #include "imagecore/ZZimage.h"
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 namespace {
 

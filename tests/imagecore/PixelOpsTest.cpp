@@ -307,13 +307,32 @@ TEST(ImageConvert, PlanesToRgbInterleavesBottomMiddleTop) {
     CZZimage image;
     fillGrey(image, 4, 9, [](int x, int y) { return 10 * y + x; });
     ASSERT_TRUE(image.planestorgb());
-    EXPECT_EQ(image.width(), 12);
+    // Four colour pixels a row, three rows: blue, green and red bytes from rows 6, 3 and 0.
+    EXPECT_EQ(image.width(), 4);
     EXPECT_EQ(image.height(), 3);
+    EXPECT_EQ(image.colourMode(), ZZ_RGB);
+    EXPECT_EQ(image.bytesPerPixel(), 3);
+    EXPECT_EQ(image.rowBytes(), 12);
     EXPECT_EQ(image.stride(), 12);
-    EXPECT_EQ(image.colourMode(), ZZ_GREY);
     EXPECT_EQ(rowsOf(image)[0], (std::vector<uint8_t>{60, 30, 0, 61, 31, 1, 62, 32, 2, 63, 33, 3}));
     EXPECT_EQ(image.row(2)[0], 80);
     EXPECT_EQ(image.row(2)[2], 20);
+    // A colour image as it now is, and a mosaic, hold no planes.
+    EXPECT_FALSE(image.planestorgb());
+    EXPECT_EQ(image.height(), 3);
+    CZZimage bayer(4, 9, -1, 0, ZZ_BAYER);
+    EXPECT_FALSE(bayer.planestorgb());
+    EXPECT_EQ(bayer.height(), 9);
+    // A width that is not a multiple of 4: rows keep the colour image's stride.
+    CZZimage narrow;
+    fillGrey(narrow, 6, 3, [](int x, int y) { return 10 * y + x; });
+    ASSERT_TRUE(narrow.planestorgb());
+    EXPECT_EQ(narrow.width(), 6);
+    EXPECT_EQ(narrow.rowBytes(), 18);
+    CZZimage same(6, 1, -1, 0, ZZ_RGB);
+    EXPECT_EQ(narrow.stride(), same.stride());
+    EXPECT_EQ(rowsOf(narrow)[0],
+              (std::vector<uint8_t>{20, 10, 0, 21, 11, 1, 22, 12, 2, 23, 13, 3, 24, 14, 4, 25, 15, 5}));
 }
 
 } // namespace

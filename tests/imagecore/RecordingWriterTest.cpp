@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "imagecore/Movie.h"
 #include "imagecore/RecordingWriter.h"
 
 namespace {
@@ -241,6 +243,64 @@ TEST(RecordingWriter, TheWriterMakesTheRestOfThePoolWhileItHasNothingToWrite) {
         writer.putBack(frame);
     writer.finish();
     EXPECT_EQ(disc.slots.size(), 0u);
+}
+
+// A disc that holds the writer up from the very first frame of a recording at 2048 x 1536 for a
+// second (60 frames at 60 fps): the pool a recording gets becomes whole meanwhile, and every
+// frame of that second finds a place in it.
+TEST(RecordingWriter, ADiscHeldUpASecondFromTheFirstFrameCostsNoFrame) {
+    const CZZimage like = shaped(2048, 1536, 0, ZZ_GREY);
+    const int second = 60;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = true, entered = false;
+    std::vector<int> slots;
+    std::vector<uint8_t> marks; // the byte each frame was filled with
+    CRecordingWriter writer(
+        [&](const CZZimage& frame, int slot) {
+            std::unique_lock<std::mutex> hold(lock);
+            entered = true;
+            changed.notify_all();
+            changed.wait(hold, [&] { return !held; });
+            slots.push_back(slot);
+            marks.push_back(frame.row(frame.height() - 1)[frame.width() - 1]);
+            return true;
+        },
+        like, CZZMovie::kRecordingPoolBytes);
+    ASSERT_GT(writer.capacity(), second);
+    const auto handMarked = [&](int k) {
+        CZZimage* frame = writer.takeFreeFrame();
+        if (frame == nullptr) return false;
+        for (int y = 0; y < frame->height(); ++y)
+            std::memset(frame->row(y), k, size_t(frame->rowBytes()));
+        writer.hand(frame, k);
+        return true;
+    };
+    ASSERT_TRUE(handMarked(0));
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return entered; });
+    }
+    // The writer is inside its first write. The frames of the second come far apart against
+    // the time a frame takes to make; a minute is only a bound for a machine that is stuck.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (writer.made() < writer.capacity() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int k = 1; k <= second; ++k)
+        EXPECT_TRUE(handMarked(k)) << "frame " << k;
+    EXPECT_EQ(writer.dropped(), 0);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        held = false;
+        changed.notify_all();
+    }
+    writer.finish();
+    EXPECT_EQ(writer.written(), second + 1);
+    ASSERT_EQ(slots.size(), size_t(second + 1));
+    for (int k = 0; k <= second; ++k) {
+        EXPECT_EQ(slots[size_t(k)], k);
+        EXPECT_EQ(marks[size_t(k)], k);
+    }
 }
 
 TEST(RecordingWriter, ThePoolHoldsWhatItsBytesAllowWithinItsBounds) {

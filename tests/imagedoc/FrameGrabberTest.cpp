@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,11 +116,26 @@ TEST_F(FrameGrabber, WithoutACameraTheProgramRunsAndSettersKeepTheirValues) {
     EXPECT_EQ(library.exits, 1);
 }
 
-TEST_F(FrameGrabber, AtLeastFourBuffersAreAnnounced) {
-    const struct { int asked, announced; } cases[] = {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {6, 6}};
+// Sixteen buffers (a quarter of a second at 60 fps) where they fit in 48 MiB, never fewer than
+// four nor than the camera asks, at most 64.
+TEST_F(FrameGrabber, TheRingOutlastsAStallWithinItsMemory) {
+    const int32_t MiB = 1 << 20;
+    const struct {
+        int32_t width, height, asked, askedSize;
+        int announced;
+    } cases[] = {
+        {64, 48, 1, -1, 16},     {64, 48, 4, -1, 16},    {64, 48, 20, -1, 20},   {64, 48, 100, -1, 64},
+        {2048, 1536, 4, -1, 16}, {2560, 2048, 3, -1, 9}, {4096, 3072, 2, -1, 4}, {64, 48, 3, 8 * MiB, 6},
+    };
     for (const auto& c : cases) {
-        CameraDouble& cam = open([&](CameraDouble& d) { d.bufferCount = c.asked; });
-        EXPECT_EQ(cam.announced.size(), size_t(c.announced)) << c.asked;
+        CameraDouble& cam = open([&](CameraDouble& d) {
+            d.width = c.width;
+            d.height = c.height;
+            d.bufferCount = c.asked;
+            d.askedBufferSize = c.askedSize;
+        });
+        EXPECT_EQ(cam.announced.size(), size_t(c.announced))
+            << c.width << " x " << c.height << ", " << c.asked;
         grabber.fgterm();
     }
 }
@@ -445,6 +461,41 @@ TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
     EXPECT_EQ(frameNumberOf(movie.setCurrentFrame(1)), 2);
 }
 
+// A start of the camera ends a recording without telling its movie, and keeps the
+// recording image for the next recording instead of deleting it.
+TEST_F(FrameGrabber, AStartEndsTheRecordingAndKeepsItsImage) {
+    open();
+    CZZMovie first;
+    ASSERT_TRUE(first.Record(4, "", 1, 8, 4, 16, 8, true));
+    deliver(1);
+    ASSERT_EQ(first.frameCount(), 1);
+
+    open();
+    EXPECT_FALSE(grabber.fgIsRecording());
+    EXPECT_TRUE(grabber.fgCheckRecordError()) << "no movie to stop";
+    grabber.fggrab(1);
+    deliver(3);
+    EXPECT_EQ(first.frameCount(), 1) << "the movie takes no more frames";
+
+    // The next recording starts from nothing: its own rectangle and skip, the first frame in.
+    grabber.fgFreeze();
+    CZZMovie second;
+    ASSERT_TRUE(second.Record(2, "", 0, 0, 0, 64, 48, true));
+    deliver(2);
+    second.stopCapture();
+    ASSERT_EQ(second.frameCount(), 2);
+    EXPECT_EQ(frameNumberOf(second.setCurrentFrame(0)), 1);
+    EXPECT_EQ(frameNumberOf(second.setCurrentFrame(1)), 2);
+    EXPECT_EQ(second.setCurrentFrame(1)->width(), 64);
+    const std::string text = log.text();
+    size_t made = 0;
+    for (size_t at = text.find("new recimage ok"); at != std::string::npos;
+         at = text.find("new recimage ok", at + 1))
+        ++made;
+    EXPECT_EQ(made, 1u) << "the image of the first recording was kept";
+    first.stopRecording();
+}
+
 TEST_F(FrameGrabber, ABinningToggleRestartsTheCameraAndEndsOff) {
     EXPECT_FALSE(grabber.fgSetGrabSize(200, 100, 0, 1)); // no camera: stored all the same
     open();
@@ -541,6 +592,32 @@ TEST_F(SyntheticFrameGrabber, RecordedFramesAreTheFramesTheCameraMade) {
         offsets += dx != ndx || dy != ndy;
     }
     EXPECT_GT(offsets, 0); // the scene moved between frames
+}
+
+// The idle poll held up for a fifth of a second by other work while 60 frames a second are
+// recorded: the camera keeps every frame in the ring until the poll comes back.
+TEST_F(SyntheticFrameGrabber, APollHeldUpAFifthOfASecondLosesNoFrameOfARecording) {
+    camera::SyntheticCamera& cam = open();
+    grabber.fgSetFps(60.0);
+    CZZMovie movie;
+    ASSERT_TRUE(movie.Record(30, "", 0, 0, 0, 256, 192, true));
+    for (int k = 0; k < 100 && movie.frameCount() < 5; ++k)
+        grabber.fgWaitFrame();
+    ASSERT_EQ(movie.frameCount(), 5);
+    library.clock.t += 200000; // 12 frames fall due meanwhile
+    pollWhileRecording();
+    ASSERT_EQ(movie.frameCount(), 30);
+    EXPECT_EQ(cam.droppedFrames(), 0);
+    // Frame i of the movie is the camera's frame i + 1: none left out after the stall.
+    std::vector<uint8_t> truth(256 * 192);
+    for (int i = 0; i < 30; ++i) {
+        cam.renderFrame(i + 1, truth.data());
+        const CZZimage* f = movie.setCurrentFrame(i);
+        int wrong = 0;
+        for (int y = 0; y < 192; ++y)
+            wrong += std::memcmp(f->row(y), truth.data() + size_t(y) * 256, 256) != 0;
+        EXPECT_EQ(wrong, 0) << "frame " << i;
+    }
 }
 
 TEST_F(SyntheticFrameGrabber, TheFrameRateIsTheOneTheCameraRuns) {

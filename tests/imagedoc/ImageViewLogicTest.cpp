@@ -174,6 +174,32 @@ TEST(ImageViewMapping, RectanglesAndScrolling) {
     EXPECT_EQ(v.scrollOrigin(), CPoint(120, 55));
 }
 
+// A plain mapping: client pixels are image pixels, and no zoom or scroll moves them.
+TEST(ImageViewMapping, APlainMappingStaysPixelForPixel) {
+    ImageViewLogic v;
+    v.ZoomIn();
+    v.SetScrollOrigin(100, 40);
+    v.SetPlain(true);
+    EXPECT_FALSE(v.ZoomIn());
+    EXPECT_FALSE(v.ZoomOut());
+    EXPECT_FALSE(v.SetZoom(3, 4));
+    v.ZoomToFit(200, 150, 2048, 1536); // would be 9/64
+    v.ScrollImage(-30, 12);
+    v.SetScrollOrigin(7, 9);
+    EXPECT_EQ(v.zoomNum(), 1);
+    EXPECT_EQ(v.zoomDen(), 1);
+    EXPECT_EQ(v.scrollOrigin(), CPoint(0, 0));
+    CPoint p(-3, 517);
+    v.ClientToImage(&p);
+    EXPECT_EQ(p, CPoint(-3, 517));
+
+    // Back to the ordinary mapping, the zoom steps again.
+    v.SetPlain(false);
+    EXPECT_TRUE(v.ZoomIn());
+    EXPECT_EQ(v.zoomNum(), 5);
+    EXPECT_EQ(v.zoomDen(), 4);
+}
+
 TEST(ImageViewStatus, Texts) {
     ImageViewLogic v;
     EXPECT_EQ(v.zoomStatus(), "zoom= 100%");

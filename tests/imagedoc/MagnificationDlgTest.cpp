@@ -47,11 +47,13 @@ protected:
 
 TEST_F(MagnificationDlgTest, RowsAreColumnsOfScalesNameAndDate) {
     ScopedUtc utc;
-    EXPECT_EQ(CMagnificationDlg::DateText(0), "Thu Jan  1 00:00:00 1970");
+    // The long form: weekday and month in words, the day without a leading zero.
+    EXPECT_EQ(CMagnificationDlg::DateText(0), "Thursday, January 1, 1970, 00:00:00");
+    EXPECT_EQ(CMagnificationDlg::DateText(1700000000), "Tuesday, November 14, 2023, 22:13:20");
     EXPECT_EQ(CMagnificationDlg::Row(1.5, 22.25, "x10", 86400),
-              "   1.500   22.250 x10                       Fri Jan  2 00:00:00 1970");
+              "   1.500   22.250 x10                       Friday, January 2, 1970, 00:00:00");
     EXPECT_EQ(CMagnificationDlg::Row(-1234.5678, 0.0004, std::string(30, 'n'), 0),
-              "-1234.568    0.000 " + std::string(30, 'n') + " Thu Jan  1 00:00:00 1970");
+              "-1234.568    0.000 " + std::string(30, 'n') + " Thursday, January 1, 1970, 00:00:00");
 }
 
 TEST_F(MagnificationDlgTest, EmptyTableShowsNoRowsAndTheDefaultsOfTheDefault) {

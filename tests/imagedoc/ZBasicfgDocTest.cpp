@@ -17,8 +17,10 @@
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/DocTemplateStrings.h"
 #include "support/FrameSinkDouble.h"
 #include "support/IpcTestSupport.h"
 #include "support/LiveDocFixture.h"
@@ -251,15 +253,22 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
     ipctest::RuntimeDir runtime;
     runtime.makeFolder();
     ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+    struct ImageTemplate {
+        CDocTemplate images{IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc)};
+        ImageTemplate() { theImageTemplate = &images; }
+        ~ImageTemplate() { theImageTemplate = nullptr; }
+    } installed;
+    CDocTemplate& images = installed.images;
     startLive();
     doc->Freeze();
 
-    const unsigned commands[] = {ID_FILE_SAVE, ID_FILE_SAVE_AS};
-    for (unsigned id : commands) {
+    // No to "Open the new file?" after Save, Yes after Save As.
+    const std::pair<unsigned, int> commands[] = {{ID_FILE_SAVE, IDNO}, {ID_FILE_SAVE_AS, IDYES}};
+    for (auto [id, answer] : commands) {
         SCOPED_TRACE(id);
         const std::string path = recorded("saved " + std::to_string(id) + ".vt1");
         script.saveFileAnswers.push_back(path);
-        script.answers.push_back(IDNO); // "Open the new file?"
+        script.answers.push_back(answer);
         ASSERT_TRUE(doc->OnCmdMsg(id, nullptr));
         EXPECT_TRUE(IsRegularFile(path));
         EXPECT_EQ(homepage.receive(), "WM_SAVING\t0\t" + path + "\n");
@@ -267,9 +276,14 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
         EXPECT_TRUE(doc->GetPathName().empty());
     }
     EXPECT_EQ(script.saveFileSpecs.size(), 2u);
-    EXPECT_EQ(script.lastMessage(), "The image was saved as\n" +
-                                        recorded("saved " + std::to_string(ID_FILE_SAVE_AS) + ".vt1") +
-                                        "\nOpen it in a window of its own?");
+    EXPECT_EQ(script.lastMessage(), "Open the new file?");
+    ASSERT_EQ(images.documents().size(), 1u) << "only the Yes opened a window";
+    auto* opened = dynamic_cast<ZBasicDoc*>(images.documents().front());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetPathName(), recorded("saved " + std::to_string(ID_FILE_SAVE_AS) + ".vt1"));
+    ASSERT_NE(opened->GetImage(), nullptr);
+    EXPECT_EQ(opened->GetImage()->width(), 96);
+    opened->OnCloseDocument();
     EXPECT_EQ(doc->m_poster.GetSize(), 2);
     // Each file has its own pixels.
     EXPECT_TRUE(IsRegularFile(recorded("saved " + std::to_string(ID_FILE_SAVE) + ".bmp")));

@@ -186,18 +186,14 @@ TEST_F(DimDocTest, TortuosityColumnsOfABentLine) {
     const int32_t i = list.AddNew(CPoint(0, 0), CDimList::line);
     for (const CPoint p : {CPoint(30, 30), CPoint(60, 0), CPoint(90, 30), CPoint(120, 0)})
         list.GetAt(i)->AddPoint(p);
-    int32_t bends = 0;
-    const double expected = list.GetAt(i)->Tortuosity(1.0, 1.0, &bends);
-    const double chord = list.GetAt(i)->LengthToChord();
     doc.FillFromViews(kHintOrigin, nullptr, 1.0, 1.0, &list, "");
-    char text[32];
-    std::snprintf(text, sizeof text, "%7.4f", expected);
-    EXPECT_EQ(view.table.Rows()[0][7], text);
-    std::snprintf(text, sizeof text, "%3i", bends);
-    EXPECT_EQ(view.table.Rows()[0][8], text);
-    std::snprintf(text, sizeof text, "%7.2f", chord);
-    EXPECT_EQ(view.table.Rows()[0][6], text);
-    EXPECT_GT(chord, 1.0);
+    // Four steps of 30 sqrt2 = 42.43, each turning 90 degrees. The first arc runs over two
+    // steps to (60, 0): 60 sqrt2 / 60 - 1 = 0.4142; the second is one step over its own
+    // chord: 0. Two bends; (2 - 1) x 0.4142 over the path of 120 sqrt2 = 169.71 gives
+    // 0.00244. Length to chord: 120 sqrt2 / 120 = 1.414.
+    EXPECT_EQ(view.table.Rows()[0][6], "   1.41");
+    EXPECT_EQ(view.table.Rows()[0][7], " 0.0024");
+    EXPECT_EQ(view.table.Rows()[0][8], "  2");
     // Without an origin positions are measured from (0, 0).
     EXPECT_EQ(view.table.Rows()[0][1], "   0.00");
 }

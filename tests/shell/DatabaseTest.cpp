@@ -147,10 +147,81 @@ struct OpenCase {
     std::function<void(const TempDir&, const Reader&)> more;
 };
 
-TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
-    const std::vector<OpenCase> cases = {
+// Opens the database as the program starts with the case's files and answers, and checks
+// what the user saw, the setting, the files and the log.
+void openAndCheck(const OpenCase& c) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    ScriptedUi caseUi;
+    ScopedUi scoped(caseUi);
+    theProfile.SetPath(data.file("vantrel.ini"));
+    theLogFileName = data.file("vantrel.log");
+    theProfile.WriteStringStd("Settings", "database", c.prepare(data));
+    if (c.asks) {
+        if (c.chosenFolder) {
+            data.write(*c.chosenFolder + "/.keep", "");
+            caseUi.folderAnswers.push_back(data.path() + "/" + *c.chosenFolder);
+        } else {
+            caseUi.folderAnswers.push_back(std::nullopt);
+        }
+    }
+    CVantrelApp caseApp;
+    const bool result = caseApp.OpenDatabase();
+
+    EXPECT_EQ(caseUi.folderTitles.size(), c.asks ? 1u : 0u);
+    if (c.asks && !caseUi.folderTitles.empty()) {
+        EXPECT_EQ(caseUi.folderTitles.front().substr(0, 32), "Open or create a new data folder");
+    }
+    EXPECT_EQ(caseApp.db != nullptr, c.opens);
+    EXPECT_EQ(result, c.opens || c.message == nullptr);
+    if (c.message) {
+        EXPECT_TRUE(caseUi.shown(c.message)) << caseUi.lastMessage();
+    } else {
+        EXPECT_TRUE(caseUi.messages.empty()) << caseUi.lastMessage();
+    }
+    const std::string setting = theProfile.GetString("Settings", "database", "<missing>");
+    if (c.dbFile) {
+        EXPECT_EQ(caseApp.databasePath, data.path() + "/" + c.dbFile);
+        EXPECT_EQ(setting, caseApp.databasePath);
+        EXPECT_EQ(caseApp.dataFolder, caseApp.databasePath.substr(0, caseApp.databasePath.rfind('/') + 1));
+    } else if (c.asks) {
+        EXPECT_EQ(setting, "");
+        EXPECT_EQ(caseApp.databasePath, "");
+        EXPECT_EQ(caseApp.dataFolder, "");
+    }
+    caseApp.CloseDatabase();
+    EXPECT_EQ(caseApp.db, nullptr);
+
+    // Nothing but the settings, the log and what the case made.
+    if (!c.dbFile && c.asks) {
+        for (const std::string& name : data.list())
+            EXPECT_TRUE(name == "vantrel.ini" || name == "vantrel.log") << name;
+    }
+    if (c.dbFile) {
+        Reader reader(data.path() + "/" + c.dbFile);
+        ASSERT_TRUE(reader.ok());
+        EXPECT_EQ(reader.one("SELECT dbversion FROM info;"), c.version);
+        if (c.more) c.more(data, reader);
+    } else if (c.more) {
+        c.more(data, Reader(data.file("vant.db")));
+    }
+    if (c.logged) {
+        EXPECT_NE(data.read("vantrel.log").value_or("").find(c.logged), std::string::npos)
+            << data.read("vantrel.log").value_or("");
+    }
+}
+
+TEST_F(DatabaseTest, CancellingTheFolderDialogLeavesNoDatabase) {
+    const OpenCase cases[] = {
         {"no setting and Cancel", [](const TempDir&) { return std::string(); }, std::nullopt, true, false,
          nullptr, nullptr, nullptr, "choose db=\n", nullptr},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, AChosenFolderGetsANewDatabaseThatRecordsIt) {
+    const OpenCase cases[] = {
         {"no setting, a folder chosen: a new file", [](const TempDir&) { return std::string(); }, "data",
          true, true, nullptr, "data/vant.db", "2", "opening db=",
          [](const TempDir& d, const Reader& r) {
@@ -165,6 +236,18 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
         {"a setting that names a missing file asks again",
          [](const TempDir& d) { return d.path() + "/gone/vant.db"; }, "data", true, true, nullptr,
          "data/vant.db", "2", nullptr, nullptr},
+        {"a folder name with an apostrophe is recorded exactly", [](const TempDir&) { return std::string(); },
+         "Dr O'Brien's data", true, true, nullptr, "Dr O'Brien's data/vant.db", "2", nullptr,
+         [](const TempDir& d, const Reader& r) {
+             EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/Dr O'Brien's data/");
+         }},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, AVersion1FileIsUpgradedInPlace) {
+    const OpenCase cases[] = {
         {"a version 1 file is upgraded",
          [](const TempDir& d) {
              makeDatabase(d.file("vant.db"), kVersion1Schema);
@@ -186,6 +269,13 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
              return d.file("vant.db");
          },
          std::nullopt, false, true, nullptr, "vant.db", "2", nullptr, nullptr},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, AFileThatCannotBeUpgradedIsLeftAlone) {
+    const OpenCase cases[] = {
         {"a version 1 file that cannot be upgraded is left alone",
          [](const TempDir& d) {
              makeDatabase(d.file("vant.db"),
@@ -195,12 +285,26 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
          },
          std::nullopt, false, false, "no such table: patients", "vant.db", "1", "add lastused col\n",
          nullptr},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, AZeroByteFileGetsTheSchema) {
+    const OpenCase cases[] = {
         {"a zero-byte file gets the schema",
          [](const TempDir& d) { return d.write("vant.db", std::string()); }, std::nullopt, false, true,
          nullptr, "vant.db", "2", nullptr,
          [](const TempDir& d, const Reader& r) {
              EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/");
          }},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, ANewerOrRowlessFileIsUsedUnchanged) {
+    const OpenCase cases[] = {
         {"a version 3 file is used unchanged",
          [](const TempDir& d) {
              makeDatabase(d.file("vant.db"),
@@ -222,6 +326,13 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
          [](const TempDir&, const Reader& r) {
              EXPECT_EQ(r.one("SELECT count(*) FROM sqlite_master WHERE type='table';"), "1");
          }},
+    };
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
+}
+
+TEST_F(DatabaseTest, AFileOfAnotherKindIsNeverChanged) {
+    const OpenCase cases[] = {
         {"a file that is not a database",
          [](const TempDir& d) {
              return d.write("vant.db",
@@ -243,75 +354,9 @@ TEST_F(DatabaseTest, OpenCreateAndUpgradeOverRealFiles) {
              EXPECT_EQ(r.one("SELECT count(*) FROM sqlite_master WHERE type='table';"), "1");
              EXPECT_EQ(r.one("SELECT who FROM patients;"), "z");
          }},
-        {"a folder name with an apostrophe is recorded exactly", [](const TempDir&) { return std::string(); },
-         "Dr O'Brien's data", true, true, nullptr, "Dr O'Brien's data/vant.db", "2", nullptr,
-         [](const TempDir& d, const Reader& r) {
-             EXPECT_EQ(r.one("SELECT folder FROM info;"), d.path() + "/Dr O'Brien's data/");
-         }},
     };
-
-    for (const OpenCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir data;
-        ScriptedUi caseUi;
-        ScopedUi scoped(caseUi);
-        theProfile.SetPath(data.file("vantrel.ini"));
-        theLogFileName = data.file("vantrel.log");
-        theProfile.WriteStringStd("Settings", "database", c.prepare(data));
-        if (c.asks) {
-            if (c.chosenFolder) {
-                data.write(*c.chosenFolder + "/.keep", "");
-                caseUi.folderAnswers.push_back(data.path() + "/" + *c.chosenFolder);
-            } else {
-                caseUi.folderAnswers.push_back(std::nullopt);
-            }
-        }
-        CVantrelApp caseApp;
-        const bool result = caseApp.OpenDatabase();
-
-        EXPECT_EQ(caseUi.folderTitles.size(), c.asks ? 1u : 0u);
-        if (c.asks && !caseUi.folderTitles.empty()) {
-            EXPECT_EQ(caseUi.folderTitles.front().substr(0, 32), "Open or create a new data folder");
-        }
-        EXPECT_EQ(caseApp.db != nullptr, c.opens);
-        EXPECT_EQ(result, c.opens || c.message == nullptr);
-        if (c.message) {
-            EXPECT_TRUE(caseUi.shown(c.message)) << caseUi.lastMessage();
-        } else {
-            EXPECT_TRUE(caseUi.messages.empty()) << caseUi.lastMessage();
-        }
-        const std::string setting = theProfile.GetString("Settings", "database", "<missing>");
-        if (c.dbFile) {
-            EXPECT_EQ(caseApp.databasePath, data.path() + "/" + c.dbFile);
-            EXPECT_EQ(setting, caseApp.databasePath);
-            EXPECT_EQ(caseApp.dataFolder,
-                      caseApp.databasePath.substr(0, caseApp.databasePath.rfind('/') + 1));
-        } else if (c.asks) {
-            EXPECT_EQ(setting, "");
-            EXPECT_EQ(caseApp.databasePath, "");
-            EXPECT_EQ(caseApp.dataFolder, "");
-        }
-        caseApp.CloseDatabase();
-        EXPECT_EQ(caseApp.db, nullptr);
-
-        // Nothing but the settings, the log and what the case made.
-        if (!c.dbFile && c.asks) {
-            for (const std::string& name : data.list())
-                EXPECT_TRUE(name == "vantrel.ini" || name == "vantrel.log") << name;
-        }
-        if (c.dbFile) {
-            Reader reader(data.path() + "/" + c.dbFile);
-            ASSERT_TRUE(reader.ok());
-            EXPECT_EQ(reader.one("SELECT dbversion FROM info;"), c.version);
-            if (c.more) c.more(data, reader);
-        } else if (c.more) {
-            c.more(data, Reader(data.file("vant.db")));
-        }
-        if (c.logged) {
-            EXPECT_NE(data.read("vantrel.log").value_or("").find(c.logged), std::string::npos)
-                << data.read("vantrel.log").value_or("");
-        }
-    }
+    for (const OpenCase& c : cases)
+        openAndCheck(c);
 }
 
 TEST_F(DatabaseTest, OpeningTwiceKeepsOneVersionRow) {

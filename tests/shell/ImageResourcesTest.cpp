@@ -189,6 +189,33 @@ TEST(ImageResources, KeysAreTheImageWindowsKeys) {
     }
 }
 
+// The palette and display-level keys are the main window's: they reach the active image
+// from anywhere in the window, as the image windows' own keys do while they have the focus.
+TEST(ImageResources, TheMainKeysHoldThePaletteAndDisplayLevelKeys) {
+    RegisterMainFrameResources();
+    auto mainKeys = acceleratorTable(IDR_MAINFRAME);
+    ASSERT_TRUE(mainKeys);
+    std::map<std::string, unsigned> keys;
+    for (const Accelerator& k : *mainKeys)
+        keys[k.key] = k.id;
+    const std::pair<const char*, unsigned> expected[] = {
+        {"C", 32933}, {"Shift+C", 32953}, {"A", 32769}, {"}", 33113},
+        {"{", 33114}, {"]", 33115},       {"[", 33116},
+    };
+    for (const auto& [key, id] : expected) {
+        ASSERT_EQ(keys.count(key), 1u) << key;
+        EXPECT_EQ(keys[key], id) << key;
+    }
+}
+
+TEST(ImageResources, TheCommandPopUpAndTheViewMenuHoldTheirItems) {
+    RegisterMainFrameResources();
+    expectAt(menuItemsByPath(registeredMenu(IDR_POPUP_TEST)),
+             "Command menu/Processing/Remove marks using dust mask", 32965, "missing: ");
+    for (unsigned menu : {IDR_MAINFRAME, IDR_IMAGE, IDR_CHART})
+        expectAt(menuItemsByPath(registeredMenu(menu)), "View/Record bar", 33000, "missing: ");
+}
+
 TEST(ImageResources, ContextMenuIsTheDimensionsPopUp) {
     const std::span<const MenuEntry> table = registeredMenu(IDR_POPUP_DIMENSION);
     ASSERT_EQ(table.size(), 5u);

@@ -17,20 +17,20 @@
 
 namespace {
 
-// 1000 r^2 of two windows given by their positions.
+// 1000 r^2 of two windows, from the deviations about their means (the code sums raw
+// powers in one pass); a flat window gives 0.
 double expected(const std::vector<double>& x, const std::vector<double>& y) {
     const double n = double(x.size());
-    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        mx += x[i] / n, my += y[i] / n;
+    double cxy = 0, cxx = 0, cyy = 0;
     for (size_t i = 0; i < x.size(); ++i) {
-        sx += x[i];
-        sy += y[i];
-        sxx += x[i] * x[i];
-        syy += y[i] * y[i];
-        sxy += x[i] * y[i];
+        cxy += (x[i] - mx) * (y[i] - my);
+        cxx += (x[i] - mx) * (x[i] - mx);
+        cyy += (y[i] - my) * (y[i] - my);
     }
-    const double num = n * sxy - sx * sy;
-    const double den = (n * sxx - sx * sx) * (n * syy - sy * sy);
-    return den > 0 ? 1000 * num * num / den : 0;
+    return cxx > 0 && cyy > 0 ? 1000 * cxy * cxy / (cxx * cyy) : 0;
 }
 
 std::vector<double> ringWindow(const CdataVect& v, int64_t first, int n) {
@@ -72,9 +72,11 @@ TEST(CorrelogramTest, SquaredCoefficientIgnoresTheSignOfTheRelation) {
     x->correlogram(0, y.get(), 0, &out, 4, false);
     EXPECT_NEAR(out.getValue(0), 1000.0, 1e-9);
     EXPECT_NEAR(out.getValue(1), 1000.0, 1e-9);
-    // Lags 2 and 3 wrap in y: 1, 2, 1, 1 and 2, 1, 1, 2.
-    EXPECT_NEAR(out.getValue(2), expected({1, 2, 1, 2}, {1, 2, 1, 1}), 1e-9);
-    EXPECT_NEAR(out.getValue(3), expected({1, 2, 1, 2}, {2, 1, 1, 2}), 1e-9);
+    // Lags 2 and 3 wrap in y: 1, 2, 1, 1 and 2, 1, 1, 2. About their means x deviates by
+    // -1 1 -1 1 (halves), y by -1 3 -1 -1 (quarters) at lag 2: r = 4 / sqrt(4 x 12), r^2 = 1/3.
+    // At lag 3 y deviates by 1 -1 -1 1 (halves), at right angles to x: 0.
+    EXPECT_NEAR(out.getValue(2), 1000.0 / 3, 1e-9);
+    EXPECT_NEAR(out.getValue(3), 0.0, 1e-9);
     EXPECT_EQ(out.cursor, 4u);
 }
 
@@ -181,14 +183,16 @@ TEST(CorrelogramTest, IntegerOutputStoresByTheRule) {
     auto y = doubles({1, 2, 3, 5});
     Cubyte2Vect out(4, 1);
     x->correlogram(0, y.get(), 0, &out, 4, false);
-    EXPECT_EQ(out.getValue(0), std::trunc(expected({1, 2, 3, 4}, {1, 2, 3, 5})));
+    // Deviations -3 -1 1 3 (halves) and -7 -3 1 9 (quarters): r = 52 / sqrt(20 x 140),
+    // 1000 r^2 = 965.71, stored as 965.
+    EXPECT_EQ(out.getValue(0), 965.0);
     // The fixed window is read in its own type.
     Cubyte1Vect bytes(4, 1);
     for (uint32_t i = 0; i < 4; ++i)
         bytes.set(i, double(i + 1));
     CdoubleVect o(4, 1);
     bytes.correlogram(0, y.get(), 0, &o, 4, false);
-    EXPECT_NEAR(o.getValue(0), expected({1, 2, 3, 4}, {1, 2, 3, 5}), 1e-9);
+    EXPECT_NEAR(o.getValue(0), 1000.0 * 52 * 52 / (20 * 140), 1e-9);
 }
 
 TEST(CorrelogramTest, CorrelateRowsTakesTheEarlierRowAsFixedWindow) {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
+#include "platform/base/KernelDispatch.h"
 #include "signal/Fft.h"
-#include "signal/KernelDispatch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +13,19 @@
 #include "SignalTestSupport.h"
 #include "platform/base/ProgramState.h"
 #include "signal/C2DTrace.h"
+#include "signal/Correlogram.h"
+#include "signal/LineScanCorrelation.h"
 #include "signal/SampleConvert.h"
 #include "signal/TraceFilters.h"
 #include "signal/TraceSpans.h"
 #include "signal/ZZTrace.h"
+#include "support/DirectCorrelogram.h"
 
 namespace {
 
 // The kernels of this library, each of which must be linked in and known.
-const char* const kSignalKernels[] = {"fft", "fir", "fir fft", "sample conversion", "trace statistics"};
+const char* const kSignalKernels[] = {"correlogram",     "fft", "fir", "fir fft", "sample conversion",
+                                      "trace statistics"};
 
 std::vector<double> randomValues(size_t n, uint32_t seed, double range = 1.0) {
     std::mt19937 gen(seed);
@@ -134,6 +138,73 @@ TEST_P(KernelCopies, FirByFftEqualsTheDirectFormToRoundingWithTheSameBitsInBothC
     EXPECT_GT(worst, 0.0) << "the FFT was not taken";
     const std::vector<double> other = filtered(KernelCopy::Default);
     EXPECT_EQ(std::memcmp(got.data(), other.data(), got.size() * sizeof(double)), 0);
+}
+
+// The one-line correlation takes its product sums several lags at a time; every sum,
+// every value and so every stored row and its peak are those of the direct form, to the
+// bit: each lag keeps the direct form's order of additions and nothing is fused. Rows of
+// lengths around the blocks of lags and the chunks of the sliding form, realistic and
+// adversarial: flat (no variance), zero, huge (squares and products overflowing), a
+// large offset over small detail, subnormal, a spike, alternating signs.
+TEST_P(KernelCopies, RowCorrelationHasTheDirectFormsBitsForAnyRow) {
+    struct Rows {
+        const char* name;
+        double (*earlier)(size_t i, double r);
+        double (*later)(size_t i, double r);
+    };
+    const Rows kinds[] = {
+        {"random", [](size_t, double r) { return 200 * r; }, [](size_t, double r) { return 200 * r; }},
+        {"moved 3", [](size_t i, double) { return 100 + 50 * std::sin(0.3 * double(i)); },
+         [](size_t i, double) { return 100 + 50 * std::sin(0.3 * (double(i) - 3)); }},
+        {"flat", [](size_t, double) { return 64.0; }, [](size_t, double r) { return 64 + r; }},
+        {"both flat", [](size_t, double) { return 7.25; }, [](size_t, double) { return 7.25; }},
+        {"zero", [](size_t, double) { return 0.0; }, [](size_t, double) { return 0.0; }},
+        {"huge", [](size_t, double r) { return 1e150 * r; }, [](size_t, double r) { return -3e155 * r; }},
+        {"offset", [](size_t, double r) { return 1e9 + r; }, [](size_t, double r) { return 1e9 - r; }},
+        {"subnormal", [](size_t, double r) { return 1e-310 * r; },
+         [](size_t, double r) { return 4e-320 * r; }},
+        {"spike", [](size_t i, double) { return i == 5 ? 1e6 : 1.0; },
+         [](size_t i, double) { return double(i); }},
+        {"alternating", [](size_t i, double) { return i % 2 ? -1.0 : 1.0; },
+         [](size_t i, double r) { return (i % 2 ? -1.0 : 1.0) + 1e-9 * r; }},
+    };
+    const size_t kLengths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 34, 64, 100, 129, 130, 200, 256, 258, 1024};
+    std::vector<double> got, want, work, dots;
+    int wrongDots = 0, wrongValues = 0, wrongRows = 0;
+    uint32_t seed = 31;
+    for (const Rows& kind : kinds)
+        for (const size_t n : kLengths) {
+            const std::vector<double> re = randomValues(n, ++seed), rl = randomValues(n, ++seed);
+            std::vector<double> earlier(n), later(n);
+            for (size_t i = 0; i < n; ++i) {
+                earlier[i] = kind.earlier(i, re[i]);
+                later[i] = kind.later(i, rl[i]);
+            }
+            const int32_t half = int32_t(n / 2);
+            dots.assign(size_t(half), 0.0);
+            slidingDots(earlier.data(), later.data(), half, half, dots.data());
+            for (int32_t k = 0; k < half; ++k) {
+                const double d = correlogramsums::dot(earlier.data(), later.data() + k, half);
+                wrongDots += std::memcmp(&d, &dots[size_t(k)], sizeof d) != 0;
+            }
+            got.clear();
+            correlogramSlidingEach(earlier.data(), later.data(), half, [&](double v) { got.push_back(v); });
+            directcorrelogram::sliding(earlier.data(), later.data(), half, want);
+            wrongValues +=
+                got.size() != want.size() ||
+                (!got.empty() && std::memcmp(got.data(), want.data(), got.size() * sizeof(double)) != 0);
+            const size_t width = size_t(linescan::OneLineCorrellogramWidth(int32_t(n)));
+            std::vector<uint16_t> row(width, 0xABCD), direct(width, 0x1234);
+            linescan::twoSidedShiftCorrelogram(earlier, later, 1, row);
+            directcorrelogram::twoSided(earlier, later, direct, work);
+            if (row != direct) {
+                ++wrongRows;
+                ADD_FAILURE() << kind.name << " n " << n;
+            }
+        }
+    EXPECT_EQ(wrongDots, 0);
+    EXPECT_EQ(wrongValues, 0);
+    EXPECT_EQ(wrongRows, 0);
 }
 
 // Blocks of every element type written from doubles and read back follow the rule

@@ -66,19 +66,16 @@ TEST(CutSpectrumPedestal, BandTopFoundFromAboveAndRampsApplied) {
     s[9] = s[10] = s[11] = 20.0;
     s[13] = 50.0; // alone: not a run
     const PedestalParams p{3, 10, 60, 90};
-    std::vector<double> expect = s;
     EXPECT_EQ(CutSpectrumPedestal(s.data(), 16, 10.0, p), 12);
-    // top 11: q1 2, h 5, q3 8
-    for (int i = 0; i < 2; ++i)
-        expect[i] = i * 5.0 * (10 * 0.04 / 11);
-    for (int i = 2; i < 5; ++i)
-        expect[i] = (i * (60 * 0.04 / 11) + (10 - 60) * 0.01) * 5.0;
-    for (int i = 5; i < 8; ++i)
-        expect[i] = (i * (90 * 0.04 / 11) + (60 - 90) * 0.01) * 5.0;
-    for (int i = 12; i < 16; ++i)
-        expect[i] = 0.0;
+    // The run 9-11 ends at 11: quarters at bins 2, 5 and 8. Pedestals of 10, 60 and 90 %
+    // give gains of 0.4 i / 11, 2.4 i / 11 - 0.5 and 3.6 i / 11 - 0.3 below each quarter;
+    // times the level 5, in elevenths:
+    //   bins 0-1 -> 0, 2;  bins 2-4 -> -3.5, 8.5, 20.5;  bins 5-7 -> 73.5, 91.5, 109.5
+    // The band's bins 8-11 stay as they were, and nothing is left above it.
+    const double expect[] = {0,   2 / 11.0, -3.5 / 11, 8.5 / 11, 20.5 / 11, 73.5 / 11, 91.5 / 11, 109.5 / 11,
+                             5.0, 20.0,     20.0,      20.0,     0.0,       0.0,       0.0,       0.0};
     for (int i = 0; i < 16; ++i)
-        EXPECT_DOUBLE_EQ(s[i], expect[i]) << i;
+        EXPECT_NEAR(s[size_t(i)], expect[i], 1e-12) << i;
 }
 
 TEST(CutSpectrumPedestal, GainsOfTheQuarters) {

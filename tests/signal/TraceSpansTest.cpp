@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
+#include "platform/base/KernelDispatch.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/Fft.h"
-#include "signal/KernelDispatch.h"
 #include "signal/SpectrumCleanup.h"
 #include "signal/TraceFilters.h"
 #include "signal/TraceSpectra.h"

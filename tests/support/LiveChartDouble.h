@@ -32,6 +32,7 @@ public:
     }
     CdataVect* GetTraceData() const override { return data.get(); }
     CView* sourceView() const override { return source_; }
+    void ForgetSourceView() override { source_ = nullptr; }
     void ScrollToStart() override { ++scrolled; }
     void AutoScaleActiveTrace() override { ++autoScaled; }
     void SetSelection(int32_t first, int32_t last) override { selection = {first, last}; }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/AutoFlashControl.h"
@@ -56,6 +58,15 @@ struct ProgramRoad {
     // questions through script.
     void start(TempDir& dir, ScriptedUi& script, const std::string& resDir) {
         std::filesystem::copy_file(std::filesystem::path(resDir) / "vantrel.def", dir.file("vantrel.def"));
+        if (!changedDefaults.empty()) {
+            std::string text = dir.read("vantrel.def").value_or("");
+            for (const auto& [line, changed] : changedDefaults) {
+                const size_t at = text.find(line + "\n");
+                ASSERT_NE(at, std::string::npos) << line << " is no line of the default settings";
+                text.replace(at, line.size(), changed);
+            }
+            std::ofstream(dir.file("vantrel.def"), std::ios::trunc) << text;
+        }
         if (!extraDefaults.empty()) std::ofstream(dir.file("vantrel.def"), std::ios::app) << extraDefaults;
         data = dir.file("data");
         std::filesystem::create_directory(data);
@@ -96,8 +107,10 @@ struct ProgramRoad {
     }
 
     SyntheticLibrary library;
-    // Settings sections added to the defaults the new installation starts from.
+    // Settings sections added to the defaults the new installation starts from, and lines
+    // of them changed (the first of each line).
     std::string extraDefaults;
+    std::vector<std::pair<std::string, std::string>> changedDefaults;
     std::string data;
     std::unique_ptr<RoadApp> app;
     std::unique_ptr<QtApplication> idle;

@@ -22,6 +22,7 @@ public:
     }
     CdataVect* GetTraceData() override { return trace ? trace->data : nullptr; }
     const void* SourceView() const override { return source_; }
+    void ForgetSourceView() override { source_ = nullptr; }
     ZZTrace* ProfileTrace() override { return trace.get(); }
     ZchartDoc& ProfileDocument() override { return doc; }
     void SetOwnerSlot(ITraceProfile** slot) override { (void)slot; }

@@ -105,6 +105,13 @@ int firstPixelOf(CZZMovie& movie, int frame) {
 
 class DynaCapDocTest : public ZBasicDocFixture {
 protected:
+    // A new document holding a movie of 2 frames of 8 x 4; null when it cannot be made.
+    std::unique_ptr<CDynaCapDoc> smallSequence() {
+        auto doc = std::make_unique<CDynaCapDoc>();
+        if (!doc->OnNewDocument()) return nullptr;
+        fillDocMovie(*doc->Movie(), 2, 8, 4);
+        return doc;
+    }
     // A ".mve" of count frames (8 x 4) at dir/name.
     std::string writeMve(const std::string& name, int count) {
         CZZMovie movie;
@@ -298,9 +305,9 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
         CDynaCapDoc doc;
         script.openFileAnswers.push_back(elsewhere);
         ASSERT_TRUE(doc.OnOpenDocument(path));
-        // The movie is missing, not an image, and the message names it.
+        // The message names the missing movie.
         EXPECT_EQ(script.messages.at(0).text,
-                  "Cannot find the movie file /gone/lost.mve of this video.\nPlease specify its location.");
+                  "Cannot find image file /gone/lost.mve.\nPlease specify new location.");
         EXPECT_EQ(script.openFileSpecs.back().filter, "ZZ videos (*.mve)|*.mve|All files|*.*||");
         EXPECT_EQ(doc.m_moviePath, elsewhere);
         EXPECT_EQ(doc.Movie()->frameCount(), 2);
@@ -547,6 +554,7 @@ TEST_F(DynaCapDocTest, AFailedMovieSaveFailsTheSaveAndKeepsTheOldFiles) {
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(dir.read("v.dvt"), "old document");
     EXPECT_EQ(doc.m_moviePath, "");
+    EXPECT_EQ(doc.m_notes, "") << "no note of a save that did not happen";
     EXPECT_TRUE(script.shown("Could not write the movie file " + dir.file("v.mve")));
     EXPECT_TRUE(doc.HasFrames());
 }
@@ -570,11 +578,9 @@ TEST_F(DynaCapDocTest, SaveAsAsksWhetherToKeepTheMovieLink) {
     EXPECT_TRUE(script.messages.empty());
 }
 
-TEST_F(DynaCapDocTest, DialogsAndToggles) {
-    CDynaCapDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    fillDocMovie(*doc.Movie(), 2, 8, 4);
-
+TEST_F(DynaCapDocTest, PropertiesSetPathAndRateAndMarkTheDocumentModified) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
     script.answerDialog<CVideoPropertiesDlg>([](CVideoPropertiesDlg& d) {
         EXPECT_DOUBLE_EQ(d.m_fps, 30.0);
         d.m_moviePath = "p.mve";
@@ -582,14 +588,15 @@ TEST_F(DynaCapDocTest, DialogsAndToggles) {
         d.m_rate = 24;
         d.m_scale = 2;
     });
-    doc.OnProperties();
-    EXPECT_EQ(doc.m_moviePath, "p.mve");
-    EXPECT_DOUBLE_EQ(doc.m_fps, 12.0);
-    EXPECT_EQ(doc.Movie()->rateNumerator(), 24);
-    EXPECT_EQ(doc.Movie()->rateDenominator(), 2);
-    EXPECT_TRUE(doc.IsModified());
+    doc->OnProperties();
+    EXPECT_EQ(doc->m_moviePath, "p.mve");
+    EXPECT_DOUBLE_EQ(doc->m_fps, 12.0);
+    EXPECT_EQ(doc->Movie()->rateNumerator(), 24);
+    EXPECT_EQ(doc->Movie()->rateDenominator(), 2);
+    EXPECT_TRUE(doc->IsModified());
+}
 
-    // Rates that would reach a division as 0 or below are refused.
+TEST_F(DynaCapDocTest, PropertiesRefuseRatesThatWouldDivideByZero) {
     for (auto [fps, rate, scale] : {std::tuple{0.0, 1, 1}, {-5.0, 1, 1}, {25.0, 0, 1}, {25.0, 1, 0}}) {
         CVideoPropertiesDlg d;
         d.m_fps = fps;
@@ -597,47 +604,74 @@ TEST_F(DynaCapDocTest, DialogsAndToggles) {
         d.m_scale = scale;
         EXPECT_TRUE(d.validate().has_value()) << fps << " " << rate << "/" << scale;
     }
+}
 
+TEST_F(DynaCapDocTest, SelectImagesSetsTheRange) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
     script.answerDialog<CSelectImagesDlg>([](CSelectImagesDlg& d) {
         d.m_first = 1;
         d.m_last = 2;
     });
-    doc.OnSelectImages();
-    EXPECT_EQ(doc.m_firstSelected, 1);
-    EXPECT_EQ(doc.m_lastSelected, 2);
+    doc->OnSelectImages();
+    EXPECT_EQ(doc->m_firstSelected, 1);
+    EXPECT_EQ(doc->m_lastSelected, 2);
+}
 
+TEST_F(DynaCapDocTest, PlaybackIntervalOffersTheFrameTimeOfTheRate) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
+    script.answerDialog<CVideoPropertiesDlg>([](CVideoPropertiesDlg& d) { d.m_fps = 12.0; });
+    doc->OnProperties();
     script.answerDialog<CPlaybackDlg>([](CPlaybackDlg& d) {
-        EXPECT_EQ(d.m_interval, 83) << "the properties' 12 frames a second";
+        EXPECT_EQ(d.m_interval, 83) << "1000 ms / 12 frames a second";
         d.m_interval = 100;
     });
-    doc.OnPlaybackInterval();
-    EXPECT_EQ(doc.m_frameInterval, 100);
+    doc->OnPlaybackInterval();
+    EXPECT_EQ(doc->m_frameInterval, 100);
+}
 
+TEST_F(DynaCapDocTest, DirectoriesSetTheTemporaryFolderAndKeepIt) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
     script.folderAnswers.push_back(std::string("/scratch"));
-    doc.OnDirectories();
+    doc->OnDirectories();
     EXPECT_EQ(theTempFolder, "/scratch");
     EXPECT_EQ(theProfile.GetStringStd("directories", "tempdir", ""), "/scratch");
+}
 
+TEST_F(DynaCapDocTest, CompressOutputTogglesItsCheckAndSetting) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
     CCmdUI cmd(ID_SETTINGS_COMPRESS_VIDEO);
-    doc.OnCompressOutput();
-    doc.OnUpdateCompressOutput(&cmd);
+    doc->OnCompressOutput();
+    doc->OnUpdateCompressOutput(&cmd);
     EXPECT_EQ(CompressVideoOutput, 1);
     EXPECT_EQ(cmd.m_nCheck, 1);
     EXPECT_EQ(theProfile.GetInt("Dynamic settings", "compressoutput", -1), 1);
-    doc.OnCompressOutput();
+    doc->OnCompressOutput();
     EXPECT_EQ(theProfile.GetInt("Dynamic settings", "compressoutput", -1), 0);
+}
 
-    doc.OnCalculateVelocities();
-    doc.OnUpdateCalculateVelocities(&cmd);
-    EXPECT_EQ(doc.m_calculateVelocities, 0);
+TEST_F(DynaCapDocTest, CalculateVelocitiesTogglesItsCheck) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
+    CCmdUI cmd(ID_SETTINGS_COMPRESS_VIDEO);
+    doc->OnCalculateVelocities();
+    doc->OnUpdateCalculateVelocities(&cmd);
+    EXPECT_EQ(doc->m_calculateVelocities, 0);
     EXPECT_EQ(cmd.m_nCheck, 0);
+}
 
+TEST_F(DynaCapDocTest, SteppingNeedsAnOpenMovie) {
+    const auto doc = smallSequence();
+    ASSERT_TRUE(doc);
     CCmdUI step(ID_STEP_FORWARD);
-    doc.OnUpdateStep(&step);
+    doc->OnUpdateStep(&step);
     EXPECT_TRUE(step.m_bEnabled);
-    doc.Movie()->closeAll();
+    doc->Movie()->closeAll();
     CCmdUI closed(ID_STEP_FORWARD);
-    doc.OnUpdateStep(&closed);
+    doc->OnUpdateStep(&closed);
     EXPECT_FALSE(closed.m_bEnabled);
 }
 

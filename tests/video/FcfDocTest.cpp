@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -564,9 +565,19 @@ TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
         EXPECT_EQ(theFcfResults->ColumnBySlot(i)->m_title, titles[i]);
     EXPECT_EQ(theFcfResults->CellText(0, 0), "flow");
     EXPECT_EQ(theFcfResults->CellText(0, 1), "um");
-    EXPECT_EQ(theFcfResults->CellText(0, 2), FormatResultValue(2.0, 7, 2));
-    EXPECT_EQ(theFcfResults->CellText(0, 5), FormatResultValue(s.meanFcf, 7, 3));
-    EXPECT_EQ(theFcfResults->CellText(0, 11), FormatResultValue(s.rmsAreaPercent, 8, 3));
+    // The region holds elements i = 10..13 and 18..21 of the filled planes:
+    //   FLUX 1 + i % 7:  4 5 6 7  5 6 7 1   (sum 41)
+    //   CONC 1 + i % 3:  2 3 1 2  1 2 3 1
+    //   MASK i % 10:     0 1 2 3  8 9 0 1
+    // Only 18 and 19 reach the threshold 5 on MASK: FCF 5 / 1 and 6 / 2, the rest 0, so
+    // the mean FCF is 8 / 8 = 1, and 2 of 8 elements flow and move (25 %).
+    const std::pair<int, const char*> cells[] = {{2, "   2.00"},    // 4 pixels of 0.5 um
+                                                 {5, "  1.000"},    // FCF
+                                                 {6, " 25.000"},    // FCD (%)
+                                                 {7, "  5.125"},    // flux 41 / 8
+                                                 {11, "  25.000"}}; // rms area (%)
+    for (const auto& [column, text] : cells)
+        EXPECT_EQ(theFcfResults->CellText(0, column), text) << theFcfResults->ColumnBySlot(column)->m_title;
     // The "=" key of the window reaches it too, into the same table.
     ASSERT_TRUE(doc.OnCmdMsg(ID_AVERAGE_OF_SELECTION, nullptr));
     EXPECT_EQ(theFcfResults->RowCount(), 2);

@@ -154,7 +154,9 @@ TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
     const std::vector<CResultRecord> rows{skipped, measured, noDiameter};
     const CResultRecord summary = velocitySummaryRecord("seq", "um", rows);
     EXPECT_NEAR(summary.m_values[vvVelocity], (4.0 + 500.0) / 2, 1e-9);
-    EXPECT_NEAR(summary.m_values[vvFlow], capillaryFlow(10.0, 4.0), 1e-9);
+    // The measured line's flow alone: a 10 um vessel's section, pi x 5 x 5 = 78.540 um2,
+    // times 4 um/s.
+    EXPECT_NEAR(summary.m_values[vvFlow], 314.159, 0.001);
     const std::vector<CResultRecord> none{skipped};
     EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvVelocity], kNotMeasured);
     EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvFlow], kNotMeasured);

@@ -45,23 +45,26 @@ int checkedOr(const QButtonGroup* group, int fallback) {
 class OutputDlgQt : public DataDialogQt<COutputDlg> {
 public:
     OutputDlgQt(COutputDlg& data, QWidget* parent) : DataDialogQt(data, "Output", parent) {
-        m_y = radioColumn(this, m_layout, "Text Data output", {"&Scaled", "&Raw values"}, data.yScaled, "y");
+        m_y = radioColumn(this, m_layout, "Text Data output", {"&Scaled", "&Raw values"},
+                          data.settings.y_scaled, "y");
         m_x = radioColumn(this, m_layout, "Text X scale output", {"&None", "S&caled", "Ra&w values"},
-                          data.xScaled, "x");
-        m_kind = radioColumn(this, m_layout, "", {"&Binary", "&ASCII text"}, data.binary ? 0 : 1, "kind");
+                          data.settings.x_scaled, "x");
+        m_kind =
+            radioColumn(this, m_layout, "", {"&Binary", "&ASCII text"}, data.settings.binary ? 0 : 1, "kind");
         m_headers = new QCheckBox(QStringLiteral("&Headers"), this);
         m_headers->setObjectName(QStringLiteral("headers"));
-        m_headers->setChecked(data.headers);
+        m_headers->setChecked(data.settings.headers);
         m_layout->addWidget(m_headers);
         addButtons();
     }
 
 private:
     bool take(COutputDlg& data) override {
-        data.yScaled = checkedOr(m_y, data.yScaled);
-        data.xScaled = checkedOr(m_x, data.xScaled);
-        data.binary = checkedOr(m_kind, data.binary ? 0 : 1) == 0;
-        data.headers = m_headers->isChecked();
+        DataFormatSettings& s = data.settings;
+        s.y_scaled = checkedOr(m_y, s.y_scaled);
+        s.x_scaled = checkedOr(m_x, s.x_scaled);
+        s.binary = checkedOr(m_kind, s.binary ? 0 : 1) == 0;
+        s.headers = m_headers->isChecked();
         return true;
     }
     QButtonGroup* m_y;
@@ -75,16 +78,18 @@ public:
     TextDelimitersDlgQt(CTextDelimitersDlg& data, QWidget* parent)
         : DataDialogQt(data, "Text delimiters", parent) {
         m_column = radioColumn(this, m_layout, "Column delimiter",
-                               {"&tab", "&comma", "&semicolon", "sp&ace", "&none"}, data.column, "column");
+                               {"&tab", "&comma", "&semicolon", "sp&ace", "&none"},
+                               data.settings.colDelimiters, "column");
         m_row = radioColumn(this, m_layout, "Row delimiter",
-                            {"cr/lf &pair", "c&r only", "&lf only", "c&olumn delimiter"}, data.row, "row");
+                            {"cr/lf &pair", "c&r only", "&lf only", "c&olumn delimiter"},
+                            data.settings.rowDelimiters, "row");
         addButtons();
     }
 
 private:
     bool take(CTextDelimitersDlg& data) override {
-        data.column = checkedOr(m_column, data.column);
-        data.row = checkedOr(m_row, data.row);
+        data.settings.colDelimiters = checkedOr(m_column, data.settings.colDelimiters);
+        data.settings.rowDelimiters = checkedOr(m_row, data.settings.rowDelimiters);
         return true;
     }
     QButtonGroup* m_column;
@@ -94,9 +99,9 @@ private:
 class TextFormatDlgQt : public DataDialogQt<CTextFormatDlg> {
 public:
     TextFormatDlgQt(CTextFormatDlg& data, QWidget* parent) : DataDialogQt(data, "Text Format", parent) {
-        m_format = radioColumn(this, m_layout, "", {"&Scientific", "&Fixed point", "&General"}, data.format,
-                               "format");
-        m_precision = namedEdit("precision", QString::number(data.precision), this);
+        m_format = radioColumn(this, m_layout, "", {"&Scientific", "&Fixed point", "&General"},
+                               data.settings.format, "format");
+        m_precision = namedEdit("precision", QString::number(data.settings.precision), this);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("no. decimal points"), m_precision);
         m_layout->addLayout(form);
@@ -105,8 +110,8 @@ public:
 
 private:
     bool take(CTextFormatDlg& data) override {
-        data.format = checkedOr(m_format, data.format);
-        return takeInt(m_precision, &data.precision);
+        data.settings.format = checkedOr(m_format, data.settings.format);
+        return takeInt(m_precision, &data.settings.precision);
     }
     QButtonGroup* m_format;
     QLineEdit* m_precision;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include "charts/ChartResults.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ScreenTraceQt.h"
 #include "platform/framework/CmdTarget.h"
@@ -24,33 +25,6 @@
 IMPLEMENT_DYNAMIC(ZchartView, CView)
 
 BEGIN_MESSAGE_MAP(ZchartView, CViewQt)
-ON_COMMAND(ID_SMOOTH_SIMPLE, OnSmoothSimple)
-ON_UPDATE_COMMAND_UI(ID_SMOOTH_SIMPLE, OnUpdateSmoothSimple)
-ON_COMMAND(ID_SMOOTH_FIR_FILTER, OnFirFilter)
-ON_UPDATE_COMMAND_UI(ID_SMOOTH_FIR_FILTER, OnUpdateFirFilter)
-ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnAverageOfSelection)
-ON_UPDATE_COMMAND_UI(ID_AVERAGE_OF_SELECTION, OnUpdateAverageOfSelection)
-ON_COMMAND(ID_WINDOW_CHART_RESULTS, OnWindowChartResults)
-ON_COMMAND(ID_ARTIFACT_FILTER, OnArtifactFilter)
-ON_UPDATE_COMMAND_UI(ID_ARTIFACT_FILTER, OnUpdateArtifactFilter)
-ON_COMMAND(ID_CALC_DIFFERENTIATE, OnDifferentiate)
-ON_COMMAND(ID_SUBTRACT_TRACE, OnSubtractTrace)
-ON_COMMAND(ID_CALC_ADD_TRACE, OnAddTrace)
-ON_COMMAND(ID_CALC_SQUARE_TRACE, OnSquareTrace)
-ON_COMMAND(ID_CALC_NORMALISE_TO_SELECTION, OnNormaliseToSelection)
-ON_COMMAND(ID_CALC_POWER_SPECTRUM, OnPowerSpectrum)
-ON_UPDATE_COMMAND_UI(ID_CALC_POWER_SPECTRUM, OnUpdatePowerSpectrum)
-ON_COMMAND(ID_TRACE_CUT_TO_AVERAGE, OnCutToAverage)
-ON_COMMAND(ID_TRACE_CUT_PEDESTAL, OnCutPedestal)
-ON_COMMAND(ID_TRACE_CUT_PSD_ARTIFACTS, OnCutPsdArtifacts)
-ON_COMMAND(ID_CALC_DPS_HISTOGRAM, OnDpsHistogram)
-ON_COMMAND(ID_TRACE_HALVE_POINTS, OnHalvePoints)
-ON_COMMAND(ID_CREATE_IMAGE_FROM_TRACE, OnCreateImageFromTrace)
-ON_UPDATE_COMMAND_UI(ID_CREATE_IMAGE_FROM_TRACE, OnUpdateCreateImageFromTrace)
-ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
-ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
 ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
 ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
 ON_COMMAND(ID_EDIT_CUT, OnEditCut)
@@ -61,37 +35,13 @@ ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
 ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
 ON_COMMAND(ID_TRACE_PROPERTIES, OnTraceProperties)
 ON_UPDATE_COMMAND_UI(ID_TRACE_PROPERTIES, OnUpdateTraceProperties)
-ON_COMMAND(ID_EDIT_INSERT_MARKER, OnInsertMarkerMode)
-ON_UPDATE_COMMAND_UI(ID_EDIT_INSERT_MARKER, OnUpdateInsertMarkerMode)
-ON_COMMAND(ID_SPACE_BAR, OnInsertMarkerAtCursor)
-ON_COMMAND(ID_EDIT_MARKER, OnEditMarker)
-ON_COMMAND(ID_VIEW_HIDE_TRACE, OnHideTrace)
-ON_UPDATE_COMMAND_UI(ID_VIEW_HIDE_TRACE, OnUpdateHideTrace)
-ON_COMMAND(ID_REDUCE_FULL_SCALE, OnZoomIntensityIn)
-ON_UPDATE_COMMAND_UI(ID_REDUCE_FULL_SCALE, OnUpdateSpectrumOnly)
-ON_COMMAND(ID_INCREASE_FULL_SCALE, OnZoomIntensityOut)
-ON_UPDATE_COMMAND_UI(ID_INCREASE_FULL_SCALE, OnUpdateSpectrumOnly)
-ON_COMMAND(ID_TRACE_BRIGHTER, OnRaiseBaseline)
-ON_UPDATE_COMMAND_UI(ID_TRACE_BRIGHTER, OnUpdateSpectrumOnly)
-ON_COMMAND(ID_TRACE_DIMMER, OnLowerBaseline)
-ON_UPDATE_COMMAND_UI(ID_TRACE_DIMMER, OnUpdateSpectrumOnly)
-ON_UPDATE_COMMAND_UI(ID_VIEW_LINEAR_INTENSITY, OnUpdateLinearIntensity)
-ON_COMMAND(ID_VIEW_COLOUR, OnPaletteColour)
-ON_UPDATE_COMMAND_UI(ID_VIEW_COLOUR, OnUpdatePaletteColour)
-ON_COMMAND(ID_VIEW_INVERSE_COLOURS, OnPaletteInverse)
-ON_UPDATE_COMMAND_UI(ID_VIEW_INVERSE_COLOURS, OnUpdatePaletteInverse)
-ON_COMMAND(ID_VIEW_MINIMUM_TO_BACKGROUND, OnPaletteMinimumToBackground)
-ON_UPDATE_COMMAND_UI(ID_VIEW_MINIMUM_TO_BACKGROUND, OnUpdatePaletteMinimumToBackground)
-ON_COMMAND(ID_MATCH_SCALES, OnMatchScales)
-ON_UPDATE_COMMAND_UI(ID_MATCH_SCALES, OnUpdateMatchScales)
-ON_COMMAND(ID_LINK_Y_AXES, OnLinkYAxes)
-ON_UPDATE_COMMAND_UI(ID_LINK_Y_AXES, OnUpdateLinkYAxes)
 ON_COMMAND(ID_NEXT_DIMENSION, OnNextTrace)
 ON_COMMAND(ID_RUN_MONITOR, OnRunMonitor)
 ON_COMMAND(ID_STOP_MONITOR, OnStopMonitor)
-ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
-ON_UPDATE_COMMAND_UI(ID_FILE_EXPORT, OnUpdateFileExport)
-ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
+ON_COMMAND_FAMILY(m_calculations)
+ON_COMMAND_FAMILY(m_display)
+ON_COMMAND_FAMILY(m_markers)
+ON_COMMAND_FAMILY(m_files)
 END_MESSAGE_MAP()
 
 namespace {
@@ -129,7 +79,9 @@ int32_t chartKey(const QKeyEvent* event) {
 } // namespace
 
 ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
-    : CViewQt(parent), m_doc(doc), m_metrics(nullptr, font()), m_logic(doc, *this, *this, *this) {
+    : CViewQt(parent), m_doc(doc), m_metrics(nullptr, font()), m_logic(doc, *this, *this, *this),
+      m_calculations(*this, *this), m_display(m_logic, *this), m_markers(m_logic, *this),
+      m_files(*this, *this) {
     ResetArtifactFilterState();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -146,6 +98,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 ZchartView::~ZchartView() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
+    ForgetTraceProfileSource(static_cast<CView*>(this));
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -183,6 +136,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 void ZchartView::OnDestroy() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
+    ForgetTraceProfileSource(static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
 
@@ -209,9 +163,10 @@ intptr_t ZchartView::OnRulerMessage(unsigned message, uintptr_t wParam, intptr_t
 }
 
 void ZchartView::OnMarkerChanged() {
+    // Not while the chart runs: the run owns its redrawing and has marked it modified.
+    if (m_doc.running) return;
     m_doc.SetModifiedFlag();
-    m_logic.LayoutMarkers();
-    invalidateChart();
+    m_doc.UpdateAllViews(nullptr);
 }
 
 void ZchartView::FocusView() {
@@ -252,9 +207,13 @@ void ZchartView::scrollBarAction(int action) {
 // ---------------------------------------------------------------------------
 // Layout
 
+int32_t ZchartView::bottomRowHeight() const {
+    return m_scrollBar->sizeHint().height();
+}
+
 void ZchartView::resizeEvent(QResizeEvent* event) {
     CViewQt::resizeEvent(event);
-    const int32_t sb = m_scrollBar->sizeHint().height();
+    const int32_t sb = bottomRowHeight();
     const int32_t cx = width(), cy = std::max(height() - sb, 0);
     const int32_t h = m_xRuler->GetThickness(), w = m_yRuler->GetThickness();
     m_scrollBar->setGeometry(0, cy, cx, sb);

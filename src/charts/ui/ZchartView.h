@@ -19,8 +19,11 @@
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarkerItem.h"
 #include "charts/ChartPrint.h"
+#include "charts/ChartViewCommands.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
+#include "charts/ui/ChartCalculationCommands.h"
+#include "charts/ui/ChartFileCommands.h"
 #include "charts/ui/MarkerCanvasQt.h"
 #include "platform/framework/qt/ViewQt.h"
 
@@ -99,40 +102,15 @@ public:
     // ---- live scrolling: the acquiring document calls this after each block
     void AdvanceLiveScroll(double seconds) { m_logic.AdvanceLiveScroll(seconds); }
 
-    // ---- calculations (ZchartView_calculations.cpp)
-    void OnSmoothSimple();
-    void OnUpdateSmoothSimple(CCmdUI* cmd);
-    void OnFirFilter();
-    void OnUpdateFirFilter(CCmdUI* cmd);
-    void OnAverageOfSelection();
-    void OnUpdateAverageOfSelection(CCmdUI* cmd);
-    void OnWindowChartResults();
-    void OnArtifactFilter();
-    void OnUpdateArtifactFilter(CCmdUI* cmd);
+    // ---- the Artifact Filter dialog and the row profile (ZchartView_calculations.cpp)
     // WM_USER + 6 from the Artifact Filter dialog.
     intptr_t OnArtifactFilterApply() override;
-    void OnDifferentiate();
-    void OnSubtractTrace();
-    void OnAddTrace();
-    void OnSquareTrace();
-    void OnNormaliseToSelection();
-    void OnPowerSpectrum();
-    void OnUpdatePowerSpectrum(CCmdUI* cmd);
-    void OnCutToAverage();
-    void OnCutPedestal();
-    void OnCutPsdArtifacts();
-    void OnDpsHistogram();
-    void OnHalvePoints();
-    void OnCreateImageFromTrace();
-    void OnUpdateCreateImageFromTrace(CCmdUI* cmd);
-    void OnTraceProfile();
+    // The dialog shows the filter's limits in the active trace's units.
+    void fillArtifactFilterDlg();
     void AttachTraceProfile();
     void RefreshTraceProfile();
 
-    // ---- printing (ZchartView_print.cpp)
-    void OnFilePrint();
-    void OnFilePrintDirect();
-    void OnFilePrintPreview();
+    // ---- printing (ZchartView_print.cpp; the commands are ChartFileCommands)
     // The layout on this printer: its scales, the page width the value rulers
     // leave and the stretch of printer pixels that holds data.
     void BeginPrinting(QPrinter& printer);
@@ -159,40 +137,16 @@ public:
     // Asks selectionMessage or wholeTraceMessage, then clears the selection or deletes the trace.
     void CutOrDelete(bool cut, unsigned selectionMessage, unsigned wholeTraceMessage);
 
-    // ---- markers, display and monitor commands (ZchartView_commands.cpp)
-    void OnInsertMarkerMode();
-    void OnUpdateInsertMarkerMode(CCmdUI* cmd);
-    void OnInsertMarkerAtCursor();
-    void OnEditMarker();
-    void OnHideTrace();
-    void OnUpdateHideTrace(CCmdUI* cmd);
-    void OnZoomIntensityIn();
-    void OnZoomIntensityOut();
-    void OnRaiseBaseline();
-    void OnLowerBaseline();
-    void OnUpdateSpectrumOnly(CCmdUI* cmd);
-    void OnUpdateLinearIntensity(CCmdUI* cmd);
-    void OnPaletteColour();
-    void OnPaletteInverse();
-    void OnPaletteMinimumToBackground();
-    void OnUpdatePaletteColour(CCmdUI* cmd);
-    void OnUpdatePaletteInverse(CCmdUI* cmd);
-    void OnUpdatePaletteMinimumToBackground(CCmdUI* cmd);
-    void OnMatchScales();
-    void OnUpdateMatchScales(CCmdUI* cmd);
-    void OnLinkYAxes();
-    void OnUpdateLinkYAxes(CCmdUI* cmd);
+    // ---- trace and monitor commands (ZchartView_commands.cpp)
     void OnNextTrace();
     void OnRunMonitor();
     void OnStopMonitor();
-    // ---- File > Export and File > Import (ZchartView_export.cpp)
-    void OnFileExport();
-    void OnFileImport();
-    void OnUpdateFileExport(CCmdUI* cmd);
 
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // The height of the row under the chart that holds the scroll bar.
+    virtual int32_t bottomRowHeight() const;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -218,19 +172,12 @@ protected:
 
 private:
     bool ownsStatusBox() const;
-    // The active trace and its selection for an in-place command; false when either is missing.
-    bool activeSelection(int32_t* first, int32_t* last);
-    // After a change in place: modified, and the chart drawn anew.
-    void changedInPlace();
-    void fillArtifactFilterDlg();
     // Redraws the columns of `dirty` (chart-area coordinates) into the picture.
     void renderPicture(const QRect& dirty);
     void drawOverlay(QPainter& painter);
     // Columns [a, b) of the chart area, as a widget rectangle (empty when a = b).
     QRect columnsRect(int32_t a, int32_t b) const;
     void scrollBarAction(int action);
-    // An intensity step on the active spectrum, repainted unless the chart runs.
-    void spectrumStep(int step);
 
     ZchartDoc& m_doc;
     CXAxisWnd* m_xRuler = nullptr;
@@ -238,6 +185,11 @@ private:
     QScrollBar* m_scrollBar = nullptr;
     QtMarkerCanvas m_metrics;
     ChartViewLogic m_logic;
+    // Command families: their tables stand at the end of this view's.
+    ChartCalculationCommands m_calculations;
+    ChartDisplayCommands m_display;
+    ChartMarkerCommands m_markers;
+    ChartFileCommands m_files;
     QImage m_picture;     // traces and markers of the chart area
     QRect m_pictureDirty; // chart-area coordinates
     bool m_captured = false;

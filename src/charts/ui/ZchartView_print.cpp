@@ -9,8 +9,6 @@
 #include <vector>
 
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 #include "charts/ChartPrint.h"
@@ -20,16 +18,10 @@
 #include "platform/base/Log.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/StringTable.h"
-#include "platform/framework/qt/QtUi.h"
+#include "platform/framework/Ui.h"
 #include "shell/ui/PrintHeader.h"
 
 namespace {
-
-QPrinter& chartPrinter() {
-    if (auto* qt = dynamic_cast<QtUi*>(&ui())) return qt->printer();
-    static QPrinter own(QPrinter::HighResolution);
-    return own;
-}
 
 std::string printedAt() {
     const std::time_t now = std::time(nullptr);
@@ -150,27 +142,4 @@ bool ZchartView::PrintChart(QPrinter& printer, bool fromCurrentPage) {
     m_logic.LayoutMarkers();
     invalidateChart();
     return true;
-}
-
-void ZchartView::OnFilePrint() {
-    QPrinter& printer = chartPrinter();
-    BeginPrinting(printer);
-    const int32_t pages = CountPrintPages();
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, pages);
-    dialog.setFromTo(1, pages);
-    if (dialog.exec() == QDialog::Accepted) PrintChart(printer, printer.printRange() != QPrinter::AllPages);
-}
-
-void ZchartView::OnFilePrintDirect() {
-    PrintChart(chartPrinter(), true);
-}
-
-void ZchartView::OnFilePrintPreview() {
-    QPrintPreviewDialog preview(&chartPrinter(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* printer) { PrintChart(*printer, true); });
-    preview.exec();
-    invalidateChart();
 }

@@ -1,7 +1,5 @@
 #include "charts/ui/xychartvw.h"
 
-#include <cstdio>
-
 #include <QPainter>
 
 #include "charts/ui/ScreenTraceQt.h"
@@ -9,7 +7,9 @@
 
 IMPLEMENT_DYNAMIC(xychartvw, ZchartView)
 
-xychartvw::xychartvw(xychartdoc& doc, QWidget* parent) : ZchartView(doc, parent) {}
+xychartvw::xychartvw(xychartdoc& doc, QWidget* parent) : ZchartView(doc, parent) {
+    logic().readsCursorHeight = true;
+}
 
 xychartvw::~xychartvw() = default;
 
@@ -22,25 +22,4 @@ void xychartvw::DrawScreenTrace(CScreenTrace& trace, QPainter& painter, const QR
     QtScreenTraceCanvas canvas(painter);
     trace.DrawXY(xTrace, canvas, scrollOrigin);
     painter.restore();
-}
-
-void xychartvw::mouseMoveEvent(QMouseEvent* event) {
-    ZchartView::mouseMoveEvent(event);
-    if (logic().activeTrace == nullptr) return;
-    UpdateRulerMarks();
-    ShowYStatus();
-}
-
-void xychartvw::UpdateRulerMarks() {
-    const ChartViewLogic& l = logic();
-    setRulerMarks(l.chartRect.bottom + l.cursorY, l.cursorX);
-}
-
-void xychartvw::ShowYStatus() {
-    const ChartViewLogic& l = logic();
-    const CScreenTrace* st = l.activeScreenTrace();
-    if (st == nullptr) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "y = %.3f ", st->PixelToValue(l.cursorY));
-    setStatusLine(2, text + l.activeTrace->yUnits);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The window of an XY chart: the document's first trace gives the x positions and is
-// not drawn itself; every other trace is drawn against it.
+// not drawn itself; every other trace is drawn against it. The crosshair and the rulers'
+// marks stay at the mouse, and line 2 reads the value at the crosshair's height.
 
 #include "charts/ui/ZchartView.h"
 #include "charts/xychartdoc.h"
@@ -14,12 +15,4 @@ public:
 
     void DrawScreenTrace(CScreenTrace& trace, QPainter& painter, const QRect& chart, int32_t scrollOrigin,
                          int32_t x0, int32_t x1) override;
-    // The marks follow the cursor; no trace is looked up.
-    void UpdateRulerMarks() override;
-    // Line 2: "y = %.3f " and the units, the value at the cursor's height.
-    void ShowYStatus() override;
-
-protected:
-    // The chart's read-out, then the XY chart's own marks and line 2 over it.
-    void mouseMoveEvent(QMouseEvent* event) override;
 };

@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "imagedoc/ui/CameraSliderIcons.h"
 #include "platform/base/Log.h"
 
 namespace {
@@ -52,8 +53,9 @@ CBrightnessDlgQt::CBrightnessDlgQt(CFrameGrabber& camera, QWidget* parent, CAuto
     initialise();
 }
 
-CBrightnessDlgQt::CBrightnessDlgQt(QWidget* parent, std::unique_ptr<CBrightnessDlg> data, const char* title)
-    : QDialog(parent), m_data(std::move(data)) {
+CBrightnessDlgQt::CBrightnessDlgQt(QWidget* parent, std::unique_ptr<CBrightnessDlg> data, const char* title,
+                                   bool sliderIcons)
+    : QDialog(parent), m_data(std::move(data)), m_sliderIcons(sliderIcons) {
     setModal(false);
     setWindowTitle(QString::fromLatin1(title));
     setObjectName(QString::fromLatin1(title));
@@ -87,6 +89,12 @@ QSlider* CBrightnessDlgQt::addSlider(int id, QBoxLayout* into) {
     auto* readout = new QLabel(this);
     readout->setObjectName(sliderName(id) + QStringLiteral("Text"));
     readout->setMinimumWidth(40);
+    if (m_sliderIcons) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName(sliderName(id) + QStringLiteral("Icon"));
+        icon->setPixmap(cameraSliderIcon(cameraSliderIconId(id)));
+        column->addWidget(icon, 0, Qt::AlignHCenter);
+    }
     column->addWidget(slider, 1, Qt::AlignHCenter);
     column->addWidget(readout, 0, Qt::AlignHCenter);
     (into != nullptr ? into : m_columns)->addLayout(column);
@@ -155,7 +163,7 @@ void CBrightnessDlgQt::reject() {
 // Video
 
 CCameraVideoDlgQt::CCameraVideoDlgQt(CFrameGrabber& camera, QWidget* parent, CAutoFlashControl& control)
-    : CBrightnessDlgQt(parent, std::make_unique<CCameraVideoDlg>(camera, control), "Video") {
+    : CBrightnessDlgQt(parent, std::make_unique<CCameraVideoDlg>(camera, control), "Video", true) {
     addSlider(CCameraVideoDlg::IDC_WHITE);
     addSlider(CCameraVideoDlg::IDC_BLACK);
     // The controls a grey camera does not show follow, in widgets of their own.
@@ -209,6 +217,10 @@ QSlider* CCameraVideoDlgQt::slider(int id) const {
 
 QLabel* CCameraVideoDlgQt::readout(int id) const {
     return findChild<QLabel*>(sliderName(id) + QStringLiteral("Text"));
+}
+
+QLabel* CCameraVideoDlgQt::icon(int id) const {
+    return findChild<QLabel*>(sliderName(id) + QStringLiteral("Icon"));
 }
 
 void CCameraVideoDlgQt::showSliders() {

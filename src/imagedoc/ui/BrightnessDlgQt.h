@@ -43,7 +43,9 @@ public:
     void reject() override;
 
 protected:
-    CBrightnessDlgQt(QWidget* parent, std::unique_ptr<CBrightnessDlg> data, const char* title);
+    // sliderIcons: each slider gets its picture above it.
+    CBrightnessDlgQt(QWidget* parent, std::unique_ptr<CBrightnessDlg> data, const char* title,
+                     bool sliderIcons = false);
     // The data from the driver and the controller, onto the controls; the last step of
     // every constructor.
     void initialise();
@@ -60,6 +62,7 @@ protected:
 
     std::unique_ptr<CBrightnessDlg> m_data;
     QHBoxLayout* m_columns = nullptr; // one column per slider
+    bool m_sliderIcons = false;
 
 private:
     QTimer m_timer;
@@ -76,6 +79,8 @@ public:
 
     QSlider* slider(int id) const;
     QLabel* readout(int id) const;
+    // The picture above the slider of control id.
+    QLabel* icon(int id) const;
     QComboBox* boostList() const { return m_boost; }
     QLineEdit* fpsEdit() const { return m_fps; }
     QCheckBox* lutBox() const { return m_lutOn; }

@@ -24,6 +24,7 @@
 #include "imagedoc/ui/ImagePrintQt.h"
 #include "imagedoc/ui/MetafileGridQt.h"
 #include "imagedoc/ui/QtDimCanvas.h"
+#include "imagedoc/ui/ToolCursors.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -90,7 +91,9 @@ ON_COMMAND(ID_SET_REGION, OnSetRegion)
 ON_COMMAND(ID_VIGNETTE_CHECK, VignetteCheck)
 ON_COMMAND(ID_AUTO_CALIBRATION, OnAutoCalibration)
 ON_COMMAND(ID_MEASURING_LINE, OnMeasuringLine)
+ON_UPDATE_COMMAND_UI(ID_MEASURING_LINE, OnUpdateMeasuringLine)
 ON_COMMAND(ID_SECOND_MEASURING_LINE, OnSecondMeasuringLine)
+ON_UPDATE_COMMAND_UI(ID_SECOND_MEASURING_LINE, OnUpdateSecondMeasuringLine)
 ON_COMMAND(ID_WINDOW_LINESCAN, OnWindowLinescan)
 ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
 ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
@@ -127,24 +130,6 @@ void drawCross(CDimCanvas& dc, CPoint p, COLORREF colour, int32_t arm) {
     dc.LineTo(CPoint(p.x, p.y + arm));
 }
 
-// The tools name Windows cursor resources; these are the nearest Qt shapes.
-Qt::CursorShape cursorShape(int32_t resource) {
-    switch (resource) {
-    case 4011: // Shift: add to the selection
-        return Qt::PointingHandCursor;
-    case 3813: // Ctrl: move or turn the selection
-        return Qt::SizeAllCursor;
-    case IDC_CURSOR_TOOL_BASE + 4: // pan
-        return Qt::OpenHandCursor;
-    case IDC_CURSOR_TOOL_BASE + 6: // moving the ROI
-        return Qt::SizeAllCursor;
-    case IDC_CURSOR_TOOL_BASE + 16: // trace capillaries
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::CrossCursor;
-    }
-}
-
 unsigned keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     unsigned flags = 0;
     if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
@@ -176,6 +161,7 @@ ZBasicView::~ZBasicView() {
     if (theAutoLoadView == this) theAutoLoadView = nullptr;
     if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
         theLinescanDoc->setLineScanOwner(nullptr);
+    forgetChartSource(this);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -496,6 +482,12 @@ void ZBasicView::focusInEvent(QFocusEvent* event) {
     RefreshDimListDoc(0);
 }
 
+const QCursor& ZBasicView::toolCursorOf(int32_t resource) {
+    auto it = m_cursors.find(resource);
+    if (it == m_cursors.end()) it = m_cursors.emplace(resource, toolCursor(resource)).first;
+    return it->second;
+}
+
 void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
     if (fx.scroll.cx != 0 || fx.scroll.cy != 0) ScrollImage(fx.scroll.cx, fx.scroll.cy);
     for (int32_t hint : fx.hints)
@@ -506,7 +498,7 @@ void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
         // Only the band's old and new places are painted again.
         update(m_bandShown.united(rubberBandArea()));
     }
-    if (fx.cursor != 0) setCursor(cursorShape(fx.cursor));
+    if (fx.cursor != 0) setCursor(toolCursorOf(fx.cursor));
     if (fx.dimensionStatus) ShowDimensionStatus();
     if (fx.setupLinescan) SetupLinescan();
     if (fx.updateProfile) {

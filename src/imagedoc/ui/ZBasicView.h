@@ -4,8 +4,11 @@
 // mouse tools. Mapping and tool logic are model code (ImageViewLogic,
 // ImageTools); this class paints with them and turns Qt events into their calls.
 
+#include <map>
 #include <memory>
 #include <string>
+
+#include <QCursor>
 
 #include "imagecore/ui/ZZimageQt.h"
 #include "imagedoc/ImageReadouts.h"
@@ -138,6 +141,9 @@ public:
     virtual void SampleLineScan(int fields, int frame, int fieldMode);
     void OnMeasuringLine();
     void OnSecondMeasuringLine();
+    // Ticked while the selected dimension is that line.
+    void OnUpdateMeasuringLine(CCmdUI* cmd);
+    void OnUpdateSecondMeasuringLine(CCmdUI* cmd);
     void OnWindowLinescan();
     // The line scan was given to this view while its video runs (live camera, playing
     // sequence): the scan runs as a start of that video would run it. Still images have none.
@@ -189,6 +195,8 @@ protected:
     void setStatusLine(int line, const std::string& text);
     // The last pointer position, client pixels.
     CPoint lastPointer() const { return m_pointer; }
+    // The cursor of a cursor resource, drawn the first time this view shows it.
+    const QCursor& toolCursorOf(int32_t resource);
 
 private:
     void selectTool(MouseTool tool) { apply(m_tools.SelectTool(tool)); }
@@ -209,4 +217,5 @@ private:
     QRect m_exposed;
     bool m_placed = false; // the window has been sized to an image
     LineScanSampling m_lineScan;
+    std::map<int32_t, QCursor> m_cursors; // a mouse move sets its tool's cursor each time
 };

@@ -33,6 +33,14 @@ void ZBasicView::OnSecondMeasuringLine() {
     SetupLinescan();
 }
 
+void ZBasicView::OnUpdateMeasuringLine(CCmdUI* cmd) {
+    cmd->SetCheck(m_tools.currentDim >= 0 && m_tools.currentDim == m_tools.measuringLine);
+}
+
+void ZBasicView::OnUpdateSecondMeasuringLine(CCmdUI* cmd) {
+    cmd->SetCheck(m_tools.currentDim >= 0 && m_tools.currentDim == m_tools.secondMeasuringLine);
+}
+
 void ZBasicView::OnWindowLinescan() {
     if (theLinescanTemplate == nullptr) return;
     if (theLinescanDoc == nullptr) {

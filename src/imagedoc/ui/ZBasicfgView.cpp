@@ -96,7 +96,10 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
 ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_dialogs(this, doc.grabber()) {
     theLiveView = this;
     m_dialogs.Create();
-    if (camera().fgGetDualMonitor() == 0) {
+    if (camera().fgGetDualMonitor() != 0) {
+        // On a monitor of its own the picture is drawn and pointed at pixel for pixel.
+        mapping().SetPlain(true);
+    } else {
         // Around the frame on a single monitor: the grey the live window has always had.
         QPalette grey = palette();
         grey.setColor(QPalette::Window, QColor(0xA0, 0xA0, 0xA4));
@@ -124,6 +127,15 @@ void ZBasicfgView::OnInitialUpdate() {
     if (m_doc.ZBasicDoc::GetImage() == nullptr) camera().fgClearImage(0);
     m_frameRate = camera().fgGetFps();
     ZBasicView::OnInitialUpdate();
+}
+
+void ZBasicfgView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
+    if (hint != ZBasicfgDoc::kHintCalibrationReadouts) {
+        ZBasicView::OnUpdate(sender, hint, hintObject);
+        return;
+    }
+    ZBasicView::OnUpdate(sender, 0, hintObject);
+    RefreshCalibrationStatus();
 }
 
 void ZBasicfgView::OnDestroy() {
@@ -204,7 +216,6 @@ void ZBasicfgView::StartLive() {
     m_frameRate = camera().fgGetFps();
     // After the placement: a resize fits the zoom to the window.
     readZoom();
-    if (camera().fgGetDualMonitor() != 0) mapping().SetZoom(1, 1);
 
     m_doc.StartLive();
     SetupLinescan();

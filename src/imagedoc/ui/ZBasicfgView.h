@@ -32,6 +32,8 @@ public:
     bool showInformation() const { return m_showInformation; }
 
     void OnInitialUpdate() override;
+    // The document's calibration hint also shows the dimension and magnification readouts again.
+    void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
     // The window goes: live display stops and the camera closes.
     void OnDestroy() override;
 

@@ -1,13 +1,20 @@
 #include "linescan/ui/ZlineScanBaseView.h"
 
+#include <algorithm>
+
+#include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolBar>
 
 #include "charts/ui/ReView.h"
 #include "charts/xychartdoc.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
+#include "platform/framework/StringTable.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -206,7 +213,19 @@ ON_COMMAND(ID_LIVE_STOP, OnStopLive)
 ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
 END_MESSAGE_MAP()
 
-ZlineScanView::ZlineScanView(ZlineScanBaseDoc& doc, QWidget* parent) : ZlineScanBaseView(doc, parent) {}
+ZlineScanView::ZlineScanView(ZlineScanBaseDoc& doc, QWidget* parent) : ZlineScanBaseView(doc, parent) {
+    m_liveButtons = new QToolBar(this);
+    m_liveButtons->setObjectName(QStringLiteral("liveButtons"));
+    m_liveButtons->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (unsigned id : {ID_LIVE_VIDEO, ID_LIVE_STOP}) {
+        // The string table holds "prompt\ntooltip"; the button reads as its tooltip.
+        const QString text = QString::fromStdString(LoadStringText(id));
+        QAction* action = m_liveButtons->addAction(text.section(QLatin1Char('\n'), 1));
+        action->setStatusTip(text.section(QLatin1Char('\n'), 0, 0));
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { OnCmdMsg(id, nullptr); });
+    }
+}
 
 ZlineScanView::~ZlineScanView() = default;
 
@@ -229,4 +248,19 @@ void ZlineScanView::OnStopLive() {
 
 void ZlineScanView::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
     cmd->Enable(false);
+}
+
+int32_t ZlineScanView::bottomRowHeight() const {
+    const int32_t bar = ZlineScanBaseView::bottomRowHeight();
+    return m_liveButtons != nullptr ? std::max(bar, m_liveButtons->sizeHint().height()) : bar;
+}
+
+void ZlineScanView::resizeEvent(QResizeEvent* event) {
+    ZlineScanBaseView::resizeEvent(event);
+    // The buttons take the start of the scroll bar's row, the scroll bar the rest at its own height.
+    const QRect row = scrollBar().geometry();
+    const int lead = std::min(m_liveButtons->sizeHint().width(), row.width() / 2);
+    const int bar = std::min(scrollBar().sizeHint().height(), row.height());
+    m_liveButtons->setGeometry(row.x(), row.y(), lead, row.height());
+    scrollBar().setGeometry(row.x() + lead, row.bottom() + 1 - bar, row.width() - lead, bar);
 }

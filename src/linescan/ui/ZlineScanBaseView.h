@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QToolBar;
+
 #include "charts/ui/ZchartView.h"
 #include "linescan/LineScanViewCommands.h"
 
@@ -67,6 +69,15 @@ public:
     void OnStopLive();
     // The live scan's band is the camera's: it is never replaced.
     void OnUpdateSetTraceAsLinescan(CCmdUI* cmd) override;
+    // The buttons that start and stop the live video, left of the scroll bar.
+    QToolBar* liveButtons() const { return m_liveButtons; }
 
     DECLARE_MESSAGE_MAP()
+
+protected:
+    int32_t bottomRowHeight() const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolBar* m_liveButtons = nullptr;
 };

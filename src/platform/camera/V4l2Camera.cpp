@@ -14,7 +14,9 @@ namespace camera {
 
 namespace {
 
-// Enough for the driver to fill one while we copy from another; the driver may grant more.
+// At least enough for the driver to fill one while we copy from another; as many as buffers
+// were announced, so frames wait in the device as long as the caller's ring would hold them.
+// The driver may grant more or fewer.
 constexpr uint32_t kDeviceBuffers = 4;
 constexpr int32_t kAnnouncedBuffers = 4;
 // Guards the enumerations against a driver that never says "no more".
@@ -387,7 +389,7 @@ Status V4l2Camera::revokeBuffer(uint8_t* memory) {
 
 Status V4l2Camera::mapBuffers() {
     v4l2_requestbuffers req{};
-    req.count = kDeviceBuffers;
+    req.count = std::max(kDeviceBuffers, static_cast<uint32_t>(m_announced.size()));
     req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     req.memory = V4L2_MEMORY_MMAP;
     int r = m_device.ioctl(m_fd, VIDIOC_REQBUFS, &req);

@@ -8,42 +8,41 @@ bool CCmdTarget::OnCmdMsg(unsigned id, CCmdUI* update) {
     return DispatchOwn(id, update);
 }
 
-namespace {
-
-const CCmdTarget::MsgEntry* findEntry(const CCmdTarget::MsgMap* map, unsigned id, bool wantUpdate) {
-    for (; map != nullptr; map = map->base) {
+CCmdTarget::Found CCmdTarget::findEntry(CCmdTarget* target, unsigned id, bool wantUpdate) {
+    for (const MsgMap* map = target->GetMessageMap(); map != nullptr; map = map->base) {
         for (const auto& e : map->entries) {
             if (id < e.first || id > e.last) continue;
-            if (wantUpdate ? e.update != nullptr : e.run != nullptr) return &e;
+            if (e.family != nullptr) {
+                if (Found f = findEntry(e.family(target), id, wantUpdate); f.entry != nullptr) return f;
+                continue;
+            }
+            if (wantUpdate ? e.update != nullptr : e.run != nullptr) return {target, &e};
         }
     }
-    return nullptr;
+    return {};
 }
 
-} // namespace
-
 bool CCmdTarget::DispatchOwn(unsigned id, CCmdUI* update) {
-    const MsgMap* map = GetMessageMap();
     if (update == nullptr) {
-        const MsgEntry* e = findEntry(map, id, false);
-        if (e == nullptr) return false;
-        e->run(this, id); // may delete this target (File/Close): touch nothing after
+        const Found f = findEntry(this, id, false);
+        if (f.entry == nullptr) return false;
+        f.entry->run(f.target, id); // may delete this target (File/Close): touch nothing after
         return true;
     }
-    if (update->m_bProbe) return findEntry(map, id, false) != nullptr;
+    const bool runs = findEntry(this, id, false).entry != nullptr;
+    if (update->m_bProbe) return runs;
 
-    if (const MsgEntry* e = findEntry(map, id, true)) {
+    if (const Found f = findEntry(this, id, true); f.entry != nullptr) {
         update->m_bContinueRouting = false;
-        e->update(this, update);
+        f.entry->update(f.target, update);
         const bool handled = !update->m_bContinueRouting;
         update->m_bContinueRouting = false;
-        if (handled && !update->m_bEnableChanged && findEntry(map, id, false) != nullptr)
-            update->Enable(true);
+        if (handled && !update->m_bEnableChanged && runs) update->Enable(true);
         return handled;
     }
     // A command handler without an update handler: the item is enabled, as
     // menus show commands that something will run.
-    if (findEntry(map, id, false) != nullptr) {
+    if (runs) {
         update->Enable(true);
         return true;
     }

@@ -3,6 +3,12 @@
 // (active view, its document, child frame, main frame, application) and stops
 // at the first class whose table names it; update handlers give enable/check
 // state from the same place.
+//
+// A command family is a member target of a document or view with a table of
+// its own. ON_COMMAND_FAMILY(member) in the owner's table stands for every
+// entry of the member's tables, at that place: the route, update state and the
+// "is there a handler" probe see them as the owner's own. A family is reached
+// only through its owner, so its commands leave the route with it.
 
 #include <cstdint>
 #include <span>
@@ -51,6 +57,9 @@ public:
         unsigned first, last;
         void (*run)(CCmdTarget*, unsigned id); // null for update-only entries
         void (*update)(CCmdTarget*, CCmdUI*);  // null for command entries
+        // A family entry (run and update null): the owner's member whose tables
+        // are searched at this entry's place.
+        CCmdTarget* (*family)(CCmdTarget* owner);
     };
     struct MsgMap {
         const MsgMap* base;
@@ -66,8 +75,18 @@ protected:
     // Only this target's own tables (its class's, then its bases'), no routing
     // to others. For an update: an update entry answers; a command entry
     // without one enables the item; an update handler that calls
-    // ContinueRouting() leaves the item to the next target.
+    // ContinueRouting() leaves the item to the next target. A family's entries
+    // count as this target's own.
     bool DispatchOwn(unsigned id, CCmdUI* update);
+
+private:
+    // The first entry for id (a command or an update entry) in target's tables,
+    // its families' included, and the target it runs on.
+    struct Found {
+        CCmdTarget* target = nullptr;
+        const MsgEntry* entry = nullptr;
+    };
+    static Found findEntry(CCmdTarget* target, unsigned id, bool wantUpdate);
 };
 
 #define DECLARE_MESSAGE_MAP()                                                                                \
@@ -84,22 +103,30 @@ public:
         static const CCmdTarget::MsgEntry entries[] = {
 
 #define ON_COMMAND(id, fn)                                                                                   \
-    {unsigned(id), unsigned(id), [](CCmdTarget* t, unsigned) { static_cast<ThisClass*>(t)->fn(); }, nullptr},
+    {unsigned(id), unsigned(id), [](CCmdTarget* t, unsigned) { static_cast<ThisClass*>(t)->fn(); }, nullptr, \
+     nullptr},
 
 #define ON_COMMAND_RANGE(first, last, fn)                                                                    \
     {unsigned(first), unsigned(last), [](CCmdTarget* t, unsigned i) { static_cast<ThisClass*>(t)->fn(i); },  \
-     nullptr},
+     nullptr, nullptr},
 
 #define ON_UPDATE_COMMAND_UI(id, fn)                                                                         \
     {unsigned(id), unsigned(id), nullptr,                                                                    \
-     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
+     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }, nullptr},
 
 #define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                          \
     {unsigned(first), unsigned(last), nullptr,                                                               \
-     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }},
+     [](CCmdTarget* t, CCmdUI* u) { static_cast<ThisClass*>(t)->fn(u); }, nullptr},
+
+// The member family's tables, searched at this place of the owner's table. The
+// owner's entries above it come first, those below it after; a derived class's
+// table comes before them all, the base class's after.
+#define ON_COMMAND_FAMILY(member)                                                                            \
+    {0u, ~0u, nullptr, nullptr,                                                                              \
+     [](CCmdTarget* t) -> CCmdTarget* { return &static_cast<ThisClass*>(t)->member; }},
 
 #define END_MESSAGE_MAP()                                                                                    \
-    { 0, 0, nullptr, nullptr }                                                                               \
+    { 0, 0, nullptr, nullptr, nullptr }                                                                      \
     }                                                                                                        \
     ;                                                                                                        \
     return std::span<const CCmdTarget::MsgEntry>(entries, std::size(entries) - 1);                           \

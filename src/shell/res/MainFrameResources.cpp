@@ -69,6 +69,7 @@ constexpr auto kViewItems = std::to_array<MenuEntry>({
     item(ID_VIEW_TOOLBAR, "&Toolbar"),
     item(ID_VIEW_STATUS, "&Status"),
     item(ID_VIEW_STATUS_BAR, "&Status Bar"),
+    item(ID_VIEW_RECORD_BAR, "&Record bar"),
     item(ID_VIEW_OPS_TOOLBAR, "&OPS toolbar"),
     item(ID_VIEW_ALWAYS_ON_TOP, "&Always on top"),
     item(ID_VIEW_EXPERT_MODE, "Expert Mode"),
@@ -612,36 +613,48 @@ constexpr auto kLineScanKeys = joined(kChartKeys, std::to_array<Accelerator>({
                                                       {"Del", ID_EDIT_DELETE},
                                                   }));
 
+// The palette and display-level keys of the active image, the live window's included.
+constexpr auto kDisplayKeys = std::to_array<Accelerator>({
+    {"C", ID_NEXT_PALETTE},
+    {"Shift+C", ID_PREVIOUS_PALETTE},
+    {"A", ID_VIEW_AUTO_ADJUST},
+    {"}", ID_DISPLAY_BRIGHTNESS_UP},
+    {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
+    {"]", ID_DISPLAY_DARKNESS_UP},
+    {"[", ID_DISPLAY_DARKNESS_DOWN},
+});
+
 // Keys anywhere in the main window, except where the window with the focus
 // has a key table of its own that holds the key. Several commands share a key
 // on purpose: the active view handles Space before the frame's trigger does.
-const Accelerator kMainKeys[] = {
-    {"Ctrl+N", ID_FILE_NEW},
-    {"Ctrl+O", ID_FILE_OPEN},
-    {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+P", ID_FILE_PRINT},
-    {"Ctrl+Z", ID_EDIT_UNDO},
-    {"Ctrl+Y", ID_EDIT_REDO},
-    {"Ctrl+X", ID_EDIT_CUT},
-    {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+V", ID_EDIT_PASTE},
-    {"Ctrl+Ins", ID_EDIT_COPY},
-    {"Shift+Del", ID_EDIT_CUT},
-    {"Shift+Ins", ID_EDIT_PASTE},
-    {"Del", ID_EDIT_DELETE},
-    {"F1", ID_HELP_USER_MANUAL},
-    {"Shift+F1", ID_HELP_USER_MANUAL},
-    {"F4", ID_CONTROLS_SAVE_IMAGE},
-    {"F9", ID_CONTROLS_LASER},
-    {"F10", ID_START_PAUSE},
-    {"F12", ID_CONTROLS_RECORD_SEQUENCE},
-    {"#", ID_CONTROLS_TRIGGER},
-    {"Space", ID_SPACE_BAR},
-    {"Ctrl+T", ID_TOGGLE_CHART_BUTTONS},
-    {"Ctrl+A", ID_POPUP_CALCULATIONS},
-    {"Ctrl+W", ID_POPUP_TEST},
-    {"Ctrl+M", ID_RESTORE_MENU},
-};
+constexpr auto kMainKeys = joined(std::to_array<Accelerator>({
+                                      {"Ctrl+N", ID_FILE_NEW},
+                                      {"Ctrl+O", ID_FILE_OPEN},
+                                      {"Ctrl+S", ID_FILE_SAVE},
+                                      {"Ctrl+P", ID_FILE_PRINT},
+                                      {"Ctrl+Z", ID_EDIT_UNDO},
+                                      {"Ctrl+Y", ID_EDIT_REDO},
+                                      {"Ctrl+X", ID_EDIT_CUT},
+                                      {"Ctrl+C", ID_EDIT_COPY},
+                                      {"Ctrl+V", ID_EDIT_PASTE},
+                                      {"Ctrl+Ins", ID_EDIT_COPY},
+                                      {"Shift+Del", ID_EDIT_CUT},
+                                      {"Shift+Ins", ID_EDIT_PASTE},
+                                      {"Del", ID_EDIT_DELETE},
+                                      {"F1", ID_HELP_USER_MANUAL},
+                                      {"Shift+F1", ID_HELP_USER_MANUAL},
+                                      {"F4", ID_CONTROLS_SAVE_IMAGE},
+                                      {"F9", ID_CONTROLS_LASER},
+                                      {"F10", ID_START_PAUSE},
+                                      {"F12", ID_CONTROLS_RECORD_SEQUENCE},
+                                      {"#", ID_CONTROLS_TRIGGER},
+                                      {"Space", ID_SPACE_BAR},
+                                      {"Ctrl+T", ID_TOGGLE_CHART_BUTTONS},
+                                      {"Ctrl+A", ID_POPUP_CALCULATIONS},
+                                      {"Ctrl+W", ID_POPUP_TEST},
+                                      {"Ctrl+M", ID_RESTORE_MENU},
+                                  }),
+                                  kDisplayKeys);
 
 // Keys of image windows: they work while an image window has the focus.
 constexpr auto kImageKeys = std::to_array<Accelerator>({
@@ -669,32 +682,30 @@ constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
                                                }));
 
 // Keys of the live-video window: the image windows' and the camera's own.
-const Accelerator kLiveKeys[] = {
-    {"Ctrl+S", ID_FILE_SAVE},
-    {"Ctrl+Z", ID_EDIT_UNDO},
-    {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Ctrl+Y", ID_EDIT_REDO},
-    {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+Ins", ID_EDIT_COPY},
-    {"Ctrl+V", ID_EDIT_PASTE},
-    {"Shift+Ins", ID_EDIT_PASTE},
-    {"Del", ID_EDIT_DELETE},
-    {"Tab", ID_NEXT_DIMENSION},
-    {"Shift+Tab", ID_PREVIOUS_DIMENSION},
-    {"D", ID_SWITCH_LIST},
-    {"Esc", ID_CANCEL_TOOL},
-    {"Ctrl+D", ID_SET_REGION},
-    {"=", ID_AVERAGE_OF_SELECTION},
-    {"C", ID_NEXT_PALETTE},
-    {"Shift+C", ID_PREVIOUS_PALETTE},
-    {"A", ID_VIEW_AUTO_ADJUST},
-    {"}", ID_DISPLAY_BRIGHTNESS_UP},
-    {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
-    {"]", ID_DISPLAY_DARKNESS_UP},
-    {"[", ID_DISPLAY_DARKNESS_DOWN},
-    {"~", ID_SETTINGS_FLICKERLESS},
-    {"Shift+O", ID_SHOW_INFORMATION},
-};
+constexpr auto kLiveKeys = joined(std::to_array<Accelerator>({
+                                      {"Ctrl+S", ID_FILE_SAVE},
+                                      {"Ctrl+Z", ID_EDIT_UNDO},
+                                      {"Alt+Backspace", ID_EDIT_UNDO},
+                                      {"Ctrl+Y", ID_EDIT_REDO},
+                                      {"Ctrl+C", ID_EDIT_COPY},
+                                      {"Ctrl+Ins", ID_EDIT_COPY},
+                                      {"Ctrl+V", ID_EDIT_PASTE},
+                                      {"Shift+Ins", ID_EDIT_PASTE},
+                                      {"Del", ID_EDIT_DELETE},
+                                      {"Tab", ID_NEXT_DIMENSION},
+                                      {"Shift+Tab", ID_PREVIOUS_DIMENSION},
+                                      {"D", ID_SWITCH_LIST},
+                                      {"Esc", ID_CANCEL_TOOL},
+                                      {"Ctrl+D", ID_SET_REGION},
+                                      {"=", ID_AVERAGE_OF_SELECTION},
+                                  }),
+                                  kDisplayKeys,
+                                  std::to_array<Accelerator>({
+                                      {"~", ID_SETTINGS_FLICKERLESS},
+                                      {"Shift+O", ID_SHOW_INFORMATION},
+                                      {"F8", ID_AUTO_CALIBRATION},
+                                      {"Shift+F8", ID_VIGNETTE_CHECK},
+                                  }));
 
 // The image view's context menu, shown over a dimension: its first pop-up.
 const MenuEntry kDimensionPopup[] = {
@@ -824,6 +835,7 @@ const MenuEntry kCommandPopup[] = {
     item(ID_FIND_MINIMA_WINDOW, "find minima within window"),
     item(ID_FIND_MINIMA_TOLERANCE, "find minima within tolerance"),
     item(ID_WALK_TO_MINIMA, "Walk to minima"),
+    item(ID_REMOVE_DUST_MARKS, "Remove marks using dust mask"),
     separator(),
     item(ID_AVERAGE_WHOLE_SEQUENCE, "Average whole sequence"),
     item(ID_MERGE_INTO_FRAMES, "Merge into frames"),

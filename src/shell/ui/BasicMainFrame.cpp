@@ -39,6 +39,8 @@ namespace {
 // The frameless window's border, wide enough to grab.
 constexpr int kBorder = 4;
 constexpr int kToolbarIconSize = 24;
+// The dimension count's pane holds up to four digits.
+constexpr const char* kDimensionsPaneWidth = "0000.0";
 
 // One edge of the frameless window's border, the full length of the edge: a
 // press hands the resize to the window manager, near an end as a corner. Only
@@ -191,9 +193,9 @@ bool CBasicMainFrame::OnCreate() {
     box->move(statLeft, statTop);
     showStatusBoxWithFrame();
 
-    const std::string& wide = LoadStringText(11039);
-    const std::string& narrow = LoadStringText(11041);
-    m_statusBar = CreateStatusBar({wide, narrow});
+    m_statusBar = CreateStatusBar({{0, LoadStringText(11039)},
+                                   {0, LoadStringText(11041)},
+                                   {ID_INDICATOR_DIMENSIONS, kDimensionsPaneWidth}});
     m_statusBar->hide();
 
     // A dormant window that the subject commands own; nothing shows it.

@@ -218,11 +218,12 @@ bool CDynaCapView::ownsLineScan() const {
 }
 
 int CDynaCapView::playbackScanRows() const {
-    // The scan keeps the whole sequence: two rows a frame when frames hold two fields.
+    // The scan keeps the whole sequence: a row a frame, and two for a whole frame when the scan
+    // samples each field. A frame of a sequence of fields is one field, one row whatever the
+    // scan's choice: halving those rows let the second half of the sequence overwrite the first.
     if (theLinescanDoc == nullptr || m_doc.Movie() == nullptr) return 0;
-    int rows = (m_doc.m_interlaced == 0 ? 2 : 1) * m_doc.Movie()->frameCount();
-    if (!theLinescanDoc->lineScanInterlaced()) rows /= 2;
-    return rows;
+    const bool twoFieldsAFrame = m_doc.m_interlaced == 0 && theLinescanDoc->lineScanInterlaced();
+    return (twoFieldsAFrame ? 2 : 1) * m_doc.Movie()->frameCount();
 }
 
 void CDynaCapView::playbackStarting() {
@@ -281,7 +282,7 @@ void CDynaCapView::mousePressEvent(QMouseEvent* event) {
 void CDynaCapView::mouseMoveEvent(QMouseEvent* event) {
     m_logic.OnMouseMove(imagePoint(event));
     ZBasicView::mouseMoveEvent(event);
-    if (m_logic.correctMovement()) setCursor(Qt::SizeAllCursor);
+    if (m_logic.correctMovement()) setCursor(toolCursorOf(IDC_CURSOR_PAN));
 }
 
 void CDynaCapView::mouseReleaseEvent(QMouseEvent* event) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include "charts/ChartResults.h"
 #include "charts/ReviewDoc.h"
 #include "charts/ZchartDocDialogs.h"
+#include "charts/ZliveChartDoc.h"
 #include "charts/ui/ReView.h"
 #include "platform/framework/StandardIds.h"
 #include "shell/ResultDoc.h"
@@ -32,6 +35,7 @@
 #include "shell/res/commands.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/FirFilterData.h"
 #include "support/ModalDialog.h"
 #include "support/PdfPages.h"
@@ -50,7 +54,7 @@ protected:
     void SetUp() override { startImagingShell(); }
 
     // A chart file: a 1024-sample line at 50 ("flow", mm/s) and a 16-row spectrum.
-    std::string writeChart() {
+    std::string writeChart(const std::string& file = "calc.zz1") {
         SavedChart doc;
         ZZTrace* line = doc.NewTrace(SAMPLE_DOUBLE, 1024, false);
         auto* spectrum = static_cast<C2DTrace*>(doc.New2DTrace(SAMPLE_2D_U16, 16, 32, false));
@@ -70,13 +74,13 @@ protected:
         }
         spectrum->setName("psd");
         spectrum->sampleInterval = 1.0;
-        const std::string path = dir.file("calc.zz1");
+        const std::string path = dir.file(file);
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
 
-    void open() {
-        doc = dynamic_cast<CReviewDoc*>(app->OpenDocumentFile(writeChart()));
+    void open(const std::string& file = "calc.zz1") {
+        doc = dynamic_cast<CReviewDoc*>(app->OpenDocumentFile(writeChart(file)));
         ASSERT_NE(doc, nullptr);
         ASSERT_FALSE(doc->views().empty());
         view = dynamic_cast<ZchartView*>(doc->views().front());
@@ -274,6 +278,76 @@ TEST_F(ChartCalculationWindows, TheDerivedTraceAndInPlaceCommandsRunFromTheirMen
     EXPECT_EQ(half->data->width, 16u);
 }
 
+// The four spectrum clean-ups from the Edit Trace and Calculations pop-ups, on rows 1 and 2
+// of a four-row spectrum selected in the chart; rows 0 and 3 stay as they were.
+TEST_F(ChartCalculationWindows, TheSpectrumCleanUpsChangeTheSelectedRowsOnly) {
+    open();
+    ChartViewLogic& l = view->logic();
+    auto* psd = static_cast<C2DTrace*>(doc->New2DTrace(SAMPLE_2D_DOUBLE, 4, 8, true));
+    ASSERT_NE(psd, nullptr);
+    psd->sampleInterval = 1.0;
+    for (uint32_t r = 0; r < 4; ++r)
+        psd->rowValues->set(r, 8.0);
+    doc->UpdateAllViews(nullptr);
+    l.SetActiveTrace(psd);
+    const DopplerSettings saved = theDopplerSettings;
+    using Row = std::vector<double>;
+    const auto rowOf = [&](uint32_t r) {
+        const auto* p = static_cast<const double*>(psd->data->getAddress(r));
+        return Row(p, p + 8);
+    };
+
+    struct Case {
+        unsigned id;
+        Row in, row1, row2;
+    } cases[] = {
+        // Elements 1..7 average 21 / 7 = 3: those below it become 0, element 0 stays.
+        {ID_TRACE_CUT_TO_AVERAGE,
+         {5, 2, 4, 6, 8, 0, 0, 1},
+         {5, 0, 4, 6, 8, 0, 0, 0},
+         {5, 0, 4, 6, 8, 0, 0, 0}},
+        // Threshold 2, two bins over it: from the top, bins 4 and 3 make the band (a bin at
+        // 2 is not over it), its top 4. Quarters of 4 bins: bin 0 x 0; bin 1 x (1 x 100 x
+        // 0.04 / 4 + (50 - 100) / 100) = 0.5; bin 2 x (2 x 25 x 0.04 / 4 + (100 - 25) / 100)
+        // = 1.25; bins 3 and 4 kept, bins over the top cleared.
+        {ID_TRACE_CUT_PEDESTAL, {5, 2, 4, 6, 8, 2, 2, 1}, {0, 1, 5, 6, 8, 0, 0, 0}, {0, 1, 5, 6, 8, 0, 0, 0}},
+        // A bin over three times both neighbours becomes their mean: 9 between 1 and 1,
+        // 12 between 1 and 2; bins 0, 1 and 7 are never touched.
+        {ID_TRACE_CUT_PSD_ARTIFACTS,
+         {5, 1, 9, 1, 1, 12, 2, 3},
+         {5, 1, 1, 1, 1, 1.5, 2, 3},
+         {5, 1, 1, 1, 1, 1.5, 2, 3}},
+        // Elements 1..7 counted into bins of 8 x value / 8 (the largest into the last bin):
+        // 0, 0 -> bin 0, 1 -> 1, 2 -> 2, 4 -> 4, 6 -> 6, 8 -> 7; element 0 is the row's own 5
+        // plus the counts of bin 0. The second row gets the counts of both.
+        {ID_CALC_DPS_HISTOGRAM, {5, 2, 4, 6, 8, 0, 0, 1}, {7, 1, 1, 0, 1, 0, 1, 1}, {7, 2, 2, 0, 2, 0, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        for (uint32_t r = 0; r < 4; ++r)
+            std::copy(c.in.begin(), c.in.end(), static_cast<double*>(psd->data->getAddress(r)));
+        theDopplerSettings.minThreshold = 2;
+        theDopplerSettings.nOverThresh = 2;
+        theDopplerSettings.ped1 = 50;
+        theDopplerSettings.ped2 = 100;
+        theDopplerSettings.ped3 = 25;
+        l.SetSelection(1, 3);
+        int32_t first = 0, last = 0;
+        ASSERT_TRUE(l.GetSelection(psd, &first, &last));
+        ASSERT_EQ(first, 1);
+        ASSERT_EQ(last, 3);
+        doc->SetModifiedFlag(false);
+        ASSERT_TRUE(frame->SendCommand(c.id));
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(rowOf(0), c.in);
+        EXPECT_EQ(rowOf(1), c.row1);
+        EXPECT_EQ(rowOf(2), c.row2);
+        EXPECT_EQ(rowOf(3), c.in);
+    }
+    theDopplerSettings = saved;
+    doc->SetModifiedFlag(false);
+}
+
 TEST_F(ChartCalculationWindows, TheSmoothingAndFirFormsShowAndTakeTheirValues) {
     CSmoothingDlg smoothing;
     smoothing.choice = 1;
@@ -364,4 +438,65 @@ TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum)
         EXPECT_EQ(profile.trace->data->getValue(5u), row + 5) << x;
     }
     theTraceProfileDoc = nullptr;
+}
+
+// Window > PSD profile opens the profile of the row under the cursor in a window of its
+// own; a chart that closes is forgotten, the profile keeps its row and the next chart's
+// cursor fills it afresh.
+TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartThatFilledIt) {
+    open();
+    view->logic().SetActiveTrace(spectrum);
+    ASSERT_NE(theProfileTemplate, nullptr);
+    const size_t profiles = theProfileTemplate->documents().size();
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
+    processFor(0);
+    ASSERT_NE(theTraceProfileDoc, nullptr);
+    ASSERT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+    auto* profileDoc = dynamic_cast<ZliveChartDoc*>(&theTraceProfileDoc->ProfileDocument());
+    ASSERT_NE(profileDoc, nullptr);
+    EXPECT_EQ(profileDoc->GetTitle(), "2D trace profile");
+    ASSERT_EQ(profileDoc->views().size(), 1u);
+    auto* profileView = dynamic_cast<QWidget*>(profileDoc->views().front());
+    ASSERT_NE(profileView, nullptr);
+    EXPECT_TRUE(profileView->isVisible());
+    ZZTrace* row = profileDoc->trace();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->name, "calc.zz1psd");
+    ASSERT_EQ(row->data->count, 32u) << "one row of the spectrum";
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    // The row under the cursor at the chart's left edge: row 0 holds k at bin k.
+    EXPECT_EQ(row->data->getValue(7u), 7.0);
+
+    // Asked again, the same window comes forward.
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
+    EXPECT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+
+    // The chart closes: the profile stays, keeps its row and no longer names a filler.
+    doc->OnCloseDocument();
+    processFor(0);
+    ASSERT_NE(theTraceProfileDoc, nullptr);
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), nullptr);
+    profileDoc->UpdateAllViews(nullptr);
+    processFor(0);
+    EXPECT_EQ(profileDoc->trace(), row);
+    EXPECT_EQ(row->data->getValue(7u), 7.0);
+
+    // Another chart's cursor over its spectrum fills the same profile with its own row.
+    open("other.zz1");
+    view->logic().SetActiveTrace(spectrum);
+    view->setFocus();
+    CScreenTrace* st = view->logic().screenTraces.Lookup(spectrum);
+    ASSERT_NE(st, nullptr);
+    const QRect chart = view->chartArea();
+    const int x = 9;
+    const int r = int(st->PixelToSample(view->logic().scrollOrigin + x));
+    ASSERT_GT(r, 0);
+    ASSERT_LT(r, 16);
+    QMouseEvent move(QEvent::MouseMove, QPointF(chart.left() + x, chart.top() + 10), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    ASSERT_NE(profileDoc->trace(), nullptr);
+    EXPECT_EQ(profileDoc->trace()->name, "other.zz1psd");
+    EXPECT_EQ(profileDoc->trace()->data->getValue(7u), r + 7.0);
 }

@@ -47,7 +47,7 @@ TEST_F(ChartDataFiles, ExportAndImportRunFromTheFileMenu) {
     view->logic().SetActiveTrace(t);
 
     script.acceptDialog<CPerformActionTracesDlg>();
-    script.answerDialog<COutputDlg>([](COutputDlg& d) { d.binary = true; });
+    script.answerDialog<COutputDlg>([](COutputDlg& d) { d.settings.binary = true; });
     const std::string path = dir.file("flow.bin");
     script.saveFileAnswers.push_back(path);
     ASSERT_TRUE(frame->SendCommand(ID_FILE_EXPORT));
@@ -111,8 +111,8 @@ TEST_F(ChartDataFiles, TheTextFormatFormTakesNotationAndAPrecisionInRange) {
         dialog.accept();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(data.format, 2);
-    EXPECT_EQ(data.precision, 3);
+    EXPECT_EQ(data.settings.format, 2);
+    EXPECT_EQ(data.settings.precision, 3);
 }
 
 TEST_F(ChartDataFiles, PerformActionEndsWithTheButtonPressed) {

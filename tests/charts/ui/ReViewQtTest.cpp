@@ -33,6 +33,8 @@
 #include "imagedoc/ui/ThresholdDlgQt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
+#include "platform/profile/ProfileIni.h"
+#include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -175,10 +177,13 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_SWAP_UNITS));
     EXPECT_EQ(cbv->yUnits, "mm/s");
 
-    // The parameter dialog.
+    // The parameter dialog: confirming it keeps the parameters and every program setting.
+    theRecordSettings.basename = "review-subject";
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_settings.nOverThresh = 6; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_CBV_PARAMETERS));
     EXPECT_EQ(theDopplerSettings.nOverThresh, 6);
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "nOverThresh", -1), 6);
+    EXPECT_EQ(theProfile.GetStringStd("directories", "basename", ""), "review-subject");
 }
 
 TEST_F(ReviewWindows, TheParameterFormShowsAndTakesEveryValueAndRefusesABadRatioOrNoisePercentage) {

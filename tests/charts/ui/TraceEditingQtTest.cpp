@@ -31,6 +31,7 @@
 #include "charts/xychartdoc.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/qt/QtUi.h"
+#include "shell/ui/StatusDlg.h"
 #include "signal/ZZTrace.h"
 #include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
@@ -76,6 +77,20 @@ protected:
             t->data->set(k, value(k));
         EXPECT_TRUE(doc.AddTrace(t, true));
         return t;
+    }
+    // A new XY chart whose first trace, in the given colour, holds the x positions 0, 10, ... 190.
+    static xychartdoc* openXYChart(COLORREF xColour) {
+        auto* doc = dynamic_cast<xychartdoc*>(theXYChartTemplate->OpenDocumentFile(std::string()));
+        if (doc == nullptr) return nullptr;
+        processFor(0);
+        ZZTrace x(SAMPLE_DOUBLE, 20);
+        for (uint32_t k = 0; k < 20; ++k)
+            x.data->set(k, 10.0 * k);
+        x.colour = xColour;
+        x.displayXScale = 1.0;
+        if (doc->AddXYTrace(&x) == nullptr) return nullptr;
+        processFor(0);
+        return doc;
     }
     static int pixelsOf(QWidget& w, COLORREF colour) {
         const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -235,19 +250,11 @@ TEST_F(ChartEditing, ALiveChartShowsThePreparedTraceAndClearsItsFillerWhenClosed
 // An XY chart draws every trace but the first against the first: one trace draws
 // nothing; three draw two curves.
 TEST_F(ChartEditing, AnXYChartDrawsTheOtherTracesAgainstItsFirst) {
-    auto* doc = dynamic_cast<xychartdoc*>(theXYChartTemplate->OpenDocumentFile(std::string()));
+    constexpr COLORREF kX = RGB(0, 0, 255), kA = RGB(255, 0, 0), kB = RGB(0, 160, 0);
+    xychartdoc* doc = openXYChart(kX);
     ASSERT_NE(doc, nullptr);
-    processFor(0);
     auto* view = viewOf<xychartvw>(doc);
     ASSERT_NE(view, nullptr);
-    constexpr COLORREF kX = RGB(0, 0, 255), kA = RGB(255, 0, 0), kB = RGB(0, 160, 0);
-    ZZTrace x(SAMPLE_DOUBLE, 20);
-    for (uint32_t k = 0; k < 20; ++k)
-        x.data->set(k, 10.0 * k);
-    x.colour = kX;
-    x.displayXScale = 1.0;
-    ASSERT_NE(doc->AddXYTrace(&x), nullptr);
-    processFor(0);
     EXPECT_EQ(pixelsOf(*view, kX), 0);
 
     addTrace(*doc, 20, kA, [](uint32_t k) { return 2.0 * k; });
@@ -256,6 +263,39 @@ TEST_F(ChartEditing, AnXYChartDrawsTheOtherTracesAgainstItsFirst) {
     EXPECT_EQ(pixelsOf(*view, kX), 0);
     EXPECT_GT(pixelsOf(*view, kA), 20);
     EXPECT_GT(pixelsOf(*view, kB), 20);
+}
+
+// The XY chart's value read-out is the height of the cursor in the active trace's units,
+// not a sample of it: the x positions come from the first trace, not from time.
+TEST_F(ChartEditing, AnXYChartReadsOutTheValueAtTheCursorsHeight) {
+    xychartdoc* doc = openXYChart(RGB(0, 0, 255));
+    ASSERT_NE(doc, nullptr);
+    auto* view = viewOf<xychartvw>(doc);
+    ASSERT_NE(view, nullptr);
+    auto* y = new ZZTrace(SAMPLE_DOUBLE, 20);
+    for (uint32_t k = 0; k < 20; ++k)
+        y->data->set(k, 3.0 * k);
+    y->sampleInterval = 1.0;
+    y->displayXScale = 1.0;
+    y->displayYScale = 0.5; // units a pixel
+    y->displayYOffset = 10; // pixels
+    y->setUnits("mm/s");
+    ASSERT_TRUE(doc->AddTrace(y, true));
+    processFor(0);
+    ASSERT_EQ(view->logic().activeTrace, y);
+    ASSERT_NE(theStatusBox, nullptr);
+    view->OnActivateView(true, view, nullptr);
+    ASSERT_TRUE(theStatusBox->IsOwner(view));
+    view->setFocus();
+
+    // 40 pixels over the chart's bottom, the trace raised 10 pixels: 30 pixels of 0.5.
+    const CRect& chart = view->logic().chartRect;
+    QMouseEvent move(QEvent::MouseMove, QPointF(chart.left + 12, chart.bottom - 40), QPointF(), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(view->logic().cursorY, -40);
+    EXPECT_EQ(theStatusBox->GetLine(2), "y = 15.000 mm/s");
+    EXPECT_EQ(view->yRuler().CursorMark(), chart.bottom - 40) << "the mark stays at the cursor";
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <QScrollBar>
 
 #include "charts/ChartMarker.h"
+#include "charts/ChartMarkerEditor.h"
+#include "charts/ChartMarkerItem.h"
 #include "charts/ZchartDocDialogs.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/SelectTraceDlgQt.h"
@@ -214,6 +216,57 @@ TEST_F(ChartViewQtTest, DeletingTheActiveTraceThroughTheDocumentLeavesTheViewOnT
     EXPECT_EQ(view->logic().resultTrace, a);
     const QImage image = shot(*view);
     EXPECT_EQ(image.pixel(view->chartArea().left() + 10, view->chartArea().top() + 120), kWhite);
+}
+
+// The marker editor's changes reach every window of the chart, and mark it changed, but
+// not while the chart runs.
+TEST_F(ChartViewQtTest, AnEditedMarkerRedrawsEveryViewOfItsChartUnlessTheChartRuns) {
+    redConstantTrace(doc, 50.0);
+    auto* marker = new CMarker;
+    marker->SetLabel("a");
+    marker->x = 100.0;
+    ASSERT_TRUE(doc.AddMarker(marker));
+    open();
+    auto other = std::make_unique<CountingChartView>(doc);
+    doc.AddView(other.get());
+    other->OnInitialUpdate();
+    other->resize(view->size());
+    other->show();
+    processFor(0);
+    const CMarkerItem* here = view->logic().markerItems.Lookup(marker);
+    const CMarkerItem* there = other->logic().markerItems.Lookup(marker);
+    ASSERT_TRUE(here != nullptr && there != nullptr);
+    const int32_t oneCharacter = there->box.Width();
+    ASSERT_GT(oneCharacter, 0);
+
+    struct Case {
+        bool running;
+        const char* label;
+        bool changes; // modified, and the other window's box follows the new label
+    } cases[] = {{true, "0123456789", false}, {false, "0123456789", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.running ? "running" : "stopped");
+        doc.running = c.running;
+        doc.SetModifiedFlag(false);
+        const int paintsBefore = other->paints;
+        ASSERT_TRUE(marker->Edit(view.get()));
+        ASSERT_NE(theEditMarkerDlg, nullptr);
+        theEditMarkerDlg->m_label = c.label;
+        theEditMarkerDlg->OnUpdate();
+        processFor(0);
+        EXPECT_EQ(marker->label, c.label) << "the edit itself is always applied";
+        EXPECT_EQ(doc.IsModified(), c.changes);
+        if (c.changes) {
+            EXPECT_EQ(there->box.Width(), here->box.Width());
+            EXPECT_GT(there->box.Width(), 5 * oneCharacter) << "ten characters wide";
+            EXPECT_GT(other->paints, paintsBefore);
+        } else {
+            EXPECT_EQ(there->box.Width(), oneCharacter);
+        }
+    }
+    doc.running = false;
+    theEditMarkerDlg->OnClose();
+    doc.RemoveView(other.get());
 }
 
 // A document that acquires as the instrument input does: each block overwrites

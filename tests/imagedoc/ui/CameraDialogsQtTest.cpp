@@ -7,9 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -107,6 +109,41 @@ TEST_F(CameraDialogsQt, VideoControlsReachTheDriver) {
     EXPECT_TRUE(d.autoBox()->isVisible());
     EXPECT_FALSE(d.colourPanel()->isVisible());
     EXPECT_FALSE(d.lutColumn()->isVisible());
+}
+
+// Each slider of the video controls has its own picture above it, shown with the slider;
+// the big brightness slider stands alone.
+TEST_F(CameraDialogsQt, VideoSlidersHaveTheirIcons) {
+    CCameraVideoDlgQt d(grabber);
+    const int sliders[] = {CCameraVideoDlg::IDC_FLASH, CCameraVideoDlg::IDC_WHITE, CCameraVideoDlg::IDC_BLACK,
+                           CCameraVideoDlg::IDC_LUT,   CCameraVideoDlg::IDC_RED,   CCameraVideoDlg::IDC_GREEN,
+                           CCameraVideoDlg::IDC_BLUE};
+    std::vector<QImage> pictures;
+    for (int id : sliders) {
+        SCOPED_TRACE(id);
+        QLabel* icon = d.icon(id);
+        ASSERT_NE(icon, nullptr);
+        const QPixmap pixmap = icon->pixmap();
+        ASSERT_FALSE(pixmap.isNull());
+        EXPECT_EQ(pixmap.size(), QSize(16, 16));
+        const QImage image = pixmap.toImage();
+        int drawn = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 40) << "a picture, not an empty square";
+        for (const QImage& other : pictures)
+            EXPECT_NE(image, other) << "each slider its own";
+        pictures.push_back(image);
+        // The picture sits in the slider's column, so it shows and hides with it.
+        EXPECT_EQ(icon->parentWidget(), d.slider(id)->parentWidget());
+    }
+    d.show();
+    EXPECT_TRUE(d.icon(CCameraVideoDlg::IDC_WHITE)->isVisible());
+    EXPECT_FALSE(d.icon(CCameraVideoDlg::IDC_RED)->isVisible()) << "a grey camera shows no colour controls";
+
+    CBrightnessDlgQt big(grabber);
+    EXPECT_TRUE(big.findChildren<QLabel*>(QStringLiteral("flashIcon")).isEmpty());
 }
 
 TEST_F(CameraDialogsQt, CloseBoxHidesAndEscapeDeletes) {

@@ -7,7 +7,11 @@
 
 #include <filesystem>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "imagecore/Movie.h"
+#include "imagedoc/CalibrationDlgs.h"
 #include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicfgDoc.h"
@@ -54,22 +58,29 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
-    ipctest::RuntimeDir runtime;
-    runtime.makeFolder();
-    ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+// The real program on a 320 x 240 synthetic camera, in a folder of the test's own.
+class LiveRoad : public ::testing::Test {
+protected:
+    // A fresh installation: the default settings beside the program, which asks for the
+    // data folder, then shows Select Subject.
+    void startProgram() {
+        road.installCamera(320, 240);
+        road.start(dir, script, VANTREL_RES_DIR);
+    }
+
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
-    ScopedUi installed(script);
+    ScopedUi installed{script};
     LogCapture log;
-
     ProgramRoad road;
-    road.installCamera(320, 240);
+};
 
-    // A fresh installation: the default settings beside the program, which asks for the
-    // data folder, then shows Select Subject.
-    road.start(dir, script, VANTREL_RES_DIR);
+TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
+    ipctest::RuntimeDir runtime;
+    runtime.makeFolder();
+    ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+    startProgram();
     ASSERT_NE(road.frame, nullptr);
     std::unique_ptr<RoadApp>& app = road.app;
     CBasicMainFrame* frame = road.frame;
@@ -138,6 +149,41 @@ TEST(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     EXPECT_EQ(theLiveView, nullptr);
     EXPECT_EQ(theCameraLayer, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
+    road.shutDown();
+}
+
+// F8 and Shift+F8 pressed in the live window check the live frame: the calibration check
+// and the vignette check write their lines into the examination folder and the notes.
+TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
+    startProgram();
+    ASSERT_NE(road.frame, nullptr);
+    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
+    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitFor([&] { return view->GetDocument().grabber().fgIsGrabbing(); }, 10000));
+    const std::string exam = road.exam();
+
+    view->activateWindow();
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }, 3000));
+    const auto press = [&](Qt::KeyboardModifiers mods) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_F8, mods);
+        QApplication::sendEvent(view, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_F8, mods);
+        QApplication::sendEvent(view, &up);
+    };
+    // Each check shows the notes it added to; they are left as they are.
+    script.cancelDialog<CImagePropertiesDlg>();
+    press(Qt::NoModifier);
+    EXPECT_TRUE(IsRegularFile(exam + "/autocal.csv")) << script.lastMessage();
+    script.cancelDialog<CImagePropertiesDlg>();
+    press(Qt::ShiftModifier);
+    EXPECT_TRUE(IsRegularFile(exam + "/vignette.csv"));
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 2);
+    EXPECT_EQ(view->GetDocument().CurrentList().GetCount(), 3) << "the bars' span and the two diagonals";
+
+    road.frame->OnCloseAll();
+    processFor(0);
     road.shutDown();
 }
 

@@ -2,6 +2,8 @@
 // mouse events reaching the tools, and images sent by another program.
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include <QRegion>
 
 #include "imagecore/ZZimage.h"
+#include "imagedoc/Dim.h"
+#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -32,6 +36,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "support/ImageWindowFixture.h"
+#include "support/LiveChartDouble.h"
 #include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -262,6 +267,50 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     EXPECT_EQ(ImageTool, MouseTool::select) << "the command toggles";
 }
 
+// Each tool shows a cursor of its own, pointing with its centre; the pan tool a hand.
+TEST_F(ImageViewTest, EachToolShowsItsOwnCursorAsThePointerMoves) {
+    ZBasicView view(doc);
+    view.resize(41, 31);
+    view.show();
+    struct Tool {
+        void (ZBasicView::*select)();
+        MouseTool tool;
+    };
+    const Tool tools[] = {
+        {&ZBasicView::OnToolRoi, MouseTool::roi},
+        {&ZBasicView::OnToolOrigin, MouseTool::origin},
+        {&ZBasicView::OnToolCounting, MouseTool::counting},
+        {&ZBasicView::OnToolDimensionLines, MouseTool::lines},
+        {&ZBasicView::OnToolPolyline, MouseTool::polylines},
+        {&ZBasicView::OnToolFreehandLines, MouseTool::freehandLines},
+        {&ZBasicView::OnToolCrosshair, MouseTool::crosshair},
+        {&ZBasicView::OnToolCircle, MouseTool::circles},
+        {&ZBasicView::OnToolPolygon, MouseTool::polygons},
+        {&ZBasicView::OnToolFreehandArea, MouseTool::freehandAreas},
+        {&ZBasicView::OnToolTrace, MouseTool::trace},
+    };
+    std::set<QByteArray> pictures;
+    for (const Tool& t : tools) {
+        (view.*t.select)();
+        ASSERT_EQ(ImageTool, t.tool);
+        sendMouse(view, QEvent::MouseMove, {20, 15}, Qt::NoButton, Qt::NoButton);
+        const QCursor cursor = view.cursor();
+        ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << int(t.tool);
+        EXPECT_EQ(cursor.hotSpot(), QPoint(10, 10));
+        const QImage image = cursor.pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0) << "the pixel pointed at stays in view";
+        EXPECT_EQ(qAlpha(image.pixel(10, 3)), 255) << "the cross above it";
+        pictures.insert(
+            QByteArray(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes())));
+        (view.*t.select)(); // the command toggles the tool off
+    }
+    EXPECT_EQ(pictures.size(), std::size(tools)) << "no two tools look alike";
+
+    view.OnToolPan();
+    sendMouse(view, QEvent::MouseMove, {21, 15}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+}
+
 // ---- the program's message: another program names an image to show
 
 class ImageWindowTest : public ImageWindowFixture {
@@ -275,6 +324,13 @@ protected:
         const std::string path = dir.file(name);
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
+    }
+    // The window of a new image document on disk; null when it did not open.
+    ZBasicView* openImageWindow(const std::string& name, int32_t width, int32_t height) {
+        CDocument* doc = theImageTemplate->OpenDocumentFile(writeImageDocument(name, width, height));
+        processFor(0);
+        return doc != nullptr && doc->views().size() == 1 ? dynamic_cast<ZBasicView*>(doc->views().front())
+                                                          : nullptr;
     }
     ZBasicDoc* autoLoadDocument() const {
         auto* view = dynamic_cast<ZBasicView*>(theAutoLoadView);
@@ -387,3 +443,109 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
 }
 
 } // namespace
+
+// The status bar's last pane counts the dimensions of the active image's current list, as
+// the list changes; without an image window it is empty.
+TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
+    constexpr int kDimensionsPane = 3;
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
+    auto* doc =
+        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("a.vt1", 40, 30)));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "0");
+    for (int i = 0; i < 12; ++i)
+        doc->AddDimension(CPoint(i, i), 0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "12");
+    // Another list is current: its count.
+    ASSERT_TRUE(frame->SendCommand(ID_SWITCH_LIST));
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "0");
+    doc->SetModifiedFlag(false);
+    frame->OnCloseAll();
+    processFor(0);
+    frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
+}
+
+// The context menu ticks the measuring line and the second one when the selected dimension is it.
+TEST_F(ImageWindowTest, TheContextMenuTicksTheMeasuringLines) {
+    auto* doc =
+        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("m.vt1", 40, 30)));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    ASSERT_EQ(doc->views().size(), 1u);
+    auto* view = dynamic_cast<ZBasicView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    doc->AddDimension(CPoint(1, 1), 1);
+    doc->AddDimension(CPoint(5, 5), 1);
+    const auto ticked = [&](unsigned id) { return frame->QueryCommand(id).m_nCheck != 0; };
+    view->tools().currentDim = -1;
+    EXPECT_FALSE(ticked(ID_MEASURING_LINE)) << "no selection is no line";
+    EXPECT_FALSE(ticked(ID_SECOND_MEASURING_LINE));
+    view->tools().currentDim = 0;
+    ASSERT_TRUE(frame->SendCommand(ID_MEASURING_LINE));
+    view->tools().currentDim = 1;
+    ASSERT_TRUE(frame->SendCommand(ID_SECOND_MEASURING_LINE));
+    EXPECT_FALSE(ticked(ID_MEASURING_LINE));
+    EXPECT_TRUE(ticked(ID_SECOND_MEASURING_LINE));
+    view->tools().currentDim = 0;
+    EXPECT_TRUE(ticked(ID_MEASURING_LINE));
+    EXPECT_FALSE(ticked(ID_SECOND_MEASURING_LINE));
+    doc->SetModifiedFlag(false);
+}
+
+// The grey-level profile and the histogram outlive the image window that filled them: once
+// it closes neither counts it as its source any more (a window made later at the same
+// address is no longer taken for it), both keep what they show, and the next window fills
+// them afresh.
+TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
+    LiveChartDouble greyLevel, histogram;
+    theGreyLevelDoc = &greyLevel;
+    theHistogramDoc = &histogram;
+    ZBasicView* view = openImageWindow("a.vt1", 40, 30);
+    ASSERT_NE(view, nullptr);
+    ZBasicDoc* first = &view->GetDocument();
+    const int32_t line = first->AddDimension(CPoint(2, 3), CDimList::line);
+    const CPoint end(12, 3);
+    first->AddDimensionPoint(line, &end);
+    view->tools().currentDim = line;
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_GREY_LEVEL));
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_HISTOGRAM));
+    ASSERT_EQ(greyLevel.sourceView(), static_cast<CView*>(view));
+    ASSERT_EQ(histogram.sourceView(), static_cast<CView*>(view));
+    ASSERT_NE(greyLevel.data, nullptr);
+    ASSERT_EQ(greyLevel.data->count, 10u);
+    // Row 3 of the pattern is x + 30.
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    ASSERT_NE(histogram.data, nullptr);
+    // 36 at (36, 0), (26, 1), (16, 2), (6, 3), and 292 wraps to it four times lower down.
+    EXPECT_EQ(histogram.data->getValue(36u), 8.0);
+
+    first->SetModifiedFlag(false);
+    first->OnCloseDocument();
+    processFor(0);
+    EXPECT_EQ(greyLevel.sourceView(), nullptr);
+    EXPECT_EQ(histogram.sourceView(), nullptr);
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    EXPECT_EQ(histogram.data->getValue(36u), 8.0);
+
+    // The next window fills the histogram with its own image when it comes forward; it has
+    // no line, so the profile waits.
+    ZBasicView* next = openImageWindow("b.vt1", 24, 16);
+    ASSERT_NE(next, nullptr);
+    ZBasicDoc* second = &next->GetDocument();
+    next->repaint();
+    EXPECT_EQ(greyLevel.sourceView(), nullptr);
+    EXPECT_EQ(greyLevel.data->getValue(4u), 36.0);
+    EXPECT_EQ(histogram.sourceView(), static_cast<CView*>(next));
+    EXPECT_EQ(histogram.name, second->GetTitle());
+    EXPECT_EQ(histogram.data->getValue(36u), 2.0) << "(16, 2) and (6, 3)";
+    second->SetModifiedFlag(false);
+    second->OnCloseDocument();
+    processFor(0);
+    theGreyLevelDoc = theHistogramDoc = nullptr;
+}

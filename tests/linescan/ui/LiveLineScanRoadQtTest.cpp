@@ -10,6 +10,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <QAction>
+#include <QScrollBar>
+#include <QToolBar>
+
 #include "charts/ui/ChartViews.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZBasicfgDoc.h"
@@ -17,6 +21,7 @@
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LineScanViews.h"
+#include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/qt/ChildFrameQt.h"
@@ -312,4 +317,35 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
 
     collect(*scan);
     expectVerdict("opened during live video", loop, reported(*scan), truth, 0.02);
+}
+
+// The scan window's own buttons stop and start the live video, beside its scroll bar.
+TEST_F(LiveLineScanRoad, TheScanWindowsButtonsStopAndStartTheLiveVideo) {
+    ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
+    processFor(0);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->views().empty());
+    auto* scanView = dynamic_cast<ZlineScanView*>(scan->views().front());
+    ASSERT_NE(scanView, nullptr);
+    QToolBar* buttons = scanView->liveButtons();
+    ASSERT_NE(buttons, nullptr);
+    const QList<QAction*> actions = buttons->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text().toStdString(), "Live video");
+    EXPECT_EQ(actions[1]->text().toStdString(), "stop");
+    EXPECT_TRUE(buttons->isVisible());
+    EXPECT_LE(buttons->geometry().right(), scanView->scrollBar().geometry().left());
+    EXPECT_EQ(buttons->geometry().bottom(), scanView->scrollBar().geometry().bottom());
+    EXPECT_GE(buttons->height(), buttons->minimumSizeHint().height());
+
+    ASSERT_TRUE(doc->grabber().fgIsGrabbing());
+    actions[1]->trigger(); // stop
+    EXPECT_FALSE(doc->grabber().fgIsGrabbing());
+    actions[1]->trigger(); // stopped stays stopped
+    EXPECT_FALSE(doc->grabber().fgIsGrabbing());
+    actions[0]->trigger(); // Live video starts it
+    EXPECT_TRUE(doc->grabber().fgIsGrabbing());
+    actions[0]->trigger(); // and, running, stops it
+    EXPECT_FALSE(doc->grabber().fgIsGrabbing());
 }

@@ -171,6 +171,26 @@ TEST_F(V4l2CameraTest, DescriptorComesFromBusInfoAndCardName) {
     EXPECT_TRUE(log.contains("v4l2 /dev/video0: Dino-Lite Edge"));
 }
 
+// A driver that announces a deep ring, so that frames outlast a stall of the thread that takes
+// them, gets as deep a queue in the device: it is there that frames wait.
+TEST_F(V4l2CameraTest, TheDeviceQueuesAsManyFramesAsBuffersWereAnnounced) {
+    device.add(kPath);
+    for (const size_t announced : {size_t(1), size_t(4), size_t(16)}) {
+        SCOPED_TRACE(announced);
+        auto cam = openCamera();
+        int32_t bytes = 0;
+        ASSERT_EQ(cam->requiredBufferSize(&bytes), kOk);
+        ring.assign(announced, std::vector<uint8_t>(static_cast<size_t>(bytes)));
+        for (auto& b : ring)
+            ASSERT_EQ(cam->announceBuffer(b.data(), b.size()), kOk);
+        ASSERT_EQ(cam->startAcquisition(-1), kOk) << log.text();
+        auto& dev = device.state(kPath);
+        EXPECT_EQ(dev.buffers.size(), std::max(announced, size_t(4)));
+        EXPECT_EQ(dev.queued.size(), dev.buffers.size());
+        EXPECT_EQ(cam->stopAcquisition(), kOk);
+    }
+}
+
 TEST_F(V4l2CameraTest, GreyFramesArriveInTheAnnouncedBuffers) {
     device.add(kPath).rowPadding = 5;
     auto cam = openCamera();

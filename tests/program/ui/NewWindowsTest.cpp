@@ -14,102 +14,22 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
-#include "charts/Tav1Input.h"
-#include "charts/ui/ChartViews.h"
-#include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/ZDimDoc.h"
-#include "imagedoc/ui/ImageViews.h"
 #include "linescan/ZlineScanDoc.h"
-#include "linescan/ui/LineScanViews.h"
-#include "platform/camera/CameraLayer.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/WindowPlacement.h"
 #include "platform/framework/qt/ViewQt.h"
-#include "platform/profile/ProfileIni.h"
-#include "platform/sound/Ctav1.h"
-#include "platform/sound/SyntheticDoppler.h"
-#include "shell/Neighbours.h"
+#include "program/ui/EveryWindowFixture.h"
 #include "shell/TemplateTable.h"
-#include "shell/VantrelApp.h"
-#include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
-#include "shell/ui/BasicMainFrame.h"
-#include "shell/ui/ResultsViews.h"
-#include "signal/SignalClasses.h"
-#include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
-#include "support/ScopedProfile.h"
-#include "support/ScriptedUi.h"
-#include "support/SyntheticCameraLibrary.h"
-#include "support/TempDir.h"
 #include "video/DynaCapDoc.h"
 #include "video/ui/DynaCapView.h"
-#include "video/ui/DynamicViews.h"
 
 namespace {
 
-class NewWindows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterSignalClasses();
-        RegisterMainFrameResources();
-        theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
-        // A screen-sized main window, so that the area has room for what the views want.
-        theProfile.WriteInt("MainWindow", "w", 1600);
-        theProfile.WriteInt("MainWindow", "h", 1000);
-        camera.settings.width = 640;
-        camera.settings.height = 480;
-        camera.present = true;
-        camera::installCameraLibrary(&camera);
-        installCameraControllers();
-        installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
-                                                                       [] { return 0.0; }));
-        ASSERT_TRUE(theTav1->init(1));
-        tavEN = vantrelEN = dynacapEN = 1;
-        app = std::make_unique<CVantrelApp>();
-        app->fgmode = 1;
-        app->tavBlock.resize(sound::Ctav1::kBlockSize);
-        frame = std::make_unique<CBasicMainFrame>();
-        frame->setMessageWindowClass(std::string());
-        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
-        app->m_pMainWnd = frame.get();
-        frame->show();
-        TemplateSwitches switches;
-        switches.tavEN = switches.vantrelEN = switches.dynacapEN = switches.fgmode = 1;
-        switches.tav1Opened = true;
-        // Every row whose document class the program links.
-        registered = RegisterDocTemplates(*app, switches);
-        ASSERT_GT(registered, 0);
-        registerResultsViews();
-        registerImageViews();
-        registerDynamicViews();
-        registerChartViews();
-        registerLineScanViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), registered);
-    }
-    void TearDown() override {
-        if (app) app->docManager().CloseAllDocuments(false);
-        if (theLinescanTemplate != nullptr) theLinescanTemplate->CloseAllDocuments(false);
-        frame.reset();
-        processFor(0);
-        ReleaseTemplateHolders();
-        app.reset();
-        closeTav1Input();
-        camera::installCameraLibrary(nullptr);
-        theCameraControllers = nullptr;
-    }
-
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed{script};
-    LogCapture log;
-    SyntheticLibrary camera;
-    int registered = 0;
-    std::unique_ptr<CVantrelApp> app;
-    std::unique_ptr<CBasicMainFrame> frame;
-};
+class NewWindows : public EveryWindowFixture {};
 
 TEST_F(NewWindows, EveryDocumentTypeOpensAWindowNoSmallerThanItsView) {
     std::vector<CDocTemplate*> templates = app->docManager().templates();

@@ -22,6 +22,7 @@
 #include "support/IdleCamera.h"
 #include "support/QtEventLoop.h"
 #include "support/ScriptedUi.h"
+#include "support/Tav1InputDouble.h"
 #include "support/TempDir.h"
 
 // What the stand-ins were asked, in order ("live:start", "tav:run", ...).
@@ -50,21 +51,7 @@ public:
     void PostCommandToFirstView(unsigned id) override;
 };
 
-class FakeTav1Input : public ITav1Input {
-public:
-    bool open = true;
-    void setaddress(int) override {}
-    bool init(int) override { return open; }
-    bool isOpen() const override { return open; }
-    int getblocksize() const override { return 512; }
-    int IsDataReady(int) override { return 0; }
-    void getalldata(int16_t*, int) override {}
-    int getauxdata(double*) override { return 1; }
-    void reset() override {}
-    void Start() override {}
-    void stop() override {}
-    bool exit() override { return true; }
-};
+using FakeTav1Input = Tav1InputDouble;
 
 // Documents the templates of the tests make. Each registers itself in its
 // program-wide pointer while it lives, as the real ones do.

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <QImage>
 
 #include "charts/ReviewDoc.h"
 #include "charts/ZchartDoc.h"
@@ -24,12 +27,14 @@
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
+#include "support/BayerMovie.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/KeyTables.h"
 #include "support/MenuPaths.h"
 #include "support/QtTestEnvironment.h"
 #include "support/SyntheticMovie.h"
+#include "support/VideoSequenceFile.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDlgs.h"
 #include "video/SequenceStatisticsDlgs.h"
@@ -183,12 +188,15 @@ protected:
         return dvt;
     }
 
-    CDynaCapView* open(int count) {
-        CDocument* doc = tmpl->OpenDocumentFile(writeSequence(count), true);
+    CDynaCapView* openDocument(const std::string& dvt) {
+        CDocument* doc = tmpl->OpenDocumentFile(dvt, true);
         if (doc == nullptr || doc->views().size() != 1) return nullptr;
         processFor(0);
         return dynamic_cast<CDynaCapView*>(doc->views().front());
     }
+    CDynaCapView* open(int count) { return openDocument(writeSequence(count)); }
+    // The window of a sequence of movie's frames, saved beside its document as seq.mve.
+    CDynaCapView* open(CZZMovie& movie) { return openDocument(writeVideoDocument(dir, movie, 20.0)); }
 
     // Each reduction's window becomes the active one: the video's is brought back first.
     bool sendToVideo(CDynaCapView& view, unsigned id) {
@@ -375,4 +383,205 @@ TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
     ZZTrace* gradient = chart->content.TraceAt(0);
     EXPECT_GT(gradient->data->getValue(0), 0.0) << "a ramp has a gradient";
     EXPECT_EQ(gradient->data->getValue(3), 0.0) << "past the range";
+}
+
+// The in-place sequence commands from the menu act on every frame of the selected range,
+// with what their dialogs chose. Frame i is 10 i + x.
+TEST_F(VideoCommandTable, BrightnessThresholdAndDustRemovalActOnTheRangesFrames) {
+    CDynaCapView* view = open(4);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    CZZMovie& movie = *doc.Movie();
+    const auto pixel = [&](int frameIndex, int x, int y) {
+        return int(movie.setCurrentFrame(frameIndex)->row(y)[x]);
+    };
+
+    // Gain 2, offset -5 on frames 1 and 2, which become the sequence (the file it was opened
+    // from is kept).
+    doc.m_firstSelected = 1;
+    doc.m_lastSelected = 3;
+    script.answerDialog<CBrightContrastDlg>([](CBrightContrastDlg& d) {
+        d.m_gain = 2.0;
+        d.m_offset = -5.0;
+    });
+    ASSERT_TRUE(frame->SendCommand(ID_EDIT_ADJUST_BRIGHTNESS));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    ASSERT_EQ(movie.frameCount(), 2);
+    EXPECT_EQ(pixel(0, 5, 3), 25); // 2 x 15 - 5
+    EXPECT_EQ(pixel(1, 5, 3), 45); // 2 x 25 - 5
+    EXPECT_EQ(pixel(1, 0, 3), 35);
+    EXPECT_NE(doc.m_notes.find("(x 2.00 +  -5.0)"), std::string::npos) << doc.m_notes;
+
+    // Threshold 30 over the whole sequence: above it white, else black; the level is kept.
+    doc.m_firstSelected = doc.m_lastSelected = -1;
+    script.answerDialog<CLevelDlg>([](CLevelDlg& d) { d.m_level = 30; });
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SIMPLE_THRESHOLD));
+    EXPECT_EQ(pixel(0, 7, 3), 0);   // 29
+    EXPECT_EQ(pixel(0, 8, 3), 255); // 31
+    EXPECT_EQ(pixel(1, 0, 3), 255); // 35
+    EXPECT_EQ(movie.frameCount(), 2);
+    EXPECT_EQ(theProfile.GetInt("movie", "simpleimagethreshold", -1), 30);
+    EXPECT_NE(doc.m_notes.find("simple threshold"), std::string::npos);
+}
+
+TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFrame) {
+    CDynaCapView* view = open(3);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    const auto pixel = [&](int frameIndex, int x, int y) {
+        return int(doc.Movie()->setCurrentFrame(frameIndex)->row(y)[x]);
+    };
+
+    // A 3 x 3 ROI: its centre (5, 5) becomes trunc((2/3 up + 1/3 down + 2/3 left + 1/3 right) / 2)
+    // of its neighbours, 10 i + 4 for 10 i + 5; the border stays.
+    doc.m_roi = CRect(4, 4, 7, 7);
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_REMOVE_DUST));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixel(i, 5, 5), 10 * i + 4) << i;
+        EXPECT_EQ(pixel(i, 4, 5), 10 * i + 4) << i;
+        EXPECT_EQ(pixel(i, 6, 5), 10 * i + 6) << i;
+    }
+    EXPECT_NE(doc.m_notes.find("Remove Dust"), std::string::npos);
+    doc.m_roi = CRect();
+
+    // An image of 3 everywhere taken from every frame: 10 i + x - 3, clamped at 0.
+    CZZimage three(32, 24, 0, 0, 0);
+    for (int y = 0; y < 24; ++y)
+        std::fill(three.row(y), three.row(y) + 32, uint8_t(3));
+    const std::string image = dir.file("three.bmp");
+    ASSERT_TRUE(three.save(image, 0, 0, 0, 0));
+    script.openFileAnswers.push_back(image);
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SUBTRACT_IMAGE));
+    EXPECT_EQ(pixel(0, 1, 0), 0);
+    EXPECT_EQ(pixel(0, 9, 0), 6);
+    EXPECT_EQ(pixel(2, 9, 0), 26);
+
+    // Three planes of 8 rows stacked in each 24-row frame become colour frames of 32 x 8, each
+    // pixel blue, green and red from the bottom, middle and top planes.
+    ASSERT_TRUE(sendToVideo(*view, ID_COLOUR_PLANES_TO_RGB));
+    for (int i = 0; i < 3; ++i) {
+        const CZZimage* f = doc.Movie()->setCurrentFrame(i);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->colourMode(), ZZ_RGB) << i;
+        EXPECT_EQ(f->width(), 32) << i;
+        EXPECT_EQ(f->height(), 8) << i;
+        // Row 2, pixel 9: the planes' row 2, column 9, where 10 i + 9 - 3 was.
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(int(f->row(2)[3 * 9 + b]), 10 * i + 6) << i << " byte " << b;
+    }
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// A sequence whose frames hold three planes of different levels shows in colour: the top
+// plane red, the middle green, the bottom blue. The new movie on disc says so too.
+TEST_F(VideoCommandTable, ColourPlanesBecomeAColourSequenceOnScreenAndOnDisc) {
+    CZZMovie planes;
+    recordMovie(planes, 2, 32, 24, [](int i, int, int y) { return y < 8 ? 200 : y < 16 ? 100 + i : 30; });
+    CDynaCapView* view = open(planes);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    doc.m_firstSelected = 1;
+    doc.m_lastSelected = 2;
+    ASSERT_TRUE(sendToVideo(*view, ID_COLOUR_PLANES_TO_RGB));
+    processFor(0);
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    ASSERT_EQ(doc.Movie()->frameCount(), 1) << "the range's one frame";
+    const CZZimage* shown = doc.GetImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->colourMode(), ZZ_RGB);
+    EXPECT_EQ(shown->width(), 32);
+    EXPECT_EQ(shown->height(), 8);
+    view->repaint();
+    const QImage shot = view->grab().toImage();
+    for (CPoint p : {CPoint(0, 0), CPoint(17, 4), CPoint(31, 7)}) {
+        CPoint at = p;
+        view->ImageToClient(&at);
+        EXPECT_EQ(shot.pixel(at.x, at.y), qRgb(200, 101, 30)) << p.x << "," << p.y;
+    }
+
+    CZZMovie written;
+    ASSERT_TRUE(written.open(dir.file("seqA.mve").c_str()));
+    ASSERT_EQ(written.frameCount(), 1);
+    const CZZimage* f = written.currentImage();
+    EXPECT_EQ(f->colourMode(), ZZ_RGB);
+    EXPECT_EQ(f->width(), 32);
+    EXPECT_EQ(f->height(), 8);
+    EXPECT_EQ(int(f->row(7)[3 * 31]), 30);
+    EXPECT_EQ(int(f->row(7)[3 * 31 + 1]), 101);
+    EXPECT_EQ(int(f->row(7)[3 * 31 + 2]), 200);
+
+    // Colour frames hold no planes: the user hears why and nothing is written.
+    doc.SetModifiedFlag(false);
+    script.messages.clear();
+    ASSERT_TRUE(sendToVideo(*view, ID_COLOUR_PLANES_TO_RGB));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].text.find("grey frames"), std::string::npos) << script.messages[0].text;
+    EXPECT_TRUE(log.contains("planes to RGB"));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    EXPECT_FALSE(std::ifstream(dir.file("seqB.mve")).good());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// Convert to grey from the menu turns every Bayer frame into grey levels in a new movie:
+// red and blue sites keep their levels, green ones take the mean of their red and blue
+// neighbours. Frame k: red sites 100 + 10 k + x, blue sites 20 + 10 k + y, green 255.
+TEST_F(VideoCommandTable, ConvertToGreyTurnsEveryBayerFrameGrey) {
+    const std::string bayer = dir.file("bayer.mve");
+    writeBayerMovie(bayer, 3, 8, 6, [](int k, int x, int y) {
+        switch (bayerSite(x, y)) {
+        case BayerSite::red:
+            return 100 + 10 * k + x;
+        case BayerSite::blue:
+            return 20 + 10 * k + y;
+        default:
+            return 255;
+        }
+    });
+    CZZMovie source;
+    ASSERT_TRUE(source.open(bayer.c_str()));
+    CDynaCapView* view = open(source);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    ASSERT_EQ(doc.GetImage()->colourMode(), ZZ_BAYER);
+    EXPECT_TRUE(frame->QueryCommand(ID_EDIT_CONVERT_TO_GREY).m_bEnabled);
+
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_CONVERT_TO_GREY));
+    EXPECT_EQ(doc.m_moviePath, dir.file("seqA.mve"));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetImage(), doc.Movie()->currentImage());
+    ASSERT_EQ(doc.Movie()->frameCount(), 3);
+    // Worked by hand, (x, y) -> level less 10 k:
+    struct Expected {
+        int x, y, level;
+    };
+    const Expected expected[] = {
+        {0, 0, 100}, // red keeps its level
+        {7, 1, 21},  // so does blue
+        {1, 0, 101}, // top row: (100 + 102) >> 1
+        {7, 0, 106}, // its last green copies the red before it
+        {0, 5, 25},  // bottom row: its first green copies the blue after it
+        {4, 5, 25},  // (25 + 25) >> 1
+        {0, 1, 73},  // left column: (100 + 100 + 21) / 3
+        {0, 3, 74},  // (100 + 100 + 23) / 3
+        {2, 1, 61},  // (102 + 102 + 21 + 21) >> 2
+        {6, 3, 64},  // (106 + 106 + 23 + 23) >> 2
+        {1, 2, 61},  // (21 + 23 + 100 + 102) / 4
+        {5, 4, 64},  // (23 + 25 + 104 + 106) / 4
+    };
+    for (int k = 0; k < 3; ++k) {
+        const CZZimage* f = doc.Movie()->setCurrentFrame(k);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->colourMode(), ZZ_GREY) << k;
+        for (const Expected& e : expected)
+            EXPECT_EQ(int(f->row(e.y)[e.x]), e.level + 10 * k)
+                << "frame " << k << " at " << e.x << "," << e.y;
+    }
+    doc.Movie()->firstFrame();
+    doc.UpdateCurrentImage();
+    // A grey sequence has nothing left to convert; the file it came from is as it was.
+    EXPECT_FALSE(frame->QueryCommand(ID_EDIT_CONVERT_TO_GREY).m_bEnabled);
+    CZZMovie before;
+    ASSERT_TRUE(before.open(dir.file("seq.mve").c_str()));
+    EXPECT_EQ(before.currentImage()->colourMode(), ZZ_BAYER);
+    EXPECT_EQ(int(before.currentImage()->row(0)[1]), 255);
 }

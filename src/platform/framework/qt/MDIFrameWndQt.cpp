@@ -179,6 +179,7 @@ void CMDIFrameWndQt::schedulePosted() {
 void CMDIFrameWndQt::OnIdleUpdateCmdUI() {
     syncActiveChild();
     updateToolbars();
+    updateStatusPanes();
     // The active document's name after the program's; a title set only through
     // setWindowTitle is left alone.
     if (GetWindowText().empty()) return;
@@ -193,19 +194,38 @@ void CMDIFrameWndQt::OnIdleUpdateCmdUI() {
 // ---------------------------------------------------------------------------
 // Status bar
 
-QStatusBar* CMDIFrameWndQt::CreateStatusBar(const std::vector<std::string>& paneSizeTexts) {
+QStatusBar* CMDIFrameWndQt::CreateStatusBar(const std::vector<StatusPane>& panes) {
     auto* bar = new QStatusBar(this);
     setStatusBar(bar); // deletes a previous one with its panes
     m_statusBar = bar;
     m_panes.clear();
-    for (const std::string& text : paneSizeTexts) {
+    m_paneIds.clear();
+    for (const StatusPane& p : panes) {
         auto* pane = new QLabel(bar);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromStdString(text)) + 8);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QString::fromStdString(p.sizeText)) + 8);
         bar->addPermanentWidget(pane);
         m_panes.push_back(pane);
+        m_paneIds.push_back(p.id);
     }
+    updateStatusPanes();
     return bar;
+}
+
+std::string CMDIFrameWndQt::PaneText(int pane) const {
+    if (pane < 1 || size_t(pane) > m_panes.size()) return {};
+    return m_panes[size_t(pane) - 1]->text().toStdString();
+}
+
+void CMDIFrameWndQt::updateStatusPanes() {
+    if (m_statusBar.isNull()) return;
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        if (m_paneIds[i] == 0) continue;
+        const CCmdUI state = QueryCommand(m_paneIds[i]);
+        const QString text =
+            state.m_bEnabled && state.m_bTextChanged ? QString::fromStdString(state.m_strText) : QString();
+        if (m_panes[i]->text() != text) m_panes[i]->setText(text);
+    }
 }
 
 void CMDIFrameWndQt::SetPaneText(int pane, const std::string& text) {

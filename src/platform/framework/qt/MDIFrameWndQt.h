@@ -99,10 +99,20 @@ public:
     void OnIdleUpdateCmdUI();
 
     // --- Status bar
-    // A status bar with the message pane and one pane per text, each as wide as
-    // its text (the texts only size the panes).
-    QStatusBar* CreateStatusBar(const std::vector<std::string>& paneSizeTexts);
+    // A pane after the message pane: as wide as its size text (which it does not
+    // show). A pane with a command id shows what the route's update handler of
+    // that id sets, refreshed on the idle pass, and nothing while no handler
+    // enables it.
+    struct StatusPane {
+        unsigned id = 0;
+        std::string sizeText;
+    };
+    QStatusBar* CreateStatusBar(const std::vector<StatusPane>& panes);
     void SetPaneText(int pane, const std::string& text); // pane 1 and up; 0 is the message
+    // The text pane `pane` (1 and up) shows; empty for a pane that does not exist.
+    std::string PaneText(int pane) const;
+    // Asks the route for the text of every pane with a command id.
+    void updateStatusPanes();
     void SetMessageText(const std::string& text) override;
 
     DECLARE_MESSAGE_MAP()
@@ -159,6 +169,7 @@ private:
     std::vector<Bar> m_bars;
     QPointer<QStatusBar> m_statusBar;
     std::vector<QLabel*> m_panes;
+    std::vector<unsigned> m_paneIds; // one per pane, 0 for a pane without a command
     QPointer<QMdiSubWindow> m_lastActive;
     unsigned m_defaultMenuId = 0;
     unsigned m_shownMenuId = 0;

@@ -1,4 +1,4 @@
-// The folder prompt: its instruction, trailing separators and cancel.
+// The folder prompt: its instruction, the folder it opens on, trailing separators and cancel.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST_F(BrowseForFolderTest, ChosenFolderWithoutTrailingSeparator) {
     std::string path = "/data/old";
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(BrowseForFolder("Select Recording folder", &path));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the prompt writes nothing to stdout";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: /data/old\n") << "the folder it opens on";
     EXPECT_EQ(fake.title, "Select Recording folder\ncurrently /data/old");
     EXPECT_EQ(fake.start, "/data/old");
     EXPECT_EQ(path, "/data/records");
@@ -55,7 +55,9 @@ TEST_F(BrowseForFolderTest, InstructionNamesTheCurrentFolderOnlyWhenThereIsOne) 
         EXPECT_EQ(folderInstruction(c.title, c.current), c.instruction);
         std::string path = c.current;
         fake.answer.reset();
+        ::testing::internal::CaptureStdout();
         EXPECT_FALSE(BrowseForFolder(c.title, &path));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: " + c.current + "\n");
         EXPECT_EQ(fake.title, c.instruction);
         EXPECT_EQ(fake.start, c.current);
     }

@@ -159,7 +159,9 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     const double velocity = std::stod(theMeasurementResults->CellText(0, 2));
     std::printf("velocity along the drawn vessel: %.1f px/s for 50.0\n", velocity);
     EXPECT_NEAR(velocity, 2 * 25, 0.05 * 2 * 25);
-    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(0, 3)), capillaryFlow(3.0, velocity), 2.0);
+    // The flow is the 3 px vessel's section, pi x 1.5 x 1.5 = 7.0686 px2, times the velocity;
+    // both cells are whole numbers, so up to 0.5 + 7.0686 x 0.5 apart from that product.
+    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(0, 3)), 7.0686 * velocity, 4.1);
     EXPECT_EQ(std::stod(theMeasurementResults->CellText(1, 2)), -1) << "no velocity beside the vessel";
     EXPECT_EQ(std::stod(theMeasurementResults->CellText(1, 3)), -1);
     // The summary: the mean of the measured velocities only.

@@ -162,8 +162,9 @@ TEST_F(VelocityLinesWindow, EachLineGetsItsDiameterAndTheVelocityOfItsScanWithIt
         EXPECT_GT(diameter, 3.0);
         EXPECT_LT(diameter, 20.0);
         EXPECT_NEAR(velocity, speeds[size_t(i)], 0.05 * std::abs(speeds[size_t(i)]));
-        EXPECT_NEAR(cell(i, kFlowPos), capillaryFlow(diameter, velocity),
-                    0.02 * std::abs(capillaryFlow(diameter, velocity)) + 1);
+        // Flow: the section of a round vessel of that diameter times the velocity.
+        const double section = 3.14159265 * (diameter / 2) * (diameter / 2);
+        EXPECT_NEAR(cell(i, kFlowPos), section * velocity, 0.02 * std::abs(section * velocity) + 1);
         EXPECT_NE(video->CurrentList().GetAt(i)->label.find("/s"), std::string::npos);
     }
     EXPECT_GT(speeds[0], 0.0);
@@ -229,6 +230,27 @@ TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
         EXPECT_EQ(cell(i, kVelocityPos), kNotMeasured) << i;
         EXPECT_EQ(cell(i, kFlowPos), kNotMeasured) << i;
     }
+}
+
+// A sequence of fields gives one row a frame, whatever the scan's interlace choice: its scan
+// keeps a row for each frame, none overwritten by a later one.
+TEST_F(VelocityLinesWindow, ASequenceOfFieldsKeepsARowForEveryFrame) {
+    video->m_interlaced = 1;
+    answerVelocity(IDOK);
+    calculateAlong(1);
+    ZlineScanDoc* scan = liveLineScanDoc();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->lineScanInterlaced());
+    EXPECT_EQ(scan->NoPtsToSample, kFrames);
+    playToTheEnd();
+    ASSERT_NE(scan->scan2D, nullptr);
+    const uint32_t rows = scan->scan2D->rowValues->count;
+    EXPECT_EQ(int(rows), kFrames);
+    int sampled = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+        sampled += scan->scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
+    EXPECT_GE(sampled, kFrames - 1) << "every frame's row kept";
+    EXPECT_EQ(prompts.size(), 1u);
 }
 
 // A sequence already playing when Window > Linescan is chosen: the scan runs from the window's

@@ -1,4 +1,4 @@
-#include "signal/KernelDispatch.h"
+#include "platform/base/KernelDispatch.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 // first:
 //
 //   #define VANTREL_KERNEL_FILE "signal/Fft_loops.h"
-//   #include "signal/KernelCopies.h"
+//   #include "platform/base/KernelCopies.h"
 //
 // The loops' file puts everything in namespace VANTREL_KERNEL_COPY, ending with the
 // copy's table of entry points for VANTREL_DISPATCHED_KERNEL (KernelDispatch.h);
@@ -15,7 +15,7 @@
 // anonymous namespace.
 
 #if !defined(VANTREL_HAVE_AVX2_COPY) || !defined(VANTREL_DISPATCHED_KERNEL)
-#error "include signal/KernelDispatch.h and signal/KernelLoop.h at the top of the file"
+#error "include platform/base/KernelDispatch.h and platform/base/KernelLoop.h at the top of the file"
 #endif
 #ifndef VANTREL_KERNEL_FILE
 #error "VANTREL_KERNEL_FILE names the file of loops to build twice"

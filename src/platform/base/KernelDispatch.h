@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "signal/KernelLoop.h"
+#include "platform/base/KernelLoop.h"
 
 enum class KernelCopy { Default, Avx2 };
 

@@ -1,0 +1,278 @@
+#include "charts/ui/ChartCalculationCommands.h"
+
+#include <new>
+
+#include "charts/ChartResults.h"
+#include "charts/ChartViewCommands.h"
+#include "charts/TraceCalculations.h"
+#include "charts/ui/ArtifactFilterDlgQt.h"
+#include "charts/ui/ZchartView.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/StringTable.h"
+#include "platform/framework/Ui.h"
+#include "platform/framework/WindowPlacement.h"
+#include "shell/Neighbours.h"
+#include "shell/TemplateTable.h"
+#include "shell/res/commands.h"
+#include "signal/C2DTrace.h"
+#include "signal/TraceFilters.h"
+#include "signal/ZZTrace.h"
+
+BEGIN_MESSAGE_MAP(ChartCalculationCommands, CCmdTarget)
+ON_COMMAND(ID_SMOOTH_SIMPLE, OnSmoothSimple)
+ON_UPDATE_COMMAND_UI(ID_SMOOTH_SIMPLE, OnUpdateSmoothSimple)
+ON_COMMAND(ID_SMOOTH_FIR_FILTER, OnFirFilter)
+ON_UPDATE_COMMAND_UI(ID_SMOOTH_FIR_FILTER, OnUpdateFirFilter)
+ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnAverageOfSelection)
+ON_UPDATE_COMMAND_UI(ID_AVERAGE_OF_SELECTION, OnUpdateAverageOfSelection)
+ON_COMMAND(ID_WINDOW_CHART_RESULTS, OnWindowChartResults)
+ON_COMMAND(ID_ARTIFACT_FILTER, OnArtifactFilter)
+ON_UPDATE_COMMAND_UI(ID_ARTIFACT_FILTER, OnUpdateArtifactFilter)
+ON_COMMAND(ID_CALC_DIFFERENTIATE, OnDifferentiate)
+ON_COMMAND(ID_SUBTRACT_TRACE, OnSubtractTrace)
+ON_COMMAND(ID_CALC_ADD_TRACE, OnAddTrace)
+ON_COMMAND(ID_CALC_SQUARE_TRACE, OnSquareTrace)
+ON_COMMAND(ID_CALC_NORMALISE_TO_SELECTION, OnNormaliseToSelection)
+ON_COMMAND(ID_CALC_POWER_SPECTRUM, OnPowerSpectrum)
+ON_UPDATE_COMMAND_UI(ID_CALC_POWER_SPECTRUM, OnUpdatePowerSpectrum)
+ON_COMMAND(ID_TRACE_CUT_TO_AVERAGE, OnCutToAverage)
+ON_COMMAND(ID_TRACE_CUT_PEDESTAL, OnCutPedestal)
+ON_COMMAND(ID_TRACE_CUT_PSD_ARTIFACTS, OnCutPsdArtifacts)
+ON_COMMAND(ID_CALC_DPS_HISTOGRAM, OnDpsHistogram)
+ON_COMMAND(ID_TRACE_HALVE_POINTS, OnHalvePoints)
+ON_COMMAND(ID_CREATE_IMAGE_FROM_TRACE, OnCreateImageFromTrace)
+ON_UPDATE_COMMAND_UI(ID_CREATE_IMAGE_FROM_TRACE, OnUpdateCreateImageFromTrace)
+ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
+END_MESSAGE_MAP()
+
+namespace {
+
+// In its normal show state and active, as the window menu's other tables come forward: a
+// window only raised behind the active chart keeps the chart's menus and keys.
+void showFirstView(CDocument& doc) {
+    if (doc.views().empty()) return;
+    if (CFrameWnd* frame = doc.views().front()->GetParentFrame())
+        frame->ActivateFrame(WindowPlacement::SW_SHOWNORMAL);
+}
+
+} // namespace
+
+bool ChartCalculationCommands::activeSelection(int32_t* first, int32_t* last) {
+    ChartViewLogic& logic = m_view.logic();
+    ZZTrace* t = logic.activeTrace;
+    return t != nullptr && t->data != nullptr && logic.GetSelection(t, first, last);
+}
+
+void ChartCalculationCommands::changedInPlace() {
+    m_view.GetDocument().SetModifiedFlag();
+    m_host.invalidateChart();
+}
+
+// ---------------------------------------------------------------------------
+// Smoothing and filters
+
+void ChartCalculationCommands::OnSmoothSimple() {
+    int32_t first = 0, last = 0;
+    if (!activeSelection(&first, &last)) return;
+    ZchartDoc& doc = m_view.GetDocument();
+    CSmoothingDlg dlg;
+    dlg.choice = doc.lastTCradio;
+    dlg.other = doc.lastTC;
+    if (ui().DoModal(dlg) != IDOK) return;
+    doc.lastTCradio = dlg.choice;
+    doc.lastTC = dlg.other;
+    CWaitCursor wait;
+    tracecalc::smoothSelection(
+        *m_view.logic().activeTrace,
+        {&theArtifactFilter, first, last, tracecalc::smoothingTimeConstant(dlg.choice, dlg.other)});
+    changedInPlace();
+}
+
+void ChartCalculationCommands::OnUpdateSmoothSimple(CCmdUI* cmd) {
+    cmd->Enable(m_view.logic().activeTrace != nullptr &&
+                (m_view.GetDocument().flags & (ZchartDoc::kNoTraceEditing | ZchartDoc::kNoCutPaste)) == 0);
+}
+
+void ChartCalculationCommands::OnFirFilter() {
+    int32_t first = 0, last = 0;
+    if (!activeSelection(&first, &last)) return;
+    ZZTrace* t = m_view.logic().activeTrace;
+    TraceFirFilter(t, t, first, first, tracecalc::selectionCount(first, last, t->data->count));
+    changedInPlace();
+}
+
+void ChartCalculationCommands::OnUpdateFirFilter(CCmdUI* cmd) {
+    if (m_view.logic().activeTrace != nullptr && !m_view.GetDocument().running) cmd->Enable(true);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics into "Chart Results"
+
+void ChartCalculationCommands::OnAverageOfSelection() {
+    int32_t first = 0, last = 0;
+    if (!activeSelection(&first, &last)) return;
+    const ChartViewLogic& logic = m_view.logic();
+    CWaitCursor wait;
+    tracecalc::SelectionAverageParams p;
+    p.filter = &theArtifactFilter;
+    p.first = first;
+    p.last = last;
+    p.startSeconds = logic.selectionStart * logic.secondsPerPixel;
+    p.endSeconds = logic.selectionEnd * logic.secondsPerPixel;
+    p.documentTitle = m_view.GetDocument().GetTitle();
+    AddChartResultRow(tracecalc::selectionAverageRow(*logic.activeTrace, p));
+}
+
+void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
+    cmd->Enable(activeIsLine(m_view.logic()) && !m_view.GetDocument().running);
+}
+
+void ChartCalculationCommands::OnWindowChartResults() {
+    if (theChartResults != nullptr) showFirstView(*theChartResults);
+}
+
+// ---------------------------------------------------------------------------
+// The Artifact Filter dialog
+
+void ChartCalculationCommands::OnArtifactFilter() {
+    if (theArtifactFilterDlg != nullptr) {
+        theArtifactFilterDlg->DestroyWindow();
+        return;
+    }
+    theArtifactFilterDlg = openArtifactFilterDlg(m_view.window());
+    if (theArtifactFilterDlg != nullptr) m_view.fillArtifactFilterDlg();
+}
+
+void ChartCalculationCommands::OnUpdateArtifactFilter(CCmdUI* cmd) {
+    if (m_view.GetDocument().running) return;
+    cmd->Enable(true);
+    cmd->SetCheck(theArtifactFilterDlg != nullptr ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Derived traces
+
+void ChartCalculationCommands::OnDifferentiate() {
+    ZZTrace* t = m_view.logic().activeTrace;
+    ZchartDoc& doc = m_view.GetDocument();
+    if (t == nullptr || (doc.flags & ZchartDoc::kNoTraceEditing) != 0) return;
+    if (tracecalc::addDerivative(doc, *t) != nullptr) m_host.invalidateChart();
+}
+
+void ChartCalculationCommands::combineWithAnother(bool subtract) {
+    ZZTrace* t = m_view.logic().activeTrace;
+    ZchartDoc& doc = m_view.GetDocument();
+    ZZTrace* other = nullptr;
+    if (t == nullptr || !doc.SelectTrace(nullptr, &other) || other == nullptr) return;
+    if (tracecalc::addCombination(doc, *t, *other, subtract) != nullptr) m_host.invalidateChart();
+}
+
+void ChartCalculationCommands::OnSubtractTrace() {
+    combineWithAnother(true);
+}
+
+void ChartCalculationCommands::OnAddTrace() {
+    combineWithAnother(false);
+}
+
+void ChartCalculationCommands::OnSquareTrace() {
+    ZZTrace* t = m_view.logic().activeTrace;
+    if (t == nullptr) return;
+    if (tracecalc::addSquare(m_view.GetDocument(), *t) != nullptr) m_host.invalidateChart();
+}
+
+void ChartCalculationCommands::OnNormaliseToSelection() {
+    int32_t first = 0, last = 0;
+    if (!activeSelection(&first, &last)) return;
+    if (tracecalc::normaliseToSelection(*m_view.logic().activeTrace, first, last)) changedInPlace();
+}
+
+void ChartCalculationCommands::OnPowerSpectrum() {
+    const ChartViewLogic& logic = m_view.logic();
+    if (!activeIsLine(logic)) return;
+    CWaitCursor wait;
+    try {
+        tracecalc::addPowerSpectrum(m_view.GetDocument(), *logic.activeTrace, {logic.secondsPerPixel});
+    } catch (const std::bad_alloc&) {
+        ui().MessageBox(LoadStringText(11053), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void ChartCalculationCommands::OnUpdatePowerSpectrum(CCmdUI* cmd) {
+    cmd->Enable(activeIsLine(m_view.logic()));
+}
+
+// ---------------------------------------------------------------------------
+// Spectrum clean-up
+
+void ChartCalculationCommands::cleanup(tracecalc::Cleanup what) {
+    ChartViewLogic& l = m_view.logic();
+    int32_t first = 0, last = 0;
+    ZZTrace* t = l.activeTrace;
+    if (t != nullptr && t->data != nullptr && l.GetSelection(t, &first, &last)) {
+        tracecalc::cleanupSelection(*t, what, first, last);
+        m_view.GetDocument().SetModifiedFlag();
+    }
+    m_host.invalidateChart();
+}
+
+void ChartCalculationCommands::OnCutToAverage() {
+    cleanup(tracecalc::Cleanup::CutToAverage);
+}
+
+void ChartCalculationCommands::OnCutPedestal() {
+    cleanup(tracecalc::Cleanup::CutPedestal);
+}
+
+void ChartCalculationCommands::OnCutPsdArtifacts() {
+    cleanup(tracecalc::Cleanup::CutPsdArtifacts);
+}
+
+void ChartCalculationCommands::OnDpsHistogram() {
+    cleanup(tracecalc::Cleanup::DpsHistogram);
+}
+
+void ChartCalculationCommands::OnHalvePoints() {
+    ZZTrace* t = m_view.logic().activeTrace;
+    if (t == nullptr) return;
+    if (tracecalc::halveRowWidth(m_view.GetDocument(), *t) != nullptr) m_host.invalidateChart();
+}
+
+// ---------------------------------------------------------------------------
+// A picture of the spectrum
+
+void ChartCalculationCommands::OnCreateImageFromTrace() {
+    auto* t = dynamic_cast<C2DTrace*>(m_view.logic().activeTrace);
+    if (t == nullptr) return;
+    const tracecalc::SpectrumPicture picture = tracecalc::spectrumPicture(*t);
+    if (picture.pixels.empty() || theImageTemplate == nullptr) return;
+    CDocument* doc = theImageTemplate->OpenDocumentFile(std::string(), true);
+    if (doc == nullptr) return;
+    doc->SetTitle(tracecalc::spectrumPictureTitle(m_view.GetDocument().GetTitle(), t->name));
+    if (auto* image = dynamic_cast<IImageFrom16Bit*>(doc))
+        image->SetImageFrom16Bit(picture.pixels.data(), picture.width, picture.rows, picture.factor);
+}
+
+void ChartCalculationCommands::OnUpdateCreateImageFromTrace(CCmdUI* cmd) {
+    cmd->Enable(activeIsSpectrum(m_view.logic()));
+}
+
+// ---------------------------------------------------------------------------
+// The row profile of a spectrum
+
+void ChartCalculationCommands::OnTraceProfile() {
+    if (theProfileTemplate == nullptr) return;
+    if (theTraceProfileDoc != nullptr) {
+        showFirstView(theTraceProfileDoc->ProfileDocument());
+    } else {
+        CDocument* doc = theProfileTemplate->OpenDocumentFile(std::string(), true);
+        auto* profile = dynamic_cast<ITraceProfile*>(doc);
+        if (profile == nullptr) return;
+        theTraceProfileDoc = profile;
+        profile->SetOwnerSlot(&theTraceProfileDoc);
+    }
+    theTraceProfileDoc->ProfileDocument().SetTitle(LoadStringText(11097));
+    m_view.AttachTraceProfile();
+    m_view.RefreshTraceProfile();
+}

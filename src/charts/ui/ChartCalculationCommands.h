@@ -1,0 +1,62 @@
+#pragma once
+// The chart view's calculation commands, a command family of the view: smoothing and
+// filters, statistics into "Chart Results", derived traces, the power spectrum, the
+// spectrum clean-ups, a picture of a spectrum and its row profile. Each gathers what
+// the command needs of the view (the active trace, its selection, the time scale) and
+// hands it to TraceCalculations.h, then marks and redraws.
+
+#include <cstdint>
+
+#include "platform/framework/CmdTarget.h"
+
+class ChartViewHost;
+class ZchartView;
+namespace tracecalc {
+enum class Cleanup;
+}
+
+class ChartCalculationCommands : public CCmdTarget {
+public:
+    // host: the view's, for redrawing the chart.
+    ChartCalculationCommands(ZchartView& view, ChartViewHost& host) : m_view(view), m_host(host) {}
+    ChartCalculationCommands(const ChartCalculationCommands&) = delete;
+    ChartCalculationCommands& operator=(const ChartCalculationCommands&) = delete;
+
+    void OnSmoothSimple();
+    void OnUpdateSmoothSimple(CCmdUI* cmd);
+    void OnFirFilter();
+    void OnUpdateFirFilter(CCmdUI* cmd);
+    void OnAverageOfSelection();
+    void OnUpdateAverageOfSelection(CCmdUI* cmd);
+    void OnWindowChartResults();
+    void OnArtifactFilter();
+    void OnUpdateArtifactFilter(CCmdUI* cmd);
+    void OnDifferentiate();
+    void OnSubtractTrace();
+    void OnAddTrace();
+    void OnSquareTrace();
+    void OnNormaliseToSelection();
+    void OnPowerSpectrum();
+    void OnUpdatePowerSpectrum(CCmdUI* cmd);
+    void OnCutToAverage();
+    void OnCutPedestal();
+    void OnCutPsdArtifacts();
+    void OnDpsHistogram();
+    void OnHalvePoints();
+    void OnCreateImageFromTrace();
+    void OnUpdateCreateImageFromTrace(CCmdUI* cmd);
+    void OnTraceProfile();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The active trace and its selection for an in-place command; false when either is missing.
+    bool activeSelection(int32_t* first, int32_t* last);
+    // After a change in place: modified, and the chart drawn anew.
+    void changedInPlace();
+    // Another trace of the document with the active one, added (false) or subtracted.
+    void combineWithAnother(bool subtract);
+    void cleanup(tracecalc::Cleanup what);
+
+    ZchartView& m_view;
+    ChartViewHost& m_host;
+};
