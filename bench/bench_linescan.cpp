@@ -4,7 +4,8 @@
 // and through the document's RecalculateAll), and the Hough method on a 1 800 x
 // 200 scan, each beside a yardstick: the plainest loop over plain arrays that does
 // the same arithmetic. The live row also counts the allocations it makes
-// (allocs_per_row; it should make none).
+// (allocs_per_row; it should make none). And the two-line verdict that tries a
+// run's stored lines over longer windows.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "CountedAllocations.h"
 #include "PairedTiming.h"
 #include "imagecore/LineScanHough.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/Log.h"
 #include "signal/C2DTrace.h"
@@ -344,5 +346,39 @@ void BM_LineScanHoughWhole(benchmark::State& state) {
     state.counters["segments"] = double(segments);
 }
 BENCHMARK(BM_LineScanHoughWhole)->Unit(benchmark::kMillisecond);
+
+// The two-line verdict of a run whose transit (30 samples) its window of 10 does not
+// hold: the stored lines run again over ever longer windows until two agree. Rows of
+// the ring as the argument: the default 500 and a long recording.
+void BM_TwoLineVerdict(benchmark::State& state) {
+    const auto rows = uint32_t(state.range(0));
+    ZZTrace line1(8, rows), line2(8, rows), cbv(8, rows);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> at(0.0, double(rows)), noise(-1.0, 1.0);
+    std::vector<double> cells(rows / 4);
+    for (double& c : cells)
+        c = at(gen);
+    std::sort(cells.begin(), cells.end());
+    const auto passing = [&](double t) {
+        double v = 100.0;
+        for (auto c = std::lower_bound(cells.begin(), cells.end(), t - 12.0);
+             c != cells.end() && *c < t + 12.0; ++c)
+            v += 40.0 * std::exp(-0.125 * (t - *c) * (t - *c));
+        return v;
+    };
+    for (uint32_t i = 0; i < rows; ++i) {
+        line1.data->set(i, passing(i) + noise(gen));
+        line2.data->set(i, passing(double(i) - 30.0) + noise(gen));
+    }
+    cbv.data->fill(linescan::kRejectedVelocity);
+    const TwoLineTally run = twoLineTrial(line1, line2, 10, 0.2, 0, 0).tally;
+    VelocityResolution r;
+    for (auto _ : state) {
+        r = twoLineResolution(run, 10, cbv, 0, 0, TwoLineLines{&line1, &line2, 0.2});
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["points_named"] = r.value;
+}
+BENCHMARK(BM_TwoLineVerdict)->Arg(500)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 } // namespace

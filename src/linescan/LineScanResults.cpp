@@ -182,8 +182,71 @@ bool rowsAgree(std::vector<double> v) {
 
 } // namespace
 
+namespace {
+
+// The rows of [first, first + visited) of a one-line scan as measured before the row
+// smoothing (filter), from the stored correllogram: a row smoothed with the one before it
+// is taken back to what it was (unsmoothCorrelogramRow) and its peak read as
+// PerLineCorrelation reads it. Only rows smoothed here count, the range's first row not
+// (the row before it may be of another pass round the ring).
+struct UnsmoothedRows {
+    std::vector<double> raw;                // the velocities of the rows accepted unsmoothed
+    int32_t smoothedAccepted = 0;           // rows accepted as stored
+    int32_t both = 0;                       // rows accepted either way
+    double rawSum = 0.0, smoothedSum = 0.0; // their velocities over the rows accepted either way
+};
+UnsmoothedRows unsmoothedRows(const ZZTrace& cbv, const C2DTrace& cg, uint32_t first, uint32_t visited,
+                              int32_t filter, bool zeropeak, double coeflimit) {
+    UnsmoothedRows u;
+    const uint32_t count = cg.data->count, width = cg.data->width;
+    const int32_t zero = linescan::ZeroShiftColumn(int32_t(width));
+    std::vector<uint16_t> raw(width);
+    for (uint32_t i = 1; i < visited; ++i) {
+        const uint32_t row = (first + i) % count, before = (row + count - 1) % count;
+        const double scale = cg.rowValues->getValue(row);
+        if (scale == 0.0 || cg.rowValues->getValue(before) == 0.0) continue;
+        const auto* now = static_cast<const uint16_t*>(cg.data->getAddress(row));
+        const auto* prev = static_cast<const uint16_t*>(cg.data->getAddress(before));
+        linescan::unsmoothCorrelogramRow(std::span<const uint16_t>(prev, width),
+                                         std::span<const uint16_t>(now, width), filter, raw);
+        const linescan::CorrelationPeak peak =
+            linescan::correlationPeak(raw, zero, zeropeak, coeflimit * 1000.0);
+        const double stored = cbv.data->getValue(row);
+        const bool smoothed = stored != linescan::kRejectedVelocity && std::isfinite(stored);
+        if (smoothed) ++u.smoothedAccepted;
+        if (peak.position < 0) continue;
+        const double v = linescan::PeakShift(raw, zero, peak) * scale / double(zero + 1);
+        u.raw.push_back(v);
+        if (!smoothed) continue;
+        ++u.both;
+        u.rawSum += v;
+        u.smoothedSum += stored;
+    }
+    return u;
+}
+
+// Velocities, row after row, that change (their SD over kChangingRows of their mean)
+// and follow each other in it (one row to the next correlating over kFollowingRows):
+// a waveform, not the scatter of rows about one velocity.
+bool followsAChange(const std::vector<double>& v) {
+    if (v.size() < 3) return false;
+    double mean = 0.0;
+    for (double x : v)
+        mean += x / double(v.size());
+    double squares = 0.0, lagged = 0.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        squares += (v[i] - mean) * (v[i] - mean);
+        if (i > 0) lagged += (v[i] - mean) * (v[i - 1] - mean);
+    }
+    const double sd = std::sqrt(squares / double(v.size() - 1));
+    return sd > kChangingRows * std::fabs(mean) && lagged > kFollowingRows * squares;
+}
+
+} // namespace
+
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit) {
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
+                                     bool zeropeak) {
     VelocityResolution r;
     uint32_t visited = 0;
     const std::vector<double> rows = acceptedRows(cbv, first, last, &visited);
@@ -227,21 +290,38 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
         r.value = int32_t(std::clamp(wanted, double(gap + 1), double(kMaxGap)));
         return r;
     }
-    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows))
+    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows)) {
         r.verdict = VelocityVerdict::none;
+        return r;
+    }
+    if (filter > 1 && readable) {
+        const UnsmoothedRows u =
+            unsmoothedRows(cbv, *correllogram, uint32_t(first), visited, filter, zeropeak, coeflimit);
+        // The rows measure on their own and follow a changing velocity, and the smoothing
+        // moved their mean.
+        if (u.both > 0 && double(u.raw.size()) >= kUnsmoothedAccepted * double(u.smoothedAccepted) &&
+            rowsAgree(u.raw) && followsAChange(u.raw) &&
+            std::fabs(u.smoothedSum - u.rawSum) > kSmoothingShift * std::fabs(u.rawSum))
+            return {VelocityVerdict::belowResolution, ResolvingSetting::filter, 1};
+    }
     return r;
 }
 
-VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
-                                     int first, int last) {
+namespace {
+
+// What the rows of a two-line run (or trial) amount to, at its number of points.
+VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, bool rowsAgreeOnIt) {
     VelocityResolution r;
     const double enough = kMinTransitPercent / 100.0 * std::max(tally.windowed, 1);
     const int32_t unplaced = tally.tooFast + tally.tooSlow;
-    uint32_t visited = 0;
     // Rows whose window was too short for the transit say that the rest were lucky ones.
-    if (tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow &&
-        rowsAgree(acceptedRows(cbv, first, last, &visited)))
+    const bool measured = tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow;
+    if (measured && rowsAgreeOnIt) {
+        // A transit that changes within the window is read where it stayed longest, not at its mean.
+        if (2 * int64_t(tally.wandering) >= tally.measured)
+            return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
         return r;
+    }
     if (unplaced > 0 && unplaced >= enough) {
         r.verdict = VelocityVerdict::belowResolution;
         if (tally.tooSlow > tally.tooFast) {
@@ -257,7 +337,90 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
     return r;
 }
 
-VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin) {
+} // namespace
+
+TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
+                          int first, int last) {
+    TwoLineTrial trial;
+    const int32_t n = noofpoints;
+    if (!line1.data || !line2.data || n < 1) return trial;
+    const uint32_t c1 = line1.data->count, c2 = line2.data->count;
+    // Only rows whose delays stay within the ring, from its oldest row on: earlier ones
+    // would reach round to its newest.
+    const int64_t window = linescan::TwoLineWindowRows(n);
+    if (c1 == 0 || c2 == 0 || window >= int64_t(std::min(c1, c2))) return trial;
+    const bool whole =
+        first < 0 || uint32_t(first) >= c1 || last < 0 || uint32_t(last) >= c1 || first == last;
+    const uint32_t visited = whole ? c1 : uint32_t((int64_t(last) + c1 - first) % c1);
+    const auto inRange = [&](uint32_t row) { return whole || (row + c1 - uint32_t(first)) % c1 < visited; };
+    const auto rows = int64_t(c1) - window;
+    const int64_t most =
+        std::clamp<int64_t>(kTrialProducts / (2 * int64_t(n) * n), kMinTrialSpread, kTwoLineTrialRows);
+    const int64_t stride = std::max<int64_t>(1, (rows + most - 1) / most);
+    LineScanCorrelationState s;
+    for (int64_t k = window; k < int64_t(c1); k += stride) {
+        const auto r1 = uint32_t((line1.head + uint64_t(k)) % c1),
+                   r2 = uint32_t((line2.head + uint64_t(k)) % c2);
+        linescan::TwoLineWindow window;
+        if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &window))
+            continue;
+        const linescan::TransitPeak peak = linescan::TwoLineTransit(
+            std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, window);
+        linescan::CountTransit(trial.tally, peak, window);
+        if (peak.kind == linescan::TransitPeak::Kind::measured) trial.speeds.push_back(1.0 / peak.lag);
+    }
+    return trial;
+}
+
+VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
+                                     int first, int last, const TwoLineLines& lines) {
+    uint32_t visited = 0;
+    const VelocityResolution run =
+        judgeTwoLine(tally, noofpoints, rowsAgree(acceptedRows(cbv, first, last, &visited)));
+    if (lines.line1 == nullptr || lines.line2 == nullptr || noofpoints > kMaxTrialPoints) return run;
+    // The run's rows again at its own window and at ever longer ones, while the ring
+    // holds a full window: what each window finds, and the middle speed of its rows.
+    struct Window {
+        int32_t points;
+        VelocityResolution verdict;
+        double speed;
+    };
+    std::vector<Window> windows;
+    const int32_t n0 = std::max(noofpoints, 1);
+    for (int64_t n = n0; n <= kMaxTrialPoints; n = n * 3 / 2 + 1) {
+        TwoLineTrial trial =
+            twoLineTrial(*lines.line1, *lines.line2, int32_t(n), lines.coeflimit, first, last);
+        if (trial.tally.windowed == 0) break;
+        // A few rows of a short ring may pass by chance: a trial measures from kMinTrialRows.
+        const bool enough = trial.tally.measured >= kMinTrialRows;
+        Window w{int32_t(n), judgeTwoLine(trial.tally, int32_t(n), enough && rowsAgree(trial.speeds)), 0.0};
+        if (n == n0) w.verdict = run;
+        if (!trial.speeds.empty()) w.speed = quantile(trial.speeds, 0.5);
+        windows.push_back(w);
+    }
+    const auto measures = [](const Window& w) { return w.verdict.verdict == VelocityVerdict::velocity; };
+    // A transit longer than the window can still match the cells one spacing on, or a
+    // beat earlier, within it: the run's window holds its transit unless the next longer
+    // window that measures finds another; a longer window is named only when the next
+    // one that measures finds the same.
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (!measures(windows[i])) continue;
+        const auto next = std::find_if(windows.begin() + std::ptrdiff_t(i) + 1, windows.end(), measures);
+        const bool same = next != windows.end() && std::fabs(next->speed - windows[i].speed) <=
+                                                       kSameTransit * std::fabs(windows[i].speed);
+        if (i == 0 && (same || next == windows.end())) return run;
+        if (i > 0 && same)
+            return {VelocityVerdict::belowResolution, ResolvingSetting::points, windows[i].points};
+    }
+    // No window measures: cells too quick for two lines, else what the run found.
+    for (const Window& w : windows)
+        if (w.verdict.verdict == VelocityVerdict::belowResolution &&
+            w.verdict.setting == ResolvingSetting::oneLine)
+            return w.verdict;
+    return run.verdict == VelocityVerdict::velocity ? VelocityResolution{VelocityVerdict::none} : run;
+}
+
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin, int32_t points) {
     VelocityResolution r;
     if (!std::isfinite(meanVelocity) || !(rowSeconds > 0.0)) {
         r.verdict = VelocityVerdict::none;
@@ -265,11 +428,17 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
     }
     const double perRow = std::fabs(meanVelocity) * rowSeconds;
     if (!(perRow > 0.0)) return r;
+    // A streak across the line in few rows is timed to a fraction of a row at its ends:
+    // no angle resolves it more finely.
+    if (double(points) < kHoughStreakRows * perRow)
+        return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     const double theta = std::atan(1.0 / perRow), sc = std::sin(theta) * std::cos(theta);
     if (HoughAngleStep(thetaMin) <= kHoughStep * sc) return r;
     r.verdict = VelocityVerdict::belowResolution;
-    // Columns of kHoughStep sin cos each over what houghmin leaves of the quarter turn.
-    const double wantedMin = kQuarterTurn - kHoughAngles * kHoughStep * sc;
+    // Columns of kHoughAimedStep sin cos each over what houghmin leaves of the quarter
+    // turn: a column of kHoughStep still moves the segments' mean by a few per cent, and
+    // the mean found with it differs a little from this one.
+    const double wantedMin = kQuarterTurn - kHoughAngles * kHoughAimedStep * sc;
     const double houghmin = std::ceil(std::tan(wantedMin) / rowSeconds);
     if (houghmin < std::fabs(meanVelocity)) {
         r.setting = ResolvingSetting::houghmin;
@@ -278,6 +447,49 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
         r.setting = ResolvingSetting::oneLine;
     }
     return r;
+}
+
+namespace {
+
+// Whether segment velocities agree (SD within kHoughAgree of their mean), and the mean.
+bool segmentsAgree(const std::vector<double>& velocities, double* mean) {
+    double sum = 0.0, squares = 0.0;
+    for (double v : velocities)
+        sum += v;
+    *mean = sum / double(velocities.size());
+    for (double v : velocities)
+        squares += (v - *mean) * (v - *mean);
+    const double sd = velocities.size() > 1 ? std::sqrt(squares / double(velocities.size() - 1)) : 0.0;
+    return sd <= kHoughAgree * std::fabs(*mean);
+}
+
+} // namespace
+
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
+                                           double thetaMin, int32_t points) {
+    double mean = 0.0;
+    if (velocities.empty()) return {VelocityVerdict::none};
+    if (!segmentsAgree(velocities, &mean))
+        return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
+    return houghResolution(mean, rowSeconds, thetaMin, points);
+}
+
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
+                                       const std::function<std::vector<double>(double)>& trial) {
+    if (!(rowSeconds > 0.0) || !std::isfinite(houghmin)) return {VelocityVerdict::none};
+    for (double m = std::floor(houghmin / 2); m >= 1.0; m = std::floor(m / 2)) {
+        const std::vector<double> v = trial(m);
+        double mean = 0.0;
+        if (v.empty()) continue;
+        // Streaks that disagree, or as quick as houghmin, are no slow cells.
+        if (!segmentsAgree(v, &mean) || !(std::fabs(mean) < houghmin)) break;
+        // Streaks at the end of this pass's range are measured more finely by a lower minimum.
+        if (houghResolution(mean, rowSeconds, HoughThetaMin(rowSeconds, m), points).verdict !=
+            VelocityVerdict::velocity)
+            continue;
+        return {VelocityVerdict::belowResolution, ResolvingSetting::houghmin, int32_t(m)};
+    }
+    return {VelocityVerdict::none};
 }
 
 void addResolution(const VelocityResolution& r, CResultRecord& record) {
@@ -294,7 +506,7 @@ VelocityResolution resolutionOf(const CResultRecord& record) {
     const double verdict = at(kVerdictValue), setting = at(kResolvingSettingValue);
     if (verdict == 1.0) r.verdict = VelocityVerdict::none;
     if (verdict == 2.0) r.verdict = VelocityVerdict::belowResolution;
-    if (setting >= 1.0 && setting <= 4.0) r.setting = ResolvingSetting(int(setting));
+    if (setting >= 1.0 && setting <= 5.0) r.setting = ResolvingSetting(int(setting));
     const double value = at(kResolvingNumberValue);
     r.value = std::isfinite(value) ? int32_t(std::clamp(value, 0.0, 2147483647.0)) : 0;
     return r;
@@ -314,6 +526,9 @@ std::string resolutionText(const VelocityResolution& r) {
         return "below resolution: one line would resolve it";
     case ResolvingSetting::houghmin:
         std::snprintf(text, sizeof text, "below resolution: minimum velocity %d would resolve it", r.value);
+        return text;
+    case ResolvingSetting::filter:
+        std::snprintf(text, sizeof text, "below resolution: filter %d would resolve it", r.value);
         return text;
     case ResolvingSetting::none:
         break;

@@ -4,16 +4,17 @@
 // correlation peaks, and the rows of the slope results table.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "linescan/SlopeSegments.h"
+#include "signal/LineScanCorrelation.h"
 
 class C2DTrace;
 class CResultRecord;
 class ZZTrace;
-struct TwoLineTally;
 
 // A value the results show as an empty cell.
 inline constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
@@ -75,7 +76,7 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
 // and value 10 its number. A record without them (the slope segments' summary)
 // holds a velocity when it has one.
 enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2 };
-enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4 };
+enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4, filter = 5 };
 struct VelocityResolution {
     VelocityVerdict verdict = VelocityVerdict::velocity;
     ResolvingSetting setting = ResolvingSetting::none;
@@ -110,26 +111,98 @@ inline constexpr double kRowsAgree = 1.0;
 // kResolvedShift points: below resolution, resolved by the gap that makes that
 // quarter's shift kAimedShift (at most kMaxGap). Fewer than kMinAcceptedPercent rows
 // accepted, or accepted rows that do not agree: no velocity.
+//
+// With a row smoothing (filter above 1), the rows are also read as they were before it
+// (from the stored correllogram): a velocity that changes within the filter's rows (a
+// beating flow) leaves the smoothed rows' peaks where it stayed longest, and their mean
+// off the rows' own. When the rows accepted either way differ in their mean by more than
+// kSmoothingShift, the unsmoothed rows measure on their own (kUnsmoothedAccepted of the
+// rows accepted smoothed, and agreeing) and follow a changing velocity (their SD over
+// kChangingRows of their mean, one row to the next correlating over kFollowingRows; the
+// scatter of rows about a steady velocity does not, and can lean a few rows' sub-point
+// shifts either way): below resolution, filter 1 resolves it.
+inline constexpr double kSmoothingShift = 0.01;
+inline constexpr double kUnsmoothedAccepted = 0.9;
+inline constexpr double kChangingRows = 0.1;
+inline constexpr double kFollowingRows = 0.8;
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit);
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter = 1,
+                                     bool zeropeak = false);
 // Two lines, from the rows a run counted: a velocity when at least kMinTransitPercent
 // of those with a full window measured a transit, no fewer than found it beyond the
 // window, and the accepted rows of [first, last) of cbv agree; else below resolution
 // when that many saw a transit they could not place (longer than the window: twice
 // the points would resolve it; too short or too quick to follow: the one-line
 // method); else none. The share is higher than one line's: a short window lets a
-// delay that merely resembles the transit through now and then.
+// delay that merely resembles the transit through now and then. Measured rows of
+// which half wander (TwoLineTally) hold a transit that changed within the window:
+// below resolution, the one-line method.
+//
+// With the recorded lines the run's rows are tried again (twoLineTrial) at its own
+// window and at windows half as long again each time, while the ring holds a full
+// window and up to kMaxTrialPoints: a window shorter than the transit can settle on
+// the cells one spacing on, so a window's transit stands only when the next longer
+// window that measures finds the same (within kSameTransit). The run's velocity stands
+// unless a longer window finds another; otherwise the first window that stands is
+// named ("58 points would resolve it"), or the one-line method when a window finds the
+// cells too quick for two lines. A still vessel measures at no window.
+inline constexpr int32_t kMaxTrialPoints = 1024;
 inline constexpr double kMinTransitPercent = 10.0;
+struct TwoLineLines {
+    const ZZTrace* line1 = nullptr;
+    const ZZTrace* line2 = nullptr;
+    double coeflimit = 0.2;
+};
 VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
-                                     int first, int last);
+                                     int first, int last, const TwoLineLines& lines = {});
+// The rows of [first, last) of line 1 (line 2 in step) run again at noofpoints, as a run
+// would take them, spread evenly, at most kTwoLineTrialRows of them and fewer for long
+// windows (a row costs some 2 n^2 products; kTrialProducts a trial), never below
+// kMinTrialSpread: their tally, and the speeds (1 / delay in samples) of those that
+// measure.
+struct TwoLineTrial {
+    TwoLineTally tally;
+    std::vector<double> speeds;
+};
+inline constexpr int64_t kTwoLineTrialRows = 256;
+inline constexpr int64_t kTrialProducts = int64_t(1) << 26;
+inline constexpr int64_t kMinTrialSpread = 32;
+// Two windows find the same transit when their middle speeds differ by no more than this.
+inline constexpr double kSameTransit = 0.02;
+// The rows a trial must measure before it counts.
+inline constexpr int32_t kMinTrialRows = 5;
+TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
+                          int first, int last);
 // Hough, from the slope segments' mean velocity (points per second; rowSeconds a row):
 // an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
 // theta) at theta = atan(1 / points a row), which grows with the speed. Above
 // kHoughStep below resolution: the houghmin (points per second) that narrows the
-// columns enough resolves it while it stays below the velocity, else the one-line
+// columns to kHoughAimedStep resolves it while it stays below the velocity, else the one-line
 // method. No segments (a mean of no value): none.
 inline constexpr double kHoughStep = 0.01;
-VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin);
+// The step the houghmin named aims at.
+inline constexpr double kHoughAimedStep = 0.005;
+// A streak across the line's points in fewer than kHoughStreakRows rows is timed too
+// coarsely at its ends (a tenth of a row is 2 % of twenty-five): below resolution, the
+// one-line method, whatever the columns.
+inline constexpr double kHoughStreakRows = 25.0;
+VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin, int32_t points);
+// The segments' velocities (points per second) as one: they agree when their SD is no
+// more than kHoughAgree of their mean, else the flow changed while the cells crossed
+// (a beating flow bends its streaks, and their straight pieces differ) and only the
+// one-line method follows it; agreeing, houghResolution of their mean. None without
+// a segment.
+inline constexpr double kHoughAgree = 0.06;
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
+                                           double thetaMin, int32_t points);
+// Hough without a segment: cells slower than houghmin (points per second) pile their
+// votes into the end columns as still ones do. trial(m) gives the velocities of the
+// segments a pass with minimum velocity m finds; m is halved (whole points per second,
+// down to 1) until a pass finds streaks. Streaks slower than houghmin that agree and
+// that the pass resolves: below resolution, that m would resolve it. Else none: a
+// still vessel draws no streak at any minimum.
+VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
+                                       const std::function<std::vector<double>(double)>& trial);
 // Values 8 .. 10 of the record.
 void addResolution(const VelocityResolution& r, CResultRecord& record);
 VelocityResolution resolutionOf(const CResultRecord& record);

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "charts/ZchartDoc.h"
+#include "imagecore/LineScanHough.h"
 #include "linescan/LineScanSettings.h"
 #include "linescan/SlopeSegments.h"
 #include "signal/LineScanCorrelation.h"
@@ -19,7 +21,6 @@
 class C2DTrace;
 class CResultRecord;
 class ZliveChartDoc;
-struct HoughParams;
 
 // The chart of the average velocity against the correlation limit; cleared when it closes.
 extern ZliveChartDoc* theCbvLimitChart;
@@ -107,6 +108,10 @@ public:
     void SendSlopeResults();
     void FillSlopeRecord(int i, CResultRecord* record) const;
     void SlopeSummary(CResultRecord* record) const;
+    // The velocities (calibrated units per second) of the slope segments a Hough pass
+    // with this minimum velocity (points per second) finds, voted into an accumulator of
+    // its own: the document's Hough trace and segments stay as they are.
+    std::vector<double> HoughTrialVelocities(double trialHoughmin) const;
 
     // ---- commands
     void OnCalculateVelocity();
@@ -185,6 +190,9 @@ private:
     C2DTrace* ensure2D(C2DTrace* existing, int32_t typeCode, int w);
     ZZTrace* ensure1D(ZZTrace* existing, const char* name);
     void followScanHead(ZZTrace* trace) const;
+    // The scan's geometry as the Hough peak search weighs it, for an accumulator of
+    // rhoMax rows over angles from angleMin.
+    HoughGeometry houghGeometry(int32_t rhoMax, double angleMin) const;
 };
 
 // The program-wide count of committed fields that AdvanceTraces shares between every

@@ -157,25 +157,48 @@ void ZlineScanBaseDoc::HoughAccumulate(C2DTrace* source) {
     ::HoughAccumulate(*source, *hough, houghParams());
 }
 
-void ZlineScanBaseDoc::HoughToSlopes() {
-    if (!segments.Ensure()) return;
-    selectedSegment = -1;
-    if (hough == nullptr || scanTrace == nullptr || scanTrace->data == nullptr || hough->data == nullptr)
-        return;
+HoughGeometry ZlineScanBaseDoc::houghGeometry(int32_t rhoMax, double angleMin) const {
     HoughGeometry g;
     g.scanRows = int32_t(scanTrace->data->count);
     g.scanWidth = int32_t(scanTrace->data->width);
     g.yScale = scanTrace->yScale;
     g.dt = scanTrace->sampleInterval;
-    g.rhoMax = int32_t(hough->data->count);
-    g.thetaMin = thetaMin;
+    g.rhoMax = rhoMax;
+    g.thetaMin = angleMin;
     // The rows the voting read: those this run left empty weigh nothing.
     if (const C2DTrace* source = HoughSource(velocityTraces(), correlationParams()))
         g.filled = HoughFilledRows(*source);
+    return g;
+}
+
+void ZlineScanBaseDoc::HoughToSlopes() {
+    if (!segments.Ensure()) return;
+    selectedSegment = -1;
+    if (hough == nullptr || scanTrace == nullptr || scanTrace->data == nullptr || hough->data == nullptr)
+        return;
+    const HoughGeometry g = houghGeometry(int32_t(hough->data->count), thetaMin);
     const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
     segments.Clear();
     for (const HoughSegment& h : found)
         segments.Append({h.x1, h.y1, h.x2, h.y2});
+}
+
+std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin) const {
+    C2DTrace* source = HoughSource(velocityTraces(), correlationParams());
+    if (source == nullptr || scanTrace == nullptr || scanTrace->data == nullptr) return {};
+    const int32_t rhoMax = HoughRhoMax(int32_t(scanTrace->data->count), widthOf(source));
+    if (rhoMax < 1) return {};
+    C2DTrace votes(kCode2DU16, uint32_t(rhoMax), uint16_t(kHoughColumns));
+    if (votes.data == nullptr || votes.rowValues == nullptr) return {};
+    votes.rowValues->fill(1.0); // every row of the accumulator holds votes
+    HoughParams p = houghParams();
+    p.thetaMin = HoughThetaMin(scanTrace->sampleInterval, trialHoughmin);
+    ::HoughAccumulate(*source, votes, p);
+    const HoughGeometry g = houghGeometry(rhoMax, p.thetaMin);
+    std::vector<double> v;
+    for (const HoughSegment& h : ::HoughToSlopes(FindHoughPeaks(votes, p, g), g))
+        v.push_back(h.velocity());
+    return v;
 }
 
 void ZlineScanBaseDoc::OnCalculateHough() {

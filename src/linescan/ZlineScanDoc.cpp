@@ -280,8 +280,20 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         // The segments' mean is in the scan's units: a point is yScale of them.
         const double yScale = scanTrace != nullptr && scanTrace->yScale != 0.0 ? scanTrace->yScale : 1.0;
         const double dt = scanTrace != nullptr ? scanTrace->sampleInterval : 0.0;
-        r = segmentCount() > 0 ? houghResolution(record->m_values[2] / yScale, dt, thetaMin)
-                               : VelocityResolution{VelocityVerdict::none};
+        const int32_t points =
+            scanTrace != nullptr && scanTrace->data != nullptr ? int32_t(scanTrace->data->width) : 0;
+        std::vector<double> velocities;
+        for (int i = 0; i < segmentCount(); ++i)
+            velocities.push_back(SlopeVelocity(segments.at(i)) / yScale);
+        if (!velocities.empty())
+            r = houghSegmentsResolution(velocities, dt, thetaMin, points);
+        else
+            r = slowHoughResolution(houghmin, dt, points, [&](double m) {
+                std::vector<double> v = HoughTrialVelocities(m);
+                for (double& x : v)
+                    x /= yScale;
+                return v;
+            });
     } else {
         if (cbv == nullptr || cbv->data == nullptr) return;
         CWaitCursor wait;
@@ -291,9 +303,10 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
             if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
         }
         fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
-        r = cbvmethod == 2
-                ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last)
-                : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval, coeflimit);
+        r = cbvmethod == 2 ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last,
+                                               TwoLineLines{line1, line2, coeflimit})
+                           : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval,
+                                               coeflimit, filter, zeropeak);
     }
     addResolution(r, *record);
     if (r.verdict != VelocityVerdict::belowResolution) return;

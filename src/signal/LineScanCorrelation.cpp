@@ -123,6 +123,19 @@ void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t
     }
 }
 
+void unsmoothCorrelogramRow(std::span<const uint16_t> previous, std::span<const uint16_t> row, int32_t filter,
+                            std::span<uint16_t> out) {
+    const size_t n = std::min({previous.size(), row.size(), out.size()});
+    const double factor = std::max(filter, 1);
+    for (size_t j = 0; j < n; ++j) {
+        // The smoothed element is the truncation of prev + (raw - prev) / filter: raw lay
+        // within filter of prev + filter (element - prev); the middle of that.
+        const double prev = previous[j];
+        const double raw = filter <= 1 ? double(row[j]) : prev + factor * (double(row[j]) + 0.5 - prev);
+        out[j] = uint16_t(std::clamp(std::round(raw), 0.0, 65535.0));
+    }
+}
+
 namespace {
 
 // rowLocalPeak walking from `zero` down to column 0: the same rule with the
@@ -157,6 +170,12 @@ CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, boo
     p.value = b.best;
     p.position = double(b.best) > threshold ? b.pos : -1;
     return p;
+}
+
+double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak) {
+    if (peak.position < 0) return 0.0;
+    const PeakShape shape = peakShape(row, peak.position);
+    return peak.position - zero + (shape.width >= kMinShiftPeakWidth ? shape.offset : 0.0);
 }
 
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i) {
@@ -229,6 +248,7 @@ TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool wi
     }
     t.kind = TransitPeak::Kind::measured;
     t.lag = lag + (placed ? shape.offset : 0.0);
+    t.width = shape.width;
     return t;
 }
 
@@ -243,6 +263,11 @@ double LagOneCorrelation(std::span<const double> x) {
     const double m = double(n - 1);
     const double va = m * saa - sa * sa, vb = m * sbb - sb * sb;
     return va > 0 && vb > 0 ? (m * sab - sa * sb) / std::sqrt(va * vb) : 0.0;
+}
+
+double PassageWidth(double rho) {
+    rho = std::clamp(rho, 0.01, 0.999);
+    return std::sqrt(-0.5 / std::log(rho));
 }
 
 double PassageSamples(double rho) {
@@ -573,58 +598,42 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     // without a peak has no velocity, and no shift may pass for that mark.
     // Between two shifts only where the peak is wider than a shift: a narrower one (cells
     // sharper than a point) gives no more than its whole shift.
-    const PeakShape shape = peak.position < 0 ? PeakShape{} : peakShape(current, peak.position);
-    const double shift = peak.position - zero + (shape.width >= kMinShiftPeakWidth ? shape.offset : 0.0);
-    const double v = peak.position < 0 ? kRejectedVelocity : StoredVelocity(shift * scale / double(zero + 1));
+    const double v = peak.position < 0
+                         ? kRejectedVelocity
+                         : StoredVelocity(PeakShift(current, zero, peak) * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
     t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
 }
 
-void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
-                        int32_t row1, int32_t row2) {
-    C2DTrace* cg = t.correllogram;
-    if (!t.line1 || !t.line2 || !t.line1->data || !t.line2->data || !cg) return;
-    const int32_t h = int32_t(cg->head);
-    uint16_t* cgRow = u16Row(*cg, h);
-    const int32_t n = p.noofpoints;
-    const int32_t c1 = rowsOf(t.line1), c2 = rowsOf(t.line2);
+bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                   LineScanCorrelationState& s, TwoLineWindow* window) {
+    const int32_t c1 = rowsOf(&line1), c2 = rowsOf(&line2);
     // Each way, the earlier line's window reaches 2n back, once round its ring at most.
-    if (!cgRow || n < 1 || 2 * n > c2 || 2 * n > c1) return;
-    s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
-    // Every sample the delays reach must be of this run: an emptied sample (0) or one
-    // from before the run (or across the seam of a recalculated ring) is no signal,
-    // and the step into it correlates at the shortest delays.
+    if (n < 1 || 2 * n > c2 || 2 * n > c1) return false;
+    // Every sample the delays reach must be of this run: an emptied sample (0) is no
+    // signal, and the step into it correlates at the shortest delays.
     const auto filled = [&](const ZZTrace& line, int32_t count, int32_t row) {
         for (int32_t i = 1; i <= 2 * n; ++i)
             if (line.data->getValue(uint32_t(ringIndex(int64_t(row) - i, count))) == 0.0) return false;
         return true;
     };
-    if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) || !filled(*t.line1, c1, row1) ||
-        !filled(*t.line2, c2, row2)) {
-        clearCorrelogramRow(*cg, h);
-        if (t.correlation && hasSample(t.correlation, t.correlation->head))
-            t.correlation->data->set(t.correlation->head, -1.0);
-        if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);
-        return;
-    }
-    const double scale = cg->sampleInterval * n / p.lineDistance;
-    setRowValue(*cg, h, scale);
+    if (!filled(line1, c1, row1) || !filled(line2, c2, row2)) return false;
     ensureSize(s.later, size_t(n));
     ensureSize(s.earlier, size_t(2 * n));
     ensureSize(s.row, size_t(n));
     if (s.counts.size() < size_t(2 * n)) s.counts.resize(size_t(2 * n));
-    const auto window = [&](const ZZTrace& line, int32_t count, int32_t row, int32_t from, int32_t m,
-                            std::vector<double>& dst) {
+    const auto stretch = [&](const ZZTrace& line, int32_t count, int32_t row, int32_t from, int32_t m,
+                             std::vector<double>& dst) {
         for (int32_t i = 0; i < m; ++i)
             dst[size_t(i)] = line.data->getValue(uint32_t(ringIndex(int64_t(row) - from + i, count)));
     };
     // Forward (line 2 lagging) into counts[n + j], backward (line 2 leading) into counts[n - 1 - j].
     double rho = 0.0; // the two lines' own correlations from one sample to the next, summed
     for (const bool forward : {true, false}) {
-        const ZZTrace& lagging = forward ? *t.line2 : *t.line1;
-        const ZZTrace& leading = forward ? *t.line1 : *t.line2;
-        window(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
-        window(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
+        const ZZTrace& lagging = forward ? line2 : line1;
+        const ZZTrace& leading = forward ? line1 : line2;
+        stretch(lagging, forward ? c2 : c1, forward ? row2 : row1, n, n, s.later);
+        stretch(leading, forward ? c1 : c2, forward ? row1 : row2, 2 * n, 2 * n - 1, s.earlier);
         // Over the longer window: from a few samples the estimate falls short.
         rho += std::max(LagOneCorrelation(std::span<const double>(s.earlier.data(), size_t(2 * n - 1))), 0.0);
         const std::span<double> values(s.row.data(), size_t(n));
@@ -634,33 +643,71 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
             s.counts[size_t(forward ? n + j : n - 1 - j)] =
                 uint16_t(sampleconv::truncToInt64(values[size_t(j)]));
     }
+    // A window shorter than the signal takes to change holds one stretch of it, which any
+    // delay matches about as well: the lines' own correlation from one sample to the next
+    // says how long that is.
+    if (window != nullptr) {
+        window->holds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
+        window->passageWidth = PassageWidth(rho / 2);
+    }
+    return true;
+}
+
+void CountTransit(TwoLineTally& tally, const TransitPeak& peak, const TwoLineWindow& window) {
+    ++tally.windowed;
+    switch (peak.kind) {
+    case TransitPeak::Kind::measured:
+        ++tally.measured;
+        if (peak.width > window.passageWidth) ++tally.wandering;
+        break;
+    case TransitPeak::Kind::tooFast:
+        ++tally.tooFast;
+        break;
+    case TransitPeak::Kind::tooSlow:
+        ++tally.tooSlow;
+        break;
+    case TransitPeak::Kind::none:
+        break;
+    }
+}
+
+TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, const TwoLineWindow& window) {
+    const auto n = int32_t(delays.size() / 2);
+    return transitPeak(delays, std::max(coeflimit, TwoLineNoiseLimit(n)) * 1000.0, window.holds);
+}
+
+void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
+                        int32_t row1, int32_t row2) {
+    C2DTrace* cg = t.correllogram;
+    if (!t.line1 || !t.line2 || !t.line1->data || !t.line2->data || !cg) return;
+    const int32_t h = int32_t(cg->head);
+    uint16_t* cgRow = u16Row(*cg, h);
+    const int32_t n = p.noofpoints;
+    if (!cgRow || n < 1 || 2 * n > rowsOf(t.line2) || 2 * n > rowsOf(t.line1)) return;
+    s.rowsRun = std::min(s.rowsRun + 1, kRowsCounted);
+    // A sample from before the run (or across the seam of a recalculated ring) is no
+    // signal either.
+    TwoLineWindow window;
+    if ((s.inPass && s.rowsRun < TwoLineWindowRows(n)) ||
+        !TwoLineDelays(*t.line1, *t.line2, row1, row2, n, s, &window)) {
+        clearCorrelogramRow(*cg, h);
+        if (t.correlation && hasSample(t.correlation, t.correlation->head))
+            t.correlation->data->set(t.correlation->head, -1.0);
+        if (t.cbv && hasSample(t.cbv, t.cbv->head)) t.cbv->data->set(t.cbv->head, kRejectedVelocity);
+        return;
+    }
+    const double scale = cg->sampleInterval * n / p.lineDistance;
+    setRowValue(*cg, h, scale);
     const int32_t cgWidth = widthOf(cg);
     std::copy_n(s.counts.begin(), std::min(2 * n, cgWidth), cgRow);
 
     if (!t.correlation || !t.cbv) return;
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
-    // A window shorter than the signal takes to change holds one stretch of it, which any
-    // delay matches about as well: the lines' own correlation from one sample to the next
-    // says how long that is.
-    const bool holds = double(n) >= kWindowPassages * PassageSamples(rho / 2);
-    const TransitPeak peak = transitPeak(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)),
-                                         std::max(p.coeflimit, TwoLineNoiseLimit(n)) * 1000.0, holds);
-    ++s.tally.windowed;
+    const TransitPeak peak =
+        TwoLineTransit(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), p.coeflimit, window);
+    CountTransit(s.tally, peak, window);
     t.correlation->data->set(hc, peak.value);
-    switch (peak.kind) {
-    case TransitPeak::Kind::measured:
-        ++s.tally.measured;
-        break;
-    case TransitPeak::Kind::tooFast:
-        ++s.tally.tooFast;
-        break;
-    case TransitPeak::Kind::tooSlow:
-        ++s.tally.tooSlow;
-        break;
-    case TransitPeak::Kind::none:
-        break;
-    }
     // A rejected row keeps the mark rather than turning into a velocity against the flow.
     const bool measured = peak.kind == TransitPeak::Kind::measured && scale > 0.0;
     t.cbv->data->set(hb, measured ? StoredVelocity(n / (peak.lag * scale)) : kRejectedVelocity);

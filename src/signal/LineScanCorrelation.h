@@ -58,10 +58,11 @@ struct LineScanCorrelationParams {
 
 // How the rows of a two-line run went, counted as they are correlated.
 struct TwoLineTally {
-    int32_t windowed = 0; // rows with a full window
-    int32_t measured = 0; // rows with a transit
-    int32_t tooFast = 0;  // rows whose cells crossed in about a sample or changed between samples
-    int32_t tooSlow = 0;  // rows whose correlation still rose at the longest delay
+    int32_t windowed = 0;  // rows with a full window
+    int32_t measured = 0;  // rows with a transit
+    int32_t tooFast = 0;   // rows whose cells crossed in about a sample or changed between samples
+    int32_t tooSlow = 0;   // rows whose correlation still rose at the longest delay
+    int32_t wandering = 0; // measured rows whose transit changed within the window
 };
 
 struct LineScanCorrelationState {
@@ -135,6 +136,11 @@ void twoSidedShiftCorrelogram(std::span<const double> earlier, std::span<const d
 // Each element moves 1 / filter of the way from the previous row's towards its
 // own value, truncated and kept within 0 .. 65535; a filter of 1 or less leaves it.
 void smoothCorrelogramRow(std::span<const uint16_t> previous, std::span<uint16_t> row, int32_t filter);
+// The row as it stood before smoothCorrelogramRow(previous, row, filter), to within the
+// truncation: the middle of what it could have been, into out. A filter of 1 or less
+// left the row as it was.
+void unsmoothCorrelogramRow(std::span<const uint16_t> previous, std::span<const uint16_t> row, int32_t filter,
+                            std::span<uint16_t> out);
 
 struct CorrelationPeak {
     double value = 0;      // the correlation at the peak (0 .. 1000)
@@ -155,6 +161,9 @@ struct PeakShape {
     double width = 0.0;
 };
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
+// The shift of a one-line row's peak (shift 0 at column zero), placed between shifts
+// by peakShape where the peak is kMinShiftPeakWidth wide or more; 0 without a peak.
+double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak);
 // Two lines: a row (2n columns, as the correllogram's) read for a transit. Its
 // largest correlation is a transit when it lies above the threshold and
 //  - above kTransitDirection times the best of the other way: cells carried from one
@@ -184,6 +193,7 @@ struct TransitPeak {
     Kind kind = Kind::none;
     double value = -1.0; // the row's largest correlation (0 .. 1000); -1 without a row
     double lag = 0.0;    // measured: samples line 2 lags line 1, negative when it leads
+    double width = 0.0;  // measured: the peak's width (sigma, samples) by peakShape
 };
 TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool windowHolds);
 // The correlation of a signal with itself one sample on (over its n - 1 pairs); 0
@@ -209,6 +219,29 @@ double TwoLineNoiseLimit(int32_t noofpoints);
 // r2 (n >= 3): the tail of Student's t with n - 2 degrees of freedom, summed
 // in closed form.
 double NoiseCorrelationTail(double r2, int32_t n);
+// What the lines' own correlation from one sample to the next says of a window.
+struct TwoLineWindow {
+    bool holds = false;        // n samples hold the signal changing (kWindowPassages passages)
+    double passageWidth = 0.0; // the lines' own correlation's width (sigma, samples)
+};
+// One row of two lines, line 1 at row1 and line 2 at row2, over n samples: the
+// delays either way into s.counts[0 .. 2n) (the correllogram's layout) and what the
+// window holds. False, and nothing computed, when a sample the delays reach (2n back
+// on either line) is empty (0) or the rings are shorter than that.
+bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                   LineScanCorrelationState& s, TwoLineWindow* window);
+// The transit of a row of delays (2n columns) above both coeflimit and the noise
+// limit of n samples.
+TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, const TwoLineWindow& window);
+// One windowed row more in the tally, of the kind the transit was. A measured transit
+// wanders when its peak is wider than the lines' own correlation: one fixed transit
+// gives a peak of the squared correlation 1 / sqrt(2) as wide (a Gaussian squared), so
+// the transit changed within the window by as much as a cell's passage (a beating flow
+// across a window of beats; the peak then sits at the transit the window held longest).
+void CountTransit(TwoLineTally& tally, const TransitPeak& peak, const TwoLineWindow& window);
+// sigma of a correlation that falls off as a Gaussian and is rho one sample on,
+// sqrt(1 / (-2 ln rho)), rho taken within 0.01 .. 0.999 as PassageSamples takes it.
+double PassageWidth(double rho);
 // Two-line transit over n = out.size() delays: x holds the n values of the
 // later line just before the current sample, y the 2n - 1 values of the
 // earlier line from 2n before its current sample. out[j] is 1000 r^2 of x

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
@@ -408,6 +412,42 @@ TEST(VelocityResolution, OneLineResolvesAShiftOfAboutTwoPointsOrMore) {
     EXPECT_EQ(resolutionText(r), "below resolution: gap 4 would resolve it");
 }
 
+// Rows whose correlation tops at shift(i), smoothed over the rows as the document
+// smooths them (filter 4), each row's velocity read from its smoothed correlation.
+void smoothedRows(VerdictScan& s, const std::function<double(uint32_t)>& shift) {
+    for (uint32_t i = 0; i < 40; ++i) {
+        s.correlate(i, shift(i), 900);
+        auto* row = static_cast<uint16_t*>(s.cg.data->getAddress(i));
+        if (i > 0)
+            linescan::smoothCorrelogramRow(
+                std::span<const uint16_t>(static_cast<const uint16_t*>(s.cg.data->getAddress(i - 1)), 21),
+                std::span<uint16_t>(row, 21), 4);
+        const std::span<const uint16_t> values(row, 21);
+        const linescan::CorrelationPeak peak = linescan::correlationPeak(values, 10, false, 200.0);
+        s.cbv.data->set(i, linescan::PeakShift(values, 10, peak) / s.dt);
+    }
+}
+
+TEST(VelocityResolution, RowSmoothingThatMovesABeatingMeanIsBelowResolution) {
+    VerdictScan steady;
+    smoothedRows(steady, [](uint32_t i) { return 4.0 + 0.3 * ((i * 7) % 5) / 4.0; });
+    EXPECT_EQ(oneLineResolution(steady.cbv, &steady.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4).verdict,
+              VelocityVerdict::velocity);
+    // A beat of twenty rows, quick and long, slow and short: the smoothed rows linger in
+    // the quick phase and their mean comes out high.
+    VerdictScan beating;
+    smoothedRows(beating, [](uint32_t i) {
+        const double w = 2 * 3.14159265358979 * i / 20.0;
+        return 4.0 + 2.0 * std::sin(w) + 1.0 * std::sin(2 * w + 1);
+    });
+    const VelocityResolution r =
+        oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4);
+    EXPECT_EQ(resolutionText(r), "below resolution: filter 1 would resolve it");
+    // Without the smoothing there is nothing to undo.
+    EXPECT_EQ(oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 1).verdict,
+              VelocityVerdict::velocity);
+}
+
 TEST(VelocityResolution, RowsToppingAtNoShiftMakeAOneLineVelocityUnresolvedWhateverPeakTheyTook) {
     // Slow cells: the correlation of every row tops at shift 0; with shift 0 no peak the
     // rows took stray peaks far off, which agree on nothing.
@@ -467,20 +507,127 @@ TEST(VelocityResolution, TwoLinesFromTheRowsTheRunCounted) {
     }
 }
 
+// Two lines recorded over 400 samples: cells pass line 1 as bumps of grey at random
+// times and reach line 2 `transit` samples later, both lines under the same flickering
+// lamp and their own noise. transit 0: a still vessel, each line its own still cells.
+struct TwoLineRecording {
+    ZZTrace line1{8, 400}, line2{8, 400}, cbv{8, 400};
+    // swing: the transit beats by this much either way over 25 samples.
+    explicit TwoLineRecording(int transit, double swing = 0.0) {
+        std::mt19937 gen(7);
+        std::uniform_real_distribution<double> at(-60.0, 460.0), unit(-1.0, 1.0);
+        std::vector<double> cells(120);
+        for (double& c : cells)
+            c = at(gen);
+        const auto passing = [&](double t) {
+            double v = 0.0;
+            for (double c : cells)
+                v += 40.0 * std::exp(-0.5 * (t - c) * (t - c) / 4.0);
+            return v;
+        };
+        for (uint32_t i = 0; i < 400; ++i) {
+            // A still vessel's cells stand: each line sees its own constant grey.
+            const double lamp = 3.0 * std::sin(i / 9.0);
+            line1.data->set(i, 100.0 + lamp + (transit > 0 ? passing(i) : 0.0) + unit(gen));
+            const double now = transit + swing * std::sin(2 * 3.14159265358979 * i / 25.0);
+            line2.data->set(i, 100.0 + lamp + (transit > 0 ? passing(double(i) - now) : 0.0) + unit(gen));
+        }
+        cbv.data->fill(linescan::kRejectedVelocity);
+    }
+    TwoLineLines lines() const { return {&line1, &line2, 0.2}; }
+};
+
+TEST(VelocityResolution, TwoLinesNameTheWindowThatHoldsALongTransit) {
+    // Thirty samples from line to line: ten points never see it.
+    const TwoLineRecording slow(30);
+    const TwoLineTally run = twoLineTrial(slow.line1, slow.line2, 10, 0.2, 0, 0).tally;
+    EXPECT_EQ(twoLineResolution(run, 10, slow.cbv, 0, 0).verdict, VelocityVerdict::none);
+    const VelocityResolution r = twoLineResolution(run, 10, slow.cbv, 0, 0, slow.lines());
+    ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    ASSERT_EQ(r.setting, ResolvingSetting::points);
+    EXPECT_GT(r.value, 30);
+    // And the window named measures the transit.
+    TwoLineTrial named = twoLineTrial(slow.line1, slow.line2, r.value, 0.2, 0, 0);
+    ASSERT_FALSE(named.speeds.empty());
+    std::nth_element(named.speeds.begin(), named.speeds.begin() + std::ptrdiff_t(named.speeds.size() / 2),
+                     named.speeds.end());
+    EXPECT_NEAR(1.0 / named.speeds[named.speeds.size() / 2], 30.0, 0.6);
+
+    // Still cells under the same lamp: no window finds a transit.
+    const TwoLineRecording still(0);
+    const TwoLineTally none = twoLineTrial(still.line1, still.line2, 10, 0.2, 0, 0).tally;
+    EXPECT_EQ(twoLineResolution(none, 10, still.cbv, 0, 0, still.lines()).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, TwoLinesDoNotTakeATransitThatChangesWithinTheWindow) {
+    // Twelve samples from line to line, steady: sixty points measure it.
+    const TwoLineRecording steady(12);
+    const TwoLineTally held = twoLineTrial(steady.line1, steady.line2, 60, 0.2, 0, 0).tally;
+    EXPECT_LT(2 * held.wandering, held.measured);
+    EXPECT_EQ(twoLineResolution(held, 60, steady.cbv, 0, 0).verdict, VelocityVerdict::velocity);
+    // The same mean transit beating by six samples either way: the window of sixty spans
+    // beats and its peak sits where the transit stayed longest.
+    const TwoLineRecording beating(12, 6.0);
+    const TwoLineTally beats = twoLineTrial(beating.line1, beating.line2, 60, 0.2, 0, 0).tally;
+    EXPECT_GT(beats.measured, 0);
+    EXPECT_GE(2 * beats.wandering, beats.measured);
+    EXPECT_EQ(resolutionText(twoLineResolution(beats, 60, beating.cbv, 0, 0)),
+              "below resolution: one line would resolve it");
+}
+
+TEST(VelocityResolution, HoughSegmentsAgreeOrTheFlowChangedUnderThem) {
+    const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
+    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, dt, thetaMin, 200).verdict,
+              VelocityVerdict::velocity);
+    // Straight pieces of a beating flow's bent streaks.
+    const VelocityResolution beat = houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, dt, thetaMin, 200);
+    EXPECT_EQ(resolutionText(beat), "below resolution: one line would resolve it");
+    EXPECT_EQ(houghSegmentsResolution({}, dt, thetaMin, 200).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
+    const double dt = 0.04;
+    // Streaks of 20 points/s, found once the minimum lets them in.
+    const auto slow = [](double m) {
+        return m < 20.0 ? std::vector<double>{20.2, 19.8} : std::vector<double>{};
+    };
+    const VelocityResolution r = slowHoughResolution(50.0, dt, 200, slow);
+    ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
+    EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
+    EXPECT_GE(r.value, 1);
+    EXPECT_LT(r.value, 20);
+    // A still scan draws no streak at any minimum.
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, [](double) { return std::vector<double>{}; }).verdict,
+              VelocityVerdict::none);
+    // Streaks no slower than the minimum, or disagreeing ones, are no slow cells.
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, [](double) { return std::vector<double>{60.0}; }).verdict,
+              VelocityVerdict::none);
+    const auto disagreeing = [](double) { return std::vector<double>{10.0, 20.0}; };
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, disagreeing).verdict, VelocityVerdict::none);
+}
+
 TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
     const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
-    // 5 points a row: a column is under 1 % of the velocity.
-    EXPECT_EQ(houghResolution(5 / dt, dt, thetaMin).verdict, VelocityVerdict::velocity);
-    // 10 points a row: about 1.8 %; a minimum velocity near 100 points/s narrows the columns.
-    const VelocityResolution r = houghResolution(-10 / dt, dt, thetaMin);
+    // 5 points a row across 400: a column is under 1 % of the velocity.
+    EXPECT_EQ(houghResolution(5 / dt, dt, thetaMin, 400).verdict, VelocityVerdict::velocity);
+    // 10 points a row: about 1.8 %; a minimum velocity near 200 points/s makes the columns
+    // half a per cent.
+    const VelocityResolution r = houghResolution(-10 / dt, dt, thetaMin, 400);
     EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
     EXPECT_EQ(r.setting, ResolvingSetting::houghmin);
-    EXPECT_GT(r.value, 90);
+    EXPECT_GT(r.value, 180);
     EXPECT_LT(r.value, 250);
-    EXPECT_LE(HoughAngleStep(HoughThetaMin(dt, r.value)),
-              0.01 * std::sin(std::atan(0.1)) * std::cos(std::atan(0.1)));
+    const double sc = std::sin(std::atan(0.1)) * std::cos(std::atan(0.1));
+    EXPECT_LE(HoughAngleStep(HoughThetaMin(dt, r.value)), 0.005 * sc);
+    // And with it the velocity stands.
+    EXPECT_EQ(houghResolution(-10 / dt, dt, HoughThetaMin(dt, r.value), 400).verdict,
+              VelocityVerdict::velocity);
+    // Across a line of 200 points that streak lasts 20 rows, timed too coarsely at its
+    // ends for any column: the one-line method.
+    EXPECT_EQ(resolutionText(houghResolution(-10 / dt, dt, HoughThetaMin(dt, r.value), 200)),
+              "below resolution: one line would resolve it");
     // Without a value (no segment): none.
-    EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin).verdict, VelocityVerdict::none);
+    EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin, 400).verdict, VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, TheRecordCarriesTheVerdictAfterTheCorrelation) {

@@ -5,7 +5,9 @@
 // (Ctrl+R) on the video for the one-line method and Hough, the live sampler for two lines.
 // The table prints, per method, speed and setting, the error of the reported mean, the
 // rows accepted and their spread. Every moving case must come within 2 % of the truth or
-// be reported below the method's resolution, every still one without a velocity.
+// be reported below the method's resolution, every still one without a velocity; a
+// setting named to resolve it is run again and must. A beating flow's rows (Hough: its
+// segments) are set against the truth over the same stretch of the movie.
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,12 @@
 namespace lsacc {
 
 constexpr double kFps = 25.0;
-constexpr int kFrames = 160;
+// Sixteen seconds: a two-line window is only trusted when a longer one finds the same
+// transit, and the slowest transit (48 frames) wants the ring to hold both.
+constexpr int kFrames = 400;
 // Two lines across the vessel this far apart along it, as a user draws them.
 constexpr double kLineDistance = 24.0, kFirstLine = 60.0;
-constexpr double kTolerance = 0.02, kSmoothedBeatTolerance = 0.05;
+constexpr double kTolerance = 0.02;
 
 class ScanDoc : public ZlineScanDoc {
 public:
@@ -99,9 +103,10 @@ struct Outcome {
     LineVelocity velocity;      // as the video takes it
     VelocityResolution verdict; // from the scan's record
     size_t accepted = 0, rows = 0;
-    double spread = 0.0;        // SD of the accepted rows (segments for Hough), px/s
-    std::string label;          // the line's label (Calculate CBV)
-    std::vector<double> perRow; // cbv of every row, oldest first
+    double spread = 0.0;                // SD of the accepted rows (segments for Hough), px/s
+    std::string label;                  // the line's label (Calculate CBV)
+    std::vector<double> perRow;         // cbv of every row, oldest first
+    std::vector<SlopeSegment> segments; // Hough
 };
 
 double sd(const std::vector<double>& v) {
@@ -173,8 +178,10 @@ protected:
         rowsOf(*scan.cbv, o);
         if (scan.dohough) {
             std::vector<double> slopes;
-            for (int i = 0; i < scan.segmentCount(); ++i)
+            for (int i = 0; i < scan.segmentCount(); ++i) {
                 slopes.push_back(SlopeVelocity(scan.segments.at(i)));
+                o.segments.push_back(scan.segments.at(i));
+            }
             o.accepted = o.rows = slopes.size();
             o.spread = sd(slopes);
         }
@@ -295,20 +302,50 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 }
             };
 
+            // What a beating flow's rows (or segments) follow of it: the Pearson r of each
+            // against the truth over the same stretch of the movie.
+            const auto beat = [&](const char* method, const std::string& setting, double r) {
+                std::printf("| %-9s | %-8s | beating: against the truth, %-17s r %.3f |\n", method,
+                            shape.name, setting.c_str(), r);
+            };
+            const auto truthOfRows = [&](int gap) {
+                std::vector<double> t;
+                for (int f = 0; f < kFrames; ++f)
+                    t.push_back(movie.speedOver(f, gap) * kFps);
+                return t;
+            };
+
             scan.dohough = false;
             for (int gap : {1, 2, 4}) {
                 scan.gap = gap;
                 const Outcome o = calculateCbv(spec);
-                // Row smoothing (filter 4) leans a beating flow's rows towards the beat's
-                // quick phases: a few per cent (filter 1 below is held to 2 %).
-                check("one line", gap == 1 ? "default" : "gap " + std::to_string(gap), o,
-                      flow.pulse > 0 ? kSmoothedBeatTolerance : kTolerance);
+                const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
+                check("one line", setting, o);
+                if (flow.pulse > 0)
+                    beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
                 if (o.verdict.verdict == VelocityVerdict::belowResolution) {
                     // Said on the line as "no velocity" would be, and never a number in the table.
                     EXPECT_EQ(o.label, o.velocity.note);
-                    EXPECT_GT(o.verdict.value, gap);
                     EXPECT_NE(frame.GetMessageText().find(o.velocity.note), std::string::npos);
                     EXPECT_NE(log.text().find(o.velocity.note), std::string::npos);
+                    // The setting named resolves it: a longer gap for slow flow, no row
+                    // smoothing for a beating one.
+                    if (o.verdict.setting == ResolvingSetting::filter) {
+                        EXPECT_EQ(o.verdict.value, 1);
+                        scan.filter = 1;
+                        const Outcome rows = calculateCbv(spec);
+                        check("one line", setting + ", filter 1", rows);
+                        // Without the smoothing the rows follow the beat.
+                        const double r = correlationWithTruth(rows.perRow, truthOfRows(gap));
+                        beat("one line", setting + ", filter 1", r);
+                        EXPECT_GT(r, 0.95);
+                        scan.filter = 4;
+                    } else {
+                        ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
+                        EXPECT_GT(o.verdict.value, gap);
+                        scan.gap = o.verdict.value;
+                        check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec));
+                    }
                 }
             }
             scan.gap = 1;
@@ -316,58 +353,66 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             // The Hough method does not use the gap: once, at the defaults.
             scan.dohough = true;
             const Outcome hough = calculateCbv(spec);
-            scan.dohough = false;
+            // Cells no quicker than the minimum velocity may leave no streak a lower minimum
+            // finds either (at 0.5 px/frame the high-pass background, some twenty rows, takes
+            // in cells that need fourteen to pass): no velocity then, as for a still vessel.
+            check("hough", "any gap", hough, kTolerance, std::fabs(truth) <= scan.houghmin);
             if (flow.pulse > 0) {
-                // Straight streaks do not follow a beating flow: the segments pick parts of beats.
-                report("hough", shape.name, flow, "any gap", hough, truth);
-                std::printf(
-                    "|           |          |            |           | (a beating flow draws no straight "
-                    "streaks: not checked)         |         |          |\n");
-            } else if (std::fabs(truth) <= scan.houghmin) {
-                // Slower than the method's minimum velocity: nothing, as for a still vessel.
-                report("hough", shape.name, flow, "any gap", hough, truth);
-                EXPECT_EQ(hough.velocity.velocity, kNotMeasured);
-            } else {
-                check("hough", "any gap", hough);
+                std::vector<double> slopes, truths;
+                for (const SlopeSegment& g : hough.segments) {
+                    const double f1 = std::clamp(std::min(g.x1, g.x2) * kFps, 0.0, kFrames - 1.0);
+                    const double f2 = std::clamp(std::max(g.x1, g.x2) * kFps, 0.0, kFrames - 1.0);
+                    if (!(f2 > f1)) continue;
+                    slopes.push_back(SlopeVelocity(g));
+                    const synth::Flow& fl = movie.spec().flow;
+                    truths.push_back((fl.displacement(f2) - fl.displacement(f1)) / (f2 - f1) * kFps);
+                }
+                beat("hough", "segments", correlationWithTruth(slopes, truths));
             }
+            if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
+                hough.verdict.setting == ResolvingSetting::houghmin) {
+                // The minimum velocity named resolves it.
+                const double houghmin = scan.houghmin;
+                scan.houghmin = hough.verdict.value;
+                check("hough", "min " + std::to_string(hough.verdict.value), calculateCbv(spec));
+                scan.houghmin = houghmin;
+            }
+            scan.dohough = false;
 
-            for (int points : {10, 60}) {
+            for (int points : {10, 30, 60, 90}) {
                 scan.noofpoints = points;
                 const std::string setting = points == 10 ? "default" : std::to_string(points) + " pts";
+                // A transit longer than the window, or cells that change from one frame to the
+                // next, may leave no row with a transit at all: no velocity then, and never a
+                // wrong one.
+                const Outcome o = twoLines(spec);
+                check("two lines", setting, o, kTolerance, true);
                 if (flow.pulse > 0) {
-                    // A window of several beats holds a transit that changes all the time.
-                    report("two lines", shape.name, flow, setting, twoLines(spec), truth);
-                    std::printf(
-                        "|           |          |            |           | (a window of beats holds no one "
-                        "transit: not checked)         |         |          |\n");
-                } else {
-                    // A transit longer than the window, or cells that change from one frame to
-                    // the next, may leave no row with a transit at all: no velocity then, and
-                    // never a wrong one.
-                    check("two lines", setting, twoLines(spec), kTolerance, true);
+                    // Row f's truth: the mean speed over the transit that ends at f.
+                    const synth::Flow& fl = movie.spec().flow;
+                    std::vector<double> truths;
+                    for (int f = 0; f < kFrames; ++f) {
+                        double lo = 0.0, hi = f;
+                        if (fl.displacement(f) - fl.displacement(0) < kLineDistance) {
+                            truths.push_back(0.0);
+                            continue;
+                        }
+                        for (int i = 0; i < 50; ++i)
+                            (fl.displacement(f) - fl.displacement(f - (lo + hi) / 2) < kLineDistance ? lo
+                                                                                                     : hi) =
+                                (lo + hi) / 2;
+                        truths.push_back(kLineDistance / hi * kFps);
+                    }
+                    beat("two lines", setting, correlationWithTruth(o.perRow, truths));
+                }
+                if (o.verdict.verdict == VelocityVerdict::belowResolution &&
+                    o.verdict.setting == ResolvingSetting::points) {
+                    // The points named resolve it.
+                    scan.noofpoints = o.verdict.value;
+                    check("two lines", "named " + std::to_string(o.verdict.value), twoLines(spec));
                 }
             }
             scan.noofpoints = 10;
-
-            if (flow.pulse > 0) {
-                // How closely the rows follow the beat: the row smoothing (filter) lags behind it.
-                for (int filter : {4, 1}) {
-                    scan.filter = filter;
-                    const Outcome o = calculateCbv(spec);
-                    std::vector<double> truthRows;
-                    for (int f = 0; f < kFrames; ++f)
-                        truthRows.push_back(movie.speedOver(f, 1) * kFps);
-                    const double r = correlationWithTruth(o.perRow, truthRows);
-                    std::printf("| one line | %-8s | beating: rows against the truth, filter %d: r %.3f |\n",
-                                shape.name, filter, r);
-                    report("one line", shape.name, flow, "filter " + std::to_string(filter), o, truth);
-                    if (filter == 1) {
-                        EXPECT_GT(r, 0.95);
-                        EXPECT_NEAR(o.velocity.velocity, truth, kTolerance * truth);
-                    }
-                }
-                scan.filter = 4;
-            }
         }
     std::printf("moving cases: %d measured within %.0f %%, %d reported below resolution, %d two-line cases "
                 "without a transit\n",

@@ -143,6 +143,28 @@ TEST(LineScanKernelTest, RowSmoothingMovesAFractionOfTheWayAndClampsTheFilter) {
     }
 }
 
+TEST(LineScanKernelTest, RowSmoothingIsUndoneToWithinItsTruncation) {
+    // A smoothed row taken back is the row it was to within half the filter: the
+    // smoothing truncated (row - previous) / filter to a whole count.
+    std::mt19937 gen(3);
+    std::uniform_int_distribution<int> value(0, 1000);
+    for (int32_t filter : {2, 4, 7}) {
+        std::vector<uint16_t> prev(64), row(64), back(64);
+        for (size_t j = 0; j < row.size(); ++j)
+            prev[j] = uint16_t(value(gen)), row[j] = uint16_t(value(gen));
+        std::vector<uint16_t> smoothed = row;
+        smoothCorrelogramRow(prev, smoothed, filter);
+        unsmoothCorrelogramRow(prev, smoothed, filter, back);
+        for (size_t j = 0; j < row.size(); ++j)
+            EXPECT_LE(std::abs(int(back[j]) - int(row[j])), (filter + 1) / 2) << filter << " " << j;
+    }
+    // A filter of 1 smoothed nothing.
+    const std::vector<uint16_t> prev{5, 6}, row{700, 8};
+    std::vector<uint16_t> back(2);
+    unsmoothCorrelogramRow(prev, row, 1, back);
+    EXPECT_EQ(back, row);
+}
+
 TEST(LineScanKernelTest, PeakSearchWithAndWithoutTheZeroShift) {
     struct Case {
         std::vector<uint16_t> row;

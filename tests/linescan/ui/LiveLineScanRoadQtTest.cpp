@@ -246,8 +246,9 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
         }
 
         // Two short lines across the vessel 24 points apart along the straight arterial limb.
-        // The cells change from one frame to the next at these speeds: their transits can be
-        // placed at whole frames only, which the method does not take for a velocity.
+        // The cells change from one frame to the next at these speeds: in ten samples their
+        // transits can be placed at whole frames only, which the method does not take for a
+        // velocity. A longer window may place them; when it is named, it measures them.
         scan->cbvmethod = 2;
         scan->coeflimit = 0.8;
         scan->dohough = false;
@@ -259,6 +260,19 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
             EXPECT_EQ(v.resolution.verdict, VelocityVerdict::none);
         } else if (v.resolution.verdict == VelocityVerdict::velocity) {
             EXPECT_NEAR(v.got, truth, 0.02 * std::fabs(truth));
+        } else if (v.resolution.setting == ResolvingSetting::points) {
+            EXPECT_GT(v.resolution.value, scan->noofpoints);
+            const int32_t points = scan->noofpoints;
+            scan->noofpoints = v.resolution.value;
+            run(*scan);
+            const Verdict named = reported(*scan);
+            printVerdict("two lines, the points named", loop, named, truth);
+            // A run records frames anew: the window named measures them, or names a longer one.
+            if (named.resolution.verdict == VelocityVerdict::velocity)
+                EXPECT_NEAR(named.got, truth, 0.02 * std::fabs(truth));
+            else
+                EXPECT_GT(named.resolution.value, v.resolution.value);
+            scan->noofpoints = points;
         } else {
             EXPECT_EQ(resolutionText(v.resolution), "below resolution: one line would resolve it");
         }
