@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <span>
 
 #include "imagecore/LineScanHough.h"
@@ -492,6 +493,64 @@ VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32
     return {VelocityVerdict::none};
 }
 
+VelocityResolution movingScanResolution(int32_t gap,
+                                        const std::function<VelocityResolution(int32_t)>& trial) {
+    for (int32_t g = std::clamp(gap, 1, kMaxGap);;) {
+        const VelocityResolution r = trial(g);
+        // A beating flow's rows (filter 1 would resolve them) move too.
+        if (r.verdict == VelocityVerdict::velocity ||
+            (r.verdict == VelocityVerdict::belowResolution && r.setting == ResolvingSetting::filter))
+            return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine, g};
+        // Rows topping next to no shift: the longer gap they name, once.
+        if (r.verdict != VelocityVerdict::belowResolution || r.setting != ResolvingSetting::gap ||
+            r.value <= g || g >= kMaxGap)
+            return {VelocityVerdict::none};
+        g = std::min(r.value, kMaxGap);
+    }
+}
+
+VelocityResolution oneLineTrial(const C2DTrace& scan, const LineScanCorrelationParams& params, int32_t gap,
+                                double rowSeconds) {
+    if (scan.data == nullptr || scan.rowValues == nullptr || scan.data->count < 2 || scan.data->width < 2)
+        return {VelocityVerdict::none};
+    LineScanCorrelationParams p = params;
+    p.cbvmethod = 0;
+    p.gap = std::max(gap, 1);
+    // The scan is the band (lineWidth samples a point) only when the band is high-passed.
+    p.use2D = p.use2D && p.hipass;
+    const int32_t width = int32_t(scan.data->width);
+    const int32_t points = width / (p.use2D ? std::max(p.lineWidth, 1) : 1);
+    const uint32_t rows = scan.data->count;
+    // A copy of its own, as the pass moves the heads round the ring.
+    const std::unique_ptr<C2DTrace> source(static_cast<C2DTrace*>(scan.clone()));
+    C2DTrace difference(16, rows, uint16_t(width));
+    C2DTrace correllogram(12, rows, uint16_t(linescan::OneLineCorrellogramWidth(points)));
+    ZZTrace correlation(8, rows), cbv(8, rows), cbvUncut(8, rows);
+    if (source == nullptr || source->data == nullptr || difference.data == nullptr ||
+        correllogram.data == nullptr || cbv.data == nullptr || correlation.data == nullptr ||
+        cbvUncut.data == nullptr)
+        return {VelocityVerdict::none};
+    difference.sampleInterval = source->sampleInterval;
+    correllogram.sampleInterval = cbv.sampleInterval = source->sampleInterval;
+    for (ZZTrace* t : {static_cast<ZZTrace*>(&difference), static_cast<ZZTrace*>(&correllogram), &correlation,
+                       &cbv, &cbvUncut})
+        t->head = source->head;
+    LineScanTraces t;
+    t.scan2D = t.scanTrace = source.get();
+    t.difference = &difference;
+    t.correllogram = &correllogram;
+    t.correlation = &correlation;
+    t.cbv = &cbv;
+    t.cbvUncut = &cbvUncut;
+    LineScanCorrelationState s;
+    s.reserve(size_t(width));
+    s.firstLine = true;
+    linescan::RecalculateRows(t, p, s);
+    const int first = int(cbv.head);
+    return oneLineResolution(cbv, &correllogram, first, first, p.gap, rowSeconds, p.coeflimit, p.filter,
+                             p.zeropeak);
+}
+
 void addResolution(const VelocityResolution& r, CResultRecord& record) {
     if (record.m_values.size() < kResolvingNumberValue + 1)
         record.m_values.resize(kResolvingNumberValue + 1, 0.0);
@@ -523,7 +582,9 @@ std::string resolutionText(const VelocityResolution& r) {
         std::snprintf(text, sizeof text, "below resolution: %d points would resolve it", r.value);
         return text;
     case ResolvingSetting::oneLine:
-        return "below resolution: one line would resolve it";
+        if (r.value < 1) return "below resolution: one line would resolve it";
+        std::snprintf(text, sizeof text, "below resolution: one line with gap %d would resolve it", r.value);
+        return text;
     case ResolvingSetting::houghmin:
         std::snprintf(text, sizeof text, "below resolution: minimum velocity %d would resolve it", r.value);
         return text;

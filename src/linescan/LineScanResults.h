@@ -80,7 +80,7 @@ enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghm
 struct VelocityResolution {
     VelocityVerdict verdict = VelocityVerdict::velocity;
     ResolvingSetting setting = ResolvingSetting::none;
-    int32_t value = 0; // the gap or the number of points
+    int32_t value = 0; // the gap, the number of points, the minimum velocity or the filter
 };
 enum : size_t { kVerdictValue = 8, kResolvingSettingValue = 9, kResolvingNumberValue = 10 };
 
@@ -203,6 +203,18 @@ VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities
 // still vessel draws no streak at any minimum.
 VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
                                        const std::function<std::vector<double>(double)>& trial);
+// Hough with no streak at any minimum: the stored scan is a space-time image along the
+// line, so the one-line method can still tell whether its cells move. trial(g) runs the
+// one-line correlation over the scan at gap g and judges it (oneLineTrial). From the
+// given gap on, a verdict naming a longer gap is followed (up to kMaxGap); the first
+// gap whose rows measure a velocity: below resolution, one line with that gap resolves
+// it (its number the gap). Else none: a still vessel's rows top at no shift at any gap.
+VelocityResolution movingScanResolution(int32_t gap, const std::function<VelocityResolution(int32_t)>& trial);
+// The one-line method's verdict (oneLineResolution) on every row of the scan, correlated
+// afresh at gap with the settings of p (rowSeconds a row) into traces of its own: the
+// scan and the document's traces are left as they are.
+VelocityResolution oneLineTrial(const C2DTrace& scan, const LineScanCorrelationParams& p, int32_t gap,
+                                double rowSeconds);
 // Values 8 .. 10 of the record.
 void addResolution(const VelocityResolution& r, CResultRecord& record);
 VelocityResolution resolutionOf(const CResultRecord& record);

@@ -294,6 +294,12 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
                     x /= yScale;
                 return v;
             });
+        // No streak at any minimum: whether the scan's rows move at all.
+        if (r.verdict == VelocityVerdict::none && scanTrace != nullptr) {
+            const LineScanCorrelationParams p = correlationParams();
+            if (const C2DTrace* source = linescan::CorrelationSource(velocityTraces(), p))
+                r = movingScanResolution(gap, [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+        }
     } else {
         if (cbv == nullptr || cbv->data == nullptr) return;
         CWaitCursor wait;

@@ -26,6 +26,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
+#include "support/LineScanFixture.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -604,6 +605,82 @@ TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
               VelocityVerdict::none);
     const auto disagreeing = [](double) { return std::vector<double>{10.0, 20.0}; };
     EXPECT_EQ(slowHoughResolution(50.0, dt, 200, disagreeing).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, AScanWithoutStreaksFollowsTheGapsItsRowsNameUntilOneMeasures) {
+    // Gap 1 tops next to no shift and names gap 5, which measures.
+    std::vector<int32_t> tried;
+    const auto slow = [&](int32_t g) -> VelocityResolution {
+        tried.push_back(g);
+        if (g < 5) return {VelocityVerdict::belowResolution, ResolvingSetting::gap, 5};
+        return {};
+    };
+    const VelocityResolution r = movingScanResolution(1, slow);
+    EXPECT_EQ(tried, (std::vector<int32_t>{1, 5}));
+    EXPECT_EQ(resolutionText(r), "below resolution: one line with gap 5 would resolve it");
+    EXPECT_EQ(resolutionOf([&] {
+                  CResultRecord record;
+                  addResolution(r, record);
+                  return record;
+              }())
+                  .value,
+              5);
+    // A still scan measures at no gap; a verdict that names no longer gap ends the search.
+    const auto none = [](int32_t) { return VelocityResolution{VelocityVerdict::none}; };
+    EXPECT_EQ(movingScanResolution(1, none).verdict, VelocityVerdict::none);
+    const auto same = [](int32_t g) {
+        return VelocityResolution{VelocityVerdict::belowResolution, ResolvingSetting::gap, g};
+    };
+    EXPECT_EQ(movingScanResolution(3, same).verdict, VelocityVerdict::none);
+    // Ever longer gaps stop at the longest the settings take.
+    tried.clear();
+    const auto longer = [&](int32_t g) {
+        tried.push_back(g);
+        return VelocityResolution{VelocityVerdict::belowResolution, ResolvingSetting::gap, 3 * g};
+    };
+    EXPECT_EQ(movingScanResolution(1, longer).verdict, VelocityVerdict::none);
+    EXPECT_EQ(tried.back(), kMaxGap);
+    // A beating flow's rows move, though only filter 1 would measure them.
+    const auto beating = [](int32_t) {
+        return VelocityResolution{VelocityVerdict::belowResolution, ResolvingSetting::filter, 1};
+    };
+    EXPECT_EQ(resolutionText(movingScanResolution(2, beating)),
+              "below resolution: one line with gap 2 would resolve it");
+}
+
+TEST(VelocityResolution, AOneLineTrialTellsSlowCellsFromStillOnesAndLeavesTheScan) {
+    // Cells at half a point a row over 400 rows of 100 points, 25 rows a second.
+    const double dt = 0.04;
+    for (const double speed : {0.5, -0.5, 0.0}) {
+        SCOPED_TRACE(speed);
+        OneLineScan d(400, 100, dt);
+        d.fill(makeScan(400, 100, speed, 91));
+        d.scan->head = 7;
+        const std::vector<uint16_t> before(static_cast<const uint16_t*>(d.scan->data->getAddress(0)),
+                                           static_cast<const uint16_t*>(d.scan->data->getAddress(0)) + 100);
+        const VelocityResolution slow = oneLineTrial(*d.scan, d.p, 1, dt);
+        EXPECT_EQ(d.scan->head, 7u);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(),
+                               static_cast<const uint16_t*>(d.scan->data->getAddress(0))));
+        if (speed == 0.0) {
+            for (int32_t gap : {1, 4, 16})
+                EXPECT_EQ(oneLineTrial(*d.scan, d.p, gap, dt).verdict, VelocityVerdict::none) << gap;
+            EXPECT_EQ(
+                movingScanResolution(1, [&](int32_t g) { return oneLineTrial(*d.scan, d.p, g, dt); }).verdict,
+                VelocityVerdict::none);
+            continue;
+        }
+        // Half a point between neighbouring rows is below the gap's resolution; four
+        // rows apart the cells have moved two points.
+        ASSERT_EQ(slow.verdict, VelocityVerdict::belowResolution);
+        EXPECT_EQ(slow.setting, ResolvingSetting::gap);
+        EXPECT_GE(slow.value, 4);
+        EXPECT_EQ(oneLineTrial(*d.scan, d.p, 4, dt).verdict, VelocityVerdict::velocity);
+        const VelocityResolution r =
+            movingScanResolution(1, [&](int32_t g) { return oneLineTrial(*d.scan, d.p, g, dt); });
+        EXPECT_EQ(r.setting, ResolvingSetting::oneLine);
+        EXPECT_EQ(r.value, slow.value);
+    }
 }
 
 TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {

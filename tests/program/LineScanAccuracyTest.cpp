@@ -233,6 +233,7 @@ protected:
 struct Flow {
     const char* name;
     double speed, pulse;
+    double flicker = 0.015; // the lamp's swing and jitter, relative
 };
 
 // A table row: printed, and checked against the truth.
@@ -276,6 +277,7 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             spec.frames = kFrames;
             spec.flow.speed = flow.speed;
             spec.flow.pulse = flow.pulse;
+            spec.flicker = flow.flicker;
             spec.flow.period = 20.0; // eight beats in the movie
             spec.seed = uint32_t(17 + k);
             synth::LineScanMovie movie(spec);
@@ -353,10 +355,7 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             // The Hough method does not use the gap: once, at the defaults.
             scan.dohough = true;
             const Outcome hough = calculateCbv(spec);
-            // Cells no quicker than the minimum velocity may leave no streak a lower minimum
-            // finds either (at 0.5 px/frame the high-pass background, some twenty rows, takes
-            // in cells that need fourteen to pass): no velocity then, as for a still vessel.
-            check("hough", "any gap", hough, kTolerance, std::fabs(truth) <= scan.houghmin);
+            check("hough", "any gap", hough);
             if (flow.pulse > 0) {
                 std::vector<double> slopes, truths;
                 for (const SlopeSegment& g : hough.segments) {
@@ -376,6 +375,14 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 scan.houghmin = hough.verdict.value;
                 check("hough", "min " + std::to_string(hough.verdict.value), calculateCbv(spec));
                 scan.houghmin = houghmin;
+            }
+            if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
+                hough.verdict.setting == ResolvingSetting::oneLine && hough.verdict.value > 0) {
+                // A scan without a streak whose rows move: the one-line method at the gap named.
+                scan.dohough = false;
+                scan.gap = hough.verdict.value;
+                check("one line", "named gap " + std::to_string(hough.verdict.value), calculateCbv(spec));
+                scan.gap = 1;
             }
             scan.dohough = false;
 
