@@ -381,4 +381,20 @@ void BM_TwoLineVerdict(benchmark::State& state) {
 }
 BENCHMARK(BM_TwoLineVerdict)->Arg(500)->Arg(12000)->Unit(benchmark::kMillisecond);
 
+// The Hough verdict of a scan without a streak: the one-line method run over the stored
+// scan at the gaps its verdict names (here 1, then the gap that resolves half a point a
+// row). Rows of 200 points as the argument: 400 (sixteen seconds) and 1 800.
+void BM_HoughNoStreakVerdict(benchmark::State& state) {
+    const auto rows = int32_t(state.range(0));
+    OneLineScan d(rows, 200, 0.04);
+    d.fill(makeScan(rows, 200, 0.5, 9));
+    VelocityResolution r;
+    for (auto _ : state) {
+        r = movingScanResolution(1, [&](int32_t g) { return oneLineTrial(*d.scan, d.p, g, 0.04); });
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["gap_named"] = r.value;
+}
+BENCHMARK(BM_HoughNoStreakVerdict)->Arg(400)->Arg(1800)->Unit(benchmark::kMillisecond);
+
 } // namespace
