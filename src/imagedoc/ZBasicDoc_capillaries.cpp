@@ -18,9 +18,11 @@
 
 namespace {
 
-// The apex kernel is read from the settings for each command, never written.
+// The apex kernel is read from the settings for each command, never written; the rest is
+// what the last document opened loaded.
 CapillarySearchParameters storedSearchParameters() {
     CapillarySearchParameters p;
+    p.find = capillaryFindArgs;
     loadSettings(apexFilterSettingsTable(), p.apex);
     p.maxCount = ZBasicDoc::kMaxCapillaries;
     return p;
@@ -103,7 +105,7 @@ void ZBasicDoc::OnEditThresholdPreprocess() {
     CWaitCursor wait;
     if (CZZimage* image = copy->GetImage(); image != nullptr && image->hasPixels()) {
         image->equalise(m_roi);
-        image->capillarypreprocess(m_roi);
+        image->capillarypreprocess(m_roi, capillaryFindArgs);
         image->equalise(m_roi);
         copy->OnApexFilter();
         image->equalise(m_roi);
