@@ -22,7 +22,6 @@
 
 #include "BenchFolder.h"
 #include "PairedTiming.h"
-#include "SyntheticFrame.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
@@ -30,6 +29,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/SyntheticFrame.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "BenchFolder.h"
-#include "SyntheticFrame.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -25,6 +24,8 @@
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/QuietShellFrame.h"
+#include "support/SyntheticFrame.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ const BenchFolder& folder() {
     static BenchFolder f("bench_processresults");
     return f;
 }
-
-class BenchFrame : public IShellFrame {
-public:
-    void ApplyExpertMode() override {}
-    void OnCloseAll() override {}
-    void OpenAcquisitionWindows() override {}
-    void SyncRecordBar(bool) override {}
-    void ShowRecordBar(bool) override {}
-    void PostCommand(unsigned) override {}
-};
 
 // The data folder for the database chosen, and every save of an image with a ROI told to
 // keep the whole image, without asking.
@@ -126,7 +117,7 @@ void BM_ProcessResults(benchmark::State& state) {
     app->examId = exam->id;
     app->examFolder = exam->folder;
     capillaryFindArgs = capillaryFindDocumentDefaults();
-    BenchFrame frame;
+    QuietShellFrame frame;
     int64_t opened = 0;
     for (auto _ : state) {
         OnProcessResults(*app, frame);
