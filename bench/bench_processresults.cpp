@@ -171,20 +171,20 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
 void BM_ProcessResults(benchmark::State& state) {
     timeProcessResults(state, false);
 }
-BENCHMARK(BM_ProcessResults)->Arg(640)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_ProcessResults)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ProcessResults)->Arg(640)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ProcessResults)->Arg(2048)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ProcessResultsVsBandedFilter(benchmark::State& state) {
     timeProcessResults(state, true);
 }
 BENCHMARK(BM_ProcessResultsVsBandedFilter)
     ->Arg(640)
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_ProcessResultsVsBandedFilter)
     ->Arg(2048)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
