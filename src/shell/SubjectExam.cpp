@@ -557,8 +557,8 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
         // the circles, the saves and their rows stay on this thread: each document's in the
         // order a search of one image after another takes, the saves in the order of the files.
         if (workers < 1) workers = UsableCores();
-        OrderedWorkers searches(workers, 2 * workers);
         std::vector<std::string> searching; // files searched or being searched, not yet saved
+        OrderedWorkers searches(workers, 2 * workers);
         const int total = int(names.size());
         for (int i = 0; i < total; ++i) {
             const std::string& name = names[size_t(i)];
@@ -572,9 +572,10 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 continue;
             }
             const std::string path = app.dataFolder + app.examFolder + "/" + name;
+            const std::string fullPath = AfxFullPath(path);
             // Each file goes to the document that reads its kind (as File/Open does): a
             // results table or a chart is no image.
-            if (app.docManager().TemplateFor(AfxFullPath(path)) == nullptr) {
+            if (app.docManager().TemplateFor(fullPath) == nullptr) {
                 LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
                 skipped.push_back(name + ": the program opens no files of this kind");
                 continue;
@@ -586,7 +587,6 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 continue;
             }
             // A file listed twice is opened and searched again once its first search is saved.
-            const std::string fullPath = AfxFullPath(path);
             if (std::find(searching.begin(), searching.end(), fullPath) != searching.end()) searches.finish();
             CDocument* doc = app.OpenDocumentFile(path);
             if (doc == nullptr || postprocess == 0) continue;
