@@ -22,7 +22,6 @@
 
 #include "BenchFolder.h"
 #include "PairedTiming.h"
-#include "SyntheticFrame.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
@@ -30,6 +29,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/SyntheticFrame.h"
 
 namespace {
 
@@ -187,6 +187,7 @@ void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
     CZZimage ours;
     ours.copy(doc.m_image.get());
     CapillarySearchParameters parameters;
+    parameters.find = capillaryFindArgs;
     const auto found = CapillaryFinder(doc, parameters).find(ours, CRect());
     cv::Mat theirs = frame.clone();
     const int theirCount = cvFindCapillaries(theirs, apex, capillaryFindArgs);
@@ -222,7 +223,7 @@ void BM_ApexFilterVsFilter2D(benchmark::State& state) {
     const ApexKernel apex;
     const std::unique_ptr<CZZimage> input = syntheticCameraImage(width, height);
     input->equalise(CRect());
-    input->capillarypreprocess(CRect());
+    input->capillarypreprocess(CRect(), capillaryFindArgs);
     input->equalise(CRect());
     const cv::Mat source = matOf(*input);
     CZZimage ours;

@@ -59,14 +59,11 @@ void setFrameArgs(benchmark::internal::Benchmark* b) {
     b->Args({2048, 1536})->Args({1024, 768});
 }
 
-struct LoadedDefaults {
-    LoadedDefaults() : saved(capillaryFindArgs) {
-        capillaryFindArgs.uw1 = -7, capillaryFindArgs.uw2 = 101, capillaryFindArgs.umin = 200,
-        capillaryFindArgs.umax = 5000;
-    }
-    ~LoadedDefaults() { capillaryFindArgs = saved; }
-    CapillaryFindArgs saved;
-};
+CapillaryFindArgs loadedDefaults() {
+    CapillaryFindArgs a;
+    a.uw1 = -7, a.uw2 = 101, a.umin = 200, a.umax = 5000;
+    return a;
+}
 
 void BM_WindowFilter(benchmark::State& state) {
     CZZimage dst;
@@ -84,11 +81,11 @@ BENCHMARK(BM_WindowFilter)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CapillaryPreprocess(benchmark::State& state) {
-    LoadedDefaults defaults;
+    const CapillaryFindArgs args = loadedDefaults();
     CZZimage dst;
     fillFrame(dst, int32_t(state.range(0)), int32_t(state.range(1)));
     for (auto _ : state) {
-        dst.capillarypreprocess(CRect());
+        dst.capillarypreprocess(CRect(), args);
         benchmark::DoNotOptimize(dst.pixels());
     }
 }
@@ -260,7 +257,7 @@ BENCHMARK(BM_CvErode3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond)->Us
 #endif
 
 void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
-    LoadedDefaults defaults;
+    const CapillaryFindArgs args = loadedDefaults();
     CZZimage src, dst;
     fillBlobs(src, int32_t(state.range(0)), int32_t(state.range(1)));
     std::vector<uint32_t> areas(1000);
@@ -271,9 +268,9 @@ void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
         state.PauseTiming();
         dst.copy(&src);
         state.ResumeTiming();
-        dst.capillarypreprocess(CRect());
+        dst.capillarypreprocess(CRect(), args);
         uint8_t level = 0;
-        found = dst.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 1000);
+        found = dst.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 1000, args);
         benchmark::DoNotOptimize(found);
     }
     state.counters["blobs"] = found;

@@ -3,20 +3,29 @@
 // synthetic camera images each: 640 x 480 with a ROI over the loop row, and full camera
 // frames of 2048 x 1536 searched whole. The images, the database and the settings live in
 // a temporary folder of the run's own, removed at its end.
+//
+// Ours searches the images side by side, one worker per usable core (run it under taskset
+// to choose the cores). The yardstick in the same run is the same command with one worker:
+// one image after another, all on one thread (BM_ProcessResults), or as the command ran
+// before it had workers, the apex filter alone sharing its rows over the cores
+// (BM_ProcessResultsVsBandedFilter). Before each run the examination's files are put back
+// as they were saved, so every run does the same work.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "BenchFolder.h"
-#include "SyntheticFrame.h"
+#include "PairedTiming.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
+#include "platform/base/Cores.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
@@ -25,6 +34,8 @@
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/QuietShellFrame.h"
+#include "support/SyntheticFrame.h"
 
 namespace {
 
@@ -32,16 +43,6 @@ const BenchFolder& folder() {
     static BenchFolder f("bench_processresults");
     return f;
 }
-
-class BenchFrame : public IShellFrame {
-public:
-    void ApplyExpertMode() override {}
-    void OnCloseAll() override {}
-    void OpenAcquisitionWindows() override {}
-    void SyncRecordBar(bool) override {}
-    void ShowRecordBar(bool) override {}
-    void PostCommand(unsigned) override {}
-};
 
 // The data folder for the database chosen, and every save of an image with a ROI told to
 // keep the whole image, without asking.
@@ -64,6 +65,7 @@ constexpr const char* kImageDocString =
 struct Exam {
     int id = 0;
     std::string folder;
+    std::string pristine; // the files as saved, put back before each run
 };
 
 // The program with its database in the run's folder and the image template, made once.
@@ -106,11 +108,26 @@ const Exam* examOf(CVantrelApp& app, int width) {
         doc->OnCloseDocument();
         if (!saved) return nullptr;
     }
+    exam.pristine = folder().path + "/pristine-" + std::to_string(width);
+    std::error_code failed;
+    std::filesystem::copy(app.dataFolder + exam.folder, exam.pristine, failed);
+    if (failed) return nullptr;
     return &exams.emplace(width, exam).first->second;
 }
 
-// The examination's documents are closed after each run, outside the time.
-void BM_ProcessResults(benchmark::State& state) {
+// The examination's documents closed and its files put back, outside the time. The copies
+// go to the disk here: the saves' own flushes would otherwise write them out in the time.
+void resetExamination(CVantrelApp& app, const Exam& exam) {
+    theImageTemplate->CloseAllDocuments(false);
+    std::filesystem::copy(exam.pristine, app.dataFolder + exam.folder,
+                          std::filesystem::copy_options::overwrite_existing);
+    ::sync();
+}
+
+// Process Results over the examination of width-wide images, ours with a worker per core
+// against the one-worker command run as sequential (all on one thread, or with the apex
+// filter's rows on threads of their own).
+void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
     folder();
     static FolderUi folderUi;
     Ui* saved = &ui();
@@ -126,20 +143,49 @@ void BM_ProcessResults(benchmark::State& state) {
     app->examId = exam->id;
     app->examFolder = exam->folder;
     capillaryFindArgs = capillaryFindDocumentDefaults();
-    BenchFrame frame;
+    QuietShellFrame frame;
     int64_t opened = 0;
-    for (auto _ : state) {
-        OnProcessResults(*app, frame);
-        opened = int64_t(theImageTemplate->documents().size());
-        state.PauseTiming();
-        theImageTemplate->CloseAllDocuments(false);
-        state.ResumeTiming();
-    }
+    const auto reset = [&] { resetExamination(*app, *exam); };
+    paired::time(
+        state, bandedYardstick ? "sequential_banded" : "one_worker",
+        [&] {
+            OnProcessResults(*app, frame);
+            opened = int64_t(theImageTemplate->documents().size());
+        },
+        [&] {
+            if (bandedYardstick) {
+                OnProcessResults(*app, frame, 1);
+            } else {
+                BandsInTurn oneThread;
+                OnProcessResults(*app, frame, 1);
+            }
+        },
+        1, reset, reset);
+    theImageTemplate->CloseAllDocuments(false);
     state.counters["images"] = double(opened);
+    state.counters["cores"] = UsableCores();
     state.SetItemsProcessed(state.iterations() * opened);
     setUi(saved);
 }
-BENCHMARK(BM_ProcessResults)->Arg(640)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProcessResults)->Arg(2048)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessResults(benchmark::State& state) {
+    timeProcessResults(state, false);
+}
+BENCHMARK(BM_ProcessResults)->Arg(640)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ProcessResults)->Arg(2048)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ProcessResultsVsBandedFilter(benchmark::State& state) {
+    timeProcessResults(state, true);
+}
+BENCHMARK(BM_ProcessResultsVsBandedFilter)
+    ->Arg(640)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_ProcessResultsVsBandedFilter)
+    ->Arg(2048)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "SyntheticFrame.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/ImageReadouts.h"
 #include "support/LiveChartDouble.h"
+#include "support/SyntheticFrame.h"
 
 namespace {
 

@@ -129,15 +129,15 @@ void CZZimage::walkfill(uint8_t label, int32_t x, int32_t y) {
     walkfillImpl(*this, label, x, y, nullptr);
 }
 
-void CZZimage::capillarypreprocess(CRect rect) {
-    const CapillaryFindArgs& a = capillaryFindArgs;
-    for (int32_t size : {a.uw1, a.uw2, a.w3, a.w4})
+void CZZimage::capillarypreprocess(CRect rect, const CapillaryFindArgs& args) {
+    for (int32_t size : {args.uw1, args.uw2, args.w3, args.w4})
         windowfilter(true, this, rect, size);
 }
 
-int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount) {
+int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount,
+                                  const CapillaryFindArgs& args) {
     if (level == nullptr || !hasPixels() || m_width < 1 || m_height < 1) return 0;
-    capillarypreprocess(CRect());
+    capillarypreprocess(CRect(), args);
     if (*level == 0) intermeans(level);
     const int32_t w = m_width, h = m_height;
     for (int32_t y = 0; y < h; ++y) {
@@ -165,7 +165,7 @@ int32_t CZZimage::findcapillaries(uint32_t* areas, double* xs, double* ys, uint8
         FillStats blob;
         walkfillImpl(*this, 1, sx, sy, &blob);
         const int64_t area = blob.count * scale;
-        if (area < capillaryFindArgs.umin || area > capillaryFindArgs.umax) {
+        if (area < args.umin || area > args.umax) {
             relabel(*this, blob, 1, 255);
             continue;
         }

@@ -11,6 +11,8 @@ struct CapillaryFindArgs {
     int32_t umin = 25; // accepted blob area, frame pixels
     int32_t umax = 100000;
     int32_t method = 1;
+
+    bool operator==(const CapillaryFindArgs&) const = default;
 };
 
 extern CapillaryFindArgs capillaryFindArgs;

@@ -34,6 +34,7 @@ class CZZchildimage;
 struct CPixelOffsetList;
 class CdataVect;
 class CPointSink;
+struct CapillaryFindArgs;
 
 // Colour modes.
 enum : int32_t { ZZ_GREY = 0, ZZ_RGB = 1, ZZ_BAYER = 2 };
@@ -278,9 +279,11 @@ public:
                      CZZimage* copy2) const;
     int32_t walk2minima8(int32_t x, int32_t y, CZZimage* out) const;
 
-    // ---- capillary finding and tracing (Kernels_CapillaryFind.cpp)
-    void capillarypreprocess(CRect rect);
-    int32_t findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount);
+    // ---- capillary finding and tracing (Kernels_CapillaryFind.cpp). The search settings come
+    // as an argument, never from the program-wide ones, so images can be searched side by side.
+    void capillarypreprocess(CRect rect, const CapillaryFindArgs& args);
+    int32_t findcapillaries(uint32_t* areas, double* xs, double* ys, uint8_t* level, int32_t maxcount,
+                            const CapillaryFindArgs& args);
     void tracecapillary(int32_t threshold, int32_t x, int32_t y, int32_t window);
     bool intermeans(uint8_t* level) const;
     void walkfill(uint8_t label, int32_t x, int32_t y);

@@ -1,9 +1,9 @@
 #include "imagedoc/CapillaryFinder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 #include "imagecore/ZZchildimage.h"
@@ -80,52 +80,78 @@ std::pair<CPoint, CPoint> capillaryDiameter(uint32_t area, double x, double y) {
     return {CPoint(int32_t(x), top), CPoint(int32_t(x), int32_t(top + 2 * r))};
 }
 
-void CapillaryFinder::apexFilter(CZZimage& image) const {
+bool applyApexFilter(CZZimage& image, const ApexFilterSettings& settings) {
     int32_t n = 0;
-    const std::vector<int32_t> kernel = apexKernel(m_parameters.apex, &n);
-    if (kernel.empty()) {
-        LogPrintf("apex filter: no kernel for apexw %i\n", m_parameters.apex.apexw);
-        return;
-    }
-    image.apexfilter(n, kernel.data(), m_parameters.apex.apexfactor, m_parameters.apex.apexoffset);
+    const std::vector<int32_t> kernel = apexKernel(settings, &n);
+    if (kernel.empty()) return false;
+    image.apexfilter(n, kernel.data(), settings.apexfactor, settings.apexoffset);
+    return true;
 }
 
-std::optional<CapillarySearchResult> CapillaryFinder::find(CZZimage& image, CRect rect) {
+std::optional<CapillarySearchFindings> searchCapillaries(CZZimage& image, CRect rect,
+                                                         const CapillarySearchParameters& parameters) {
     const std::unique_ptr<CZZchildimage> child = image.childROI(rect);
     if (!child || !child->hasPixels() || child->width() < 1 || child->height() < 1) return std::nullopt;
-    const std::clock_t start = std::clock();
+    const auto start = std::chrono::steady_clock::now();
 
+    CapillarySearchFindings found;
     const CRect all;
     child->equalise(all);
-    child->capillarypreprocess(all);
+    child->capillarypreprocess(all, parameters.find);
     child->equalise(all);
-    apexFilter(*child);
+    found.noApexKernel = !applyApexFilter(*child, parameters.apex);
     child->equalise(all);
 
-    const int32_t most = std::max(m_parameters.maxCount, 0);
+    const int32_t most = std::max(parameters.maxCount, 0);
     const size_t room = size_t(most);
     std::vector<uint32_t> areas(room);
     std::vector<double> xs(room), ys(room);
     uint8_t level = 0; // automatic
-    CapillarySearchResult result;
-    result.count = child->findcapillaries(areas.data(), xs.data(), ys.data(), &level, most);
-    for (int32_t i = 0; i < result.count; ++i) {
-        const auto [first, second] = capillaryDiameter(areas[size_t(i)], xs[size_t(i)], ys[size_t(i)]);
+    const int32_t count =
+        child->findcapillaries(areas.data(), xs.data(), ys.data(), &level, most, parameters.find);
+    found.capillaries.reserve(size_t(count));
+    for (size_t i = 0; i < size_t(count); ++i)
+        found.capillaries.push_back({areas[i], xs[i], ys[i]});
+    found.capReached = count >= most;
+    found.width = child->width();
+    found.height = child->frameheight();
+    found.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return found;
+}
+
+void CapillaryFinder::apexFilter(CZZimage& image) const {
+    if (!applyApexFilter(image, m_parameters.apex))
+        LogPrintf("apex filter: no kernel for apexw %i\n", m_parameters.apex.apexw);
+}
+
+std::optional<CapillarySearchResult> CapillaryFinder::find(CZZimage& image, CRect rect) {
+    const std::optional<CapillarySearchFindings> found = searchCapillaries(image, rect, m_parameters);
+    if (!found) return std::nullopt;
+    return mark(*found);
+}
+
+CapillarySearchResult CapillaryFinder::mark(const CapillarySearchFindings& found) {
+    if (found.noApexKernel) LogPrintf("apex filter: no kernel for apexw %i\n", m_parameters.apex.apexw);
+    for (const FoundCapillary& c : found.capillaries) {
+        const auto [first, second] = capillaryDiameter(c.area, c.x, c.y);
         const int32_t index = m_doc.AddDimension(first, CDimList::circle);
         if (index >= 0) m_doc.AddDimensionPoint(index, &second);
     }
-    LogPrintf("findcaps=%fsecs\n", double(std::clock() - start) / CLOCKS_PER_SEC);
+    LogPrintf("findcaps=%fsecs\n", found.seconds);
 
-    result.capReached = result.count >= most;
+    CapillarySearchResult result;
+    result.count = int32_t(found.capillaries.size());
+    result.capReached = found.capReached;
     if (result.capReached) {
         // More may lie in the image: the count is a lower bound, and the notes say so.
+        const int32_t most = std::max(m_parameters.maxCount, 0);
         LogPrintf("findcaps: stopped at %i capillaries\n", most);
         char line[96];
         std::snprintf(line, sizeof line, "capillary search stopped at %i capillaries", int(most));
         m_doc.m_notes += line;
         m_doc.EndNoteLine();
     }
-    noteDensity(result.count, child->width(), child->frameheight());
+    noteDensity(result.count, found.width, found.height);
     return result;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // Capillary finding over an image document: the region enhanced (equalise, the band-pass
-// preprocessing windows of capillaryFindArgs, the Gaussian "apex" filter), the dark blobs
-// of capillary size found and marked as circles of equal area in the current list, and the
-// density per area in the result text and the notes. Also the document's row of the image
-// results. The document asks for the parameters, marks itself, redraws and tells the user.
+// preprocessing windows, the Gaussian "apex" filter), the dark blobs of capillary size found
+// and marked as circles of equal area in the current list, and the density per area in the
+// result text and the notes. Also the document's row of the image results. The document asks
+// for the parameters, marks itself, redraws and tells the user.
+//
+// The search itself (searchCapillaries) reads no document and no program-wide setting and
+// writes only the image it is given, so several images can be searched side by side; what it
+// found reaches a document through CapillaryFinder::mark, on the thread that owns the document.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 
@@ -26,19 +31,43 @@ std::vector<int32_t> apexKernel(const ApexFilterSettings& s, int32_t* side);
 // or vertical where the circle would leave the image on the left.
 std::pair<CPoint, CPoint> capillaryDiameter(uint32_t area, double x, double y);
 
-// What a search works with besides the preprocessing windows and the accepted areas,
-// which are the program-wide capillaryFindArgs the kernels read.
+// Everything a search works with, taken before it starts.
 struct CapillarySearchParameters {
+    CapillaryFindArgs find;  // preprocessing windows and accepted areas, as the document loaded them
     ApexFilterSettings apex; // "ProcessingArgs", read before each command
     int32_t maxCount = 1000; // the search stops here: more may lie in the image
 
     bool operator==(const CapillarySearchParameters&) const = default;
 };
 
+struct FoundCapillary {
+    uint32_t area = 0;       // pixels
+    double x = 0.0, y = 0.0; // centroid, in the frame of the searched image's parent
+
+    bool operator==(const FoundCapillary&) const = default;
+};
+
+// What one search found, before any of it reaches a document.
+struct CapillarySearchFindings {
+    std::vector<FoundCapillary> capillaries;
+    int32_t width = 0, height = 0; // the searched region: width and frame height
+    bool capReached = false;       // stopped at maxCount
+    bool noApexKernel = false;     // the apex settings gave no kernel: the filter was left out
+    double seconds = 0.0;          // elapsed
+};
+
 struct CapillarySearchResult {
     int32_t count = 0;
     bool capReached = false; // stopped at maxCount
 };
+
+// Enhances rect of image (empty: all of it) in place and finds the capillaries in it; nullopt
+// when rect leaves no pixels to search. Touches nothing but image, so it runs on any thread.
+std::optional<CapillarySearchFindings> searchCapillaries(CZZimage& image, CRect rect,
+                                                         const CapillarySearchParameters& parameters);
+// The apex filter over the whole image; false, and the image untouched, when the settings give
+// no kernel.
+bool applyApexFilter(CZZimage& image, const ApexFilterSettings& settings);
 
 class CapillaryFinder {
 public:
@@ -47,11 +76,11 @@ public:
 
     // The apex filter over the whole image; only a log line when its settings give no kernel.
     void apexFilter(CZZimage& image) const;
-    // Enhances rect of image (empty: all of it) in place and marks each capillary found as a
-    // circle of its area in the current list; a search stopped at the cap says so in the
-    // notes, and the density goes to the result text and the notes. Nothing, and nullopt,
-    // when rect leaves no pixels to search.
+    // searchCapillaries, then mark.
     std::optional<CapillarySearchResult> find(CZZimage& image, CRect rect);
+    // Marks each capillary found as a circle of its area in the current list; a search stopped
+    // at the cap says so in the notes, and the density goes to the result text and the notes.
+    CapillarySearchResult mark(const CapillarySearchFindings& found);
     // The result text "density, capillary density, area, area" (count per square millimetre
     // of calibrated units), also into the notes; nothing for a negative count.
     void noteDensity(int32_t count, int32_t width, int32_t height);

@@ -89,6 +89,9 @@ public:
     // Finds the capillaries on a copy of the image within the ROI, so the pixels stay as
     // they are: circles into the current list, the density into the result text and notes.
     void RunFindCapillaries() override;
+    // The same in two steps: the copy and the settings are taken now, the search of the copy
+    // may run on any thread, the circles, density, modified flag and redraw follow here.
+    TwoStepWork FindCapillariesInSteps() override;
     // Enhances rect of image (empty: all of it) in place and marks each capillary found as
     // a circle of its area; returns how many.
     int32_t FindCapillaries(CZZimage* image, CRect rect);

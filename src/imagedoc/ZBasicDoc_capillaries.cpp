@@ -3,6 +3,7 @@
 // parameters and the measurement row of the image results.
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "imagecore/ZZimage.h"
@@ -18,9 +19,11 @@
 
 namespace {
 
-// The apex kernel is read from the settings for each command, never written.
+// The apex kernel is read from the settings for each command, never written; the rest is
+// what the last document opened loaded.
 CapillarySearchParameters storedSearchParameters() {
     CapillarySearchParameters p;
+    p.find = capillaryFindArgs;
     loadSettings(apexFilterSettingsTable(), p.apex);
     p.maxCount = ZBasicDoc::kMaxCapillaries;
     return p;
@@ -49,19 +52,48 @@ void ZBasicDoc::NoteCapillaryDensity(int32_t count, int32_t width, int32_t heigh
 }
 
 void ZBasicDoc::RunFindCapillaries() {
+    CWaitCursor wait;
+    const TwoStepWork steps = FindCapillariesInSteps();
+    steps.work();
+    steps.then();
+}
+
+TwoStepWork ZBasicDoc::FindCapillariesInSteps() {
+    struct Search {
+        bool hasImage = false, copied = false;
+        // The search changes the pixels it works on: it gets a copy, let go once searched.
+        std::unique_ptr<CZZimage> copy;
+        CRect rect;
+        CapillarySearchParameters parameters;
+        std::optional<CapillarySearchFindings> found;
+    };
+    auto search = std::make_shared<Search>();
     if (CZZimage* image = GetImage(); image != nullptr && image->hasPixels()) {
-        // The search changes the pixels it works on: it gets a copy.
-        CZZimage copy;
-        if (copy.copy(image)) {
-            FindCapillaries(&copy, m_roi);
-        } else {
+        search->hasImage = true;
+        search->copy = std::make_unique<CZZimage>();
+        search->copied = search->copy->copy(image);
+        if (!search->copied) search->copy.reset();
+        search->rect = m_roi;
+        search->parameters = storedSearchParameters();
+    }
+    auto work = [search] {
+        if (!search->copied) return;
+        search->found = searchCapillaries(*search->copy, search->rect, search->parameters);
+        search->copy.reset();
+    };
+    auto then = [this, search] {
+        if (search->hasImage && !search->copied) {
             LogPrintf("find capillaries: no memory for a copy of %s\n", GetTitle().c_str());
             ui().MessageBox("There is not enough memory to search this image for capillaries.",
                             MB_OK | MB_ICONEXCLAMATION);
         }
-    }
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
+        if (search->found)
+            m_capillaryCapacityReached =
+                CapillaryFinder(*this, search->parameters).mark(*search->found).capReached;
+        SetModifiedFlag();
+        UpdateAllViews(nullptr);
+    };
+    return {work, then};
 }
 
 void ZBasicDoc::OnEditFindCapillaries() {
@@ -103,7 +135,7 @@ void ZBasicDoc::OnEditThresholdPreprocess() {
     CWaitCursor wait;
     if (CZZimage* image = copy->GetImage(); image != nullptr && image->hasPixels()) {
         image->equalise(m_roi);
-        image->capillarypreprocess(m_roi);
+        image->capillarypreprocess(m_roi, capillaryFindArgs);
         image->equalise(m_roi);
         copy->OnApexFilter();
         image->equalise(m_roi);

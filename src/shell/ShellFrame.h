@@ -4,6 +4,8 @@
 // IShellFrame and calls the commands of SubjectExam.h from its handlers; the
 // image document implements IImageDocProcessing.
 
+#include <functional>
+
 class IShellFrame {
 public:
     virtual ~IShellFrame() = default;
@@ -20,6 +22,13 @@ public:
     virtual void PostCommand(unsigned id) = 0;
 };
 
+// A task in two steps: work may run on another thread and touches only what the task holds;
+// then runs afterwards on the thread that owns the windows and documents.
+struct TwoStepWork {
+    std::function<void()> work;
+    std::function<void()> then;
+};
+
 // An image document as Process Results drives it; found by dynamic_cast on the
 // document that the image template opened.
 class IImageDocProcessing {
@@ -27,4 +36,9 @@ public:
     virtual ~IImageDocProcessing() = default;
     virtual void RunFindCapillaries() = 0;
     virtual void OnFileSave() = 0;
+    // RunFindCapillaries in two steps, so that the searches of several documents can run side
+    // by side; taken on the owning thread. By default the second step does all of it.
+    virtual TwoStepWork FindCapillariesInSteps() {
+        return {[] {}, [this] { RunFindCapillaries(); }};
+    }
 };

@@ -3,12 +3,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/Cores.h"
 #include "platform/base/Log.h"
+#include "platform/base/OrderedWorkers.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
@@ -531,7 +534,7 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
     }
 }
 
-void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
+void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
     if (theFrozenVideoTemplate != nullptr) theFrozenVideoTemplate->CloseAllDocuments(false);
     if (app.db != nullptr && theImageTemplate != nullptr) {
         const int postprocess = theProfile.GetInt("settings", "postprocess", 0);
@@ -550,6 +553,12 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
         CProgressWindow progress;
         if (!names.empty()) progress.Open("Process Results");
         std::vector<std::string> skipped;
+        // The images are searched side by side, each on its own copy of its pixels. Opening,
+        // the circles, the saves and their rows stay on this thread: each document's in the
+        // order a search of one image after another takes, the saves in the order of the files.
+        if (workers < 1) workers = UsableCores();
+        std::vector<std::string> searching; // files searched or being searched, not yet saved
+        OrderedWorkers searches(workers, 2 * workers);
         const int total = int(names.size());
         for (int i = 0; i < total; ++i) {
             const std::string& name = names[size_t(i)];
@@ -563,9 +572,10 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
                 continue;
             }
             const std::string path = app.dataFolder + app.examFolder + "/" + name;
+            const std::string fullPath = AfxFullPath(path);
             // Each file goes to the document that reads its kind (as File/Open does): a
             // results table or a chart is no image.
-            if (app.docManager().TemplateFor(AfxFullPath(path)) == nullptr) {
+            if (app.docManager().TemplateFor(fullPath) == nullptr) {
                 LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
                 skipped.push_back(name + ": the program opens no files of this kind");
                 continue;
@@ -576,13 +586,23 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame) {
                 skipped.push_back(name + ": the file is not in the examination folder");
                 continue;
             }
+            // A file listed twice is opened and searched again once its first search is saved.
+            if (std::find(searching.begin(), searching.end(), fullPath) != searching.end()) searches.finish();
             CDocument* doc = app.OpenDocumentFile(path);
             if (doc == nullptr || postprocess == 0) continue;
             if (auto* image = dynamic_cast<IImageDocProcessing*>(doc)) {
-                image->RunFindCapillaries();
-                image->OnFileSave();
+                TwoStepWork steps = image->FindCapillariesInSteps();
+                searching.push_back(fullPath);
+                searches.add(std::move(steps.work),
+                             [&searching, image, fullPath, then = std::move(steps.then)] {
+                                 searching.erase(std::find(searching.begin(), searching.end(), fullPath));
+                                 then();
+                                 image->OnFileSave();
+                             });
             }
         }
+        // Stopped or not, every file opened so far is searched and saved.
+        searches.finish();
         progress.Close();
         if (!skipped.empty()) {
             std::string text = skipped.size() == 1

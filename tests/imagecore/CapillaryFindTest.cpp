@@ -123,7 +123,7 @@ void drawSquare(CZZimage& im, int32_t x0, int32_t y0, int32_t side, int32_t valu
 } // namespace
 
 TEST(FindCapillariesTest, AreaLimitsWithLoadedDefaults) {
-    capillaryFindArgs = loadedDefaults();
+    const CapillaryFindArgs args = loadedDefaults();
     CZZimage im;
     fillGrey(im, 300, 300, [](int32_t, int32_t) { return 200; });
     drawDisc(im, 80.5, 80.5, 15, 30);
@@ -134,7 +134,7 @@ TEST(FindCapillariesTest, AreaLimitsWithLoadedDefaults) {
     // A flat synthetic background lands on the automatic level itself; a level below it
     // separates the shapes as a real background would.
     level = 100;
-    const int32_t n = im.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 10);
+    const int32_t n = im.findcapillaries(areas.data(), xs.data(), ys.data(), &level, 10, args);
     ASSERT_EQ(n, 1);
     // About the disc's 707 pixels; the 7x7 mean can widen it by at most 3 pixels all round.
     EXPECT_GT(areas[0], 650u);
@@ -147,7 +147,7 @@ TEST(FindCapillariesTest, AreaLimitsWithLoadedDefaults) {
 }
 
 TEST(FindCapillariesTest, FieldImageCountsFramePixels) {
-    capillaryFindArgs = noPreprocessing(200, 5000);
+    const CapillaryFindArgs args = noPreprocessing(200, 5000);
     CZZimage field(60, 120, 1, 1, ZZ_GREY);
     ASSERT_TRUE(field.isField());
     for (int32_t y = 0; y < field.height(); ++y)
@@ -156,17 +156,17 @@ TEST(FindCapillariesTest, FieldImageCountsFramePixels) {
     uint32_t area = 0;
     double x = 0, y = 0;
     uint8_t level = 100;
-    ASSERT_EQ(field.findcapillaries(&area, &x, &y, &level, 5), 1);
+    ASSERT_EQ(field.findcapillaries(&area, &x, &y, &level, 5, args), 1);
     EXPECT_EQ(area, 200u);
     CZZimage frame;
     fillGrey(frame, 60, 60, [](int32_t, int32_t) { return 200; });
     drawSquare(frame, 20, 20, 10, 30);
     level = 100;
-    EXPECT_EQ(frame.findcapillaries(&area, &x, &y, &level, 5), 0);
+    EXPECT_EQ(frame.findcapillaries(&area, &x, &y, &level, 5, args), 0);
 }
 
 TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
-    capillaryFindArgs = noPreprocessing(20, 100000);
+    const CapillaryFindArgs args = noPreprocessing(20, 100000);
     CZZimage im;
     fillGrey(im, 80, 80, [](int32_t, int32_t) { return 200; });
     drawDisc(im, 40, 50, 12, 30);
@@ -181,7 +181,7 @@ TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
     uint32_t areas[4];
     double xs[4], ys[4];
     uint8_t level = 100;
-    ASSERT_EQ(im.findcapillaries(areas, xs, ys, &level, 4), 2);
+    ASSERT_EQ(im.findcapillaries(areas, xs, ys, &level, 4, args), 2);
     EXPECT_EQ(level, 100); // a given level is used unchanged
     EXPECT_EQ(areas[0], 36u);
     EXPECT_DOUBLE_EQ(ys[0], 2.5);
@@ -190,14 +190,34 @@ TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
     EXPECT_EQ(px(im, 12, 0), 0);
     // maxcount 1: the lower ring stays dark but unfilled.
     level = 100;
-    ASSERT_EQ(copy.findcapillaries(areas, xs, ys, &level, 1), 1);
+    ASSERT_EQ(copy.findcapillaries(areas, xs, ys, &level, 1, args), 1);
     EXPECT_EQ(areas[0], 36u);
     EXPECT_EQ(px(copy, 40, 50), 255);
     EXPECT_EQ(px(copy, 40, 39), 0);
 }
 
+// Searches run side by side while an opening document loads the program-wide settings:
+// a search goes by the settings it was given alone.
+TEST(FindCapillariesTest, TheGivenSettingsRuleNotTheProgramWideOnes) {
+    const CapillaryFindArgs saved = capillaryFindArgs;
+    capillaryFindArgs = CapillaryFindArgs{31, 31, 31, 31, 5000, 10, 1}; // would find nothing
+    CZZimage im;
+    fillGrey(im, 80, 80, [](int32_t, int32_t) { return 200; });
+    drawSquare(im, 30, 30, 10, 30);
+    CZZimage preprocessed;
+    preprocessed.copy(&im);
+    preprocessed.capillarypreprocess(CRect(), noPreprocessing(1, 100000));
+    EXPECT_EQ(pixelsOf(preprocessed), pixelsOf(im));
+    uint32_t area = 0;
+    double x = 0, y = 0;
+    uint8_t level = 100;
+    EXPECT_EQ(im.findcapillaries(&area, &x, &y, &level, 5, noPreprocessing(50, 150)), 1);
+    EXPECT_EQ(area, 100u);
+    capillaryFindArgs = saved;
+}
+
 TEST(FindCapillariesTest, CentroidInParentFrame) {
-    capillaryFindArgs = noPreprocessing(10, 100000);
+    const CapillaryFindArgs args = noPreprocessing(10, 100000);
     CZZimage big;
     fillGrey(big, 300, 200, [](int32_t, int32_t) { return 200; });
     drawSquare(big, 120, 60, 5, 20); // view coordinates (20, 10)
@@ -205,7 +225,7 @@ TEST(FindCapillariesTest, CentroidInParentFrame) {
     uint32_t area = 0;
     double x = 0, y = 0;
     uint8_t level = 100;
-    ASSERT_EQ(view->findcapillaries(&area, &x, &y, &level, 3), 1);
+    ASSERT_EQ(view->findcapillaries(&area, &x, &y, &level, 3, args), 1);
     EXPECT_DOUBLE_EQ(x, 122.0);
     EXPECT_DOUBLE_EQ(y, 62.0);
 }
@@ -274,7 +294,7 @@ TEST(FindCapillariesTest, MatchesLiteralCollectionOnRandomImages) {
                           {60, 40, 2, 400, 1000, 0.5}};
     uint32_t seed = 70;
     for (const Case& c : cases) {
-        capillaryFindArgs = noPreprocessing(c.umin, c.umax);
+        const CapillaryFindArgs args = noPreprocessing(c.umin, c.umax);
         CZZimage im;
         randomBinary(im, c.w, c.h, seed++, c.dark);
         auto expectedImage = pixelsOf(im);
@@ -282,7 +302,7 @@ TEST(FindCapillariesTest, MatchesLiteralCollectionOnRandomImages) {
         std::vector<uint32_t> areas(size_t(c.maxcount));
         std::vector<double> xs(size_t(c.maxcount)), ys(size_t(c.maxcount));
         uint8_t level = 128;
-        const int32_t n = im.findcapillaries(areas.data(), xs.data(), ys.data(), &level, c.maxcount);
+        const int32_t n = im.findcapillaries(areas.data(), xs.data(), ys.data(), &level, c.maxcount, args);
         ASSERT_EQ(n, int32_t(expected.size()));
         for (int32_t i = 0; i < n; ++i) {
             EXPECT_EQ(areas[size_t(i)], expected[size_t(i)].area);

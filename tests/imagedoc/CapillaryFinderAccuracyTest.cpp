@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/camera/SyntheticCamera.h"
+#include "support/SyntheticFrame.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -43,13 +44,9 @@ protected:
         s.height = width * 3 / 4;
         s.seed = seed;
         camera::SyntheticCamera cam(s);
-        std::vector<uint8_t> frame(size_t(s.width) * size_t(s.height));
-        cam.renderFrame(0, frame.data());
 
         doc.DeleteContents();
-        doc.m_image = std::make_unique<CZZimage>(s.width, s.height, -1, 0, ZZ_GREY);
-        for (int y = 0; y < s.height; ++y)
-            std::memcpy(doc.m_image->row(y), &frame[size_t(y) * size_t(s.width)], size_t(s.width));
+        doc.m_image = sceneStill(cam);
         doc.magx = doc.magy = umPerPixel;
         doc.calibrated = 1;
         double top = 1e9, bottom = 0.0;

@@ -13,13 +13,25 @@ int UsableCores() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+namespace {
+thread_local bool bandsInTurn = false;
+} // namespace
+
+BandsInTurn::BandsInTurn() : m_before(bandsInTurn) {
+    bandsInTurn = true;
+}
+
+BandsInTurn::~BandsInTurn() {
+    bandsInTurn = m_before;
+}
+
 bool RunBandsSideBySide(int bands, const std::function<bool(int band, bool ownThread)>& work) {
     if (bands < 1) return true;
     std::vector<char> done(size_t(bands), -1); // -1: not done yet
     std::vector<std::thread> workers;
     try {
         workers.reserve(size_t(bands));
-        for (int b = 1; b < bands; ++b)
+        for (int b = 1; b < bands && !bandsInTurn; ++b)
             workers.emplace_back([&, b] {
                 try {
                     done[size_t(b)] = work(b, true);
