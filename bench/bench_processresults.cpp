@@ -20,9 +20,9 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -72,8 +72,8 @@ CVantrelApp* program() {
         std::filesystem::create_directories(folder().path + "/data");
         auto* a = new CVantrelApp;
         if (!OpenVantrelDatabase(*a) || a->db == nullptr) return static_cast<CVantrelApp*>(nullptr);
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        a->AddDocTemplate(theImageTemplate);
+        a->context().imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        a->AddDocTemplate(a->context().imageTemplate);
         sqlite3_exec(a->db, "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );",
                      nullptr, nullptr, nullptr);
         theProfile.WriteInt("settings", "postprocess", 1);
@@ -97,7 +97,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     app.examId = exam.id;
     app.examFolder = exam.folder;
     for (int i = 0; i < 100; ++i) {
-        auto* doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        auto* doc = dynamic_cast<ZBasicDoc*>(app.context().imageTemplate->OpenDocumentFile(std::string()));
         doc->m_image = syntheticCameraImage(width, height, unsigned(i + 1));
         doc->m_imageNeedsWriting = 1;
         if (width < 1000) doc->m_roi = CRect(0, height / 4, width, height * 7 / 12);
@@ -130,9 +130,9 @@ void BM_ProcessResults(benchmark::State& state) {
     int64_t opened = 0;
     for (auto _ : state) {
         OnProcessResults(*app, frame);
-        opened = int64_t(theImageTemplate->documents().size());
+        opened = int64_t(app->context().imageTemplate->documents().size());
         state.PauseTiming();
-        theImageTemplate->CloseAllDocuments(false);
+        app->context().imageTemplate->CloseAllDocuments(false);
         state.ResumeTiming();
     }
     state.counters["images"] = double(opened);

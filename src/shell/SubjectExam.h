@@ -191,6 +191,6 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 
 // Process Results (command 32956): opens every file of the current examination
-// with theImageTemplate, and with "settings"/"postprocess" finds its capillaries
+// with the context's image template, and with "settings"/"postprocess" finds its capillaries
 // and saves it; then tiles the windows and shows the Select Exam window.
 void OnProcessResults(CVantrelApp& app, IShellFrame& frame);
