@@ -18,7 +18,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 
 namespace {
@@ -45,12 +45,13 @@ struct BenchSetup {
         theProfile.WriteString("minima", "height", "50");
         theProfile.WriteString("minima", "threshold", "128");
         setUi(&accepting);
-        theImageTemplate =
+        context.imageTemplate =
             new CDocTemplate(IDR_IMAGE, "\nImage\nImage\nImages (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate->setContext(&context);
     }
     ~BenchSetup() {
-        delete theImageTemplate;
-        theImageTemplate = nullptr;
+        delete context.imageTemplate;
+        context.imageTemplate = nullptr;
         setUi(nullptr);
         theProfile.SetPath("");
         std::error_code ec;
@@ -58,9 +59,10 @@ struct BenchSetup {
     }
     std::string path;
     AcceptingUi accepting;
+    AppContext context;
 };
 
-const BenchSetup& setup() {
+BenchSetup& setup() {
     static BenchSetup s;
     return s;
 }
@@ -80,9 +82,10 @@ std::unique_ptr<CZZimage> cameraImage() {
 
 // One command per iteration on a fresh copy of the picture (the copy is not timed).
 void runCommand(benchmark::State& state, unsigned id) {
-    setup();
+    BenchSetup& bench = setup();
     const std::unique_ptr<CZZimage> original = cameraImage();
     ZBasicDoc doc;
+    doc.SetContext(&bench.context);
     doc.m_image = std::make_unique<CZZimage>();
     for (auto _ : state) {
         state.PauseTiming();

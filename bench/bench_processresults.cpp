@@ -29,9 +29,9 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/QuietShellFrame.h"
@@ -74,8 +74,8 @@ CVantrelApp* program() {
         std::filesystem::create_directories(folder().path + "/data");
         auto* a = new CVantrelApp;
         if (!OpenVantrelDatabase(*a) || a->db == nullptr) return static_cast<CVantrelApp*>(nullptr);
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        a->AddDocTemplate(theImageTemplate);
+        a->context().imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        a->AddDocTemplate(a->context().imageTemplate);
         sqlite3_exec(a->db, "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );",
                      nullptr, nullptr, nullptr);
         theProfile.WriteInt("settings", "postprocess", 1);
@@ -99,7 +99,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     app.examId = exam.id;
     app.examFolder = exam.folder;
     for (int i = 0; i < 100; ++i) {
-        auto* doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        auto* doc = dynamic_cast<ZBasicDoc*>(app.context().imageTemplate->OpenDocumentFile(std::string()));
         doc->m_image = syntheticCameraImage(width, height, unsigned(i + 1));
         doc->m_imageNeedsWriting = 1;
         if (width < 1000) doc->m_roi = CRect(0, height / 4, width, height * 7 / 12);
@@ -118,7 +118,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
 // The examination's documents closed and its files put back, outside the time. The copies
 // go to the disk here: the saves' own flushes would otherwise write them out in the time.
 void resetExamination(CVantrelApp& app, const Exam& exam) {
-    theImageTemplate->CloseAllDocuments(false);
+    app.context().imageTemplate->CloseAllDocuments(false);
     std::filesystem::copy(exam.pristine, app.dataFolder + exam.folder,
                           std::filesystem::copy_options::overwrite_existing);
     ::sync();
@@ -150,7 +150,7 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
         state, bandedYardstick ? "sequential_banded" : "one_worker",
         [&] {
             OnProcessResults(*app, frame);
-            opened = int64_t(theImageTemplate->documents().size());
+            opened = int64_t(app->context().imageTemplate->documents().size());
         },
         [&] {
             if (bandedYardstick) {
@@ -161,7 +161,7 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
             }
         },
         1, reset, reset);
-    theImageTemplate->CloseAllDocuments(false);
+    app->context().imageTemplate->CloseAllDocuments(false);
     state.counters["images"] = double(opened);
     state.counters["cores"] = UsableCores();
     state.SetItemsProcessed(state.iterations() * opened);

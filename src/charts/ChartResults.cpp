@@ -3,37 +3,20 @@
 #include <cstdint>
 
 #include "charts/TraceCalculations.h"
-#include "charts/ZchartDoc.h"
 #include "platform/base/Log.h"
-#include "platform/framework/DocTemplate.h"
-#include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/TemplateTable.h"
 #include "signal/C2DTrace.h"
 
-CResultDoc* theChartResults = nullptr;
 ITraceProfile* theTraceProfileDoc = nullptr;
 
-void ZchartDoc::OpenChartResults() {
-    if (theChartResults != nullptr || theResultsTemplate == nullptr) return;
-    CDocument* doc = theResultsTemplate->OpenDocumentFile(std::string(), true);
-    auto* table = dynamic_cast<CResultDoc*>(doc);
-    if (table == nullptr) {
-        if (doc != nullptr) doc->OnCloseDocument();
-        return;
+bool AddChartResultRow(AppContext& context, const CResultRecord& record) {
+    if (context.chartResults == nullptr) {
+        context.OpenChartResults();
+        if (context.chartResults == nullptr) return false;
+        context.chartResults->AddColumns(9, tracecalc::kChartResultsColumns);
     }
-    theChartResults = table;
-    table->RegisterOwnerPointer(&theChartResults);
-    table->SetTitle(LoadStringText(11016));
-}
-
-bool AddChartResultRow(const CResultRecord& record) {
-    if (theChartResults == nullptr) {
-        ZchartDoc::OpenChartResults();
-        if (theChartResults == nullptr) return false;
-        theChartResults->AddColumns(9, tracecalc::kChartResultsColumns);
-    }
-    return theChartResults->AddRow(record);
+    return context.chartResults->AddRow(record);
 }
 
 void AttachTraceProfile(const TraceProfileSource& src) {

@@ -1,10 +1,12 @@
 #pragma once
 // The "Chart Results" table the charts' "=" writes to, and the profile chart
 // that shows one row of a spectrum under a chart's cursor. Both are made on
-// demand and held in a program-wide pointer that their own closing clears.
+// demand and held in a pointer that their own closing clears: the table in the
+// application context, the profile chart program-wide.
 
 #include <string>
 
+class AppContext;
 class C2DTrace;
 class CdataVect;
 class CResultDoc;
@@ -12,11 +14,9 @@ class CResultRecord;
 class ZchartDoc;
 class ZZTrace;
 
-extern CResultDoc* theChartResults;
-
-// Appends the row, making the table with its nine columns when there is none.
-// False when no table could be made or the row was refused.
-bool AddChartResultRow(const CResultRecord& record);
+// Appends the row to the context's chart table, making the table with its nine columns
+// when there is none. False when no table could be made or the row was refused.
+bool AddChartResultRow(AppContext& context, const CResultRecord& record);
 
 // The chart that shows a spectrum's row (a live chart opened through the
 // profile template). Its one trace is prepared from the spectrum and then

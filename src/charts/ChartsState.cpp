@@ -27,7 +27,6 @@ void resetChartsState() {
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
     closeTav1Input();
-    theChartResults = nullptr;
     theTraceProfileDoc = nullptr;
     theArtifactFilterDlg = nullptr;
     review::thePulseWindowHalfWidth = 10;

@@ -183,8 +183,6 @@ public:
     void OnUpdateEditNewMarks(CCmdUI* cmd);
     void OnClearTraces();
     void OnGoldenSearchTest();
-    // Makes the "Chart Results" table (theChartResults) through the results template.
-    static void OpenChartResults();
 
     // A file of the document's commands (export, import) that failed: logged, then shown.
     void ReportFileFailure(const std::string& path, bool saving, const std::string& reason) {

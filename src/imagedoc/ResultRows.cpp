@@ -2,8 +2,8 @@
 
 #include "shell/ResultDoc.h"
 
-bool fileResultRow(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns,
-                   const CResultRecord& row) {
+bool fileResultRow(CResultDoc*& table, const std::function<void()>& open,
+                   std::span<const ResultColumnDesc> columns, const CResultRecord& row) {
     if (table == nullptr) open();
     if (table == nullptr) return false;
     if (table->ColumnCount() == 0) table->AddColumns(int(columns.size()), columns.data());

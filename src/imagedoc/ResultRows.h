@@ -1,6 +1,7 @@
 #pragma once
 // Rows of the program-wide results tables the image commands fill.
 
+#include <functional>
 #include <span>
 
 class CResultDoc;
@@ -9,5 +10,5 @@ struct ResultColumnDesc;
 
 // Adds row to *table, opening the table first (open sets the pointer) and giving it its
 // columns when it has none; false when the table cannot be opened.
-bool fileResultRow(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns,
-                   const CResultRecord& row);
+bool fileResultRow(CResultDoc*& table, const std::function<void()>& open,
+                   std::span<const ResultColumnDesc> columns, const CResultRecord& row);

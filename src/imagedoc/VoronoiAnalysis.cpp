@@ -14,8 +14,8 @@
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 #include "platform/process/Process.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 
 namespace {
 
@@ -272,8 +272,8 @@ void VoronoiAnalysis::buildRegions(const VoronoiOutput& output, VoronoiLists lis
     lists.regions.hidden = false;
 }
 
-void VoronoiAnalysis::fileResults(const std::string& title, const std::string& units, const CDimList& sites,
-                                  VoronoiLists lists) const {
+void VoronoiAnalysis::fileResults(AppContext& context, const std::string& title, const std::string& units,
+                                  const CDimList& sites, VoronoiLists lists) const {
     const double sx = m_parameters.sx, sy = m_parameters.sy;
     const CRect& shape = m_parameters.shape;
     CResultRecord row;
@@ -295,7 +295,8 @@ void VoronoiAnalysis::fileResults(const std::string& title, const std::string& u
     v[7] = lists.neighbours.GetCount();
     v[8] = quotient(lists.neighbours.SumLength(sx, sy), lists.neighbours.GetCount());
     v[9] = quotient(lists.circles.SumLength(sx, sy), lists.circles.GetCount());
-    fileResultRow(theVoronoiResults, OpenVoronoiResults, resultColumns(), row);
+    fileResultRow(
+        context.voronoiResults, [&context] { context.OpenVoronoiResults(); }, resultColumns(), row);
 }
 
 std::span<const ResultColumnDesc> VoronoiAnalysis::resultColumns() {

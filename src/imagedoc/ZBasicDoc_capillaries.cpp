@@ -14,8 +14,8 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 
 namespace {
 
@@ -157,5 +157,8 @@ void ZBasicDoc::OnProcessingParameters() {
 
 void ZBasicDoc::OnImageMeasurements() {
     CWaitCursor wait;
-    fileResultRow(theImageResults, OpenImageResults, imageResultColumns(), imageMeasurementRow(*this));
+    AppContext& ctx = appContext(*this);
+    fileResultRow(
+        ctx.imageResults, [&ctx] { ctx.OpenImageResults(); }, imageResultColumns(),
+        imageMeasurementRow(*this));
 }

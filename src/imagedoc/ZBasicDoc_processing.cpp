@@ -24,8 +24,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -183,8 +183,9 @@ ON_COMMAND(ID_EDIT_BIN, OnEditBin)
 END_MESSAGE_MAP()
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
-    if (theImageTemplate == nullptr) return nullptr;
-    auto* copy = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+    AppContext& ctx = appContext(doc);
+    if (ctx.imageTemplate == nullptr) return nullptr;
+    auto* copy = dynamic_cast<ZBasicDoc*>(ctx.imageTemplate->OpenDocumentFile(std::string()));
     if (copy == nullptr) return nullptr;
     copy->CopyFrom(&doc);
     copy->SetTitle(doc.GetTitle());
@@ -528,7 +529,7 @@ namespace {
 // returns the note, or nullopt when the user's values are refused.
 template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
     CZZimage* image = pixelsOf(doc);
-    if (image == nullptr || theImageTemplate == nullptr) return;
+    if (image == nullptr || appContext(doc).imageTemplate == nullptr) return;
     ImageProcessing pixels(*image, doc.m_roi);
     const std::optional<std::string> note = search(pixels);
     if (!note) return;

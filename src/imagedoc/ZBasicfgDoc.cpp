@@ -21,12 +21,12 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -422,10 +422,11 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 }
 
 void ZBasicfgDoc::NotifySaved() {
+    AppContext& ctx = appContext(*this);
     if (m_savedPath.empty()) return;
     if (!m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
-        theImageTemplate != nullptr)
-        theImageTemplate->OpenDocumentFile(m_savedPath, true);
+        ctx.imageTemplate != nullptr)
+        ctx.imageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);
 }
 

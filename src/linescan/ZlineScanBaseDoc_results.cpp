@@ -10,9 +10,8 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -67,7 +66,7 @@ void ZlineScanBaseDoc::PostProcess() {
 
 void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
     if (theCbvLimitChart == nullptr) {
-        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(theProfileTemplate);
+        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(appContext(*this).profileTemplate);
         if (chart == nullptr) return;
         theCbvLimitChart = chart;
         chart->SetOwnerSlot(&theCbvLimitChart);
@@ -134,7 +133,7 @@ void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
         theCurrentXYChart->ShowFirstView(kShowNormal);
         return;
     }
-    xychartdoc* chart = openThrough<xychartdoc>(theXYChartTemplate);
+    xychartdoc* chart = openThrough<xychartdoc>(appContext(*this).xyChartTemplate);
     if (chart == nullptr) return;
     theCurrentXYChart = chart;
     chart->SetTitle("cbv vs correlation");
@@ -204,22 +203,23 @@ void ZlineScanBaseDoc::FillSlopeRecord(int i, CResultRecord* record) const {
 }
 
 void ZlineScanBaseDoc::SendSlopeResults() {
+    AppContext& ctx = appContext(*this);
     CResultRecord record;
     record.m_values.assign(6, 0.0);
-    if (theSlopeVelocityResults == nullptr) {
-        OpenSlopeVelocityResults();
-        if (theSlopeVelocityResults != nullptr)
-            theSlopeVelocityResults->AddColumns(int(std::size(kSlopeColumns)), kSlopeColumns);
+    if (ctx.slopeVelocityResults == nullptr) {
+        ctx.OpenSlopeVelocityResults();
+        if (ctx.slopeVelocityResults != nullptr)
+            ctx.slopeVelocityResults->AddColumns(int(std::size(kSlopeColumns)), kSlopeColumns);
     }
     for (int i = 0; i < segments.count(); ++i) {
         FillSlopeRecord(i, &record);
-        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->AddRow(record);
+        if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record);
     }
     // The closing row: the mean of the velocities; its texts are the last segment's.
     for (int k = 0; k < 5; ++k)
         record.m_values[size_t(k)] = 0.0;
     record.m_values[5] = meanSlopeVelocity(segments);
-    if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->AddRow(record);
+    if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record);
 }
 
 void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {

@@ -9,7 +9,7 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -241,8 +241,9 @@ void ZlineScanBaseDoc::OnCorrelateTraces() {
 }
 
 ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
-    if (scanTrace == nullptr || theChartTemplate == nullptr) return nullptr;
-    auto* review = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    AppContext& ctx = appContext(*this);
+    if (scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
+    auto* review = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (review == nullptr) return nullptr;
     ZZTrace* made = review->AddTraceCopy(scanTrace, true);
     if (made == nullptr) return nullptr;

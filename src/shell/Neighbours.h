@@ -156,7 +156,7 @@ public:
 extern ICameraControllers* theCameraControllers;
 
 // A live one-trace chart another window fills (ZliveChartDoc): the grey-level profile
-// and the histogram of an image view. The image side opens it from theProfileTemplate
+// and the histogram of an image view. The image side opens it from the profile template
 // and finds this by dynamic_cast on the document it opened.
 class ILiveChart {
 public:

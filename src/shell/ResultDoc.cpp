@@ -154,6 +154,10 @@ void CResultDoc::RegisterOwnerPointer(CResultDoc** holder) {
         m_holders.push_back(holder);
 }
 
+void CResultDoc::ForgetOwnerPointer(CResultDoc** holder) {
+    m_holders.erase(std::remove(m_holders.begin(), m_holders.end(), holder), m_holders.end());
+}
+
 void CResultDoc::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         m_columns.Serialize(ar);

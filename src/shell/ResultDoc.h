@@ -74,7 +74,9 @@ public:
     void AddColumns(int n, const ResultColumnDesc* table);
     // False when the row could not be built (nothing changes then).
     bool AddRow(const CResultRecord& record);
+    // The table nulls each registered pointer when it is destroyed.
     void RegisterOwnerPointer(CResultDoc** holder);
+    void ForgetOwnerPointer(CResultDoc** holder);
     void OnFileExport();
     // Writes the comma-separated form to path, row by row into a temporary file that replaces
     // path only once complete; false (reported and logged) when that fails, and a file that

@@ -1,14 +1,13 @@
 // The shell's program-wide values as before start-up: settings at their defaults, no
-// neighbour installed, no results or examination window open, no templates, no batch run
-// and no database behind the application. The view attachers and the examination window's
+// neighbour installed, no examination window open, no batch run and no database behind
+// the application. An application object still alive gets a clean context (no templates,
+// no results tables); a new one starts with one. The view attachers and the examination window's
 // factory are registries the ui libraries fill with the same entries each time.
 
 #include "platform/base/ProgramState.h"
 #include "shell/Neighbours.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 
@@ -24,11 +23,8 @@ void resetShellState() {
     theCameraLayer = nullptr;
     theCameraControllers = nullptr;
     useDustMask = 0;
-    for (CResultDoc** results : {&theDiameterResults, &theImageResults, &theVoronoiResults, &theLoopResults,
-                                 &theSlopeVelocityResults, &theMeasurementResults, &theFcfResults})
-        *results = nullptr;
     theSelectExamDlg = nullptr;
-    ReleaseTemplateHolders();
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) app->context().reset();
     theBatchMode = 0;
     theBatchAutoSave = 0;
     theBatchFailed = 0;

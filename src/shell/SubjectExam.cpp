@@ -17,10 +17,10 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/ProgressWindow.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
@@ -508,7 +508,8 @@ void DestroySelectExamDlg() {
 // Commands
 
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
-    if (theFrozenVideoTemplate != nullptr) theFrozenVideoTemplate->CloseAllDocuments(false);
+    AppContext& ctx = app.context();
+    if (ctx.frozenVideoTemplate != nullptr) ctx.frozenVideoTemplate->CloseAllDocuments(false);
     frame.ApplyExpertMode();
     // The database that could not be used is tried again: a lock may be gone, a drive back.
     if (app.db == nullptr && !app.databaseProblem.empty()) app.OpenDatabase();
@@ -535,8 +536,9 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
 }
 
 void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
-    if (theFrozenVideoTemplate != nullptr) theFrozenVideoTemplate->CloseAllDocuments(false);
-    if (app.db != nullptr && theImageTemplate != nullptr) {
+    AppContext& ctx = app.context();
+    if (ctx.frozenVideoTemplate != nullptr) ctx.frozenVideoTemplate->CloseAllDocuments(false);
+    if (app.db != nullptr && ctx.imageTemplate != nullptr) {
         const int postprocess = theProfile.GetInt("settings", "postprocess", 0);
         std::vector<std::string> names;
         {

@@ -191,8 +191,8 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 
 // Process Results (command 32956): opens every file of the current examination
-// with theImageTemplate, and with "settings"/"postprocess" finds its capillaries
-// and saves it; then tiles the windows and shows the Select Exam window. The
-// searches run on workers threads (below 1: one per usable core; 1: one image after
-// another on this thread), with the same results, files and rows whatever their number.
+// with the context's image template, and with "settings"/"postprocess" finds its capillaries
+// and saves it; then tiles the windows and shows the Select Exam window. The searches run
+// on workers threads (below 1: one per usable core; 1: one image after another on this
+// thread), with the same results, files and rows whatever their number.
 void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers = 0);

@@ -11,19 +11,6 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
 
-CDocTemplate* theImageTemplate = nullptr;
-CDocTemplate* theFrozenVideoTemplate = nullptr;
-CDocTemplate* theVideoTemplate = nullptr;
-CDocTemplate* theCytoTemplate = nullptr;
-CDocTemplate* theChartTemplate = nullptr;
-CDocTemplate* theProfileTemplate = nullptr;
-CDocTemplate* theResultsTemplate = nullptr;
-CDocTemplate* theXYChartTemplate = nullptr;
-CDocTemplate* theDimListTemplate = nullptr;
-CDocTemplate* theTav1Template = nullptr;
-CDocTemplate* theLinescanTemplate = nullptr;
-CDocTemplate* theFcfTemplate = nullptr;
-
 namespace {
 
 bool imaging(const TemplateSwitches& s) {
@@ -45,19 +32,20 @@ bool dynamic(const TemplateSwitches& s) {
 constexpr const char* kChild = "CMDIChildWnd";
 
 const DocTemplateRow kRows[] = {
-    {imaging, 10002, "ZBasicDoc", kChild, "ZBasicView", &theImageTemplate, true},
-    {liveVideo, 10005, "ZBasicfgDoc", kChild, "ZBasicfgView", &theFrozenVideoTemplate, true},
-    {imaging, 10021, "CDynaCapDoc", kChild, "CDynaCapView", &theVideoTemplate, true},
-    {imaging, 10021, "ZZcytoDoc", kChild, "ZZcytoView", &theCytoTemplate, true},
-    {imagingOrTav, 10024, "CReviewDoc", kChild, "CReView", &theChartTemplate, true},
-    {imagingOrTav, 10015, "ZliveChartDoc", kChild, "ZliveChartView", &theProfileTemplate, true},
-    {imagingOrTav, 10023, "CResultDoc", "CMDIResultsChildWnd", "CResultView", &theResultsTemplate, true},
-    {imagingOrTav, 10020, "xychartdoc", kChild, "xychartvw", &theXYChartTemplate, true},
-    {imaging, 10009, "ZDimDoc", kChild, "ZDimView", &theDimListTemplate, true},
-    {tavInput, 10003, "Ctav1Doc", kChild, "Ctav1View", &theTav1Template, true},
+    {imaging, 10002, "ZBasicDoc", kChild, "ZBasicView", &AppContext::imageTemplate, true},
+    {liveVideo, 10005, "ZBasicfgDoc", kChild, "ZBasicfgView", &AppContext::frozenVideoTemplate, true},
+    {imaging, 10021, "CDynaCapDoc", kChild, "CDynaCapView", &AppContext::videoTemplate, true},
+    {imaging, 10021, "ZZcytoDoc", kChild, "ZZcytoView", &AppContext::cytoTemplate, true},
+    {imagingOrTav, 10024, "CReviewDoc", kChild, "CReView", &AppContext::chartTemplate, true},
+    {imagingOrTav, 10015, "ZliveChartDoc", kChild, "ZliveChartView", &AppContext::profileTemplate, true},
+    {imagingOrTav, 10023, "CResultDoc", "CMDIResultsChildWnd", "CResultView", &AppContext::resultsTemplate,
+     true},
+    {imagingOrTav, 10020, "xychartdoc", kChild, "xychartvw", &AppContext::xyChartTemplate, true},
+    {imaging, 10009, "ZDimDoc", kChild, "ZDimView", &AppContext::dimListTemplate, true},
+    {tavInput, 10003, "Ctav1Doc", kChild, "Ctav1View", &AppContext::tav1Template, true},
     {dynamic, 10016, "ZlineScanBaseDoc", kChild, "ZlineScanBaseView", nullptr, true},
-    {dynamic, 10016, "ZlineScanDoc", kChild, "ZlineScanView", &theLinescanTemplate, false},
-    {dynamic, 10013, "fcfdoc", kChild, "fcfview", &theFcfTemplate, true},
+    {dynamic, 10016, "ZlineScanDoc", kChild, "ZlineScanView", &AppContext::linescanTemplate, false},
+    {dynamic, 10013, "fcfdoc", kChild, "fcfview", &AppContext::fcfTemplate, true},
     {dynamic, 10001, "CDynaCapDoc", kChild, "CDynaCapView", nullptr, true},
 };
 
@@ -84,17 +72,18 @@ std::span<const DocTemplateRow> DocTemplateRows() {
     return kRows;
 }
 
-void ReleaseTemplateHolders(std::span<const DocTemplateRow> rows) {
+void ReleaseTemplateHolders(AppContext& context, std::span<const DocTemplateRow> rows) {
     for (const DocTemplateRow& row : rows) {
         if (row.holder == nullptr) continue;
-        if (!row.inTemplateList) delete *row.holder;
-        *row.holder = nullptr;
+        CDocTemplate*& held = context.*row.holder;
+        if (!row.inTemplateList) delete held;
+        held = nullptr;
     }
 }
 
-int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches,
+int RegisterDocTemplates(CWinApp& app, AppContext& context, const TemplateSwitches& switches,
                          std::span<const DocTemplateRow> rows) {
-    ReleaseTemplateHolders(rows);
+    ReleaseTemplateHolders(context, rows);
     int registered = 0;
     for (const DocTemplateRow& row : rows) {
         if (!row.condition(switches)) continue;
@@ -107,8 +96,9 @@ int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches,
             continue;
         }
         auto* tmpl = new CDocTemplate(row.resourceId, LoadStringText(row.resourceId), cls);
+        tmpl->setContext(&context);
         if (row.inTemplateList) app.AddDocTemplate(tmpl);
-        if (row.holder != nullptr) *row.holder = tmpl;
+        if (row.holder != nullptr) context.*row.holder = tmpl;
         ++registered;
     }
     return registered;
@@ -122,12 +112,14 @@ void unregisterViewFactory(const std::string& documentClass) {
     attachers().erase(documentClass);
 }
 
-int AttachViewFactories(CWinApp& app, CMDIFrameWnd& mainFrame, std::span<const DocTemplateRow> rows) {
+int AttachViewFactories(CWinApp& app, AppContext& context, CMDIFrameWnd& mainFrame,
+                        std::span<const DocTemplateRow> rows) {
     std::vector<CDocTemplate*> templates = app.docManager().templates();
     for (const DocTemplateRow& row : rows) {
-        if (row.inTemplateList || row.holder == nullptr || *row.holder == nullptr) continue;
-        if (std::find(templates.begin(), templates.end(), *row.holder) == templates.end())
-            templates.push_back(*row.holder);
+        if (row.inTemplateList || row.holder == nullptr) continue;
+        CDocTemplate* held = context.*row.holder;
+        if (held != nullptr && std::find(templates.begin(), templates.end(), held) == templates.end())
+            templates.push_back(held);
     }
     int attached = 0;
     for (CDocTemplate* tmpl : templates) {

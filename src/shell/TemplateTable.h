@@ -12,25 +12,11 @@
 #include <span>
 #include <string>
 
+#include "shell/AppContext.h"
+
 class CDocTemplate;
 class CMDIFrameWnd;
 class CWinApp;
-
-// The templates other code opens documents from; null when not registered.
-extern CDocTemplate* theImageTemplate;
-extern CDocTemplate* theFrozenVideoTemplate;
-extern CDocTemplate* theVideoTemplate;
-extern CDocTemplate* theCytoTemplate;
-extern CDocTemplate* theChartTemplate;
-extern CDocTemplate* theProfileTemplate;
-extern CDocTemplate* theResultsTemplate;
-extern CDocTemplate* theXYChartTemplate;
-extern CDocTemplate* theDimListTemplate;
-extern CDocTemplate* theTav1Template;
-// Kept outside the template list (line-scan documents are opened only explicitly);
-// owned here and deleted at exit.
-extern CDocTemplate* theLinescanTemplate;
-extern CDocTemplate* theFcfTemplate;
 
 // What decides whether a row is registered.
 struct TemplateSwitches {
@@ -47,22 +33,23 @@ struct DocTemplateRow {
     const char* documentClass; // runtime-class names
     const char* frameClass;
     const char* viewClass;
-    CDocTemplate** holder; // null: no global pointer
-    bool inTemplateList;   // false: kept out of the manager's list, deleted at exit
+    CDocTemplate* AppContext::*holder; // null: the context keeps no pointer to it
+    bool inTemplateList;               // false: kept out of the manager's list, deleted at exit
 };
 
 // The program's rows, in registration order.
 std::span<const DocTemplateRow> DocTemplateRows();
 
 // Registers the rows whose condition holds and whose document class is known, in
-// order, and sets their holders; a holder whose row is not registered is null. The
-// list's templates are owned by the application's document manager. Returns how many
+// order, each template carrying context to its documents, and sets the context's
+// holders; a holder whose row is not registered is null. The list's templates are owned
+// by the application's document manager, the others by the context. Returns how many
 // were registered.
-int RegisterDocTemplates(CWinApp& app, const TemplateSwitches& switches,
+int RegisterDocTemplates(CWinApp& app, AppContext& context, const TemplateSwitches& switches,
                          std::span<const DocTemplateRow> rows = DocTemplateRows());
 
-// Nulls the holders of the rows, deleting the templates kept outside the list.
-void ReleaseTemplateHolders(std::span<const DocTemplateRow> rows = DocTemplateRows());
+// Nulls the context's holders of the rows, deleting the templates kept outside the list.
+void ReleaseTemplateHolders(AppContext& context, std::span<const DocTemplateRow> rows = DocTemplateRows());
 
 // The ui library of a document class gives its templates their windows here (for
 // Qt: setViewFactory with the class's view and the row's frame). Called for each
@@ -74,7 +61,7 @@ void registerViewFactory(const std::string& documentClass, ViewFactoryAttacher a
 void unregisterViewFactory(const std::string& documentClass);
 
 // Runs the attachers for every registered template (those in the application's list
-// and those held outside it). Templates without an attacher keep their documents
-// without windows. Returns how many were attached.
-int AttachViewFactories(CWinApp& app, CMDIFrameWnd& mainFrame,
+// and those the context holds outside it). Templates without an attacher keep their
+// documents without windows. Returns how many were attached.
+int AttachViewFactories(CWinApp& app, AppContext& context, CMDIFrameWnd& mainFrame,
                         std::span<const DocTemplateRow> rows = DocTemplateRows());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/framework/WinApp.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
 
 struct sqlite3;
@@ -140,6 +141,10 @@ public:
     // Whether the instrument input opened at start-up.
     bool tav1Opened() const { return m_tav1Opened; }
 
+    // The templates and results tables the program's documents share; the templates
+    // registered at start-up hand it to every document they make.
+    AppContext& context() { return m_context; }
+
 protected:
     // The running program's file (/proc/self/exe); nothing when it cannot be read.
     virtual std::optional<std::string> programPath() const;
@@ -167,6 +172,7 @@ private:
 
     CommandLineInfo m_cmdLine;
     bool m_tav1Opened = false;
+    AppContext m_context;
     bool m_settingsProblemTold = false;
 };
 

@@ -10,9 +10,9 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -23,16 +23,17 @@ constexpr int kTavAuxCount = 7;
 constexpr int kWholeFrames = 0;
 
 // Every open document, the line-scan documents of the template kept outside the list too.
-std::vector<CDocument*> openDocuments(CWinApp& app) {
+std::vector<CDocument*> openDocuments(CVantrelApp& app) {
+    AppContext& ctx = app.context();
     std::vector<CDocument*> docs = app.docManager().allDocuments();
-    if (theLinescanTemplate != nullptr) {
-        for (CDocument* doc : theLinescanTemplate->documents())
+    if (ctx.linescanTemplate != nullptr) {
+        for (CDocument* doc : ctx.linescanTemplate->documents())
             if (std::find(docs.begin(), docs.end(), doc) == docs.end()) docs.push_back(doc);
     }
     return docs;
 }
 
-bool viewStillOpen(CWinApp& app, CView* view) {
+bool viewStillOpen(CVantrelApp& app, CView* view) {
     for (CDocument* doc : openDocuments(app)) {
         const std::vector<CView*>& views = doc->views();
         if (std::find(views.begin(), views.end(), view) != views.end()) return true;
@@ -51,7 +52,7 @@ template <class Target, class Send> void sendIfEnabled(Target* target, unsigned 
 } // namespace
 
 void SendCommandToAllWindows(unsigned id) {
-    CWinApp* app = AfxGetApp();
+    auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp());
     CMDIFrameWnd* main = AfxGetMainWnd();
     if (app == nullptr || main == nullptr) return;
 

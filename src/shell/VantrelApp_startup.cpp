@@ -134,8 +134,8 @@ CVantrelApp::CVantrelApp() {
 CVantrelApp::~CVantrelApp() {
     if (AfxGetApp() == this) setProfileWriteFailureHandler(nullptr);
     LogPrintf("end:%s\n", localTimeText().c_str());
-    // The list's templates go with the document manager; their holders must not outlive it.
-    ReleaseTemplateHolders();
+    // The context (a member) releases its templates before the document manager deletes
+    // the list's templates.
 }
 
 bool CVantrelApp::OpenDatabase() {
@@ -228,10 +228,10 @@ bool CVantrelApp::InitInstance() {
     switches.dynacapEN = dynacapEN;
     switches.fgmode = fgmode;
     switches.tav1Opened = m_tav1Opened;
-    RegisterDocTemplates(*this, switches);
+    RegisterDocTemplates(*this, m_context, switches);
 
     if (!CreateMainFrame() || m_pMainWnd == nullptr) return false;
-    AttachViewFactories(*this, *m_pMainWnd);
+    AttachViewFactories(*this, m_context, *m_pMainWnd);
 
     if (vantrelEN || tavEN) EnableShellOpen();
 
@@ -294,8 +294,8 @@ void BatchStepFailed(const std::string& why) {
 
 int CVantrelApp::ExitInstance() {
     SaveSettings();
-    delete theLinescanTemplate;
-    theLinescanTemplate = nullptr;
+    delete m_context.linescanTemplate;
+    m_context.linescanTemplate = nullptr;
     if (tavEN && theTav1 != nullptr) theTav1->exit();
     CloseDatabase();
     const int code = CWinApp::ExitInstance();

@@ -11,9 +11,9 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
@@ -228,7 +228,7 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
             }
         }
     }
-    if (!m_resultsPath.empty()) OpenMeasurementResults(m_resultsPath.c_str());
+    if (!m_resultsPath.empty()) appContext(*this).OpenMeasurementResults(m_resultsPath.c_str());
     return opened;
 }
 
@@ -241,6 +241,7 @@ bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {
 }
 
 bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
+    AppContext& ctx = appContext(*this);
     const std::string stem = PathWithoutExtension(path);
     const std::string oldMoviePath = m_moviePath;
     if (HasFrames()) {
@@ -257,9 +258,9 @@ bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
         }
     }
     m_imageNeedsWriting = 0;
-    if (theMeasurementResults != nullptr) {
+    if (ctx.measurementResults != nullptr) {
         m_resultsPath = stem + ".rst";
-        theMeasurementResults->OnSaveDocument(m_resultsPath);
+        ctx.measurementResults->OnSaveDocument(m_resultsPath);
     }
     SetTitle(stem + ".dvt");
     return ZBasicDoc::OnSaveDocument(stem + ".dvt");

@@ -12,10 +12,10 @@
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "video/AmcCommands.h"
@@ -121,7 +121,7 @@ bool CDynaCapDoc::StepAmc() {
                                 m_amc.startFrame, m_amc.endFrame, m_amc.baseFrame);
         return true;
     }
-    if (m_amc.regionMode == 1 && theImageTemplate != nullptr) MakeAmcBaseDocument(true);
+    if (m_amc.regionMode == 1 && appContext(*this).imageTemplate != nullptr) MakeAmcBaseDocument(true);
     FinishAmc();
     UpdateCurrentImage();
     SetModifiedFlag();
@@ -189,7 +189,7 @@ bool CDynaCapDoc::RunAmcWithoutDisplay() {
 }
 
 void CDynaCapDoc::MakeAmcBaseDocument(bool save) {
-    if (theImageTemplate == nullptr || !m_amc.base || !m_amc.base->hasPixels()) return;
+    if (appContext(*this).imageTemplate == nullptr || !m_amc.base || !m_amc.base->hasPixels()) return;
     ZBasicDoc* doc = openImageCopy(*this, "-AMCbase.vt1");
     if (doc == nullptr) return;
     if (!doc->m_image) doc->m_image = std::make_unique<CZZimage>();
@@ -238,7 +238,7 @@ void CDynaCapDoc::OnCorrelate() {
         tell("The image numbers must lie between 0 and " + std::to_string(count - 1) + ".");
         return;
     }
-    if (theImageTemplate == nullptr) return;
+    if (appContext(*this).imageTemplate == nullptr) return;
     CZZimage a, b;
     m_movie->getFrame(*first, &a);
     m_movie->getFrame(*second, &b);
@@ -274,7 +274,8 @@ void CDynaCapDoc::OnAmcRegionsCorrelation() {
     if (InitAmc(false)) {
         const int32_t frame = m_movie->currentFrame();
         const std::string suffix = "rms" + std::to_string(frame) + "toBase";
-        if (ZBasicDoc* doc = theImageTemplate != nullptr ? openImageCopy(*this, suffix.c_str()) : nullptr) {
+        if (ZBasicDoc* doc =
+                appContext(*this).imageTemplate != nullptr ? openImageCopy(*this, suffix.c_str()) : nullptr) {
             doc->ClearDimensionLists();
             CWaitCursor wait;
             if (!doc->m_image) doc->m_image = std::make_unique<CZZimage>();

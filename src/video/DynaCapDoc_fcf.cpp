@@ -9,8 +9,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
-#include "shell/TemplateTable.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDoc.h"
@@ -30,7 +30,8 @@ bool stillOpen(CDocTemplate* tmpl, const CDocument* doc) {
 } // namespace
 
 bool CDynaCapDoc::StartFcfComputation() {
-    if (m_progress || m_fcfRun || theFcfTemplate == nullptr || !HasFrames()) return false;
+    AppContext& ctx = appContext(*this);
+    if (m_progress || m_fcfRun || ctx.fcfTemplate == nullptr || !HasFrames()) return false;
     FcfSettings settings;
     loadSettings(fcfSettingsTable(), settings);
     CInputDlg input;
@@ -55,8 +56,8 @@ bool CDynaCapDoc::StartFcfComputation() {
     m_progress = std::make_unique<CProgressWindow>();
     m_progress->Open("Calculating Functional Capillary Flow");
 
-    if (run->plan.makeMovie && theVideoTemplate != nullptr) {
-        auto* movieDoc = dynamic_cast<CDynaCapDoc*>(theVideoTemplate->OpenDocumentFile(std::string()));
+    if (run->plan.makeMovie && ctx.videoTemplate != nullptr) {
+        auto* movieDoc = dynamic_cast<CDynaCapDoc*>(ctx.videoTemplate->OpenDocumentFile(std::string()));
         if (movieDoc != nullptr) {
             movieDoc->CopyFrom(this);
             movieDoc->SetTitle(name);
@@ -80,7 +81,7 @@ bool CDynaCapDoc::StartFcfComputation() {
     m_progress->Message("processing images %i to %i", run->plan.first,
                         flowBlockEnd(run->plan, run->plan.first));
 
-    auto* fcf = dynamic_cast<fcfdoc*>(theFcfTemplate->OpenDocumentFile(std::string()));
+    auto* fcf = dynamic_cast<fcfdoc*>(ctx.fcfTemplate->OpenDocumentFile(std::string()));
     if (fcf != nullptr) {
         fcf->SetPathName(name, true);
         fcf->SetTitle(name);
@@ -93,11 +94,12 @@ bool CDynaCapDoc::StartFcfComputation() {
 }
 
 bool CDynaCapDoc::StepFcfComputation() {
+    AppContext& ctx = appContext(*this);
     if (!m_progress || !m_movie || !m_fcfRun) return false;
     FcfRun& run = *m_fcfRun;
     // The user may close either window while the run goes on.
-    if (!stillOpen(theFcfTemplate, run.fcf)) run.fcf = nullptr;
-    if (!stillOpen(theVideoTemplate, run.movieDoc)) run.movieDoc = nullptr;
+    if (!stillOpen(ctx.fcfTemplate, run.fcf)) run.fcf = nullptr;
+    if (!stillOpen(ctx.videoTemplate, run.movieDoc)) run.movieDoc = nullptr;
     if (run.current >= run.plan.last || m_progress->IsStopped()) {
         endFcfComputation();
         return false;

@@ -13,10 +13,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
@@ -34,8 +33,9 @@ std::vector<const CDim*> linesOf(const CDimList& list) {
 } // namespace
 
 void CDynaCapDoc::OnWidthVsTime() {
-    if (!HasFrames() || CurrentList().IsEmpty() || theChartTemplate == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    AppContext& ctx = appContext(*this);
+    if (!HasFrames() || CurrentList().IsEmpty() || ctx.chartTemplate == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     CWaitCursor wait;
     chart->SetTitle(GetTitle());
@@ -61,16 +61,17 @@ void CDynaCapDoc::OnUpdateWidthVsTime(CCmdUI* cmd) {
 }
 
 void CDynaCapDoc::OnCalculateCbv() {
+    AppContext& ctx = appContext(*this);
     if (!HasFrames()) return;
     const std::string title = GetTitle(), units = GetUnits();
-    if (theMeasurementResults == nullptr) {
-        OpenMeasurementResults(nullptr);
-        if (theMeasurementResults != nullptr && theMeasurementResults->ColumnCount() == 0)
-            theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
-                                              velocityResultColumns().data());
+    if (ctx.measurementResults == nullptr) {
+        ctx.OpenMeasurementResults(nullptr);
+        if (ctx.measurementResults != nullptr && ctx.measurementResults->ColumnCount() == 0)
+            ctx.measurementResults->AddColumns(int(velocityResultColumns().size()),
+                                               velocityResultColumns().data());
     }
-    if (liveLineScanDoc() == nullptr && theLinescanTemplate != nullptr)
-        theLinescanTemplate->OpenDocumentFile(std::string());
+    if (liveLineScanDoc() == nullptr && ctx.linescanTemplate != nullptr)
+        ctx.linescanTemplate->OpenDocumentFile(std::string());
     ZlineScanDoc* scan = liveLineScanDoc();
     CDimList& list = CurrentList();
     if (scan == nullptr || list.IsEmpty()) return;
@@ -118,11 +119,11 @@ void CDynaCapDoc::OnCalculateCbv() {
         shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
         line.label = velocityText(shown);
         SetModifiedFlag();
-        if (theMeasurementResults != nullptr) theMeasurementResults->AddRow(row);
+        if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(row);
         rows.push_back(row);
     }
-    if (theMeasurementResults != nullptr && !rows.empty())
-        theMeasurementResults->AddRow(velocitySummaryRecord(title, units, rows));
+    if (ctx.measurementResults != nullptr && !rows.empty())
+        ctx.measurementResults->AddRow(velocitySummaryRecord(title, units, rows));
     UpdateAllViews(nullptr);
 }
 

@@ -12,8 +12,8 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/res/commands.h"
 #include "video/FcfDlgs.h"
 
@@ -279,16 +279,17 @@ std::string fcfdoc::PixelStatus(CPoint p) {
 }
 
 void fcfdoc::OnAverageOfSelection() {
+    AppContext& ctx = appContext(*this);
     CResultRecord record;
     record.m_text1 = GetTitle();
     record.m_text2 = GetUnits();
     CWaitCursor wait;
     record.m_values = Statistics().values();
-    if (theFcfResults == nullptr) {
-        OpenFcfResults();
-        if (theFcfResults != nullptr) theFcfResults->AddColumns(kResultColumns, kFcfColumns);
+    if (ctx.fcfResults == nullptr) {
+        ctx.OpenFcfResults();
+        if (ctx.fcfResults != nullptr) ctx.fcfResults->AddColumns(kResultColumns, kFcfColumns);
     }
-    if (theFcfResults != nullptr) theFcfResults->AddRow(record);
+    if (ctx.fcfResults != nullptr) ctx.fcfResults->AddRow(record);
 }
 
 // ---------------------------------------------------------------------------

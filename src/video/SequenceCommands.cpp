@@ -13,9 +13,9 @@
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/Fft.h"
@@ -83,8 +83,9 @@ SequenceStatisticsSettings storedStatistics() {
 // A new visible image document holding a copy of the video's image part; null without the
 // image template.
 ZBasicDoc* newImageDocument(CDynaCapDoc& video) {
-    if (theImageTemplate == nullptr) return nullptr;
-    auto* doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+    CDocTemplate* images = appContext(video).imageTemplate;
+    if (images == nullptr) return nullptr;
+    auto* doc = dynamic_cast<ZBasicDoc*>(images->OpenDocumentFile(std::string()));
     if (doc != nullptr) doc->CopyFrom(&video);
     return doc;
 }
@@ -370,7 +371,7 @@ void SequenceCommands::OnUpdateDynacapCommand(CCmdUI* cmd) {
 // Reductions into new documents
 
 void SequenceCommands::MakeAverage(int32_t divisions) {
-    if (theImageTemplate == nullptr || !m_doc.m_movie) return;
+    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     ZBasicDoc* result = newImageDocument(m_doc);
     if (result == nullptr) return;
     CWaitCursor wait;
@@ -413,7 +414,7 @@ void SequenceCommands::OnAverageAllInFocus() {
 }
 
 void SequenceCommands::OnRmsOfSequence() {
-    if (theImageTemplate == nullptr || !m_doc.m_movie) return;
+    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     ZBasicDoc* result = newImageDocument(m_doc);
     if (result == nullptr) return;
     CWaitCursor wait;
@@ -425,7 +426,7 @@ void SequenceCommands::OnRmsOfSequence() {
 }
 
 void SequenceCommands::OnSpeedByRms() {
-    if (theImageTemplate == nullptr || !m_doc.m_movie) return;
+    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     CFcfParametersDlg dlg;
     const SpeedByRmsSettings stored = loadSpeedByRms();
     dlg.m_threshold = stored.threshold;
@@ -446,7 +447,7 @@ void SequenceCommands::OnSpeedByRms() {
 }
 
 void SequenceCommands::OnCalculateFluxConcSpeed() {
-    if (theImageTemplate == nullptr || !m_doc.m_movie) return;
+    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     CFcfSpectrumDlg dlg;
     const FluxParameters stored = loadFluxParameters();
     dlg.m_points = stored.nfftpts;
@@ -469,8 +470,9 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
 }
 
 void SequenceCommands::OnFocusCheck() {
-    if (!m_doc.m_movie || theChartTemplate == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    AppContext& ctx = appContext(m_doc);
+    if (!m_doc.m_movie || ctx.chartTemplate == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string()));
     if (chart == nullptr) return;
     CAutoFocusControl focus;
     focus.LoadSettings();

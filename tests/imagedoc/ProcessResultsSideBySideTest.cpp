@@ -39,7 +39,7 @@ protected:
         openExamination(app, dir, script);
         tmpl = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
         app.AddDocTemplate(tmpl);
-        theImageTemplate = tmpl;
+        app.context().imageTemplate = tmpl;
         capillaryFindArgs = capillaryFindDocumentDefaults();
         makeExamination();
         theProfile.WriteInt("settings", "postprocess", 1);
@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         tmpl->CloseAllDocuments(false);
-        theImageTemplate = nullptr;
+        app.context().imageTemplate = nullptr;
         CloseVantrelDatabase(app);
     }
     std::string folder() const { return dir.path() + "/data/AB_1-left"; }

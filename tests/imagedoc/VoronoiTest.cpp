@@ -12,8 +12,8 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/process/Process.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -120,7 +120,7 @@ protected:
             for (int x = 50; x <= 150; x += 50)
                 doc.AddDimension(CPoint(x, y), CDimList::countingPoint);
         results.m_bAutoDelete = false;
-        theVoronoiResults = &results;
+        app.context().voronoiResults = &results;
     }
     bool enabled() {
         CCmdUI cmd(ID_VORONOI);

@@ -14,9 +14,9 @@
 #include "imagedoc/ProcessDlgs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -48,17 +48,21 @@ std::vector<CPoint> grid(int32_t columns, int32_t rows, int32_t spacing, int32_t
 
 class ZBasicDocCapillaries : public ZBasicDocFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     ZBasicDocCapillaries() {
         doc.m_bAutoDelete = false;
         // The values every loaded document puts in force.
         capillaryFindArgs = capillaryFindDocumentDefaults();
         results.m_bAutoDelete = false;
-        theImageResults = &results;
+        context.imageResults = &results;
     }
     ~ZBasicDocCapillaries() override {
-        delete theImageTemplate;
-        theImageTemplate = nullptr;
-        theImageResults = nullptr;
+        delete context.imageTemplate;
+        context.imageTemplate = nullptr;
+        context.imageResults = nullptr;
     }
     // A number of the measurement row as the table shows it.
     double cell(int row, int column) { return std::stod(results.CellText(row, column)); }
@@ -231,7 +235,7 @@ TEST_F(ZBasicDocCapillaries, TheThousandthCapillaryEndsTheSearchAndSaysSo) {
 }
 
 TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {
-    theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+    context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
     doc.SetTitle("img 1.vt1");
     doc.m_image = discImage(300, 200, grid(4, 2, 70, 50), 10.0);
     doc.m_roi = CRect(0, 0, 300, 100);
@@ -239,8 +243,8 @@ TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {
     before->copy(doc.m_image.get());
 
     run(ID_EDIT_THRESHOLD_CAPILLARIES);
-    ASSERT_EQ(theImageTemplate->documents().size(), 1u);
-    auto* found = dynamic_cast<ZBasicDoc*>(theImageTemplate->documents().front());
+    ASSERT_EQ(context.imageTemplate->documents().size(), 1u);
+    auto* found = dynamic_cast<ZBasicDoc*>(context.imageTemplate->documents().front());
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->GetTitle(), "img-1-capillaries");
     // The upper row of discs lies in the ROI: four circles, drawn black on white.
@@ -253,8 +257,8 @@ TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {
     found->OnCloseDocument();
 
     run(ID_EDIT_THRESHOLD_PREPROCESS);
-    ASSERT_EQ(theImageTemplate->documents().size(), 1u);
-    auto* check = dynamic_cast<ZBasicDoc*>(theImageTemplate->documents().front());
+    ASSERT_EQ(context.imageTemplate->documents().size(), 1u);
+    auto* check = dynamic_cast<ZBasicDoc*>(context.imageTemplate->documents().front());
     EXPECT_EQ(check->GetTitle(), "img-1-preprocess");
     EXPECT_NE(check->m_notes.find("filter apex  ROI (0,0)-(300,100).\r\n"), std::string::npos);
     EXPECT_EQ(check->CurrentList().GetCount(), 0);

@@ -15,8 +15,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -53,14 +54,18 @@ std::pair<int, int> differences(const CZZimage& a, const CZZimage& b, const CRec
 
 class ZBasicDocProcessing : public ZBasicDocFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     ZBasicDocProcessing() {
         doc.m_image = texturedImage(160, 120);
         view.watch(doc);
     }
     ~ZBasicDocProcessing() override {
         doc.RemoveView(&view);
-        delete theImageTemplate;
-        theImageTemplate = nullptr;
+        delete context.imageTemplate;
+        context.imageTemplate = nullptr;
     }
     void run(unsigned id) { ASSERT_TRUE(doc.OnCmdMsg(id, nullptr)) << "command " << id << " has no handler"; }
     bool enabled(unsigned id) {
@@ -69,12 +74,13 @@ protected:
         return cmd.m_bEnabled;
     }
     void useTemplate() {
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
     }
     // The one document the template opened.
     ZBasicDoc* opened() {
-        if (theImageTemplate == nullptr || theImageTemplate->documents().size() != 1) return nullptr;
-        return dynamic_cast<ZBasicDoc*>(theImageTemplate->documents().front());
+        if (context.imageTemplate == nullptr || context.imageTemplate->documents().size() != 1)
+            return nullptr;
+        return dynamic_cast<ZBasicDoc*>(context.imageTemplate->documents().front());
     }
 
     ZBasicDoc doc;

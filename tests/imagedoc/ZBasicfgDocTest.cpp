@@ -14,10 +14,10 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
@@ -254,9 +254,10 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
     runtime.makeFolder();
     ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
     struct ImageTemplate {
+        CVantrelApp app; // whose context the live document reaches
         CDocTemplate images{IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc)};
-        ImageTemplate() { theImageTemplate = &images; }
-        ~ImageTemplate() { theImageTemplate = nullptr; }
+        ImageTemplate() { app.context().imageTemplate = &images; }
+        ~ImageTemplate() { app.context().imageTemplate = nullptr; }
     } installed;
     CDocTemplate& images = installed.images;
     startLive();

@@ -19,9 +19,9 @@
 #include "linescan/LineScanResults.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
@@ -46,10 +46,14 @@ std::vector<std::string> rowOf(const CResultDoc& table, int r) {
 // A scan of `rows` rows whose velocity traces the test fills.
 class LineScanResults : public ChartFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     void SetUp() override {
-        theProfileTemplate = &profileTemplate;
-        theXYChartTemplate = &xyTemplate;
-        theResultsTemplate = &resultsTemplate;
+        context.profileTemplate = &profileTemplate;
+        context.xyChartTemplate = &xyTemplate;
+        context.resultsTemplate = &resultsTemplate;
         ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
         doc.SetTitle("scan.zzl");
         ASSERT_NE(doc.cbv, nullptr);
@@ -58,14 +62,14 @@ protected:
     void TearDown() override {
         if (theCbvLimitChart != nullptr) theCbvLimitChart->OnCloseDocument();
         if (theCurrentXYChart != nullptr) theCurrentXYChart->OnCloseDocument();
-        if (theSlopeVelocityResults != nullptr) {
-            theSlopeVelocityResults->SetModifiedFlag(false);
-            theSlopeVelocityResults->OnCloseDocument();
+        if (context.slopeVelocityResults != nullptr) {
+            context.slopeVelocityResults->SetModifiedFlag(false);
+            context.slopeVelocityResults->OnCloseDocument();
         }
         EXPECT_EQ(theCbvLimitChart, nullptr);
         EXPECT_EQ(theCurrentXYChart, nullptr);
-        EXPECT_EQ(theSlopeVelocityResults, nullptr);
-        theProfileTemplate = theXYChartTemplate = theResultsTemplate = nullptr;
+        EXPECT_EQ(context.slopeVelocityResults, nullptr);
+        context.profileTemplate = context.xyChartTemplate = context.resultsTemplate = nullptr;
     }
     // Row i: velocity v (before the limit), correlation c.
     void setRow(uint32_t i, double v, double c) {
@@ -304,8 +308,8 @@ TEST_F(LineScanResults, TheSlopeTableHasARowPerSegmentAndTheirMean) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_SLOPE_VELOCITIES, &state));
     EXPECT_TRUE(state.m_bEnabled);
     ASSERT_TRUE(doc.OnCmdMsg(ID_LINESCAN_SLOPE_VELOCITIES, nullptr));
-    ASSERT_NE(theSlopeVelocityResults, nullptr);
-    const CResultDoc& table = *theSlopeVelocityResults;
+    ASSERT_NE(context.slopeVelocityResults, nullptr);
+    const CResultDoc& table = *context.slopeVelocityResults;
     EXPECT_EQ(table.GetTitle(), "Linescan slope velocities");
     ASSERT_EQ(table.ColumnCount(), 8);
     ASSERT_EQ(table.RowCount(), 5);

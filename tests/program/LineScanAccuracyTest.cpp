@@ -29,9 +29,9 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
@@ -147,9 +147,13 @@ double correlationWithTruth(const std::vector<double>& rows, const std::vector<d
 
 class LineScanAccuracy : public ZBasicDocFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     void SetUp() override {
         app.m_pMainWnd = &frame;
-        theResultsTemplate = &results;
+        context.resultsTemplate = &results;
         ASSERT_TRUE(scan.OnNewDocument());
         scan.showcbvvcoef = false;
         video.m_bAutoDelete = false;
@@ -157,11 +161,11 @@ protected:
         video.setFps(kFps);
     }
     void TearDown() override {
-        if (theMeasurementResults != nullptr) {
-            theMeasurementResults->SetModifiedFlag(false);
-            theMeasurementResults->OnCloseDocument();
+        if (context.measurementResults != nullptr) {
+            context.measurementResults->SetModifiedFlag(false);
+            context.measurementResults->OnCloseDocument();
         }
-        theResultsTemplate = nullptr;
+        context.resultsTemplate = nullptr;
     }
 
     // Calculate CBV (Ctrl+R) on the video along the vessel's centreline.
@@ -223,7 +227,6 @@ protected:
         return o;
     }
 
-    CWinApp app;
     CMDIFrameWnd frame;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     ScanDoc scan;

@@ -38,12 +38,11 @@
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/ColourPalette.h"
@@ -147,13 +146,20 @@ const StateCase kCases[] = {
      }},
     {"templates and tables",
      [](Kept& kept) {
+         // An application object that outlives the reset: its context is emptied.
+         AppContext& context = keep<CVantrelApp>(kept).context();
          // Kept outside the template list: the reset deletes it.
-         theLinescanTemplate = new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
-         theImageResults = &keep<CResultDoc>(kept);
-         theFcfResults = &keep<CResultDoc>(kept);
+         context.linescanTemplate =
+             new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+         context.imageTemplate = new CDocTemplate(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+         kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
+         context.imageResults = &keep<CResultDoc>(kept);
+         context.fcfResults = &keep<CResultDoc>(kept);
      },
      [](const Kept&) {
-         return theLinescanTemplate == nullptr && theImageResults == nullptr && theFcfResults == nullptr;
+         const AppContext& context = theApp().context();
+         return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
+                context.imageResults == nullptr && context.fcfResults == nullptr;
      }},
     {"image documents",
      [](Kept& kept) {

@@ -258,34 +258,38 @@ bool never(const TemplateSwitches&) {
 }
 
 TEST_F(CommandsTest, OnlyLinkedCreatableDocumentClassesAreRegistered) {
-    CDocTemplate* held = nullptr;
-    CDocTemplate* outside = nullptr;
+    AppContext context;
     const DocTemplateRow rows[] = {
         {always, 10002, "NoSuchDoc", "CMDIChildWnd", "NoSuchView", nullptr, true},
         {always, 10002, "CFrameWnd", "CMDIChildWnd", "View", nullptr, true}, // not a document
         {always, 10002, "CDocument", "CMDIChildWnd", "View", nullptr, true}, // not creatable
-        {never, 10024, "CReviewDoc", "CMDIChildWnd", "CReView", &held, true},
-        {always, 10009, "ZDimDoc", "CMDIChildWnd", "ZDimView", &held, true},
-        {always, 10016, "ZlineScanDoc", "CMDIChildWnd", "ZlineScanView", &outside, false},
+        {never, 10024, "CReviewDoc", "CMDIChildWnd", "CReView", &AppContext::dimListTemplate, true},
+        {always, 10009, "ZDimDoc", "CMDIChildWnd", "ZDimView", &AppContext::dimListTemplate, true},
+        {always, 10016, "ZlineScanDoc", "CMDIChildWnd", "ZlineScanView", &AppContext::linescanTemplate,
+         false},
     };
     ASSERT_TRUE(start());
     const size_t before = app->docManager().templates().size();
-    EXPECT_EQ(RegisterDocTemplates(*app, TemplateSwitches{}, rows), 2);
+    EXPECT_EQ(RegisterDocTemplates(*app, context, TemplateSwitches{}, rows), 2);
     ASSERT_EQ(app->docManager().templates().size(), before + 1);
+    CDocTemplate* held = context.dimListTemplate;
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(app->docManager().templates().back(), held);
     EXPECT_EQ(held->docString(CDocTemplate::docName), "Dimension List");
-    ASSERT_NE(outside, nullptr);
-    EXPECT_STREQ(outside->documentClass()->m_lpszClassName, "ZlineScanDoc");
+    ASSERT_NE(context.linescanTemplate, nullptr);
+    EXPECT_STREQ(context.linescanTemplate->documentClass()->m_lpszClassName, "ZlineScanDoc");
+    // Each template hands the context to the documents it makes.
+    EXPECT_EQ(held->context(), &context);
+    EXPECT_EQ(context.linescanTemplate->context(), &context);
     EXPECT_NE(log().find("template 10002: CFrameWnd is not a creatable document class\n"), std::string::npos);
     EXPECT_NE(log().find("template 10002: CDocument is not a creatable document class\n"), std::string::npos);
     EXPECT_EQ(log().find("NoSuchDoc"), std::string::npos); // not linked yet: no fault
 
     // Registering again starts from empty holders; the one kept outside the list goes.
-    EXPECT_EQ(RegisterDocTemplates(*app, TemplateSwitches{}, std::span(rows).first(4)), 0);
-    EXPECT_EQ(held, nullptr);
-    ReleaseTemplateHolders(rows);
-    EXPECT_EQ(outside, nullptr);
+    EXPECT_EQ(RegisterDocTemplates(*app, context, TemplateSwitches{}, std::span(rows).first(4)), 0);
+    EXPECT_EQ(context.dimListTemplate, nullptr);
+    ReleaseTemplateHolders(context, rows);
+    EXPECT_EQ(context.linescanTemplate, nullptr);
 }
 
 // The ui side of a document class gets each of its templates once the main frame exists.

@@ -6,8 +6,8 @@
 
 #include "AppTestDoubles.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 
 namespace {
@@ -198,9 +198,9 @@ TEST_F(IdleTest, ExtremeFieldNumbersGiveAPositiveStep) {
 TEST_F(IdleTest, RecordingErrorStopsEveryWindow) {
     startWith(0, 1, 1);
     theCameraLayer = &camera;
-    CDocument* image1 = theImageTemplate->OpenDocumentFile("");
-    CDocument* image2 = theImageTemplate->OpenDocumentFile("");
-    CDocument* scan = theLinescanTemplate->OpenDocumentFile("");
+    CDocument* image1 = app->context().imageTemplate->OpenDocumentFile("");
+    CDocument* image2 = app->context().imageTemplate->OpenDocumentFile("");
+    CDocument* scan = app->context().linescanTemplate->OpenDocumentFile("");
     ASSERT_TRUE(image1 && image2 && scan);
     StopFrame frameA, frameB, frameC;
     frameA.name = "a";

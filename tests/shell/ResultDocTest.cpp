@@ -17,9 +17,9 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
@@ -461,10 +461,15 @@ namespace {
 
 class ResultOpenersTest : public ::testing::Test {
 protected:
-    void SetUp() override { theResultsTemplate = &tmpl; }
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
+    void SetUp() override { context.resultsTemplate = &tmpl; }
     void TearDown() override {
-        for (CResultDoc** g : {&theDiameterResults, &theImageResults, &theVoronoiResults, &theLoopResults,
-                               &theSlopeVelocityResults, &theMeasurementResults, &theFcfResults}) {
+        for (CResultDoc** g : {&context.diameterResults, &context.imageResults, &context.voronoiResults,
+                               &context.loopResults, &context.slopeVelocityResults,
+                               &context.measurementResults, &context.fcfResults, &context.chartResults}) {
             if (*g != nullptr) {
                 (*g)->SetModifiedFlag(false);
                 (*g)->OnCloseDocument();
@@ -482,51 +487,55 @@ protected:
 
 TEST_F(ResultOpenersTest, EachOpenerTitlesItsTableAndLearnsWhenItCloses) {
     struct Case {
-        void (*open)();
-        CResultDoc** global;
+        void (AppContext::*open)();
+        CResultDoc* AppContext::*table;
         const char* title;
     };
     const Case cases[] = {
-        {OpenDiameterResults, &theDiameterResults, "Diameter Calculation Results"},
-        {OpenImageResults, &theImageResults, "Image Results"},
-        {OpenVoronoiResults, &theVoronoiResults, "Voronoi-Results"},
-        {OpenLoopResults, &theLoopResults, "Nailfold Capillary loop measurements"},
-        {OpenSlopeVelocityResults, &theSlopeVelocityResults, "Linescan slope velocities"},
-        {OpenFcfResults, &theFcfResults, "Functional Capillary Flow and Density Results"},
+        {&AppContext::OpenDiameterResults, &AppContext::diameterResults, "Diameter Calculation Results"},
+        {&AppContext::OpenImageResults, &AppContext::imageResults, "Image Results"},
+        {&AppContext::OpenVoronoiResults, &AppContext::voronoiResults, "Voronoi-Results"},
+        {&AppContext::OpenLoopResults, &AppContext::loopResults, "Nailfold Capillary loop measurements"},
+        {&AppContext::OpenSlopeVelocityResults, &AppContext::slopeVelocityResults,
+         "Linescan slope velocities"},
+        {&AppContext::OpenFcfResults, &AppContext::fcfResults,
+         "Functional Capillary Flow and Density Results"},
+        {&AppContext::OpenChartResults, &AppContext::chartResults, "Chart Results"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        c.open();
-        ASSERT_NE(*c.global, nullptr);
-        EXPECT_EQ((*c.global)->GetTitle(), c.title);
-        (*c.global)->OnCloseDocument();
-        EXPECT_EQ(*c.global, nullptr);
+        (context.*c.open)();
+        CResultDoc*& table = context.*c.table;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->GetTitle(), c.title);
+        table->OnCloseDocument();
+        EXPECT_EQ(table, nullptr);
     }
-    theResultsTemplate = nullptr;
-    OpenImageResults();
-    EXPECT_EQ(theImageResults, nullptr);
+    context.resultsTemplate = nullptr;
+    context.OpenImageResults();
+    EXPECT_EQ(context.imageResults, nullptr);
 }
 
 TEST_F(ResultOpenersTest, MeasurementTableAsksBeforeItIsReplaced) {
-    OpenMeasurementResults(nullptr);
-    ASSERT_NE(theMeasurementResults, nullptr);
-    CResultDoc* first = theMeasurementResults;
+    context.OpenMeasurementResults(nullptr);
+    ASSERT_NE(context.measurementResults, nullptr);
+    CResultDoc* first = context.measurementResults;
     EXPECT_EQ(first->GetTitle(), "Capillary Measurement Results");
     first->AddColumns(2, kTwo);
     first->AddRow(record("x", "y"));
 
     // Cancel keeps the table with its unsaved row.
     script.answers.push_back(IDCANCEL);
-    OpenMeasurementResults(nullptr);
+    context.OpenMeasurementResults(nullptr);
     EXPECT_TRUE(script.shown("Capillary Measurement Results"));
-    EXPECT_EQ(theMeasurementResults, first);
+    EXPECT_EQ(context.measurementResults, first);
     EXPECT_EQ(first->RowCount(), 1);
 
     // No drops it; a new table takes its place.
     script.answers.push_back(IDNO);
-    OpenMeasurementResults(nullptr);
-    ASSERT_NE(theMeasurementResults, nullptr);
-    EXPECT_EQ(theMeasurementResults->RowCount(), 0);
+    context.OpenMeasurementResults(nullptr);
+    ASSERT_NE(context.measurementResults, nullptr);
+    EXPECT_EQ(context.measurementResults->RowCount(), 0);
     EXPECT_EQ(tmpl.documents().size(), 1u);
 }
 
@@ -542,21 +551,21 @@ TEST_F(ResultOpenersTest, MeasurementTableFromAFileKeepsItsTitleAndAMissingFileL
         doc.Serialize(ar);
         ar.Close();
     }
-    OpenMeasurementResults(path.c_str());
-    ASSERT_NE(theMeasurementResults, nullptr);
-    EXPECT_EQ(theMeasurementResults->GetTitle(), "m.rst");
-    EXPECT_EQ(theMeasurementResults->RowCount(), 1);
+    context.OpenMeasurementResults(path.c_str());
+    ASSERT_NE(context.measurementResults, nullptr);
+    EXPECT_EQ(context.measurementResults->GetTitle(), "m.rst");
+    EXPECT_EQ(context.measurementResults->RowCount(), 1);
 
-    OpenMeasurementResults(dir.file("none.rst").c_str());
-    EXPECT_EQ(theMeasurementResults, nullptr);
+    context.OpenMeasurementResults(dir.file("none.rst").c_str());
+    EXPECT_EQ(context.measurementResults, nullptr);
     EXPECT_TRUE(tmpl.documents().empty());
     script.messages.clear();
 }
 
 TEST_F(ResultOpenersTest, SavedFileReopensAndAFailedSaveKeepsTheOldFile) {
-    OpenMeasurementResults(nullptr);
-    ASSERT_NE(theMeasurementResults, nullptr);
-    CResultDoc* table = theMeasurementResults;
+    context.OpenMeasurementResults(nullptr);
+    ASSERT_NE(context.measurementResults, nullptr);
+    CResultDoc* table = context.measurementResults;
     table->AddColumns(2, kTwo);
     table->AddRow(record("x", "y"));
     const std::string path = dir.file("saved.rst");
@@ -567,18 +576,18 @@ TEST_F(ResultOpenersTest, SavedFileReopensAndAFailedSaveKeepsTheOldFile) {
     // Replacing the table asks; Yes saves it again under its path, with the new row.
     table->SetPathName(path, false);
     script.answers.push_back(IDYES);
-    OpenMeasurementResults(path.c_str());
-    ASSERT_NE(theMeasurementResults, nullptr);
-    EXPECT_EQ(theMeasurementResults->RowCount(), 2);
-    EXPECT_EQ(theMeasurementResults->m_saveCount, 2);
-    EXPECT_EQ(theMeasurementResults->CellText(1, 0), "q");
+    context.OpenMeasurementResults(path.c_str());
+    ASSERT_NE(context.measurementResults, nullptr);
+    EXPECT_EQ(context.measurementResults->RowCount(), 2);
+    EXPECT_EQ(context.measurementResults->m_saveCount, 2);
+    EXPECT_EQ(context.measurementResults->CellText(1, 0), "q");
 
     // A save that cannot be written leaves the file as it was.
     std::ifstream before(path, std::ios::binary);
     const std::string old(std::istreambuf_iterator<char>(before), {});
-    EXPECT_FALSE(theMeasurementResults->OnSaveDocument(dir.file("missing/x.rst")));
+    EXPECT_FALSE(context.measurementResults->OnSaveDocument(dir.file("missing/x.rst")));
     std::ifstream after(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), old);
-    EXPECT_EQ(theMeasurementResults->m_saveCount, 2);
+    EXPECT_EQ(context.measurementResults->m_saveCount, 2);
     script.messages.clear();
 }

@@ -10,8 +10,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 
 namespace {
@@ -52,8 +52,8 @@ TEST_F(StartupTest, AnExistingSettingsFileIsKept) {
     writeSettings("[Settings]\nfgmode=0\nshowdb=0\n");
     ASSERT_TRUE(start());
     EXPECT_EQ(dir.read("vantrel.ini"), "[Settings]\nfgmode=0\nshowdb=0\n");
-    EXPECT_EQ(theFrozenVideoTemplate, nullptr);
-    EXPECT_NE(theImageTemplate, nullptr);
+    EXPECT_EQ(app->context().frozenVideoTemplate, nullptr);
+    EXPECT_NE(app->context().imageTemplate, nullptr);
 }
 
 TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
@@ -77,7 +77,7 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     EXPECT_TRUE(app->tav1Opened());
     EXPECT_EQ(app->tavBlock.size(), 512u);
     EXPECT_EQ(app->templatesAtFrame, app->docManager().templates().size());
-    EXPECT_NE(theTav1Template, nullptr);
+    EXPECT_NE(app->context().tav1Template, nullptr);
     EXPECT_EQ(app->db, nullptr);
 }
 
@@ -115,7 +115,7 @@ TEST_F(StartupTest, AnInstrumentInputThatDoesNotOpenLeavesItsTypeOut) {
     ASSERT_TRUE(start());
     EXPECT_FALSE(app->tav1Opened());
     EXPECT_TRUE(app->tavBlock.empty());
-    EXPECT_EQ(theTav1Template, nullptr);
+    EXPECT_EQ(app->context().tav1Template, nullptr);
     EXPECT_EQ(calls.calls.at(0), "tav1.setaddress(768)"); // the default address 0x300
     // ".zz1" files still open, as charts.
     const std::string chart = dir.write("trace.zz1", goodDocumentBytes());
@@ -184,11 +184,11 @@ TEST_F(StartupTest, TemplateMatrix) {
         for (CDocTemplate* t : app->docManager().templates())
             list.push_back(std::to_string(t->GetResourceId()) + ":" + t->documentClass()->m_lpszClassName);
         EXPECT_EQ(list, c.list);
-        ASSERT_EQ(theLinescanTemplate != nullptr, c.linescan);
-        if (theLinescanTemplate != nullptr) {
-            EXPECT_STREQ(theLinescanTemplate->documentClass()->m_lpszClassName, "ZlineScanDoc");
+        ASSERT_EQ(app->context().linescanTemplate != nullptr, c.linescan);
+        if (app->context().linescanTemplate != nullptr) {
+            EXPECT_STREQ(app->context().linescanTemplate->documentClass()->m_lpszClassName, "ZlineScanDoc");
             const auto& in = app->docManager().templates();
-            EXPECT_EQ(std::find(in.begin(), in.end(), theLinescanTemplate), in.end());
+            EXPECT_EQ(std::find(in.begin(), in.end(), app->context().linescanTemplate), in.end());
         }
     }
 }
@@ -205,18 +205,18 @@ TEST_F(StartupTest, TemplateHoldersAndTheirDocumentStrings) {
         const char* ext;
     };
     const Holder holders[] = {
-        {theImageTemplate, "ZBasicDoc", "Image", ".vt1"},
-        {theFrozenVideoTemplate, "ZBasicfgDoc", "Video", ".vt1"},
-        {theVideoTemplate, "CDynaCapDoc", "Video", ".dvt"},
-        {theCytoTemplate, "ZZcytoDoc", "Video", ".dvt"},
-        {theChartTemplate, "CReviewDoc", "Chart", ".zz1"},
-        {theProfileTemplate, "ZliveChartDoc", "Profile", ".zz1"},
-        {theResultsTemplate, "CResultDoc", "Results", ".rst"},
-        {theXYChartTemplate, "xychartdoc", "XY Chart", ".zzxy"},
-        {theDimListTemplate, "ZDimDoc", "Dimension List", ".csv"},
-        {theTav1Template, "Ctav1Doc", "TAV Input", ".zz1"},
-        {theLinescanTemplate, "ZlineScanDoc", "Linescan", ".zzl"},
-        {theFcfTemplate, "fcfdoc", "FCF", ".zzfcf"},
+        {app->context().imageTemplate, "ZBasicDoc", "Image", ".vt1"},
+        {app->context().frozenVideoTemplate, "ZBasicfgDoc", "Video", ".vt1"},
+        {app->context().videoTemplate, "CDynaCapDoc", "Video", ".dvt"},
+        {app->context().cytoTemplate, "ZZcytoDoc", "Video", ".dvt"},
+        {app->context().chartTemplate, "CReviewDoc", "Chart", ".zz1"},
+        {app->context().profileTemplate, "ZliveChartDoc", "Profile", ".zz1"},
+        {app->context().resultsTemplate, "CResultDoc", "Results", ".rst"},
+        {app->context().xyChartTemplate, "xychartdoc", "XY Chart", ".zzxy"},
+        {app->context().dimListTemplate, "ZDimDoc", "Dimension List", ".csv"},
+        {app->context().tav1Template, "Ctav1Doc", "TAV Input", ".zz1"},
+        {app->context().linescanTemplate, "ZlineScanDoc", "Linescan", ".zzl"},
+        {app->context().fcfTemplate, "fcfdoc", "FCF", ".zzfcf"},
     };
     for (const Holder& h : holders) {
         SCOPED_TRACE(h.docClass);
@@ -228,7 +228,7 @@ TEST_F(StartupTest, TemplateHoldersAndTheirDocumentStrings) {
     // The AVI row shares the video document but has its own type and no holder.
     const std::vector<CDocTemplate*>& list = app->docManager().templates();
     EXPECT_EQ(list.back()->docString(CDocTemplate::filterExt), ".avi");
-    EXPECT_NE(list.back(), theVideoTemplate);
+    EXPECT_NE(list.back(), app->context().videoTemplate);
 }
 
 // Extensions that several types share open with the first registered one.
@@ -247,7 +247,7 @@ TEST_F(StartupTest, SharedExtensionsOpenWithTheFirstType) {
         ASSERT_NE(doc, nullptr) << c.file;
         EXPECT_STREQ(doc->GetRuntimeClass()->m_lpszClassName, c.docClass) << c.file;
     }
-    EXPECT_EQ(app->OpenDocumentFile(dir.file("c.dvt"))->GetDocTemplate(), theVideoTemplate);
+    EXPECT_EQ(app->OpenDocumentFile(dir.file("c.dvt"))->GetDocTemplate(), app->context().videoTemplate);
 }
 
 TEST(CommandLineParse, ArgumentsAsStartUpReadsThem) {
@@ -465,10 +465,10 @@ TEST_F(StartupTest, ShutDownSavesThenDropsTheLineScanTypeThenClosesInputAndDatab
         log->add("db.close");
         // By now the settings are written and the line-scan type is gone.
         EXPECT_NE(folder->read("vantrel.ini")->find("expertmode=0"), std::string::npos);
-        EXPECT_EQ(theLinescanTemplate, nullptr);
+        EXPECT_EQ(theApp().context().linescanTemplate, nullptr);
     };
     ASSERT_TRUE(start());
-    ASSERT_NE(theLinescanTemplate, nullptr);
+    ASSERT_NE(app->context().linescanTemplate, nullptr);
     app->expertmode = 0;
     calls.calls.clear();
 
@@ -494,9 +494,6 @@ TEST_F(StartupTest, TheRunEndsWithTheEndLine) {
     const size_t ok = logged.find("initinst ok\n");
     ASSERT_NE(ok, std::string::npos);
     EXPECT_TRUE(std::regex_match(logged.substr(ok + 12), std::regex("end:" + kAsctime))) << logged;
-    // The templates went with the application object; nothing points at them now.
-    EXPECT_EQ(theImageTemplate, nullptr);
-    EXPECT_EQ(theChartTemplate, nullptr);
 }
 
 // The instrument input document switches the sound capture through the application.

@@ -15,11 +15,11 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
@@ -824,8 +824,8 @@ TEST_F(SubjectExamTest, ProcessResultsOpensEveryFileOfTheExamination) {
         new CDocTemplate(10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(CdbDocument));
     app.AddDocTemplate(image);
     app.AddDocTemplate(frozen);
-    theImageTemplate = image;
-    theFrozenVideoTemplate = frozen;
+    app.context().imageTemplate = image;
+    app.context().frozenVideoTemplate = frozen;
     addSubject("AB_1", "Ann", "Best");
     startExam("AB_1", "left");
     for (const char* name : {"a.vt1", "b.vt1"}) {
@@ -870,7 +870,7 @@ TEST_F(SubjectExamTest, ProcessResultsOffersEachFileToTheDocumentThatReadsIt) {
                                      RUNTIME_CLASS(CdbDocument));
     app.AddDocTemplate(image);
     app.AddDocTemplate(results);
-    theImageTemplate = image;
+    app.context().imageTemplate = image;
     addSubject("AB_1", "Ann", "Best");
     startExam("AB_1", "left");
     const std::string folder = data + "AB_1-left/";
@@ -905,7 +905,7 @@ TEST_F(SubjectExamTest, ProcessResultsOffersEachFileToTheDocumentThatReadsIt) {
 TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
     auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
     app.AddDocTemplate(image);
-    theImageTemplate = image;
+    app.context().imageTemplate = image;
     addSubject("AB_1", "Ann", "Best");
     startExam("AB_1", "left");
     for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
@@ -941,7 +941,7 @@ TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
 TEST_F(SubjectExamTest, ProcessResultsWithoutFilesStillTilesAndShowsTheExaminations) {
     auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
     app.AddDocTemplate(image);
-    theImageTemplate = image;
+    app.context().imageTemplate = image;
     app.examId = -1;
     OnProcessResults(app, frame);
     EXPECT_TRUE(image->documents().empty());

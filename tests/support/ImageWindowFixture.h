@@ -11,7 +11,7 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/ViewFactory.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -33,15 +33,15 @@ protected:
         ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
         app->m_pMainWnd = frame.get();
         frame->show();
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        setViewFactory(*theImageTemplate, *frame, [](CDocument& doc) -> CViewQt* {
+        app->context().imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        setViewFactory(*app->context().imageTemplate, *frame, [](CDocument& doc) -> CViewQt* {
             return new ZBasicView(dynamic_cast<ZBasicDoc&>(doc));
         });
     }
     void TearDown() override {
         frame.reset();
         processFor(0);
-        delete theImageTemplate;
+        delete app->context().imageTemplate;
         app.reset();
     }
 

@@ -13,8 +13,8 @@
 #include "linescan/ui/LineScanViews.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
@@ -41,23 +41,25 @@ protected:
         TemplateSwitches switches;
         switches.vantrelEN = 1;
         switches.dynacapEN = 1;
-        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
+        ASSERT_GT(RegisterDocTemplates(*app, app->context(), switches), 0);
         registerImageViews();
         registerChartViews();
         registerLineScanViews();
         registerMoreViews();
-        AttachViewFactories(*app, *frame);
+        AttachViewFactories(*app, app->context(), *frame);
     }
     // A test of other windows beside the line scan's registers their views here.
     virtual void registerMoreViews() {}
     void TearDown() override {
-        if (theSlopeVelocityResults != nullptr) theSlopeVelocityResults->SetModifiedFlag(false);
+        if (app->context().slopeVelocityResults != nullptr)
+            app->context().slopeVelocityResults->SetModifiedFlag(false);
         if (app) app->docManager().CloseAllDocuments(false);
         // The live scan's template keeps its documents out of the manager's list.
-        if (theLinescanTemplate != nullptr) theLinescanTemplate->CloseAllDocuments(false);
+        if (app->context().linescanTemplate != nullptr)
+            app->context().linescanTemplate->CloseAllDocuments(false);
         frame.reset();
         processFor(0);
-        ReleaseTemplateHolders();
+        ReleaseTemplateHolders(app->context());
         app.reset();
     }
 

@@ -20,7 +20,7 @@ protected:
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
         registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
     }
     void TearDown() override {
         ImageWindowFixture::TearDown();

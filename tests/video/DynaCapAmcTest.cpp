@@ -7,10 +7,10 @@
 
 #include "imagedoc/DimList.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
@@ -27,12 +27,16 @@ void setMovementSetting(const char* key, const char* value) {
 
 class DynaCapAmc : public ZBasicDocFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     DynaCapAmc() {
-        theImageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
     }
     ~DynaCapAmc() override {
-        delete theImageTemplate;
-        theImageTemplate = nullptr;
+        delete context.imageTemplate;
+        context.imageTemplate = nullptr;
     }
 
     // A new video document over count jittered frames w x h.
@@ -44,7 +48,7 @@ protected:
     void run(unsigned id) { ASSERT_TRUE(doc.OnCmdMsg(id, nullptr)) << "command " << id << " has no handler"; }
     std::vector<ZBasicDoc*> imageDocs() const {
         std::vector<ZBasicDoc*> out;
-        for (CDocument* d : theImageTemplate->documents())
+        for (CDocument* d : context.imageTemplate->documents())
             out.push_back(dynamic_cast<ZBasicDoc*>(d));
         return out;
     }

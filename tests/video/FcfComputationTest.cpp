@@ -102,8 +102,8 @@ TEST_F(FcfComputationTest, BlocksOfSixteenFramesFillTheFcfDocumentAndMovie) {
     EXPECT_EQ(flow->Planes().conc, expected.conc);
     EXPECT_EQ(flow->Planes().mask, expected.mask);
     EXPECT_EQ(flow->m_roi, CRect(0, 0, 16, 8));
-    ASSERT_NE(theFcfResults, nullptr);
-    EXPECT_EQ(theFcfResults->RowCount(), 7);
+    ASSERT_NE(context.fcfResults, nullptr);
+    EXPECT_EQ(context.fcfResults->RowCount(), 7);
 
     // Six whole blocks: the movie keeps six of the seven images offered, at 30 / 16 fps.
     CDynaCapDoc* movieDoc = fcfMovie();
@@ -162,7 +162,7 @@ TEST_F(FcfComputationTest, ABlockLengthThatCouldNeverAdvanceIsRefused) {
     EXPECT_FALSE(doc.StartFcfComputation());
     EXPECT_TRUE(script.messages.empty());
     // Without the FCF template, or without frames, nothing is asked.
-    theFcfTemplate = nullptr;
+    context.fcfTemplate = nullptr;
     EXPECT_FALSE(doc.StartFcfComputation());
     EXPECT_FALSE(doc.StepFcfComputation());
 }
@@ -194,10 +194,10 @@ TEST_F(FcfComputationTest, ABlockLongerThanTheSelectionIsOneBlockOfIt) {
         doc.Movie()->differenceMaps(expected.flux.data(), expected.conc.data(), expected.mask.data(), c.first,
                                     c.last);
         EXPECT_EQ(fcf()->Planes().flux, expected.flux);
-        ASSERT_NE(theFcfResults, nullptr);
-        EXPECT_EQ(theFcfResults->RowCount(), 1);
-        theFcfResults->SetModifiedFlag(false);
-        theFcfResults->OnCloseDocument();
+        ASSERT_NE(context.fcfResults, nullptr);
+        EXPECT_EQ(context.fcfResults->RowCount(), 1);
+        context.fcfResults->SetModifiedFlag(false);
+        context.fcfResults->OnCloseDocument();
         // No whole block: the FCF movie has no frame, and a playback interval it can keep.
         ASSERT_NE(fcfMovie(), nullptr);
         EXPECT_EQ(fcfMovie()->Movie()->frameCount(), 0);
@@ -212,8 +212,8 @@ TEST_F(FcfComputationTest, StopEndsTheRunKeepingTheBlocksDone) {
     answerFrames("16");
     ASSERT_TRUE(doc.StartFcfComputation());
     EXPECT_EQ(runToEnd(doc), 2);
-    ASSERT_NE(theFcfResults, nullptr);
-    EXPECT_EQ(theFcfResults->RowCount(), 2);
+    ASSERT_NE(context.fcfResults, nullptr);
+    EXPECT_EQ(context.fcfResults->RowCount(), 2);
     ASSERT_NE(fcfMovie(), nullptr);
     EXPECT_EQ(fcfMovie()->Movie()->frameCount(), 2);
     EXPECT_FALSE(doc.FcfComputationRunning());
@@ -230,7 +230,7 @@ TEST_F(FcfComputationTest, WindowsClosedDuringARunAreLeftAlone) {
     fcfMovie()->SetModifiedFlag(false);
     fcfMovie()->OnCloseDocument();
     EXPECT_EQ(runToEnd(doc), 3);
-    EXPECT_EQ(theFcfResults->RowCount(), 1);
+    EXPECT_EQ(context.fcfResults->RowCount(), 1);
 
     // Closing the video itself frees the run; its FCF windows stay.
     CDynaCapDoc& other = video(64);

@@ -15,9 +15,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/Bytes.h"
 #include "support/SpecialFiles.h"
@@ -29,11 +29,15 @@ namespace {
 
 class FcfDocTest : public ZBasicDocFixture {
 protected:
-    FcfDocTest() { theResultsTemplate = &results; }
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
+    FcfDocTest() { context.resultsTemplate = &results; }
     ~FcfDocTest() override {
-        if (theFcfResults != nullptr) {
-            theFcfResults->SetModifiedFlag(false);
-            theFcfResults->OnCloseDocument();
+        if (context.fcfResults != nullptr) {
+            context.fcfResults->SetModifiedFlag(false);
+            context.fcfResults->OnCloseDocument();
         }
     }
 
@@ -552,19 +556,19 @@ TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
     doc.magy = 2.0;
     doc.calibrated = 1;
     doc.OnAverageOfSelection();
-    ASSERT_NE(theFcfResults, nullptr);
-    EXPECT_EQ(theFcfResults->GetTitle(), "Functional Capillary Flow and Density Results");
-    ASSERT_EQ(theFcfResults->ColumnCount(), 12);
-    ASSERT_EQ(theFcfResults->RowCount(), 1);
+    ASSERT_NE(context.fcfResults, nullptr);
+    EXPECT_EQ(context.fcfResults->GetTitle(), "Functional Capillary Flow and Density Results");
+    ASSERT_EQ(context.fcfResults->ColumnCount(), 12);
+    ASSERT_EQ(context.fcfResults->RowCount(), 1);
     const FcfStatistics s = doc.Statistics();
     EXPECT_DOUBLE_EQ(s.width, 2.0);
     EXPECT_DOUBLE_EQ(s.height, 4.0);
     const char* titles[] = {"filename", "units", "width", "height",    "area",    "FCF",
                             "FCD (%)",  "flux",  "conc",  "threshold", "rms av.", "rms area"};
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(theFcfResults->ColumnBySlot(i)->m_title, titles[i]);
-    EXPECT_EQ(theFcfResults->CellText(0, 0), "flow");
-    EXPECT_EQ(theFcfResults->CellText(0, 1), "um");
+        EXPECT_EQ(context.fcfResults->ColumnBySlot(i)->m_title, titles[i]);
+    EXPECT_EQ(context.fcfResults->CellText(0, 0), "flow");
+    EXPECT_EQ(context.fcfResults->CellText(0, 1), "um");
     // The region holds elements i = 10..13 and 18..21 of the filled planes:
     //   FLUX 1 + i % 7:  4 5 6 7  5 6 7 1   (sum 41)
     //   CONC 1 + i % 3:  2 3 1 2  1 2 3 1
@@ -577,10 +581,11 @@ TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
                                                  {7, "  5.125"},    // flux 41 / 8
                                                  {11, "  25.000"}}; // rms area (%)
     for (const auto& [column, text] : cells)
-        EXPECT_EQ(theFcfResults->CellText(0, column), text) << theFcfResults->ColumnBySlot(column)->m_title;
+        EXPECT_EQ(context.fcfResults->CellText(0, column), text)
+            << context.fcfResults->ColumnBySlot(column)->m_title;
     // The "=" key of the window reaches it too, into the same table.
     ASSERT_TRUE(doc.OnCmdMsg(ID_AVERAGE_OF_SELECTION, nullptr));
-    EXPECT_EQ(theFcfResults->RowCount(), 2);
+    EXPECT_EQ(context.fcfResults->RowCount(), 2);
 }
 
 TEST_F(FcfDocTest, SetSizeResizesTheImageAndClearsOrReallocatesThePlanes) {

@@ -4,24 +4,28 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDoc.h"
 
 class FcfRunFixture : public ZBasicDocFixture {
 protected:
+    // The application object whose context the documents made here reach.
+    CVantrelApp app;
+    AppContext& context = app.context();
+
     FcfRunFixture() {
-        theResultsTemplate = &results;
-        theFcfTemplate = &fcfTemplate;
-        theVideoTemplate = &videoTemplate;
+        context.resultsTemplate = &results;
+        context.fcfTemplate = &fcfTemplate;
+        context.videoTemplate = &videoTemplate;
     }
     ~FcfRunFixture() override {
-        if (theFcfResults != nullptr) {
-            theFcfResults->SetModifiedFlag(false);
-            theFcfResults->OnCloseDocument();
+        if (context.fcfResults != nullptr) {
+            context.fcfResults->SetModifiedFlag(false);
+            context.fcfResults->OnCloseDocument();
         }
     }
 

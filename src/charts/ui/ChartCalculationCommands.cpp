@@ -12,8 +12,8 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WindowPlacement.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceFilters.h"
@@ -121,7 +121,8 @@ void ChartCalculationCommands::OnAverageOfSelection() {
     p.startSeconds = logic.selectionStart * logic.secondsPerPixel;
     p.endSeconds = logic.selectionEnd * logic.secondsPerPixel;
     p.documentTitle = m_view.GetDocument().GetTitle();
-    AddChartResultRow(tracecalc::selectionAverageRow(*logic.activeTrace, p));
+    AddChartResultRow(appContext(m_view.GetDocument()),
+                      tracecalc::selectionAverageRow(*logic.activeTrace, p));
 }
 
 void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
@@ -129,7 +130,7 @@ void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
 }
 
 void ChartCalculationCommands::OnWindowChartResults() {
-    if (theChartResults != nullptr) showFirstView(*theChartResults);
+    if (CResultDoc* table = appContext(m_view.GetDocument()).chartResults) showFirstView(*table);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,11 +244,12 @@ void ChartCalculationCommands::OnHalvePoints() {
 // A picture of the spectrum
 
 void ChartCalculationCommands::OnCreateImageFromTrace() {
+    AppContext& ctx = appContext(m_view.GetDocument());
     auto* t = dynamic_cast<C2DTrace*>(m_view.logic().activeTrace);
     if (t == nullptr) return;
     const tracecalc::SpectrumPicture picture = tracecalc::spectrumPicture(*t);
-    if (picture.pixels.empty() || theImageTemplate == nullptr) return;
-    CDocument* doc = theImageTemplate->OpenDocumentFile(std::string(), true);
+    if (picture.pixels.empty() || ctx.imageTemplate == nullptr) return;
+    CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string(), true);
     if (doc == nullptr) return;
     doc->SetTitle(tracecalc::spectrumPictureTitle(m_view.GetDocument().GetTitle(), t->name));
     if (auto* image = dynamic_cast<IImageFrom16Bit*>(doc))
@@ -262,11 +264,12 @@ void ChartCalculationCommands::OnUpdateCreateImageFromTrace(CCmdUI* cmd) {
 // The row profile of a spectrum
 
 void ChartCalculationCommands::OnTraceProfile() {
-    if (theProfileTemplate == nullptr) return;
+    AppContext& ctx = appContext(m_view.GetDocument());
+    if (ctx.profileTemplate == nullptr) return;
     if (theTraceProfileDoc != nullptr) {
         showFirstView(theTraceProfileDoc->ProfileDocument());
     } else {
-        CDocument* doc = theProfileTemplate->OpenDocumentFile(std::string(), true);
+        CDocument* doc = ctx.profileTemplate->OpenDocumentFile(std::string(), true);
         auto* profile = dynamic_cast<ITraceProfile*>(doc);
         if (profile == nullptr) return;
         theTraceProfileDoc = profile;

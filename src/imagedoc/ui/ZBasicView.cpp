@@ -30,8 +30,8 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 
@@ -661,9 +661,10 @@ void ZBasicView::RefreshDimListDoc(int32_t hint) {
 }
 
 void ZBasicView::OnWindowDimensionList() {
-    if (theDimListTemplate == nullptr) return;
+    AppContext& ctx = appContext(GetDocument());
+    if (ctx.dimListTemplate == nullptr) return;
     if (theDimDoc == nullptr) {
-        theDimListTemplate->OpenDocumentFile(std::string(), true);
+        ctx.dimListTemplate->OpenDocumentFile(std::string(), true);
     } else if (!theDimDoc->views().empty()) {
         if (CFrameWnd* frame = theDimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
     }

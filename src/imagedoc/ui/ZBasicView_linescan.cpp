@@ -5,7 +5,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 
 LineScanSampling::Source ZBasicView::lineScanSource() {
     return {GetDocument(), this, m_tools.measuringLine, m_tools.secondMeasuringLine, m_frameRate};
@@ -42,9 +42,10 @@ void ZBasicView::OnUpdateSecondMeasuringLine(CCmdUI* cmd) {
 }
 
 void ZBasicView::OnWindowLinescan() {
-    if (theLinescanTemplate == nullptr) return;
+    AppContext& ctx = appContext(GetDocument());
+    if (ctx.linescanTemplate == nullptr) return;
     if (theLinescanDoc == nullptr) {
-        theLinescanTemplate->OpenDocumentFile({});
+        ctx.linescanTemplate->OpenDocumentFile({});
         if (theLinescanDoc == nullptr) return;
         theLinescanDoc->setLineScanOwner(this);
     } else {

@@ -1,6 +1,7 @@
 // Capillary widths and nailfold loops: the view gathers the document's image,
 // calibration and lists, the measuring is CapillaryWidth's and LoopMeasure's.
 
+#include <functional>
 #include <vector>
 
 #include "imagecore/ZZimage.h"
@@ -11,16 +12,17 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 
 namespace {
 
 // The list the loop outlines go to.
 constexpr int32_t kNailfoldList = 3;
 
-void openTable(CResultDoc*& table, void (*open)(), std::span<const ResultColumnDesc> columns) {
+void openTable(CResultDoc*& table, const std::function<void()>& open,
+               std::span<const ResultColumnDesc> columns) {
     if (table == nullptr) open();
     if (table != nullptr && table->ColumnCount() == 0) table->AddColumns(int(columns.size()), columns.data());
 }
@@ -56,15 +58,17 @@ int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, d
 
 void ZBasicView::OnFindCapillaryWidth() {
     ZBasicDoc& doc = GetDocument();
-    openTable(theDiameterResults, OpenDiameterResults, diameterResultColumns());
+    AppContext& ctx = appContext(doc);
+    openTable(
+        ctx.diameterResults, [&ctx] { ctx.OpenDiameterResults(); }, diameterResultColumns());
     // The line the view highlights, not the list's own last-made item.
     findCapillaryWidths(
         doc.CurrentList(), m_tools.currentDim, doc.GetTitle(), doc.GetUnits(),
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
         },
-        [](const CResultRecord& row) {
-            if (theDiameterResults != nullptr) theDiameterResults->AddRow(row);
+        [&ctx](const CResultRecord& row) {
+            if (ctx.diameterResults != nullptr) ctx.diameterResults->AddRow(row);
         });
     RefreshDimListDoc(0);
     doc.SetModifiedFlag();
@@ -91,7 +95,9 @@ void ZBasicView::OnMeasureLoops() {
                         MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    openTable(theLoopResults, OpenLoopResults, LoopMeasure::resultColumns());
+    AppContext& ctx = appContext(doc);
+    openTable(
+        ctx.loopResults, [&ctx] { ctx.OpenLoopResults(); }, LoopMeasure::resultColumns());
     CDimList& lines = doc.CurrentList();
     const int32_t previous = lines.current;
     // The line the view highlights alone, else every line.
@@ -110,8 +116,8 @@ void ZBasicView::OnMeasureLoops() {
                                                           int32_t* left, int32_t* right) {
         return MeasureCapillaryWidth(&line, text, width, quiet, left, right);
     });
-    const auto addRow = [](const CResultRecord& row) {
-        if (theLoopResults != nullptr) theLoopResults->AddRow(row);
+    const auto addRow = [&ctx](const CResultRecord& row) {
+        if (ctx.loopResults != nullptr) ctx.loopResults->AddRow(row);
     };
     const std::vector<CResultRecord> rows = measure.run(lines, indices, doc.List(kNailfoldList), addRow);
     if (!rows.empty()) addRow(rows.back());

@@ -14,11 +14,10 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "signal/CdataVect.h"
 
 namespace {
@@ -26,15 +25,15 @@ namespace {
 constexpr unsigned IDS_GREY_LEVEL_PROFILE = 11032;
 constexpr unsigned IDS_HISTOGRAM = 11035;
 
-// The chart held in *slot, shown; else a new one from the profile template, which clears
-// *slot when it closes. Null without the template.
-ILiveChart* openLiveChart(ILiveChart** slot) {
+// The chart held in *slot, shown; else a new one from the context's profile template,
+// which clears *slot when it closes. Null without the template.
+ILiveChart* openLiveChart(AppContext& context, ILiveChart** slot) {
     if (*slot != nullptr) {
         (*slot)->ShowChartWindow();
         return *slot;
     }
-    if (theProfileTemplate == nullptr) return nullptr;
-    auto* chart = dynamic_cast<ILiveChart*>(theProfileTemplate->OpenDocumentFile(std::string(), true));
+    if (context.profileTemplate == nullptr) return nullptr;
+    auto* chart = dynamic_cast<ILiveChart*>(context.profileTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return nullptr;
     *slot = chart;
     chart->SetOwnerSlot(slot);
@@ -86,7 +85,7 @@ void ZBasicView::UpdateProfile() {
 }
 
 void ZBasicView::OnWindowGreyLevel() {
-    ILiveChart* chart = openLiveChart(&theGreyLevelDoc);
+    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &theGreyLevelDoc);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_GREY_LEVEL_PROFILE));
     SetupLinescan();
@@ -120,7 +119,7 @@ void ZBasicView::UpdateHistogram() {
 }
 
 void ZBasicView::OnWindowHistogram() {
-    ILiveChart* chart = openLiveChart(&theHistogramDoc);
+    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &theHistogramDoc);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_HISTOGRAM));
     PrepareHistogram();
@@ -132,8 +131,9 @@ void ZBasicView::OnWindowHistogram() {
 // Window commands without sampling
 
 void ZBasicView::OnWindowImageResults() {
-    if (theImageResults == nullptr || theImageResults->views().empty()) return;
-    if (CFrameWnd* frame = theImageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
+    AppContext& ctx = appContext(GetDocument());
+    if (ctx.imageResults == nullptr || ctx.imageResults->views().empty()) return;
+    if (CFrameWnd* frame = ctx.imageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
 }
 
 // ---------------------------------------------------------------------------

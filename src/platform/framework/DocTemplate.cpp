@@ -140,6 +140,7 @@ CDocument* CDocTemplate::CreateNewDocument() {
         ui().MessageBox(FrameworkString(IDP_FW_FAILED_TO_CREATE_DOC), MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
+    doc->SetContext(m_pContext);
     AddDocument(doc);
     return doc;
 }

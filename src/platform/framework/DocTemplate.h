@@ -10,6 +10,7 @@
 
 #include "platform/framework/CmdTarget.h"
 
+class CDocContext;
 class CDocument;
 class CFrameWnd;
 
@@ -66,8 +67,12 @@ public:
     // maybeAttemptForeign for a template whose filterExt is a wildcard, else noAttempt.
     virtual Confidence MatchDocType(const std::string& path, CDocument*& match) const;
 
-    // A document of the template's class, added to the template; null (with a message) when it cannot be
-    // made.
+    // The context handed to every document the template makes (not owned; null: none).
+    void setContext(CDocContext* context) { m_pContext = context; }
+    CDocContext* context() const { return m_pContext; }
+
+    // A document of the template's class, carrying the template's context, added to the
+    // template; null (with a message) when it cannot be made.
     CDocument* CreateNewDocument();
     void AddDocument(CDocument* doc);
     void RemoveDocument(CDocument* doc); // does not delete
@@ -81,6 +86,7 @@ private:
     std::vector<std::string> m_fields;
     const CRuntimeClass* m_pDocClass;
     FrameFactory m_frameFactory;
+    CDocContext* m_pContext = nullptr;
     std::vector<CDocument*> m_docs; // auto-delete ones are owned; deleted by OnCloseDocument
     unsigned m_nUntitledCount = 0;
 };

@@ -13,6 +13,14 @@ class CDocTemplate;
 class CDocument;
 class CFrameWnd;
 
+// What the program hands the documents it makes (its application context). The framework
+// only carries it from a template to each document the template makes; the program's
+// documents reach their own type of it through one accessor of the program's.
+class CDocContext {
+public:
+    virtual ~CDocContext() = default;
+};
+
 class CView : public CCmdTarget {
 public:
     // Leaves its document's view list (which may close an auto-delete document).
@@ -87,6 +95,10 @@ public:
     // Also retitles the frames of the views.
     virtual void SetTitle(const std::string& title);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    // The context the document was made with; null for one made outside a template that
+    // carries one. Set before OnNewDocument or OnOpenDocument runs, after the constructor.
+    CDocContext* GetContext() const { return m_pContext; }
+    void SetContext(CDocContext* context) { m_pContext = context; }
 
     bool m_bAutoDelete = true; // deleted when closed or when its last view goes
     // Set by a view that refused to be made and has told the user why: the template then
@@ -109,6 +121,7 @@ protected:
     std::string m_strTitle;
     bool m_bModified = false;
     CDocTemplate* m_pDocTemplate = nullptr;
+    CDocContext* m_pContext = nullptr; // not owned
     std::vector<CView*> m_viewList;
 };
 

@@ -24,9 +24,9 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/StringTable.h"
 #include "platform/ipc/qt/MessageServer.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/ToolbarIcons.h"
@@ -325,8 +325,9 @@ intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, i
 }
 
 intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, intptr_t lParam) {
-    if (theImageTemplate != nullptr && theAutoLoadView == nullptr) {
-        CDocument* doc = theImageTemplate->OpenDocumentFile(std::string());
+    AppContext& ctx = theApp().context();
+    if (ctx.imageTemplate != nullptr && theAutoLoadView == nullptr) {
+        CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string());
         if (doc != nullptr && !doc->views().empty()) {
             theAutoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
         }

@@ -20,10 +20,10 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "shell/ui/StatusDlg.h"
@@ -237,27 +237,29 @@ void CBasicMainFrame::OnPopupTest() {
 // Windows
 
 void CBasicMainFrame::LiveWindowStep() {
-    if (theFrozenVideoTemplate == nullptr) return;
+    AppContext& ctx = theApp().context();
+    if (ctx.frozenVideoTemplate == nullptr) return;
     if (theLiveView != nullptr)
         theLiveView->ActivateFrame();
     else
-        theFrozenVideoTemplate->OpenDocumentFile(std::string());
+        ctx.frozenVideoTemplate->OpenDocumentFile(std::string());
 }
 
 void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
-    cmdUI->Enable(theFrozenVideoTemplate != nullptr);
+    cmdUI->Enable(theApp().context().frozenVideoTemplate != nullptr);
 }
 
 void CBasicMainFrame::Tav1MonitorStep() {
-    if (theTav1Template == nullptr) return;
+    AppContext& ctx = theApp().context();
+    if (ctx.tav1Template == nullptr) return;
     if (theTav1Doc == nullptr)
-        theTav1Template->OpenDocumentFile(std::string());
+        ctx.tav1Template->OpenDocumentFile(std::string());
     else
         theTav1Doc->ActivateFirstView();
 }
 
 void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
-    cmdUI->Enable(theTav1Template != nullptr);
+    cmdUI->Enable(theApp().context().tav1Template != nullptr);
 }
 
 void CBasicMainFrame::OpenAcquisitionWindows() {
@@ -292,8 +294,9 @@ void CBasicMainFrame::OnCloseAll() {
 }
 
 void CBasicMainFrame::OnFileOpenCytoscan() {
-    if (theVideoTemplate == nullptr) return;
-    CDocument* doc = theVideoTemplate->OpenDocumentFile(std::string());
+    AppContext& ctx = theApp().context();
+    if (ctx.videoTemplate == nullptr) return;
+    CDocument* doc = ctx.videoTemplate->OpenDocumentFile(std::string());
     if (auto* import = dynamic_cast<ICytoscanImport*>(doc)) import->OpenCytoscanFile();
 }
 
@@ -356,6 +359,7 @@ void CBasicMainFrame::OnControlsLaser() {
 }
 
 void CBasicMainFrame::OnRecordSequence() {
+    AppContext& ctx = theApp().context();
     if (cameraRecording()) {
         if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
         return;
@@ -364,13 +368,13 @@ void CBasicMainFrame::OnRecordSequence() {
     SyncRecordBar(false);
     // The live window could not open (no camera; the user has been told): a recording
     // document would only be an empty window.
-    if (theFrozenVideoTemplate != nullptr && theLiveView == nullptr) {
+    if (ctx.frozenVideoTemplate != nullptr && theLiveView == nullptr) {
         LogPrintf("Record sequence: no live video, nothing to record\n");
         return;
     }
     // A new recording document registers itself as theRecordingDoc.
-    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
-        theCytoTemplate->OpenDocumentFile(std::string());
+    if (ctx.cytoTemplate != nullptr && theRecordingDoc == nullptr)
+        ctx.cytoTemplate->OpenDocumentFile(std::string());
     if (theRecordingDoc != nullptr) theRecordingDoc->StartRecording();
 }
 
@@ -397,10 +401,11 @@ void CBasicMainFrame::OnTrigger() {
 }
 
 void CBasicMainFrame::OnImageSequenceSettings() {
+    AppContext& ctx = theApp().context();
     LiveWindowStep();
     // A new recording document registers itself as theRecordingDoc.
-    if (theCytoTemplate != nullptr && theRecordingDoc == nullptr)
-        theCytoTemplate->OpenDocumentFile(std::string());
+    if (ctx.cytoTemplate != nullptr && theRecordingDoc == nullptr)
+        ctx.cytoTemplate->OpenDocumentFile(std::string());
     if (theRecordingDoc != nullptr) theRecordingDoc->OnImageSequenceSettings();
 }
 

@@ -5,7 +5,6 @@
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/TemplateTable.h"
 #include "shell/ui/ResultView.h"
 #include "shell/ui/ResultsChildWnd.h"
@@ -13,7 +12,6 @@
 void registerResultsViews() {
     // The table is only ever made by its template: reference it so it is linked.
     (void)RUNTIME_CLASS(CResultDoc)->m_lpszClassName;
-    (void)&OpenMeasurementResults;
     registerViewFactory("CResultDoc", [](CDocTemplate& tmpl, const DocTemplateRow&, CMDIFrameWnd& mainFrame) {
         auto* main = dynamic_cast<CMDIFrameWndQt*>(&mainFrame);
         if (main == nullptr) {

@@ -17,8 +17,8 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/LiveLineScan.h"
 #include "platform/framework/CmdTarget.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDoc.h"
 
@@ -366,7 +366,7 @@ void CDynaCapView::OnDraw(QPainter& painter, bool printing) {
 }
 
 void CDynaCapView::printResults(QPainter& painter) {
-    CResultDoc* table = theMeasurementResults;
+    CResultDoc* table = appContext(m_doc).measurementResults;
     if (table == nullptr || painter.device() == nullptr) return;
     // The rows start under the image, in the page's own pixels.
     const CZZimage* image = m_doc.GetImage();

@@ -7,8 +7,7 @@
 #include "charts/ZchartDoc.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 #include "video/VideoMeasure.h"
@@ -32,15 +31,16 @@ void CDynaCapView::OnFcdTool() {
 }
 
 void CDynaCapView::OnCalcWidthsVelocities() {
+    AppContext& ctx = appContext(m_doc);
     switch (m_calcMode) {
     case VideoCalcMode::velocityLines:
         m_calcMode = VideoCalcMode::running;
         m_lineResult = velocityLineRecord(m_doc.GetTitle(), m_doc.GetUnits());
-        if (theMeasurementResults == nullptr) {
-            OpenMeasurementResults(nullptr);
-            if (theMeasurementResults != nullptr && theMeasurementResults->ColumnCount() == 0)
-                theMeasurementResults->AddColumns(int(velocityResultColumns().size()),
-                                                  velocityResultColumns().data());
+        if (ctx.measurementResults == nullptr) {
+            ctx.OpenMeasurementResults(nullptr);
+            if (ctx.measurementResults != nullptr && ctx.measurementResults->ColumnCount() == 0)
+                ctx.measurementResults->AddColumns(int(velocityResultColumns().size()),
+                                                   velocityResultColumns().data());
         }
         startVelocityLines();
         break;
@@ -61,8 +61,9 @@ void CDynaCapView::OnCalcWidthsVelocities() {
 }
 
 void CDynaCapView::OnChartFlyingSpot() {
-    if (m_doc.m_flyingSpot.empty() || theChartTemplate == nullptr || m_doc.Movie() == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string(), true));
+    AppContext& ctx = appContext(m_doc);
+    if (m_doc.m_flyingSpot.empty() || ctx.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     const std::string name = flyingSpotChartName(m_doc.GetPathName());
     chart->SetTitle(name);

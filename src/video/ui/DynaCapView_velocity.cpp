@@ -9,8 +9,8 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
 #include "linescan/ZlineScanDoc.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
@@ -83,6 +83,7 @@ void CDynaCapView::MeasureNextLine() {
 }
 
 void CDynaCapView::ShowVelocityResult() {
+    AppContext& ctx = appContext(m_doc);
     ZlineScanDoc* scan = liveLineScanDoc();
     if (scan == nullptr) return;
     CDimList& list = m_doc.CurrentList();
@@ -105,7 +106,7 @@ void CDynaCapView::ShowVelocityResult() {
             break;
         }
     }
-    if (theMeasurementResults != nullptr) theMeasurementResults->AddRow(m_lineResult);
+    if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(m_lineResult);
     AdvanceLine();
 }
 

@@ -30,8 +30,8 @@
 #include "charts/ZliveChartDoc.h"
 #include "charts/ui/ReView.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
@@ -105,12 +105,12 @@ TEST_F(ChartCalculationWindows, CommandsReachTheActiveChartAndDoWhatTheySay) {
     l.SetActiveTrace(line);
     // "=" twice: the table is made once with its nine columns, then rows are appended.
     ASSERT_TRUE(frame->SendCommand(ID_AVERAGE_OF_SELECTION));
-    ASSERT_NE(theChartResults, nullptr);
-    EXPECT_EQ(theChartResults->GetTitle(), "Chart Results");
-    EXPECT_EQ(theChartResults->ColumnCount(), 9);
+    ASSERT_NE(app->context().chartResults, nullptr);
+    EXPECT_EQ(app->context().chartResults->GetTitle(), "Chart Results");
+    EXPECT_EQ(app->context().chartResults->ColumnCount(), 9);
     ASSERT_TRUE(frame->SendCommand(ID_AVERAGE_OF_SELECTION));
-    EXPECT_EQ(theChartResults->RowCount(), 2);
-    EXPECT_EQ(theChartResults->CellText(0, 1), "flow");
+    EXPECT_EQ(app->context().chartResults->RowCount(), 2);
+    EXPECT_EQ(app->context().chartResults->CellText(0, 1), "flow");
 
     // Smoothing asks for its time constant and remembers the choice.
     script.answerDialog<CSmoothingDlg>([](CSmoothingDlg& d) {
@@ -140,11 +140,11 @@ TEST_F(ChartCalculationWindows, CommandsReachTheActiveChartAndDoWhatTheySay) {
     EXPECT_FALSE(frame->QueryCommand(ID_AVERAGE_OF_SELECTION).m_bEnabled);
     EXPECT_FALSE(frame->QueryCommand(ID_CALC_POWER_SPECTRUM).m_bEnabled);
     EXPECT_TRUE(frame->QueryCommand(ID_CREATE_IMAGE_FROM_TRACE).m_bEnabled);
-    ASSERT_NE(theImageTemplate, nullptr);
-    const size_t images = theImageTemplate->documents().size();
+    ASSERT_NE(app->context().imageTemplate, nullptr);
+    const size_t images = app->context().imageTemplate->documents().size();
     ASSERT_TRUE(frame->SendCommand(ID_CREATE_IMAGE_FROM_TRACE));
-    ASSERT_EQ(theImageTemplate->documents().size(), images + 1);
-    EXPECT_EQ(theImageTemplate->documents().back()->GetTitle(), "calc.zz1-psd");
+    ASSERT_EQ(app->context().imageTemplate->documents().size(), images + 1);
+    EXPECT_EQ(app->context().imageTemplate->documents().back()->GetTitle(), "calc.zz1-psd");
 }
 
 TEST_F(ChartCalculationWindows, TheArtifactFilterDialogSendsEveryChangeAndTheCommandClosesIt) {
@@ -446,12 +446,12 @@ TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum)
 TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartThatFilledIt) {
     open();
     view->logic().SetActiveTrace(spectrum);
-    ASSERT_NE(theProfileTemplate, nullptr);
-    const size_t profiles = theProfileTemplate->documents().size();
+    ASSERT_NE(app->context().profileTemplate, nullptr);
+    const size_t profiles = app->context().profileTemplate->documents().size();
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
     processFor(0);
     ASSERT_NE(theTraceProfileDoc, nullptr);
-    ASSERT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+    ASSERT_EQ(app->context().profileTemplate->documents().size(), profiles + 1);
     auto* profileDoc = dynamic_cast<ZliveChartDoc*>(&theTraceProfileDoc->ProfileDocument());
     ASSERT_NE(profileDoc, nullptr);
     EXPECT_EQ(profileDoc->GetTitle(), "2D trace profile");
@@ -469,7 +469,7 @@ TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartTh
 
     // Asked again, the same window comes forward.
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
-    EXPECT_EQ(theProfileTemplate->documents().size(), profiles + 1);
+    EXPECT_EQ(app->context().profileTemplate->documents().size(), profiles + 1);
 
     // The chart closes: the profile stays, keeps its row and no longer names a filler.
     doc->OnCloseDocument();

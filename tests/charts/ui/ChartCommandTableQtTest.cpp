@@ -165,10 +165,10 @@ protected:
         TemplateSwitches switches;
         switches.vantrelEN = 1;
         startWithSyntheticInput(switches, [] { return 0.0; });
-        ASSERT_NE(theChartTemplate, nullptr);
-        ASSERT_NE(theProfileTemplate, nullptr);
-        ASSERT_NE(theXYChartTemplate, nullptr);
-        ASSERT_NE(theTav1Template, nullptr);
+        ASSERT_NE(app->context().chartTemplate, nullptr);
+        ASSERT_NE(app->context().profileTemplate, nullptr);
+        ASSERT_NE(app->context().xyChartTemplate, nullptr);
+        ASSERT_NE(app->context().tav1Template, nullptr);
     }
 
     // A chart file: a 1024-sample line and a 16-row spectrum.
@@ -197,8 +197,12 @@ protected:
     }
 
     ZchartView* openReview() { return firstView(app->OpenDocumentFile(writeChart())); }
-    ZchartView* openProfile() { return firstView(theProfileTemplate->OpenDocumentFile(std::string())); }
-    ZchartView* openXY() { return firstView(theXYChartTemplate->OpenDocumentFile(std::string())); }
+    ZchartView* openProfile() {
+        return firstView(app->context().profileTemplate->OpenDocumentFile(std::string()));
+    }
+    ZchartView* openXY() {
+        return firstView(app->context().xyChartTemplate->OpenDocumentFile(std::string()));
+    }
     ZchartView* openMonitor() {
         if (!frame->SendCommand(ID_WINDOW_TAV1_MONITOR)) return nullptr;
         return firstView(dynamic_cast<CDocument*>(theTav1Doc));

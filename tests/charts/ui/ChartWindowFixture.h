@@ -49,16 +49,16 @@ protected:
         processFor(0);
         frame->activateWindow();
         processFor(0);
-        ASSERT_GT(RegisterDocTemplates(*app, switches), 0);
+        ASSERT_GT(RegisterDocTemplates(*app, app->context(), switches), 0);
         registerChartViews();
-        AttachViewFactories(*app, *frame);
+        AttachViewFactories(*app, app->context(), *frame);
     }
     // The imaging program's templates, the chart's among them.
     void startImagingShell() {
         TemplateSwitches switches;
         switches.vantrelEN = 1;
         startShell(switches);
-        ASSERT_NE(theChartTemplate, nullptr);
+        ASSERT_NE(app->context().chartTemplate, nullptr);
     }
     // The instrument input opened at start-up on the synthetic Doppler source, on the given
     // clock, with the templates the switches allow besides; more runs before the main window.
@@ -79,7 +79,7 @@ protected:
         if (app) app->docManager().CloseAllDocuments(false);
         frame.reset();
         processFor(0);
-        ReleaseTemplateHolders();
+        ReleaseTemplateHolders(app->context());
         app.reset();
         // The source's clock may be the test's: the input forgets it.
         if (syntheticInput) closeTav1Input();

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(ChartDataFiles, ExportAndImportRunFromTheFileMenu) {
-    auto* doc = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    auto* doc = dynamic_cast<ZchartDoc*>(app->context().chartTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     auto* t = new ZZTrace(SAMPLE_S16, 200);

@@ -28,8 +28,8 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ui/ImageViews.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
@@ -90,9 +90,9 @@ protected:
             registerImageViews();
             registerResultsViews();
         });
-        ASSERT_NE(theImageTemplate, nullptr);
-        ASSERT_NE(theProfileTemplate, nullptr);
-        doc = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        ASSERT_NE(app->context().imageTemplate, nullptr);
+        ASSERT_NE(app->context().profileTemplate, nullptr);
+        doc = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(doc, nullptr);
         theRecordSettings.recorddir = dir.path();
         doc->m_image = patternImage(40, 30);
@@ -162,7 +162,7 @@ TEST_F(ImageCharts, GreyLevelOpensTheProfileOfTheCurrentLineAndFollowsItsDrag) {
     // A second time the same chart comes back; closing it ends the view's pointer.
     ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
     EXPECT_EQ(theGreyLevelDoc, static_cast<ILiveChart*>(chart));
-    EXPECT_EQ(theProfileTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().profileTemplate->documents().size(), 1u);
     chart->OnCloseDocument();
     processFor(0);
     EXPECT_EQ(theGreyLevelDoc, nullptr);
@@ -361,18 +361,18 @@ TEST_F(ImageCharts, AutoCalibrationMeasuresTheRowUnderThePointerWhateverTheOrigi
 
 TEST_F(ImageCharts, ImageResultsBringsAnOpenTableForward) {
     ASSERT_TRUE(command(ID_WINDOW_IMAGE_RESULTS));
-    EXPECT_EQ(theImageResults, nullptr);
-    OpenImageResults();
+    EXPECT_EQ(app->context().imageResults, nullptr);
+    app->context().OpenImageResults();
     processFor(0);
-    ASSERT_NE(theImageResults, nullptr);
+    ASSERT_NE(app->context().imageResults, nullptr);
     doc->views().front()->GetParentFrame()->ActivateFrame();
     processFor(0);
     ASSERT_TRUE(command(ID_WINDOW_IMAGE_RESULTS));
     processFor(0);
-    auto* results = dynamic_cast<QWidget*>(theImageResults->views().front());
+    auto* results = dynamic_cast<QWidget*>(app->context().imageResults->views().front());
     ASSERT_NE(results, nullptr);
     EXPECT_TRUE(results->isVisible());
-    EXPECT_EQ(frame->MDIGetActive(), theImageResults->views().front()->GetParentFrame());
+    EXPECT_EQ(frame->MDIGetActive(), app->context().imageResults->views().front()->GetParentFrame());
 }
 
 TEST_F(ImageCharts, ActivationFillsTheStatusLinesTheFocusReadoutAmongThem) {

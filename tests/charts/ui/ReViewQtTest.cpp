@@ -34,8 +34,8 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -121,7 +121,7 @@ TEST_F(ReviewWindows, AChartFileOpensFromItsPathAndFromTheRecentListInAReviewWin
     ASSERT_NE(doc, nullptr);
     auto* review = dynamic_cast<CReviewDoc*>(doc);
     ASSERT_NE(review, nullptr) << doc->GetRuntimeClass()->m_lpszClassName;
-    EXPECT_EQ(doc->GetDocTemplate(), theChartTemplate);
+    EXPECT_EQ(doc->GetDocTemplate(), app->context().chartTemplate);
     EXPECT_EQ(review->content.traces.GetSize(), 2);
     EXPECT_DOUBLE_EQ(review->content.velocityPerHz, kDopplerVelocityPerHz);
     ASSERT_NE(reviewOf(doc), nullptr) << "the review view";
@@ -130,8 +130,8 @@ TEST_F(ReviewWindows, AChartFileOpensFromItsPathAndFromTheRecentListInAReviewWin
     app->AddToRecentFileList(second);
     app->OnOpenRecentFile(ID_FILE_MRU_FILE1);
     processFor(0);
-    ASSERT_EQ(theChartTemplate->documents().size(), 2u);
-    CDocument* recent = theChartTemplate->documents().back();
+    ASSERT_EQ(app->context().chartTemplate->documents().size(), 2u);
+    CDocument* recent = app->context().chartTemplate->documents().back();
     EXPECT_EQ(recent->GetPathName(), second);
     EXPECT_NE(reviewOf(recent), nullptr);
 }

@@ -46,7 +46,7 @@ protected:
         startWithSyntheticInput(
             TemplateSwitches{}, [this] { return now; },
             [this] { app->tavBlock.resize(sound::Ctav1::kBlockSize); });
-        ASSERT_NE(theTav1Template, nullptr);
+        ASSERT_NE(app->context().tav1Template, nullptr);
     }
 
     void runBuffers(int buffers) {

@@ -59,9 +59,9 @@ protected:
         TemplateSwitches switches;
         switches.vantrelEN = 1;
         startShell(switches);
-        ASSERT_NE(theChartTemplate, nullptr);
-        ASSERT_NE(theProfileTemplate, nullptr);
-        ASSERT_NE(theXYChartTemplate, nullptr);
+        ASSERT_NE(app->context().chartTemplate, nullptr);
+        ASSERT_NE(app->context().profileTemplate, nullptr);
+        ASSERT_NE(app->context().xyChartTemplate, nullptr);
     }
 
     template <class View> static View* viewOf(CDocument* doc) {
@@ -80,7 +80,8 @@ protected:
     }
     // A new XY chart whose first trace, in the given colour, holds the x positions 0, 10, ... 190.
     static xychartdoc* openXYChart(COLORREF xColour) {
-        auto* doc = dynamic_cast<xychartdoc*>(theXYChartTemplate->OpenDocumentFile(std::string()));
+        auto* doc =
+            dynamic_cast<xychartdoc*>(theApp().context().xyChartTemplate->OpenDocumentFile(std::string()));
         if (doc == nullptr) return nullptr;
         processFor(0);
         ZZTrace x(SAMPLE_DOUBLE, 20);
@@ -114,7 +115,7 @@ double wave(uint32_t k) {
 // the system's clipboard; Paste is enabled only while the clipboard holds a trace.
 TEST_F(ChartEditing, ATraceWithItsMarkersGoesFromOneChartToAnotherOverTheClipboard) {
     QApplication::clipboard()->clear();
-    auto* first = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    auto* first = dynamic_cast<ZchartDoc*>(app->context().chartTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(first, nullptr);
     processFor(0);
     ZZTrace* source = addTrace(*first, 300, RGB(255, 0, 0), wave);
@@ -126,7 +127,7 @@ TEST_F(ChartEditing, ATraceWithItsMarkersGoesFromOneChartToAnotherOverTheClipboa
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_COPY));
     EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(kTraceClipboardFormat));
 
-    auto* second = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    auto* second = dynamic_cast<ZchartDoc*>(app->context().chartTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(second, nullptr);
     processFor(0);
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_PASTE));
@@ -146,7 +147,7 @@ TEST_F(ChartEditing, ATraceWithItsMarkersGoesFromOneChartToAnotherOverTheClipboa
 // Edit/Cut clears the selection after putting it on the clipboard, Edit/Delete then
 // deletes the trace, and Edit/Trace properties opens on the active trace.
 TEST_F(ChartEditing, CutDeleteAndTracePropertiesRunFromTheEditMenu) {
-    auto* doc = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    auto* doc = dynamic_cast<ZchartDoc*>(app->context().chartTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     ZZTrace* t = addTrace(*doc, 300, RGB(255, 0, 0), [](uint32_t k) { return double(k + 1); });
@@ -177,7 +178,7 @@ TEST_F(ChartEditing, CutDeleteAndTracePropertiesRunFromTheEditMenu) {
 
 // A right click on a trace makes it active and opens its properties; OK renames it.
 TEST_F(ChartEditing, ARightClickOnATraceOpensItsProperties) {
-    auto* doc = dynamic_cast<ZchartDoc*>(theChartTemplate->OpenDocumentFile(std::string()));
+    auto* doc = dynamic_cast<ZchartDoc*>(app->context().chartTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     ZZTrace* low = addTrace(*doc, 300, RGB(255, 0, 0), [](uint32_t) { return 10.0; });
@@ -229,7 +230,7 @@ ZliveChartDoc* theTestProfile = nullptr;
 // A profile window filled by another window: its time ruler takes the trace's x units,
 // and closing it clears the filler's pointer.
 TEST_F(ChartEditing, ALiveChartShowsThePreparedTraceAndClearsItsFillerWhenClosed) {
-    auto* doc = dynamic_cast<ZliveChartDoc*>(theProfileTemplate->OpenDocumentFile(std::string()));
+    auto* doc = dynamic_cast<ZliveChartDoc*>(app->context().profileTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     theTestProfile = doc;

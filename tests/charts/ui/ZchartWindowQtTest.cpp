@@ -132,15 +132,15 @@ TEST_F(SavedChartWindow, WindowChartResultsBringsTheTableForward) {
     ASSERT_EQ(chart->GetActiveView(), static_cast<CView*>(view));
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CHART_RESULTS));
     processFor(0);
-    EXPECT_EQ(theChartResults, nullptr);
+    EXPECT_EQ(app->context().chartResults, nullptr);
     EXPECT_EQ(frame->MDIGetActive(), chart);
 
     // "=" makes the table; the chart is brought back to the front over it.
     ASSERT_TRUE(frame->SendCommand(ID_AVERAGE_OF_SELECTION));
     processFor(0);
-    ASSERT_NE(theChartResults, nullptr);
-    ASSERT_FALSE(theChartResults->views().empty());
-    CFrameWnd* table = theChartResults->views().front()->GetParentFrame();
+    ASSERT_NE(app->context().chartResults, nullptr);
+    ASSERT_FALSE(app->context().chartResults->views().empty());
+    CFrameWnd* table = app->context().chartResults->views().front()->GetParentFrame();
     ASSERT_NE(table, nullptr);
     auto* tableWindow = dynamic_cast<QWidget*>(table);
     ASSERT_NE(tableWindow, nullptr);
@@ -156,7 +156,7 @@ TEST_F(SavedChartWindow, WindowChartResultsBringsTheTableForward) {
         EXPECT_TRUE(tableWindow->isVisible());
         EXPECT_FALSE(tableWindow->isMinimized());
     }
-    theChartResults->SetModifiedFlag(false);
+    app->context().chartResults->SetModifiedFlag(false);
 }
 
 // Run on a saved chart: the chart goes to its end, marks the start there and takes no

@@ -28,9 +28,9 @@
 #include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
 #include "support/ImageWindowFixture.h"
 #include "support/LiveChartDouble.h"
@@ -96,20 +96,20 @@ class MeasureCommands : public ImageWindowFixture {
 protected:
     void SetUp() override {
         ImageWindowFixture::SetUp();
-        theResultsTemplate = &results;
-        image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        app->context().resultsTemplate = &results;
+        image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(image, nullptr);
         image->m_image = hairpinImage();
         theGreyLevelDoc = &profile;
         processFor(0);
     }
     void TearDown() override {
-        for (CResultDoc** table : {&theDiameterResults, &theLoopResults})
+        for (CResultDoc** table : {&app->context().diameterResults, &app->context().loopResults})
             if (*table != nullptr) {
                 (*table)->SetModifiedFlag(false);
                 (*table)->OnCloseDocument();
             }
-        theResultsTemplate = nullptr;
+        app->context().resultsTemplate = nullptr;
         theGreyLevelDoc = nullptr;
         ImageWindowFixture::TearDown();
     }
@@ -186,10 +186,10 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
 
     trigger(ID_FIND_CAPILLARY_WIDTH);
     EXPECT_TRUE(script.dialogsShown.empty());
-    ASSERT_NE(theDiameterResults, nullptr);
-    EXPECT_EQ(theDiameterResults->GetTitle(), "Diameter Calculation Results");
-    ASSERT_EQ(theDiameterResults->ColumnCount(), 4);
-    ASSERT_EQ(theDiameterResults->RowCount(), 2);
+    ASSERT_NE(app->context().diameterResults, nullptr);
+    EXPECT_EQ(app->context().diameterResults->GetTitle(), "Diameter Calculation Results");
+    ASSERT_EQ(app->context().diameterResults->ColumnCount(), 4);
+    ASSERT_EQ(app->context().diameterResults->RowCount(), 2);
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const std::string label = image->CurrentList().GetAt(i)->label;
@@ -210,7 +210,7 @@ TEST_F(MeasureCommands, FindCapillaryWidthMeasuresEveryLineOrTheCurrentOne) {
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 1);
     EXPECT_EQ(image->CurrentList().GetAt(1)->label, "");
     EXPECT_NE(image->CurrentList().GetAt(0)->label, "");
-    EXPECT_EQ(theDiameterResults->RowCount(), 2);
+    EXPECT_EQ(app->context().diameterResults->RowCount(), 2);
     EXPECT_EQ(view().tools().currentDim, 1);
     EXPECT_EQ(image->CurrentList().current, -1);
 }
@@ -239,7 +239,7 @@ TEST_F(MeasureCommands, AWidthIsReadFromTheProfileChartShownFromItsStartWithTheB
 
     // Without the chart nothing is measured.
     theGreyLevelDoc = nullptr;
-    ASSERT_EQ(theProfileTemplate, nullptr);
+    ASSERT_EQ(app->context().profileTemplate, nullptr);
     text.clear();
     EXPECT_EQ(view->MeasureCapillaryWidth(image->CurrentList().GetAt(i), &text, &width, true), 0);
     EXPECT_EQ(text, "");
@@ -286,14 +286,14 @@ TEST_F(MeasureCommands, FindCapillaryWidthTakesTheLineTheViewHighlights) {
         script.acceptDialog<CResultPromptDlg>();
         trigger(ID_FIND_CAPILLARY_WIDTH);
         EXPECT_EQ(script.dialogsShown.size(), shown + 1) << "one prompt";
-        ASSERT_NE(theDiameterResults, nullptr);
-        ASSERT_EQ(theDiameterResults->RowCount(), ++rows);
+        ASSERT_NE(app->context().diameterResults, nullptr);
+        ASSERT_EQ(app->context().diameterResults->RowCount(), ++rows);
         const int row = rows - 1;
-        const double width = cell(theDiameterResults, row, 3);
+        const double width = cell(app->context().diameterResults, row, 3);
         const double expected = truth[size_t(step.highlighted)];
         std::printf("%s: line %.0f measured %.1f px for a band of %.0f px (error %+.1f)\n", step.keys,
-                    cell(theDiameterResults, row, 2), width, expected, width - expected);
-        EXPECT_EQ(cell(theDiameterResults, row, 2), step.highlighted + 1);
+                    cell(app->context().diameterResults, row, 2), width, expected, width - expected);
+        EXPECT_EQ(cell(app->context().diameterResults, row, 2), step.highlighted + 1);
         EXPECT_NEAR(width, expected, 1.0);
         EXPECT_EQ(v.tools().currentDim, step.highlighted) << "the highlight stays";
     }
@@ -307,12 +307,12 @@ TEST_F(MeasureCommands, FindCapillaryWidthTakesTheLineTheViewHighlights) {
     const size_t shown = script.dialogsShown.size();
     trigger(ID_FIND_CAPILLARY_WIDTH);
     EXPECT_EQ(script.dialogsShown.size(), shown) << "quiet";
-    ASSERT_EQ(theDiameterResults->RowCount(), rows + 4);
+    ASSERT_EQ(app->context().diameterResults->RowCount(), rows + 4);
     double worst = 0.0;
     for (int32_t i = 0; i < 4; ++i) {
         const int row = rows + i;
-        EXPECT_EQ(cell(theDiameterResults, row, 2), i + 1);
-        const double error = cell(theDiameterResults, row, 3) - truth[size_t(i)];
+        EXPECT_EQ(cell(app->context().diameterResults, row, 2), i + 1);
+        const double error = cell(app->context().diameterResults, row, 3) - truth[size_t(i)];
         worst = std::max(worst, std::fabs(error));
         EXPECT_NEAR(error, 0.0, 1.0) << "line " << i + 1;
         EXPECT_EQ(image->CurrentList().GetAt(i)->label.substr(0, 2), "w=");
@@ -334,13 +334,13 @@ TEST_F(MeasureCommands, MeasureLoopsTakesTheLoopTheViewHighlights) {
     const auto printRow = [&](const char* what, int row, const Hairpin& h) {
         std::printf(
             "%s: line %.0f apex %.1f (truth %i), limbs %.1f and %.1f (truth %i), loop %.1f (truth %i)\n",
-            what, cell(theLoopResults, row, 2), cell(theLoopResults, row, 3), h.apex,
-            cell(theLoopResults, row, 5), cell(theLoopResults, row, 6), h.limb, cell(theLoopResults, row, 4),
-            h.outer());
-        EXPECT_NEAR(cell(theLoopResults, row, 3), h.apex, 1.0);
-        EXPECT_NEAR(cell(theLoopResults, row, 5), h.limb, 1.0);
-        EXPECT_NEAR(cell(theLoopResults, row, 6), h.limb, 1.0);
-        EXPECT_NEAR(cell(theLoopResults, row, 4), h.outer(), 2.0);
+            what, cell(app->context().loopResults, row, 2), cell(app->context().loopResults, row, 3), h.apex,
+            cell(app->context().loopResults, row, 5), cell(app->context().loopResults, row, 6), h.limb,
+            cell(app->context().loopResults, row, 4), h.outer());
+        EXPECT_NEAR(cell(app->context().loopResults, row, 3), h.apex, 1.0);
+        EXPECT_NEAR(cell(app->context().loopResults, row, 5), h.limb, 1.0);
+        EXPECT_NEAR(cell(app->context().loopResults, row, 6), h.limb, 1.0);
+        EXPECT_NEAR(cell(app->context().loopResults, row, 4), h.outer(), 2.0);
     };
 
     // Tab past the last line highlights the first: its three widths are asked for, and its
@@ -351,11 +351,11 @@ TEST_F(MeasureCommands, MeasureLoopsTakesTheLoopTheViewHighlights) {
         script.acceptDialog<CResultPromptDlg>();
     trigger(ID_MEASURE_LOOPS);
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 3);
-    ASSERT_NE(theLoopResults, nullptr);
-    ASSERT_EQ(theLoopResults->RowCount(), 2) << "the loop's row and the summary";
-    EXPECT_EQ(cell(theLoopResults, 0, 2), 1);
+    ASSERT_NE(app->context().loopResults, nullptr);
+    ASSERT_EQ(app->context().loopResults->RowCount(), 2) << "the loop's row and the summary";
+    EXPECT_EQ(cell(app->context().loopResults, 0, 2), 1);
     printRow("Tab", 0, truth[0]);
-    EXPECT_EQ(cell(theLoopResults, 1, 2), 1) << "one line measured";
+    EXPECT_EQ(cell(app->context().loopResults, 1, 2), 1) << "one line measured";
     EXPECT_EQ(image->CurrentList().GetAt(1)->label, "");
 
     // Shift+Tab goes back round to the second loop.
@@ -365,8 +365,8 @@ TEST_F(MeasureCommands, MeasureLoopsTakesTheLoopTheViewHighlights) {
         script.acceptDialog<CResultPromptDlg>();
     trigger(ID_MEASURE_LOOPS);
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 6);
-    ASSERT_EQ(theLoopResults->RowCount(), 4);
-    EXPECT_EQ(cell(theLoopResults, 2, 2), 2);
+    ASSERT_EQ(app->context().loopResults->RowCount(), 4);
+    EXPECT_EQ(cell(app->context().loopResults, 2, 2), 2);
     printRow("Shift+Tab", 2, truth[1]);
 
     // A tool chosen: no highlight, both loops quietly.
@@ -374,10 +374,10 @@ TEST_F(MeasureCommands, MeasureLoopsTakesTheLoopTheViewHighlights) {
     ASSERT_EQ(v.tools().currentDim, -1);
     trigger(ID_MEASURE_LOOPS);
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 6) << "quiet";
-    ASSERT_EQ(theLoopResults->RowCount(), 7) << "two loops and the summary";
+    ASSERT_EQ(app->context().loopResults->RowCount(), 7) << "two loops and the summary";
     printRow("no highlight, loop 1", 4, truth[0]);
     printRow("no highlight, loop 2", 5, truth[1]);
-    EXPECT_EQ(cell(theLoopResults, 6, 2), 2) << "two lines measured";
+    EXPECT_EQ(cell(app->context().loopResults, 6, 2), 2) << "two lines measured";
     EXPECT_EQ(image->List(3).GetCount(), 4) << "two outlines, the position line and the fitted line";
     EXPECT_EQ(v.tools().currentDim, -1);
 }
@@ -409,10 +409,10 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     image->CurrentList().current = -1;
     trigger(ID_MEASURE_LOOPS);
     EXPECT_TRUE(script.dialogsShown.empty());
-    ASSERT_NE(theLoopResults, nullptr);
-    EXPECT_EQ(theLoopResults->GetTitle(), "Nailfold Capillary loop measurements");
-    EXPECT_EQ(theLoopResults->ColumnCount(), 12);
-    EXPECT_EQ(theLoopResults->RowCount(), 2);
+    ASSERT_NE(app->context().loopResults, nullptr);
+    EXPECT_EQ(app->context().loopResults->GetTitle(), "Nailfold Capillary loop measurements");
+    EXPECT_EQ(app->context().loopResults->ColumnCount(), 12);
+    EXPECT_EQ(app->context().loopResults->RowCount(), 2);
     const std::string label = image->CurrentList().GetAt(0)->label;
     EXPECT_EQ(std::count(label.begin(), label.end(), '\n'), 2) << label;
     // The loop's outline and the line through its position; one loop has no fitted line.
@@ -434,7 +434,7 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     trigger(ID_MEASURE_LOOPS);
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 3);
     EXPECT_EQ(image->CurrentList().GetAt(0)->label, label);
-    EXPECT_EQ(theLoopResults->RowCount(), 4);
+    EXPECT_EQ(app->context().loopResults->RowCount(), 4);
     EXPECT_EQ(image->List(3).GetCount(), 2);
     EXPECT_EQ(view().tools().currentDim, 0);
     EXPECT_EQ(image->CurrentList().current, -1);
@@ -444,7 +444,7 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     frame->SendCommand(ID_MEASURE_LOOPS);
     EXPECT_TRUE(script.shown("Nailfold"));
     EXPECT_EQ(image->List(3).GetCount(), 2);
-    EXPECT_EQ(theLoopResults->RowCount(), 4);
+    EXPECT_EQ(app->context().loopResults->RowCount(), 4);
 }
 
 TEST_F(MeasureCommands, TheMethodDialogOnQt) {

@@ -29,8 +29,8 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/ipc/Send.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -327,7 +327,8 @@ protected:
     }
     // The window of a new image document on disk; null when it did not open.
     ZBasicView* openImageWindow(const std::string& name, int32_t width, int32_t height) {
-        CDocument* doc = theImageTemplate->OpenDocumentFile(writeImageDocument(name, width, height));
+        CDocument* doc =
+            app->context().imageTemplate->OpenDocumentFile(writeImageDocument(name, width, height));
         processFor(0);
         return doc != nullptr && doc->views().size() == 1 ? dynamic_cast<ZBasicView*>(doc->views().front())
                                                           : nullptr;
@@ -357,23 +358,23 @@ TEST_F(ImageWindowTest, ImagesSentOverTheSocketOpenInOneImageWindow) {
     ASSERT_TRUE(waitFor([&] {
         return autoLoadDocument()->GetImage() != nullptr && autoLoadDocument()->GetImage()->width() == 24;
     }));
-    EXPECT_EQ(theImageTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().imageTemplate->documents().size(), 1u);
 }
 
 TEST_F(ImageWindowTest, ADamagedImageDocumentIsReportedAndNothingElseChanges) {
     const std::string good = writeImageDocument("good.vt1", 40, 30);
-    CDocument* open = theImageTemplate->OpenDocumentFile(good);
+    CDocument* open = app->context().imageTemplate->OpenDocumentFile(good);
     ASSERT_NE(open, nullptr);
     const std::string damaged = dir.file("damaged.vt1");
     {
         std::ofstream out(damaged, std::ios::binary);
         out << "not an image document at all";
     }
-    EXPECT_EQ(theImageTemplate->OpenDocumentFile(damaged), nullptr);
+    EXPECT_EQ(app->context().imageTemplate->OpenDocumentFile(damaged), nullptr);
     processFor(0);
     EXPECT_FALSE(script.messages.empty()) << "the user is told";
-    ASSERT_EQ(theImageTemplate->documents().size(), 1u);
-    EXPECT_EQ(theImageTemplate->documents().front(), open);
+    ASSERT_EQ(app->context().imageTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().imageTemplate->documents().front(), open);
     EXPECT_NE(dynamic_cast<ZBasicDoc*>(open)->GetImage(), nullptr);
 
     // Through the auto-load view: no message box, a line in the log.
@@ -409,7 +410,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
             saved.m_notes = "as saved";
             ASSERT_TRUE(saved.OnSaveDocument(first));
         }
-        CDocument* open = theImageTemplate->OpenDocumentFile(first);
+        CDocument* open = app->context().imageTemplate->OpenDocumentFile(first);
         ASSERT_NE(open, nullptr);
         theAutoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
         ZBasicDoc* doc = autoLoadDocument();
@@ -450,8 +451,8 @@ TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
     constexpr int kDimensionsPane = 3;
     frame->OnIdleUpdateCmdUI();
     EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
-    auto* doc =
-        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("a.vt1", 40, 30)));
+    auto* doc = dynamic_cast<ZBasicDoc*>(
+        app->context().imageTemplate->OpenDocumentFile(writeImageDocument("a.vt1", 40, 30)));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     frame->OnIdleUpdateCmdUI();
@@ -473,8 +474,8 @@ TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
 
 // The context menu ticks the measuring line and the second one when the selected dimension is it.
 TEST_F(ImageWindowTest, TheContextMenuTicksTheMeasuringLines) {
-    auto* doc =
-        dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(writeImageDocument("m.vt1", 40, 30)));
+    auto* doc = dynamic_cast<ZBasicDoc*>(
+        app->context().imageTemplate->OpenDocumentFile(writeImageDocument("m.vt1", 40, 30)));
     ASSERT_NE(doc, nullptr);
     processFor(0);
     ASSERT_EQ(doc->views().size(), 1u);

@@ -21,7 +21,7 @@
 #include "imagedoc/ui/ZDimView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/ViewFactory.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -211,21 +211,21 @@ class DimListRoad : public ImageWindowFixture {
 protected:
     void SetUp() override {
         ImageWindowFixture::SetUp();
-        theDimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
-        setViewFactory(*theDimListTemplate, *frame,
+        app->context().dimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
+        setViewFactory(*app->context().dimListTemplate, *frame,
                        [](CDocument& doc) -> CViewQt* { return new ZDimView(dynamic_cast<ZDimDoc&>(doc)); });
     }
     void TearDown() override {
         // The windows go before their template.
         frame.reset();
         processFor(0);
-        delete theDimListTemplate;
+        delete app->context().dimListTemplate;
         ImageWindowFixture::TearDown();
     }
 };
 
 TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
-    auto* image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+    auto* image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(image, nullptr);
     image->m_image = patternImage(40, 30);
     image->SetCurrentListIndex(1);
@@ -236,10 +236,10 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     processFor(0);
 
     // Window/Dimension list opens the table, filled with the current list.
-    ASSERT_TRUE(theDimListTemplate->documents().empty());
+    ASSERT_TRUE(app->context().dimListTemplate->documents().empty());
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
-    ASSERT_EQ(theDimListTemplate->documents().size(), 1u);
-    ASSERT_EQ(theDimDoc, theDimListTemplate->documents().front());
+    ASSERT_EQ(app->context().dimListTemplate->documents().size(), 1u);
+    ASSERT_EQ(theDimDoc, app->context().dimListTemplate->documents().front());
     EXPECT_EQ(theDimDoc->GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
     auto* dimView = dynamic_cast<ZDimView*>(theDimDoc->views().front());
     ASSERT_NE(dimView, nullptr);
@@ -251,7 +251,7 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     ZDimDoc* open = theDimDoc;
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     EXPECT_EQ(theDimDoc, open);
-    EXPECT_EQ(theDimListTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().dimListTemplate->documents().size(), 1u);
 
     // A counting click in the image adds a row.
     ASSERT_TRUE(imageView->OnCmdMsg(ID_TOOL_COUNTING, nullptr));
@@ -273,8 +273,8 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
 // The list follows the image that has the focus, and is rebuilt only when what it
 // would show has changed.
 TEST_F(DimListRoad, FocusRebuildsOnlyWhatChanged) {
-    auto openImage = [](int32_t x) {
-        auto* image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+    auto openImage = [this](int32_t x) {
+        auto* image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         image->m_image = patternImage(40, 30);
         image->AddDimension(CPoint(x, 6), CDimList::countingPoint);
         return image;

@@ -54,7 +54,7 @@ class LineScanCommandTable : public LineScanWindowFixture {
 protected:
     // An image window whose Window > Linescan opens the live scan over its measuring line.
     LiveLineScanView* openLiveScan() {
-        auto* image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+        auto* image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         if (image == nullptr) return nullptr;
         image->m_image = patternImage(80, 60);
         image->CurrentList().AddCopy(makeDim<CDimLine>({CPoint(10, 20), CPoint(50, 20)}, 1).get());

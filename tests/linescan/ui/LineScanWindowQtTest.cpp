@@ -22,9 +22,8 @@
 #include "linescan/ui/LineScanViews.h"
 #include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -91,8 +90,8 @@ TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
 
     EXPECT_FALSE(frame->SendCommand(ID_SETTINGS_USE_INTERLACE)); // greyed in a stored scan
     ASSERT_TRUE(frame->SendCommand(ID_LINESCAN_SLOPE_VELOCITIES));
-    ASSERT_NE(theSlopeVelocityResults, nullptr);
-    EXPECT_EQ(theSlopeVelocityResults->RowCount(), 3);
+    ASSERT_NE(app->context().slopeVelocityResults, nullptr);
+    EXPECT_EQ(app->context().slopeVelocityResults->RowCount(), 3);
 
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_DELETE_ALL_SLOPES));
     EXPECT_EQ(doc->segmentCount(), 0);

@@ -17,7 +17,7 @@
 #include "linescan/ui/LiveLineScanView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -40,7 +40,7 @@ class LiveLineScanWindow : public LineScanWindowFixture {};
 } // namespace
 
 TEST_F(LiveLineScanWindow, AnImageViewOpensTheLiveScanAndFeedsItWhileItRuns) {
-    auto* image = dynamic_cast<ZBasicDoc*>(theImageTemplate->OpenDocumentFile(std::string()));
+    auto* image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(image, nullptr);
     image->m_image = patternImage(80, 60);
     image->CurrentList().AddCopy(makeDim<CDimLine>({CPoint(10, 20), CPoint(50, 20)}, 3).get());

@@ -27,7 +27,7 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
 #include "program/ui/EveryWindowFixture.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "support/MenuPaths.h"
 #include "support/QtEventLoop.h"
@@ -237,19 +237,19 @@ protected:
         };
         return {
             {"main window alone", wMainAlone, nullptr},
-            {"image", wImage, fromTemplate(&theImageTemplate)},
-            {"live video", wLive, fromTemplate(&theFrozenVideoTemplate)},
-            {"video sequence", wVideo, fromTemplate(&theVideoTemplate)},
+            {"image", wImage, fromTemplate(&app->context().imageTemplate)},
+            {"live video", wLive, fromTemplate(&app->context().frozenVideoTemplate)},
+            {"video sequence", wVideo, fromTemplate(&app->context().videoTemplate)},
             {"AVI video sequence", wAviVideo, byResource(IDR_AVI_VIDEO, "CDynaCapDoc")},
-            {"dimension list", wDimList, fromTemplate(&theDimListTemplate)},
-            {"review chart", wReview, fromTemplate(&theChartTemplate)},
-            {"TAV1 monitor", wMonitor, fromTemplate(&theTav1Template)},
-            {"profile chart", wProfile, fromTemplate(&theProfileTemplate)},
-            {"XY chart", wXyChart, fromTemplate(&theXYChartTemplate)},
-            {"live line scan", wLiveScan, fromTemplate(&theLinescanTemplate)},
+            {"dimension list", wDimList, fromTemplate(&app->context().dimListTemplate)},
+            {"review chart", wReview, fromTemplate(&app->context().chartTemplate)},
+            {"TAV1 monitor", wMonitor, fromTemplate(&app->context().tav1Template)},
+            {"profile chart", wProfile, fromTemplate(&app->context().profileTemplate)},
+            {"XY chart", wXyChart, fromTemplate(&app->context().xyChartTemplate)},
+            {"live line scan", wLiveScan, fromTemplate(&app->context().linescanTemplate)},
             {"stored line scan", wStoredScan, byResource(IDR_LINESCAN, "ZlineScanBaseDoc")},
-            {"FCF", wFcf, fromTemplate(&theFcfTemplate)},
-            {"results table", wResults, fromTemplate(&theResultsTemplate)},
+            {"FCF", wFcf, fromTemplate(&app->context().fcfTemplate)},
+            {"results table", wResults, fromTemplate(&app->context().resultsTemplate)},
         };
     }
 
@@ -309,7 +309,8 @@ protected:
 
     void closeEverything() {
         app->docManager().CloseAllDocuments(false);
-        if (theLinescanTemplate != nullptr) theLinescanTemplate->CloseAllDocuments(false);
+        if (app->context().linescanTemplate != nullptr)
+            app->context().linescanTemplate->CloseAllDocuments(false);
         processFor(0);
     }
 };

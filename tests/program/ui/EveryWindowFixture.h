@@ -62,21 +62,22 @@ protected:
         switches.tavEN = switches.vantrelEN = switches.dynacapEN = switches.fgmode = 1;
         switches.tav1Opened = true;
         // Every row whose document class the program links.
-        registered = RegisterDocTemplates(*app, switches);
+        registered = RegisterDocTemplates(*app, app->context(), switches);
         ASSERT_GT(registered, 0);
         registerResultsViews();
         registerImageViews();
         registerDynamicViews();
         registerChartViews();
         registerLineScanViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), registered);
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), registered);
     }
     void TearDown() override {
         if (app) app->docManager().CloseAllDocuments(false);
-        if (theLinescanTemplate != nullptr) theLinescanTemplate->CloseAllDocuments(false);
+        if (app->context().linescanTemplate != nullptr)
+            app->context().linescanTemplate->CloseAllDocuments(false);
         frame.reset();
         processFor(0);
-        ReleaseTemplateHolders();
+        ReleaseTemplateHolders(app->context());
         app.reset();
         closeTav1Input();
         camera::installCameraLibrary(nullptr);

@@ -20,7 +20,7 @@
 #include "platform/framework/WindowPlacement.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "program/ui/EveryWindowFixture.h"
-#include "shell/TemplateTable.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -33,7 +33,7 @@ class NewWindows : public EveryWindowFixture {};
 
 TEST_F(NewWindows, EveryDocumentTypeOpensAWindowNoSmallerThanItsView) {
     std::vector<CDocTemplate*> templates = app->docManager().templates();
-    if (theLinescanTemplate != nullptr) templates.push_back(theLinescanTemplate);
+    if (app->context().linescanTemplate != nullptr) templates.push_back(app->context().linescanTemplate);
     ASSERT_EQ(templates.size(), size_t(registered));
     const QSize area = frame->mdiArea()->viewport()->size();
     for (CDocTemplate* t : templates) {
@@ -88,7 +88,7 @@ TEST_F(NewWindows, InASmallWorkAreaEveryWindowOpensInsideIt) {
                                       << r.height() << " in " << area.width() << "x" << area.height();
     };
 
-    ASSERT_NE(theVideoTemplate, nullptr);
+    ASSERT_NE(app->context().videoTemplate, nullptr);
     const std::string raw = dir.file("scan.raw");
     {
         std::ofstream out(raw, std::ios::binary);
@@ -98,7 +98,7 @@ TEST_F(NewWindows, InASmallWorkAreaEveryWindowOpensInsideIt) {
     // The second opens over the first, down and across from its corner.
     CDynaCapDoc* video = nullptr;
     for (const char* what : {"the first Cytoscan window", "the second Cytoscan window"}) {
-        video = dynamic_cast<CDynaCapDoc*>(theVideoTemplate->OpenDocumentFile(std::string()));
+        video = dynamic_cast<CDynaCapDoc*>(app->context().videoTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(video, nullptr);
         ASSERT_TRUE(video->OpenRaw(raw, 640, 480, 3));
         processFor(0);

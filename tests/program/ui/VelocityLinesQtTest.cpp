@@ -21,10 +21,9 @@
 #include "linescan/ui/LiveLineScanView.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
@@ -58,8 +57,8 @@ protected:
     void registerMoreViews() override { registerDynamicViews(); }
     void SetUp() override {
         LineScanWindowFixture::SetUp();
-        ASSERT_NE(theVideoTemplate, nullptr);
-        ASSERT_NE(theLinescanTemplate, nullptr);
+        ASSERT_NE(app->context().videoTemplate, nullptr);
+        ASSERT_NE(app->context().linescanTemplate, nullptr);
         camera::SyntheticCameraSettings s;
         s.width = 1024;
         s.height = 768;
@@ -81,7 +80,7 @@ protected:
             speeds.push_back(cam.loop(loop).speed * kFps);
         }
         const std::string path = writeVideoDocument(dir, movie, kFps, kFrames);
-        video = dynamic_cast<CDynaCapDoc*>(theVideoTemplate->OpenDocumentFile(path, true));
+        video = dynamic_cast<CDynaCapDoc*>(app->context().videoTemplate->OpenDocumentFile(path, true));
         ASSERT_NE(video, nullptr);
         processFor(0);
         ASSERT_EQ(video->views().size(), 1u);
@@ -89,7 +88,8 @@ protected:
         ASSERT_NE(view, nullptr);
     }
     void TearDown() override {
-        if (theMeasurementResults != nullptr) theMeasurementResults->SetModifiedFlag(false);
+        if (app->context().measurementResults != nullptr)
+            app->context().measurementResults->SetModifiedFlag(false);
         if (video != nullptr) video->SetModifiedFlag(false);
         LineScanWindowFixture::TearDown();
     }
@@ -119,7 +119,7 @@ protected:
         });
     }
     double cell(int row, int position) const {
-        return std::stod(theMeasurementResults->CellText(row, position));
+        return std::stod(app->context().measurementResults->CellText(row, position));
     }
 
     std::vector<std::vector<CPoint>> lines;
@@ -148,8 +148,8 @@ TEST_F(VelocityLinesWindow, EachLineGetsItsDiameterAndTheVelocityOfItsScanWithIt
     playToTheEnd();
     EXPECT_FALSE(view->calculationRunning());
     ASSERT_EQ(prompts.size(), 2u);
-    ASSERT_NE(theMeasurementResults, nullptr);
-    ASSERT_EQ(theMeasurementResults->RowCount(), 2);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(prompts[size_t(i)].rfind("line " + std::to_string(i + 1) + " velocity = ", 0), 0u)
@@ -183,8 +183,8 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     EXPECT_EQ(view->calcMode(), VideoCalcMode::marked);
     EXPECT_EQ(view->lineIndex(), 0);
     EXPECT_TRUE(view->calculationRunning());
-    ASSERT_NE(theMeasurementResults, nullptr);
-    EXPECT_EQ(theMeasurementResults->RowCount(), 0);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    EXPECT_EQ(app->context().measurementResults->RowCount(), 0);
 
     // The user marks rows of the scan's window; Calculate takes that part for the same line.
     ZlineScanDoc* scan = liveLineScanDoc();
@@ -209,7 +209,7 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_EQ(prompts[1].rfind("line 1 velocity = ", 0), 0u);
-    ASSERT_EQ(theMeasurementResults->RowCount(), 1);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 1);
     EXPECT_NEAR(cell(0, kVelocityPos), speeds[0], 0.05 * speeds[0]);
     EXPECT_NEAR(cell(0, kVelocityPos), part.m_values[2], 0.5);
     EXPECT_NEAR(cell(0, kGoodPos), part.m_values[5], 0.05);
@@ -223,8 +223,8 @@ TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
     EXPECT_FALSE(view->playing());
     EXPECT_FALSE(view->calculationRunning());
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 0) << "no velocity to offer";
-    ASSERT_NE(theMeasurementResults, nullptr);
-    ASSERT_EQ(theMeasurementResults->RowCount(), 2);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_GT(cell(i, kDiameterPos), 3.0) << i;
         EXPECT_EQ(cell(i, kVelocityPos), kNotMeasured) << i;

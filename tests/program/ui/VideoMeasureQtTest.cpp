@@ -17,8 +17,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/ResultPromptDlg.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
@@ -65,10 +65,10 @@ protected:
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
         registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
-        theChartTemplate = &charts;
-        theResultsTemplate = &results;
-        theLinescanTemplate = &linescans;
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
+        app->context().chartTemplate = &charts;
+        app->context().resultsTemplate = &results;
+        app->context().linescanTemplate = &linescans;
         CDocument* doc = tmpl->OpenDocumentFile(writeSequence(dir, 30), true);
         ASSERT_NE(doc, nullptr);
         processFor(0);
@@ -78,18 +78,18 @@ protected:
         video = &view->GetDocument();
     }
     void TearDown() override {
-        if (theMeasurementResults != nullptr) {
-            theMeasurementResults->SetModifiedFlag(false);
-            theMeasurementResults->OnCloseDocument();
+        if (app->context().measurementResults != nullptr) {
+            app->context().measurementResults->SetModifiedFlag(false);
+            app->context().measurementResults->OnCloseDocument();
         }
         for (CDocument* d : std::vector<CDocument*>(charts.documents().begin(), charts.documents().end())) {
             d->SetModifiedFlag(false);
             d->OnCloseDocument();
         }
         linescans.CloseAllDocuments(false);
-        theChartTemplate = nullptr;
-        theResultsTemplate = nullptr;
-        theLinescanTemplate = nullptr;
+        app->context().chartTemplate = nullptr;
+        app->context().resultsTemplate = nullptr;
+        app->context().linescanTemplate = nullptr;
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
     }
@@ -148,25 +148,26 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     addLine(CPoint(20, 8), CPoint(20, 56));    // beside it: nothing moves
     EXPECT_TRUE(state(ID_CALCULATE_CBV).m_bEnabled);
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
-    ASSERT_NE(theMeasurementResults, nullptr);
-    ASSERT_EQ(theMeasurementResults->ColumnCount(), 11);
-    ASSERT_EQ(theMeasurementResults->RowCount(), 3);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    ASSERT_EQ(app->context().measurementResults->ColumnCount(), 11);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 3);
     // Positions: line 0, diameter 1, velocity 2, flow 3, length 6, filename 9.
-    EXPECT_EQ(theMeasurementResults->CellText(0, 9), video->GetTitle());
-    EXPECT_EQ(std::stod(theMeasurementResults->CellText(0, 0)), 1);
-    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(0, 6)), 48.0, 1.0);
-    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(0, 1)), 3.0, 1e-9);
-    const double velocity = std::stod(theMeasurementResults->CellText(0, 2));
+    EXPECT_EQ(app->context().measurementResults->CellText(0, 9), video->GetTitle());
+    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(0, 0)), 1);
+    EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(0, 6)), 48.0, 1.0);
+    EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(0, 1)), 3.0, 1e-9);
+    const double velocity = std::stod(app->context().measurementResults->CellText(0, 2));
     std::printf("velocity along the drawn vessel: %.1f px/s for 50.0\n", velocity);
     EXPECT_NEAR(velocity, 2 * 25, 0.05 * 2 * 25);
     // The flow is the 3 px vessel's section, pi x 1.5 x 1.5 = 7.0686 px2, times the velocity;
     // both cells are whole numbers, so up to 0.5 + 7.0686 x 0.5 apart from that product.
-    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(0, 3)), 7.0686 * velocity, 4.1);
-    EXPECT_EQ(std::stod(theMeasurementResults->CellText(1, 2)), -1) << "no velocity beside the vessel";
-    EXPECT_EQ(std::stod(theMeasurementResults->CellText(1, 3)), -1);
+    EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(0, 3)), 7.0686 * velocity, 4.1);
+    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(1, 2)), -1)
+        << "no velocity beside the vessel";
+    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(1, 3)), -1);
     // The summary: the mean of the measured velocities only.
-    EXPECT_NEAR(std::stod(theMeasurementResults->CellText(2, 2)), velocity, 1.0);
-    EXPECT_EQ(std::stod(theMeasurementResults->CellText(2, 0)), 0);
+    EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(2, 2)), velocity, 1.0);
+    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(2, 0)), 0);
     // Labels: a measured line its velocity, the other no number that reads as a reversed one.
     const std::string measured = video->CurrentList().GetAt(0)->label;
     EXPECT_NEAR(std::stod(measured), velocity, 1.0) << measured;
@@ -211,8 +212,8 @@ TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
     ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
     EXPECT_EQ(view->calcMode(), VideoCalcMode::running);
-    ASSERT_NE(theMeasurementResults, nullptr);
-    EXPECT_EQ(theMeasurementResults->ColumnCount(), 11);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    EXPECT_EQ(app->context().measurementResults->ColumnCount(), 11);
     EXPECT_EQ(view->lineResult().m_values, std::vector<double>(9, kNotMeasured));
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 1);
 }

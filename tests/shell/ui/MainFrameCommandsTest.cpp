@@ -28,9 +28,9 @@
 #include "platform/framework/Resources.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/zzDialogBar.h"
@@ -222,7 +222,7 @@ TEST_P(StartPauseTest, PausesWhatRunsOrStartsWhenNothingDoes) {
     if (c.tavDoc) theTav1Doc = &tav;
     makeFrame({1, 1, 1, 1, 1});
     if (c.liveView) {
-        ASSERT_NE(theFrozenVideoTemplate->OpenDocumentFile(std::string()), nullptr);
+        ASSERT_NE(app->context().frozenVideoTemplate->OpenDocumentFile(std::string()), nullptr);
     }
     camera.grabbing = c.grabbing;
     neighbourLog().clear();
@@ -311,7 +311,7 @@ TEST_F(MainFrameTest, RecordOpensOneRecordingDocumentAndReusesIt) {
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE)); // starts again
     EXPECT_EQ(std::count(neighbourLog().begin(), neighbourLog().end(), "rec:open"), 1);
     EXPECT_EQ(std::count(neighbourLog().begin(), neighbourLog().end(), "rec:start"), 2);
-    EXPECT_EQ(theCytoTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().cytoTemplate->documents().size(), 1u);
 }
 
 // Without a camera the live window refuses to open and says why, once: Record sequence then
@@ -320,7 +320,7 @@ TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
     useLiveVideoTemplate();
     useRecordingTemplate();
     makeFrame();
-    setViewFactory(*theFrozenVideoTemplate, *frame, [](CDocument& doc) -> CViewQt* {
+    setViewFactory(*app->context().frozenVideoTemplate, *frame, [](CDocument& doc) -> CViewQt* {
         ui().MessageBox("Could not initialise video input device.", MB_OK);
         doc.creationRefusalShown = true;
         return nullptr;
@@ -329,7 +329,7 @@ TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
     EXPECT_EQ(theLiveView, nullptr);
     EXPECT_EQ(theRecordingDoc, nullptr);
-    EXPECT_TRUE(theCytoTemplate->documents().empty());
+    EXPECT_TRUE(app->context().cytoTemplate->documents().empty());
     ASSERT_EQ(user.messages.size(), 1u) << "the refusal alone, no second box about the window";
     EXPECT_EQ(user.messages[0].text, "Could not initialise video input device.");
 

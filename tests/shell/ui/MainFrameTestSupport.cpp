@@ -5,8 +5,8 @@
 #include <QToolBar>
 
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
@@ -119,8 +119,9 @@ void MainFrameTest::TearDown() {
     processFor(0);
     plainTemplate.reset();
     // The documents the tests' templates opened go with their templates.
-    for (CDocTemplate** t : {&theImageTemplate, &theFrozenVideoTemplate, &theVideoTemplate, &theCytoTemplate,
-                             &theTav1Template}) {
+    for (CDocTemplate** t :
+         {&app->context().imageTemplate, &app->context().frozenVideoTemplate, &app->context().videoTemplate,
+          &app->context().cytoTemplate, &app->context().tav1Template}) {
         delete *t;
         *t = nullptr;
     }
@@ -174,24 +175,28 @@ CDocument* MainFrameTest::openWindowedDocument() {
 }
 
 void MainFrameTest::useLiveVideoTemplate() {
-    theFrozenVideoTemplate =
+    app->context().frozenVideoTemplate =
         new CDocTemplate(IDR_FROZEN_VIDEO, "\nVideo\n\n\n\n\n", RUNTIME_CLASS(FakeLiveDoc));
 }
 
 void MainFrameTest::useTav1Template() {
-    theTav1Template =
+    app->context().tav1Template =
         new CDocTemplate(IDR_TAV1_INPUT, "\nTAV Input\n\n\n\n\n", RUNTIME_CLASS(FakeTav1InputDoc));
 }
 
 void MainFrameTest::useRecordingTemplate() {
-    theCytoTemplate = new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeRecordingDoc));
+    app->context().cytoTemplate =
+        new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeRecordingDoc));
 }
 
 void MainFrameTest::useVideoTemplate() {
-    theVideoTemplate = new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeVideoDoc));
+    app->context().videoTemplate =
+        new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeVideoDoc));
 }
 
 void MainFrameTest::useImageTemplate() {
-    theImageTemplate = new CDocTemplate(IDR_IMAGE, "\nImage\nImage\n\n\n\n", RUNTIME_CLASS(FakeImageDoc));
-    if (frame) setViewFactory(*theImageTemplate, *frame, [](CDocument&) { return new FakeImageView; });
+    app->context().imageTemplate =
+        new CDocTemplate(IDR_IMAGE, "\nImage\nImage\n\n\n\n", RUNTIME_CLASS(FakeImageDoc));
+    if (frame)
+        setViewFactory(*app->context().imageTemplate, *frame, [](CDocument&) { return new FakeImageView; });
 }

@@ -20,8 +20,8 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/ipc/Send.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/zzDialogBar.h"
@@ -276,7 +276,7 @@ TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
     EXPECT_EQ(frame->OnAutoLoad(std::string("/data/b.bmp"), 3), 1);
     EXPECT_EQ(theAutoLoadView, view);
     EXPECT_EQ(view->loaded, (std::vector<std::string>{"/data/a.bmp", "/data/b.bmp"}));
-    EXPECT_EQ(theImageTemplate->documents().size(), 1u);
+    EXPECT_EQ(app->context().imageTemplate->documents().size(), 1u);
     EXPECT_EQ(neighbourLog().back(), "image:activate");
 
     // Its window closed, the next message opens a new one.

@@ -19,8 +19,8 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -161,13 +161,13 @@ TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
         main.resize(800, 600);
         auto* tmpl = new CDocTemplate(10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc));
         app.AddDocTemplate(tmpl);
-        theResultsTemplate = tmpl;
+        app.context().resultsTemplate = tmpl;
         registerResultsViews();
-        ASSERT_EQ(AttachViewFactories(app, main), 1);
+        ASSERT_EQ(AttachViewFactories(app, app.context(), main), 1);
 
-        OpenImageResults();
-        ASSERT_NE(theImageResults, nullptr);
-        const std::vector<CView*>& views = theImageResults->views();
+        app.context().OpenImageResults();
+        ASSERT_NE(app.context().imageResults, nullptr);
+        const std::vector<CView*>& views = app.context().imageResults->views();
         ASSERT_EQ(views.size(), 1u);
         auto* view = dynamic_cast<CResultView*>(views.front());
         ASSERT_NE(view, nullptr);
@@ -178,8 +178,8 @@ TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
         const QSize free = main.mdiArea()->viewport()->size();
         EXPECT_EQ(wp->normalRect(), CRect(0, free.height() / 2, free.width(), free.height()));
 
-        theImageResults->OnCloseDocument();
-        EXPECT_EQ(theImageResults, nullptr);
+        app.context().imageResults->OnCloseDocument();
+        EXPECT_EQ(app.context().imageResults, nullptr);
         unregisterViewFactory("CResultDoc");
     }
 }

@@ -12,8 +12,8 @@
 #include <QRadioButton>
 
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
-#include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/JitteredSequence.h"
@@ -82,7 +82,7 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     CDynaCapView* view = openJittered(6);
     ASSERT_NE(view, nullptr);
     CDynaCapDoc& doc = view->GetDocument();
-    const size_t imagesBefore = theImageTemplate->documents().size();
+    const size_t imagesBefore = app->context().imageTemplate->documents().size();
     theBatchMode = 0;
     ASSERT_TRUE(frame->SendCommand(ID_PANORAMIC));
     EXPECT_EQ(theBatchMode, 1) << "no dialogs while it runs";
@@ -91,7 +91,7 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     EXPECT_EQ(theBatchMode, 0);
     EXPECT_EQ(doc.m_averageAfterCorrection, 0);
     EXPECT_LE(largestOffsetError(storedOffsets(*doc.Movie()), truth), 1);
-    EXPECT_EQ(theImageTemplate->documents().size(), imagesBefore + 2)
+    EXPECT_EQ(app->context().imageTemplate->documents().size(), imagesBefore + 2)
         << "the in-focus average and the whole-sequence average of the corrected frames";
 
     // A run that cannot start gives the switch back at once.

@@ -22,9 +22,8 @@
 #include "imagedoc/ui/ImagePrintQt.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
-#include "shell/ResultOpeners.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "support/ImageWindowFixture.h"
@@ -240,7 +239,7 @@ TEST_F(DynaCapViewQt, PrintingPutsTheMeasurementTableUnderTheImage) {
         return ink;
     };
     EXPECT_EQ(inkUnderImage(), 0);
-    theMeasurementResults = &table;
+    app->context().measurementResults = &table;
     EXPECT_GT(inkUnderImage(), 0);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

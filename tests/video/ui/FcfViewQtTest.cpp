@@ -45,10 +45,10 @@ protected:
         fcf = new CDocTemplate(IDR_FCF, LoadStringText(10013), RUNTIME_CLASS(fcfdoc));
         app->AddDocTemplate(video);
         app->AddDocTemplate(fcf);
-        theVideoTemplate = video;
-        theFcfTemplate = fcf;
+        app->context().videoTemplate = video;
+        app->context().fcfTemplate = fcf;
         registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 2);
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 2);
     }
     void TearDown() override {
         ImageWindowFixture::TearDown();

@@ -21,6 +21,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
@@ -47,7 +48,7 @@ protected:
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
         registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
         CZZMovie movie;
         recordMovie(movie, 10, 64, 48, grey);
         CDocument* doc = tmpl->OpenDocumentFile(writeVideoDocument(dir, movie, 25.0, 10), true);

@@ -22,11 +22,11 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
-#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "shell/ui/StatusDlg.h"
@@ -90,7 +90,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
         10000));
     const std::string exam = road.exam();
     ASSERT_EQ(theRecordSettings.recorddir, exam);
-    ASSERT_NE(theCytoTemplate, nullptr);
+    ASSERT_NE(app->context().cytoTemplate, nullptr);
 
     // Eight frames, no loop: the recording ends by itself.
     theProfile.WriteInt("Dynamic settings", "no of frames", 8);

@@ -156,8 +156,9 @@ protected:
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
         registerDynamicViews();
-        ASSERT_EQ(AttachViewFactories(*app, *frame), 1);
-        theChartTemplate = new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
+        ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
+        app->context().chartTemplate =
+            new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
         theProfile.WriteString("directories", "tempdir", dir.path().c_str());
         dynacapEN = 1;
     }
@@ -165,8 +166,8 @@ protected:
         app->docManager().CloseAllDocuments(false);
         for (CDocument* d : charts)
             delete d;
-        delete theChartTemplate;
-        theChartTemplate = nullptr;
+        delete app->context().chartTemplate;
+        app->context().chartTemplate = nullptr;
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
     }
@@ -214,7 +215,7 @@ protected:
     // The image documents open now, by title.
     std::map<std::string, ZBasicDoc*> imageDocuments() {
         std::map<std::string, ZBasicDoc*> out;
-        for (CDocument* d : theImageTemplate->documents())
+        for (CDocument* d : app->context().imageTemplate->documents())
             if (auto* z = dynamic_cast<ZBasicDoc*>(d)) out[z->GetTitle()] = z;
         return out;
     }
@@ -365,7 +366,7 @@ TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
     theProfile.WriteInt("autofocuscontrol", "focusthreshold", 1);
     ASSERT_TRUE(frame->SendCommand(ID_FOCUS_CHECK));
     ZchartDoc* chart = nullptr;
-    for (CDocument* d : theChartTemplate->documents())
+    for (CDocument* d : app->context().chartTemplate->documents())
         chart = dynamic_cast<ZchartDoc*>(d);
     ASSERT_NE(chart, nullptr);
     charts.push_back(chart);

@@ -111,6 +111,36 @@ TEST(DocTemplate, AFrameFactoryGivesTheNewDocumentItsWindow) {
     EXPECT_EQ(OwningFrame::liveFrames, frames - 1);
 }
 
+// Every document a template makes carries the template's context from before its
+// windows are made, new or opened from a file; one made by hand carries none.
+TEST(DocTemplate, ItsDocumentsCarryTheContextItWasGiven) {
+    ScriptedUi user;
+    ScopedUi installed(user);
+    TempDir dir;
+    const std::string path = dir.write("carried.vt1", noteFileBytes("x"));
+    CDocContext context;
+    CDocTemplate tmpl(10002, "\nImage\nImage\nImages (*.vt1)\n.vt1\n", RUNTIME_CLASS(NoteDoc));
+    tmpl.setContext(&context);
+    std::vector<CDocContext*> seenByFactory;
+    tmpl.setFrameFactory([&](CDocTemplate&, CDocument& doc, bool) -> CFrameWnd* {
+        seenByFactory.push_back(doc.GetContext());
+        auto* frame = new OwningFrame;
+        frame->addView(doc);
+        return frame;
+    });
+
+    CDocument* fresh = tmpl.OpenDocumentFile("");
+    CDocument* opened = tmpl.OpenDocumentFile(path);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(fresh->GetContext(), &context);
+    EXPECT_EQ(opened->GetContext(), &context);
+    EXPECT_EQ(seenByFactory, (std::vector<CDocContext*>{&context, &context}));
+    EXPECT_EQ(NoteDoc().GetContext(), nullptr);
+    fresh->OnCloseDocument();
+    opened->OnCloseDocument();
+}
+
 // A window that could not be made is reported once: by the view that refused and said why,
 // or else by the template.
 TEST(DocTemplate, AWindowThatCannotBeMadeIsReportedOnce) {

@@ -1,0 +1,44 @@
+#include "shell/AppContext.h"
+
+#include "shell/ResultDoc.h"
+#include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
+
+AppContext::~AppContext() {
+    reset();
+}
+
+void AppContext::tie(CResultDoc*& holder, CResultDoc* table) {
+    holder = table;
+    table->RegisterOwnerPointer(&holder);
+    std::erase_if(m_ties, [&](const auto& t) { return t.first == &holder; });
+    m_ties.emplace_back(&holder, table);
+}
+
+void AppContext::forgetResults() {
+    // A table still open would null its pointer when it closes, after this context may be
+    // gone. A pointer set by hand (tests) was never tied and its table is not touched.
+    for (const auto& [holder, table] : m_ties)
+        if (*holder == table) table->ForgetOwnerPointer(holder);
+    m_ties.clear();
+    for (CResultDoc* AppContext::*table :
+         {&AppContext::diameterResults, &AppContext::imageResults, &AppContext::voronoiResults,
+          &AppContext::loopResults, &AppContext::slopeVelocityResults, &AppContext::measurementResults,
+          &AppContext::fcfResults, &AppContext::chartResults})
+        this->*table = nullptr;
+}
+
+void AppContext::reset() {
+    forgetResults();
+    ReleaseTemplateHolders(*this);
+}
+
+AppContext& appContext(const CDocument& doc) {
+    if (auto* own = dynamic_cast<AppContext*>(doc.GetContext())) return *own;
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return app->context();
+    // Nothing can be registered into it (without a results template no table opens), and
+    // it is emptied at each use, so it carries nothing from one document to another.
+    static AppContext none;
+    none.reset();
+    return none;
+}

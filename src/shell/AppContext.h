@@ -1,0 +1,82 @@
+#pragma once
+// The application context: what the program's documents, views and commands share
+// beyond their own state — the document templates they open other documents from and
+// the results tables the measurements write to. The application object owns one; every
+// template the program registers carries it to the documents it makes.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/framework/Document.h"
+
+class CDocTemplate;
+class CResultDoc;
+
+class AppContext : public CDocContext {
+public:
+    AppContext() = default;
+    // Forgets the results tables still open and deletes the templates it owns.
+    ~AppContext() override;
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // The templates other code opens documents from; null when not registered.
+    CDocTemplate* imageTemplate = nullptr;
+    CDocTemplate* frozenVideoTemplate = nullptr;
+    CDocTemplate* videoTemplate = nullptr;
+    CDocTemplate* cytoTemplate = nullptr;
+    CDocTemplate* chartTemplate = nullptr;
+    CDocTemplate* profileTemplate = nullptr;
+    CDocTemplate* resultsTemplate = nullptr;
+    CDocTemplate* xyChartTemplate = nullptr;
+    CDocTemplate* dimListTemplate = nullptr;
+    CDocTemplate* tav1Template = nullptr;
+    // Kept outside the application's template list (line-scan documents are opened only
+    // explicitly); owned here once registered from the template table.
+    CDocTemplate* linescanTemplate = nullptr;
+    CDocTemplate* fcfTemplate = nullptr;
+
+    // The results tables the measurements write to. A caller that finds its table null
+    // calls its opener, then AddColumns with its column table, and adds rows through the
+    // pointer. Closing a table nulls its pointer.
+    CResultDoc* diameterResults = nullptr;
+    CResultDoc* imageResults = nullptr;
+    CResultDoc* voronoiResults = nullptr;
+    CResultDoc* loopResults = nullptr;
+    CResultDoc* slopeVelocityResults = nullptr;
+    CResultDoc* measurementResults = nullptr;
+    CResultDoc* fcfResults = nullptr;
+    CResultDoc* chartResults = nullptr;
+
+    void OpenDiameterResults();
+    void OpenImageResults();
+    void OpenVoronoiResults();
+    void OpenLoopResults();
+    void OpenSlopeVelocityResults();
+    void OpenFcfResults();
+    void OpenChartResults();
+    // Closes the open measurement table first, asking to save it as any close does;
+    // when the user cancels, that table stays open and nothing is opened. Then opens
+    // the ".rst" file at path, or a new table for null.
+    void OpenMeasurementResults(const char* path);
+
+    // Back to the start: every table pointer null (the tables stay open, no longer
+    // tied to it) and the templates released as ReleaseTemplateHolders does.
+    void reset();
+
+private:
+    void forgetResults();
+    void openNamed(CResultDoc* AppContext::*holder, const std::string& title);
+    // Points holder at table, which nulls it when it closes.
+    void tie(CResultDoc*& holder, CResultDoc* table);
+
+    // The tables its openers tied to their pointers. One still held is open (closing
+    // would have nulled its pointer), so it can be told to forget the pointer.
+    std::vector<std::pair<CResultDoc**, CResultDoc*>> m_ties;
+};
+
+// The context of a document: the one it was made with, else the application object's (a
+// document made outside a template, as tests do), else, with no application object
+// either, an empty one: no templates and no tables, so what needs them does nothing.
+AppContext& appContext(const CDocument& doc);

@@ -1,0 +1,88 @@
+// The application context: which one a document reaches, and results tables that
+// outlive the context they were opened through.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
+#include "shell/ResultDoc.h"
+#include "shell/VantrelApp.h"
+#include "support/ScriptedUi.h"
+
+namespace {
+
+constexpr unsigned kResultsId = 10023;
+
+TEST(AppContext, ADocumentReachesItsOwnContextThenTheApplicationsThenAnEmptyOne) {
+    CDocTemplate images(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+    CResultDoc loose;
+    // No application object: nothing registered, and nothing set through it stays.
+    appContext(loose).imageTemplate = &images;
+    EXPECT_EQ(appContext(loose).imageTemplate, nullptr);
+
+    auto app = std::make_unique<CVantrelApp>();
+    app->context().imageTemplate = &images;
+    EXPECT_EQ(&appContext(loose), &app->context());
+
+    AppContext own;
+    loose.SetContext(&own);
+    EXPECT_EQ(&appContext(loose), &own);
+    EXPECT_EQ(appContext(loose).imageTemplate, nullptr);
+    app->context().imageTemplate = nullptr;
+}
+
+TEST(AppContext, DocumentsOfItsTemplatesReachIt) {
+    ScriptedUi user;
+    ScopedUi installed(user);
+    CVantrelApp app;
+    AppContext other;
+    CDocTemplate tables(kResultsId, LoadStringText(kResultsId), RUNTIME_CLASS(CResultDoc));
+    tables.setContext(&other);
+    other.resultsTemplate = &tables;
+    other.OpenImageResults();
+    ASSERT_NE(other.imageResults, nullptr);
+    EXPECT_EQ(&appContext(*other.imageResults), &other);
+    EXPECT_EQ(app.context().imageResults, nullptr);
+    other.imageResults->OnCloseDocument();
+    EXPECT_EQ(other.imageResults, nullptr);
+}
+
+// A table opened through a context stays open after the context lets it go (reset, or
+// the context's end); closing it then must leave the context's pointers alone.
+TEST(AppContext, ATableThatOutlivesItsContextDoesNotReachBackIntoIt) {
+    ScriptedUi user;
+    ScopedUi installed(user);
+    CDocTemplate tables(kResultsId, LoadStringText(kResultsId), RUNTIME_CLASS(CResultDoc));
+    CResultDoc byHand;
+    CResultDoc* diameter = nullptr;
+    CResultDoc* measurement = nullptr;
+    {
+        auto context = std::make_unique<AppContext>();
+        context->resultsTemplate = &tables;
+        context->OpenDiameterResults();
+        context->OpenMeasurementResults(nullptr);
+        diameter = context->diameterResults;
+        measurement = context->measurementResults;
+        ASSERT_NE(diameter, nullptr);
+        ASSERT_NE(measurement, nullptr);
+
+        context->reset();
+        EXPECT_EQ(context->diameterResults, nullptr);
+        EXPECT_EQ(context->resultsTemplate, nullptr);
+        context->diameterResults = &byHand;
+        diameter->OnCloseDocument();
+        EXPECT_EQ(context->diameterResults, &byHand) << "the closed table nulled a pointer it no longer owns";
+        // A pointer set by hand is never told anything: the context ends without touching it.
+        context->measurementResults = &byHand;
+    }
+    ASSERT_EQ(tables.documents().size(), 1u);
+    measurement->SetModifiedFlag(false);
+    measurement->OnCloseDocument();
+    EXPECT_TRUE(tables.documents().empty());
+}
+
+} // namespace
