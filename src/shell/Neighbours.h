@@ -8,26 +8,19 @@
 // cleared when the object goes; every caller in the shell does nothing while it is null.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class CDocument;
 class CView;
 class CdataVect;
-// The live camera view (ZBasicfgView).
+// The live camera view (ZBasicfgView). It takes its frames from the camera driver itself.
 class ILiveView {
 public:
     virtual ~ILiveView() = default;
     virtual void StartLive() = 0;
     virtual void OnStop() = 0;
-    // New fields since the last call, the live image's field number, and which rows make
-    // a field: 0 whole frames (the camera's frames are never interlaced), 1 the even rows,
-    // 2 the odd rows.
-    virtual void SampleLineScan(int newFields, int fieldNumber, int fieldMode) = 0;
     // Freeze and save: under path, or under the default name when path is null.
     virtual intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) = 0;
-    // Invalidate without erasing and repaint at once.
-    virtual void RedrawNow() = 0;
     // Brings the view's MDI child window to the front.
     virtual void ActivateFrame() = 0;
     // A recording shows the frame from its top: flickerless display goes off while it
@@ -134,12 +127,12 @@ class ICameraLayer {
 public:
     virtual ~ICameraLayer() = default;
     virtual bool fgIsGrabbing() = 0;
-    // kFrameWaitNewFrame for a new frame, kFrameWaitNothing otherwise; waits at most 1 ms.
+    // The idle pass's pump: a frame that arrived goes to the driver's subscribers (recorder,
+    // live document, live view, line-scan sampler) within the call. kFrameWaitNewFrame for a
+    // new frame, kFrameWaitNothing otherwise; waits at most 1 ms.
     virtual int fgWaitFrame() = 0;
     // Non-zero when a hardware trigger waits to be handled.
     virtual int fgTriggerPending() = 0;
-    // The live image's field number; nothing before the camera is initialised.
-    virtual std::optional<int> fgGetImageFieldNumber() = 0;
     virtual bool fgIsRecording() = 0;
     // 0 when a recording failed to write and was stopped; otherwise 1.
     virtual int fgCheckRecordError() = 0;

@@ -123,8 +123,6 @@ public:
     int tavBlockLength = 0;
     // Blocks handed to the instrument input document since its monitor started.
     long tavBlockCount = 0;
-    // The live image's field number at the last idle pass; -1 before the first frame.
-    int lastFieldNumber = -1;
 
     // Set by SetupPaths: the settings file in use (the program's own or a chosen profile)
     // and the default-settings file beside the program.

@@ -1,7 +1,7 @@
-// The idle pass: the devices are polled here, on the one user-interface thread.
+// The idle pass: the devices are pumped here, on the one user-interface thread. What they
+// deliver goes to their subscribers within the pump; the shell holds none of it.
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +19,6 @@
 namespace {
 
 constexpr int kTavAuxCount = 7;
-// The line scan samples whole frames: the camera's frames are not interlaced.
-constexpr int kWholeFrames = 0;
 
 // Every open document, the line-scan documents of the template kept outside the list too.
 std::vector<CDocument*> openDocuments(CWinApp& app) {
@@ -102,23 +100,12 @@ bool CVantrelApp::OnIdle(long count) {
     }
 
     if (vantrelEN && theLiveView != nullptr && theCameraLayer != nullptr) {
-        const int result = theCameraLayer->fgWaitFrame();
-        if (frameArrived(result)) theLiveView->RedrawNow();
+        // A new frame is recorded, drawn and sampled for the line scan within the pump.
+        theCameraLayer->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
         if (theCameraLayer->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
         if (theCameraLayer->fgIsGrabbing()) more = true;
-    }
-
-    if (dynacapEN && theCameraLayer != nullptr) {
-        if (const std::optional<int> field = theCameraLayer->fgGetImageFieldNumber();
-            field && *field != lastFieldNumber) {
-            // The counter restarts with a new camera session: never a negative step.
-            const int64_t diff = int64_t(*field) - int64_t(lastFieldNumber);
-            const int step = diff < 0 ? 1 : int(std::min<int64_t>(diff, INT_MAX));
-            if (theLiveView != nullptr) theLiveView->SampleLineScan(step, *field, kWholeFrames);
-            lastFieldNumber = *field;
-        }
     }
 
     if (vantrelEN && theCameraLayer != nullptr && theCameraLayer->fgCheckRecordError() == 0)

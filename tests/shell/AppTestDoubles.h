@@ -16,7 +16,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
-// Every call the doubles saw, in order ("tav1.IsDataReady", "view.RedrawNow", ...).
+// Every call the doubles saw, in order ("tav1.IsDataReady", "cam.fgWaitFrame", ...).
 struct CallLog {
     std::vector<std::string> calls;
     void add(std::string call) { calls.push_back(std::move(call)); }
@@ -137,7 +137,6 @@ public:
     int waitResult = 0;
     bool grabbing = false;
     int trigger = 0;
-    std::optional<int> field;
     int recordOk = 1;
 
     void LoadCameraControllers() override { m_log.add("cam.LoadCameraControllers"); }
@@ -152,10 +151,6 @@ public:
     int fgTriggerPending() override {
         m_log.add("cam.fgTriggerPending");
         return trigger;
-    }
-    std::optional<int> fgGetImageFieldNumber() override {
-        m_log.add("cam.fgGetImage");
-        return field;
     }
     bool fgIsRecording() override { return false; }
     int fgCheckRecordError() override {
@@ -172,12 +167,7 @@ public:
     explicit FakeLiveView(CallLog& log) : m_log(log) {}
     void StartLive() override { m_log.add("view.StartLive"); }
     void OnStop() override { m_log.add("view.OnStop"); }
-    void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override {
-        m_log.add("view.SampleLineScan(" + std::to_string(newFields) + "," + std::to_string(fieldNumber) +
-                  "," + std::to_string(fieldMode) + ")");
-    }
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override { m_log.add("view.RedrawNow"); }
     void ActivateFrame() override {}
 
 private:

@@ -83,9 +83,7 @@ public:
         ++stops;
         m_camera.grabbing = false;
     }
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override {}
     void ActivateFrame() override {}
     int starts = 0, stops = 0;
 

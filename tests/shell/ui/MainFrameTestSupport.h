@@ -34,9 +34,7 @@ public:
     std::vector<std::string> saves;
     void StartLive() override { neighbourLog().push_back("live:start"); }
     void OnStop() override { neighbourLog().push_back("live:stop"); }
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) override;
-    void RedrawNow() override {}
     void ActivateFrame() override { neighbourLog().push_back("live:activate"); }
 };
 
