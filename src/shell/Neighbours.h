@@ -50,15 +50,9 @@ public:
     // Why an input that did not open failed, when the input knows better than "no board"
     // (a WAV file to replay that cannot be read); empty otherwise.
     virtual std::string openProblem() const { return {}; }
-    virtual int getblocksize() const = 0;
-    // 1 when a finished block waits. The argument is reserved: callers pass 0 and the
-    // input reads none.
-    virtual int IsDataReady(int reserved) = 0;
-    // Copies the finished block (getblocksize samples) into out. blockLength is the
-    // monitor's block length (2N samples); the sound-card input reads its own size instead.
-    virtual void getalldata(int16_t* out, int blockLength) = 0;
-    // Auxiliary values of the block (seven); 1.
-    virtual int getauxdata(double* aux) = 0;
+    // The idle pass's pump: a finished block goes to the monitor document, which subscribed
+    // to the capture, within the call; true when one went.
+    virtual bool deliverBlock() = 0;
     virtual void reset() = 0;
     virtual void Start() = 0;
     virtual void stop() = 0;
@@ -73,10 +67,8 @@ extern ITav1Input* theTav1;
 class ITav1Doc {
 public:
     virtual ~ITav1Doc() = default;
+    // Takes the capture's blocks itself; the idle pass pumps the capture while this is true.
     virtual bool IsMonitorRunning() const = 0;
-    // block: 512 samples; aux: seven values.
-    virtual void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                                   int auxCount) = 0;
     virtual void RunMonitorView() = 0;
     virtual void StopMonitorView() = 0;
     // The MDI child of its first view to the front; false without a view.

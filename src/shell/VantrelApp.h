@@ -3,7 +3,6 @@
 // polling of the instrument input and the camera, shut-down, and the state that the
 // whole program shares (database, current subject and examination).
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,11 +101,6 @@ public:
     // Files dropped on the main window (or handed over by the desktop), opened in order.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // One block of instrument samples, sized at start-up to the input's block size: the
-    // input copies each block into it and the instrument document reads it from there.
-    std::vector<int16_t> tavBlock;
-    // Auxiliary input values that come with every block.
-    std::array<double, 7> tavAux{};
     std::string databasePath;
     std::string subjectId;
     std::string subjectName;
@@ -117,12 +111,6 @@ public:
     // Why the configured database is not in use (locked, damaged, not found); empty while
     // it is open or none is configured. Select Subject tries to open it again while set.
     std::string databaseProblem;
-
-    // The block length the instrument input document sets at monitor start; handed to
-    // the input, which ignores it.
-    int tavBlockLength = 0;
-    // Blocks handed to the instrument input document since its monitor started.
-    long tavBlockCount = 0;
 
     // Set by SetupPaths: the settings file in use (the program's own or a chosen profile)
     // and the default-settings file beside the program.

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kTavAuxCount = 7;
-
 // Every open document, the line-scan documents of the template kept outside the list too.
 std::vector<CDocument*> openDocuments(CWinApp& app) {
     std::vector<CDocument*> docs = app.docManager().allDocuments();
@@ -88,14 +86,8 @@ bool CVantrelApp::OnIdle(long count) {
     bool more = CWinApp::OnIdle(count);
 
     if (tavEN && theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning()) {
-        // A block is taken only into a buffer that holds one; start-up sized it.
-        const int blockSize = theTav1 != nullptr ? theTav1->getblocksize() : 0;
-        if (blockSize > 0 && tavBlock.size() >= std::size_t(blockSize) && theTav1->IsDataReady(0)) {
-            theTav1->getalldata(tavBlock.data(), tavBlockLength);
-            theTav1->getauxdata(tavAux.data());
-            theTav1Doc->ProcessInputBlock(tavBlock.data(), blockSize, 1, tavAux.data(), kTavAuxCount);
-            ++tavBlockCount;
-        }
+        // A finished block goes to the monitor document within the pump.
+        if (theTav1 != nullptr) theTav1->deliverBlock();
         more = true;
     }
 
@@ -122,7 +114,6 @@ void CVantrelApp::OnTav1Acquire(int start) {
     if (theTav1 != nullptr && theTav1->isOpen()) {
         theTav1->reset();
         theTav1->Start();
-        tavBlockCount = 0;
         return;
     }
     LogPrintf("TAV1 input not open\n");

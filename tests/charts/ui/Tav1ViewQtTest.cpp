@@ -43,9 +43,7 @@ constexpr int kDeviceRate = 96000;
 class MonitorWindow : public ChartWindowFixture {
 protected:
     void SetUp() override {
-        startWithSyntheticInput(
-            TemplateSwitches{}, [this] { return now; },
-            [this] { app->tavBlock.resize(sound::Ctav1::kBlockSize); });
+        startWithSyntheticInput(TemplateSwitches{}, [this] { return now; });
         ASSERT_NE(theTav1Template, nullptr);
     }
 

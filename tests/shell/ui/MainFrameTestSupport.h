@@ -42,7 +42,6 @@ class FakeTav1Doc : public ITav1Doc {
 public:
     bool running = false;
     bool IsMonitorRunning() const override { return running; }
-    void ProcessInputBlock(const int16_t*, int, int, const double*, int) override {}
     void RunMonitorView() override;
     void StopMonitorView() override;
     bool ActivateFirstView() override;
