@@ -48,7 +48,7 @@ constexpr double kIntensityFullScale = 256.0;
 constexpr double kIntensityZoomStep = 2.0;
 constexpr double kIntensityMin = 16.0;
 constexpr double kIntensityMax = 65535.0;
-// Blocks one call may append (the idle pass hands over one).
+// Blocks one call may append (the capture hands over one).
 constexpr int kMaxRepeat = 100;
 
 constexpr SettingEntry<Tav1DocSettings> kSettings[] = {

@@ -3,9 +3,9 @@
 // ("CBV"), one spectrum row ("Doppler spectrum"), optionally the raw samples ("raw") and the
 // auxiliary input samples ("IP0".."IP6") to ring-buffer traces, and scrolls the monitor
 // views. There is one such document (theTav1Doc), the subscriber of the capture's blocks,
-// which the idle pass pumps while its monitor runs. Its settings commands (input buffers, auxiliary inputs,
-// input channel, hardware, threshold buttons) are here; the monitor view's own commands are in
-// Tav1ViewCommands.
+// which the idle pass pumps while its monitor runs. Its settings commands (input buffers,
+// auxiliary inputs, input channel, hardware, threshold buttons) are here; the monitor view's
+// own commands are in Tav1ViewCommands.
 
 #include <array>
 #include <cstdint>
@@ -135,7 +135,7 @@ public:
     void OnThresholdDown();
     void OnThresholdUp();
 
-    // The traces the idle pass fills, made at new document; false after a memory failure.
+    // The traces the captured blocks fill, made at new document; false after a memory failure.
     bool CreateInputTraces();
     // Every trace's interval from slowRate (raw: per sample of the block); true when one changed.
     bool SetTraceIntervals();

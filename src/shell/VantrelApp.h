@@ -62,7 +62,8 @@ public:
     // Start-up: program files, settings, log banner, instrument input, database, camera
     // settings, document templates, main frame, command line. False ends the program.
     bool InitInstance() override;
-    // One idle pass: instrument input, camera frame, frame counter, recording errors.
+    // One idle pass: pumps the instrument input and the camera (what they deliver goes to their
+    // subscribers), then the trigger and the recording errors.
     // True while the camera grabs or the instrument monitor runs.
     bool OnIdle(long count) override;
     // Saves the settings kept at exit and closes the instrument input and the database.
