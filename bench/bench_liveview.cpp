@@ -182,9 +182,10 @@ void nextFrameDue(ManualClock& clock, const LiveWindow& live) {
 }
 
 // ---------------------------------------------------------------------------
-// A frame taken and painted, as the idle pass does it. The timed share of the camera's own
-// rendering of the synthetic frame (inside fgWaitFrame, where a real camera costs nothing) is
-// shown apart, measured on a copy of the scene.
+// A frame taken and painted, as the idle pass does it: the driver's poll hands the frame to
+// its subscribers, the live view among them, which paints it at once. The timed share of the
+// camera's own rendering of the synthetic frame (inside the poll, where a real camera costs
+// nothing) is shown apart, measured on a copy of the scene.
 
 void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne) {
     SyntheticLibrary library;
@@ -193,17 +194,14 @@ void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne
     if (!live.measurable(state)) return;
     live.addOverlays();
     if (oneToOne) live.view->mapping().SetZoom(1, 1);
-    double grabMs = 0.0, paintMs = 0.0;
+    double frameMs = 0.0;
     int64_t missed = 0;
     const int32_t drawnBefore = live.view->framesDrawn();
     for (auto _ : state) {
         nextFrameDue(clock, live);
         const auto start = WallClock::now();
         missed += live.camera().fgWaitFrame() != kFrameWaitNewFrame;
-        const auto grabbed = WallClock::now();
-        live.view->RedrawNow();
-        paintMs += msSince(grabbed);
-        grabMs += std::chrono::duration<double, std::milli>(grabbed - start).count();
+        frameMs += msSince(start);
     }
     const double n = double(std::max<int64_t>(state.iterations(), 1));
     // The synthetic camera's rendering alone, over as many frames, for the share above.
@@ -215,9 +213,8 @@ void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne
         scene.renderFrame(k, pixels.data());
     const double renderMs = msSince(renderStart) / double(std::max<int64_t>(renders, 1));
 
-    state.counters["grab ms"] = grabMs / n;
+    state.counters["frame ms"] = frameMs / n;
     state.counters["camera render ms"] = renderMs;
-    state.counters["paint ms"] = paintMs / n;
     state.counters["missed"] = double(missed);
     state.counters["undrawn"] = double(state.iterations() - (live.view->framesDrawn() - drawnBefore));
     state.counters["dropped"] = double(live.library.camera->droppedFrames());
@@ -291,7 +288,7 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         const auto warm = WallClock::now();
         while (msSince(warm) < 500.0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (frameArrived(live.camera().fgWaitFrame())) live.view->RedrawNow();
+            live.camera().fgWaitFrame();
         }
         const int64_t droppedBefore = live.library.camera->droppedFrames();
         int lastField = live.camera().fgGetImage()->fieldNumber();
@@ -303,7 +300,6 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         while (msSince(start) < 4500.0) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!frameArrived(live.camera().fgWaitFrame())) continue;
-            live.view->RedrawNow();
             const int field = live.camera().fgGetImage()->fieldNumber();
             fieldJumps += field - lastField > 2;
             lastField = field;

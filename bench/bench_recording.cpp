@@ -92,9 +92,7 @@ public:
         if (auto* live = dynamic_cast<ZBasicfgDoc*>(GetDocument())) live->StartLive();
     }
     void OnStop() override {}
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override {}
     void ActivateFrame() override {}
 };
 

@@ -48,7 +48,7 @@ constexpr double kIntensityFullScale = 256.0;
 constexpr double kIntensityZoomStep = 2.0;
 constexpr double kIntensityMin = 16.0;
 constexpr double kIntensityMax = 65535.0;
-// Blocks one call may append (the idle pass hands over one).
+// Blocks one call may append (the capture hands over one).
 constexpr int kMaxRepeat = 100;
 
 constexpr SettingEntry<Tav1DocSettings> kSettings[] = {
@@ -86,7 +86,10 @@ Ctav1Doc::Ctav1Doc() {
     bufferMode = kStopOnCbv;
     circular = false;
     NoPtsToSample = 12000;
-    if (theTav1Doc == nullptr) theTav1Doc = this;
+    if (theTav1Doc == nullptr) {
+        theTav1Doc = this;
+        subscribeTav1Blocks(this);
+    }
 }
 
 Ctav1Doc::~Ctav1Doc() {
@@ -94,6 +97,7 @@ Ctav1Doc::~Ctav1Doc() {
     theTav1Laser = 0;
     for (ZZTrace*& aux : auxTraces)
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
+    unsubscribeTav1Blocks(this);
     if (theTav1Doc == this) theTav1Doc = nullptr;
 }
 
@@ -132,6 +136,7 @@ bool Ctav1Doc::OnOpenDocument(const std::string&) {
 
 void Ctav1Doc::OnCloseDocument() {
     if (running) StopMonitor();
+    unsubscribeTav1Blocks(this);
     if (theTav1Doc == this) theTav1Doc = nullptr;
     ZcommonTAVDoc::OnCloseDocument();
 }
@@ -423,7 +428,6 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     if (running) return true;
     applyCaptureSettings();
     SetTraceIntervals();
-    theApp().tavBlockLength = 2 * fftPoints;
     if (!SetFftSize(fftPoints)) {
         LogPrintf("Ctav1Doc: the FFT cannot be set up for %d points\n", fftPoints);
         return false;
@@ -435,6 +439,7 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     secondsAdvanced = 0.0;
     runSeconds = 0.0;
     runBegun = true;
+    blocksTaken = 0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
     theApp().OnTav1Acquire(1);
     return true;
@@ -447,6 +452,12 @@ bool Ctav1Doc::StopMonitor() {
     theTav1Laser = 0;
     if (sound::Ctav1* tav = capture()) tav->setlaser(0);
     return true;
+}
+
+void Ctav1Doc::OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) {
+    if (!running) return;
+    ++blocksTaken;
+    ProcessInputBlock(samples, count, 1, aux, auxCount);
 }
 
 void Ctav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,

@@ -2,9 +2,10 @@
 // The live recording of the instrument: every captured block adds one velocity sample
 // ("CBV"), one spectrum row ("Doppler spectrum"), optionally the raw samples ("raw") and the
 // auxiliary input samples ("IP0".."IP6") to ring-buffer traces, and scrolls the monitor
-// views. There is one such document (theTav1Doc); the idle pass feeds it while its monitor
-// runs. Its settings commands (input buffers, auxiliary inputs, input channel, hardware,
-// threshold buttons) are here; the monitor view's own commands are in Tav1ViewCommands.
+// views. There is one such document (theTav1Doc), the subscriber of the capture's blocks,
+// which the idle pass pumps while its monitor runs. Its settings commands (input buffers,
+// auxiliary inputs, input channel, hardware, threshold buttons) are here; the monitor view's
+// own commands are in Tav1ViewCommands.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/SettingsTable.h"
+#include "platform/sound/BlockSink.h"
 #include "shell/Neighbours.h"
 
 class C2DTrace;
@@ -56,16 +58,16 @@ public:
 // Program-wide: the instrument's laser is on.
 extern int theTav1Laser;
 
-class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc {
+class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc, public sound::IBlockSink {
     DECLARE_DYNCREATE(Ctav1Doc)
 public:
     static constexpr int kAuxCount = 7;
     // Buffer modes (the chart's "circular" field of the instrument document).
     enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };
 
-    // The first one made becomes theTav1Doc.
+    // The first one made becomes theTav1Doc and the subscriber of the captured blocks.
     Ctav1Doc();
-    // Laser off; clears theTav1Doc when it is this document.
+    // Laser off; clears theTav1Doc and the subscription when they are this document's.
     ~Ctav1Doc() override;
 
     // ---- framework overrides
@@ -88,8 +90,12 @@ public:
 
     // ---- the shell's seam
     bool IsMonitorRunning() const override { return running; }
-    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                           int auxCount) override;
+    // ---- the capture's blocks
+    // While the monitor runs, one block (counted in blocksTaken); else nothing.
+    void OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) override;
+    // block: at least 2N samples; a blockCount above one repeats it (at most 100 times);
+    // aux: auxCount values.
+    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux, int auxCount);
     void RunMonitorView() override;
     void StopMonitorView() override;
     bool ActivateFirstView() override;
@@ -129,7 +135,7 @@ public:
     void OnThresholdDown();
     void OnThresholdUp();
 
-    // The traces the idle pass fills, made at new document; false after a memory failure.
+    // The traces the captured blocks fill, made at new document; false after a memory failure.
     bool CreateInputTraces();
     // Every trace's interval from slowRate (raw: per sample of the block); true when one changed.
     bool SetTraceIntervals();
@@ -161,6 +167,8 @@ public:
     // Seconds the current (or last) run has recorded; false before the first run.
     double runSeconds = 0.0;
     bool runBegun = false;
+    // Blocks the capture handed over since the monitor started.
+    long blocksTaken = 0;
     double alpha = 0.0;
     bool rawenabled = false;
     bool dopenabled = true;

@@ -16,6 +16,7 @@ public:
             if (m_device == nullptr) m_device = sound::openSoundDevice();
             m_tav = std::make_unique<sound::Ctav1>(*m_device);
             m_tav->setaddress(uint16_t(m_address));
+            m_tav->subscribe(m_sink);
         }
         return m_tav->init(channels);
     }
@@ -23,12 +24,7 @@ public:
     std::string openProblem() const override {
         return m_tav != nullptr ? m_tav->openProblem() : std::string();
     }
-    int getblocksize() const override { return sound::Ctav1::kBlockSize; }
-    int IsDataReady(int reserved) override { return m_tav != nullptr ? m_tav->IsDataReady(reserved) : 0; }
-    void getalldata(int16_t* out, int blockLength) override {
-        if (m_tav != nullptr) m_tav->getalldata(out, blockLength);
-    }
-    int getauxdata(double* aux) override { return m_tav != nullptr ? m_tav->getauxdata(aux) : 1; }
+    bool deliverBlock() override { return m_tav != nullptr && m_tav->deliverBlock(); }
     void reset() override {
         if (m_tav != nullptr) m_tav->reset();
     }
@@ -44,6 +40,14 @@ public:
     }
 
     sound::Ctav1* capture() { return m_tav.get(); }
+    // Kept for every capture the input makes.
+    void subscribe(sound::IBlockSink* sink) {
+        m_sink = sink;
+        if (m_tav != nullptr) m_tav->subscribe(sink);
+    }
+    void unsubscribe(sound::IBlockSink* sink) {
+        if (m_sink == sink) subscribe(nullptr);
+    }
     void useDevice(std::unique_ptr<sound::AudioDevice> device) {
         m_tav.reset(); // its destructor closes the capture
         m_device = std::move(device);
@@ -51,6 +55,7 @@ public:
 
 private:
     int m_address = 0;
+    sound::IBlockSink* m_sink = nullptr;
     std::unique_ptr<sound::AudioDevice> m_device;
     std::unique_ptr<sound::Ctav1> m_tav; // declared after the device it captures from
 };
@@ -74,6 +79,15 @@ void installTav1Input(std::unique_ptr<sound::AudioDevice> device) {
 void closeTav1Input() {
     input().useDevice(nullptr);
     input().setaddress(0);
+    input().subscribe(nullptr);
+}
+
+void subscribeTav1Blocks(sound::IBlockSink* sink) {
+    input().subscribe(sink);
+}
+
+void unsubscribeTav1Blocks(sound::IBlockSink* sink) {
+    input().unsubscribe(sink);
 }
 
 sound::Ctav1* tav1Capture() {

@@ -8,6 +8,7 @@
 namespace sound {
 class AudioDevice;
 class Ctav1;
+class IBlockSink;
 } // namespace sound
 
 // Sets theTav1; the input itself opens at its init.
@@ -15,9 +16,14 @@ void installTav1Input();
 // As installTav1Input, capturing from this device rather than the one the settings choose; an
 // input already open is closed first. For a stand-in driven by its own clock.
 void installTav1Input(std::unique_ptr<sound::AudioDevice> device);
-// Closes the input and forgets its device and address, as before the first install;
-// theTav1 is left as it is.
+// Closes the input and forgets its device, address and subscriber, as before the first
+// install; theTav1 is left as it is.
 void closeTav1Input();
+// The one subscriber of the captured blocks (the monitor document), kept for every capture
+// the input makes; the idle pass's pump (deliverBlock) hands each block to it.
+void subscribeTav1Blocks(sound::IBlockSink* sink);
+// Only when sink is the subscriber.
+void unsubscribeTav1Blocks(sound::IBlockSink* sink);
 // The capture behind theTav1, for the rates and channel of the instrument document; null
 // before init.
 sound::Ctav1* tav1Capture();

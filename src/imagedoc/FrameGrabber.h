@@ -2,10 +2,10 @@
 // The camera driver: the one object that talks to the camera, on the user-interface thread.
 // The live document owns it. It opens the first camera of the camera layer, lets it acquire
 // continuously into buffers it announced and, at each idle poll (fgWaitFrame), hands the
-// newest frame to its subscribers as a view of that buffer: the live document, the recorder
-// (CFrameRecorder, which copies every (skip + 1)-th frame's recording rectangle into a movie
-// while a recording runs) and the automatic flash controller, whose flash goes back to the
-// camera. Its settings are section "ueyeP".
+// newest frame to its subscribers as a view of that buffer: the recorder (CFrameRecorder,
+// which copies every (skip + 1)-th frame's recording rectangle into a movie while a recording
+// runs), the automatic flash controller, whose flash goes back to the camera, the live
+// document, and the live view and its line-scan sampler. Its settings are section "ueyeP".
 //
 // Without a camera the program runs: fginit returns 0, setters keep their values and
 // fgWaitFrame returns 0. Binning, a user area of interest, colour, gamma, gain boost,

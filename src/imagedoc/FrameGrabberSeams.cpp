@@ -1,6 +1,5 @@
 #include "imagedoc/FrameGrabberSeams.h"
 
-#include "imagecore/ZZimage.h"
 #include "imagedoc/FrameGrabber.h"
 
 FrameGrabberSeams::FrameGrabberSeams(CFrameGrabber& grabber) : m_grabber(grabber) {
@@ -23,11 +22,6 @@ int FrameGrabberSeams::fgWaitFrame() {
 
 int FrameGrabberSeams::fgTriggerPending() {
     return m_grabber.fgTriggerPending();
-}
-
-std::optional<int> FrameGrabberSeams::fgGetImageFieldNumber() {
-    if (const CZZimage* live = m_grabber.fgGetImage()) return live->fieldNumber();
-    return std::nullopt;
 }
 
 bool FrameGrabberSeams::fgIsRecording() {

@@ -3,8 +3,6 @@
 // it. The driver's owner makes one beside its driver: it fills both seams while it exists and
 // clears those still its own when it goes.
 
-#include <optional>
-
 #include "imagecore/Movie.h"
 #include "shell/Neighbours.h"
 
@@ -21,7 +19,6 @@ public:
     bool fgIsGrabbing() override;
     int fgWaitFrame() override;
     int fgTriggerPending() override;
-    std::optional<int> fgGetImageFieldNumber() override;
     bool fgIsRecording() override;
     int fgCheckRecordError() override;
 

@@ -1,6 +1,7 @@
 #include "imagedoc/LineScanSampling.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -83,8 +84,9 @@ void LineScanSampling::Setup(const Source& s, ILiveLineScan* scan) {
     if (n > 0) scan->SetupLineScan(s.view, n, 1, dt, scale, units, title + " ROI");
 }
 
-void LineScanSampling::Sample(const Source& s, ILiveLineScan* scan, int fields, int fieldMode) {
-    if (scan == nullptr || s.doc.GetImage() == nullptr || scan->lineScanOwner() != s.view) return;
+void LineScanSampling::Sample(const Source& s, ILiveLineScan* scan, const CZZimage& image, int fields,
+                              int fieldMode) {
+    if (scan == nullptr || scan->lineScanOwner() != s.view) return;
     const int k = std::min(fields, kMaxFields);
     // Fields that went by unsampled, as rows: a scan of whole frames has one row a frame
     // (counting its fields there stretched its time axis twofold at every missed frame).
@@ -96,33 +98,31 @@ void LineScanSampling::Sample(const Source& s, ILiveLineScan* scan, int fields, 
     const int32_t items = s.doc.CurrentList().GetCount();
     const bool twoLines = scan->lineScanMethod() == 2;
     if (!twoLines && items > 0 && s.measuringLine >= 0) {
-        sampleOneLine(s, scan, buffer, fieldMode);
+        sampleOneLine(image, scan, buffer, fieldMode);
     } else if (twoLines && items >= 2 && s.measuringLine >= 0 && s.secondMeasuringLine >= 0) {
-        sampleTwoLines(s, scan, fieldMode);
+        sampleTwoLines(image, scan, fieldMode);
     } else if (!s.doc.m_roi.IsRectEmpty()) {
-        sampleRoi(s, scan, buffer, fieldMode);
+        sampleRoi(s, image, scan, buffer, fieldMode);
     }
 }
 
-void LineScanSampling::sampleOneLine(const Source& s, ILiveLineScan* scan, Cubyte2Vect* buffer,
+void LineScanSampling::sampleOneLine(const CZZimage& image, ILiveLineScan* scan, Cubyte2Vect* buffer,
                                      int fieldMode) {
-    const CZZimage* image = s.doc.GetImage();
     if (fieldMode == kScanWholeFrame && scan->lineScanInterlaced()) {
-        image->samplepointsinto(&m_lists[0][1], buffer);
+        image.samplepointsinto(&m_lists[0][1], buffer);
         buffer = scan->AddSampledLines(1);
         if (buffer == nullptr) return;
-        image->samplepointsinto(&m_lists[0][2], buffer);
+        image.samplepointsinto(&m_lists[0][2], buffer);
     } else {
-        image->samplepointsinto(&m_lists[0][std::clamp(fieldMode, 0, 2)], buffer);
+        image.samplepointsinto(&m_lists[0][std::clamp(fieldMode, 0, 2)], buffer);
     }
     scan->AddSampledLines(1);
 }
 
-void LineScanSampling::sampleTwoLines(const Source& s, ILiveLineScan* scan, int fieldMode) {
-    const CZZimage* image = s.doc.GetImage();
+void LineScanSampling::sampleTwoLines(const CZZimage& image, ILiveLineScan* scan, int fieldMode) {
     const auto sampleBoth = [&](int selector) {
-        image->samplepointsinto(&m_lists[0][selector], scan->sampleBuffer());
-        image->samplepointsinto(&m_lists[1][selector], scan->secondSampleBuffer());
+        image.samplepointsinto(&m_lists[0][selector], scan->sampleBuffer());
+        image.samplepointsinto(&m_lists[1][selector], scan->secondSampleBuffer());
         return scan->AddSampledLines(1) != nullptr;
     };
     if (fieldMode == kScanWholeFrame && scan->lineScanInterlaced()) {
@@ -132,15 +132,15 @@ void LineScanSampling::sampleTwoLines(const Source& s, ILiveLineScan* scan, int 
     }
 }
 
-void LineScanSampling::sampleRoi(const Source& s, ILiveLineScan* scan, Cubyte2Vect* buffer, int fieldMode) {
-    const CZZimage* image = s.doc.GetImage();
+void LineScanSampling::sampleRoi(const Source& s, const CZZimage& image, ILiveLineScan* scan,
+                                 Cubyte2Vect* buffer, int fieldMode) {
     const CRect roi = s.doc.m_roi;
     const bool byColumns = roi.Width() > roi.Height();
     const auto sampleField = [&](Cubyte2Vect* into, int selector) {
         if (byColumns)
-            image->columnprofile(roi, into, selector);
+            image.columnprofile(roi, into, selector);
         else
-            image->rowprofile(roi, into, selector);
+            image.rowprofile(roi, into, selector);
     };
     if (fieldMode == kScanWholeFrame && scan->lineScanInterlaced()) {
         sampleField(buffer, 1);
@@ -151,4 +151,11 @@ void LineScanSampling::sampleRoi(const Source& s, ILiveLineScan* scan, Cubyte2Ve
         sampleField(buffer, std::clamp(fieldMode, 0, 2));
     }
     scan->AddSampledLines(1);
+}
+
+void LineScanFrameFeed::OnFrame(CZZimage& frame) {
+    const int32_t field = frame.fieldNumber();
+    const int64_t diff = int64_t(field) - int64_t(m_lastField);
+    m_lastField = field;
+    m_sample(frame, diff <= 0 ? 1 : int(std::min<int64_t>(diff, INT_MAX)));
 }

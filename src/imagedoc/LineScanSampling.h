@@ -5,11 +5,14 @@
 // line-scan document. Screen-free; the view owns one and routes its calls here.
 
 #include <cstdint>
+#include <functional>
 
 #include "imagecore/Kernels_PixelOffsetList.h"
 #include "imagecore/Kernels_PolylineSampler.h"
+#include "imagedoc/FrameSink.h"
 
 class CView;
+class CZZimage;
 class Cubyte2Vect;
 class ILiveLineScan;
 class ZBasicDoc;
@@ -36,8 +39,9 @@ public:
     // Lays the measuring line(s), else the ROI, over the image and sets the scan up for them.
     // Nothing without an image, or while the scan belongs to another view.
     void Setup(const Source& s, ILiveLineScan* scan);
-    // fields new fields since the last image; fieldMode a LineScanFieldMode.
-    void Sample(const Source& s, ILiveLineScan* scan, int fields, int fieldMode);
+    // Samples image, the one the document shows: fields new fields since the last image;
+    // fieldMode a LineScanFieldMode.
+    void Sample(const Source& s, ILiveLineScan* scan, const CZZimage& image, int fields, int fieldMode);
 
     // The pixel list of a measuring line (0 or 1) for a field selector (0 whole, 1, 2).
     const CPixelOffsetList& list(int line, int selector) const { return m_lists[line][selector]; }
@@ -46,10 +50,27 @@ private:
     // The three lists of item index; their entry count for the scan (the larger field count
     // when the scan takes fields apart, else the whole frame's).
     int32_t buildLists(const Source& s, int line, int32_t index, double aspect, bool interlaced);
-    void sampleOneLine(const Source& s, ILiveLineScan* scan, Cubyte2Vect* buffer, int fieldMode);
-    void sampleTwoLines(const Source& s, ILiveLineScan* scan, int fieldMode);
-    void sampleRoi(const Source& s, ILiveLineScan* scan, Cubyte2Vect* buffer, int fieldMode);
+    void sampleOneLine(const CZZimage& image, ILiveLineScan* scan, Cubyte2Vect* buffer, int fieldMode);
+    void sampleTwoLines(const CZZimage& image, ILiveLineScan* scan, int fieldMode);
+    void sampleRoi(const Source& s, const CZZimage& image, ILiveLineScan* scan, Cubyte2Vect* buffer,
+                   int fieldMode);
 
     CPolylineSampler m_samplers[2][3];
     CPixelOffsetList m_lists[2][3];
+};
+
+// The live line scan's sampler as a subscriber of the camera driver: each frame it is handed
+// goes to sample at once, with the fields that went by since the frame before. The driver
+// counts two fields a frame from the start of each grab, so a count that did not go up is a
+// new grab: one field then, never a negative step.
+class LineScanFrameFeed final : public IFrameSink {
+public:
+    using SampleFn = std::function<void(CZZimage& frame, int newFields)>;
+    explicit LineScanFrameFeed(SampleFn sample) : m_sample(std::move(sample)) {}
+
+    void OnFrame(CZZimage& frame) override;
+
+private:
+    SampleFn m_sample;
+    int32_t m_lastField = -1;
 };

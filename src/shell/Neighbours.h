@@ -8,26 +8,19 @@
 // cleared when the object goes; every caller in the shell does nothing while it is null.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 class CDocument;
 class CView;
 class CdataVect;
-// The live camera view (ZBasicfgView).
+// The live camera view (ZBasicfgView). It takes its frames from the camera driver itself.
 class ILiveView {
 public:
     virtual ~ILiveView() = default;
     virtual void StartLive() = 0;
     virtual void OnStop() = 0;
-    // New fields since the last call, the live image's field number, and which rows make
-    // a field: 0 whole frames (the camera's frames are never interlaced), 1 the even rows,
-    // 2 the odd rows.
-    virtual void SampleLineScan(int newFields, int fieldNumber, int fieldMode) = 0;
     // Freeze and save: under path, or under the default name when path is null.
     virtual intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) = 0;
-    // Invalidate without erasing and repaint at once.
-    virtual void RedrawNow() = 0;
     // Brings the view's MDI child window to the front.
     virtual void ActivateFrame() = 0;
     // A recording shows the frame from its top: flickerless display goes off while it
@@ -57,15 +50,9 @@ public:
     // Why an input that did not open failed, when the input knows better than "no board"
     // (a WAV file to replay that cannot be read); empty otherwise.
     virtual std::string openProblem() const { return {}; }
-    virtual int getblocksize() const = 0;
-    // 1 when a finished block waits. The argument is reserved: callers pass 0 and the
-    // input reads none.
-    virtual int IsDataReady(int reserved) = 0;
-    // Copies the finished block (getblocksize samples) into out. blockLength is the
-    // monitor's block length (2N samples); the sound-card input reads its own size instead.
-    virtual void getalldata(int16_t* out, int blockLength) = 0;
-    // Auxiliary values of the block (seven); 1.
-    virtual int getauxdata(double* aux) = 0;
+    // The idle pass's pump: a finished block goes to the monitor document, which subscribed
+    // to the capture, within the call; true when one went.
+    virtual bool deliverBlock() = 0;
     virtual void reset() = 0;
     virtual void Start() = 0;
     virtual void stop() = 0;
@@ -80,10 +67,8 @@ extern ITav1Input* theTav1;
 class ITav1Doc {
 public:
     virtual ~ITav1Doc() = default;
+    // Takes the capture's blocks itself; the idle pass pumps the capture while this is true.
     virtual bool IsMonitorRunning() const = 0;
-    // block: 512 samples; aux: seven values.
-    virtual void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                                   int auxCount) = 0;
     virtual void RunMonitorView() = 0;
     virtual void StopMonitorView() = 0;
     // The MDI child of its first view to the front; false without a view.
@@ -134,12 +119,12 @@ class ICameraLayer {
 public:
     virtual ~ICameraLayer() = default;
     virtual bool fgIsGrabbing() = 0;
-    // kFrameWaitNewFrame for a new frame, kFrameWaitNothing otherwise; waits at most 1 ms.
+    // The idle pass's pump: a frame that arrived goes to the driver's subscribers (recorder,
+    // live document, live view, line-scan sampler) within the call. kFrameWaitNewFrame for a
+    // new frame, kFrameWaitNothing otherwise; waits at most 1 ms.
     virtual int fgWaitFrame() = 0;
     // Non-zero when a hardware trigger waits to be handled.
     virtual int fgTriggerPending() = 0;
-    // The live image's field number; nothing before the camera is initialised.
-    virtual std::optional<int> fgGetImageFieldNumber() = 0;
     virtual bool fgIsRecording() = 0;
     // 0 when a recording failed to write and was stopped; otherwise 1.
     virtual int fgCheckRecordError() = 0;

@@ -3,7 +3,6 @@
 // polling of the instrument input and the camera, shut-down, and the state that the
 // whole program shares (database, current subject and examination).
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,7 +63,8 @@ public:
     // Start-up: program files, settings, log banner, instrument input, database, camera
     // settings, document templates, main frame, command line. False ends the program.
     bool InitInstance() override;
-    // One idle pass: instrument input, camera frame, frame counter, recording errors.
+    // One idle pass: pumps the instrument input and the camera (what they deliver goes to their
+    // subscribers), then the trigger and the recording errors.
     // True while the camera grabs or the instrument monitor runs.
     bool OnIdle(long count) override;
     // Saves the settings kept at exit and closes the instrument input and the database.
@@ -103,11 +103,6 @@ public:
     // Files dropped on the main window (or handed over by the desktop), opened in order.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // One block of instrument samples, sized at start-up to the input's block size: the
-    // input copies each block into it and the instrument document reads it from there.
-    std::vector<int16_t> tavBlock;
-    // Auxiliary input values that come with every block.
-    std::array<double, 7> tavAux{};
     std::string databasePath;
     std::string subjectId;
     std::string subjectName;
@@ -118,14 +113,6 @@ public:
     // Why the configured database is not in use (locked, damaged, not found); empty while
     // it is open or none is configured. Select Subject tries to open it again while set.
     std::string databaseProblem;
-
-    // The block length the instrument input document sets at monitor start; handed to
-    // the input, which ignores it.
-    int tavBlockLength = 0;
-    // Blocks handed to the instrument input document since its monitor started.
-    long tavBlockCount = 0;
-    // The live image's field number at the last idle pass; -1 before the first frame.
-    int lastFieldNumber = -1;
 
     // Set by SetupPaths: the settings file in use (the program's own or a chosen profile)
     // and the default-settings file beside the program.

@@ -1,7 +1,7 @@
-// The idle pass: the devices are polled here, on the one user-interface thread.
+// The idle pass: the devices are pumped here, on the one user-interface thread. What they
+// deliver goes to their subscribers within the pump; the shell holds none of it.
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -17,10 +17,6 @@
 #include "shell/res/commands.h"
 
 namespace {
-
-constexpr int kTavAuxCount = 7;
-// The line scan samples whole frames: the camera's frames are not interlaced.
-constexpr int kWholeFrames = 0;
 
 // Every open document, the line-scan documents of the template kept outside the list too.
 std::vector<CDocument*> openDocuments(CVantrelApp& app) {
@@ -91,35 +87,18 @@ bool CVantrelApp::OnIdle(long count) {
     bool more = CWinApp::OnIdle(count);
 
     if (tavEN && theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning()) {
-        // A block is taken only into a buffer that holds one; start-up sized it.
-        const int blockSize = theTav1 != nullptr ? theTav1->getblocksize() : 0;
-        if (blockSize > 0 && tavBlock.size() >= std::size_t(blockSize) && theTav1->IsDataReady(0)) {
-            theTav1->getalldata(tavBlock.data(), tavBlockLength);
-            theTav1->getauxdata(tavAux.data());
-            theTav1Doc->ProcessInputBlock(tavBlock.data(), blockSize, 1, tavAux.data(), kTavAuxCount);
-            ++tavBlockCount;
-        }
+        // A finished block goes to the monitor document within the pump.
+        if (theTav1 != nullptr) theTav1->deliverBlock();
         more = true;
     }
 
     if (vantrelEN && theLiveView != nullptr && theCameraLayer != nullptr) {
-        const int result = theCameraLayer->fgWaitFrame();
-        if (frameArrived(result)) theLiveView->RedrawNow();
+        // A new frame is recorded, drawn and sampled for the line scan within the pump.
+        theCameraLayer->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
         if (theCameraLayer->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
         if (theCameraLayer->fgIsGrabbing()) more = true;
-    }
-
-    if (dynacapEN && theCameraLayer != nullptr) {
-        if (const std::optional<int> field = theCameraLayer->fgGetImageFieldNumber();
-            field && *field != lastFieldNumber) {
-            // The counter restarts with a new camera session: never a negative step.
-            const int64_t diff = int64_t(*field) - int64_t(lastFieldNumber);
-            const int step = diff < 0 ? 1 : int(std::min<int64_t>(diff, INT_MAX));
-            if (theLiveView != nullptr) theLiveView->SampleLineScan(step, *field, kWholeFrames);
-            lastFieldNumber = *field;
-        }
     }
 
     if (vantrelEN && theCameraLayer != nullptr && theCameraLayer->fgCheckRecordError() == 0)
@@ -136,7 +115,6 @@ void CVantrelApp::OnTav1Acquire(int start) {
     if (theTav1 != nullptr && theTav1->isOpen()) {
         theTav1->reset();
         theTav1->Start();
-        tavBlockCount = 0;
         return;
     }
     LogPrintf("TAV1 input not open\n");

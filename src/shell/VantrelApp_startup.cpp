@@ -201,11 +201,7 @@ bool CVantrelApp::InitInstance() {
             InstrumentChannels channels;
             loadSettings(instrumentChannelsTable(), channels);
             theTav1->init(channels.numberofchannels);
-            if (theTav1->isOpen()) {
-                const int size = theTav1->getblocksize();
-                tavBlock.assign(std::size_t(size > 0 ? size : 0), 0);
-                m_tav1Opened = true;
-            }
+            if (theTav1->isOpen()) m_tav1Opened = true;
         } else {
             LogPrintf("no TAV1 input in this build\n");
         }

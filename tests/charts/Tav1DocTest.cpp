@@ -57,13 +57,12 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
 
     doc->RunMonitorView();
     ASSERT_TRUE(doc->running);
-    EXPECT_EQ(app.tavBlockLength, 512);
     EXPECT_DOUBLE_EQ(doc->slowRate, 23.4375) << "the capture's block rate";
     EXPECT_DOUBLE_EQ(doc->effectiveRate, 12000.0);
     EXPECT_EQ(theTav1Laser, 1);
     const int blocks = int(kSeconds / kBufferSeconds);
     runBuffers(blocks);
-    EXPECT_EQ(app.tavBlockCount, blocks);
+    EXPECT_EQ(doc->blocksTaken, blocks);
     EXPECT_EQ(int(cbvHead()), blocks);
     EXPECT_NEAR(view->scrolledSeconds, blocks / doc->slowRate, 1e-9);
     doc->StopMonitorView();
@@ -336,9 +335,9 @@ TEST_F(Tav1DocTest, BufferModesAndMarkerShift) {
     runBuffers(25);
     EXPECT_TRUE(doc->running);
     // The restarted source may still be filling its first buffer at the first pass.
-    ASSERT_GE(app.tavBlockCount, 20);
-    EXPECT_EQ(doc->fillPosition, app.tavBlockCount % 10) << "the counter wraps at the limit";
-    EXPECT_EQ(doc->cbvTrace->head, uint32_t(app.tavBlockCount % 10)) << "the ring keeps the newest ten";
+    ASSERT_GE(doc->blocksTaken, 20);
+    EXPECT_EQ(doc->fillPosition, doc->blocksTaken % 10) << "the counter wraps at the limit";
+    EXPECT_EQ(doc->cbvTrace->head, uint32_t(doc->blocksTaken % 10)) << "the ring keeps the newest ten";
     EXPECT_EQ(doc->spectrumTrace->data->count, 12000u) << "the limit resizes nothing";
     doc->StopMonitorView();
 
@@ -357,6 +356,37 @@ TEST_F(Tav1DocTest, WithoutTheVelocityBufferTheSpectrumStillRecords) {
     EXPECT_EQ(doc->spectrumTrace->head, 3u);
     EXPECT_EQ(doc->spectrumTrace->smoothedLevel, 0.0);
     EXPECT_GT(doc->spectrumTrace->data->getValue(1, 5), 0.0) << "the band's power in the second row";
+}
+
+// The capture pushes each finished block to the monitor document itself: no idle pass and no
+// buffer of the shell's in between. A stopped monitor takes none, and a document that went
+// is no longer the capture's subscriber.
+TEST_F(Tav1DocTest, TheCaptureHandsEachBlockToTheMonitorItself) {
+    const auto bufferFilled = [this] {
+        ++m_buffers;
+        now = (m_buffers * double(sound::Ctav1::kFramesPerBuffer) + 0.5) / kDeviceRate;
+    };
+    doc->RunMonitorView();
+    ASSERT_TRUE(doc->running);
+    EXPECT_FALSE(theTav1->deliverBlock()) << "no buffer filled yet";
+    for (uint32_t b = 1; b <= 3; ++b) {
+        bufferFilled();
+        EXPECT_TRUE(theTav1->deliverBlock());
+        EXPECT_EQ(cbvHead(), b);
+        EXPECT_EQ(doc->spectrumTrace->head, b);
+    }
+    EXPECT_EQ(doc->blocksTaken, 3);
+    doc->StopMonitorView();
+    const uint32_t stoppedAt = cbvHead();
+    bufferFilled();
+    theTav1->deliverBlock();
+    EXPECT_EQ(cbvHead(), stoppedAt) << "a stopped monitor records nothing";
+
+    doc->RunMonitorView();
+    view.reset();
+    doc.reset();
+    bufferFilled();
+    EXPECT_FALSE(theTav1->deliverBlock()) << "nobody subscribed: the block waits";
 }
 
 // The idle pass's block is 512 samples; a block too short for 2N, or a count of 0, adds

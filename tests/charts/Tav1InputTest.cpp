@@ -15,10 +15,9 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     installTav1Input();
     ASSERT_NE(theTav1, nullptr);
     EXPECT_FALSE(theTav1->isOpen());
-    EXPECT_EQ(theTav1->IsDataReady(0), 0) << "nothing before init";
+    EXPECT_FALSE(theTav1->deliverBlock()) << "nothing before init";
     ASSERT_TRUE(theTav1->init(1));
     EXPECT_TRUE(theTav1->isOpen());
-    EXPECT_EQ(theTav1->getblocksize(), 512);
     ASSERT_NE(tav1Capture(), nullptr);
     EXPECT_TRUE(tav1Capture()->isSynthetic());
     EXPECT_DOUBLE_EQ(tav1Capture()->blockRate, 23.4375);

@@ -68,7 +68,6 @@ protected:
     explicit MonitorFixture(const sound::SyntheticDopplerSettings& source = sourceSettings()) {
         tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
-        app.tavBlock.resize(sound::Ctav1::kBlockSize);
         installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
         EXPECT_TRUE(theTav1->init(1));
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "imagedoc/FrameGrabber.h"
 #include "imagedoc/FrameGrabberSeams.h"
 #include "imagedoc/FrameRecorder.h"
+#include "imagedoc/LineScanSampling.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "shell/Neighbours.h"
 #include "support/CameraDouble.h"
@@ -255,14 +257,22 @@ TEST_F(FrameGrabber, AWhiteLevelOutOfRangeInTheSettingsIsRefused) {
     EXPECT_EQ(grabber.fgGetWhiteLevel(), 1000);
 }
 
+// The line-scan sampler, subscribed to the driver, is handed each frame within the poll that
+// takes it, with the fields since the frame before: 3 for the first (from none), 2 a frame,
+// and 1 for the first frame of a new grab, whose count starts again.
 TEST_F(FrameGrabber, EveryFrameCountsTwoFields) {
     CameraDouble& cam = open();
+    std::vector<std::pair<int, int>> sampled; // field number, new fields
+    LineScanFrameFeed feed([&](CZZimage& frame, int newFields) {
+        EXPECT_EQ(&frame, grabber.fgGetImage()) << "the live image, handed over";
+        sampled.emplace_back(frame.fieldNumber(), newFields);
+    });
+    grabber.subscribe(&feed);
     EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), -1);
     grabber.fggrab(0);
     for (int k = 1; k <= 3; ++k) {
         deliver(1);
         EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), 2 * k);
-        EXPECT_EQ(theCameraLayer->fgGetImageFieldNumber(), 2 * k);
     }
     EXPECT_EQ(grabber.fgWaitFrame(), kFrameWaitNothing); // nothing came
     grabber.fgFreeze();
@@ -270,6 +280,36 @@ TEST_F(FrameGrabber, EveryFrameCountsTwoFields) {
     grabber.fggrab(0);
     deliver(1);
     EXPECT_EQ(grabber.fgGetImage()->fieldNumber(), 2);
+    EXPECT_EQ(sampled, (std::vector<std::pair<int, int>>{{2, 3}, {4, 2}, {6, 2}, {2, 1}}));
+    grabber.unsubscribe(&feed);
+}
+
+// The sampler's step over field numbers a driver may hand out: never below one, never
+// past the int range.
+TEST(LineScanFrameFeed, StepsBetweenFieldNumbers) {
+    struct Step {
+        int32_t field;
+        int newFields;
+    };
+    const Step steps[] = {
+        {4, 5},                 // from none (-1)
+        {10, 6},                // frames went by unsampled
+        {2, 1},                 // the count started again: one field
+        {2, 1},                 // the same number again: a new grab's first frame
+        {INT32_MIN, 1},         // far below
+        {INT32_MAX, INT32_MAX}, // the whole range up: held to an int
+    };
+    std::vector<int> got;
+    LineScanFrameFeed feed([&](CZZimage&, int newFields) { got.push_back(newFields); });
+    CZZimage frame;
+    for (const Step& s : steps) {
+        frame.setFieldNumber(s.field);
+        feed.OnFrame(frame);
+    }
+    std::vector<int> expected;
+    for (const Step& s : steps)
+        expected.push_back(s.newFields);
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(FrameGrabber, TheFrameOnShowIsNotRefilledUntilTheNextArrives) {

@@ -145,7 +145,7 @@ TEST_F(LineScanSamplingTest, AScanOwnedByAnotherViewIsNeitherSetUpNorFed) {
     addLine(10, 40, 20);
     scan.owner = &other;
     sampling.Setup(source(), &scan);
-    sampling.Sample(source(), &scan, 2, kScanWholeFrame);
+    sampling.Sample(source(), &scan, *doc.m_image, 2, kScanWholeFrame);
     EXPECT_TRUE(scan.setups.empty());
     EXPECT_TRUE(scan.skips.empty());
     EXPECT_TRUE(scan.first.empty());
@@ -198,7 +198,7 @@ TEST_F(LineScanSamplingTest, FieldsThatWentByAreSkipped) {
         ScanDouble s;
         s.interlaced = c.interlaced;
         sampling.Setup(source(), &s);
-        sampling.Sample(source(), &s, c.fields, c.mode);
+        sampling.Sample(source(), &s, *doc.m_image, c.fields, c.mode);
         EXPECT_EQ(s.skips, c.skips) << c.fields << " " << c.mode << " " << c.interlaced;
         EXPECT_EQ(s.first.size(), c.interlaced && c.mode == kScanWholeFrame ? 2u : 1u) << c.fields;
     }
@@ -219,7 +219,7 @@ TEST_F(LineScanSamplingTest, EachFieldModeSamplesItsRowsOfTheLine) {
         ScanDouble s;
         s.interlaced = c.interlaced;
         sampling.Setup(source(), &s);
-        sampling.Sample(source(), &s, 1, c.mode);
+        sampling.Sample(source(), &s, *doc.m_image, 1, c.mode);
         ASSERT_EQ(s.first.size(), c.commits);
         const std::vector<uint16_t>& row = s.first.front();
         ASSERT_GE(row.size(), 30u);
@@ -232,7 +232,7 @@ TEST_F(LineScanSamplingTest, EachFieldModeSamplesItsRowsOfTheLine) {
     stopped.interlaced = true;
     stopped.running = false;
     sampling.Setup(source(), &stopped);
-    sampling.Sample(source(), &stopped, 1, kScanWholeFrame);
+    sampling.Sample(source(), &stopped, *doc.m_image, 1, kScanWholeFrame);
     EXPECT_EQ(stopped.first.size(), 1u);
 }
 
@@ -244,7 +244,7 @@ TEST_F(LineScanSamplingTest, TwoLinesFeedBothBuffersAndOneItemFallsBackToTheRoi)
     sampling.Setup(source(), &s);
     ASSERT_EQ(s.twoSetups.size(), 1u);
     EXPECT_DOUBLE_EQ(s.twoSetups[0].distance, 10.0);
-    sampling.Sample(source(), &s, 1, kScanWholeFrame);
+    sampling.Sample(source(), &s, *doc.m_image, 1, kScanWholeFrame);
     ASSERT_EQ(s.first.size(), 1u);
     EXPECT_EQ(s.first[0].front(), 60);
     EXPECT_EQ(s.second[0].front(), 160);
@@ -256,7 +256,7 @@ TEST_F(LineScanSamplingTest, TwoLinesFeedBothBuffersAndOneItemFallsBackToTheRoi)
     one.method = 2;
     one.owner = &view;
     one.s1.setCount(40);
-    sampling.Sample(source(), &one, 1, kScanWholeFrame);
+    sampling.Sample(source(), &one, *doc.m_image, 1, kScanWholeFrame);
     ASSERT_EQ(one.first.size(), 1u);
     // Column x over rows 0..9: x + 45 on average, truncated.
     EXPECT_EQ(one.first[0][0], 55);

@@ -197,7 +197,6 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
             ASSERT_EQ(other.frames.size(), size_t(n));
             EXPECT_EQ(doc->GetImage(), other.frames.back());
             EXPECT_EQ(doc->GetImage()->fieldNumber(), 2 * n);
-            EXPECT_EQ(theCameraLayer->fgGetImageFieldNumber(), 2 * n);
         }
         doc->Freeze();
         EXPECT_EQ(doc->GetImage(), doc->m_image.get());

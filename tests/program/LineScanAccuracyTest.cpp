@@ -212,7 +212,7 @@ protected:
         for (int f = 0; f < s.frames; ++f) {
             video.Movie()->goToFrame(f);
             video.UpdateCurrentImage();
-            sampling.Sample(src, &scan, 2, kScanWholeFrame);
+            sampling.Sample(src, &scan, *video.GetImage(), 2, kScanWholeFrame);
         }
         scan.StopMonitor();
         scan.StopScan();

@@ -93,7 +93,7 @@ public:
     void frameChanged(int32_t fields) override {
         if (!m_scan.running) return;
         const uint32_t head = m_scan.cbv->head;
-        m_sampling.Sample(source(), &m_scan, fields, m_doc.GetImage()->interlace());
+        m_sampling.Sample(source(), &m_scan, *m_doc.GetImage(), fields, m_doc.GetImage()->interlace());
         rows.push_back(m_scan.cbv->data->getValue(head));
     }
     void playbackStarting() override {

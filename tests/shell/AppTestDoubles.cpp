@@ -90,28 +90,6 @@ bool StopView::OnCmdMsg(unsigned id, CCmdUI* update) {
     return CView::OnCmdMsg(id, update);
 }
 
-void FakeTav1::getalldata(int16_t* out, int length) {
-    m_log.add("tav1.getalldata(" + std::to_string(length) + ")");
-    for (int i = 0; i < blockSize; ++i)
-        out[i] = int16_t(blocksDelivered * 1000 + i);
-    ++blocksDelivered;
-}
-
-int FakeTav1::getauxdata(double* aux) {
-    m_log.add("tav1.getauxdata");
-    for (int i = 0; i < 7; ++i)
-        aux[i] = 0.5 + i;
-    return 1;
-}
-
-void FakeTav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                                    int auxCount) {
-    m_log.add("doc.ProcessInputBlock(" + std::to_string(count) + "," + std::to_string(blockCount) + "," +
-              std::to_string(auxCount) + ")");
-    blocks.emplace_back(block, block + count);
-    auxes.emplace_back(aux, aux + auxCount);
-}
-
 bool StartupApp::CreateMainFrame() {
     m_log.add("app.CreateMainFrame");
     templatesAtFrame = docManager().templates().size();

@@ -16,7 +16,7 @@
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
-// Every call the doubles saw, in order ("tav1.IsDataReady", "view.RedrawNow", ...).
+// Every call the doubles saw, in order ("tav1.deliverBlock", "cam.fgWaitFrame", ...).
 struct CallLog {
     std::vector<std::string> calls;
     void add(std::string call) { calls.push_back(std::move(call)); }
@@ -78,11 +78,8 @@ class FakeTav1 : public ITav1Input {
 public:
     explicit FakeTav1(CallLog& log) : m_log(log) {}
     bool openOnInit = true;
-    int ready = 0;
-    int blockSize = 512;
     bool open = false;
     std::string problem;
-    int blocksDelivered = 0;
 
     void setaddress(int address) override { m_log.add("tav1.setaddress(" + std::to_string(address) + ")"); }
     bool init(int channels) override {
@@ -92,14 +89,11 @@ public:
     }
     bool isOpen() const override { return open; }
     std::string openProblem() const override { return problem; }
-    int getblocksize() const override { return blockSize; }
-    int IsDataReady(int) override {
-        m_log.add("tav1.IsDataReady");
-        return ready;
+    // The real input hands a block to the monitor document within the call; the shell sees none.
+    bool deliverBlock() override {
+        m_log.add("tav1.deliverBlock");
+        return false;
     }
-    // Sample i of block n is n * 1000 + i.
-    void getalldata(int16_t* out, int length) override;
-    int getauxdata(double* aux) override;
     void reset() override { m_log.add("tav1.reset"); }
     void Start() override { m_log.add("tav1.Start"); }
     void stop() override { m_log.add("tav1.stop"); }
@@ -116,12 +110,8 @@ class FakeTav1Doc : public ITav1Doc {
 public:
     explicit FakeTav1Doc(CallLog& log) : m_log(log) {}
     bool running = true;
-    std::vector<std::vector<int16_t>> blocks;
-    std::vector<std::vector<double>> auxes;
 
     bool IsMonitorRunning() const override { return running; }
-    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                           int auxCount) override;
     void RunMonitorView() override { m_log.add("doc.RunMonitorView"); }
     void StopMonitorView() override { m_log.add("doc.StopMonitorView"); }
     bool ActivateFirstView() override { return false; }
@@ -137,7 +127,6 @@ public:
     int waitResult = 0;
     bool grabbing = false;
     int trigger = 0;
-    std::optional<int> field;
     int recordOk = 1;
 
     void LoadCameraControllers() override { m_log.add("cam.LoadCameraControllers"); }
@@ -152,10 +141,6 @@ public:
     int fgTriggerPending() override {
         m_log.add("cam.fgTriggerPending");
         return trigger;
-    }
-    std::optional<int> fgGetImageFieldNumber() override {
-        m_log.add("cam.fgGetImage");
-        return field;
     }
     bool fgIsRecording() override { return false; }
     int fgCheckRecordError() override {
@@ -172,12 +157,7 @@ public:
     explicit FakeLiveView(CallLog& log) : m_log(log) {}
     void StartLive() override { m_log.add("view.StartLive"); }
     void OnStop() override { m_log.add("view.OnStop"); }
-    void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override {
-        m_log.add("view.SampleLineScan(" + std::to_string(newFields) + "," + std::to_string(fieldNumber) +
-                  "," + std::to_string(fieldMode) + ")");
-    }
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override { m_log.add("view.RedrawNow"); }
     void ActivateFrame() override {}
 
 private:

@@ -25,42 +25,31 @@ protected:
     }
 };
 
-TEST_F(IdleTest, OnePassPollsInOrder) {
+// The pass pumps the devices and hands nothing on itself: the instrument's block goes from
+// the input to the monitor document, the camera's frame from the driver to its subscribers,
+// both within the pump. The shell asks only for the trigger, the grabbing and the record error.
+TEST_F(IdleTest, OnePassPumpsTheDevicesInOrder) {
     startWith(1, 1, 1);
-    app->tavBlockLength = 1024;
     theTav1Doc = &tav1Doc;
     theCameraLayer = &camera;
     theLiveView = &liveView;
-    tav1.ready = 1;
     camera.waitResult = kFrameWaitNewFrame;
     camera.trigger = 1;
     camera.grabbing = true;
-    camera.field = 7;
 
     EXPECT_TRUE(app->OnIdle(0));
     EXPECT_EQ(calls.calls,
-              (std::vector<std::string>{"tav1.IsDataReady", "tav1.getalldata(1024)", "tav1.getauxdata",
-                                        "doc.ProcessInputBlock(512,1,7)", "cam.fgWaitFrame", "view.RedrawNow",
-                                        "cam.fgTriggerPending", "cam.fgIsGrabbing", "cam.fgGetImage",
-                                        "view.SampleLineScan(8,7,0)", "cam.fgCheckRecordError"}));
-    // The block the input delivered reached the document whole, with its auxiliary values.
-    ASSERT_EQ(tav1Doc.blocks.size(), 1u);
-    ASSERT_EQ(tav1Doc.blocks[0].size(), 512u);
-    EXPECT_EQ(tav1Doc.blocks[0][0], 0);
-    EXPECT_EQ(tav1Doc.blocks[0][511], 511);
-    EXPECT_EQ(tav1Doc.auxes[0], (std::vector<double>{0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}));
-    EXPECT_EQ(app->tavBlockCount, 1);
-    EXPECT_EQ(app->lastFieldNumber, 7);
+              (std::vector<std::string>{"tav1.deliverBlock", "cam.fgWaitFrame", "cam.fgTriggerPending",
+                                        "cam.fgIsGrabbing", "cam.fgCheckRecordError"}));
     // The hardware trigger goes to the main window as the Trigger key would.
     app->frame.runQueue();
     EXPECT_EQ(app->frame.ran, (std::vector<unsigned>{ID_CONTROLS_TRIGGER}));
     EXPECT_TRUE(stopLog().empty());
 
-    // The next block is the input's next one.
+    // One block a pass.
+    calls.calls.clear();
     app->OnIdle(1);
-    ASSERT_EQ(tav1Doc.blocks.size(), 2u);
-    EXPECT_EQ(tav1Doc.blocks[1][0], 1000);
-    EXPECT_EQ(app->tavBlockCount, 2);
+    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "tav1.deliverBlock"), 1);
 }
 
 // When the pass asks for more: while the instrument monitor runs or the camera grabs.
@@ -68,19 +57,18 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
     struct Case {
         const char* name;
         int tav, vantrel;
-        bool doc, running, ready, view, grabbing;
+        bool doc, running, view, grabbing;
         bool more;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"nothing open", 1, 1, false, false, false, false, false, false, {}},
-        {"monitor stopped", 1, 1, true, false, true, false, false, false, {}},
-        {"monitor, no block yet", 1, 1, true, true, false, false, false, true, {"tav1.IsDataReady"}},
-        {"instrument module off", 0, 1, true, true, true, false, false, false, {}},
+        {"nothing open", 1, 1, false, false, false, false, false, {}},
+        {"monitor stopped", 1, 1, true, false, false, false, false, {}},
+        {"monitor running", 1, 1, true, true, false, false, true, {"tav1.deliverBlock"}},
+        {"instrument module off", 0, 1, true, true, false, false, false, {}},
         {"live view, camera idle",
          0,
          1,
-         false,
          false,
          false,
          true,
@@ -92,13 +80,12 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
          1,
          false,
          false,
-         false,
          true,
          true,
          true,
          {"cam.fgWaitFrame", "cam.fgTriggerPending", "cam.fgIsGrabbing"}},
-        {"grabbing without a live view", 0, 1, false, false, false, false, true, false, {}},
-        {"imaging module off", 1, 0, false, false, false, true, true, false, {}},
+        {"grabbing without a live view", 0, 1, false, false, false, true, false, {}},
+        {"imaging module off", 1, 0, false, false, true, true, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +95,6 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
         theTav1Doc = c.doc ? &tav1Doc : nullptr;
         theLiveView = c.view ? &liveView : nullptr;
         tav1Doc.running = c.running;
-        tav1.ready = c.ready;
         camera.grabbing = c.grabbing;
         camera.recordOk = 1;
 
@@ -118,78 +104,6 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
             if (call != "cam.fgCheckRecordError") devices.push_back(call);
         EXPECT_EQ(devices, c.calls);
     }
-}
-
-TEST_F(IdleTest, OnlyANewFrameRedrawsTheLiveView) {
-    startWith(0, 1, 0);
-    theCameraLayer = &camera;
-    theLiveView = &liveView;
-    struct Case {
-        int wait;
-        bool redraw;
-    };
-    for (const Case& c : {Case{0, false}, Case{6, true}, Case{2, true}, Case{4, false}, Case{1, false}}) {
-        calls.calls.clear();
-        camera.waitResult = c.wait;
-        app->OnIdle(0);
-        EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "view.RedrawNow"), c.redraw ? 1 : 0)
-            << "fgWaitFrame " << c.wait;
-    }
-}
-
-// The live view samples its line scan by the frames that arrived since the last pass.
-TEST_F(IdleTest, FieldNumberSteps) {
-    startWith(0, 1, 1);
-    theCameraLayer = &camera;
-    theLiveView = &liveView;
-    struct Step {
-        std::optional<int> field;
-        bool view;
-        std::string sampled; // empty: no call
-    };
-    const Step steps[] = {
-        {std::nullopt, true, ""},                // no camera image yet
-        {4, true, "view.SampleLineScan(5,4,0)"}, // from the initial -1
-        {4, true, ""},                           // no new frame
-        {10, true, "view.SampleLineScan(6,10,0)"},
-        {2, true, "view.SampleLineScan(1,2,0)"}, // counter went back: one step, never negative
-        {8, false, ""},                          // no live view: only remembered
-        {9, true, "view.SampleLineScan(1,9,0)"},
-    };
-    for (const Step& s : steps) {
-        calls.calls.clear();
-        camera.field = s.field;
-        theLiveView = s.view ? &liveView : nullptr;
-        app->OnIdle(0);
-        std::string sampled;
-        for (const std::string& call : calls.calls)
-            if (call.rfind("view.SampleLineScan", 0) == 0) sampled = call;
-        EXPECT_EQ(sampled, s.sampled) << "field " << s.field.value_or(-99);
-    }
-    EXPECT_EQ(app->lastFieldNumber, 9);
-}
-
-TEST_F(IdleTest, FieldNumberStepNeedsTheDynamicModule) {
-    startWith(0, 1, 0);
-    theCameraLayer = &camera;
-    theLiveView = &liveView;
-    camera.field = 12;
-    app->OnIdle(0);
-    EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "cam.fgGetImage"), 0);
-    EXPECT_EQ(app->lastFieldNumber, -1);
-}
-
-TEST_F(IdleTest, ExtremeFieldNumbersGiveAPositiveStep) {
-    startWith(0, 1, 1);
-    theCameraLayer = &camera;
-    theLiveView = &liveView;
-    app->lastFieldNumber = INT_MIN;
-    camera.field = INT_MAX;
-    app->OnIdle(0);
-    EXPECT_NE(
-        std::find(calls.calls.begin(), calls.calls.end(),
-                  "view.SampleLineScan(" + std::to_string(INT_MAX) + "," + std::to_string(INT_MAX) + ",0)"),
-        calls.calls.end());
 }
 
 // A recording that failed to write stops every window: each view (or its document when

@@ -75,7 +75,6 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
                                                      "app.EnableShellOpen", "app.ShowMainWindow"}));
     EXPECT_EQ(useDustMask, 1);
     EXPECT_TRUE(app->tav1Opened());
-    EXPECT_EQ(app->tavBlock.size(), 512u);
     EXPECT_EQ(app->templatesAtFrame, app->docManager().templates().size());
     EXPECT_NE(app->context().tav1Template, nullptr);
     EXPECT_EQ(app->db, nullptr);
@@ -114,7 +113,6 @@ TEST_F(StartupTest, AnInstrumentInputThatDoesNotOpenLeavesItsTypeOut) {
     theTav1 = &tav1;
     ASSERT_TRUE(start());
     EXPECT_FALSE(app->tav1Opened());
-    EXPECT_TRUE(app->tavBlock.empty());
     EXPECT_EQ(app->context().tav1Template, nullptr);
     EXPECT_EQ(calls.calls.at(0), "tav1.setaddress(768)"); // the default address 0x300
     // ".zz1" files still open, as charts.
@@ -520,7 +518,6 @@ TEST_F(StartupTest, Tav1Acquire) {
         user.messages.clear();
         tav1.open = c.open;
         theTav1 = c.installed ? &tav1 : nullptr;
-        app->tavBlockCount = 9;
         app->OnTav1Acquire(c.start);
         EXPECT_EQ(calls.calls, c.calls);
         if (c.message) {
@@ -531,8 +528,6 @@ TEST_F(StartupTest, Tav1Acquire) {
         } else {
             EXPECT_TRUE(user.messages.empty());
         }
-        const bool started = c.start >= 1 && c.installed && c.open;
-        EXPECT_EQ(app->tavBlockCount, started ? 0 : 9);
     }
 }
 

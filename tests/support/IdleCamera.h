@@ -11,7 +11,6 @@ public:
     bool fgIsGrabbing() override { return grabbing; }
     int fgWaitFrame() override { return 0; }
     int fgTriggerPending() override { return 0; }
-    std::optional<int> fgGetImageFieldNumber() override { return std::nullopt; }
     bool fgIsRecording() override { return recording; }
     int fgCheckRecordError() override { return 1; }
 };

@@ -13,10 +13,7 @@ public:
     void setaddress(int) override {}
     bool init(int) override { return open; }
     bool isOpen() const override { return open; }
-    int getblocksize() const override { return 512; }
-    int IsDataReady(int) override { return 0; }
-    void getalldata(int16_t*, int) override {}
-    int getauxdata(double*) override { return 1; }
+    bool deliverBlock() override { return false; }
     void reset() override {}
     void Start() override {}
     void stop() override {}

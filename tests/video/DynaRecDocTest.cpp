@@ -33,9 +33,7 @@ public:
     void OnStop() override {
         if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
     }
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override {}
     void ActivateFrame() override { ++activations; }
     void FlickerlessOn() override { ++flickerlessOn; }
     void FlickerlessOff() override { ++flickerlessOff; }

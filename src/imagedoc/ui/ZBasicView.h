@@ -111,8 +111,11 @@ public:
     // The profile of the current dimension, then the measuring line(s) or the ROI laid
     // over the image for the live line scan.
     void SetupLinescan();
-    // fields new fields since the last image; fieldMode 0 whole frames, 1 even rows, 2 odd.
+    // The document's image: fields new fields since the last image; fieldMode 0 whole frames,
+    // 1 even rows, 2 odd.
     virtual void SampleLineScan(int fields, int frame, int fieldMode);
+    // A frame handed over, as SampleLineScan does with the document's image.
+    void SampleLineScanFrame(const CZZimage& frame, int fields, int fieldMode);
     void OnMeasuringLine();
     void OnSecondMeasuringLine();
     // Ticked while the selected dimension is that line.

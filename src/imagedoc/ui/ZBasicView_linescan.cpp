@@ -1,6 +1,7 @@
 // The image view's side of the live line scan: the measuring-line commands, Window >
 // Linescan, and sampling each new image into the scan (LineScanSampling does the work).
 
+#include "imagecore/ZZimage.h"
 #include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -18,7 +19,12 @@ void ZBasicView::SetupLinescan() {
 }
 
 void ZBasicView::SampleLineScan(int fields, int, int fieldMode) {
-    m_lineScan.Sample(lineScanSource(), theLinescanDoc, fields, fieldMode);
+    if (const CZZimage* image = GetDocument().GetImage())
+        m_lineScan.Sample(lineScanSource(), theLinescanDoc, *image, fields, fieldMode);
+}
+
+void ZBasicView::SampleLineScanFrame(const CZZimage& frame, int fields, int fieldMode) {
+    m_lineScan.Sample(lineScanSource(), theLinescanDoc, frame, fields, fieldMode);
 }
 
 void ZBasicView::OnMeasuringLine() {

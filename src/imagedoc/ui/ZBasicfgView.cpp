@@ -95,6 +95,10 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
 
 ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_dialogs(this, doc.grabber()) {
     theLiveView = this;
+    // After the recorder and the document: a frame is drawn once it is recorded and shown,
+    // and sampled for the line scan once drawn.
+    doc.grabber().subscribe(this);
+    doc.grabber().subscribe(&m_lineScanFeed);
     m_dialogs.Create();
     if (camera().fgGetDualMonitor() != 0) {
         // On a monitor of its own the picture is drawn and pointed at pixel for pixel.
@@ -108,6 +112,7 @@ ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_di
 }
 
 ZBasicfgView::~ZBasicfgView() {
+    unsubscribeFrames();
     // A window that never went through its frame's close (a test deleting it) still closes the camera.
     if (!m_destroyed) {
         if (theLiveView == this) theLiveView = nullptr;
@@ -145,7 +150,13 @@ void ZBasicfgView::OnDestroy() {
     KillTimer(kTimedSaveTimer);
     m_series.stop();
     if (theLiveView == this) theLiveView = nullptr;
+    unsubscribeFrames();
     camera().fgterm();
+}
+
+void ZBasicfgView::unsubscribeFrames() {
+    camera().unsubscribe(&m_lineScanFeed);
+    camera().unsubscribe(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -255,11 +266,8 @@ void ZBasicfgView::RunLineScanWithVideo() {
         theLinescanDoc->StartScan();
 }
 
-void ZBasicfgView::SampleLineScan(int newFields, int fieldNumber, int fieldMode) {
-    ZBasicView::SampleLineScan(newFields, fieldNumber, fieldMode);
-}
-
-void ZBasicfgView::RedrawNow() {
+void ZBasicfgView::OnFrame(CZZimage&) {
+    // Drawn from the document, whose image is this frame while the camera grabs.
     repaint();
 }
 

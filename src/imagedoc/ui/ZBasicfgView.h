@@ -1,13 +1,16 @@
 #pragma once
 // The live-video window's view: an image view that keeps its document's camera open while
 // its window exists.
-// It starts and stops live display, draws each new frame with the recording and information
-// overlays, keeps the camera dialogs, runs the status readouts and the timed series, and
-// saves a frame when the main window asks (Save Image, or another program's freeze-save).
+// It starts and stops live display, draws each new frame the driver hands it (a subscriber
+// of the driver, as is its line-scan sampler, which samples the frame after it is drawn)
+// with the recording and information overlays, keeps the camera dialogs, runs the status readouts and the
+// timed series, and saves a frame when the main window asks (Save Image, or another program's freeze-save).
 
 #include <memory>
 #include <string>
 
+#include "imagedoc/FrameSink.h"
+#include "imagedoc/LineScanSampling.h"
 #include "imagedoc/LiveViewLogic.h"
 #include "imagedoc/ui/BrightnessDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -16,7 +19,7 @@
 class CFrameGrabber;
 class ZBasicfgDoc;
 
-class ZBasicfgView : public ZBasicView, public ILiveView {
+class ZBasicfgView : public ZBasicView, public ILiveView, public IFrameSink {
     Q_OBJECT
     DECLARE_DYNAMIC(ZBasicfgView)
 public:
@@ -40,13 +43,15 @@ public:
     // ---- ILiveView
     void StartLive() override;
     void OnStop() override;
-    void SampleLineScan(int newFields, int fieldNumber, int fieldMode) override;
     void RunLineScanWithVideo() override;
     intptr_t OnFreezeSaveMessage(const std::string* name, intptr_t lParam) override;
-    void RedrawNow() override;
     void ActivateFrame() override { ZBasicView::ActivateFrame(); }
     void FlickerlessOn() override;
     void FlickerlessOff() override;
+
+    // ---- IFrameSink
+    // A new frame: painted at once.
+    void OnFrame(CZZimage& frame) override;
 
     bool IsLive() const;
     void RefreshDialogs() { m_dialogs.RefreshDialogs(); }
@@ -93,6 +98,8 @@ private:
     void readZoom();
     void writeZoom();
     void writeClientSize();
+    // Out of the driver's frames: they go on to the camera's next subscriber, if any.
+    void unsubscribeFrames();
 
     ZBasicfgDoc& m_doc;
     CameraDialogs m_dialogs;
@@ -100,4 +107,7 @@ private:
     int32_t m_framesDrawn = 0;
     bool m_showInformation = false;
     bool m_destroyed = false;
+    // The camera's frames are whole, never interlaced fields.
+    LineScanFrameFeed m_lineScanFeed{
+        [this](CZZimage& frame, int newFields) { SampleLineScanFrame(frame, newFields, kScanWholeFrame); }};
 };

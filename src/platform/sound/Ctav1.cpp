@@ -90,6 +90,14 @@ int Ctav1::getauxdata(double*) {
     return 1;
 }
 
+bool Ctav1::deliverBlock() {
+    if (m_sink == nullptr || IsDataReady(0) == 0) return false;
+    getalldata(m_block.data(), kBlockSize);
+    getauxdata(m_aux.data());
+    m_sink->OnBlock(m_block.data(), kBlockSize, m_aux.data(), kAuxCount);
+    return true;
+}
+
 double Ctav1::setsamplerate(double requested) {
     const int r = m_rate;
     if (r / 4 - 1 > requested)

@@ -1,9 +1,9 @@
 #pragma once
 // The instrument's sound-card input: the default capture device with four buffers of 16384
-// bytes kept queued, polled from the user-interface thread. A buffer is done when the device
-// has filled it; the program takes one 512-sample block from every done buffer and queues it
-// again. The operations of the older interface-card design (address, reset, laser, command
-// output) do nothing on a sound card or only write to the log.
+// bytes kept queued, pumped from the user-interface thread. A buffer is done when the device
+// has filled it; one 512-sample block is taken from every done buffer, handed to the
+// subscriber (deliverBlock), and the buffer is queued again. The operations of the older interface-card
+// design (address, reset, laser, command output) do nothing on a sound card or only write to the log.
 //
 // The capture opens two 16-bit channels and reads the first: a frame is 4 bytes, so a
 // buffer holds 4096 frames, arrives at rate / 4096 per second, and a block takes every
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/sound/AudioInput.h"
+#include "platform/sound/BlockSink.h"
 
 namespace sound {
 
@@ -26,6 +27,7 @@ public:
     static constexpr int kFrameBytes = 2 * kChannels;
     static constexpr int kFramesPerBuffer = kBufferBytes / kFrameBytes;
     static constexpr int kBlockSize = 512;
+    static constexpr int kAuxCount = 7;
 
     explicit Ctav1(AudioDevice& device);
     ~Ctav1();
@@ -46,6 +48,14 @@ public:
     // The block is always getblocksize() long, whatever blockLength the caller names.
     int getalldata(int16_t* out, int blockLength);
     int getauxdata(double* aux);
+    // One subscriber at a time (the monitor document); null for none.
+    void subscribe(IBlockSink* sink) { m_sink = sink; }
+    void unsubscribe(IBlockSink* sink) {
+        if (m_sink == sink) m_sink = nullptr;
+    }
+    // The pump: the finished block, when one waits, to the subscriber with its auxiliary
+    // values; true when one went. A block waits while there is no subscriber.
+    bool deliverBlock();
     double setsamplerate(double requested);
     // The block rate follows the device; the requested rate changes nothing.
     double setslowrate(double requested);
@@ -96,6 +106,9 @@ private:
     int m_out = 0;
     int m_in = 0;
     std::string m_openProblem;
+    IBlockSink* m_sink = nullptr;
+    std::array<int16_t, kBlockSize> m_block{};
+    std::array<double, kAuxCount> m_aux{};
 };
 
 // Bandwidths the monitor offers, Hz; the sampling rate asked for is twice the bandwidth.

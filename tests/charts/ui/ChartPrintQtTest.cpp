@@ -129,9 +129,7 @@ protected:
 // the spectrum with the velocity line over it.
 TEST_F(ChartPrinting, ADopplerChartPrintsItsSpectrumAndVelocityOverTheRecording) {
     double now = 0.0;
-    startWithSyntheticInput(
-        TemplateSwitches{}, [&now] { return now; },
-        [this] { app->tavBlock.resize(sound::Ctav1::kBlockSize); });
+    startWithSyntheticInput(TemplateSwitches{}, [&now] { return now; });
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
     auto* monitor = dynamic_cast<Ctav1Doc*>(theTav1Doc);
     ASSERT_NE(monitor, nullptr);

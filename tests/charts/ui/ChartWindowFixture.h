@@ -61,9 +61,8 @@ protected:
         ASSERT_NE(app->context().chartTemplate, nullptr);
     }
     // The instrument input opened at start-up on the synthetic Doppler source, on the given
-    // clock, with the templates the switches allow besides; more runs before the main window.
-    void startWithSyntheticInput(TemplateSwitches switches, std::function<double()> clock,
-                                 const std::function<void()>& more = {}) {
+    // clock, with the templates the switches allow besides.
+    void startWithSyntheticInput(TemplateSwitches switches, std::function<double()> clock) {
         tavEN = 1;
         switches.tavEN = 1;
         switches.tav1Opened = true;
@@ -72,7 +71,6 @@ protected:
             installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
                                                                            std::move(clock)));
             ASSERT_TRUE(theTav1->init(1));
-            if (more) more();
         });
     }
     void TearDown() override {

@@ -43,9 +43,7 @@ constexpr int kDeviceRate = 96000;
 class MonitorWindow : public ChartWindowFixture {
 protected:
     void SetUp() override {
-        startWithSyntheticInput(
-            TemplateSwitches{}, [this] { return now; },
-            [this] { app->tavBlock.resize(sound::Ctav1::kBlockSize); });
+        startWithSyntheticInput(TemplateSwitches{}, [this] { return now; });
         ASSERT_NE(app->context().tav1Template, nullptr);
     }
 
@@ -83,9 +81,7 @@ public:
         ++stops;
         m_camera.grabbing = false;
     }
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
-    void RedrawNow() override {}
     void ActivateFrame() override {}
     int starts = 0, stops = 0;
 

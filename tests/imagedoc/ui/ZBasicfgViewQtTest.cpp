@@ -154,9 +154,9 @@ TEST_F(LiveView, DrawsEachNewFrame) {
             matching += shot.pixel(x, y) == qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
         }
     EXPECT_GT(matching, 96 * 64 * 9 / 10);
+    // The next frame is drawn within the driver's poll that takes it: nothing asks the view.
     const int32_t drawn = view->framesDrawn();
     nextFrame();
-    view->RedrawNow();
     EXPECT_EQ(view->framesDrawn(), drawn + 1);
 }
 

@@ -83,6 +83,41 @@ TEST_F(Ctav1Fixture, BlockHandOverReadsTheFirstChannelOfEverySkipthFrame) {
     }
 }
 
+// The pump hands each finished block, with its seven auxiliary values, to the one subscriber:
+// the block getalldata would have read. Without a subscriber a finished block waits for one.
+TEST_F(Ctav1Fixture, EachFinishedBlockIsPushedToItsSubscriber) {
+    struct Sink : IBlockSink {
+        std::vector<std::vector<int16_t>> blocks;
+        std::vector<std::vector<double>> auxes;
+        void OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) override {
+            blocks.emplace_back(samples, samples + count);
+            auxes.emplace_back(aux, aux + auxCount);
+        }
+    } sink;
+    ASSERT_TRUE(tav.init(1));
+    tav.setsamplerate(2.0 * kBandwidths[0]); // every 8th frame
+    tav.Start();
+    device.pushCountingFrames(0, 2 * 4096);
+    EXPECT_FALSE(tav.deliverBlock()) << "no subscriber";
+    EXPECT_EQ(tav.IsDataReady(0), 1) << "the block still waits";
+    tav.subscribe(&sink);
+    EXPECT_TRUE(tav.deliverBlock());
+    EXPECT_TRUE(tav.deliverBlock());
+    EXPECT_FALSE(tav.deliverBlock()) << "two buffers, two blocks";
+    ASSERT_EQ(sink.blocks.size(), 2u);
+    for (int b = 0; b < 2; ++b) {
+        ASSERT_EQ(sink.blocks[b].size(), 512u);
+        EXPECT_EQ(sink.blocks[b][0], b * 4096);
+        EXPECT_EQ(sink.blocks[b][511], b * 4096 + 511 * 8);
+        EXPECT_EQ(sink.auxes[b], std::vector<double>(7, 0.0)) << "a sound card has no auxiliary inputs";
+    }
+    tav.unsubscribe(&sink);
+    device.pushCountingFrames(2 * 4096, 4096);
+    EXPECT_FALSE(tav.deliverBlock());
+    EXPECT_EQ(sink.blocks.size(), 2u);
+    tav.stop();
+}
+
 TEST_F(Ctav1Fixture, BuffersFillInQueueOrderAndTheIndexWrapsAfterFour) {
     ASSERT_TRUE(tav.init(1));
     tav.Start();

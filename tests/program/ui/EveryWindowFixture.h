@@ -52,7 +52,6 @@ protected:
         tavEN = vantrelEN = dynacapEN = 1;
         app = std::make_unique<CVantrelApp>();
         app->fgmode = 1;
-        app->tavBlock.resize(sound::Ctav1::kBlockSize);
         frame = std::make_unique<CBasicMainFrame>();
         frame->setMessageWindowClass(std::string());
         ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));

@@ -34,9 +34,7 @@ public:
     std::vector<std::string> saves;
     void StartLive() override { neighbourLog().push_back("live:start"); }
     void OnStop() override { neighbourLog().push_back("live:stop"); }
-    void SampleLineScan(int, int, int) override {}
     intptr_t OnFreezeSaveMessage(const std::string* path, intptr_t lParam) override;
-    void RedrawNow() override {}
     void ActivateFrame() override { neighbourLog().push_back("live:activate"); }
 };
 
@@ -44,7 +42,6 @@ class FakeTav1Doc : public ITav1Doc {
 public:
     bool running = false;
     bool IsMonitorRunning() const override { return running; }
-    void ProcessInputBlock(const int16_t*, int, int, const double*, int) override {}
     void RunMonitorView() override;
     void StopMonitorView() override;
     bool ActivateFirstView() override;
