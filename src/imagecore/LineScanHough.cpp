@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kMaxSegments = 1000;
 // How many times the evenly scattered votes a streak's bin must hold.
 constexpr double kStreakContrast = 2.5;
+// Over its own rows' even share (HoughBinRowVotes): lamp bands hold about once it,
+// cells' streaks 1.6 times and more.
+constexpr double kRowStreakContrast = 1.3;
 
 class PointCollector : public CPointSink {
 public:
@@ -96,16 +99,19 @@ std::vector<uint8_t> HoughFilledRows(const C2DTrace& source) {
     return filled;
 }
 
-int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
-                         const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax) {
-    if (rows < 1 || width < 1 || column < 0 || column >= kHoughColumns || rho < 0 || rho >= rhoMax) return 0;
+namespace {
+
+// Each filled row's pixel centres the voting puts into the bin (column, rho): perRow(j, n).
+template <class PerRow>
+void binRows(const std::vector<uint8_t>& filled, int32_t rows, int32_t width, const HoughAngleTable& angles,
+             int32_t column, int32_t rho, int32_t rhoMax, PerRow&& perRow) {
+    if (rows < 1 || width < 1 || column < 0 || column >= kHoughColumns || rho < 0 || rho >= rhoMax) return;
     const bool everyRow = filled.size() != size_t(rows);
     // The mirrored columns vote x' = W - 1 - x, which runs over the same 0 .. W - 1.
     const int32_t a = column < kHoughAngles ? column : kHoughColumns - 1 - column;
     const double s = angles.sinA[size_t(a)], c = angles.cosA[size_t(a)], H = rhoMax;
     // The same arithmetic as the voting, so a pixel on a bin's edge lands where its vote did.
     const auto rhoOf = [&](int32_t x, int32_t y) { return int32_t(H - (s * double(x) + c * double(y))); };
-    int32_t n = 0;
     for (int32_t j = 0; j < rows; ++j) {
         if (!everyRow && !filled[size_t(j)]) continue;
         const int32_t y = rows - j;
@@ -119,10 +125,30 @@ int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32
             from = int32_t(std::clamp(lo, 0.0, double(width)));
             to = int32_t(std::clamp(hi, -1.0, double(width - 1)));
         }
+        int32_t n = 0;
         for (int32_t x = from; x <= to; ++x)
             n += rhoOf(x, y) == rho ? 1 : 0;
+        if (n > 0) perRow(j, n);
     }
+}
+
+} // namespace
+
+int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
+                         const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax) {
+    int32_t n = 0;
+    binRows(filled, rows, width, angles, column, rho, rhoMax, [&](int32_t, int32_t k) { n += k; });
     return n;
+}
+
+double HoughBinRowVotes(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
+                        const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax,
+                        std::span<const double> rowDensity) {
+    double votes = 0.0;
+    binRows(filled, rows, width, angles, column, rho, rhoMax, [&](int32_t j, int32_t k) {
+        if (size_t(j) < rowDensity.size()) votes += k * rowDensity[size_t(j)];
+    });
+    return votes;
 }
 
 C2DTrace* HoughSource(const LineScanTraces& t, const LineScanCorrelationParams& p) {
@@ -275,9 +301,19 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const 
         voters += counts[size_t(r) * kHoughColumns + kHoughAngles - 1];
     const double density = voters / (double(filledRows) * W);
     const HoughAngleTable angles(p.thetaMin);
+    // Each row's own density: the theta-0 column holds row j's voting pixels at rho H - R + j.
+    std::vector<double> rowDensity(size_t(R), 0.0);
+    for (int32_t j = 0; j < R; ++j)
+        if (const int32_t rho = H - R + j; rho >= 0 && rho < H)
+            rowDensity[size_t(j)] = counts[size_t(rho) * kHoughColumns + kHoughAngles - 1] / double(W);
     std::erase_if(peaks, [&](const CPoint& pt) {
         const double expected = density * HoughBinCoverage(g.filled, R, W, angles, pt.x, pt.y, H);
-        return !(counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)] > kStreakContrast * expected);
+        // A lamp that brightens a few rows together fills them end to end: a line across
+        // just those rows gathers their votes as a streak would, but no more than the
+        // rows hold spread evenly along them. A cell's streak stands out within its rows.
+        const double ownRows = HoughBinRowVotes(g.filled, R, W, angles, pt.x, pt.y, H, rowDensity);
+        const double votes = counts[size_t(pt.y) * kHoughColumns + size_t(pt.x)];
+        return !(votes > kStreakContrast * expected) || !(votes > kRowStreakContrast * ownRows);
     });
     return peaks;
 }

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/framework/Geometry.h"
@@ -97,6 +98,12 @@ std::vector<uint8_t> HoughFilledRows(const C2DTrace& source);
 // width as houghVote takes them; filled empty means every row is filled.
 int32_t HoughBinCoverage(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
                          const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax);
+// The votes the bin (column, rho) would get from each filled row's voting pixels
+// spread evenly along it: rowDensity[j] (the share of row j's pixels that vote) for
+// every pixel centre of row j in the bin.
+double HoughBinRowVotes(const std::vector<uint8_t>& filled, int32_t rows, int32_t width,
+                        const HoughAngleTable& angles, int32_t column, int32_t rho, int32_t rhoMax,
+                        std::span<const double> rowDensity);
 
 // Fills the Hough trace (unsigned 16-bit, kHoughColumns wide, rhoMax rows) from the
 // source's rows in ring order from its head; the source's head is left as it
@@ -123,7 +130,10 @@ struct HoughGeometry {
 // moving along a streak hold four times it and more. And a streak is seen in
 // kMinStreakRows rows at least: a line crossing the whole scan in fewer (faster
 // than W / kMinStreakRows points a row) is what one bright or dark row draws,
-// the lamp flickering, not a cell.
+// the lamp flickering, not a cell. Nor is a line across a few rows the lamp
+// brightened together end to end: its bin holds no more than those rows' own
+// voting pixels spread evenly along each (HoughBinRowVotes, the theta-0 column's
+// count of each row), where a cell's streak holds over 1.3 times that.
 constexpr double kMinStreakRows = 2.0;
 std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);
 

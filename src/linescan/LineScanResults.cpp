@@ -181,6 +181,14 @@ bool rowsAgree(std::vector<double> v) {
     return spread <= kRowsAgree * middle;
 }
 
+// Signed shifts that lie off none one way: their median further from it than
+// kLeansOneWay times their interquartile range.
+bool rowsLeanOneWay(std::vector<double> v) {
+    if (v.empty()) return false;
+    const double middle = quantile(v, 0.5), spread = quantile(v, 0.75) - quantile(v, 0.25);
+    return std::fabs(middle) > kLeansOneWay * spread;
+}
+
 } // namespace
 
 namespace {
@@ -255,8 +263,7 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
     // Each row's shift: where its correlation tops when that is within a shift of none
     // (cells moving less than the gap resolves, whatever peak further off the row took),
     // else the accepted row's own.
-    std::vector<double> shifts;
-    int32_t unresolved = 0;
+    std::vector<double> shifts, nearNone;
     const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
     const bool readable = correllogram != nullptr && correllogram->data != nullptr &&
                           correllogram->rowValues != nullptr && correllogram->sampleType() == SAMPLE_U16 &&
@@ -269,9 +276,15 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
         const int32_t zero = linescan::ZeroShiftColumn(int32_t(values.size()));
         const auto top = int32_t(std::max_element(values.begin(), values.end()) - values.begin());
         if (std::abs(top - zero) > 1 || !(values[size_t(top)] > coeflimit * 1000.0)) continue;
-        ++unresolved;
-        shifts.push_back(std::fabs(top - zero + linescan::peakShape(values, top).offset));
+        nearNone.push_back(top - zero + linescan::peakShape(values, top).offset);
     }
+    // Rows topping near none moved only when they lean one way: a still vessel under a
+    // flickering lamp keeps its skin's texture after the high-pass, and its rows top at
+    // none, scattered either side of it.
+    const bool moved = rowsLeanOneWay(nearNone);
+    const auto unresolved = moved ? int32_t(nearNone.size()) : 0;
+    for (double x : nearNone)
+        if (moved) shifts.push_back(std::fabs(x));
     for (double v : rows) {
         const double shift = std::fabs(v) * gap * rowSeconds;
         if (shift >= kResolvedShift || !readable) shifts.push_back(shift);

@@ -102,11 +102,16 @@ inline constexpr double kUnresolvedShare = 0.25;
 // Rows agree on a velocity when the middle half of them spans no more than this
 // times their median.
 inline constexpr double kRowsAgree = 1.0;
+// Rows topping within a shift of none say the cells moved only when their shifts lean
+// one way: the median further off none than this times their interquartile range.
+inline constexpr double kLeansOneWay = 1.0;
 
 // One line, over the rows of [first, last) of cbv in ring order (as
 // fillVelocityRecord takes them; raw points per second, rowSeconds a row) and of the
 // correllogram beside it: a row whose correlation tops within a shift of none (above
-// coeflimit) moved less than the gap resolves, whatever peak further off it took. A
+// coeflimit) moved less than the gap resolves, whatever peak further off it took, when
+// such rows lean one way (kLeansOneWay); scattered either side of none they are a
+// still vessel's (its skin, which a flickering lamp keeps after the high-pass). A
 // quarter of the rows that moved (those, and the accepted ones) at a shift below
 // kResolvedShift points: below resolution, resolved by the gap that makes that
 // quarter's shift kAimedShift (at most kMaxGap). Fewer than kMinAcceptedPercent rows

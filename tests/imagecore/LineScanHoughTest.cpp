@@ -313,16 +313,28 @@ TEST(LineScanHoughTest, ABinCoversThePixelsOfTheFilledRowsThatVoteIntoIt) {
         const HoughAngleTable angles(thetaMin);
         std::vector<uint16_t> acc(size_t(H) * kHoughColumns);
         houghVote(v.data(), filled.data(), rows, width, 0, angles, acc.data(), H);
+        const std::vector<double> everyPixel(size_t(rows), 1.0);
         for (int32_t rho = 0; rho < H; ++rho)
-            for (int32_t a = 0; a < kHoughColumns; ++a)
+            for (int32_t a = 0; a < kHoughColumns; ++a) {
                 ASSERT_EQ(HoughBinCoverage(filled, rows, width, angles, a, rho, H),
                           acc[size_t(rho) * kHoughColumns + size_t(a)])
                     << thetaMin << " column " << a << " rho " << rho;
+                // Every pixel of every row voting: its rows' even share is the bin's votes.
+                ASSERT_EQ(HoughBinRowVotes(filled, rows, width, angles, a, rho, H, everyPixel),
+                          acc[size_t(rho) * kHoughColumns + size_t(a)]);
+            }
     }
     // Without a row flag each row counts.
     const HoughAngleTable angles(0.0);
     EXPECT_EQ(HoughBinCoverage({}, rows, width, angles, 255, H - 1, H), width);
     EXPECT_EQ(HoughBinCoverage(filled, rows, width, angles, 255, H - rows, H), 0); // the empty oldest row
+    // A line at one instant lies along one row: a quarter of row 5's pixels voting gives
+    // a quarter of its width.
+    std::vector<double> density(size_t(rows), 0.0);
+    density[5] = 0.25;
+    EXPECT_DOUBLE_EQ(HoughBinRowVotes(filled, rows, width, angles, 255, H - rows + 5, H, density),
+                     0.25 * width);
+    EXPECT_DOUBLE_EQ(HoughBinRowVotes(filled, rows, width, angles, 255, H - rows + 6, H, density), 0.0);
 }
 
 namespace {
@@ -369,6 +381,46 @@ TEST(LineScanAccuracyTest, HoughFindsNoStreakInTheNoiseOfAStillScanLeftPartlyEmp
                                    << " segments, the first " << (s.empty() ? 0.0 : s[0].velocity())
                                    << " points/s";
         }
+}
+
+TEST(LineScanAccuracyTest, HoughFindsNoStreakWhereTheLampBrightensAFewRowsTogether) {
+    // A still vessel's skin under a lamp swinging a tenth and jittering half that from
+    // frame to frame, high-passed against its mean row: the texture stays, scaled by the
+    // lamp's departure from its mean, so a few rows the lamp brightened together vote
+    // at the texture's bright points. A line across such a band in as many rows gathers
+    // a streak's votes from it, but no more than the band holds.
+    int found = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::mt19937 gen(seed);
+        std::normal_distribution<double> unit(0.0, 1.0);
+        const int32_t rows = 300, width = 160;
+        std::vector<double> skin(static_cast<size_t>(width)), gain(static_cast<size_t>(rows));
+        // Blurred to a few points, as the optics leave it.
+        std::vector<double> grain(size_t(width) + 4);
+        for (double& t : grain)
+            t = 40.0 * unit(gen);
+        for (int32_t x = 0; x < width; ++x)
+            skin[size_t(x)] = (grain[size_t(x)] + 2 * grain[size_t(x) + 1] + 3 * grain[size_t(x) + 2] +
+                               2 * grain[size_t(x) + 3] + grain[size_t(x) + 4]) /
+                              9.0;
+        for (int32_t j = 0; j < rows; ++j)
+            gain[size_t(j)] = 0.1 * (std::sin(2 * 3.14159265358979 * j / 53.0) + 0.5 * unit(gen));
+        // High-passed against a running background, as the correlation pass does.
+        std::vector<double> v(size_t(rows) * width), background(skin.size(), 0.0);
+        for (int32_t j = 0; j < rows; ++j)
+            for (int32_t x = 0; x < width; ++x) {
+                const double seen = (1.0 + gain[size_t(j)]) * (100.0 + skin[size_t(x)]) + 1.5 * unit(gen);
+                double& b = background[size_t(x)];
+                b = j == 0 ? seen : b + 0.1 * (seen - b);
+                v[size_t(j) * width + size_t(x)] = 64.0 + seen - b;
+            }
+        auto src = scanTrace(rows, width, v);
+        const std::vector<HoughSegment> s = houghOnTrace(*src, 1 / 25.0);
+        found += s.empty() ? 0 : 1;
+        EXPECT_TRUE(s.empty()) << "seed " << seed << ": " << s.size() << " segments, the first "
+                               << (s.empty() ? 0.0 : s[0].velocity()) << " points/s";
+    }
+    std::printf("lamp bands: %d of 12 scans with segments\n", found);
 }
 
 TEST(LineScanAccuracyTest, HoughRecoversKnownSpeedsFromAScanLeftPartlyEmpty) {

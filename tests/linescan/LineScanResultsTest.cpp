@@ -454,16 +454,28 @@ TEST(VelocityResolution, RowSmoothingThatMovesABeatingMeanIsBelowResolution) {
 }
 
 TEST(VelocityResolution, RowsToppingAtNoShiftMakeAOneLineVelocityUnresolvedWhateverPeakTheyTook) {
-    // Slow cells: the correlation of every row tops at shift 0; with shift 0 no peak the
-    // rows took stray peaks far off, which agree on nothing.
+    // Slow cells: the correlation of every row tops next to shift 0, a third of a point
+    // on; with shift 0 no peak the rows took stray peaks far off, which agree on nothing.
     VerdictScan s;
-    for (uint32_t i = 0; i < 40; ++i) {
-        s.cbv.data->set(i, (i % 2 ? 1 : -1) * (4.0 + i) / s.dt);
-        s.correlate(i, 0, 950);
-    }
+    const auto strayPeaks = [&] {
+        for (uint32_t i = 0; i < 40; ++i)
+            s.cbv.data->set(i, (i % 2 ? 1 : -1) * (4.0 + i) / s.dt);
+    };
+    strayPeaks();
+    for (uint32_t i = 0; i < 40; ++i)
+        s.correlate(i, 0.3, 950);
     const VelocityResolution r = s.oneLine();
     EXPECT_EQ(r.verdict, VelocityVerdict::belowResolution);
     EXPECT_GE(r.value, 2);
+    // A still vessel under a flickering lamp: its skin correlates as strongly, topping at
+    // none, a little either side of it row by row. Nothing moved.
+    for (uint32_t i = 0; i < 40; ++i)
+        s.correlate(i, 0.1 * double(int32_t(i * 7 % 5) - 2), 950);
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::none);
+    // Leaning one way as little, the rows moved.
+    for (uint32_t i = 0; i < 40; ++i)
+        s.correlate(i, 0.3 + 0.1 * double(int32_t(i * 7 % 5) - 2), 950);
+    EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::belowResolution);
     // Without the correllogram the accepted rows alone disagree: no velocity.
     EXPECT_EQ(oneLineResolution(s.cbv, nullptr, 0, 0, 1, s.dt, 0.2).verdict, VelocityVerdict::none);
     // A still vessel's noise tops nowhere above the limit: none.

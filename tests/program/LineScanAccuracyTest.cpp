@@ -266,8 +266,18 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
     } shapes[] = {{"straight", synth::straightVessel},
                   {"inclined", synth::inclinedVessel},
                   {"curved", synth::curvedVessel}};
-    const Flow flows[] = {{"still", 0, 0}, {"0.5", 0.5, 0},   {"0.5 back", -0.5, 0}, {"2", 2, 0},
-                          {"5", 5, 0},     {"5 back", -5, 0}, {"10", 10, 0},         {"4 beating", 4, 0.5}};
+    // Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over
+    // a still vessel and under slow cells.
+    const Flow flows[] = {{"still", 0, 0},
+                          {"0.5", 0.5, 0},
+                          {"0.5 back", -0.5, 0},
+                          {"2", 2, 0},
+                          {"5", 5, 0},
+                          {"5 back", -5, 0},
+                          {"10", 10, 0},
+                          {"4 beating", 4, 0.5},
+                          {"still, flk", 0, 0, 0.1},
+                          {"0.5, flk", 0.5, 0, 0.1}};
     std::printf(
         "| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | rows    "
         "| spread   |\n");
