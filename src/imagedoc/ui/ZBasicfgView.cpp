@@ -112,9 +112,11 @@ ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_di
 }
 
 ZBasicfgView::~ZBasicfgView() {
-    unsubscribeFrames();
-    // A window that never went through its frame's close (a test deleting it) still closes the camera.
+    // A window that went through its frame's close left the driver then, while its document
+    // lived; the document may be gone by now. One that never did (a test deleting it) still
+    // leaves the driver and closes the camera.
     if (!m_destroyed) {
+        unsubscribeFrames();
         if (theLiveView == this) theLiveView = nullptr;
         camera().fgterm();
     }
