@@ -247,7 +247,8 @@ struct ScanDocument {
         }
         doc.SetTraceAsLinescan(t, kLineWidth);
         doc.SetSampleInterval(kDt);
-        doc.showcbvvcoef = doc.showcbvcorrel = doc.dohough = doc.correl2velo = false;
+        doc.settings.showcbvvcoef = doc.settings.showcbvcorrel = doc.settings.dohough =
+            doc.settings.correl2velo = false;
         band = t;
     }
 };

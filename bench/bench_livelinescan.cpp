@@ -27,7 +27,7 @@ void BM_AddSampledLines(benchmark::State& state) {
         state.SkipWithError("the live line scan did not open");
         return;
     }
-    doc.useinterlace = true;
+    doc.settings.useinterlace = true;
     Cubyte2Vect* buffer = doc.SetupLineScan(nullptr, kPoints, kWidth, 0.01, 1.0, "um", "bench");
     if (buffer == nullptr || !doc.StartMonitor(nullptr)) {
         state.SkipWithError("no scan");

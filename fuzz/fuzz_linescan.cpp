@@ -39,7 +39,7 @@ void exercise(ZlineScanBaseDoc& doc) {
     CResultRecord record;
     doc.SlopeSummary(&record);
     doc.SendSlopeResults();
-    doc.correl2velo = true;
+    doc.settings.correl2velo = true;
     doc.PostProcess();
     // The velocity passes over a scan of modest size, with whatever settings the file holds.
     if (doc.scanTrace != nullptr && doc.scanTrace->data != nullptr &&

@@ -63,41 +63,41 @@ void readLineScanBlock(CArchive& ar, LineScanBlock& b) {
     const int32_t v = in.version;
     if (v >= 5) in.lineWidth = readI32(ar);
     if (v >= 6) {
-        in.coeflimit = readF64(ar);
-        in.gap = readI32(ar);
-        in.noofpoints = readI32(ar);
-        in.cbvmethod = readI32(ar);
-        in.filter = readI32(ar);
-        in.hipass = readBool(ar);
-        in.use2D = readBool(ar);
-        in.smoothing = readF64(ar);
+        in.settings.coeflimit = readF64(ar);
+        in.settings.gap = readI32(ar);
+        in.settings.noofpoints = readI32(ar);
+        in.settings.cbvmethod = readI32(ar);
+        in.settings.filter = readI32(ar);
+        in.settings.hipass = readBool(ar);
+        in.settings.use2D = readBool(ar);
+        in.settings.smoothing = readF64(ar);
         in.lineDistance = readF64(ar);
     }
     if (v >= 7) {
         in.sampleperiod = readI32(ar);
-        in.useinterlace = readBool(ar);
+        in.settings.useinterlace = readBool(ar);
     }
-    if (v >= 8) in.zeropeak = readBool(ar);
-    if (v >= 9) in.houghdifthreshold = readF64(ar);
+    if (v >= 8) in.settings.zeropeak = readBool(ar);
+    if (v >= 9) in.settings.houghdifthreshold = readF64(ar);
     if (v >= 10) {
-        in.houghpeakwindow = readI32(ar);
-        in.correlpeakwindow = readI32(ar);
-        in.houghmin = readF64(ar);
-        in.houghthreshold = readI32(ar);
-        in.houghlowpass = readI32(ar);
+        in.settings.houghpeakwindow = readI32(ar);
+        in.settings.correlpeakwindow = readI32(ar);
+        in.settings.houghmin = readF64(ar);
+        in.settings.houghthreshold = readI32(ar);
+        in.settings.houghlowpass = readI32(ar);
     }
     if (v >= 11) {
-        in.correlthreshold = readI32(ar);
-        in.houghtol = readI32(ar);
-        in.correltol = readI32(ar);
+        in.settings.correlthreshold = readI32(ar);
+        in.settings.houghtol = readI32(ar);
+        in.settings.correltol = readI32(ar);
     }
     // Divisors and row counts: a damaged file must not make them zero or negative.
     in.lineWidth = std::clamp(in.lineWidth, 1, 65535);
-    in.gap = std::max(in.gap, 1);
-    in.filter = std::max(in.filter, 1);
-    in.noofpoints = usableTwoLinePoints(in.noofpoints);
-    in.smoothing = usableSmoothing(in.smoothing);
-    in.correlpeakwindow = usablePeakWindow(in.correlpeakwindow);
+    in.settings.gap = std::max(in.settings.gap, 1);
+    in.settings.filter = std::max(in.settings.filter, 1);
+    in.settings.noofpoints = usableTwoLinePoints(in.settings.noofpoints);
+    in.settings.smoothing = usableSmoothing(in.settings.smoothing);
+    in.settings.correlpeakwindow = usablePeakWindow(in.settings.correlpeakwindow);
     in.sampleperiod = std::max(in.sampleperiod, 1);
     b = std::move(in);
 }
@@ -106,12 +106,14 @@ void writeLineScanBlock(CArchive& ar, const LineScanBlock& b) {
     ar << int32_t(11) << int32_t(b.segments.size());
     for (const SlopeSegment& s : b.segments)
         ar << s.x1 << s.y1 << s.x2 << s.y2;
-    ar << b.lineWidth << b.coeflimit << b.gap << b.noofpoints << b.cbvmethod << b.filter;
-    writeBool(ar, b.hipass);
-    writeBool(ar, b.use2D);
-    ar << b.smoothing << b.lineDistance << b.sampleperiod;
-    writeBool(ar, b.useinterlace);
-    writeBool(ar, b.zeropeak);
-    ar << b.houghdifthreshold << b.houghpeakwindow << b.correlpeakwindow << b.houghmin << b.houghthreshold
-       << b.houghlowpass << b.correlthreshold << b.houghtol << b.correltol;
+    ar << b.lineWidth << b.settings.coeflimit << b.settings.gap << b.settings.noofpoints
+       << b.settings.cbvmethod << b.settings.filter;
+    writeBool(ar, b.settings.hipass);
+    writeBool(ar, b.settings.use2D);
+    ar << b.settings.smoothing << b.lineDistance << b.sampleperiod;
+    writeBool(ar, b.settings.useinterlace);
+    writeBool(ar, b.settings.zeropeak);
+    ar << b.settings.houghdifthreshold << b.settings.houghpeakwindow << b.settings.correlpeakwindow
+       << b.settings.houghmin << b.settings.houghthreshold << b.settings.houghlowpass
+       << b.settings.correlthreshold << b.settings.houghtol << b.settings.correltol;
 }

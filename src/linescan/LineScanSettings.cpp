@@ -4,13 +4,12 @@
 #include <cmath>
 
 #include "platform/profile/SettingsRegistry.h"
-#include "signal/LineScanCorrelation.h"
 
 namespace {
 
 using R = SettingRule;
 constexpr SettingEntry<LineScanSettings> kRows[] = {
-    {"correlation", "coeflimit", &LineScanSettings::coeflimit, R::readAsInt},
+    {"correlation", "coeflimit", &LineScanSettings::coeflimit, R::thousandths},
     {"correlation", "gap", &LineScanSettings::gap},
     {"correlation", "noofpoints", &LineScanSettings::noofpoints},
     {"linescan", "cbvmethod", &LineScanSettings::cbvmethod},
@@ -47,6 +46,33 @@ int32_t usableTwoLinePoints(int32_t points) {
 
 int32_t usablePeakWindow(int32_t rows) {
     return std::clamp(rows, 1, kMaxPeakWindow);
+}
+
+LineScanCorrelationParams lineScanCorrelationParams(const LineScanSettings& s, int32_t lineWidth,
+                                                    double lineDistance) {
+    LineScanCorrelationParams p;
+    p.cbvmethod = s.cbvmethod;
+    p.lineWidth = lineWidth;
+    p.hipass = s.hipass;
+    p.use2D = s.use2D;
+    p.smoothing = s.smoothing;
+    p.filter = s.filter;
+    p.coeflimit = s.coeflimit;
+    p.gap = s.gap;
+    p.noofpoints = s.noofpoints;
+    p.lineDistance = lineDistance;
+    p.zeropeak = s.zeropeak;
+    return p;
+}
+
+HoughParams lineScanHoughParams(const LineScanSettings& s, double thetaMin) {
+    HoughParams p;
+    p.houghdifthreshold = s.houghdifthreshold;
+    p.houghthreshold = s.houghthreshold;
+    p.houghtol = s.houghtol;
+    p.houghlowpass = s.houghlowpass;
+    p.thetaMin = thetaMin;
+    return p;
 }
 
 SettingsTable<LineScanSettings> lineScanSettingsTable() {

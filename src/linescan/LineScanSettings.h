@@ -1,12 +1,16 @@
 #pragma once
-// What a line-scan document reads from the sections "correlation" and "linescan" when it
-// is made or opened. The booleans are stored as 0/1; the correlation limit is kept in the
-// file x1000 as a whole number.
+// The calculation settings of a line-scan document, held whole by the document: read from
+// the sections "correlation" and "linescan" when it is made or opened, edited as a copy by
+// the CBV calculation parameters dialog, stored in the ".zzl" block. The booleans are
+// stored as 0/1; the correlation limit is a fraction, kept in the settings file x1000 as a
+// whole number.
 
+#include "imagecore/LineScanHough.h"
 #include "platform/profile/SettingsTable.h"
+#include "signal/LineScanCorrelation.h"
 
 struct LineScanSettings {
-    double coeflimit = 200.0; // x1000
+    double coeflimit = 0.2;
     int gap = 1;
     int noofpoints = 10;
     int cbvmethod = 0;
@@ -33,6 +37,13 @@ struct LineScanSettings {
     bool operator==(const LineScanSettings&) const = default;
 };
 SettingsTable<LineScanSettings> lineScanSettingsTable();
+
+// The part of the settings the correlation and Hough passes take, with the scan's
+// geometry beside it: the band's samples per point and the two lines' distance, and the
+// Hough accumulator's first angle.
+LineScanCorrelationParams lineScanCorrelationParams(const LineScanSettings& s, int32_t lineWidth,
+                                                    double lineDistance);
+HoughParams lineScanHoughParams(const LineScanSettings& s, double thetaMin);
 
 // What the passes can work with, whatever a settings file or a saved scan holds: the
 // background's weight 0..1 (above 1 the running background doubles every row; not a

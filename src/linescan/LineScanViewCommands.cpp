@@ -141,48 +141,33 @@ bool SlopeSegmentEditor::CanDelete(const ZlineScanBaseDoc& doc) const {
 // ---------------------------------------------------------------------------
 // CBV calculation parameters
 
-CLineScanCbvParamsDlg::CLineScanCbvParamsDlg(const ZlineScanBaseDoc& doc)
-    : coeflimit(doc.coeflimit), gap(doc.gap), filter(doc.filter), hipass(doc.hipass),
-      smoothing(doc.smoothing), use2D(doc.use2D), zeropeak(doc.zeropeak), correl2velo(doc.correl2velo),
-      correlpeakwindow(doc.correlpeakwindow), dohough(doc.dohough), houghdifthreshold(doc.houghdifthreshold),
-      houghmin(doc.houghmin), houghthreshold(doc.houghthreshold), houghtol(doc.houghtol) {}
+CLineScanCbvParamsDlg::CLineScanCbvParamsDlg(const ZlineScanBaseDoc& doc) : settings(doc.settings) {}
 
 std::optional<std::string> CLineScanCbvParamsDlg::validate() const {
-    if (!(coeflimit >= 0.0 && coeflimit <= 1.0)) return "Please enter a number between 0 and 1.";
-    if (gap < 1 || gap > 600) return "Please enter an integer between 1 and 600.";
-    if (!(smoothing >= 0.0 && smoothing <= 1.0)) return "Please enter a number between 0 and 1.";
-    if (correlpeakwindow < 1 || correlpeakwindow > kMaxPeakWindow)
+    if (!(settings.coeflimit >= 0.0 && settings.coeflimit <= 1.0))
+        return "Please enter a number between 0 and 1.";
+    if (settings.gap < 1 || settings.gap > 600) return "Please enter an integer between 1 and 600.";
+    if (!(settings.smoothing >= 0.0 && settings.smoothing <= 1.0))
+        return "Please enter a number between 0 and 1.";
+    if (settings.correlpeakwindow < 1 || settings.correlpeakwindow > kMaxPeakWindow)
         return "Please enter an integer between 1 and " + std::to_string(kMaxPeakWindow) + ".";
     return std::nullopt;
 }
 
 void CLineScanCbvParamsDlg::SetDoHough(bool on) {
-    dohough = on;
-    if (on) correl2velo = false;
+    settings.dohough = on;
+    if (on) settings.correl2velo = false;
 }
 
 void CLineScanCbvParamsDlg::SetCorrel2Velo(bool on) {
-    correl2velo = on;
-    if (on) dohough = false;
+    settings.correl2velo = on;
+    if (on) settings.dohough = false;
 }
 
 bool EditLineScanCbvParameters(ZlineScanBaseDoc& doc) {
     CLineScanCbvParamsDlg dlg(doc);
     if (ui().DoModal(dlg) != IDOK) return false;
-    doc.coeflimit = dlg.coeflimit;
-    doc.gap = dlg.gap;
-    doc.filter = dlg.filter;
-    doc.hipass = dlg.hipass;
-    doc.smoothing = dlg.smoothing;
-    doc.use2D = dlg.use2D;
-    doc.zeropeak = dlg.zeropeak;
-    doc.correl2velo = dlg.correl2velo;
-    doc.correlpeakwindow = dlg.correlpeakwindow;
-    doc.dohough = dlg.dohough;
-    doc.houghdifthreshold = dlg.houghdifthreshold;
-    doc.houghmin = dlg.houghmin;
-    doc.houghthreshold = dlg.houghthreshold;
-    doc.houghtol = dlg.houghtol;
+    doc.settings = dlg.settings;
     doc.WriteCbvParameterSettings();
     doc.RecalculateAll();
     return true;

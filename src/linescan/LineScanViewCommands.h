@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "linescan/LineScanSettings.h"
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Ui.h"
 #include "shell/res/commands.h"
@@ -78,24 +79,14 @@ public:
     void SetDoHough(bool on);
     void SetCorrel2Velo(bool on);
 
-    double coeflimit;
-    int gap;
-    int filter;
-    bool hipass;
-    double smoothing;
-    bool use2D;
-    bool zeropeak;
-    bool correl2velo;
-    int correlpeakwindow;
-    bool dohough;
-    double houghdifthreshold;
-    double houghmin;
-    int houghthreshold;
-    int houghtol;
+    // A copy of the document's settings; the dialog edits the limit, gap, filter,
+    // high-pass, smoothing, 2D, zero peaks, the two ways of drawing velocity lines, the
+    // peak window and the Hough values, and hands the copy back whole.
+    LineScanSettings settings;
 };
 
-// Runs dialog 8016; on OK the document and the settings take its values and every row is
-// calculated again. True on OK.
+// Runs dialog 8016; on OK the document takes the edited settings whole, the settings file
+// its values, and every row is calculated again. True on OK.
 bool EditLineScanCbvParameters(ZlineScanBaseDoc& doc);
 // Interpolate...: the active trace resampled to the size asked (string 11065); the views
 // are updated and the document marked modified also after Cancel.

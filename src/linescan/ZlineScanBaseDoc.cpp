@@ -53,76 +53,24 @@ void ZlineScanBaseDoc::OnTraceRemoved(ZZTrace* trace) {
 // ---------------------------------------------------------------------------
 // Settings
 
-LineScanSettings ZlineScanBaseDoc::currentSettings() const {
-    LineScanSettings s;
-    s.coeflimit = double(int32_t(coeflimit * 1000));
-    s.gap = gap;
-    s.noofpoints = noofpoints;
-    s.cbvmethod = cbvmethod;
-    s.filter = filter;
-    s.hipass = hipass;
-    s.smoothing = smoothing;
-    s.use2D = use2D;
-    s.useinterlace = useinterlace;
-    s.zeropeak = zeropeak;
-    s.houghdifthreshold = houghdifthreshold;
-    s.dohough = dohough;
-    s.correl2velo = correl2velo;
-    s.houghpeakwindow = houghpeakwindow;
-    s.correlpeakwindow = correlpeakwindow;
-    s.houghmin = houghmin;
-    s.houghthreshold = houghthreshold;
-    s.houghlowpass = houghlowpass;
-    s.showcbvcorrel = showcbvcorrel;
-    s.showcbvvcoef = showcbvvcoef;
-    s.correlthreshold = correlthreshold;
-    s.houghtol = houghtol;
-    s.correltol = correltol;
-    return s;
-}
-
-void ZlineScanBaseDoc::takeSettings(const LineScanSettings& s) {
-    coeflimit = s.coeflimit * 0.001;
-    gap = s.gap;
-    noofpoints = usableTwoLinePoints(s.noofpoints);
-    if (noofpoints != s.noofpoints)
-        LogPrintf("linescan: noofpoints %i in the settings taken as %i\n", s.noofpoints, noofpoints);
-    cbvmethod = s.cbvmethod;
-    filter = s.filter;
-    hipass = s.hipass;
-    smoothing = usableSmoothing(s.smoothing);
-    use2D = s.use2D;
-    useinterlace = s.useinterlace;
-    zeropeak = s.zeropeak;
-    houghdifthreshold = s.houghdifthreshold;
-    dohough = s.dohough;
-    correl2velo = s.correl2velo;
-    houghpeakwindow = s.houghpeakwindow;
-    correlpeakwindow = usablePeakWindow(s.correlpeakwindow);
-    houghmin = s.houghmin;
-    houghthreshold = s.houghthreshold;
-    houghlowpass = s.houghlowpass;
-    showcbvcorrel = s.showcbvcorrel;
-    showcbvvcoef = s.showcbvvcoef;
-    correlthreshold = s.correlthreshold;
-    houghtol = s.houghtol;
-    correltol = s.correltol;
-}
-
 void ZlineScanBaseDoc::ReadSettings() {
     // A missing key keeps what the document holds, but the method starts at one line.
-    LineScanSettings defaults = currentSettings();
+    LineScanSettings defaults = settings;
     defaults.cbvmethod = 0;
     LineScanSettings s;
     loadSettings(lineScanSettingsTable(), s, defaults);
-    takeSettings(s);
+    const int32_t points = usableTwoLinePoints(s.noofpoints);
+    if (points != s.noofpoints)
+        LogPrintf("linescan: noofpoints %i in the settings taken as %i\n", s.noofpoints, points);
+    s.noofpoints = points;
+    s.smoothing = usableSmoothing(s.smoothing);
+    s.correlpeakwindow = usablePeakWindow(s.correlpeakwindow);
+    settings = s;
 }
 
 void ZlineScanBaseDoc::WriteCbvParameterSettings() const {
-    LineScanSettings s = currentSettings();
-    s.coeflimit = coeflimit * 1000.0; // not truncated: the dialog's value as entered
     using L = LineScanSettings;
-    saveSettingRows(lineScanSettingsTable(), s,
+    saveSettingRows(lineScanSettingsTable(), settings,
                     {&L::coeflimit, &L::gap, &L::filter, &L::hipass, &L::smoothing, &L::use2D, &L::zeropeak,
                      &L::correl2velo, &L::correlpeakwindow, &L::dohough, &L::houghdifthreshold, &L::houghmin,
                      &L::houghthreshold, &L::houghtol, &L::noofpoints, &L::cbvmethod, &L::houghlowpass});
@@ -152,27 +100,9 @@ void ZlineScanBaseDoc::Serialize(CArchive& ar) {
     ZchartDoc::Serialize(ar);
     LineScanBlock b;
     b.lineWidth = lineWidth;
-    b.coeflimit = coeflimit;
-    b.gap = gap;
-    b.noofpoints = noofpoints;
-    b.cbvmethod = cbvmethod;
-    b.filter = filter;
-    b.hipass = hipass;
-    b.use2D = use2D;
-    b.smoothing = smoothing;
+    b.settings = settings;
     b.lineDistance = lineDistance;
     b.sampleperiod = sampleperiod;
-    b.useinterlace = useinterlace;
-    b.zeropeak = zeropeak;
-    b.houghdifthreshold = houghdifthreshold;
-    b.houghpeakwindow = houghpeakwindow;
-    b.correlpeakwindow = correlpeakwindow;
-    b.houghmin = houghmin;
-    b.houghthreshold = houghthreshold;
-    b.houghlowpass = houghlowpass;
-    b.correlthreshold = correlthreshold;
-    b.houghtol = houghtol;
-    b.correltol = correltol;
     if (ar.IsStoring()) {
         // A segment still being drawn has no second end yet: it is not a segment to keep.
         for (int i = 0; i < segments.count(); ++i)
@@ -191,27 +121,9 @@ void ZlineScanBaseDoc::Serialize(CArchive& ar) {
     segments.Assign(b.segments.data(), int(b.segments.size()));
     selectedSegment = -1;
     lineWidth = b.lineWidth;
-    coeflimit = b.coeflimit;
-    gap = b.gap;
-    noofpoints = b.noofpoints;
-    cbvmethod = b.cbvmethod;
-    filter = b.filter;
-    hipass = b.hipass;
-    use2D = b.use2D;
-    smoothing = b.smoothing;
+    settings = b.settings;
     lineDistance = b.lineDistance;
     sampleperiod = b.sampleperiod;
-    useinterlace = b.useinterlace;
-    zeropeak = b.zeropeak;
-    houghdifthreshold = b.houghdifthreshold;
-    houghpeakwindow = b.houghpeakwindow;
-    correlpeakwindow = b.correlpeakwindow;
-    houghmin = b.houghmin;
-    houghthreshold = b.houghthreshold;
-    houghlowpass = b.houghlowpass;
-    correlthreshold = b.correlthreshold;
-    houghtol = b.houghtol;
-    correltol = b.correltol;
     RebindTraces();
 }
 
@@ -266,23 +178,22 @@ void ZlineScanBaseDoc::OnDeleteAllSlopes() {
 }
 
 void ZlineScanBaseDoc::OnUseInterlace() {
-    useinterlace = !useinterlace;
-    const LineScanSettings s = currentSettings();
-    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::useinterlace});
+    settings.useinterlace = !settings.useinterlace;
+    saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::useinterlace});
 }
 
 void ZlineScanBaseDoc::OnUpdateUseInterlace(CCmdUI* cmd) {
     // Only a live scan samples fields; a stored one is what it is.
-    cmd->SetCheck(useinterlace ? 1 : 0);
+    cmd->SetCheck(settings.useinterlace ? 1 : 0);
     cmd->Enable(false);
 }
 
 void ZlineScanBaseDoc::OnUpdateCbvCorrelationWindow(CCmdUI* cmd) {
-    cmd->SetCheck(showcbvcorrel ? 1 : 0);
+    cmd->SetCheck(settings.showcbvcorrel ? 1 : 0);
 }
 
 void ZlineScanBaseDoc::OnUpdateCbvLimitWindow(CCmdUI* cmd) {
-    cmd->SetCheck(showcbvvcoef ? 1 : 0);
+    cmd->SetCheck(settings.showcbvvcoef ? 1 : 0);
 }
 
 void ZlineScanBaseDoc::OnSlopeVelocities() {

@@ -129,9 +129,10 @@ public:
     void OnUpdateSlopeVelocities(CCmdUI* cmd);
 
     // ---- fields, in order
+    // The calculation settings, whole: the dialog edits a copy, the file and the settings
+    // file store it.
+    LineScanSettings settings;
     int32_t sampleperiod = 1;
-    int32_t cbvmethod = 0;
-    bool useinterlace = false;
     C2DTrace* scan2D = nullptr;
     int32_t lineWidth = 1;
     C2DTrace* scanTrace = nullptr;
@@ -142,45 +143,21 @@ public:
     ZZTrace* line1 = nullptr;
     ZZTrace* line2 = nullptr;
     C2DTrace* hough = nullptr;
-    bool hipass = true;
-    bool use2D = false;
     C2DTrace* difference = nullptr;
     // The running background of the high-pass and the correlation's work rows.
     LineScanCorrelationState correlationState;
-    double smoothing = 0.05;
     double lineDistance = 1.0;
     bool subtracting = false;
     bool cbvON = true;
-    int32_t filter = 4;
-    double coeflimit = 0.2;
-    int32_t gap = 1;
-    int32_t noofpoints = 10;
     bool newSetup = true;
     bool firstLine = false;
     SlopeSegmentTable segments;
     int32_t selectedSegment = -1;
-    bool zeropeak = false;
-    double houghdifthreshold = 0.7;
-    bool dohough = false;
-    bool correl2velo = false;
-    int32_t houghpeakwindow = 0;
-    int32_t houghtol = 15;
-    int32_t correlpeakwindow = 15;
-    int32_t correltol = 10;
-    double houghmin = 50.0;
     double thetaMin = 0.0;
-    int32_t houghthreshold = 60;
-    int32_t correlthreshold = 15;
-    int32_t houghlowpass = 3;
-    bool showcbvcorrel = false;
-    bool showcbvvcoef = true;
 
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The settings as the document holds them, and back.
-    LineScanSettings currentSettings() const;
-    void takeSettings(const LineScanSettings& s);
     // The document's pointers to its traces, from their names and groups.
     void RebindTraces();
 

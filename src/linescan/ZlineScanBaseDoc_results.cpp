@@ -50,18 +50,18 @@ template <class Doc> Doc* openThrough(CDocTemplate* tmpl) {
 } // namespace
 
 void ZlineScanBaseDoc::PostProcess() {
-    if (showcbvvcoef) CbvVsCorrelationLimit();
-    if (showcbvcorrel) {
+    if (settings.showcbvvcoef) CbvVsCorrelationLimit();
+    if (settings.showcbvcorrel) {
         ShowCbvCorrelationChart();
         UpdateCbvCorrelationChart();
     }
-    if (dohough) {
+    if (settings.dohough) {
         OnCalculateHough();
         HoughToSlopes();
     } else if (hough != nullptr) {
         hough->hidden = true;
     }
-    if (correl2velo) CorrelationToSlopes();
+    if (settings.correl2velo) CorrelationToSlopes();
 }
 
 void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
@@ -189,8 +189,8 @@ void ZlineScanBaseDoc::CorrelationToSlopes() {
     const int32_t w = linescan::ZeroShiftColumn(int32_t(correllogram->data->width)) + 1;
     in.lineLength = scanTrace->yScale * 2 * w;
     in.rowInterval = correllogram->sampleInterval;
-    in.peakWindow = correlpeakwindow;
-    in.coeflimit = coeflimit;
+    in.peakWindow = settings.correlpeakwindow;
+    in.coeflimit = settings.coeflimit;
     const std::vector<SlopeSegment> found = correlationSlopes(in);
     segments.Assign(found.data(), int(found.size()));
 }
@@ -237,22 +237,20 @@ void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
 // Window commands
 
 void ZlineScanBaseDoc::OnCbvLimitWindow() {
-    showcbvvcoef = !showcbvvcoef;
-    if (!showcbvvcoef) {
+    settings.showcbvvcoef = !settings.showcbvvcoef;
+    if (!settings.showcbvvcoef) {
         if (theCbvLimitChart != nullptr) theCbvLimitChart->ShowFirstView(kHide);
     } else {
         CbvVsCorrelationLimit();
     }
-    const LineScanSettings s = currentSettings();
-    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::showcbvvcoef});
+    saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvvcoef});
     if (theCbvLimitChart != nullptr) theCbvLimitChart->SetModifiedFlag(false);
 }
 
 void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
-    showcbvcorrel = !showcbvcorrel;
-    const LineScanSettings s = currentSettings();
-    saveSettingRows(lineScanSettingsTable(), s, {&LineScanSettings::showcbvcorrel});
-    if (showcbvcorrel)
+    settings.showcbvcorrel = !settings.showcbvcorrel;
+    saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvcorrel});
+    if (settings.showcbvcorrel)
         ShowCbvCorrelationChart();
     else if (theCurrentXYChart != nullptr)
         theCurrentXYChart->ShowFirstView(kHide);

@@ -122,7 +122,7 @@ void ZlineScanBaseDoc::EnsureVelocityTraces() {
     const double fps = CameraFrameRate();
     // A rate or gap that is no divisor leaves the display scales as they are.
     const bool scalable = fps > 0 && std::isfinite(fps);
-    const int32_t rows = std::max(gap, 1);
+    const int32_t rows = std::max(settings.gap, 1);
     const bool madeCbv = cbv == nullptr, madeUncut = cbvUncut == nullptr,
                madeCorrelation = correlation == nullptr;
     cbv = ensure1D(cbv, "cbv");
@@ -165,7 +165,7 @@ void ZlineScanBaseDoc::EnsureDifferenceTrace(int w) {
         difference->xUnits = scanTrace->xUnits;
         difference->sampleInterval = scanTrace->sampleInterval;
     }
-    const ZZTrace* scales = (use2D && hipass && scan2D != nullptr) ? scan2D : scanTrace;
+    const ZZTrace* scales = (settings.use2D && settings.hipass && scan2D != nullptr) ? scan2D : scanTrace;
     if (scales != nullptr) {
         difference->yScale = scales->yScale;
         difference->yUnits = scales->yUnits;

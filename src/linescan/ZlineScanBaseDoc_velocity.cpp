@@ -39,29 +39,11 @@ LineScanTraces ZlineScanBaseDoc::velocityTraces() const {
 }
 
 LineScanCorrelationParams ZlineScanBaseDoc::correlationParams() const {
-    LineScanCorrelationParams p;
-    p.cbvmethod = cbvmethod;
-    p.lineWidth = lineWidth;
-    p.hipass = hipass;
-    p.use2D = use2D;
-    p.smoothing = smoothing;
-    p.filter = filter;
-    p.coeflimit = coeflimit;
-    p.gap = gap;
-    p.noofpoints = noofpoints;
-    p.lineDistance = lineDistance;
-    p.zeropeak = zeropeak;
-    return p;
+    return lineScanCorrelationParams(settings, lineWidth, lineDistance);
 }
 
 HoughParams ZlineScanBaseDoc::houghParams() const {
-    HoughParams p;
-    p.houghdifthreshold = houghdifthreshold;
-    p.houghthreshold = houghthreshold;
-    p.houghtol = houghtol;
-    p.houghlowpass = houghlowpass;
-    p.thetaMin = thetaMin;
-    return p;
+    return lineScanHoughParams(settings, thetaMin);
 }
 
 // ---------------------------------------------------------------------------
@@ -97,7 +79,7 @@ void ZlineScanBaseDoc::RecalculateAll() {
     firstLine = true;
     LineScanTraces t = velocityTraces();
     const LineScanCorrelationParams p = correlationParams();
-    const bool oneLine = cbvmethod == 0 && scan2D != nullptr;
+    const bool oneLine = settings.cbvmethod == 0 && scan2D != nullptr;
     if (oneLine && scanTrace != nullptr && correllogram != nullptr) {
         // Made once here, so the rows below only fill it.
         EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(t, p)));
@@ -138,7 +120,7 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
         if (hough->data != nullptr && hough->data->width != kHoughColumns)
             hough->data->setWidth(kHoughColumns);
     }
-    thetaMin = HoughThetaMin(scanTrace->sampleInterval, houghmin);
+    thetaMin = HoughThetaMin(scanTrace->sampleInterval, settings.houghmin);
     // Both halves of the accumulator on one axis: the streak's angle runs on
     // through 90 degrees into the mirrored columns.
     const HoughAngleAxis axis = HoughAxis(thetaMin);

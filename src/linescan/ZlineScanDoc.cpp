@@ -112,7 +112,7 @@ void ZlineScanDoc::saveLiveSettings() const {
 
 double ZlineScanDoc::rowInterval(double fieldInterval) const {
     const double dt = sampleperiod * fieldInterval;
-    return useinterlace ? dt : 2.0 * dt;
+    return settings.useinterlace ? dt : 2.0 * dt;
 }
 
 // ---------------------------------------------------------------------------
@@ -120,7 +120,7 @@ double ZlineScanDoc::rowInterval(double fieldInterval) const {
 
 Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double fieldInterval, double scale,
                                          const std::string& units, const std::string& title) {
-    if (!mayOwn(view) || n < 1 || width < 1 || cbvmethod == 2) return nullptr;
+    if (!mayOwn(view) || n < 1 || width < 1 || settings.cbvmethod == 2) return nullptr;
     {
         FlagsCleared cleared(flags);
         const double dt = rowInterval(fieldInterval);
@@ -162,7 +162,7 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
 
 void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval,
                                     double distance, const std::string& units, const std::string&) {
-    if (!mayOwn(view) || nFirst < 1 || nSecond < 1 || cbvmethod != 2) return;
+    if (!mayOwn(view) || nFirst < 1 || nSecond < 1 || settings.cbvmethod != 2) return;
     ownerView = view;
     {
         FlagsCleared cleared(flags);
@@ -186,7 +186,7 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
             t->yGroup = kLineGroup;
             if (scan2D != nullptr) t->setHead(scan2D->head);
         }
-        if (cbvON) EnsureCorrelogramTrace(linescan::TwoLineCorrellogramWidth(noofpoints));
+        if (cbvON) EnsureCorrelogramTrace(linescan::TwoLineCorrellogramWidth(settings.noofpoints));
         lineDistance = distance;
         if (correllogram != nullptr) {
             correllogram->yUnits = "s/" + units;
@@ -196,7 +196,7 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
         }
         SetSampleInterval(dt);
         correlationState = LineScanCorrelationState{};
-        correlationState.reserve(size_t(std::max(noofpoints, 1)) * 2);
+        correlationState.reserve(size_t(std::max(settings.noofpoints, 1)) * 2);
         correlationState.firstLine = true;
     }
     UpdateAllViews(nullptr);
@@ -222,7 +222,7 @@ Cubyte2Vect* ZlineScanDoc::SkipFields(int nFields) {
 Cubyte2Vect* ZlineScanDoc::AddSampledLines(int nFields) {
     if (!running || content.traces.GetSize() == 0) return nullptr;
     newSetup = false;
-    if (cbvmethod != 2) {
+    if (settings.cbvmethod != 2) {
         if (scanTrace != nullptr) commitOneLine();
     } else if (line1 != nullptr && line2 != nullptr) {
         commitTwoLines();
@@ -275,7 +275,7 @@ void ZlineScanDoc::commitTwoLines() {
 void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
     if (record == nullptr) return;
     VelocityResolution r;
-    if (dohough) {
+    if (settings.dohough) {
         SlopeSummary(record);
         // The segments' mean is in the scan's units: a point is yScale of them.
         const double yScale = scanTrace != nullptr && scanTrace->yScale != 0.0 ? scanTrace->yScale : 1.0;
@@ -288,7 +288,7 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         if (!velocities.empty())
             r = houghSegmentsResolution(velocities, dt, thetaMin, points);
         else
-            r = slowHoughResolution(houghmin, dt, points, [&](double m) {
+            r = slowHoughResolution(settings.houghmin, dt, points, [&](double m) {
                 std::vector<double> v = HoughTrialVelocities(m);
                 for (double& x : v)
                     x /= yScale;
@@ -298,7 +298,8 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         if (r.verdict == VelocityVerdict::none && scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
             if (const C2DTrace* source = linescan::CorrelationSource(velocityTraces(), p))
-                r = movingScanResolution(gap, [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+                r = movingScanResolution(settings.gap,
+                                         [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
         }
     } else {
         if (cbv == nullptr || cbv->data == nullptr) return;
@@ -308,11 +309,12 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
             int32_t from = 0, to = 0;
             if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
         }
-        fillVelocityRecord(*cbv, correlation, first, last, coeflimit, *record);
-        r = cbvmethod == 2 ? twoLineResolution(correlationState.tally, noofpoints, *cbv, first, last,
-                                               TwoLineLines{line1, line2, coeflimit})
-                           : oneLineResolution(*cbv, correllogram, first, last, gap, cbv->sampleInterval,
-                                               coeflimit, filter, zeropeak);
+        fillVelocityRecord(*cbv, correlation, first, last, settings.coeflimit, *record);
+        r = settings.cbvmethod == 2
+                ? twoLineResolution(correlationState.tally, settings.noofpoints, *cbv, first, last,
+                                    TwoLineLines{line1, line2, settings.coeflimit})
+                : oneLineResolution(*cbv, correllogram, first, last, settings.gap, cbv->sampleInterval,
+                                    settings.coeflimit, settings.filter, settings.zeropeak);
     }
     addResolution(r, *record);
     if (r.verdict != VelocityVerdict::belowResolution) return;
@@ -335,7 +337,7 @@ void ZlineScanDoc::ClearScan() {
 }
 
 double ZlineScanDoc::fieldIntervalForRows(double rowSeconds) const {
-    return rowSeconds / (double(std::max(sampleperiod, 1)) * (useinterlace ? 1.0 : 2.0));
+    return rowSeconds / (double(std::max(sampleperiod, 1)) * (settings.useinterlace ? 1.0 : 2.0));
 }
 
 // ---------------------------------------------------------------------------
@@ -407,6 +409,6 @@ void ZlineScanDoc::OnUpdateCalculateCbv(CCmdUI* cmd) {
 }
 
 void ZlineScanDoc::OnUpdateUseInterlace(CCmdUI* cmd) {
-    cmd->SetCheck(useinterlace ? 1 : 0);
+    cmd->SetCheck(settings.useinterlace ? 1 : 0);
     cmd->Enable(true);
 }

@@ -58,8 +58,8 @@ public:
     // ---- ILiveLineScan
     CView* lineScanOwner() const override { return ownerView; }
     void setLineScanOwner(CView* view) override { ownerView = view; }
-    int lineScanMethod() const override { return cbvmethod; }
-    bool lineScanInterlaced() const override { return useinterlace; }
+    int lineScanMethod() const override { return settings.cbvmethod; }
+    bool lineScanInterlaced() const override { return settings.useinterlace; }
     Cubyte2Vect* SetupLineScan(CView* view, int n, int lineWidth, double fieldInterval, double scale,
                                const std::string& units, const std::string& title) override;
     void SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval, double lineDistance,

@@ -51,7 +51,8 @@ VelocityReading velocityReadingOf(const CResultRecord& record) {
 bool scanRecordedBand(ZlineScanDoc& scan, const LineScanBand& band, const RecordedScan& p,
                       CResultRecord& record) {
     const int64_t width = int64_t(band.points) * band.lineWidth;
-    if (band.points < 1 || band.rows < 1 || width > kMaxScanRowWidth || scan.cbvmethod == 2) return false;
+    if (band.points < 1 || band.rows < 1 || width > kMaxScanRowWidth || scan.settings.cbvmethod == 2)
+        return false;
     if (scan.ownerView != nullptr && scan.ownerView != p.view) return false;
     CArrayVect rows(uint32_t(band.rows), uint16_t(width));
     if (rows.count != uint32_t(band.rows)) return false;

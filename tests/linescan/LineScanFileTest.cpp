@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "linescan/LineScanBlock.h"
 #include "platform/framework/Archive.h"
@@ -30,30 +32,34 @@ struct Field {
     Field {                                                                                                  \
 #member, since, inFile, before, [](const ZlineScanBaseDoc& d) { return double(d.member); }           \
     }
+#define SETTING(member, since, inFile, before)                                                               \
+    Field {                                                                                                  \
+#member, since, inFile, before, [](const ZlineScanBaseDoc& d) { return double(d.settings.member); }  \
+    }
 
 const std::vector<Field>& fields() {
     static const std::vector<Field> f = {
-        FIELD(coeflimit, 6, 0.35, 0.25),
-        FIELD(gap, 6, 4, 7),
-        FIELD(noofpoints, 6, 12, 9),
-        FIELD(cbvmethod, 6, 2, 0),
-        FIELD(filter, 6, 6, 5),
-        FIELD(hipass, 6, 0, 1),
-        FIELD(use2D, 6, 1, 0),
-        FIELD(smoothing, 6, 0.125, 0.0625),
+        SETTING(coeflimit, 6, 0.35, 0.25),
+        SETTING(gap, 6, 4, 7),
+        SETTING(noofpoints, 6, 12, 9),
+        SETTING(cbvmethod, 6, 2, 0),
+        SETTING(filter, 6, 6, 5),
+        SETTING(hipass, 6, 0, 1),
+        SETTING(use2D, 6, 1, 0),
+        SETTING(smoothing, 6, 0.125, 0.0625),
         FIELD(lineDistance, 6, 2.5, 1.0),
         FIELD(sampleperiod, 7, 2, 1),
-        FIELD(useinterlace, 7, 1, 0),
-        FIELD(zeropeak, 8, 1, 0),
-        FIELD(houghdifthreshold, 9, 1.5, 0.9),
-        FIELD(houghpeakwindow, 10, 3, 4),
-        FIELD(correlpeakwindow, 10, 21, 17),
-        FIELD(houghmin, 10, 75, 60),
-        FIELD(houghthreshold, 10, 70, 65),
-        FIELD(houghlowpass, 10, 2, 5),
-        FIELD(correlthreshold, 11, 18, 16),
-        FIELD(houghtol, 11, 22, 19),
-        FIELD(correltol, 11, 13, 11),
+        SETTING(useinterlace, 7, 1, 0),
+        SETTING(zeropeak, 8, 1, 0),
+        SETTING(houghdifthreshold, 9, 1.5, 0.9),
+        SETTING(houghpeakwindow, 10, 3, 4),
+        SETTING(correlpeakwindow, 10, 21, 17),
+        SETTING(houghmin, 10, 75, 60),
+        SETTING(houghthreshold, 10, 70, 65),
+        SETTING(houghlowpass, 10, 2, 5),
+        SETTING(correlthreshold, 11, 18, 16),
+        SETTING(houghtol, 11, 22, 19),
+        SETTING(correltol, 11, 13, 11),
     };
     return f;
 }
@@ -63,7 +69,7 @@ const std::vector<SlopeSegment> kSegments = {{0.5, 1.0, 1.5, 4.0}, {2.0, 3.0, 2.
 // The settings the fixtures' missing fields fall back to ("before" above).
 void writeFallbackSettings() {
     LineScanSettings s;
-    s.coeflimit = 250;
+    s.coeflimit = 0.25;
     s.gap = 7;
     s.noofpoints = 9;
     s.cbvmethod = 0;
@@ -151,10 +157,10 @@ TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
     for (const SlopeSegment& s : kSegments)
         doc.segments.Append(s);
     doc.segments.BeginSegment(9.0, 9.0); // being drawn: not a segment to keep
-    doc.coeflimit = 0.45;
-    doc.gap = 3;
-    doc.houghmin = 80;
-    doc.correltol = 27;
+    doc.settings.coeflimit = 0.45;
+    doc.settings.gap = 3;
+    doc.settings.houghmin = 80;
+    doc.settings.correltol = 27;
     doc.lineDistance = 4.5;
     doc.sampleperiod = 2;
     const std::string path = dir.file("scan.zzl");
@@ -170,16 +176,16 @@ TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
     loadBytes(tail, [&](CArchive& ar) { readLineScanBlock(ar, block); });
     EXPECT_EQ(block.version, 11);
     EXPECT_EQ(block.segments, kSegments);
-    EXPECT_EQ(block.correltol, 27);
+    EXPECT_EQ(block.settings.correltol, 27);
 
     TestScanDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path));
     EXPECT_EQ(segmentsOf(back), kSegments);
     EXPECT_EQ(back.lineWidth, 3);
-    EXPECT_DOUBLE_EQ(back.coeflimit, 0.45);
-    EXPECT_EQ(back.gap, 3);
-    EXPECT_EQ(back.houghmin, 80);
-    EXPECT_EQ(back.correltol, 27);
+    EXPECT_DOUBLE_EQ(back.settings.coeflimit, 0.45);
+    EXPECT_EQ(back.settings.gap, 3);
+    EXPECT_EQ(back.settings.houghmin, 80);
+    EXPECT_EQ(back.settings.correltol, 27);
     EXPECT_EQ(back.lineDistance, 4.5);
     EXPECT_EQ(back.sampleperiod, 2);
     ASSERT_NE(back.scan2D, nullptr);
@@ -229,7 +235,7 @@ TEST_F(LineScanFile, AThousandSegmentsLoadAndNoSegmentsLeaveNoTable) {
     TestScanDoc none;
     ASSERT_TRUE(none.OnOpenDocument(write("none.zzl", blockBytes(11, 0, {}))));
     EXPECT_FALSE(none.segments.exists());
-    EXPECT_EQ(none.houghtol, 22);
+    EXPECT_EQ(none.settings.houghtol, 22);
 }
 
 // More segments than the program writes, all present: passed over, so the fields after
@@ -271,12 +277,12 @@ TEST_F(LineScanFile, WindowSizesOutOfRangeAreBroughtInside) {
         b.i32(3).i32(c.peakWindow).f64(75).i32(70).i32(2).i32(18).i32(22).i32(13);
         TestScanDoc doc;
         ASSERT_TRUE(doc.OnOpenDocument(write("range.zzl", b)));
-        EXPECT_EQ(doc.gap, c.wantGap);
-        EXPECT_EQ(doc.noofpoints, c.wantPoints);
-        EXPECT_EQ(doc.filter, c.wantFilter);
+        EXPECT_EQ(doc.settings.gap, c.wantGap);
+        EXPECT_EQ(doc.settings.noofpoints, c.wantPoints);
+        EXPECT_EQ(doc.settings.filter, c.wantFilter);
         EXPECT_EQ(doc.sampleperiod, c.wantPeriod);
-        EXPECT_EQ(doc.smoothing, c.wantSmoothing);
-        EXPECT_EQ(doc.correlpeakwindow, c.wantPeakWindow);
+        EXPECT_EQ(doc.settings.smoothing, c.wantSmoothing);
+        EXPECT_EQ(doc.settings.correlpeakwindow, c.wantPeakWindow);
         doc.RecalculateAll(); // no traces: nothing to do, and nothing may overflow
     }
 
@@ -287,9 +293,9 @@ TEST_F(LineScanFile, WindowSizesOutOfRangeAreBroughtInside) {
     saveSettings(lineScanSettingsTable(), s);
     TestScanDoc fromSettings;
     ASSERT_TRUE(fromSettings.OnNewDocument());
-    EXPECT_EQ(fromSettings.noofpoints, 32767);
-    EXPECT_EQ(fromSettings.smoothing, 1.0);
-    EXPECT_EQ(fromSettings.correlpeakwindow, 1);
+    EXPECT_EQ(fromSettings.settings.noofpoints, 32767);
+    EXPECT_EQ(fromSettings.settings.smoothing, 1.0);
+    EXPECT_EQ(fromSettings.settings.correlpeakwindow, 1);
     EXPECT_TRUE(log.contains("noofpoints 2000000000 in the settings taken as 32767")) << log.text();
 }
 
@@ -321,14 +327,14 @@ TEST_F(LineScanFile, DamagedFilesAreRefusedAndChangeNothing) {
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_TRUE(doc.EnsureSegmentTable());
         doc.segments.Append({7, 7, 8, 8});
-        doc.gap = 9;
+        doc.settings.gap = 9;
         doc.lineWidth = 2;
         const std::string settingsBefore = profile.text();
         EXPECT_FALSE(doc.OnOpenDocument(write("bad.zzl", c.block)));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_TRUE(script.shown("Unexpected file format.")) << script.lastMessage();
         EXPECT_EQ(segmentsOf(doc), (std::vector<SlopeSegment>{{7, 7, 8, 8}}));
-        EXPECT_EQ(doc.gap, 9);
+        EXPECT_EQ(doc.settings.gap, 9);
         EXPECT_EQ(doc.lineWidth, 2);
         EXPECT_EQ(profile.text(), settingsBefore);
     }
@@ -349,7 +355,59 @@ TEST_F(LineScanFile, AScanWhoseTracesWereReadInPartKeepsTheSettings) {
     ASSERT_TRUE(doc.OnOpenDocument(dir.write("partial.zzl", partial.b)));
     EXPECT_TRUE(doc.readInPart());
     EXPECT_EQ(doc.segmentCount(), 0);
-    EXPECT_EQ(doc.gap, 7);
+    EXPECT_EQ(doc.settings.gap, 7);
     EXPECT_TRUE(script.shown("could not be read completely"));
     EXPECT_TRUE(log.contains("block not read")) << log.text();
+}
+
+TEST_F(LineScanFile, AnOpenedScanIsSavedWithTheSameBlock) {
+    // Every field of the version 11 fixture comes back where it was; only the line width is
+    // 1, the file holding no band to have another.
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(write("in.zzl", blockBytes(11, 2, kSegments))));
+    const std::string out = dir.file("out.zzl");
+    ASSERT_TRUE(doc.OnSaveDocument(out));
+    Bytes want;
+    want.i32(11).i32(2);
+    for (const SlopeSegment& s : kSegments)
+        want.f64(s.x1).f64(s.y1).f64(s.x2).f64(s.y2);
+    want.i32(1).f64(0.35).i32(4).i32(12).i32(2).i32(6).i32(0).i32(1).f64(0.125).f64(2.5);
+    want.i32(2).i32(1).i32(1).f64(1.5).i32(3).i32(21).f64(75).i32(70).i32(2).i32(18).i32(22).i32(13);
+    const auto bytes = dir.read("out.zzl");
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_GE(bytes->size(), want.b.size());
+    const std::vector<uint8_t> tail(bytes->end() - std::ptrdiff_t(want.b.size()), bytes->end());
+    EXPECT_EQ(tail, want.b);
+}
+
+TEST_F(LineScanFile, TheCbvParametersAreWrittenToTheSettingsAsStored) {
+    // The limit is kept x1000 and written as entered; the rows the dialog does not set
+    // (peak window, interlace, the chart switches, the tolerances) are not written.
+    TestScanDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.settings.coeflimit = 0.3456;
+    doc.settings.gap = 3;
+    doc.settings.houghthreshold = 72;
+    doc.settings.useinterlace = true;
+    doc.WriteCbvParameterSettings();
+    std::ifstream in(theProfile.GetPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string file = text.str();
+    const auto section = [&](const std::string& name) {
+        const size_t at = file.find("[" + name + "]\n");
+        if (at == std::string::npos) return std::string();
+        const size_t end = file.find("\n[", at);
+        return file.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    };
+    EXPECT_EQ(section("correlation"), "[correlation]\ncoeflimit=345.600000\ngap=3\nnoofpoints=10\nfilter=4\n"
+                                      "hipass=1\nsmoothing=0.050000\n2D=0\nzeropeak=0\ncorrel2velo=0\n"
+                                      "correlpeakwindow=15\n");
+    EXPECT_EQ(section("linescan"), "[linescan]\ncbvmethod=0\nhoughdifthreshold=0.700000\ndohough=0\n"
+                                   "houghmin=50.000000\nhoughthreshold=72\nhoughlowpass=3\nhoughtol=15\n");
+
+    TestScanDoc back;
+    ASSERT_TRUE(back.OnNewDocument());
+    EXPECT_DOUBLE_EQ(back.settings.coeflimit, 0.345); // read as a whole number
+    EXPECT_EQ(back.settings.houghthreshold, 72);
 }

@@ -74,7 +74,7 @@ protected:
     // Row i: velocity v (before the limit), correlation c.
     void setRow(uint32_t i, double v, double c) {
         doc.cbvUncut->data->set(i, v);
-        doc.cbv->data->set(i, c * 0.001 > doc.coeflimit ? v : -1.0);
+        doc.cbv->data->set(i, c * 0.001 > doc.settings.coeflimit ? v : -1.0);
         doc.correlation->data->set(i, c);
     }
 
@@ -196,7 +196,7 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
     setRow(0, 10, 1000);
     setRow(1, 20, 400);
     setRow(2, -1, 800);
-    doc.showcbvvcoef = true;
+    doc.settings.showcbvvcoef = true;
     doc.PostProcess();
     ASSERT_NE(theCbvLimitChart, nullptr);
     EXPECT_EQ(theCbvLimitChart->GetTitle(), "average cbv vs correlation limit scan.zzl");
@@ -217,7 +217,7 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
     // Off hides it and keeps it; the setting is written.
     CCmdUI state(ID_WINDOW_CBV_CORRELATION_LIMIT);
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
-    EXPECT_FALSE(doc.showcbvvcoef);
+    EXPECT_FALSE(doc.settings.showcbvvcoef);
     EXPECT_NE(theCbvLimitChart, nullptr);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, &state));
@@ -226,7 +226,7 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
 
 TEST_F(LineScanResults, SwitchingTheLimitChartOffWhenItWasNeverOpenChangesOnlyTheSetting) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
-    EXPECT_FALSE(doc.showcbvvcoef);
+    EXPECT_FALSE(doc.settings.showcbvvcoef);
     EXPECT_EQ(theCbvLimitChart, nullptr);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
 }
@@ -235,7 +235,7 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
     setRow(0, 10, 900);
     setRow(1, 20, 100);
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION, nullptr));
-    EXPECT_TRUE(doc.showcbvcorrel);
+    EXPECT_TRUE(doc.settings.showcbvcorrel);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvcorrel", 0), 1);
     ASSERT_NE(theCurrentXYChart, nullptr);
     EXPECT_EQ(theCurrentXYChart->GetTitle(), "cbv vs correlation");
@@ -260,14 +260,14 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
 }
 
 TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {
-    doc.correl2velo = true;
-    doc.showcbvvcoef = false;
+    doc.settings.correl2velo = true;
+    doc.settings.showcbvvcoef = false;
     doc.scanTrace->setScale(0.5);
     doc.SetSampleInterval(0.1); // the velocity takes the scan's scale
     EXPECT_EQ(doc.cbv->yScale, 0.5);
     doc.cbv->setScale(0.25);
-    doc.correlpeakwindow = 4;
-    doc.coeflimit = 0.2;
+    doc.settings.correlpeakwindow = 4;
+    doc.settings.coeflimit = 0.2;
     setRow(5, 8, 900); // s = 2 value units per second
     doc.selectedSegment = 3;
     doc.PostProcess();

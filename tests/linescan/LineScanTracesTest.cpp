@@ -159,15 +159,15 @@ TEST_F(LineScanTraceSet, SettingsAreReadAsTheSettingsFileKeepsThem) {
     theProfile.WriteString("linescan", "correltol", "12.5");
     theProfile.WriteString("correlation", "2D", "1");
     TestScanDoc doc;
-    doc.cbvmethod = 2;
+    doc.settings.cbvmethod = 2;
     ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_DOUBLE_EQ(doc.coeflimit, 0.35);
-    EXPECT_EQ(doc.houghthreshold, 72);
-    EXPECT_EQ(doc.correltol, 12);
-    EXPECT_TRUE(doc.use2D);
-    EXPECT_EQ(doc.cbvmethod, 0);
-    EXPECT_EQ(doc.gap, 1);
-    EXPECT_TRUE(doc.showcbvvcoef);
+    EXPECT_DOUBLE_EQ(doc.settings.coeflimit, 0.35);
+    EXPECT_EQ(doc.settings.houghthreshold, 72);
+    EXPECT_EQ(doc.settings.correltol, 12);
+    EXPECT_TRUE(doc.settings.use2D);
+    EXPECT_EQ(doc.settings.cbvmethod, 0);
+    EXPECT_EQ(doc.settings.gap, 1);
+    EXPECT_TRUE(doc.settings.showcbvvcoef);
 
     // Use Interlace: written at once; greyed in a stored scan.
     CCmdUI state(ID_SETTINGS_USE_INTERLACE);
@@ -176,7 +176,7 @@ TEST_F(LineScanTraceSet, SettingsAreReadAsTheSettingsFileKeepsThem) {
     EXPECT_TRUE(state.m_bCheckChanged);
     EXPECT_EQ(state.m_nCheck, 0);
     EXPECT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_INTERLACE, nullptr));
-    EXPECT_TRUE(doc.useinterlace);
+    EXPECT_TRUE(doc.settings.useinterlace);
     EXPECT_EQ(theProfile.GetInt("linescan", "useinterlace", 0), 1);
 }
 

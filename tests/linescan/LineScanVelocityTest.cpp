@@ -41,7 +41,7 @@ C2DTrace* loadScan(TestScanDoc& doc, const SpaceTimeScan& sc) {
     }
     doc.SetTraceAsLinescan(band, 1);
     doc.SetSampleInterval(kDt);
-    doc.showcbvvcoef = false;
+    doc.settings.showcbvvcoef = false;
     return band;
 }
 
@@ -84,7 +84,7 @@ TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
         TestScanDoc doc;
         ASSERT_NE(loadScan(doc, makeScan(240, 120, speed, 11)), nullptr);
         ASSERT_NE(doc.cbv, nullptr);
-        doc.gap = c.gap;
+        doc.settings.gap = c.gap;
         const std::vector<uint32_t> before = heads(doc);
         CCmdUI state(ID_CALCULATE_VELOCITY);
         ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, &state));
@@ -115,8 +115,10 @@ TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
     // The high-passed noise correlates above the limit in a row now and then, far too
     // seldom to make a velocity.
     EXPECT_LE(accepted, 2u);
-    EXPECT_EQ(oneLineResolution(*doc.cbv, doc.correllogram, 0, 0, doc.gap, kDt, doc.coeflimit).verdict,
-              VelocityVerdict::none);
+    EXPECT_EQ(
+        oneLineResolution(*doc.cbv, doc.correllogram, 0, 0, doc.settings.gap, kDt, doc.settings.coeflimit)
+            .verdict,
+        VelocityVerdict::none);
 }
 
 TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
@@ -131,8 +133,8 @@ TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
 TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
     TestScanDoc doc;
     ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 21)), nullptr);
-    doc.gap = 2;
-    doc.filter = 3;
+    doc.settings.gap = 2;
+    doc.settings.filter = 3;
     // The first rows correlate with the ring's last, high-passed by the pass before: the
     // second pass is the one a reopened scan repeats.
     doc.RecalculateAll();
@@ -146,7 +148,7 @@ TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
     TestScanDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path));
     ASSERT_NE(back.cbv, nullptr);
-    EXPECT_EQ(back.gap, 2);
+    EXPECT_EQ(back.settings.gap, 2);
     EXPECT_EQ(values(back.cbv), cbv); // as stored
     // Cleared, then recalculated from the scan alone.
     back.cbv->data->fill(0.0);
@@ -164,7 +166,7 @@ TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {
         TestScanDoc doc;
         // Cells some 25 points apart with spots of sigma 3: streaks a few points wide.
         ASSERT_NE(loadScan(doc, makeScan(300, 200, speed, 302, 2.0, 25.0, 3.0)), nullptr);
-        doc.dohough = true;
+        doc.settings.dohough = true;
         doc.segments.Ensure();
         doc.segments.BeginSegment(1.0, 1.0); // a half-drawn one: the method's segments replace it
         doc.RecalculateAll();
@@ -196,7 +198,7 @@ TEST_F(LineScanVelocity, HoughFindsNothingInAStillScanWhoseRunLeftRowsEmpty) {
             ASSERT_NE(band, nullptr);
             for (uint32_t r = 0; r < 150; ++r)
                 band->rowValues->set(r, 0.0);
-            doc.dohough = true;
+            doc.settings.dohough = true;
             doc.RecalculateAll();
             std::vector<double> v;
             for (int i = 0; i < doc.segmentCount(); ++i)
@@ -220,9 +222,9 @@ TEST_F(LineScanVelocity, WithoutHoughTheHoughTraceIsHiddenAndNoSegmentsAreMade) 
     ASSERT_NE(doc.hough, nullptr);
     EXPECT_FALSE(doc.hough->hidden);
     EXPECT_EQ(doc.hough->data->count, uint32_t(HoughRhoMax(200, 100)));
-    EXPECT_DOUBLE_EQ(doc.thetaMin, HoughThetaMin(kDt, doc.houghmin));
+    EXPECT_DOUBLE_EQ(doc.thetaMin, HoughThetaMin(kDt, doc.settings.houghmin));
     EXPECT_EQ(doc.segmentCount(), 0); // the command fills the accumulator only
-    doc.dohough = false;
+    doc.settings.dohough = false;
     doc.RecalculateAll();
     EXPECT_TRUE(doc.hough->hidden);
     EXPECT_EQ(doc.segmentCount(), 0);
@@ -282,7 +284,7 @@ TEST_F(LineScanVelocity, HoughFindsNoStreakWhereTheLampFlickersOverStillCells) {
         TestScanDoc doc;
         ASSERT_NE(loadScan(doc, sc), nullptr);
         doc.SetSampleInterval(0.04);
-        doc.dohough = true;
+        doc.settings.dohough = true;
         doc.RecalculateAll();
         EXPECT_EQ(doc.segmentCount(), 0)
             << seed << ": the first at "

@@ -88,7 +88,7 @@ TEST_F(LiveLineScan, SetupIsRefusedToAnotherViewWithoutPointsAndForTwoLines) {
         SCOPED_TRACE(c.what);
         TestLiveScanDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
-        doc.cbvmethod = c.method;
+        doc.settings.cbvmethod = c.method;
         if (c.otherOwns) doc.ownerView = &other;
         EXPECT_EQ(doc.SetupLineScan(&view, c.n, 3, 0.02, 1.0, "um", "x"), nullptr);
         EXPECT_EQ(doc.ownerView, c.otherOwns ? &other : nullptr);
@@ -116,7 +116,7 @@ TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
         SCOPED_TRACE(testing::Message() << c.interlace << " " << c.period);
         TestLiveScanDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
-        doc.useinterlace = c.interlace;
+        doc.settings.useinterlace = c.interlace;
         doc.sampleperiod = c.period;
         Cubyte2Vect* buffer = doc.SetupLineScan(&view, 20, 2, c.field, 0.5, "um", "scan");
         ASSERT_EQ(buffer, &doc.sample1);
@@ -222,7 +222,7 @@ TEST_F(LiveLineScan, WithSamplePeriodTwoTheSecondFieldOverwritesTheFirstInOneRow
 TEST_F(LiveLineScan, TwoLinesCommitTheirMeans) {
     TestLiveScanDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
-    doc.cbvmethod = 2;
+    doc.settings.cbvmethod = 2;
     doc.lineWidth = 1;
     doc.SetupTwoLineScan(&view, 4, 6, 0.02, 10.0, "um", "two");
     ASSERT_NE(doc.line1, nullptr);
@@ -255,7 +255,7 @@ TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
         SCOPED_TRACE(c.pointsPerRow);
         TestLiveScanDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
-        doc.useinterlace = true;
+        doc.settings.useinterlace = true;
         doc.SetNoPtsToSample(rows);
         Cubyte2Vect* buffer = doc.SetupLineScan(&view, n, c.lineWidth, field, 1.0, "um", "scan");
         ASSERT_NE(buffer, nullptr);
@@ -288,7 +288,7 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     TestLiveScanDoc doc;
     ASSERT_NE(setUp(doc, 40, 1), nullptr);
     doc.SetNoPtsToSample(8);
-    doc.coeflimit = 0.2;
+    doc.settings.coeflimit = 0.2;
     const double rejected = linescan::kRejectedVelocity;
     const double cbv[8] = {rejected, rejected, rejected, 10.0, -20.0, rejected, rejected, 30.0};
     const double r[8] = {100, 150, 199, 200, 800, 900, 0, 700};
@@ -310,7 +310,7 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     };
     for (const Case& c : cases) {
         CResultRecord record;
-        fillVelocityRecord(*doc.cbv, doc.correlation, c.first, c.last, doc.coeflimit, record);
+        fillVelocityRecord(*doc.cbv, doc.correlation, c.first, c.last, doc.settings.coeflimit, record);
         SCOPED_TRACE(c.first);
         ASSERT_EQ(record.m_values.size(), 8u);
         EXPECT_EQ(record.m_text3, doc.cbv->yUnits);
@@ -325,7 +325,7 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     CResultRecord whole;
     doc.ShowVelocityResult(&whole);
     EXPECT_NEAR(whole.m_values[2], 20.0 / 3 * scale, 1e-12);
-    doc.dohough = true;
+    doc.settings.dohough = true;
     ASSERT_TRUE(doc.EnsureSegmentTable());
     doc.segments.Append({0, 0, 2, 4});
     CResultRecord slopes;
@@ -354,7 +354,7 @@ TEST_F(LiveLineScan, ClearingTheScanLeavesRejectedRowsAndRowsLastAFrame) {
     };
     for (const Case& c :
          {Case{false, 1, 0.02}, Case{true, 1, 0.04}, Case{false, 2, 0.01}, Case{true, 3, 0.04 / 3}}) {
-        doc.useinterlace = c.interlace;
+        doc.settings.useinterlace = c.interlace;
         doc.sampleperiod = c.period;
         EXPECT_NEAR(doc.fieldIntervalForRows(0.04), c.field, 1e-15) << c.interlace << " " << c.period;
     }

@@ -188,20 +188,20 @@ TEST_F(SegmentEditing, CbvParametersAreCheckedAndTheVelocityMethodsExcludeEachOt
                  {0.5, 1, -0.01, 15, false},   {0.5, 1, std::nan(""), 15, false}, {0.5, 1, 0.05, 0, false},
                  {0.5, 1, 0.05, 10001, false}, {0.5, 1, 0.05, -2, false}};
     for (const Case& c : cases) {
-        d.coeflimit = c.coeflimit;
-        d.gap = c.gap;
-        d.smoothing = c.smoothing;
-        d.correlpeakwindow = c.window;
+        d.settings.coeflimit = c.coeflimit;
+        d.settings.gap = c.gap;
+        d.settings.smoothing = c.smoothing;
+        d.settings.correlpeakwindow = c.window;
         EXPECT_EQ(!d.validate().has_value(), c.ok)
             << c.coeflimit << " " << c.gap << " " << c.smoothing << " " << c.window;
     }
     d.SetDoHough(true);
     d.SetCorrel2Velo(true);
-    EXPECT_FALSE(d.dohough);
+    EXPECT_FALSE(d.settings.dohough);
     d.SetDoHough(true);
-    EXPECT_FALSE(d.correl2velo);
+    EXPECT_FALSE(d.settings.correl2velo);
     d.SetDoHough(false);
-    EXPECT_FALSE(d.correl2velo);
+    EXPECT_FALSE(d.settings.correl2velo);
 }
 
 TEST_F(SegmentEditing, CbvParametersOkWritesTheDocumentAndTheSettingsAndRecalculates) {
@@ -209,23 +209,23 @@ TEST_F(SegmentEditing, CbvParametersOkWritesTheDocumentAndTheSettingsAndRecalcul
     ASSERT_NE(doc.cbv, nullptr);
     doc.cbv->data->fill(7.0);
     script.answerDialog<CLineScanCbvParamsDlg>([](CLineScanCbvParamsDlg& d) {
-        d.coeflimit = 0.35;
-        d.gap = 3;
-        d.filter = 2;
-        d.houghmin = 80.0;
+        d.settings.coeflimit = 0.35;
+        d.settings.gap = 3;
+        d.settings.filter = 2;
+        d.settings.houghmin = 80.0;
         d.SetCorrel2Velo(true);
     });
     ASSERT_TRUE(EditLineScanCbvParameters(doc));
-    EXPECT_DOUBLE_EQ(doc.coeflimit, 0.35);
-    EXPECT_EQ(doc.gap, 3);
-    EXPECT_EQ(doc.filter, 2);
-    EXPECT_TRUE(doc.correl2velo);
+    EXPECT_DOUBLE_EQ(doc.settings.coeflimit, 0.35);
+    EXPECT_EQ(doc.settings.gap, 3);
+    EXPECT_EQ(doc.settings.filter, 2);
+    EXPECT_TRUE(doc.settings.correl2velo);
     EXPECT_EQ(theProfile.GetInt("correlation", "coeflimit", 0), 350);
     EXPECT_EQ(theProfile.GetInt("correlation", "gap", 0), 3);
     EXPECT_EQ(theProfile.GetInt("correlation", "filter", 0), 2);
     EXPECT_EQ(theProfile.GetInt("correlation", "correl2velo", 0), 1);
     EXPECT_EQ(theProfile.GetInt("linescan", "houghmin", 0), 80);
-    EXPECT_EQ(theProfile.GetInt("linescan", "houghlowpass", -1), doc.houghlowpass);
+    EXPECT_EQ(theProfile.GetInt("linescan", "houghlowpass", -1), doc.settings.houghlowpass);
     // Recalculated: every row has its velocity or -1.0 again.
     EXPECT_NE(doc.cbv->data->getValue(30), 7.0);
 

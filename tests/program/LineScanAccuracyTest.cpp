@@ -155,7 +155,7 @@ protected:
         app.m_pMainWnd = &frame;
         context.resultsTemplate = &results;
         ASSERT_TRUE(scan.OnNewDocument());
-        scan.showcbvvcoef = false;
+        scan.settings.showcbvvcoef = false;
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
         video.setFps(kFps);
@@ -180,7 +180,7 @@ protected:
         o.verdict = resolutionOf(r);
         o.label = video.CurrentList().GetAt(0)->label;
         rowsOf(*scan.cbv, o);
-        if (scan.dohough) {
+        if (scan.settings.dohough) {
             std::vector<double> slopes;
             for (int i = 0; i < scan.segmentCount(); ++i) {
                 slopes.push_back(SlopeVelocity(scan.segments.at(i)));
@@ -201,8 +201,8 @@ protected:
         LineScanSampling sampling;
         OwnerView owner;
         const LineScanSampling::Source src{video, &owner, first, second, kFps};
-        scan.cbvmethod = 2;
-        scan.useinterlace = false;
+        scan.settings.cbvmethod = 2;
+        scan.settings.useinterlace = false;
         scan.SetNoPtsToSample(s.frames);
         video.Movie()->goToFrame(0);
         video.UpdateCurrentImage();
@@ -223,7 +223,7 @@ protected:
         o.verdict = resolutionOf(r);
         rowsOf(*scan.cbv, o);
         scan.ownerView = nullptr;
-        scan.cbvmethod = 0;
+        scan.settings.cbvmethod = 0;
         return o;
     }
 
@@ -330,9 +330,9 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 return t;
             };
 
-            scan.dohough = false;
+            scan.settings.dohough = false;
             for (int gap : {1, 2, 4}) {
-                scan.gap = gap;
+                scan.settings.gap = gap;
                 const Outcome o = calculateCbv(spec);
                 const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
                 check("one line", setting, o);
@@ -347,26 +347,26 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                     // smoothing for a beating one.
                     if (o.verdict.setting == ResolvingSetting::filter) {
                         EXPECT_EQ(o.verdict.value, 1);
-                        scan.filter = 1;
+                        scan.settings.filter = 1;
                         const Outcome rows = calculateCbv(spec);
                         check("one line", setting + ", filter 1", rows);
                         // Without the smoothing the rows follow the beat.
                         const double r = correlationWithTruth(rows.perRow, truthOfRows(gap));
                         beat("one line", setting + ", filter 1", r);
                         EXPECT_GT(r, 0.95);
-                        scan.filter = 4;
+                        scan.settings.filter = 4;
                     } else {
                         ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
                         EXPECT_GT(o.verdict.value, gap);
-                        scan.gap = o.verdict.value;
+                        scan.settings.gap = o.verdict.value;
                         check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec));
                     }
                 }
             }
-            scan.gap = 1;
+            scan.settings.gap = 1;
 
             // The Hough method does not use the gap: once, at the defaults.
-            scan.dohough = true;
+            scan.settings.dohough = true;
             const Outcome hough = calculateCbv(spec);
             check("hough", "any gap", hough);
             if (flow.pulse > 0) {
@@ -384,23 +384,23 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
             if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
                 hough.verdict.setting == ResolvingSetting::houghmin) {
                 // The minimum velocity named resolves it.
-                const double houghmin = scan.houghmin;
-                scan.houghmin = hough.verdict.value;
+                const double houghmin = scan.settings.houghmin;
+                scan.settings.houghmin = hough.verdict.value;
                 check("hough", "min " + std::to_string(hough.verdict.value), calculateCbv(spec));
-                scan.houghmin = houghmin;
+                scan.settings.houghmin = houghmin;
             }
             if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
                 hough.verdict.setting == ResolvingSetting::oneLine && hough.verdict.value > 0) {
                 // A scan without a streak whose rows move: the one-line method at the gap named.
-                scan.dohough = false;
-                scan.gap = hough.verdict.value;
+                scan.settings.dohough = false;
+                scan.settings.gap = hough.verdict.value;
                 check("one line", "named gap " + std::to_string(hough.verdict.value), calculateCbv(spec));
-                scan.gap = 1;
+                scan.settings.gap = 1;
             }
-            scan.dohough = false;
+            scan.settings.dohough = false;
 
             for (int points : {10, 30, 60, 90}) {
-                scan.noofpoints = points;
+                scan.settings.noofpoints = points;
                 const std::string setting = points == 10 ? "default" : std::to_string(points) + " pts";
                 // A transit longer than the window, or cells that change from one frame to the
                 // next, may leave no row with a transit at all: no velocity then, and never a
@@ -428,11 +428,11 @@ TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
                 if (o.verdict.verdict == VelocityVerdict::belowResolution &&
                     o.verdict.setting == ResolvingSetting::points) {
                     // The points named resolve it.
-                    scan.noofpoints = o.verdict.value;
+                    scan.settings.noofpoints = o.verdict.value;
                     check("two lines", "named " + std::to_string(o.verdict.value), twoLines(spec));
                 }
             }
-            scan.noofpoints = 10;
+            scan.settings.noofpoints = 10;
         }
     std::printf("moving cases: %d measured within %.0f %%, %d reported below resolution, %d two-line cases "
                 "without a transit\n",

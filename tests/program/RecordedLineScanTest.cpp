@@ -46,8 +46,8 @@ public:
 // speed of the scene moves a whole number of pixels in four frames).
 void prepareScan(ZlineScanDoc& scan) {
     ASSERT_TRUE(scan.OnNewDocument());
-    scan.useinterlace = false;
-    scan.gap = 4;
+    scan.settings.useinterlace = false;
+    scan.settings.gap = 4;
     scan.SetNoPtsToSample(kFrames);
 }
 

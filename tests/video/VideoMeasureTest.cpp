@@ -427,10 +427,10 @@ TEST_F(LiveScanFixture, ACellPatternMovingAlongALineGivesItsSpeedThroughTheScan)
     EXPECT_GT(back.correlation, 0.5);
 
     // Interlace on or a sample period of 2: a recorded row is still one frame.
-    scan.useinterlace = true;
+    scan.settings.useinterlace = true;
     scan.sampleperiod = 2;
     EXPECT_NEAR(velocityOf(band, 1.0 / 25, 0.5).velocity, 3 * 25 * 0.5, 0.05 * 3 * 25 * 0.5);
-    scan.useinterlace = false;
+    scan.settings.useinterlace = false;
     scan.sampleperiod = 1;
 
     LineScanBand still = band;
@@ -443,7 +443,7 @@ TEST_F(LiveScanFixture, ACellPatternMovingAlongALineGivesItsSpeedThroughTheScan)
     EXPECT_EQ(velocityOf(LineScanBand{}, 1.0 / 25, 1.0).velocity, kNotMeasured);
 
     // The two-line method takes no band: the line has no velocity.
-    scan.cbvmethod = 2;
+    scan.settings.cbvmethod = 2;
     EXPECT_EQ(velocityOf(band, 1.0 / 25, 0.5).velocity, kNotMeasured);
 }
 

@@ -16,15 +16,17 @@ class LineScanCbvParamsDlgQt : public DataDialogQt<CLineScanCbvParamsDlg> {
 public:
     LineScanCbvParamsDlgQt(CLineScanCbvParamsDlg& data, QWidget* parent)
         : DataDialogQt(data, "CBV calculation parameters", parent) {
-        m_coeflimit = namedEdit("coeflimit", QString::number(data.coeflimit, 'g', 15), this);
-        m_gap = namedEdit("gap", QString::number(data.gap), this);
-        m_filter = namedEdit("filter", QString::number(data.filter), this);
-        m_hipass = check("hipass", "Enable linescan high pass filter", data.hipass);
-        m_smoothing = namedEdit("smoothing", QString::number(data.smoothing, 'g', 15), this);
-        m_use2D = check("use2D", "Use 2D correlation.", data.use2D);
-        m_zeropeak = check("zeropeak", "include zero velocity peaks", data.zeropeak);
-        m_correl2velo = check("correl2velo", "Draw velocity lines from correlation peaks", data.correl2velo);
-        m_correlpeakwindow = namedEdit("correlpeakwindow", QString::number(data.correlpeakwindow), this);
+        m_coeflimit = namedEdit("coeflimit", QString::number(data.settings.coeflimit, 'g', 15), this);
+        m_gap = namedEdit("gap", QString::number(data.settings.gap), this);
+        m_filter = namedEdit("filter", QString::number(data.settings.filter), this);
+        m_hipass = check("hipass", "Enable linescan high pass filter", data.settings.hipass);
+        m_smoothing = namedEdit("smoothing", QString::number(data.settings.smoothing, 'g', 15), this);
+        m_use2D = check("use2D", "Use 2D correlation.", data.settings.use2D);
+        m_zeropeak = check("zeropeak", "include zero velocity peaks", data.settings.zeropeak);
+        m_correl2velo =
+            check("correl2velo", "Draw velocity lines from correlation peaks", data.settings.correl2velo);
+        m_correlpeakwindow =
+            namedEdit("correlpeakwindow", QString::number(data.settings.correlpeakwindow), this);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("Correlation coeficient lower acceptable limit"), m_coeflimit);
         form->addRow(QStringLiteral("No. of linescan sample periods between correlations"), m_gap);
@@ -39,12 +41,12 @@ public:
 
         auto* hough = new QGroupBox(QStringLiteral("Hough transform of linescan"), this);
         auto* houghForm = new QFormLayout(hough);
-        m_dohough = check("dohough", "Enable Hough calculation", data.dohough);
+        m_dohough = check("dohough", "Enable Hough calculation", data.settings.dohough);
         m_houghdifthreshold =
-            namedEdit("houghdifthreshold", QString::number(data.houghdifthreshold, 'g', 15), this);
-        m_houghmin = namedEdit("houghmin", QString::number(data.houghmin, 'g', 15), this);
-        m_houghthreshold = namedEdit("houghthreshold", QString::number(data.houghthreshold), this);
-        m_houghtol = namedEdit("houghtol", QString::number(data.houghtol), this);
+            namedEdit("houghdifthreshold", QString::number(data.settings.houghdifthreshold, 'g', 15), this);
+        m_houghmin = namedEdit("houghmin", QString::number(data.settings.houghmin, 'g', 15), this);
+        m_houghthreshold = namedEdit("houghthreshold", QString::number(data.settings.houghthreshold), this);
+        m_houghtol = namedEdit("houghtol", QString::number(data.settings.houghtol), this);
         houghForm->addRow(QString(), m_dohough);
         houghForm->addRow(QStringLiteral("Hough greylevel threshold (no. of Standard deviations)"),
                           m_houghdifthreshold);
@@ -71,16 +73,18 @@ private:
     }
 
     bool take(CLineScanCbvParamsDlg& d) override {
-        d.hipass = m_hipass->isChecked();
-        d.use2D = m_use2D->isChecked();
-        d.zeropeak = m_zeropeak->isChecked();
-        d.correl2velo = m_correl2velo->isChecked();
-        d.dohough = m_dohough->isChecked();
-        return takeDouble(m_coeflimit, &d.coeflimit) && takeInt(m_gap, &d.gap) &&
-               takeInt(m_filter, &d.filter) && takeDouble(m_smoothing, &d.smoothing) &&
-               takeInt(m_correlpeakwindow, &d.correlpeakwindow) &&
-               takeDouble(m_houghdifthreshold, &d.houghdifthreshold) && takeDouble(m_houghmin, &d.houghmin) &&
-               takeInt(m_houghthreshold, &d.houghthreshold) && takeInt(m_houghtol, &d.houghtol);
+        d.settings.hipass = m_hipass->isChecked();
+        d.settings.use2D = m_use2D->isChecked();
+        d.settings.zeropeak = m_zeropeak->isChecked();
+        d.settings.correl2velo = m_correl2velo->isChecked();
+        d.settings.dohough = m_dohough->isChecked();
+        return takeDouble(m_coeflimit, &d.settings.coeflimit) && takeInt(m_gap, &d.settings.gap) &&
+               takeInt(m_filter, &d.settings.filter) && takeDouble(m_smoothing, &d.settings.smoothing) &&
+               takeInt(m_correlpeakwindow, &d.settings.correlpeakwindow) &&
+               takeDouble(m_houghdifthreshold, &d.settings.houghdifthreshold) &&
+               takeDouble(m_houghmin, &d.settings.houghmin) &&
+               takeInt(m_houghthreshold, &d.settings.houghthreshold) &&
+               takeInt(m_houghtol, &d.settings.houghtol);
     }
 
     QLineEdit* m_coeflimit;

@@ -23,6 +23,8 @@ int readSetting(const CProfileIni& ini, const char* section, const char* key, Se
 double readSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                    double def) {
     if (rule == SettingRule::readAsInt) return ini.GetInt(section, key, truncateToInt(def, 0));
+    if (rule == SettingRule::thousandths)
+        return ini.GetInt(section, key, truncateToInt(def * 1000, 0)) * 0.001;
     return ini.GetDouble(section, key, def);
 }
 
@@ -50,6 +52,7 @@ bool writeSetting(const CProfileIni& ini, const char* section, const char* key, 
 
 bool writeSetting(const CProfileIni& ini, const char* section, const char* key, SettingRule rule,
                   double value) {
+    if (rule == SettingRule::thousandths) return ini.WriteDouble(section, key, value * 1000.0);
     return rule == SettingRule::readOnly || ini.WriteDouble(section, key, value);
 }
 

@@ -28,6 +28,7 @@ enum class SettingRule : uint8_t {
     readOnly,     // read, never written
     readAsInt,    // a double read as a whole number (GetInt), written as a double
     readAsDouble, // an int read as a double and truncated, written as an int
+    thousandths,  // a double kept x1000: read as a whole number (GetInt) / 1000, written x1000
     savedAlone,   // read with the table, written only by saveSettingRows: a save of the whole
                   // table leaves what the file holds until that value itself changes
 };
@@ -50,6 +51,8 @@ template <class T> struct SettingEntry {
         : section(section), key(key), member(member), rule(rule) {
         if (rule == SettingRule::readAsInt && !std::holds_alternative<double T::*>(member))
             throw "readAsInt is for a double member";
+        if (rule == SettingRule::thousandths && !std::holds_alternative<double T::*>(member))
+            throw "thousandths is for a double member";
         if (rule == SettingRule::readAsDouble && !std::holds_alternative<int T::*>(member))
             throw "readAsDouble is for an int member";
     }

@@ -97,9 +97,9 @@ TEST_F(LineScanWindow, AStoredScanOpensInAChartWindowAndTakesItsCommands) {
     EXPECT_EQ(doc->segmentCount(), 0);
     EXPECT_FALSE(frame->SendCommand(ID_LINESCAN_SLOPE_VELOCITIES)); // nothing to report now
 
-    const bool before = doc->showcbvcorrel;
+    const bool before = doc->settings.showcbvcorrel;
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION));
-    EXPECT_NE(doc->showcbvcorrel, before);
+    EXPECT_NE(doc->settings.showcbvcorrel, before);
 }
 
 // Segments drawn with the mouse in the real view: two clicks make one, the rubber line is
@@ -165,11 +165,11 @@ TEST_F(LineScanWindow, TheViewsCommandsReachTheirDialogsAndTheReview) {
     processFor(0);
     auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
     ASSERT_NE(view, nullptr);
-    doc->showcbvvcoef = false; // its chart would take the focus from the scan
+    doc->settings.showcbvvcoef = false; // its chart would take the focus from the scan
 
-    script.answerDialog<CLineScanCbvParamsDlg>([](CLineScanCbvParamsDlg& d) { d.gap = 4; });
+    script.answerDialog<CLineScanCbvParamsDlg>([](CLineScanCbvParamsDlg& d) { d.settings.gap = 4; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_CBV_CALC_PARAMETERS));
-    EXPECT_EQ(doc->gap, 4);
+    EXPECT_EQ(doc->settings.gap, 4);
     EXPECT_EQ(theProfile.GetInt("correlation", "gap", 0), 4);
 
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
@@ -206,7 +206,7 @@ TEST_F(LineScanWindow, TheHoughAxisReadsTheAngleOfEveryColumnBothWays) {
     processFor(0);
     auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
     ASSERT_NE(view, nullptr);
-    doc->showcbvvcoef = false;
+    doc->settings.showcbvvcoef = false;
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_HOUGH));
     processFor(0);
@@ -238,12 +238,12 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
-    doc->showcbvvcoef = false;
+    doc->settings.showcbvvcoef = false;
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
     ASSERT_EQ(theCbvLimitChart, nullptr);
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION_LIMIT));
     processFor(0);
-    ASSERT_TRUE(doc->showcbvvcoef);
+    ASSERT_TRUE(doc->settings.showcbvvcoef);
     ASSERT_NE(theCbvLimitChart, nullptr);
     ASSERT_FALSE(theCbvLimitChart->views().empty());
     auto* view = dynamic_cast<ZliveChartView*>(theCbvLimitChart->views().front());

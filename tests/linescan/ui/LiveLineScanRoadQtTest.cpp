@@ -215,25 +215,25 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
     // One row a frame: the camera's frames are whole frames. Settings as the CBV
     // calculation parameters dialog sets them: rows four frames apart are correlated (every
     // speed of the scene moves a whole number of pixels in four), and Hough runs at the stop.
-    scan->useinterlace = false;
-    scan->gap = 4;
-    scan->dohough = true;
+    scan->settings.useinterlace = false;
+    scan->settings.gap = 4;
+    scan->settings.dohough = true;
     scan->SetNoPtsToSample(kRows + 60);
 
     for (int loop = 0; loop < cam.loopCount(); ++loop) {
         const double truth = cam.loop(loop).speed * fps;
         SCOPED_TRACE(loop);
         // One line along the centreline; the stop runs the Hough pass as well.
-        scan->cbvmethod = 0;
+        scan->settings.cbvmethod = 0;
         drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
         ASSERT_NE(scan->scanTrace, nullptr);
         run(*scan);
         // With Hough the record is the slope segments' summary, without it the mean of every
         // accepted row of the run.
         const Verdict hough = reported(*scan);
-        scan->dohough = false;
+        scan->settings.dohough = false;
         expectVerdict("one line", loop, reported(*scan), truth, 0.02);
-        scan->dohough = true;
+        scan->settings.dohough = true;
         std::vector<double> slopes;
         for (int i = 0; i < scan->segmentCount(); ++i)
             slopes.push_back(SlopeVelocity(scan->segments.at(i)));
@@ -249,9 +249,9 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
         // The cells change from one frame to the next at these speeds: in ten samples their
         // transits can be placed at whole frames only, which the method does not take for a
         // velocity. A longer window may place them; when it is named, it measures them.
-        scan->cbvmethod = 2;
-        scan->coeflimit = 0.8;
-        scan->dohough = false;
+        scan->settings.cbvmethod = 2;
+        scan->settings.coeflimit = 0.8;
+        scan->settings.dohough = false;
         drawLines({across(cam.loop(loop), 30), across(cam.loop(loop), 54)});
         run(*scan);
         const Verdict v = reported(*scan);
@@ -261,9 +261,9 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
         } else if (v.resolution.verdict == VelocityVerdict::velocity) {
             EXPECT_NEAR(v.got, truth, 0.02 * std::fabs(truth));
         } else if (v.resolution.setting == ResolvingSetting::points) {
-            EXPECT_GT(v.resolution.value, scan->noofpoints);
-            const int32_t points = scan->noofpoints;
-            scan->noofpoints = v.resolution.value;
+            EXPECT_GT(v.resolution.value, scan->settings.noofpoints);
+            const int32_t points = scan->settings.noofpoints;
+            scan->settings.noofpoints = v.resolution.value;
             run(*scan);
             const Verdict named = reported(*scan);
             printVerdict("two lines, the points named", loop, named, truth);
@@ -272,12 +272,12 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
                 EXPECT_NEAR(named.got, truth, 0.02 * std::fabs(truth));
             else
                 EXPECT_GT(named.resolution.value, v.resolution.value);
-            scan->noofpoints = points;
+            scan->settings.noofpoints = points;
         } else {
             EXPECT_EQ(resolutionText(v.resolution), "below resolution: one line would resolve it");
         }
-        scan->coeflimit = 0.2;
-        scan->dohough = true;
+        scan->settings.coeflimit = 0.2;
+        scan->settings.dohough = true;
     }
 }
 

@@ -73,6 +73,16 @@ SettingsTable<Tracking> trackingTable() {
 }
 const SettingsRegistrar kTrackingRegistered("trackingTable", trackingTable);
 
+// A fraction the file keeps in thousandths.
+struct Limit {
+    double fraction = 0.2;
+};
+constexpr SettingEntry<Limit> kLimitRows[] = {{"L", "limit", &Limit::fraction, SettingRule::thousandths}};
+SettingsTable<Limit> limitTable() {
+    return kLimitRows;
+}
+const SettingsRegistrar kLimitRegistered("limitTable", limitTable);
+
 class SettingsTableTest : public ::testing::Test {
 protected:
     // Loads the rows from a file of this text into an object whose values all differ
@@ -197,10 +207,34 @@ TEST_F(SettingsTableTest, SavedAloneRowIsWrittenOnlyWhenItIsChosen) {
     EXPECT_EQ(back.follows, 1);
 }
 
+TEST_F(SettingsTableTest, AFractionInThousandthsReadsTheWholeThousandthsAndIsWrittenAsItIs) {
+    struct Case {
+        const char* text;
+        double expected;
+    };
+    const Limit defaults{0.3456};
+    const Case cases[] = {
+        {"[L]\nlimit=250\n", 0.25},
+        {"[L]\nlimit=345.9\n", 0.345},
+        {"[L]\nlimit=-40\n", -0.04},
+        {"", 0.345}, // the default, as a whole number of thousandths
+    };
+    for (const Case& c : cases) {
+        dir.write("settings.ini", c.text);
+        Limit l{9.0};
+        loadSettings(limitTable(), l, defaults, ini);
+        EXPECT_DOUBLE_EQ(l.fraction, c.expected) << c.text;
+    }
+    dir.write("settings.ini", "");
+    ASSERT_TRUE(saveSettings(limitTable(), Limit{0.3456}, ini));
+    EXPECT_EQ(dir.read("settings.ini"), "[L]\nlimit=345.600000\n");
+}
+
 TEST(SettingRules, OnlyReadOnlyAndSavedAloneRowsStayOutOfATableSave) {
     EXPECT_TRUE(savedWithTable(SettingRule::plain));
     EXPECT_TRUE(savedWithTable(SettingRule::readAsInt));
     EXPECT_TRUE(savedWithTable(SettingRule::readAsDouble));
+    EXPECT_TRUE(savedWithTable(SettingRule::thousandths));
     EXPECT_FALSE(savedWithTable(SettingRule::readOnly));
     EXPECT_FALSE(savedWithTable(SettingRule::savedAlone));
 }

@@ -197,9 +197,9 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     int32_t first = 0, last = 0;
     ASSERT_TRUE(window->VelocitySelection(scan->cbv, &first, &last));
     CResultRecord part;
-    fillVelocityRecord(*scan->cbv, scan->correlation, first, last, scan->coeflimit, part);
+    fillVelocityRecord(*scan->cbv, scan->correlation, first, last, scan->settings.coeflimit, part);
     CResultRecord whole;
-    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->coeflimit, whole);
+    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->settings.coeflimit, whole);
     ASSERT_GT(part.m_values[5], 0.0);
     EXPECT_NE(part.m_values[5], whole.m_values[5]) << "the part is not the whole scan";
 
@@ -286,7 +286,7 @@ TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
     std::printf("scan opened at frame 3 of %i: %i rows sampled\n", kFrames, sampled);
     EXPECT_GE(sampled, kFrames - 4);
     CResultRecord record;
-    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->coeflimit, record);
+    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->settings.coeflimit, record);
     const double velocity = record.m_values[2];
     std::printf("scan opened during playback: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n", velocity,
                 speeds[0], 100 * (velocity - speeds[0]) / speeds[0], record.m_values[5]);
