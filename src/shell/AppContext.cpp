@@ -30,6 +30,7 @@ void AppContext::forgetResults() {
 
 void AppContext::reset() {
     forgetResults();
+    liveLineScan = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

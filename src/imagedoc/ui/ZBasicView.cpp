@@ -32,6 +32,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 
@@ -128,8 +129,14 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_tar
 
 ZBasicView::~ZBasicView() {
     if (theAutoLoadView == this) theAutoLoadView = nullptr;
-    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
-        theLinescanDoc->setLineScanOwner(nullptr);
+    // The document may have gone first (a frameless view is only detached from it): the
+    // scan is then the application's.
+    ILiveLineScan* scan = nullptr;
+    if (m_pDocument != nullptr)
+        scan = liveLineScan();
+    else if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp()))
+        scan = app->context().liveLineScan;
+    if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
     forgetChartSource(this);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
