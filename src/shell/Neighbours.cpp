@@ -5,6 +5,6 @@ IAutoLoadView* theAutoLoadView = nullptr;
 ITav1Input* theTav1 = nullptr;
 ITav1Doc* theTav1Doc = nullptr;
 IRecordingDoc* theRecordingDoc = nullptr;
-ICameraLayer* theCameraLayer = nullptr;
+ICameraDriver* theCameraDriver = nullptr;
 ICameraControllers* theCameraControllers = nullptr;
 int useDustMask = 0;

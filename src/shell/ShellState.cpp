@@ -20,7 +20,7 @@ void resetShellState() {
     theTav1 = nullptr;
     theTav1Doc = nullptr;
     theRecordingDoc = nullptr;
-    theCameraLayer = nullptr;
+    theCameraDriver = nullptr;
     theCameraControllers = nullptr;
     useDustMask = 0;
     theSelectExamDlg = nullptr;

@@ -69,11 +69,11 @@ FakeRecordingDoc::~FakeRecordingDoc() {
     if (theRecordingDoc == this) theRecordingDoc = nullptr;
 }
 void FakeRecordingDoc::StartRecording() {
-    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = true;
+    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = true;
     neighbourLog().push_back("rec:start");
 }
 void FakeRecordingDoc::StopRecording() {
-    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = false;
+    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = false;
     neighbourLog().push_back("rec:stop");
 }
 
@@ -110,7 +110,7 @@ void MainFrameTest::SetUp() {
     scopedUi = std::make_unique<ScopedUi>(user);
     RegisterMainFrameResources();
     neighbourLog().clear();
-    theCameraLayer = &camera;
+    theCameraDriver = &camera;
     app = std::make_unique<CVantrelApp>();
 }
 
