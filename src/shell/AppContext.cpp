@@ -31,6 +31,7 @@ void AppContext::forgetResults() {
 void AppContext::reset() {
     forgetResults();
     liveLineScan = nullptr;
+    autoLoadView = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -1,7 +1,6 @@
 #include "shell/Neighbours.h"
 
 ILiveView* theLiveView = nullptr;
-IAutoLoadView* theAutoLoadView = nullptr;
 ITav1Input* theTav1 = nullptr;
 ITav1Doc* theTav1Doc = nullptr;
 IRecordingDoc* theRecordingDoc = nullptr;

@@ -30,7 +30,8 @@ public:
 };
 extern ILiveView* theLiveView;
 
-// The image view that shows images sent by other programs (ZBasicView).
+// The image view that shows images sent by other programs (ZBasicView), held by the
+// application context.
 class IAutoLoadView {
 public:
     virtual ~IAutoLoadView() = default;
@@ -38,7 +39,6 @@ public:
     virtual intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) = 0;
     virtual void ActivateFrame() = 0;
 };
-extern IAutoLoadView* theAutoLoadView;
 
 // The instrument's sound-card input (Ctav1).
 class ITav1Input {

@@ -16,7 +16,6 @@ namespace {
 void resetShellState() {
     ResetSettingsGlobals();
     theLiveView = nullptr;
-    theAutoLoadView = nullptr;
     theTav1 = nullptr;
     theTav1Doc = nullptr;
     theRecordingDoc = nullptr;

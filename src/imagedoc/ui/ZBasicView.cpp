@@ -128,15 +128,18 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_tar
 }
 
 ZBasicView::~ZBasicView() {
-    if (theAutoLoadView == this) theAutoLoadView = nullptr;
-    // The document may have gone first (a frameless view is only detached from it): the
-    // scan is then the application's.
-    ILiveLineScan* scan = nullptr;
+    // The document may have gone first (a frameless view is only detached from it): what
+    // the view left in a context is then in the application's.
+    AppContext* ctx = nullptr;
     if (m_pDocument != nullptr)
-        scan = liveLineScan();
+        ctx = &appContext(*m_pDocument);
     else if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp()))
-        scan = app->context().liveLineScan;
-    if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
+        ctx = &app->context();
+    if (ctx != nullptr) {
+        if (ctx->autoLoadView == this) ctx->autoLoadView = nullptr;
+        ILiveLineScan* scan = ctx->liveLineScan;
+        if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
+    }
     forgetChartSource(this);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }

@@ -88,7 +88,9 @@ bool DroppedDoc::OnOpenDocument(const std::string& path) {
 }
 
 FakeImageView::~FakeImageView() {
-    if (theAutoLoadView == this) theAutoLoadView = nullptr;
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp());
+        app != nullptr && app->context().autoLoadView == this)
+        app->context().autoLoadView = nullptr;
 }
 
 intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lParam) {
