@@ -3,12 +3,12 @@
 #include "imagedoc/FrameGrabber.h"
 
 FrameGrabberSeams::FrameGrabberSeams(CFrameGrabber& grabber) : m_grabber(grabber) {
-    theCameraLayer = this;
+    theCameraDriver = this;
     theMovieCamera = this;
 }
 
 FrameGrabberSeams::~FrameGrabberSeams() {
-    if (theCameraLayer == this) theCameraLayer = nullptr;
+    if (theCameraDriver == this) theCameraDriver = nullptr;
     if (theMovieCamera == this) theMovieCamera = nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The camera driver as the shell (theCameraLayer) and the movie store (theMovieCamera) reach
+// The camera driver as the shell (theCameraDriver) and the movie store (theMovieCamera) reach
 // it. The driver's owner makes one beside its driver: it fills both seams while it exists and
 // clears those still its own when it goes.
 
@@ -8,14 +8,14 @@
 
 class CFrameGrabber;
 
-class FrameGrabberSeams final : public ICameraLayer, public IMovieCamera {
+class FrameGrabberSeams final : public ICameraDriver, public IMovieCamera {
 public:
     explicit FrameGrabberSeams(CFrameGrabber& grabber);
     ~FrameGrabberSeams() override;
     FrameGrabberSeams(const FrameGrabberSeams&) = delete;
     FrameGrabberSeams& operator=(const FrameGrabberSeams&) = delete;
 
-    // ---- ICameraLayer
+    // ---- ICameraDriver
     bool fgIsGrabbing() override;
     int fgWaitFrame() override;
     int fgTriggerPending() override;

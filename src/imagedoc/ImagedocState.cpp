@@ -9,7 +9,6 @@
 #include "imagedoc/DustMaskLogic.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
-#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"
 #include "platform/base/ProgramState.h"
@@ -25,7 +24,6 @@ void resetImagedocState() {
     theDimDoc = nullptr;
     theGreyLevelDoc = nullptr;
     theHistogramDoc = nullptr;
-    theLinescanDoc = nullptr;
     DustMaskLogic::forgetRefusal();
 }
 

@@ -2,7 +2,8 @@
 // What an image view asks of the one live line-scan document: the view lays its measuring
 // line(s) or its ROI over the image, and for every new video field samples them into the
 // document's buffers and commits them. The line-scan library implements it; the image views
-// reach it here, so they never see the chart classes behind it.
+// reach it here, through the application context (AppContext::liveLineScan), so they never
+// see the chart classes behind it.
 
 #include <string>
 
@@ -44,6 +45,3 @@ public:
     // Rows the scan keeps (a played sequence sets it to what the sequence holds).
     virtual void setScanRows(int rows) = 0;
 };
-
-// The live line-scan document while one exists; it sets and clears this itself.
-extern ILiveLineScan* theLinescanDoc;

@@ -4,7 +4,7 @@
 // still image. Every save while live becomes a new file with its own results row; single
 // frames and timed series are named after the base name and the time and saved into the
 // recording folder, and a cooperating program is told of every file saved by Save or Save As.
-// While it exists its driver is the shell's camera (theCameraLayer) and the movies' camera
+// While it exists its driver is the shell's camera (theCameraDriver) and the movies' camera
 // (theMovieCamera).
 
 #include <cstdint>

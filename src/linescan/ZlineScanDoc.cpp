@@ -14,6 +14,7 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowPlacement.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
@@ -78,16 +79,22 @@ namespace {
 const SettingsRegistrar kRegistered("liveLineScanSettingsTable", liveLineScanSettingsTable);
 } // namespace
 
-ZlineScanDoc::ZlineScanDoc() {
-    if (theLinescanDoc == nullptr) theLinescanDoc = this;
+ZlineScanDoc* liveLineScanDoc(const AppContext& ctx) {
+    return dynamic_cast<ZlineScanDoc*>(ctx.liveLineScan);
 }
 
+ZlineScanDoc::ZlineScanDoc() = default;
+
 ZlineScanDoc::~ZlineScanDoc() {
-    if (theLinescanDoc == this) theLinescanDoc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.liveLineScan == this) ctx.liveLineScan = nullptr;
 }
 
 bool ZlineScanDoc::OnNewDocument() {
-    if (theLinescanDoc != this) return false;
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    AppContext& ctx = appContext(*this);
+    if (ctx.liveLineScan == nullptr) ctx.liveLineScan = this;
+    if (ctx.liveLineScan != this) return false;
     if (!ZlineScanBaseDoc::OnNewDocument()) return false;
     flags = kCopyOnSave;
     LiveLineScanSettings s;

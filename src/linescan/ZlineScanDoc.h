@@ -13,6 +13,7 @@
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"
 
+class AppContext;
 class CResultRecord;
 class CView;
 class ZZTrace;
@@ -49,10 +50,10 @@ constexpr int32_t kMaxLiveScanRows = 1 << 20;
 class ZlineScanDoc : public ZlineScanBaseDoc, public ILiveLineScan {
     DECLARE_DYNCREATE(ZlineScanDoc)
 public:
-    // The first one made becomes theLinescanDoc.
     ZlineScanDoc();
     ~ZlineScanDoc() override;
 
+    // The first one opened becomes its context's live line scan; any other refuses to open.
     bool OnNewDocument() override;
 
     // ---- ILiveLineScan
@@ -114,7 +115,5 @@ private:
     void saveLiveSettings() const;
 };
 
-// theLinescanDoc as the document it is; null while there is none.
-inline ZlineScanDoc* liveLineScanDoc() {
-    return dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
-}
+// The context's live line scan as the document it is; null while there is none.
+ZlineScanDoc* liveLineScanDoc(const AppContext& ctx);

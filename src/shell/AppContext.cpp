@@ -30,6 +30,8 @@ void AppContext::forgetResults() {
 
 void AppContext::reset() {
     forgetResults();
+    liveLineScan = nullptr;
+    autoLoadView = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -12,6 +12,8 @@
 
 class CDocTemplate;
 class CResultDoc;
+class IAutoLoadView;
+class ILiveLineScan;
 
 class AppContext : public CDocContext {
 public:
@@ -36,6 +38,13 @@ public:
     // explicitly); owned here once registered from the template table.
     CDocTemplate* linescanTemplate = nullptr;
     CDocTemplate* fcfTemplate = nullptr;
+
+    // The one live line scan while its document exists: the first one opened claims it and
+    // clears it when it goes, so the image and video views sample into that one.
+    ILiveLineScan* liveLineScan = nullptr;
+    // The image view that shows the images other programs send: the first image window the
+    // main frame opens for one; the view clears it when it goes.
+    IAutoLoadView* autoLoadView = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the
@@ -62,7 +71,8 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it) and the templates released as ReleaseTemplateHolders does.
+    // tied to it), no live line scan, no auto-load view, and the templates released as
+    // ReleaseTemplateHolders does.
     void reset();
 
 private:

@@ -30,7 +30,8 @@ public:
 };
 extern ILiveView* theLiveView;
 
-// The image view that shows images sent by other programs (ZBasicView).
+// The image view that shows images sent by other programs (ZBasicView), held by the
+// application context.
 class IAutoLoadView {
 public:
     virtual ~IAutoLoadView() = default;
@@ -38,7 +39,6 @@ public:
     virtual intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) = 0;
     virtual void ActivateFrame() = 0;
 };
-extern IAutoLoadView* theAutoLoadView;
 
 // The instrument's sound-card input (Ctav1).
 class ITav1Input {
@@ -114,10 +114,11 @@ inline constexpr bool frameArrived(int waitAnswer) {
     return (waitAnswer & kFrameArrivedBit) != 0;
 }
 
-// The camera driver of the live document, while that document exists.
-class ICameraLayer {
+// The camera driver of the live document, while that document exists: the seam the shell
+// pumps, not the camera layer below the driver.
+class ICameraDriver {
 public:
-    virtual ~ICameraLayer() = default;
+    virtual ~ICameraDriver() = default;
     virtual bool fgIsGrabbing() = 0;
     // The idle pass's pump: a frame that arrived goes to the driver's subscribers (recorder,
     // live document, live view, line-scan sampler) within the call. kFrameWaitNewFrame for a
@@ -129,7 +130,7 @@ public:
     // 0 when a recording failed to write and was stopped; otherwise 1.
     virtual int fgCheckRecordError() = 0;
 };
-extern ICameraLayer* theCameraLayer;
+extern ICameraDriver* theCameraDriver;
 
 // The camera controllers (automatic brightness and focus), program-wide: start-up loads
 // them before any camera opens.

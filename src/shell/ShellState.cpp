@@ -16,11 +16,10 @@ namespace {
 void resetShellState() {
     ResetSettingsGlobals();
     theLiveView = nullptr;
-    theAutoLoadView = nullptr;
     theTav1 = nullptr;
     theTav1Doc = nullptr;
     theRecordingDoc = nullptr;
-    theCameraLayer = nullptr;
+    theCameraDriver = nullptr;
     theCameraControllers = nullptr;
     useDustMask = 0;
     theSelectExamDlg = nullptr;

@@ -92,16 +92,16 @@ bool CVantrelApp::OnIdle(long count) {
         more = true;
     }
 
-    if (vantrelEN && theLiveView != nullptr && theCameraLayer != nullptr) {
+    if (vantrelEN && theLiveView != nullptr && theCameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
-        theCameraLayer->fgWaitFrame();
+        theCameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
-        if (theCameraLayer->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
+        if (theCameraDriver->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
-        if (theCameraLayer->fgIsGrabbing()) more = true;
+        if (theCameraDriver->fgIsGrabbing()) more = true;
     }
 
-    if (vantrelEN && theCameraLayer != nullptr && theCameraLayer->fgCheckRecordError() == 0)
+    if (vantrelEN && theCameraDriver != nullptr && theCameraDriver->fgCheckRecordError() == 0)
         SendCommandToAllWindows(ID_STOP);
 
     return more;

@@ -70,9 +70,9 @@ void CDynaCapDoc::OnCalculateCbv() {
             ctx.measurementResults->AddColumns(int(velocityResultColumns().size()),
                                                velocityResultColumns().data());
     }
-    if (liveLineScanDoc() == nullptr && ctx.linescanTemplate != nullptr)
+    if (liveLineScanDoc(ctx) == nullptr && ctx.linescanTemplate != nullptr)
         ctx.linescanTemplate->OpenDocumentFile(std::string());
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(ctx);
     CDimList& list = CurrentList();
     if (scan == nullptr || list.IsEmpty()) return;
 

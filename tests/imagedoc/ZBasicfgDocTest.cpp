@@ -185,12 +185,12 @@ TEST_F(LiveDoc, AStartWhileGrabbingKeepsTheLiveStartTime) {
 // other subscriber gets; frozen, or before the first frame, it shows its own image. While the
 // document exists its driver is the shell's and the movies' camera.
 TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
-    ASSERT_NE(theCameraLayer, nullptr);
+    ASSERT_NE(theCameraDriver, nullptr);
     ASSERT_NE(theMovieCamera, nullptr);
     {
         FrameSinkDouble other(grabber());
         doc->StartLive();
-        EXPECT_TRUE(theCameraLayer->fgIsGrabbing());
+        EXPECT_TRUE(theCameraDriver->fgIsGrabbing());
         EXPECT_EQ(doc->GetImage(), doc->m_image.get()) << "no frame yet";
         for (int n = 1; n <= 2; ++n) {
             nextFrame();
@@ -213,7 +213,7 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     }
     doc->OnCloseDocument();
     doc = nullptr;
-    EXPECT_EQ(theCameraLayer, nullptr);
+    EXPECT_EQ(theCameraDriver, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
 }
 

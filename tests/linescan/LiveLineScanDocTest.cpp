@@ -14,6 +14,7 @@
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "platform/framework/Document.h"
+#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
@@ -54,21 +55,31 @@ protected:
 } // namespace
 
 TEST_F(LiveLineScan, TheFirstDocumentIsTheLiveOneAndOnlyItOpens) {
-    EXPECT_EQ(theLinescanDoc, nullptr);
+    AppContext context;
     {
-        TestLiveScanDoc first;
-        EXPECT_EQ(theLinescanDoc, &first);
-        {
-            TestLiveScanDoc second;
-            EXPECT_EQ(theLinescanDoc, &first);
-            EXPECT_FALSE(second.OnNewDocument());
-        }
-        EXPECT_EQ(theLinescanDoc, &first);
+        TestLiveScanDoc first, second;
+        first.SetContext(&context);
+        second.SetContext(&context);
+        EXPECT_EQ(context.liveLineScan, nullptr);
         ASSERT_TRUE(first.OnNewDocument());
+        EXPECT_EQ(context.liveLineScan, &first);
         EXPECT_EQ(first.GetTitle(), "Linescan");
         EXPECT_NE(first.cbv, nullptr);
+        EXPECT_FALSE(second.OnNewDocument());
+        EXPECT_EQ(context.liveLineScan, &first);
+        // Opened again, the live one stays so.
+        ASSERT_TRUE(first.OnNewDocument());
+        EXPECT_EQ(context.liveLineScan, &first);
     }
-    EXPECT_EQ(theLinescanDoc, nullptr);
+    EXPECT_EQ(context.liveLineScan, nullptr);
+    {
+        // Once it has gone, the next one opened is the live one.
+        TestLiveScanDoc next;
+        next.SetContext(&context);
+        ASSERT_TRUE(next.OnNewDocument());
+        EXPECT_EQ(context.liveLineScan, &next);
+    }
+    EXPECT_EQ(context.liveLineScan, nullptr);
 }
 
 // Refusals change nothing: the owner, the buffers and the traces stay as they were.

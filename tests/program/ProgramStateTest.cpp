@@ -141,7 +141,7 @@ const StateCase kCases[] = {
          InstallDatabase();
      },
      [](const Kept&) {
-         return theCameraControllers == nullptr && theCameraLayer == nullptr && theMovieCamera == nullptr &&
+         return theCameraControllers == nullptr && theCameraDriver == nullptr && theMovieCamera == nullptr &&
                 theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
      }},
     {"templates and tables",

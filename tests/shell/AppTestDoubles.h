@@ -121,7 +121,7 @@ private:
     CallLog& m_log;
 };
 
-class FakeCamera : public ICameraLayer, public ICameraControllers {
+class FakeCamera : public ICameraDriver, public ICameraControllers {
 public:
     explicit FakeCamera(CallLog& log) : m_log(log) {}
     int waitResult = 0;

@@ -1,10 +1,10 @@
 #pragma once
-// A camera layer whose grabbing and recording the test sets: it never delivers a frame.
+// A camera driver whose grabbing and recording the test sets: it never delivers a frame.
 #include <optional>
 
 #include "shell/Neighbours.h"
 
-class IdleCamera : public ICameraLayer {
+class IdleCamera : public ICameraDriver {
 public:
     bool grabbing = false;
     bool recording = false;

@@ -99,7 +99,7 @@ struct ProgramRoad {
         app.reset();
         camera::installCameraLibrary(nullptr);
         theCameraControllers = nullptr;
-        theCameraLayer = nullptr;
+        theCameraDriver = nullptr;
         theMovieCamera = nullptr;
         ResetSettingsGlobals();
         theHardwareProfile.SetPath("");

@@ -22,6 +22,7 @@
 
 class CCmdUI;
 class CDim;
+class ILiveLineScan;
 class ZBasicDoc;
 
 class ZBasicView : public CViewQt, public IAutoLoadView {
@@ -170,6 +171,8 @@ protected:
     CPoint lastPointer() const { return m_pointer; }
     // The cursor of a cursor resource, drawn the first time this view shows it.
     const QCursor& toolCursorOf(int32_t resource);
+    // The live line scan of the document's context; null while there is none.
+    ILiveLineScan* liveLineScan() const;
 
 private:
     friend class ImageToolCommands; // applies what its tool steps ask of the view

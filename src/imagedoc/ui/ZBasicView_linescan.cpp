@@ -12,29 +12,33 @@ LineScanSampling::Source ZBasicView::lineScanSource() {
     return {GetDocument(), this, m_tools.measuringLine, m_tools.secondMeasuringLine, m_frameRate};
 }
 
+ILiveLineScan* ZBasicView::liveLineScan() const {
+    return appContext(GetDocument()).liveLineScan;
+}
+
 void ZBasicView::SetupLinescan() {
     if (GetDocument().GetImage() == nullptr) return;
     SetupProfile();
-    m_lineScan.Setup(lineScanSource(), theLinescanDoc);
+    m_lineScan.Setup(lineScanSource(), liveLineScan());
 }
 
 void ZBasicView::SampleLineScan(int fields, int, int fieldMode) {
     if (const CZZimage* image = GetDocument().GetImage())
-        m_lineScan.Sample(lineScanSource(), theLinescanDoc, *image, fields, fieldMode);
+        m_lineScan.Sample(lineScanSource(), liveLineScan(), *image, fields, fieldMode);
 }
 
 void ZBasicView::SampleLineScanFrame(const CZZimage& frame, int fields, int fieldMode) {
-    m_lineScan.Sample(lineScanSource(), theLinescanDoc, frame, fields, fieldMode);
+    m_lineScan.Sample(lineScanSource(), liveLineScan(), frame, fields, fieldMode);
 }
 
 void ZBasicView::OnMeasuringLine() {
-    if (theLinescanDoc != nullptr) theLinescanDoc->setLineScanOwner(this);
+    if (ILiveLineScan* scan = liveLineScan()) scan->setLineScanOwner(this);
     m_tools.measuringLine = m_tools.currentDim;
     SetupLinescan();
 }
 
 void ZBasicView::OnSecondMeasuringLine() {
-    if (theLinescanDoc != nullptr) theLinescanDoc->setLineScanOwner(this);
+    if (ILiveLineScan* scan = liveLineScan()) scan->setLineScanOwner(this);
     m_tools.secondMeasuringLine = m_tools.currentDim;
     SetupLinescan();
 }
@@ -50,15 +54,15 @@ void ZBasicView::OnUpdateSecondMeasuringLine(CCmdUI* cmd) {
 void ZBasicView::OnWindowLinescan() {
     AppContext& ctx = appContext(GetDocument());
     if (ctx.linescanTemplate == nullptr) return;
-    if (theLinescanDoc == nullptr) {
+    if (ctx.liveLineScan == nullptr) {
         ctx.linescanTemplate->OpenDocumentFile({});
-        if (theLinescanDoc == nullptr) return;
-        theLinescanDoc->setLineScanOwner(this);
+        if (ctx.liveLineScan == nullptr) return;
+        ctx.liveLineScan->setLineScanOwner(this);
     } else {
-        theLinescanDoc->ShowScanWindow();
+        ctx.liveLineScan->ShowScanWindow();
     }
     SetupLinescan();
     // Video already running does not start again: the scan starts with the window.
     RunLineScanWithVideo();
-    theLinescanDoc->markUnmodified();
+    ctx.liveLineScan->markUnmodified();
 }

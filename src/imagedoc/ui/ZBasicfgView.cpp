@@ -232,7 +232,8 @@ void ZBasicfgView::StartLive() {
 
     m_doc.StartLive();
     SetupLinescan();
-    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this) theLinescanDoc->StartScan();
+    ILiveLineScan* scan = liveLineScan();
+    if (scan != nullptr && scan->lineScanOwner() == this) scan->StartScan();
 
     SetTimer(TIMER_LIVE_STATUS, 500);
     LiveViewSettings check;
@@ -253,7 +254,8 @@ void ZBasicfgView::OnStop() {
     KillTimer(kGrabCheckTimer);
     m_dialogs.HideDialogs();
     if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
-    if (theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this) theLinescanDoc->StopScan();
+    ILiveLineScan* scan = liveLineScan();
+    if (scan != nullptr && scan->lineScanOwner() == this) scan->StopScan();
 }
 
 void ZBasicfgView::OnLiveVideo() {
@@ -264,8 +266,8 @@ void ZBasicfgView::OnLiveVideo() {
 }
 
 void ZBasicfgView::RunLineScanWithVideo() {
-    if (IsLive() && theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this)
-        theLinescanDoc->StartScan();
+    ILiveLineScan* scan = liveLineScan();
+    if (IsLive() && scan != nullptr && scan->lineScanOwner() == this) scan->StartScan();
 }
 
 void ZBasicfgView::OnFrame(CZZimage&) {

@@ -326,16 +326,16 @@ intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, i
 
 intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, intptr_t lParam) {
     AppContext& ctx = theApp().context();
-    if (ctx.imageTemplate != nullptr && theAutoLoadView == nullptr) {
+    if (ctx.imageTemplate != nullptr && ctx.autoLoadView == nullptr) {
         CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string());
         if (doc != nullptr && !doc->views().empty()) {
-            theAutoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
+            ctx.autoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
         }
     }
-    if (theAutoLoadView != nullptr) {
+    if (ctx.autoLoadView != nullptr) {
         // Without a path the view has no file to read and does nothing.
-        theAutoLoadView->OnLoadImageMessage(path.value_or(std::string()), lParam);
-        theAutoLoadView->ActivateFrame();
+        ctx.autoLoadView->OnLoadImageMessage(path.value_or(std::string()), lParam);
+        ctx.autoLoadView->ActivateFrame();
     }
     return 1;
 }

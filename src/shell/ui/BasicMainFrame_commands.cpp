@@ -34,10 +34,10 @@ namespace {
 constexpr const char* kNoLiveVideoToSave = "There is no live video to save an image from.";
 
 bool cameraGrabbing() {
-    return theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing();
+    return theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
 }
 bool cameraRecording() {
-    return theCameraLayer != nullptr && theCameraLayer->fgIsRecording();
+    return theCameraDriver != nullptr && theCameraDriver->fgIsRecording();
 }
 bool tav1MonitorRunning() {
     return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning();

@@ -214,22 +214,24 @@ void CDynaCapView::SampleLineScan(int fields, int fieldNumber, int) {
 }
 
 bool CDynaCapView::ownsLineScan() const {
-    return theLinescanDoc != nullptr && theLinescanDoc->lineScanOwner() == this;
+    const ILiveLineScan* scan = liveLineScan();
+    return scan != nullptr && scan->lineScanOwner() == this;
 }
 
 int CDynaCapView::playbackScanRows() const {
     // The scan keeps the whole sequence: a row a frame, and two for a whole frame when the scan
     // samples each field. A frame of a sequence of fields is one field, one row whatever the
     // scan's choice: halving those rows let the second half of the sequence overwrite the first.
-    if (theLinescanDoc == nullptr || m_doc.Movie() == nullptr) return 0;
-    const bool twoFieldsAFrame = m_doc.m_interlaced == 0 && theLinescanDoc->lineScanInterlaced();
+    const ILiveLineScan* scan = liveLineScan();
+    if (scan == nullptr || m_doc.Movie() == nullptr) return 0;
+    const bool twoFieldsAFrame = m_doc.m_interlaced == 0 && scan->lineScanInterlaced();
     return (twoFieldsAFrame ? 2 : 1) * m_doc.Movie()->frameCount();
 }
 
 void CDynaCapView::playbackStarting() {
-    if (ownsLineScan() && m_doc.Movie() != nullptr) theLinescanDoc->setScanRows(playbackScanRows());
+    if (ownsLineScan() && m_doc.Movie() != nullptr) liveLineScan()->setScanRows(playbackScanRows());
     SetupLinescan();
-    if (ownsLineScan()) theLinescanDoc->StartScan();
+    if (ownsLineScan()) liveLineScan()->StartScan();
 }
 
 void CDynaCapView::RunLineScanWithVideo() {
@@ -238,7 +240,7 @@ void CDynaCapView::RunLineScanWithVideo() {
 }
 
 void CDynaCapView::playbackStopped() {
-    if (ownsLineScan()) theLinescanDoc->StopScan();
+    if (ownsLineScan()) liveLineScan()->StopScan();
     // The line's scan is complete: its velocity is offered.
     if (m_calcRunning) ShowVelocityResult();
 }

@@ -21,7 +21,7 @@ void CDynaCapView::startVelocityLines() {
     OnWindowLinescan();
     OnWindowGreyLevel();
     apply(tools().SelectTool(MouseTool::lines));
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(appContext(m_doc));
     if (scan == nullptr || m_doc.CurrentList().IsEmpty()) return;
     scan->setScanRows(playbackScanRows());
     m_lineIndex = 0;
@@ -30,7 +30,7 @@ void CDynaCapView::startVelocityLines() {
 }
 
 void CDynaCapView::MeasureNextLine() {
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(appContext(m_doc));
     if (scan == nullptr) return;
     CDimList& list = m_doc.CurrentList();
     if (m_lineIndex < 0 || m_lineIndex >= list.GetCount()) {
@@ -84,7 +84,7 @@ void CDynaCapView::MeasureNextLine() {
 
 void CDynaCapView::ShowVelocityResult() {
     AppContext& ctx = appContext(m_doc);
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(ctx);
     if (scan == nullptr) return;
     CDimList& list = m_doc.CurrentList();
     if (!m_noVelocity) {

@@ -39,7 +39,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ASSERT_TRUE(waitFor(
         [&] {
             return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning() && theLiveView != nullptr &&
-                   theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing();
+                   theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
         },
         10000));
     ASSERT_NE(tav1Capture(), nullptr);
@@ -58,7 +58,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // Start/Pause (F10) stops both; the instrument is told of the freeze.
     road.frame->SendCommand(ID_START_PAUSE);
     processFor(0);
-    EXPECT_FALSE(theCameraLayer->fgIsGrabbing());
+    EXPECT_FALSE(theCameraDriver->fgIsGrabbing());
     EXPECT_FALSE(theTav1Doc->IsMonitorRunning());
     EXPECT_NE(logText().find("B001\r", liveStart), std::string::npos);
     EXPECT_NE(logText().find("tav1::stop", liveStart), std::string::npos);

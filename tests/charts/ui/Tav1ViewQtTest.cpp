@@ -105,11 +105,11 @@ QAction* keyAction(QWidget& window, const char* key) {
 TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     GrabbingCamera camera;
     LiveWindow live(camera);
-    theCameraLayer = &camera;
+    theCameraDriver = &camera;
     theLiveView = &live;
     struct Restore {
         ~Restore() {
-            theCameraLayer = nullptr;
+            theCameraDriver = nullptr;
             theLiveView = nullptr;
         }
     } restore;

@@ -147,7 +147,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     frame->OnCloseAll();
     processFor(0);
     EXPECT_EQ(theLiveView, nullptr);
-    EXPECT_EQ(theCameraLayer, nullptr);
+    EXPECT_EQ(theCameraDriver, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
     road.shutDown();
 }

@@ -334,7 +334,7 @@ protected:
                                                           : nullptr;
     }
     ZBasicDoc* autoLoadDocument() const {
-        auto* view = dynamic_cast<ZBasicView*>(theAutoLoadView);
+        auto* view = dynamic_cast<ZBasicView*>(app->context().autoLoadView);
         return view != nullptr ? &view->GetDocument() : nullptr;
     }
 };
@@ -378,10 +378,10 @@ TEST_F(ImageWindowTest, ADamagedImageDocumentIsReportedAndNothingElseChanges) {
     EXPECT_NE(dynamic_cast<ZBasicDoc*>(open)->GetImage(), nullptr);
 
     // Through the auto-load view: no message box, a line in the log.
-    theAutoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
-    ASSERT_NE(theAutoLoadView, nullptr);
-    EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(damaged, 0), 0);
-    EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(std::string(300, 'a'), 0), 0);
+    app->context().autoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
+    ASSERT_NE(app->context().autoLoadView, nullptr);
+    EXPECT_EQ(app->context().autoLoadView->OnLoadImageMessage(damaged, 0), 0);
+    EXPECT_EQ(app->context().autoLoadView->OnLoadImageMessage(std::string(300, 'a'), 0), 0);
     EXPECT_TRUE(log.contains("auto-load"));
 }
 
@@ -412,7 +412,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
         }
         CDocument* open = app->context().imageTemplate->OpenDocumentFile(first);
         ASSERT_NE(open, nullptr);
-        theAutoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
+        app->context().autoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
         ZBasicDoc* doc = autoLoadDocument();
         ASSERT_NE(doc, nullptr);
         doc->m_notes = "edited";
@@ -420,7 +420,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
 
         script.messages.clear();
         script.answers.push_back(c.answer);
-        EXPECT_EQ(theAutoLoadView->OnLoadImageMessage(second, 0), c.loaded ? 1 : 0);
+        EXPECT_EQ(app->context().autoLoadView->OnLoadImageMessage(second, 0), c.loaded ? 1 : 0);
         ASSERT_EQ(script.messages.size(), 1u) << "one question";
         EXPECT_EQ(script.messages[0].flags & MB_TYPEMASK, unsigned(MB_YESNOCANCEL));
 
@@ -439,7 +439,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
         doc->SetModifiedFlag(false);
         doc->OnCloseDocument();
         processFor(0);
-        ASSERT_EQ(theAutoLoadView, nullptr);
+        ASSERT_EQ(app->context().autoLoadView, nullptr);
     }
 }
 

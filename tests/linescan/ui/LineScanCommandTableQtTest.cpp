@@ -16,6 +16,7 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LiveLineScanView.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -61,7 +62,7 @@ protected:
         processFor(0);
         if (!frame->SendCommand(ID_WINDOW_LINESCAN)) return nullptr;
         processFor(0);
-        auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+        auto* scan = dynamic_cast<ZlineScanDoc*>(app->context().liveLineScan);
         if (scan == nullptr || scan->views().empty()) return nullptr;
         return dynamic_cast<LiveLineScanView*>(scan->views().front());
     }

@@ -25,6 +25,7 @@
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
 #include "platform/framework/qt/ChildFrameQt.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
@@ -108,7 +109,7 @@ protected:
         const auto unmodified = [&] {
             for (CDocument* d : road.app->docManager().allDocuments())
                 d->SetModifiedFlag(false);
-            if (theLinescanDoc != nullptr) theLinescanDoc->markUnmodified();
+            if (ILiveLineScan* scan = road.app->context().liveLineScan) scan->markUnmodified();
         };
         if (road.app && road.frame != nullptr) {
             // Window > Close All closes the scan too, though closing the live window leaves
@@ -209,7 +210,7 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
     // Window > Linescan from the live window opens the one live scan and gives it to the view.
     ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
     processFor(0);
-    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->ownerView, view);
     // One row a frame: the camera's frames are whole frames. Settings as the CBV
@@ -292,7 +293,7 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
     theProfile.WriteInt("linescan", "useinterlace", 0);
     theProfile.WriteInt("correlation", "gap", 4);
     theProfile.WriteInt("linescan", "NoPtsToSample", kRows + 60);
-    ASSERT_EQ(theLinescanDoc, nullptr);
+    ASSERT_EQ(road.app->context().liveLineScan, nullptr);
     const int loop = 0;
     const double truth = cam.loop(loop).speed * fps;
     ASSERT_NE(truth, 0.0);
@@ -301,7 +302,7 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
     ASSERT_TRUE(doc->grabber().fgIsGrabbing());
 
     ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
-    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_TRUE(doc->grabber().fgIsGrabbing()) << "live video went on";
@@ -323,7 +324,7 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
 TEST_F(LiveLineScanRoad, TheScanWindowsButtonsStopAndStartTheLiveVideo) {
     ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
     processFor(0);
-    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
     ASSERT_NE(scan, nullptr);
     ASSERT_FALSE(scan->views().empty());
     auto* scanView = dynamic_cast<ZlineScanView*>(scan->views().front());

@@ -51,7 +51,7 @@ TEST_F(LiveLineScanWindow, AnImageViewOpensTheLiveScanAndFeedsItWhileItRuns) {
 
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_LINESCAN));
     processFor(0);
-    auto* scan = dynamic_cast<ZlineScanDoc*>(theLinescanDoc);
+    auto* scan = dynamic_cast<ZlineScanDoc*>(app->context().liveLineScan);
     ASSERT_NE(scan, nullptr);
     ASSERT_EQ(scan->views().size(), 1u);
     EXPECT_NE(dynamic_cast<LiveLineScanView*>(scan->views().front()), nullptr);

@@ -120,7 +120,7 @@ TEST_F(NewWindows, InASmallWorkAreaEveryWindowOpensInsideIt) {
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->views().front()->GetParentFrame()));
     frame->SendCommand(ID_WINDOW_LINESCAN);
     processFor(0);
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     inside(scan->views().front(), "the line scan");
 

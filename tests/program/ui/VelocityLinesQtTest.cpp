@@ -138,7 +138,7 @@ TEST_F(VelocityLinesWindow, EachLineGetsItsDiameterAndTheVelocityOfItsScanWithIt
     answerVelocity(IDOK);
     answerVelocity(IDOK);
     calculateAlong(2);
-    auto* scan = liveLineScanDoc();
+    auto* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_EQ(view->calcMode(), VideoCalcMode::running);
@@ -187,7 +187,7 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     EXPECT_EQ(app->context().measurementResults->RowCount(), 0);
 
     // The user marks rows of the scan's window; Calculate takes that part for the same line.
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     ASSERT_FALSE(scan->views().empty());
     auto* window = dynamic_cast<LiveLineScanView*>(scan->views().front());
@@ -238,7 +238,7 @@ TEST_F(VelocityLinesWindow, ASequenceOfFieldsKeepsARowForEveryFrame) {
     video->m_interlaced = 1;
     answerVelocity(IDOK);
     calculateAlong(1);
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     ASSERT_FALSE(scan->lineScanInterlaced());
     EXPECT_EQ(scan->NoPtsToSample, kFrames);
@@ -256,7 +256,7 @@ TEST_F(VelocityLinesWindow, ASequenceOfFieldsKeepsARowForEveryFrame) {
 // A sequence already playing when Window > Linescan is chosen: the scan runs from the window's
 // opening, keeps the rows the whole sequence gives, and its rows give the cells' speed back.
 TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
-    ASSERT_EQ(theLinescanDoc, nullptr);
+    ASSERT_EQ(app->context().liveLineScan, nullptr);
     view->ActivateFrame();
     processFor(0);
     video->CurrentList().AddCopy(makeDim<CDimLine>(lines[0]).get());
@@ -268,7 +268,7 @@ TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
         view->OnTimer(DynaCapViewLogic::kPlaybackTimer);
 
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_LINESCAN));
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_TRUE(view->playing()) << "the playback went on";

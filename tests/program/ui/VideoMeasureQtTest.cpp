@@ -175,7 +175,7 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     EXPECT_EQ(video->CurrentList().GetAt(1)->label, "no velocity");
     EXPECT_TRUE(video->IsModified());
     // The velocities came through the live line scan, opened for it and now the view's.
-    ZlineScanDoc* scan = liveLineScanDoc();
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
     ASSERT_NE(scan, nullptr);
     EXPECT_EQ(linescans.documents().size(), 1u);
     EXPECT_EQ(scan->ownerView, view);

@@ -69,11 +69,11 @@ FakeRecordingDoc::~FakeRecordingDoc() {
     if (theRecordingDoc == this) theRecordingDoc = nullptr;
 }
 void FakeRecordingDoc::StartRecording() {
-    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = true;
+    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = true;
     neighbourLog().push_back("rec:start");
 }
 void FakeRecordingDoc::StopRecording() {
-    if (theCameraLayer != nullptr) static_cast<IdleCamera*>(theCameraLayer)->recording = false;
+    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = false;
     neighbourLog().push_back("rec:stop");
 }
 
@@ -88,7 +88,9 @@ bool DroppedDoc::OnOpenDocument(const std::string& path) {
 }
 
 FakeImageView::~FakeImageView() {
-    if (theAutoLoadView == this) theAutoLoadView = nullptr;
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp());
+        app != nullptr && app->context().autoLoadView == this)
+        app->context().autoLoadView = nullptr;
 }
 
 intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lParam) {
@@ -110,7 +112,7 @@ void MainFrameTest::SetUp() {
     scopedUi = std::make_unique<ScopedUi>(user);
     RegisterMainFrameResources();
     neighbourLog().clear();
-    theCameraLayer = &camera;
+    theCameraDriver = &camera;
     app = std::make_unique<CVantrelApp>();
 }
 

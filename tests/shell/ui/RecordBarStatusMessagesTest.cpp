@@ -271,10 +271,10 @@ TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
 
     useImageTemplate();
     EXPECT_EQ(frame->OnAutoLoad(std::string("/data/a.bmp"), 3), 1);
-    auto* view = dynamic_cast<FakeImageView*>(theAutoLoadView);
+    auto* view = dynamic_cast<FakeImageView*>(app->context().autoLoadView);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->OnAutoLoad(std::string("/data/b.bmp"), 3), 1);
-    EXPECT_EQ(theAutoLoadView, view);
+    EXPECT_EQ(app->context().autoLoadView, view);
     EXPECT_EQ(view->loaded, (std::vector<std::string>{"/data/a.bmp", "/data/b.bmp"}));
     EXPECT_EQ(app->context().imageTemplate->documents().size(), 1u);
     EXPECT_EQ(neighbourLog().back(), "image:activate");
@@ -282,10 +282,10 @@ TEST_F(MainFrameTest, AutoLoadShowsImagesInOneWindowUntilItIsClosed) {
     // Its window closed, the next message opens a new one.
     dynamic_cast<QMdiSubWindow*>(view->GetParentFrame())->close();
     processFor(0);
-    ASSERT_EQ(theAutoLoadView, nullptr);
+    ASSERT_EQ(app->context().autoLoadView, nullptr);
     frame->OnAutoLoad(std::string("/data/c.bmp"), 0);
-    ASSERT_NE(theAutoLoadView, nullptr);
-    EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded,
+    ASSERT_NE(app->context().autoLoadView, nullptr);
+    EXPECT_EQ(dynamic_cast<FakeImageView*>(app->context().autoLoadView)->loaded,
               (std::vector<std::string>{"/data/c.bmp"}));
 }
 
@@ -303,10 +303,11 @@ TEST_F(MainFrameTest, MessagesFromAnotherProgramReachTheHandlers) {
     ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_FREEZE_SAVE", &image, 0));
     ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_SOMETHING_ELSE", &image, 0));
     ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &image, 9));
-    ASSERT_TRUE(waitFor([] { return theAutoLoadView != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return app->context().autoLoadView != nullptr; }));
     processFor(50);
     EXPECT_EQ(live.saves, (std::vector<std::string>{image}));
-    EXPECT_EQ(dynamic_cast<FakeImageView*>(theAutoLoadView)->loaded, (std::vector<std::string>{image}));
+    EXPECT_EQ(dynamic_cast<FakeImageView*>(app->context().autoLoadView)->loaded,
+              (std::vector<std::string>{image}));
 }
 
 } // namespace

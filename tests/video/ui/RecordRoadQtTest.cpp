@@ -86,7 +86,9 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     CBasicMainFrame* frame = road.frame;
     std::unique_ptr<RoadApp>& app = road.app;
     ASSERT_TRUE(waitFor(
-        [&] { return theLiveView != nullptr && theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing(); },
+        [&] {
+            return theLiveView != nullptr && theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+        },
         10000));
     const std::string exam = road.exam();
     ASSERT_EQ(theRecordSettings.recorddir, exam);
@@ -180,7 +182,9 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     ASSERT_NE(road.frame, nullptr);
     CBasicMainFrame* frame = road.frame;
     ASSERT_TRUE(waitFor(
-        [&] { return theLiveView != nullptr && theCameraLayer != nullptr && theCameraLayer->fgIsGrabbing(); },
+        [&] {
+            return theLiveView != nullptr && theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+        },
         10000));
     const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
     ASSERT_LT(area.height(), 480);

@@ -1,3 +1,0 @@
-#include "imagedoc/LiveLineScan.h"
-
-ILiveLineScan* theLinescanDoc = nullptr;
