@@ -32,6 +32,7 @@ void AppContext::reset() {
     forgetResults();
     liveLineScan = nullptr;
     autoLoadView = nullptr;
+    tav1Doc = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -2,7 +2,6 @@
 
 ILiveView* theLiveView = nullptr;
 ITav1Input* theTav1 = nullptr;
-ITav1Doc* theTav1Doc = nullptr;
 IRecordingDoc* theRecordingDoc = nullptr;
 ICameraDriver* theCameraDriver = nullptr;
 ICameraControllers* theCameraControllers = nullptr;

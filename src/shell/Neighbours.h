@@ -63,7 +63,7 @@ public:
 };
 extern ITav1Input* theTav1;
 
-// The one instrument input document (Ctav1Doc).
+// The one instrument input document (Ctav1Doc), held by the application context.
 class ITav1Doc {
 public:
     virtual ~ITav1Doc() = default;
@@ -76,7 +76,6 @@ public:
     // Posts a command to its first view (the laser command).
     virtual void PostCommandToFirstView(unsigned id) = 0;
 };
-extern ITav1Doc* theTav1Doc;
 
 // The current recording document (ZZcytoDoc).
 class IRecordingDoc {

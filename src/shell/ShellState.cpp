@@ -17,7 +17,6 @@ void resetShellState() {
     ResetSettingsGlobals();
     theLiveView = nullptr;
     theTav1 = nullptr;
-    theTav1Doc = nullptr;
     theRecordingDoc = nullptr;
     theCameraDriver = nullptr;
     theCameraControllers = nullptr;

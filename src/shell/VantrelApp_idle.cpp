@@ -86,7 +86,7 @@ void SendCommandToAllWindows(unsigned id) {
 bool CVantrelApp::OnIdle(long count) {
     bool more = CWinApp::OnIdle(count);
 
-    if (tavEN && theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning()) {
+    if (ITav1Doc* tav = context().tav1Doc; tavEN && tav != nullptr && tav->IsMonitorRunning()) {
         // A finished block goes to the monitor document within the pump.
         if (theTav1 != nullptr) theTav1->deliverBlock();
         more = true;

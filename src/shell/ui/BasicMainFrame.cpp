@@ -273,7 +273,7 @@ bool CBasicMainFrame::OnClose() {
         s.top = g.y();
         s.w = g.width();
         s.h = g.height();
-        s.TAV1 = theTav1Doc != nullptr ? 1 : 0;
+        s.TAV1 = theApp().context().tav1Doc != nullptr ? 1 : 0;
         s.fg = theLiveView != nullptr ? 1 : 0;
         if (theStatusBox != nullptr) {
             s.statleft = theStatusBox->x();

@@ -39,8 +39,11 @@ bool cameraGrabbing() {
 bool cameraRecording() {
     return theCameraDriver != nullptr && theCameraDriver->fgIsRecording();
 }
+ITav1Doc* tav1Doc() {
+    return theApp().context().tav1Doc;
+}
 bool tav1MonitorRunning() {
-    return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning();
+    return tav1Doc() != nullptr && tav1Doc()->IsMonitorRunning();
 }
 
 // The popped-up menus appear where the program always put them.
@@ -252,10 +255,10 @@ void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
 void CBasicMainFrame::Tav1MonitorStep() {
     AppContext& ctx = theApp().context();
     if (ctx.tav1Template == nullptr) return;
-    if (theTav1Doc == nullptr)
+    if (ctx.tav1Doc == nullptr)
         ctx.tav1Template->OpenDocumentFile(std::string());
     else
-        theTav1Doc->ActivateFirstView();
+        ctx.tav1Doc->ActivateFirstView();
 }
 
 void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
@@ -311,8 +314,8 @@ void CBasicMainFrame::CameraStep() {
 }
 
 void CBasicMainFrame::OnStart() {
-    if (theTav1Doc != nullptr) {
-        theTav1Doc->ActivateFirstView();
+    if (ITav1Doc* tav = tav1Doc()) {
+        tav->ActivateFirstView();
         PostCommand(ID_START_TAV1);
     } else {
         CameraStep();
@@ -320,7 +323,7 @@ void CBasicMainFrame::OnStart() {
 }
 
 void CBasicMainFrame::OnStartTav1() {
-    if (theTav1Doc != nullptr) theTav1Doc->RunMonitorView();
+    if (ITav1Doc* tav = tav1Doc()) tav->RunMonitorView();
     // The camera follows half a second later, once the monitor runs.
     SetTimer(TIMER_START_CHAIN, 500);
 }
@@ -335,9 +338,9 @@ void CBasicMainFrame::OnStartPause() {
     // means the acquisition runs. A monitor opened from the Window menu while the camera
     // grabs has not been started with it: F10 starts it, as its menu's "Run monitor F10"
     // says, and leaves the camera grabbing; the next F10 pauses both.
-    if (grabbing && theTav1Doc != nullptr && !tav1MonitorRunning()) {
-        theTav1Doc->ActivateFirstView();
-        theTav1Doc->RunMonitorView();
+    if (ITav1Doc* tav = tav1Doc(); grabbing && tav != nullptr && !tav1MonitorRunning()) {
+        tav->ActivateFirstView();
+        tav->RunMonitorView();
     } else if (grabbing || tav1MonitorRunning()) {
         OnStop();
     } else {
@@ -351,11 +354,11 @@ void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
 
 void CBasicMainFrame::OnStop() {
     if (theLiveView != nullptr) theLiveView->OnStop();
-    if (theTav1Doc != nullptr) theTav1Doc->StopMonitorView();
+    if (ITav1Doc* tav = tav1Doc()) tav->StopMonitorView();
 }
 
 void CBasicMainFrame::OnControlsLaser() {
-    if (theTav1Doc != nullptr) theTav1Doc->PostCommandToFirstView(ID_CONTROLS_LASER);
+    if (ITav1Doc* tav = tav1Doc()) tav->PostCommandToFirstView(ID_CONTROLS_LASER);
 }
 
 void CBasicMainFrame::OnRecordSequence() {

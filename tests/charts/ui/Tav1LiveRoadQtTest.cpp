@@ -11,6 +11,7 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "support/ProgramRoad.h"
@@ -38,7 +39,8 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // Both windows open and start: the monitor first, the camera half a second later.
     ASSERT_TRUE(waitFor(
         [&] {
-            return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning() && theLiveView != nullptr &&
+            ITav1Doc* tav = road.app->context().tav1Doc;
+            return tav != nullptr && tav->IsMonitorRunning() && theLiveView != nullptr &&
                    theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
         },
         10000));
@@ -59,7 +61,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     road.frame->SendCommand(ID_START_PAUSE);
     processFor(0);
     EXPECT_FALSE(theCameraDriver->fgIsGrabbing());
-    EXPECT_FALSE(theTav1Doc->IsMonitorRunning());
+    EXPECT_FALSE(road.app->context().tav1Doc->IsMonitorRunning());
     EXPECT_NE(logText().find("B001\r", liveStart), std::string::npos);
     EXPECT_NE(logText().find("tav1::stop", liveStart), std::string::npos);
 

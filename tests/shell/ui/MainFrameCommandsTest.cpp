@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, StartWithoutTav1DocumentStartsTheCameraAtOnce) {
 TEST_F(MainFrameTest, StartWithTav1DocumentStartsTheMonitorAndTheCameraHalfASecondLater) {
     useLiveVideoTemplate();
     FakeTav1Doc tav;
-    theTav1Doc = &tav;
+    app->context().tav1Doc = &tav;
     makeFrame({1, 1, 1, 1, 1});
 
     ASSERT_TRUE(frame->SendCommand(ID_START));
@@ -219,7 +219,7 @@ TEST_P(StartPauseTest, PausesWhatRunsOrStartsWhenNothingDoes) {
     useLiveVideoTemplate();
     FakeTav1Doc tav;
     tav.running = c.tavRunning;
-    if (c.tavDoc) theTav1Doc = &tav;
+    if (c.tavDoc) app->context().tav1Doc = &tav;
     makeFrame({1, 1, 1, 1, 1});
     if (c.liveView) {
         ASSERT_NE(app->context().frozenVideoTemplate->OpenDocumentFile(std::string()), nullptr);
@@ -263,7 +263,7 @@ TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
     FakeLiveView live;
     FakeTav1Doc tav;
     theLiveView = &live;
-    theTav1Doc = &tav;
+    app->context().tav1Doc = &tav;
     makeFrame();
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
     EXPECT_EQ(neighbourLog(), (Log{"live:stop", "tav:stop"}));
@@ -620,7 +620,7 @@ TEST_P(AcquisitionTest, LiveWindowAndTheMonitorWhenTheInstrumentIsThere) {
     if (c.warned) {
         EXPECT_EQ(user.messages.back().flags & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
     }
-    EXPECT_EQ(theTav1Doc != nullptr, c.monitorOpen);
+    EXPECT_EQ(app->context().tav1Doc != nullptr, c.monitorOpen);
     EXPECT_TRUE(frame->statusBarWidget()->isHidden());
 
     // A second time the windows are there: activated, not opened again.

@@ -53,11 +53,11 @@ FakeLiveDoc::~FakeLiveDoc() {
 
 IMPLEMENT_DYNCREATE(FakeTav1InputDoc, CDocument)
 FakeTav1InputDoc::FakeTav1InputDoc() {
-    theTav1Doc = &tav;
+    appContext(*this).tav1Doc = &tav;
     neighbourLog().push_back("tav:open");
 }
 FakeTav1InputDoc::~FakeTav1InputDoc() {
-    if (theTav1Doc == &tav) theTav1Doc = nullptr;
+    if (AppContext& ctx = appContext(*this); ctx.tav1Doc == &tav) ctx.tav1Doc = nullptr;
 }
 
 IMPLEMENT_DYNCREATE(FakeRecordingDoc, CDocument)
