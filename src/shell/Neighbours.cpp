@@ -1,6 +1,5 @@
 #include "shell/Neighbours.h"
 
-ILiveView* theLiveView = nullptr;
 ITav1Input* theTav1 = nullptr;
 IRecordingDoc* theRecordingDoc = nullptr;
 ICameraDriver* theCameraDriver = nullptr;

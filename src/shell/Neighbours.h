@@ -13,7 +13,8 @@
 class CDocument;
 class CView;
 class CdataVect;
-// The live camera view (ZBasicfgView). It takes its frames from the camera driver itself.
+// The live camera view (ZBasicfgView), held by the application context. It takes its
+// frames from the camera driver itself.
 class ILiveView {
 public:
     virtual ~ILiveView() = default;
@@ -28,7 +29,6 @@ public:
     virtual void FlickerlessOn() {}
     virtual void FlickerlessOff() {}
 };
-extern ILiveView* theLiveView;
 
 // The image view that shows images sent by other programs (ZBasicView), held by the
 // application context.

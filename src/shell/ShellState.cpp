@@ -15,7 +15,6 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    theLiveView = nullptr;
     theTav1 = nullptr;
     theRecordingDoc = nullptr;
     theCameraDriver = nullptr;

@@ -92,7 +92,7 @@ bool CVantrelApp::OnIdle(long count) {
         more = true;
     }
 
-    if (vantrelEN && theLiveView != nullptr && theCameraDriver != nullptr) {
+    if (vantrelEN && context().liveView != nullptr && theCameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
         theCameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.

@@ -32,7 +32,7 @@ TEST_F(IdleTest, OnePassPumpsTheDevicesInOrder) {
     startWith(1, 1, 1);
     app->context().tav1Doc = &tav1Doc;
     theCameraDriver = &camera;
-    theLiveView = &liveView;
+    app->context().liveView = &liveView;
     camera.waitResult = kFrameWaitNewFrame;
     camera.trigger = 1;
     camera.grabbing = true;
@@ -93,7 +93,7 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
         startWith(c.tav, c.vantrel, 0);
         theCameraDriver = &camera;
         app->context().tav1Doc = c.doc ? &tav1Doc : nullptr;
-        theLiveView = c.view ? &liveView : nullptr;
+        app->context().liveView = c.view ? &liveView : nullptr;
         tav1Doc.running = c.running;
         camera.grabbing = c.grabbing;
         camera.recordOk = 1;

@@ -39,6 +39,9 @@ bool cameraGrabbing() {
 bool cameraRecording() {
     return theCameraDriver != nullptr && theCameraDriver->fgIsRecording();
 }
+ILiveView* liveView() {
+    return theApp().context().liveView;
+}
 ITav1Doc* tav1Doc() {
     return theApp().context().tav1Doc;
 }
@@ -242,8 +245,8 @@ void CBasicMainFrame::OnPopupTest() {
 void CBasicMainFrame::LiveWindowStep() {
     AppContext& ctx = theApp().context();
     if (ctx.frozenVideoTemplate == nullptr) return;
-    if (theLiveView != nullptr)
-        theLiveView->ActivateFrame();
+    if (ctx.liveView != nullptr)
+        ctx.liveView->ActivateFrame();
     else
         ctx.frozenVideoTemplate->OpenDocumentFile(std::string());
 }
@@ -308,7 +311,7 @@ void CBasicMainFrame::OnFileOpenCytoscan() {
 
 void CBasicMainFrame::CameraStep() {
     LiveWindowStep();
-    if (theLiveView != nullptr) theLiveView->ActivateFrame();
+    if (ILiveView* live = liveView()) live->ActivateFrame();
     // Posted, so the live window opened just now exists before it starts.
     PostCommand(ID_START_LIVE_DISPLAY);
 }
@@ -329,11 +332,11 @@ void CBasicMainFrame::OnStartTav1() {
 }
 
 void CBasicMainFrame::OnStartLiveDisplay() {
-    if (theLiveView != nullptr) theLiveView->StartLive();
+    if (ILiveView* live = liveView()) live->StartLive();
 }
 
 void CBasicMainFrame::OnStartPause() {
-    const bool grabbing = theLiveView != nullptr && cameraGrabbing();
+    const bool grabbing = liveView() != nullptr && cameraGrabbing();
     // Start and Stop run the monitor and the camera together, so the rule's "either runs"
     // means the acquisition runs. A monitor opened from the Window menu while the camera
     // grabs has not been started with it: F10 starts it, as its menu's "Run monitor F10"
@@ -353,7 +356,7 @@ void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
 }
 
 void CBasicMainFrame::OnStop() {
-    if (theLiveView != nullptr) theLiveView->OnStop();
+    if (ILiveView* live = liveView()) live->OnStop();
     if (ITav1Doc* tav = tav1Doc()) tav->StopMonitorView();
 }
 
@@ -371,7 +374,7 @@ void CBasicMainFrame::OnRecordSequence() {
     SyncRecordBar(false);
     // The live window could not open (no camera; the user has been told): a recording
     // document would only be an empty window.
-    if (ctx.frozenVideoTemplate != nullptr && theLiveView == nullptr) {
+    if (ctx.frozenVideoTemplate != nullptr && ctx.liveView == nullptr) {
         LogPrintf("Record sequence: no live video, nothing to record\n");
         return;
     }
@@ -387,8 +390,8 @@ void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
 
 void CBasicMainFrame::OnSaveImage() {
     SyncRecordBar(false);
-    if (theLiveView != nullptr) {
-        theLiveView->OnFreezeSaveMessage(nullptr, 0);
+    if (ILiveView* live = liveView()) {
+        live->OnFreezeSaveMessage(nullptr, 0);
         return;
     }
     LogPrintf("Save Image: no live video window\n");

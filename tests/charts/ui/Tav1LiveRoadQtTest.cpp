@@ -40,7 +40,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ASSERT_TRUE(waitFor(
         [&] {
             ITav1Doc* tav = road.app->context().tav1Doc;
-            return tav != nullptr && tav->IsMonitorRunning() && theLiveView != nullptr &&
+            return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr &&
                    theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
         },
         10000));
@@ -52,7 +52,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // The monitor takes the instrument's blocks while the camera runs.
     const int delivered = tav1Capture()->deliveredCount();
     ASSERT_TRUE(waitFor([&] { return tav1Capture()->deliveredCount() > delivered + 2; }, 5000));
-    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return view->framesDrawn() > 2; }, 5000));
     EXPECT_EQ(logText().find("B001\r"), std::string::npos);

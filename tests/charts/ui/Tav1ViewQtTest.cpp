@@ -107,13 +107,14 @@ TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     GrabbingCamera camera;
     LiveWindow live(camera);
     theCameraDriver = &camera;
-    theLiveView = &live;
+    app->context().liveView = &live;
     struct Restore {
+        AppContext& context;
         ~Restore() {
             theCameraDriver = nullptr;
-            theLiveView = nullptr;
+            context.liveView = nullptr;
         }
-    } restore;
+    } restore{app->context()};
 
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
     Ctav1View* view = monitorView();

@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
     FakeLiveView live;
     FakeTav1Doc tav;
-    theLiveView = &live;
+    app->context().liveView = &live;
     app->context().tav1Doc = &tav;
     makeFrame();
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
@@ -276,7 +276,7 @@ TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
 TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
     useRecordingTemplate();
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     makeFrame();
     theRecordSettings.triggermovie = 0;
     frame->SyncRecordBar(true);
@@ -327,7 +327,7 @@ TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
     });
 
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
-    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(app->context().liveView, nullptr);
     EXPECT_EQ(theRecordingDoc, nullptr);
     EXPECT_TRUE(app->context().cytoTemplate->documents().empty());
     ASSERT_EQ(user.messages.size(), 1u) << "the refusal alone, no second box about the window";
@@ -351,7 +351,7 @@ TEST_F(MainFrameTest, TriggerWithoutRecordBarFollowsTheSetting) {
 
 TEST_F(MainFrameTest, SaveImageTakesTheRecordBarFirst) {
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     makeFrame();
     frame->recordBar()->nameEdit()->setText("nailfold");
     frame->recordBar()->dirEdit()->setText("/data/exam1");

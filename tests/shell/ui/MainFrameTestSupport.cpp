@@ -44,11 +44,11 @@ void FakeTav1Doc::PostCommandToFirstView(unsigned id) {
 
 IMPLEMENT_DYNCREATE(FakeLiveDoc, CDocument)
 FakeLiveDoc::FakeLiveDoc() {
-    theLiveView = &view;
+    appContext(*this).liveView = &view;
     neighbourLog().push_back("live:open");
 }
 FakeLiveDoc::~FakeLiveDoc() {
-    if (theLiveView == &view) theLiveView = nullptr;
+    if (AppContext& ctx = appContext(*this); ctx.liveView == &view) ctx.liveView = nullptr;
 }
 
 IMPLEMENT_DYNCREATE(FakeTav1InputDoc, CDocument)
