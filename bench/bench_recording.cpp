@@ -34,6 +34,7 @@
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "support/SyntheticCameraLibrary.h"
@@ -108,7 +109,8 @@ public:
         live = dynamic_cast<ZBasicfgDoc*>(liveTemplate.OpenDocumentFile(std::string()));
         live->grabber().fginit();
         live->AddView(&window);
-        theLiveView = &window;
+        cytoTemplate.setContext(&context);
+        context.liveView = &window;
         theRecordSettings.recorddir = folder.path;
         theRecordSettings.basename = "bench";
         theRecordSettings.direct2disc = 1;
@@ -118,7 +120,7 @@ public:
     }
     ~Recording() {
         if (doc != nullptr) doc->OnCloseDocument();
-        theLiveView = nullptr;
+        context.liveView = nullptr;
         // The live document closes the camera as it goes.
         if (live != nullptr) live->OnCloseDocument();
         camera::installCameraLibrary(nullptr);
@@ -135,6 +137,7 @@ public:
     NullUi silent;
     BenchCameraLibrary library;
     CDocTemplate liveTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
+    AppContext context;
     CDocTemplate cytoTemplate{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
     LiveWindow window;
     ZBasicfgDoc* live = nullptr;

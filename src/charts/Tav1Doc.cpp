@@ -15,6 +15,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -86,10 +87,6 @@ Ctav1Doc::Ctav1Doc() {
     bufferMode = kStopOnCbv;
     circular = false;
     NoPtsToSample = 12000;
-    if (theTav1Doc == nullptr) {
-        theTav1Doc = this;
-        subscribeTav1Blocks(this);
-    }
 }
 
 Ctav1Doc::~Ctav1Doc() {
@@ -98,7 +95,8 @@ Ctav1Doc::~Ctav1Doc() {
     for (ZZTrace*& aux : auxTraces)
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
     unsubscribeTav1Blocks(this);
-    if (theTav1Doc == this) theTav1Doc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
 }
 
 sound::Ctav1* Ctav1Doc::capture() {
@@ -109,7 +107,13 @@ sound::Ctav1* Ctav1Doc::capture() {
 // Framework overrides
 
 bool Ctav1Doc::OnNewDocument() {
-    if (theTav1Doc != this) {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    AppContext& ctx = appContext(*this);
+    if (ctx.tav1Doc == nullptr) {
+        ctx.tav1Doc = this;
+        subscribeTav1Blocks(this);
+    }
+    if (ctx.tav1Doc != this) {
         LogPrintf("Ctav1Doc: the instrument input document is already open\n");
         return false;
     }
@@ -137,7 +141,8 @@ bool Ctav1Doc::OnOpenDocument(const std::string&) {
 void Ctav1Doc::OnCloseDocument() {
     if (running) StopMonitor();
     unsubscribeTav1Blocks(this);
-    if (theTav1Doc == this) theTav1Doc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
     ZcommonTAVDoc::OnCloseDocument();
 }
 

@@ -2,8 +2,8 @@
 // The live recording of the instrument: every captured block adds one velocity sample
 // ("CBV"), one spectrum row ("Doppler spectrum"), optionally the raw samples ("raw") and the
 // auxiliary input samples ("IP0".."IP6") to ring-buffer traces, and scrolls the monitor
-// views. There is one such document (theTav1Doc), the subscriber of the capture's blocks,
-// which the idle pass pumps while its monitor runs. Its settings commands (input buffers,
+// views. There is one such document (its context's tav1Doc), the subscriber of the capture's
+// blocks, which the idle pass pumps while its monitor runs. Its settings commands (input buffers,
 // auxiliary inputs, input channel, hardware, threshold buttons) are here; the monitor view's
 // own commands are in Tav1ViewCommands.
 
@@ -65,13 +65,14 @@ public:
     // Buffer modes (the chart's "circular" field of the instrument document).
     enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };
 
-    // The first one made becomes theTav1Doc and the subscriber of the captured blocks.
     Ctav1Doc();
-    // Laser off; clears theTav1Doc and the subscription when they are this document's.
+    // Laser off; clears the context's tav1Doc and the subscription when they are this
+    // document's.
     ~Ctav1Doc() override;
 
     // ---- framework overrides
-    // Only theTav1Doc becomes a new document; the input traces are made.
+    // The first one opened becomes its context's tav1Doc and the subscriber of the captured
+    // blocks; any other refuses to open. The input traces are made.
     bool OnNewDocument() override;
     // Nothing is read: the monitor only records; its traces are saved like any chart.
     bool OnOpenDocument(const std::string& path) override;

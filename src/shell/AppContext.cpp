@@ -31,7 +31,9 @@ void AppContext::forgetResults() {
 void AppContext::reset() {
     forgetResults();
     liveLineScan = nullptr;
+    liveView = nullptr;
     autoLoadView = nullptr;
+    tav1Doc = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -14,6 +14,8 @@ class CDocTemplate;
 class CResultDoc;
 class IAutoLoadView;
 class ILiveLineScan;
+class ILiveView;
+class ITav1Doc;
 
 class AppContext : public CDocContext {
 public:
@@ -42,9 +44,15 @@ public:
     // The one live line scan while its document exists: the first one opened claims it and
     // clears it when it goes, so the image and video views sample into that one.
     ILiveLineScan* liveLineScan = nullptr;
+    // The one live camera view while its window exists: it claims this as it is made, and
+    // the live document opens no second window while it is held.
+    ILiveView* liveView = nullptr;
     // The image view that shows the images other programs send: the first image window the
     // main frame opens for one; the view clears it when it goes.
     IAutoLoadView* autoLoadView = nullptr;
+    // The one instrument input document while it exists: the first one opened claims it and
+    // clears it when it goes; the shell starts, stops and pumps the monitor through it.
+    ITav1Doc* tav1Doc = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the
@@ -71,8 +79,8 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it), no live line scan, no auto-load view, and the templates released as
-    // ReleaseTemplateHolders does.
+    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, and the
+    // templates released as ReleaseTemplateHolders does.
     void reset();
 
 private:

@@ -13,7 +13,8 @@
 class CDocument;
 class CView;
 class CdataVect;
-// The live camera view (ZBasicfgView). It takes its frames from the camera driver itself.
+// The live camera view (ZBasicfgView), held by the application context. It takes its
+// frames from the camera driver itself.
 class ILiveView {
 public:
     virtual ~ILiveView() = default;
@@ -28,7 +29,6 @@ public:
     virtual void FlickerlessOn() {}
     virtual void FlickerlessOff() {}
 };
-extern ILiveView* theLiveView;
 
 // The image view that shows images sent by other programs (ZBasicView), held by the
 // application context.
@@ -63,7 +63,7 @@ public:
 };
 extern ITav1Input* theTav1;
 
-// The one instrument input document (Ctav1Doc).
+// The one instrument input document (Ctav1Doc), held by the application context.
 class ITav1Doc {
 public:
     virtual ~ITav1Doc() = default;
@@ -76,7 +76,6 @@ public:
     // Posts a command to its first view (the laser command).
     virtual void PostCommandToFirstView(unsigned id) = 0;
 };
-extern ITav1Doc* theTav1Doc;
 
 // The current recording document (ZZcytoDoc).
 class IRecordingDoc {

@@ -15,9 +15,7 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    theLiveView = nullptr;
     theTav1 = nullptr;
-    theTav1Doc = nullptr;
     theRecordingDoc = nullptr;
     theCameraDriver = nullptr;
     theCameraControllers = nullptr;

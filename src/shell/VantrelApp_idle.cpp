@@ -86,13 +86,13 @@ void SendCommandToAllWindows(unsigned id) {
 bool CVantrelApp::OnIdle(long count) {
     bool more = CWinApp::OnIdle(count);
 
-    if (tavEN && theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning()) {
+    if (ITav1Doc* tav = context().tav1Doc; tavEN && tav != nullptr && tav->IsMonitorRunning()) {
         // A finished block goes to the monitor document within the pump.
         if (theTav1 != nullptr) theTav1->deliverBlock();
         more = true;
     }
 
-    if (vantrelEN && theLiveView != nullptr && theCameraDriver != nullptr) {
+    if (vantrelEN && context().liveView != nullptr && theCameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
         theCameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.

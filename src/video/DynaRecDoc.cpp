@@ -1,4 +1,5 @@
 #include "video/DynaRecDoc.h"
+#include "shell/AppContext.h"
 
 #include <sys/stat.h>
 
@@ -42,8 +43,8 @@ constexpr SettingEntry<CytoRangeSettings> kCytoRange[] = {
 };
 
 // The live view is the live document's view.
-ZBasicfgDoc* liveDocument() {
-    auto* view = dynamic_cast<CView*>(theLiveView);
+ZBasicfgDoc* liveDocument(ILiveView* liveView) {
+    auto* view = dynamic_cast<CView*>(liveView);
     return view != nullptr ? dynamic_cast<ZBasicfgDoc*>(view->GetDocument()) : nullptr;
 }
 
@@ -122,7 +123,7 @@ bool CDynaRecDoc::OnNewDocument() {
     else
         LogPrintf("skip frames=%i refused, %i kept\n", s.skip, m_skip);
     // The live camera's rate; without the live window the document keeps its own.
-    if (ZBasicfgDoc* live = liveDocument()) {
+    if (ZBasicfgDoc* live = liveDocument(appContext(*this).liveView)) {
         const double fps = live->grabber().fgGetFps();
         if (usableFps(fps)) {
             setFps(fps);
@@ -175,11 +176,12 @@ void CDynaRecDoc::StartRecording() {
         StopRecording();
         return;
     }
-    if (theLiveView == nullptr) return;
+    ILiveView* liveView = appContext(*this).liveView;
+    if (liveView == nullptr) return;
     // A new recording replaces the frames: one only in memory is not dropped unasked.
     if (IsModified() && HasFrames() && m_movie->path().empty() && !SaveModified()) return;
-    ZBasicfgDoc* live = liveDocument();
-    theLiveView->FlickerlessOff();
+    ZBasicfgDoc* live = liveDocument(liveView);
+    liveView->FlickerlessOff();
 
     // The recording becomes a new results row when saved.
     m_linked = false;
@@ -195,8 +197,8 @@ void CDynaRecDoc::StartRecording() {
     std::string title = LoadStringText(IDS_RECORDING_SEQUENCE);
 
     if (IShellFrame* frame = shellFrame()) frame->SyncRecordBar(false);
-    theLiveView->StartLive();
-    theLiveView->ActivateFrame();
+    liveView->StartLive();
+    liveView->ActivateFrame();
 
     ResetOffsets(0, 0);
     m_firstSelected = m_lastSelected = -1;
@@ -246,7 +248,8 @@ void CDynaRecDoc::abandonStart(const std::string& moviePath, bool fileWasMade, c
 
 void CDynaRecDoc::StopRecording() {
     if (m_movie && m_recording) {
-        ZBasicfgDoc* live = liveDocument();
+        ILiveView* liveView = appContext(*this).liveView;
+        ZBasicfgDoc* live = liveDocument(liveView);
         if (live != nullptr) {
             const double fps = live->grabber().fgGetCaptureFps();
             if (usableFps(fps)) {
@@ -259,7 +262,7 @@ void CDynaRecDoc::StopRecording() {
         m_recording = 0;
         if (live != nullptr) {
             live->AppendCaptureInfo(m_notes);
-            if (live->grabber().fgGetFlickerless()) theLiveView->FlickerlessOn();
+            if (live->grabber().fgGetFlickerless()) liveView->FlickerlessOn();
         }
         m_movie->firstFrame();
         UpdateCurrentImage();
@@ -327,7 +330,7 @@ void CDynaRecDoc::OnImageSequenceSettings() {
     dlg.m_direct2disc = theRecordSettings.direct2disc != 0;
     dlg.m_folder = theRecordSettings.recorddir;
     dlg.m_baseName = theRecordSettings.basename;
-    dlg.m_source = recordingRect(theLiveView != nullptr ? liveDocument() : nullptr);
+    dlg.m_source = recordingRect(liveDocument(appContext(*this).liveView));
     dlg.m_frameRate = m_fps < 2147483647.0 ? int32_t(m_fps) : 2147483647;
     dlg.computeDuration();
     if (ui().DoModal(dlg) != IDOK) return;

@@ -19,6 +19,7 @@
 #include "charts/Tav1ViewCommands.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -638,7 +639,7 @@ TEST_F(Tav1DocTest, ThresholdButtonsStepByFivePercentOfTheFullScale) {
 TEST_F(Tav1DocTest, OneDocumentOnly) {
     TestTav1Doc second;
     EXPECT_FALSE(second.OnNewDocument());
-    EXPECT_EQ(theTav1Doc, doc.get());
+    EXPECT_EQ(app.context().tav1Doc, doc.get());
 }
 
 // The settings of section "Ctav1Doc": the slow rate read as a whole number; a spectrum size

@@ -15,6 +15,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 
@@ -79,8 +80,8 @@ protected:
     }
     void openMonitor() {
         doc = std::make_unique<TestTav1Doc>();
-        EXPECT_EQ(theTav1Doc, doc.get());
         EXPECT_TRUE(doc->OnNewDocument());
+        EXPECT_EQ(app.context().tav1Doc, doc.get());
         view = std::make_unique<MonitorView>(*doc);
         doc->UpdateAllViews(nullptr);
     }

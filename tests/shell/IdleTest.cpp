@@ -30,9 +30,9 @@ protected:
 // both within the pump. The shell asks only for the trigger, the grabbing and the record error.
 TEST_F(IdleTest, OnePassPumpsTheDevicesInOrder) {
     startWith(1, 1, 1);
-    theTav1Doc = &tav1Doc;
+    app->context().tav1Doc = &tav1Doc;
     theCameraDriver = &camera;
-    theLiveView = &liveView;
+    app->context().liveView = &liveView;
     camera.waitResult = kFrameWaitNewFrame;
     camera.trigger = 1;
     camera.grabbing = true;
@@ -92,8 +92,8 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
         restartApp();
         startWith(c.tav, c.vantrel, 0);
         theCameraDriver = &camera;
-        theTav1Doc = c.doc ? &tav1Doc : nullptr;
-        theLiveView = c.view ? &liveView : nullptr;
+        app->context().tav1Doc = c.doc ? &tav1Doc : nullptr;
+        app->context().liveView = c.view ? &liveView : nullptr;
         tav1Doc.running = c.running;
         camera.grabbing = c.grabbing;
         camera.recordOk = 1;

@@ -10,6 +10,7 @@
 
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -78,7 +79,8 @@ protected:
         openDocument();
         ASSERT_TRUE(grabber().fginit());
         doc->AddView(&view);
-        theLiveView = &view;
+        cyto.setContext(&context);
+        context.liveView = &view;
         theRecordSettings.basename = "subj";
         theRecordSettings.direct2disc = 1;
     }
@@ -152,6 +154,8 @@ protected:
     }
 
     LiveViewDouble view;
+    // The recording document finds the live view through its template's context.
+    AppContext context;
     CDocTemplate cyto{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
 };
 
@@ -307,7 +311,7 @@ TEST_F(RecordingTest, WithoutANameTheMovieNameBeginsWithAWord) {
 }
 
 TEST_F(RecordingTest, NothingRecordsWithoutTheLiveWindow) {
-    theLiveView = nullptr;
+    context.liveView = nullptr;
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
     rec->StartRecording();

@@ -9,6 +9,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewFactory.h"
+#include "shell/AppContext.h"
 #include "shell/TemplateTable.h"
 
 namespace {
@@ -38,7 +39,8 @@ void registerImageViews() {
                                 setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
                                     auto* live = dynamic_cast<ZBasicfgDoc*>(&doc);
                                     // One live window: it keeps the camera open.
-                                    if (live == nullptr || theLiveView != nullptr) return nullptr;
+                                    if (live == nullptr || appContext(*live).liveView != nullptr)
+                                        return nullptr;
                                     return ZBasicfgView::create(*live);
                                 });
                         });

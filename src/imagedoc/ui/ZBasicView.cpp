@@ -153,8 +153,8 @@ namespace {
 // by a strip (two title bars' height at most, a cascade step and a scroll bar): the live
 // window comes back to the front at every recording, and all such a strip would then show
 // is a close button on the work area.
-void endWithinLiveWindow(QMdiSubWindow& sub) {
-    auto* liveView = dynamic_cast<QWidget*>(theLiveView);
+void endWithinLiveWindow(QMdiSubWindow& sub, ILiveView* liveWindow) {
+    auto* liveView = dynamic_cast<QWidget*>(liveWindow);
     QWidget* live = liveView != nullptr ? liveView->parentWidget() : nullptr;
     if (live == nullptr || live == &sub || !live->isVisible() || live->isMinimized() || live->isMaximized())
         return;
@@ -219,7 +219,7 @@ void ZBasicView::placeFrame() {
     sub->setGeometry(0, 0, want.width(), want.height());
     // Inside the area, not exactly over a window already open there (the live window, say).
     if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
-    endWithinLiveWindow(*sub);
+    endWithinLiveWindow(*sub, appContext(GetDocument()).liveView);
     if (sub->size() != want) {
         // Cut where it was moved to: the image takes the room left, and the window the image.
         ZoomToFit(sub->width() - dx, sub->height() - dy);

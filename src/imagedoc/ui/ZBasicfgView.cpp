@@ -17,6 +17,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -94,7 +95,7 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
 }
 
 ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_dialogs(this, doc.grabber()) {
-    theLiveView = this;
+    appContext(doc).liveView = this;
     // After the recorder and the document: a frame is drawn once it is recorded and shown,
     // and sampled for the line scan once drawn.
     doc.grabber().subscribe(this);
@@ -116,8 +117,8 @@ ZBasicfgView::~ZBasicfgView() {
     // lived; the document may be gone by now. One that never did (a test deleting it) still
     // leaves the driver and closes the camera.
     if (!m_destroyed) {
+        forgetLiveView();
         unsubscribeFrames();
-        if (theLiveView == this) theLiveView = nullptr;
         camera().fgterm();
     }
 }
@@ -151,9 +152,14 @@ void ZBasicfgView::OnDestroy() {
     OnStop();
     KillTimer(kTimedSaveTimer);
     m_series.stop();
-    if (theLiveView == this) theLiveView = nullptr;
+    forgetLiveView();
     unsubscribeFrames();
     camera().fgterm();
+}
+
+void ZBasicfgView::forgetLiveView() {
+    AppContext& ctx = appContext(m_doc);
+    if (ctx.liveView == this) ctx.liveView = nullptr;
 }
 
 void ZBasicfgView::unsubscribeFrames() {

@@ -99,6 +99,8 @@ private:
     void writeZoom();
     void writeClientSize();
     // Out of the driver's frames: they go on to the camera's next subscriber, if any.
+    // The context's live view no longer, when it was this one.
+    void forgetLiveView();
     void unsubscribeFrames();
 
     ZBasicfgDoc& m_doc;

@@ -15,6 +15,7 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -232,18 +233,18 @@ ZlineScanView::~ZlineScanView() = default;
 namespace {
 
 // The command goes to the live camera view's window, when there is one.
-void sendToLiveView(unsigned id) {
-    if (auto* target = dynamic_cast<CCmdTarget*>(theLiveView)) target->OnCmdMsg(id, nullptr);
+void sendToLiveView(const CDocument& doc, unsigned id) {
+    if (auto* target = dynamic_cast<CCmdTarget*>(appContext(doc).liveView)) target->OnCmdMsg(id, nullptr);
 }
 
 } // namespace
 
 void ZlineScanView::OnStartLive() {
-    sendToLiveView(ID_LIVE_VIDEO);
+    sendToLiveView(scanDocument(), ID_LIVE_VIDEO);
 }
 
 void ZlineScanView::OnStopLive() {
-    sendToLiveView(ID_LIVE_STOP);
+    sendToLiveView(scanDocument(), ID_LIVE_STOP);
 }
 
 void ZlineScanView::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {

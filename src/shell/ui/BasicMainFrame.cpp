@@ -273,8 +273,8 @@ bool CBasicMainFrame::OnClose() {
         s.top = g.y();
         s.w = g.width();
         s.h = g.height();
-        s.TAV1 = theTav1Doc != nullptr ? 1 : 0;
-        s.fg = theLiveView != nullptr ? 1 : 0;
+        s.TAV1 = theApp().context().tav1Doc != nullptr ? 1 : 0;
+        s.fg = theApp().context().liveView != nullptr ? 1 : 0;
         if (theStatusBox != nullptr) {
             s.statleft = theStatusBox->x();
             s.stattop = theStatusBox->y();
@@ -320,7 +320,8 @@ bool CBasicMainFrame::IsListeningForMessages() const {
 }
 
 intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, intptr_t lParam) {
-    if (theLiveView != nullptr) theLiveView->OnFreezeSaveMessage(path ? &*path : nullptr, lParam);
+    if (ILiveView* live = theApp().context().liveView)
+        live->OnFreezeSaveMessage(path ? &*path : nullptr, lParam);
     return 1;
 }
 

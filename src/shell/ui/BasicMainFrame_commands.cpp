@@ -39,8 +39,14 @@ bool cameraGrabbing() {
 bool cameraRecording() {
     return theCameraDriver != nullptr && theCameraDriver->fgIsRecording();
 }
+ILiveView* liveView() {
+    return theApp().context().liveView;
+}
+ITav1Doc* tav1Doc() {
+    return theApp().context().tav1Doc;
+}
 bool tav1MonitorRunning() {
-    return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning();
+    return tav1Doc() != nullptr && tav1Doc()->IsMonitorRunning();
 }
 
 // The popped-up menus appear where the program always put them.
@@ -239,8 +245,8 @@ void CBasicMainFrame::OnPopupTest() {
 void CBasicMainFrame::LiveWindowStep() {
     AppContext& ctx = theApp().context();
     if (ctx.frozenVideoTemplate == nullptr) return;
-    if (theLiveView != nullptr)
-        theLiveView->ActivateFrame();
+    if (ctx.liveView != nullptr)
+        ctx.liveView->ActivateFrame();
     else
         ctx.frozenVideoTemplate->OpenDocumentFile(std::string());
 }
@@ -252,10 +258,10 @@ void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
 void CBasicMainFrame::Tav1MonitorStep() {
     AppContext& ctx = theApp().context();
     if (ctx.tav1Template == nullptr) return;
-    if (theTav1Doc == nullptr)
+    if (ctx.tav1Doc == nullptr)
         ctx.tav1Template->OpenDocumentFile(std::string());
     else
-        theTav1Doc->ActivateFirstView();
+        ctx.tav1Doc->ActivateFirstView();
 }
 
 void CBasicMainFrame::OnUpdateWindowTav1Monitor(CCmdUI* cmdUI) {
@@ -305,14 +311,14 @@ void CBasicMainFrame::OnFileOpenCytoscan() {
 
 void CBasicMainFrame::CameraStep() {
     LiveWindowStep();
-    if (theLiveView != nullptr) theLiveView->ActivateFrame();
+    if (ILiveView* live = liveView()) live->ActivateFrame();
     // Posted, so the live window opened just now exists before it starts.
     PostCommand(ID_START_LIVE_DISPLAY);
 }
 
 void CBasicMainFrame::OnStart() {
-    if (theTav1Doc != nullptr) {
-        theTav1Doc->ActivateFirstView();
+    if (ITav1Doc* tav = tav1Doc()) {
+        tav->ActivateFirstView();
         PostCommand(ID_START_TAV1);
     } else {
         CameraStep();
@@ -320,24 +326,24 @@ void CBasicMainFrame::OnStart() {
 }
 
 void CBasicMainFrame::OnStartTav1() {
-    if (theTav1Doc != nullptr) theTav1Doc->RunMonitorView();
+    if (ITav1Doc* tav = tav1Doc()) tav->RunMonitorView();
     // The camera follows half a second later, once the monitor runs.
     SetTimer(TIMER_START_CHAIN, 500);
 }
 
 void CBasicMainFrame::OnStartLiveDisplay() {
-    if (theLiveView != nullptr) theLiveView->StartLive();
+    if (ILiveView* live = liveView()) live->StartLive();
 }
 
 void CBasicMainFrame::OnStartPause() {
-    const bool grabbing = theLiveView != nullptr && cameraGrabbing();
+    const bool grabbing = liveView() != nullptr && cameraGrabbing();
     // Start and Stop run the monitor and the camera together, so the rule's "either runs"
     // means the acquisition runs. A monitor opened from the Window menu while the camera
     // grabs has not been started with it: F10 starts it, as its menu's "Run monitor F10"
     // says, and leaves the camera grabbing; the next F10 pauses both.
-    if (grabbing && theTav1Doc != nullptr && !tav1MonitorRunning()) {
-        theTav1Doc->ActivateFirstView();
-        theTav1Doc->RunMonitorView();
+    if (ITav1Doc* tav = tav1Doc(); grabbing && tav != nullptr && !tav1MonitorRunning()) {
+        tav->ActivateFirstView();
+        tav->RunMonitorView();
     } else if (grabbing || tav1MonitorRunning()) {
         OnStop();
     } else {
@@ -350,12 +356,12 @@ void CBasicMainFrame::OnUpdateStartPause(CCmdUI* cmdUI) {
 }
 
 void CBasicMainFrame::OnStop() {
-    if (theLiveView != nullptr) theLiveView->OnStop();
-    if (theTav1Doc != nullptr) theTav1Doc->StopMonitorView();
+    if (ILiveView* live = liveView()) live->OnStop();
+    if (ITav1Doc* tav = tav1Doc()) tav->StopMonitorView();
 }
 
 void CBasicMainFrame::OnControlsLaser() {
-    if (theTav1Doc != nullptr) theTav1Doc->PostCommandToFirstView(ID_CONTROLS_LASER);
+    if (ITav1Doc* tav = tav1Doc()) tav->PostCommandToFirstView(ID_CONTROLS_LASER);
 }
 
 void CBasicMainFrame::OnRecordSequence() {
@@ -368,7 +374,7 @@ void CBasicMainFrame::OnRecordSequence() {
     SyncRecordBar(false);
     // The live window could not open (no camera; the user has been told): a recording
     // document would only be an empty window.
-    if (ctx.frozenVideoTemplate != nullptr && theLiveView == nullptr) {
+    if (ctx.frozenVideoTemplate != nullptr && ctx.liveView == nullptr) {
         LogPrintf("Record sequence: no live video, nothing to record\n");
         return;
     }
@@ -384,8 +390,8 @@ void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
 
 void CBasicMainFrame::OnSaveImage() {
     SyncRecordBar(false);
-    if (theLiveView != nullptr) {
-        theLiveView->OnFreezeSaveMessage(nullptr, 0);
+    if (ILiveView* live = liveView()) {
+        live->OnFreezeSaveMessage(nullptr, 0);
         return;
     }
     LogPrintf("Save Image: no live video window\n");

@@ -35,6 +35,7 @@
 #include "charts/ui/ZchartView.h"
 #include "charts/xychartdoc.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
@@ -205,7 +206,7 @@ protected:
     }
     ZchartView* openMonitor() {
         if (!frame->SendCommand(ID_WINDOW_TAV1_MONITOR)) return nullptr;
-        return firstView(dynamic_cast<CDocument*>(theTav1Doc));
+        return firstView(dynamic_cast<CDocument*>(app->context().tav1Doc));
     }
     ZchartView* firstView(CDocument* doc) {
         if (doc == nullptr || doc->views().empty()) return nullptr;

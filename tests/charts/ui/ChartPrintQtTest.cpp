@@ -24,6 +24,7 @@
 #include "charts/Tav1Doc.h"
 #include "charts/ui/ZchartView.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/AppContext.h"
 #include "signal/C2DTrace.h"
 #include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
@@ -131,7 +132,7 @@ TEST_F(ChartPrinting, ADopplerChartPrintsItsSpectrumAndVelocityOverTheRecording)
     double now = 0.0;
     startWithSyntheticInput(TemplateSwitches{}, [&now] { return now; });
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
-    auto* monitor = dynamic_cast<Ctav1Doc*>(theTav1Doc);
+    auto* monitor = dynamic_cast<Ctav1Doc*>(app->context().tav1Doc);
     ASSERT_NE(monitor, nullptr);
     ASSERT_TRUE(frame->SendCommand(ID_START_TAV1));
     ASSERT_TRUE(monitor->running);

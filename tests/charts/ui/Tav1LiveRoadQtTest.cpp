@@ -11,6 +11,7 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "support/ProgramRoad.h"
@@ -38,7 +39,8 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // Both windows open and start: the monitor first, the camera half a second later.
     ASSERT_TRUE(waitFor(
         [&] {
-            return theTav1Doc != nullptr && theTav1Doc->IsMonitorRunning() && theLiveView != nullptr &&
+            ITav1Doc* tav = road.app->context().tav1Doc;
+            return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr &&
                    theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
         },
         10000));
@@ -50,7 +52,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // The monitor takes the instrument's blocks while the camera runs.
     const int delivered = tav1Capture()->deliveredCount();
     ASSERT_TRUE(waitFor([&] { return tav1Capture()->deliveredCount() > delivered + 2; }, 5000));
-    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return view->framesDrawn() > 2; }, 5000));
     EXPECT_EQ(logText().find("B001\r"), std::string::npos);
@@ -59,7 +61,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     road.frame->SendCommand(ID_START_PAUSE);
     processFor(0);
     EXPECT_FALSE(theCameraDriver->fgIsGrabbing());
-    EXPECT_FALSE(theTav1Doc->IsMonitorRunning());
+    EXPECT_FALSE(road.app->context().tav1Doc->IsMonitorRunning());
     EXPECT_NE(logText().find("B001\r", liveStart), std::string::npos);
     EXPECT_NE(logText().find("tav1::stop", liveStart), std::string::npos);
 

@@ -27,6 +27,7 @@
 #include "charts/ui/Tav1View.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
@@ -55,7 +56,7 @@ protected:
         }
     }
     Ctav1View* monitorView() const {
-        auto* doc = dynamic_cast<Ctav1Doc*>(theTav1Doc);
+        auto* doc = dynamic_cast<Ctav1Doc*>(app->context().tav1Doc);
         if (doc == nullptr || doc->views().empty()) return nullptr;
         return dynamic_cast<Ctav1View*>(doc->views().front());
     }
@@ -106,13 +107,14 @@ TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     GrabbingCamera camera;
     LiveWindow live(camera);
     theCameraDriver = &camera;
-    theLiveView = &live;
+    app->context().liveView = &live;
     struct Restore {
+        AppContext& context;
         ~Restore() {
             theCameraDriver = nullptr;
-            theLiveView = nullptr;
+            context.liveView = nullptr;
         }
-    } restore;
+    } restore{app->context()};
 
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
     Ctav1View* view = monitorView();

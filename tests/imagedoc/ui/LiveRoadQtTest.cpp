@@ -21,6 +21,7 @@
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -85,7 +86,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     std::unique_ptr<RoadApp>& app = road.app;
     CBasicMainFrame* frame = road.frame;
     ASSERT_NE(app->db, nullptr);
-    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return app->context().liveView != nullptr; }, 5000));
     EXPECT_EQ(app->subjectId, "AB_1");
     const std::string exam = road.exam();
     // The settings say where images go: the examination folder; the record bar shows it.
@@ -94,7 +95,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     EXPECT_TRUE(frame->recordBar()->isVisible());
 
     // The live window opens and starts by itself; frames reach the screen through the idle pass.
-    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    auto* view = dynamic_cast<ZBasicfgView*>(app->context().liveView);
     ASSERT_NE(view, nullptr);
     CFrameGrabber& camera = view->GetDocument().grabber();
     ASSERT_TRUE(waitFor([&] { return camera.fgIsGrabbing() && view->framesDrawn() > 3; }, 10000))
@@ -146,7 +147,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     // Closing the program closes the camera, and the live document goes with its driver.
     frame->OnCloseAll();
     processFor(0);
-    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(app->context().liveView, nullptr);
     EXPECT_EQ(theCameraDriver, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
     road.shutDown();
@@ -157,8 +158,8 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
 TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
     startProgram();
     ASSERT_NE(road.frame, nullptr);
-    ASSERT_TRUE(waitFor([&] { return theLiveView != nullptr; }, 5000));
-    auto* view = dynamic_cast<ZBasicfgView*>(theLiveView);
+    ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }, 5000));
+    auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return view->GetDocument().grabber().fgIsGrabbing(); }, 10000));
     const std::string exam = road.exam();

@@ -20,6 +20,7 @@
 #include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
@@ -116,11 +117,11 @@ protected:
 
 TEST_F(LiveView, OwnsTheCameraWhileItsWindowExists) {
     openView();
-    EXPECT_EQ(theLiveView, static_cast<ILiveView*>(view.get()));
+    EXPECT_EQ(app.context().liveView, static_cast<ILiveView*>(view.get()));
     startLive();
     EXPECT_TRUE(view->IsLive());
     view->OnDestroy();
-    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(app.context().liveView, nullptr);
     EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(grabber().fgGetImage(), nullptr) << "the camera is closed";
     EXPECT_TRUE(log.contains("fgterm ok"));
@@ -131,7 +132,7 @@ TEST_F(LiveView, WithoutACameraNoWindowOpens) {
     library.present = false;
     view.reset(ZBasicfgView::create(*doc));
     EXPECT_EQ(view, nullptr);
-    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(app.context().liveView, nullptr);
     EXPECT_TRUE(log.contains("nofg\n"));
     EXPECT_TRUE(script.shown("Could not initialise video input device."));
     EXPECT_TRUE(doc->creationRefusalShown) << "the template adds no second box";

@@ -97,8 +97,8 @@ protected:
         registerChartViews();
         registerLineScanViews();
         road.start(dir, script, VANTREL_RES_DIR);
-        ASSERT_TRUE(waitFor([] { return theLiveView != nullptr; }, 5000));
-        view = dynamic_cast<ZBasicfgView*>(theLiveView);
+        ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }, 5000));
+        view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
         ASSERT_NE(view, nullptr);
         doc = &view->GetDocument();
         ASSERT_TRUE(waitFor([&] { return doc->grabber().fgIsGrabbing() && view->framesDrawn() > 1; }, 10000));

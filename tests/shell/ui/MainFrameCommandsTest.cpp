@@ -166,7 +166,7 @@ TEST_F(MainFrameTest, StartWithoutTav1DocumentStartsTheCameraAtOnce) {
 TEST_F(MainFrameTest, StartWithTav1DocumentStartsTheMonitorAndTheCameraHalfASecondLater) {
     useLiveVideoTemplate();
     FakeTav1Doc tav;
-    theTav1Doc = &tav;
+    app->context().tav1Doc = &tav;
     makeFrame({1, 1, 1, 1, 1});
 
     ASSERT_TRUE(frame->SendCommand(ID_START));
@@ -219,7 +219,7 @@ TEST_P(StartPauseTest, PausesWhatRunsOrStartsWhenNothingDoes) {
     useLiveVideoTemplate();
     FakeTav1Doc tav;
     tav.running = c.tavRunning;
-    if (c.tavDoc) theTav1Doc = &tav;
+    if (c.tavDoc) app->context().tav1Doc = &tav;
     makeFrame({1, 1, 1, 1, 1});
     if (c.liveView) {
         ASSERT_NE(app->context().frozenVideoTemplate->OpenDocumentFile(std::string()), nullptr);
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
     FakeLiveView live;
     FakeTav1Doc tav;
-    theLiveView = &live;
-    theTav1Doc = &tav;
+    app->context().liveView = &live;
+    app->context().tav1Doc = &tav;
     makeFrame();
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
     EXPECT_EQ(neighbourLog(), (Log{"live:stop", "tav:stop"}));
@@ -276,7 +276,7 @@ TEST_F(MainFrameTest, StopStopsTheLiveViewAndTheMonitor) {
 TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
     useRecordingTemplate();
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     makeFrame();
     theRecordSettings.triggermovie = 0;
     frame->SyncRecordBar(true);
@@ -327,7 +327,7 @@ TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
     });
 
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
-    EXPECT_EQ(theLiveView, nullptr);
+    EXPECT_EQ(app->context().liveView, nullptr);
     EXPECT_EQ(theRecordingDoc, nullptr);
     EXPECT_TRUE(app->context().cytoTemplate->documents().empty());
     ASSERT_EQ(user.messages.size(), 1u) << "the refusal alone, no second box about the window";
@@ -351,7 +351,7 @@ TEST_F(MainFrameTest, TriggerWithoutRecordBarFollowsTheSetting) {
 
 TEST_F(MainFrameTest, SaveImageTakesTheRecordBarFirst) {
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     makeFrame();
     frame->recordBar()->nameEdit()->setText("nailfold");
     frame->recordBar()->dirEdit()->setText("/data/exam1");
@@ -620,7 +620,7 @@ TEST_P(AcquisitionTest, LiveWindowAndTheMonitorWhenTheInstrumentIsThere) {
     if (c.warned) {
         EXPECT_EQ(user.messages.back().flags & MB_ICONMASK, unsigned(MB_ICONEXCLAMATION));
     }
-    EXPECT_EQ(theTav1Doc != nullptr, c.monitorOpen);
+    EXPECT_EQ(app->context().tav1Doc != nullptr, c.monitorOpen);
     EXPECT_TRUE(frame->statusBarWidget()->isHidden());
 
     // A second time the windows are there: activated, not opened again.

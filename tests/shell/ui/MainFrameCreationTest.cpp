@@ -18,6 +18,7 @@
 
 #include "MainFrameTestSupport.h"
 #include "platform/framework/Resources.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/ToolbarIcons.h"
@@ -260,7 +261,7 @@ TEST_F(MainFrameTest, ClosingWritesThePlacementAndWhichAcquisitionWindowsWereOpe
     frame->setGeometry(15, 25, 700, 500);
     theStatusBox->move(33, 44);
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     ASSERT_TRUE(frame->close());
     EXPECT_EQ(setting("MainWindow", "left"), 15);
     EXPECT_EQ(setting("MainWindow", "top"), 25);

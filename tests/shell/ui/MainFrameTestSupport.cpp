@@ -44,20 +44,20 @@ void FakeTav1Doc::PostCommandToFirstView(unsigned id) {
 
 IMPLEMENT_DYNCREATE(FakeLiveDoc, CDocument)
 FakeLiveDoc::FakeLiveDoc() {
-    theLiveView = &view;
+    appContext(*this).liveView = &view;
     neighbourLog().push_back("live:open");
 }
 FakeLiveDoc::~FakeLiveDoc() {
-    if (theLiveView == &view) theLiveView = nullptr;
+    if (AppContext& ctx = appContext(*this); ctx.liveView == &view) ctx.liveView = nullptr;
 }
 
 IMPLEMENT_DYNCREATE(FakeTav1InputDoc, CDocument)
 FakeTav1InputDoc::FakeTav1InputDoc() {
-    theTav1Doc = &tav;
+    appContext(*this).tav1Doc = &tav;
     neighbourLog().push_back("tav:open");
 }
 FakeTav1InputDoc::~FakeTav1InputDoc() {
-    if (theTav1Doc == &tav) theTav1Doc = nullptr;
+    if (AppContext& ctx = appContext(*this); ctx.tav1Doc == &tav) ctx.tav1Doc = nullptr;
 }
 
 IMPLEMENT_DYNCREATE(FakeRecordingDoc, CDocument)

@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/ipc/Send.h"
 #include "platform/ipc/qt/MessageServer.h"
+#include "shell/AppContext.h"
 #include "support/LogCapture.h"
 #include "support/ScopedRuntimeDir.h"
 
@@ -71,7 +72,7 @@ TEST_F(MainFrameTest, AThousandRefusedMessagesShowOneBoxAndAreAllLogged) {
         reasons.push_back(why.toStdString());
     });
     RefusingLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     PersonUi person;
     ScopedUi installed(person);
 

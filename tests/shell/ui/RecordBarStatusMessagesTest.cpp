@@ -258,7 +258,7 @@ TEST_F(MainFrameTest, FreezeSaveGoesToTheLiveViewWithItsPath) {
     makeFrame();
     EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1); // no live view: ignored
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     EXPECT_EQ(frame->OnFreezeSave(std::string("/data/a.vt1"), 5), 1);
     EXPECT_EQ(frame->OnFreezeSave(std::nullopt, 0), 1);
     EXPECT_EQ(live.saves, (std::vector<std::string>{"/data/a.vt1", "(default)"}));
@@ -296,7 +296,7 @@ TEST_F(MainFrameTest, MessagesFromAnotherProgramReachTheHandlers) {
     ASSERT_TRUE(frame->ListenForMessages(windowClass));
     EXPECT_TRUE(frame->IsListeningForMessages());
     FakeLiveView live;
-    theLiveView = &live;
+    app->context().liveView = &live;
     useImageTemplate();
 
     const std::string image = "/data/exam 1/cap-001.vt1";

@@ -87,7 +87,8 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     std::unique_ptr<RoadApp>& app = road.app;
     ASSERT_TRUE(waitFor(
         [&] {
-            return theLiveView != nullptr && theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+            return road.app->context().liveView != nullptr && theCameraDriver != nullptr &&
+                   theCameraDriver->fgIsGrabbing();
         },
         10000));
     const std::string exam = road.exam();
@@ -107,7 +108,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     EXPECT_TRUE(rec->IsRecording());
     // The live window is in front while it records; the recorded sequence once it stops,
     // not exactly over the live window.
-    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(theLiveView));
+    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(road.app->context().liveView));
     QMdiSubWindow* recWindow = windowOf(rec->views().front());
     ASSERT_NE(liveWindow, nullptr);
     ASSERT_NE(recWindow, nullptr);
@@ -183,12 +184,13 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     CBasicMainFrame* frame = road.frame;
     ASSERT_TRUE(waitFor(
         [&] {
-            return theLiveView != nullptr && theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+            return road.app->context().liveView != nullptr && theCameraDriver != nullptr &&
+                   theCameraDriver->fgIsGrabbing();
         },
         10000));
     const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
     ASSERT_LT(area.height(), 480);
-    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(theLiveView));
+    QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(road.app->context().liveView));
     ASSERT_NE(liveWindow, nullptr);
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
     ASSERT_NE(theStatusBox, nullptr);
