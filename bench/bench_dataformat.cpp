@@ -53,8 +53,8 @@ void BM_ImportCsv(benchmark::State& state) {
     for (auto _ : state) {
         CMemStream file(std::vector<uint8_t>(text.begin(), text.end()));
         CDataFormat format;
-        format.columns = kColumns;
-        format.points = kRows;
+        format.layout.columns = kColumns;
+        format.layout.points = kRows;
         format.outputType = 7;
         int traces = 0;
         while (std::unique_ptr<ZZTrace> t{format.Import(file)})

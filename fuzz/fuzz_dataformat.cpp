@@ -40,24 +40,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDataFormat format;
     const uint8_t mode = data[0];
     format.s.binary = (mode & 1) != 0;
-    format.fileType = data[1] % (kDataTypeCount + 1); // one past the last type: refused
+    format.layout.fileType = data[1] % (kDataTypeCount + 1); // one past the last type: refused
     format.outputType = data[2] % (kDataTypeCount + 1);
-    format.s.swapbytes = (data[3] & 1) != 0;
-    format.header = i16(data + 4);
-    format.blockSize = int8_t(data[6]);
-    format.blockSkip = int8_t(data[7]);
-    format.points = i16(data + 8);
-    format.columns = int8_t(data[10]);
+    format.layout.swapbytes = (data[3] & 1) != 0;
+    format.layout.header = i16(data + 4);
+    format.layout.blockSize = int8_t(data[6]);
+    format.layout.blockSkip = int8_t(data[7]);
+    format.layout.points = i16(data + 8);
+    format.layout.columns = int8_t(data[10]);
     format.blocks = data[11];
 
     const std::vector<uint8_t> bytes(data + kSettingsBytes, data + size);
     CMemStream file{std::vector<uint8_t>(bytes)};
     // As the wizard lays out a binary file, when the layout is one the file can hold.
     if (format.s.binary && (mode & 2) != 0 && format.binaryLayoutProblem(bytes.size()).empty())
-        format.applyBinaryLayout(bytes.size(), format.points);
+        format.applyBinaryLayout(bytes.size(), format.layout.points);
 
-    const int asked = format.points;
-    const int maxTraces = format.s.binary ? 1 : (format.columns > 0 ? format.columns : 0);
+    const int asked = format.layout.points;
+    const int maxTraces = format.s.binary ? 1 : (format.layout.columns > 0 ? format.layout.columns : 0);
     int traces = 0;
     while (std::unique_ptr<ZZTrace> t{format.Import(file)}) {
         if (++traces > maxTraces) std::abort();

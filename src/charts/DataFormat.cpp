@@ -29,7 +29,11 @@ constexpr SettingEntry<DataFormatSettings> kDataFormatSettings[] = {
     {"Export", "row delimiters", &DataFormatSettings::rowDelimiters},
     {"Export", "format", &DataFormatSettings::format},
     {"Export", "precision", &DataFormatSettings::precision},
-    {"Export", "swapbytes", &DataFormatSettings::swapbytes},
+};
+
+// The byte order is the last key of section "Export", saved after the choices above.
+constexpr SettingEntry<ImportLayout> kImportLayoutSettings[] = {
+    {"Export", "swapbytes", &ImportLayout::swapbytes},
 };
 
 constexpr int kSizes[kDataTypeCount] = {1, 1, 2, 2, 4, 4, 4, 8};
@@ -103,8 +107,13 @@ SettingsTable<DataFormatSettings> dataFormatSettingsTable() {
     return kDataFormatSettings;
 }
 
+SettingsTable<ImportLayout> importLayoutSettingsTable() {
+    return kImportLayoutSettings;
+}
+
 namespace {
 const SettingsRegistrar kRegistered("dataFormatSettingsTable", dataFormatSettingsTable);
+const SettingsRegistrar kLayoutRegistered("importLayoutSettingsTable", importLayoutSettingsTable);
 } // namespace
 
 int dataTypeSize(int t) {
@@ -135,13 +144,18 @@ CDataFormat::~CDataFormat() = default;
 
 bool CDataFormat::Load() {
     loadSettings(dataFormatSettingsTable(), s);
+    loadSettings(importLayoutSettingsTable(), layout);
     loaded = true;
     return true;
 }
 
 bool CDataFormat::Save() const {
     if (!loaded) return false;
-    return saveSettings(dataFormatSettingsTable(), s);
+    // One write of the file, its keys in the order they always had.
+    CProfileIni::WriteGroup group(theProfile);
+    bool ok = saveSettings(dataFormatSettingsTable(), s);
+    ok = saveSettings(importLayoutSettingsTable(), layout) && ok;
+    return group.close() && ok;
 }
 
 namespace {
@@ -219,66 +233,59 @@ std::string CDataFormat::GetNumberFormat() const {
 // Import wizard
 
 std::string CDataFormat::binaryLayoutProblem(uint64_t fileLength) const {
-    if (!validType(fileType) || !validType(outputType)) return "Unknown data type.";
-    if (blockSize < 1) return "The block size must be at least 1 point.";
-    if (blockSkip < 0) return "The block skip cannot be negative.";
-    if (header < 0) return "The header to skip cannot be negative.";
-    if (uint64_t(header) > fileLength)
-        return "The header to skip (" + std::to_string(header) + " bytes) is longer than the file (" +
+    if (!validType(layout.fileType) || !validType(outputType)) return "Unknown data type.";
+    if (layout.blockSize < 1) return "The block size must be at least 1 point.";
+    if (layout.blockSkip < 0) return "The block skip cannot be negative.";
+    if (layout.header < 0) return "The header to skip cannot be negative.";
+    if (uint64_t(layout.header) > fileLength)
+        return "The header to skip (" + std::to_string(layout.header) + " bytes) is longer than the file (" +
                std::to_string(fileLength) + " bytes).";
     return {};
 }
 
 void CDataFormat::applyBinaryLayout(uint64_t fileLength, int64_t wanted) {
-    const uint64_t blockBytes = uint64_t(dataTypeSize(fileType)) * uint64_t(blockSize) + uint64_t(blockSkip);
-    const uint64_t n = blockBytes == 0 ? 0 : (fileLength - uint64_t(header)) / blockBytes;
+    const uint64_t blockBytes =
+        uint64_t(dataTypeSize(layout.fileType)) * uint64_t(layout.blockSize) + uint64_t(layout.blockSkip);
+    const uint64_t n = blockBytes == 0 ? 0 : (fileLength - uint64_t(layout.header)) / blockBytes;
     blocks = int(std::min<uint64_t>(n, INT_MAX));
-    const int64_t available = int64_t(blocks) * blockSize;
-    points = int(std::clamp<int64_t>(std::min(available, wanted), INT_MIN, INT_MAX));
+    const int64_t available = int64_t(blocks) * layout.blockSize;
+    layout.points = int(std::clamp<int64_t>(std::min(available, wanted), INT_MIN, INT_MAX));
 }
 
 bool CDataFormat::ImportWizard(CArchiveStream& file) {
-    points = 0;
+    layout.points = 0;
     CFileTypeDlg type;
     if (ui().DoModal(type) != IDOK) return false;
     const uint64_t length = streamLength(file);
     if (type.type == 0) {
         s.binary = true;
         CDataTypeDlg input;
-        input.type = fileType;
+        input.type = layout.fileType;
         if (ui().DoModal(input) != IDOK || !validType(input.type)) return false;
-        fileType = input.type;
-        CImportBinaryDlg layout;
-        layout.header = header;
-        layout.blockSize = blockSize;
-        layout.blockSkip = blockSkip;
-        layout.get = int(std::min<uint64_t>(length / uint64_t(dataTypeSize(fileType)), INT_MAX));
-        layout.swapbytes = s.swapbytes;
-        layout.fileLength = length;
-        if (ui().DoModal(layout) != IDOK) return false;
-        header = layout.header;
-        blockSize = layout.blockSize;
-        blockSkip = layout.blockSkip;
-        s.swapbytes = layout.swapbytes;
+        layout.fileType = input.type;
+        CImportBinaryDlg dlg;
+        dlg.layout = layout;
+        dlg.get = int(std::min<uint64_t>(length / uint64_t(dataTypeSize(layout.fileType)), INT_MAX));
+        dlg.fileLength = length;
+        if (ui().DoModal(dlg) != IDOK) return false;
+        layout = dlg.layout;
         if (const std::string problem = binaryLayoutProblem(length); !problem.empty()) {
             refuse(problem);
             return false;
         }
-        applyBinaryLayout(length, layout.get);
+        applyBinaryLayout(length, dlg.get);
     } else {
         s.binary = false;
-        CImportTextDlg layout;
-        layout.columns = columns;
-        layout.rows = points;
-        if (ui().DoModal(layout) != IDOK) return false;
-        columns = layout.columns;
-        points = layout.rows;
+        CImportTextDlg dlg;
+        dlg.layout = layout;
+        if (ui().DoModal(dlg) != IDOK) return false;
+        layout = dlg.layout;
         nextColumn = 0;
         m_columns.clear();
         m_columnsRead = false;
     }
     CDataTypeDlg output;
-    output.type = fileType;
+    output.type = layout.fileType;
     if (ui().DoModal(output) != IDOK || !validType(output.type)) return false;
     outputType = output.type;
     return true;
@@ -292,9 +299,9 @@ ZZTrace* CDataFormat::Import(CArchiveStream& file) {
 // Binary reader
 
 ZZTrace* CDataFormat::ImportBinary(CArchiveStream& file) {
-    if (points <= 0) return nullptr;
-    const int n = points;
-    points = 0; // one trace per file, whatever happens below
+    if (layout.points <= 0) return nullptr;
+    const int n = layout.points;
+    layout.points = 0; // one trace per file, whatever happens below
     const uint64_t length = streamLength(file);
     if (const std::string problem = binaryLayoutProblem(length); !problem.empty()) {
         refuse(problem);
@@ -303,10 +310,10 @@ ZZTrace* CDataFormat::ImportBinary(CArchiveStream& file) {
     ZZTrace* trace = newImportTrace(outputType, n);
     if (trace == nullptr) return nullptr;
     CdataVect& data = *trace->data;
-    const size_t size = size_t(dataTypeSize(fileType));
-    if (!file.seek(header, CArchiveStream::begin)) return trace; // nothing beyond the end
+    const size_t size = size_t(dataTypeSize(layout.fileType));
+    if (!file.seek(layout.header, CArchiveStream::begin)) return trace; // nothing beyond the end
 
-    if (fileType == outputType && blockSkip == 0 && !s.swapbytes) {
+    if (layout.fileType == outputType && layout.blockSkip == 0 && !layout.swapbytes) {
         // Same layout in the file and in memory: one read.
         file.read(data.getAddress(0), size_t(n) * size);
         return trace;
@@ -316,14 +323,14 @@ ZZTrace* CDataFormat::ImportBinary(CArchiveStream& file) {
     const size_t pieceElements = std::max<size_t>(1, kReadPiece / size);
     uint32_t stored = 0;
     for (int b = 0; b < blocks && stored < uint32_t(n); ++b) {
-        if (b > 0 && blockSkip > 0 && !file.seek(blockSkip, CArchiveStream::current)) break;
-        size_t left = std::min<size_t>(size_t(blockSize), size_t(n) - stored);
+        if (b > 0 && layout.blockSkip > 0 && !file.seek(layout.blockSkip, CArchiveStream::current)) break;
+        size_t left = std::min<size_t>(size_t(layout.blockSize), size_t(n) - stored);
         bool ended = false;
         while (left > 0) {
             const size_t want = std::min(left, pieceElements);
             piece.resize(want * size);
             const size_t got = file.read(piece.data(), want * size) / size;
-            storeTyped(fileType, data, stored, piece.data(), got, s.swapbytes);
+            storeTyped(layout.fileType, data, stored, piece.data(), got, layout.swapbytes);
             stored += uint32_t(got);
             left -= got;
             if (got < want) {
@@ -382,7 +389,7 @@ bool CDataFormat::readTextColumns(CArchiveStream& file) {
     m_columnsRead = true;
     m_columns.clear();
     if (!file.seek(0, CArchiveStream::begin)) return false;
-    ColumnFiller filler(m_columns, columns, size_t(points));
+    ColumnFiller filler(m_columns, layout.columns, size_t(layout.points));
     // A small file takes a small buffer.
     std::vector<char> buffer(size_t(std::min<uint64_t>(kReadPiece, file.remaining() + 1)));
     std::string carried; // the start of a line that runs past a piece
@@ -412,27 +419,28 @@ bool CDataFormat::readTextColumns(CArchiveStream& file) {
 }
 
 ZZTrace* CDataFormat::ImportText(CArchiveStream& file) {
-    if (points <= 0 || columns <= 0 || nextColumn < 0 || nextColumn >= columns) return nullptr;
+    if (layout.points <= 0 || layout.columns <= 0 || nextColumn < 0 || nextColumn >= layout.columns)
+        return nullptr;
     if (!validType(outputType)) {
         refuse("Unknown data type.");
-        points = 0;
+        layout.points = 0;
         return nullptr;
     }
     if (!m_columnsRead) {
         try {
             if (!readTextColumns(file)) {
                 refuse("The file cannot be read from its start.");
-                points = 0;
+                layout.points = 0;
                 return nullptr;
             }
         } catch (const std::bad_alloc&) {
             m_columns.clear();
             refuse("Not enough memory to read this file.");
-            points = 0;
+            layout.points = 0;
             return nullptr;
         }
     }
-    ZZTrace* trace = newImportTrace(outputType, points);
+    ZZTrace* trace = newImportTrace(outputType, layout.points);
     if (trace == nullptr) return nullptr;
     const int column = nextColumn++;
     char name[32];

@@ -21,19 +21,32 @@ class ZZTrace;
 
 // The saved choices of section "Export" (the chart's Export command is their one user).
 struct DataFormatSettings {
-    int y_scaled = 0;       // 0 scaled values, 1 raw values
-    int x_scaled = 0;       // x column: 0 none, 1 scaled (time), 2 raw (pixel number)
-    int z_scaled = 2;       // kept for older files; no other use
-    bool binary = false;    // ".bin" instead of text
-    bool headers = false;   // text: a header row; binary: the 128-byte header
-    int rowDelimiters = 0;  // 0 CR LF, 1 CR, 2 LF, 3 the column delimiter
-    int colDelimiters = 1;  // 0 tab, 1 comma, 2 semicolon, 3 space, 4 none
-    int format = 1;         // 0 scientific, 1 fixed point, 2 general
-    int precision = 0;      // decimals
-    bool swapbytes = false; // reverse the bytes of each binary input element
+    int y_scaled = 0;      // 0 scaled values, 1 raw values
+    int x_scaled = 0;      // x column: 0 none, 1 scaled (time), 2 raw (pixel number)
+    int z_scaled = 2;      // kept for older files; no other use
+    bool binary = false;   // ".bin" instead of text
+    bool headers = false;  // text: a header row; binary: the 128-byte header
+    int rowDelimiters = 0; // 0 CR LF, 1 CR, 2 LF, 3 the column delimiter
+    int colDelimiters = 1; // 0 tab, 1 comma, 2 semicolon, 3 space, 4 none
+    int format = 1;        // 0 scientific, 1 fixed point, 2 general
+    int precision = 0;     // decimals
     bool operator==(const DataFormatSettings&) const = default;
 };
 SettingsTable<DataFormatSettings> dataFormatSettingsTable();
+
+// The layout of the file to import, as the wizard's layout steps edit it whole. Of
+// these only the byte order is kept (section "Export").
+struct ImportLayout {
+    int fileType = 2;       // element type index of a binary file
+    int header = 0;         // binary: bytes before the first block
+    int blockSize = 1;      // binary: elements in a block
+    int blockSkip = 0;      // binary: bytes between blocks
+    bool swapbytes = false; // binary: reverse the bytes of each element
+    int columns = 0;        // text: columns in a line
+    int points = 0;         // text: rows to read; binary: elements the layout gives
+    bool operator==(const ImportLayout&) const = default;
+};
+SettingsTable<ImportLayout> importLayoutSettingsTable();
 
 // The element types of binary input and of imported traces, in the order of
 // the "Data Type" dialog; a trace's sample type code is the index + 1.
@@ -51,7 +64,7 @@ public:
     CDataFormat(const CDataFormat&) = delete;
     CDataFormat& operator=(const CDataFormat&) = delete;
 
-    // Reads the ten choices of section "Export"; loaded := true.
+    // Reads the choices of section "Export" and the byte order; loaded := true.
     bool Load();
     // Writes them back; false when the record was never loaded (or the write failed).
     bool Save() const;
@@ -85,14 +98,9 @@ public:
     // ---- fields, in order
     DataFormatSettings s;
     bool loaded = false;
-    int fileType = 2;
+    ImportLayout layout;
     int outputType = 2;
-    int points = 0;
-    int header = 0;
-    int blockSize = 1;
-    int blockSkip = 0;
     int blocks = 0;
-    int columns = 0;
     int nextColumn = 0;
 
 private:

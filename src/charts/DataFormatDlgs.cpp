@@ -15,17 +15,15 @@ std::optional<std::string> CTextFormatDlg::validate() const {
 }
 
 std::optional<std::string> CImportBinaryDlg::validate() const {
-    CDataFormat layout;
-    layout.header = header;
-    layout.blockSize = blockSize;
-    layout.blockSkip = blockSkip;
-    if (std::string problem = layout.binaryLayoutProblem(fileLength); !problem.empty()) return problem;
+    CDataFormat format;
+    format.layout = layout;
+    if (std::string problem = format.binaryLayoutProblem(fileLength); !problem.empty()) return problem;
     if (get < 0) return "The number of points to get cannot be negative.";
     return std::nullopt;
 }
 
 std::optional<std::string> CImportTextDlg::validate() const {
-    if (columns < 1) return "The file must have at least 1 column.";
-    if (rows < 1) return "At least 1 row must be read.";
+    if (layout.columns < 1) return "The file must have at least 1 column.";
+    if (layout.points < 1) return "At least 1 row must be read.";
     return std::nullopt;
 }

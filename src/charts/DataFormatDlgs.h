@@ -54,25 +54,30 @@ public:
     int type = 2;
 };
 
-// Dialog 8011 "Import Data" for a binary file of fileLength bytes.
-class CImportBinaryDlg : public DialogData {
+// The two layout steps of the wizard each edit a copy of the whole import layout and
+// hand it back on OK; each shows only its own fields.
+class CImportLayoutDlg : public DialogData {
+public:
+    ImportLayout layout;
+};
+
+// Dialog 8011 "Import Data" for a binary file of fileLength bytes: header ("Skip
+// &Header", bytes), blockSize ("&Block size", elements), blockSkip ("Block s&kip",
+// bytes) and swapbytes, checked against the element type chosen before (fileType).
+class CImportBinaryDlg : public CImportLayoutDlg {
 public:
     static constexpr unsigned kDialogId = IDD_IMPORT_BINARY;
-    int header = 0;    // "Skip &Header", bytes
-    int blockSize = 1; // "&Block size", elements
-    int blockSkip = 0; // "Block s&kip", bytes
-    int get = 0;       // "&Get", elements
-    bool swapbytes = false;
+    int get = 0;             // "&Get", elements
     uint64_t fileLength = 0; // not shown: what the layout is checked against
-    // A block of no element, a negative skip or count, or a header beyond the file end is refused.
+    // An unknown element type, a block of no element, a negative skip or count, or a
+    // header beyond the file end is refused.
     std::optional<std::string> validate() const override;
 };
 
-// Dialog 8003 "Import Data" for a text file.
-class CImportTextDlg : public DialogData {
+// Dialog 8003 "Import Data" for a text file: columns ("no. of &columns") and points
+// ("no. of &rows").
+class CImportTextDlg : public CImportLayoutDlg {
 public:
     static constexpr unsigned kDialogId = IDD_IMPORT_TEXT;
-    int columns = 0; // "no. of &columns"
-    int rows = 0;    // "no. of &rows"
     std::optional<std::string> validate() const override;
 };

@@ -277,8 +277,8 @@ TEST_F(ChartExport, ExportThenImportGivesTheSameSamples) {
             CMemStream file(swap ? swapped : bin.bytes());
             CDataFormat in;
             in.s.binary = true;
-            in.fileType = in.outputType = type;
-            in.s.swapbytes = swap;
+            in.layout.fileType = in.outputType = type;
+            in.layout.swapbytes = swap;
             in.applyBinaryLayout(file.bytes().size(), INT32_MAX);
             std::unique_ptr<ZZTrace> back(in.Import(file));
             ASSERT_NE(back, nullptr);
@@ -295,8 +295,8 @@ TEST_F(ChartExport, ExportThenImportGivesTheSameSamples) {
         CMemStream txt;
         ASSERT_TRUE(writeChartText(view.logic, text, {true, false}, txt));
         CDataFormat in;
-        in.columns = c.width;
-        in.points = int(kRows);
+        in.layout.columns = c.width;
+        in.layout.points = int(kRows);
         in.outputType = type;
         for (uint32_t k = 0; k < c.width; ++k) {
             std::unique_ptr<ZZTrace> column(in.Import(txt));
@@ -418,8 +418,8 @@ TEST_F(ChartExportCommand, ImportAddsATracePerColumn) {
     script.openFileAnswers.push_back(path);
     script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 1; });
     script.answerDialog<CImportTextDlg>([](CImportTextDlg& d) {
-        d.columns = 2;
-        d.rows = 3;
+        d.layout.columns = 2;
+        d.layout.points = 3;
     });
     script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) { d.type = 7; });
     EXPECT_EQ(importChartTraces(view.logic), 2);

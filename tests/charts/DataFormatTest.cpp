@@ -98,7 +98,10 @@ TEST_F(DataFormatTest, LoadGivesTheDefaultsAndSaveWritesOnlyALoadedRecord) {
 
     f.s.precision = 4;
     f.s.x_scaled = 2;
+    f.layout.swapbytes = true;
     ASSERT_TRUE(f.Save());
+    EXPECT_EQ(theProfile.GetInt("Export", "swapbytes", -1), 1);
+    theProfile.WriteInt("Export", "swapbytes", 0);
     theProfile.WriteInt("Export", "binary", 5);
     theProfile.WriteInt("Export", "swapbytes", 3);
     CDataFormat again;
@@ -106,7 +109,7 @@ TEST_F(DataFormatTest, LoadGivesTheDefaultsAndSaveWritesOnlyALoadedRecord) {
     EXPECT_EQ(again.s.precision, 4);
     EXPECT_EQ(again.s.x_scaled, 2);
     EXPECT_TRUE(again.s.binary);
-    EXPECT_TRUE(again.s.swapbytes);
+    EXPECT_TRUE(again.layout.swapbytes);
     EXPECT_FALSE(again.s.headers);
 }
 
@@ -143,8 +146,8 @@ TEST_F(DataFormatTest, TextReaderFillsEachColumnFromTheLinesThatHoldIt) {
         SCOPED_TRACE(c.name);
         CMemStream file = streamOf(c.file);
         CDataFormat f;
-        f.columns = c.columns;
-        f.points = c.rows;
+        f.layout.columns = c.columns;
+        f.layout.points = c.rows;
         f.outputType = 7; // doubles, so the values arrive as read
         const auto traces = importAll(f, file);
         ASSERT_EQ(traces.size(), c.expected.size());
@@ -164,8 +167,8 @@ TEST_F(DataFormatTest, TextReaderKeepsLinesWholeAcrossItsReads) {
         text += std::to_string(r) + "," + std::to_string(r * 3) + "\n";
     CMemStream file = streamOf(text);
     CDataFormat f;
-    f.columns = 2;
-    f.points = kRows;
+    f.layout.columns = 2;
+    f.layout.points = kRows;
     f.outputType = 4;
     const auto traces = importAll(f, file);
     ASSERT_EQ(traces.size(), 2u);
@@ -196,8 +199,8 @@ TEST_F(DataFormatTest, TextValuesKeepTheirPrecisionInEveryOutputType) {
     for (const Case& c : cases) {
         CMemStream file = streamOf(std::string(c.text) + "\n");
         CDataFormat f;
-        f.columns = 1;
-        f.points = 1;
+        f.layout.columns = 1;
+        f.layout.points = 1;
         f.outputType = c.outputType;
         std::unique_ptr<ZZTrace> t(f.Import(file));
         ASSERT_NE(t, nullptr);
@@ -209,11 +212,11 @@ TEST_F(DataFormatTest, TextValuesKeepTheirPrecisionInEveryOutputType) {
 TEST_F(DataFormatTest, TextReaderRefusesUnusableSettingsWithoutReading) {
     CMemStream file = streamOf("1,2\n");
     CDataFormat none;
-    none.columns = 2;
+    none.layout.columns = 2;
     EXPECT_EQ(none.Import(file), nullptr); // no rows asked for
     CDataFormat badType;
-    badType.columns = 1;
-    badType.points = 1;
+    badType.layout.columns = 1;
+    badType.layout.points = 1;
     badType.outputType = 8;
     EXPECT_EQ(badType.Import(file), nullptr);
     EXPECT_TRUE(script.shown("Unknown data type."));
@@ -268,14 +271,14 @@ TEST_F(DataFormatTest, BinaryReaderFollowsHeaderBlocksTypesAndByteOrder) {
         CMemStream file{std::vector<uint8_t>(c.file)};
         CDataFormat f;
         f.s.binary = true;
-        f.fileType = c.fileType;
+        f.layout.fileType = c.fileType;
         f.outputType = c.outputType;
-        f.header = c.header;
-        f.blockSize = c.blockSize;
-        f.blockSkip = c.blockSkip;
-        f.s.swapbytes = c.swap;
+        f.layout.header = c.header;
+        f.layout.blockSize = c.blockSize;
+        f.layout.blockSkip = c.blockSkip;
+        f.layout.swapbytes = c.swap;
         f.applyBinaryLayout(c.file.size(), c.get);
-        ASSERT_EQ(f.points, int(c.expected.size()));
+        ASSERT_EQ(f.layout.points, int(c.expected.size()));
         const auto traces = importAll(f, file);
         if (c.expected.empty()) {
             EXPECT_TRUE(traces.empty());
@@ -289,15 +292,15 @@ TEST_F(DataFormatTest, BinaryReaderFollowsHeaderBlocksTypesAndByteOrder) {
 
 TEST_F(DataFormatTest, BinaryLayoutGivesBlocksAndPointsOfTheFile) {
     CDataFormat f;
-    f.fileType = 2;
-    f.header = 10;
-    f.blockSize = 10;
-    f.blockSkip = 5;
+    f.layout.fileType = 2;
+    f.layout.header = 10;
+    f.layout.blockSize = 10;
+    f.layout.blockSkip = 5;
     f.applyBinaryLayout(1000, 1000);
     EXPECT_EQ(f.blocks, 39);
-    EXPECT_EQ(f.points, 390);
+    EXPECT_EQ(f.layout.points, 390);
     f.applyBinaryLayout(1000, 100);
-    EXPECT_EQ(f.points, 100);
+    EXPECT_EQ(f.layout.points, 100);
 }
 
 // A block of no element (which divided by zero), a negative skip or header, and a header
@@ -320,23 +323,26 @@ TEST_F(DataFormatTest, BinaryReaderRefusesLayoutsTheFileCannotHold) {
         CMemStream file{std::vector<uint8_t>(8, 1)};
         CDataFormat f;
         f.s.binary = true;
-        f.header = c.header;
-        f.blockSize = c.blockSize;
-        f.blockSkip = c.blockSkip;
-        f.fileType = c.fileType;
+        f.layout.header = c.header;
+        f.layout.blockSize = c.blockSize;
+        f.layout.blockSkip = c.blockSkip;
+        f.layout.fileType = c.fileType;
         f.blocks = 4;
-        f.points = 4;
+        f.layout.points = 4;
         EXPECT_EQ(f.Import(file), nullptr);
         EXPECT_TRUE(script.shown(c.message));
         EXPECT_TRUE(log.contains(c.message));
         EXPECT_EQ(f.Import(file), nullptr);
 
         CImportBinaryDlg dlg;
-        dlg.header = c.header;
-        dlg.blockSize = c.blockSize;
-        dlg.blockSkip = c.blockSkip;
+        dlg.layout.header = c.header;
+        dlg.layout.blockSize = c.blockSize;
+        dlg.layout.blockSkip = c.blockSkip;
+        dlg.layout.fileType = c.fileType; // as chosen in the step before
         dlg.fileLength = 8;
-        if (c.fileType == 2) EXPECT_TRUE(dlg.validate().has_value());
+        const std::optional<std::string> refused = dlg.validate();
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_NE(refused->find(c.message), std::string::npos) << *refused;
     }
 }
 
@@ -346,6 +352,8 @@ TEST_F(DataFormatTest, BinaryReaderRefusesLayoutsTheFileCannotHold) {
 TEST_F(DataFormatTest, BinaryWizardTakesTypeLayoutAndOutputType) {
     CMemStream file{std::vector<uint8_t>(1000, 0)};
     CDataFormat f;
+    f.layout.header = 4;
+    f.layout.columns = 6;
     script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 0; });
     script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) {
         EXPECT_EQ(d.type, 2);
@@ -354,10 +362,14 @@ TEST_F(DataFormatTest, BinaryWizardTakesTypeLayoutAndOutputType) {
     script.answerDialog<CImportBinaryDlg>([](CImportBinaryDlg& d) {
         EXPECT_EQ(d.get, 500); // the file's length in elements
         EXPECT_EQ(d.fileLength, 1000u);
-        d.header = 10;
-        d.blockSize = 10;
-        d.blockSkip = 5;
-        d.swapbytes = true;
+        // The step opens on the whole layout, with the element type just chosen.
+        EXPECT_EQ(d.layout.fileType, 3);
+        EXPECT_EQ(d.layout.header, 4);
+        EXPECT_EQ(d.layout.columns, 6);
+        d.layout.header = 10;
+        d.layout.blockSize = 10;
+        d.layout.blockSkip = 5;
+        d.layout.swapbytes = true;
     });
     script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) {
         EXPECT_EQ(d.type, 3); // preset to the file's type
@@ -365,11 +377,15 @@ TEST_F(DataFormatTest, BinaryWizardTakesTypeLayoutAndOutputType) {
     });
     ASSERT_TRUE(f.ImportWizard(file));
     EXPECT_TRUE(f.s.binary);
-    EXPECT_TRUE(f.s.swapbytes);
-    EXPECT_EQ(f.fileType, 3);
+    EXPECT_TRUE(f.layout.swapbytes);
+    EXPECT_EQ(f.layout.header, 10);
+    EXPECT_EQ(f.layout.blockSize, 10);
+    EXPECT_EQ(f.layout.blockSkip, 5);
+    EXPECT_EQ(f.layout.columns, 6);
+    EXPECT_EQ(f.layout.fileType, 3);
     EXPECT_EQ(f.outputType, 7);
     EXPECT_EQ(f.blocks, 39);
-    EXPECT_EQ(f.points, 390);
+    EXPECT_EQ(f.layout.points, 390);
 }
 
 TEST_F(DataFormatTest, TextWizardTakesColumnsRowsAndOutputType) {
@@ -377,14 +393,14 @@ TEST_F(DataFormatTest, TextWizardTakesColumnsRowsAndOutputType) {
     CDataFormat f;
     script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 1; });
     script.answerDialog<CImportTextDlg>([](CImportTextDlg& d) {
-        d.columns = 2;
-        d.rows = 1;
+        d.layout.columns = 2;
+        d.layout.points = 1;
     });
     script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) { d.type = 6; });
     ASSERT_TRUE(f.ImportWizard(file));
     EXPECT_FALSE(f.s.binary);
-    EXPECT_EQ(f.columns, 2);
-    EXPECT_EQ(f.points, 1);
+    EXPECT_EQ(f.layout.columns, 2);
+    EXPECT_EQ(f.layout.points, 1);
     EXPECT_EQ(f.outputType, 6);
     EXPECT_EQ(importAll(f, file).size(), 2u);
 }
@@ -430,7 +446,6 @@ TEST_F(DataFormatTest, SettingsDialogsEditACopyOfTheChoicesAndHandItBackWhole) {
     start.colDelimiters = 3;
     start.format = 2;
     start.precision = 6;
-    start.swapbytes = true;
     struct Case {
         const char* name;
         bool (CDataFormat::*edit)();
@@ -478,18 +493,18 @@ TEST_F(DataFormatTest, DialogChecksRefuseWhatTheReadersCannotUse) {
     EXPECT_TRUE(format.validate().has_value());
 
     CImportTextDlg text;
-    text.columns = 1;
-    text.rows = 1;
+    text.layout.columns = 1;
+    text.layout.points = 1;
     EXPECT_FALSE(text.validate().has_value());
-    text.columns = 0;
+    text.layout.columns = 0;
     EXPECT_TRUE(text.validate().has_value());
-    text.columns = 1;
-    text.rows = 0;
+    text.layout.columns = 1;
+    text.layout.points = 0;
     EXPECT_TRUE(text.validate().has_value());
 
     CImportBinaryDlg binary;
     binary.fileLength = 10;
-    binary.header = 10;
+    binary.layout.header = 10;
     EXPECT_FALSE(binary.validate().has_value());
     binary.get = -1;
     EXPECT_TRUE(binary.validate().has_value());

@@ -152,13 +152,14 @@ private:
 class ImportBinaryDlgQt : public DataDialogQt<CImportBinaryDlg> {
 public:
     ImportBinaryDlgQt(CImportBinaryDlg& data, QWidget* parent) : DataDialogQt(data, "Import Data", parent) {
-        m_header = namedEdit("header", QString::number(data.header), this);
-        m_blockSize = namedEdit("blockSize", QString::number(data.blockSize), this);
-        m_blockSkip = namedEdit("blockSkip", QString::number(data.blockSkip), this);
+        const ImportLayout& l = data.layout;
+        m_header = namedEdit("header", QString::number(l.header), this);
+        m_blockSize = namedEdit("blockSize", QString::number(l.blockSize), this);
+        m_blockSkip = namedEdit("blockSkip", QString::number(l.blockSkip), this);
         m_get = namedEdit("get", QString::number(data.get), this);
         m_swap = new QCheckBox(QStringLiteral("&swap byte order"), this);
         m_swap->setObjectName(QStringLiteral("swapbytes"));
-        m_swap->setChecked(data.swapbytes);
+        m_swap->setChecked(l.swapbytes);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("Skip &Header (bytes)"), m_header);
         form->addRow(QStringLiteral("&Block size (points)"), m_blockSize);
@@ -171,9 +172,10 @@ public:
 
 private:
     bool take(CImportBinaryDlg& data) override {
-        data.swapbytes = m_swap->isChecked();
-        return takeInt(m_header, &data.header) && takeInt(m_blockSize, &data.blockSize) &&
-               takeInt(m_blockSkip, &data.blockSkip) && takeInt(m_get, &data.get);
+        ImportLayout& l = data.layout;
+        l.swapbytes = m_swap->isChecked();
+        return takeInt(m_header, &l.header) && takeInt(m_blockSize, &l.blockSize) &&
+               takeInt(m_blockSkip, &l.blockSkip) && takeInt(m_get, &data.get);
     }
     QLineEdit* m_header;
     QLineEdit* m_blockSize;
@@ -185,8 +187,8 @@ private:
 class ImportTextDlgQt : public DataDialogQt<CImportTextDlg> {
 public:
     ImportTextDlgQt(CImportTextDlg& data, QWidget* parent) : DataDialogQt(data, "Import Data", parent) {
-        m_columns = namedEdit("columns", QString::number(data.columns), this);
-        m_rows = namedEdit("rows", QString::number(data.rows), this);
+        m_columns = namedEdit("columns", QString::number(data.layout.columns), this);
+        m_rows = namedEdit("rows", QString::number(data.layout.points), this);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("no. of &columns"), m_columns);
         form->addRow(QStringLiteral("no. of &rows"), m_rows);
@@ -196,7 +198,7 @@ public:
 
 private:
     bool take(CImportTextDlg& data) override {
-        return takeInt(m_columns, &data.columns) && takeInt(m_rows, &data.rows);
+        return takeInt(m_columns, &data.layout.columns) && takeInt(m_rows, &data.layout.points);
     }
     QLineEdit* m_columns;
     QLineEdit* m_rows;

@@ -91,9 +91,9 @@ TEST_F(ChartDataFiles, TheBinaryLayoutFormRefusesABlockOfNoElement) {
         dialog.accept();
     });
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(data.blockSize, 4);
-    EXPECT_EQ(data.header, 6);
-    EXPECT_TRUE(data.swapbytes);
+    EXPECT_EQ(data.layout.blockSize, 4);
+    EXPECT_EQ(data.layout.header, 6);
+    EXPECT_TRUE(data.layout.swapbytes);
     EXPECT_TRUE(log.contains("block size must be at least 1"));
 }
 
