@@ -656,18 +656,32 @@ constexpr auto kMainKeys = joined(std::to_array<Accelerator>({
                                   }),
                                   kDisplayKeys);
 
-// Keys of image windows: they work while an image window has the focus.
-constexpr auto kImageKeys = std::to_array<Accelerator>({
-    {"Ctrl+S", ID_FILE_SAVE},        {"Ctrl+P", ID_FILE_PRINT},       {"Ctrl+Z", ID_EDIT_UNDO},
-    {"Alt+Backspace", ID_EDIT_UNDO}, {"Ctrl+Y", ID_EDIT_REDO},        {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+Ins", ID_EDIT_COPY},      {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
-    {"Del", ID_EDIT_DELETE},         {"Tab", ID_NEXT_DIMENSION},      {"Shift+Tab", ID_PREVIOUS_DIMENSION},
-    {"D", ID_SWITCH_LIST},           {"Esc", ID_CANCEL_TOOL},         {"Ctrl+D", ID_SET_REGION},
-    {"=", ID_AVERAGE_OF_SELECTION},  {"C", ID_NEXT_PALETTE},          {"Shift+C", ID_PREVIOUS_PALETTE},
-    {"A", ID_VIEW_AUTO_ADJUST},      {"}", ID_DISPLAY_BRIGHTNESS_UP}, {"{", ID_DISPLAY_BRIGHTNESS_DOWN},
-    {"]", ID_DISPLAY_DARKNESS_UP},   {"[", ID_DISPLAY_DARKNESS_DOWN}, {"F8", ID_AUTO_CALIBRATION},
+// The camera checks of the frame shown: calibration and the vignette check.
+constexpr auto kFrameCheckKeys = std::to_array<Accelerator>({
+    {"F8", ID_AUTO_CALIBRATION},
     {"Shift+F8", ID_VIGNETTE_CHECK},
 });
+
+// Keys of image windows: they work while an image window has the focus.
+constexpr auto kImageKeys = joined(std::to_array<Accelerator>({
+                                       {"Ctrl+S", ID_FILE_SAVE},
+                                       {"Ctrl+P", ID_FILE_PRINT},
+                                       {"Ctrl+Z", ID_EDIT_UNDO},
+                                       {"Alt+Backspace", ID_EDIT_UNDO},
+                                       {"Ctrl+Y", ID_EDIT_REDO},
+                                       {"Ctrl+C", ID_EDIT_COPY},
+                                       {"Ctrl+Ins", ID_EDIT_COPY},
+                                       {"Ctrl+V", ID_EDIT_PASTE},
+                                       {"Shift+Ins", ID_EDIT_PASTE},
+                                       {"Del", ID_EDIT_DELETE},
+                                       {"Tab", ID_NEXT_DIMENSION},
+                                       {"Shift+Tab", ID_PREVIOUS_DIMENSION},
+                                       {"D", ID_SWITCH_LIST},
+                                       {"Esc", ID_CANCEL_TOOL},
+                                       {"Ctrl+D", ID_SET_REGION},
+                                       {"=", ID_AVERAGE_OF_SELECTION},
+                                   }),
+                                   kDisplayKeys, kFrameCheckKeys);
 
 // Keys of video windows: the image windows' and playback's.
 constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
@@ -703,9 +717,8 @@ constexpr auto kLiveKeys = joined(std::to_array<Accelerator>({
                                   std::to_array<Accelerator>({
                                       {"~", ID_SETTINGS_FLICKERLESS},
                                       {"Shift+O", ID_SHOW_INFORMATION},
-                                      {"F8", ID_AUTO_CALIBRATION},
-                                      {"Shift+F8", ID_VIGNETTE_CHECK},
-                                  }));
+                                  }),
+                                  kFrameCheckKeys);
 
 // The image view's context menu, shown over a dimension: its first pop-up.
 const MenuEntry kDimensionPopup[] = {
