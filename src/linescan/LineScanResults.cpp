@@ -586,26 +586,29 @@ VelocityResolution resolutionOf(const CResultRecord& record) {
 
 std::string resolutionText(const VelocityResolution& r) {
     if (r.verdict != VelocityVerdict::belowResolution) return std::string();
-    char text[96];
+    const char* format = nullptr;
     switch (r.setting) {
     case ResolvingSetting::gap:
-        std::snprintf(text, sizeof text, "below resolution: gap %d would resolve it", r.value);
-        return text;
+        format = "below resolution: gap %d would resolve it";
+        break;
     case ResolvingSetting::points:
-        std::snprintf(text, sizeof text, "below resolution: %d points would resolve it", r.value);
-        return text;
+        format = "below resolution: %d points would resolve it";
+        break;
     case ResolvingSetting::oneLine:
         if (r.value < 1) return "below resolution: one line would resolve it";
-        std::snprintf(text, sizeof text, "below resolution: one line with gap %d would resolve it", r.value);
-        return text;
-    case ResolvingSetting::houghmin:
-        std::snprintf(text, sizeof text, "below resolution: minimum velocity %d would resolve it", r.value);
-        return text;
-    case ResolvingSetting::filter:
-        std::snprintf(text, sizeof text, "below resolution: filter %d would resolve it", r.value);
-        return text;
-    case ResolvingSetting::none:
+        format = "below resolution: one line with gap %d would resolve it";
         break;
+    case ResolvingSetting::houghmin:
+        format = "below resolution: minimum velocity %d would resolve it";
+        break;
+    case ResolvingSetting::filter:
+        format = "below resolution: filter %d would resolve it";
+        break;
+    case ResolvingSetting::none:
+        return "below resolution";
     }
-    return "below resolution";
+    if (format == nullptr) return "below resolution";
+    char text[96];
+    std::snprintf(text, sizeof text, format, r.value);
+    return text;
 }
