@@ -1,6 +1,6 @@
 // The image documents' program-wide values as before start-up: settings at their
-// defaults, the focus and flash controllers idle, the select tool chosen, no dimension
-// list, profile or histogram chart open and no dust mask file refused. The camera driver has no program-wide
+// defaults, the focus and flash controllers idle, the select tool chosen, no profile or
+// histogram chart open and no dust mask file refused. The camera driver has no program-wide
 // state: the live document owns it.
 
 #include "imagedoc/AutoFlashControl.h"
@@ -10,7 +10,6 @@
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDocSettings.h"
-#include "imagedoc/ZDimDoc.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
@@ -21,7 +20,6 @@ void resetImagedocState() {
     theTortuositySettings = TortuositySettings{};
     theFocusSwitch = FocusSwitch{};
     ImageTool = MouseTool::select;
-    theDimDoc = nullptr;
     theGreyLevelDoc = nullptr;
     theHistogramDoc = nullptr;
     DustMaskLogic::forgetRefusal();

@@ -10,10 +10,9 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 
 IMPLEMENT_DYNCREATE(ZDimDoc, CdbDocument)
-
-ZDimDoc* theDimDoc = nullptr;
 
 const std::array<DimTableColumn, kDimTableColumnCount> kDimTableColumns = {{
     {"Line", "Line"},
@@ -152,12 +151,11 @@ std::string csvCell(const std::string& text) {
 // ---------------------------------------------------------------------------
 // The document
 
-ZDimDoc::ZDimDoc() {
-    if (theDimDoc == nullptr) theDimDoc = this;
-}
+ZDimDoc::ZDimDoc() = default;
 
 ZDimDoc::~ZDimDoc() {
-    if (theDimDoc == this) theDimDoc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.dimDoc == this) ctx.dimDoc = nullptr;
 }
 
 void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
@@ -170,6 +168,9 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
 }
 
 bool ZDimDoc::OnNewDocument() {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    AppContext& ctx = appContext(*this);
+    if (ctx.dimDoc == nullptr) ctx.dimDoc = this;
     return CdbDocument::OnNewDocument();
 }
 
@@ -206,11 +207,12 @@ void ZDimDoc::Serialize(CArchive& ar) {
 // ---------------------------------------------------------------------------
 
 void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
-    if (theDimDoc == nullptr) return;
+    ZDimDoc* dimDoc = appContext(doc).dimDoc;
+    if (dimDoc == nullptr) return;
     double sx = 1.0, sy = 1.0;
     doc.GetCalibration(&sx, &sy);
     CPoint origin = doc.m_origin;
     const int32_t list = doc.GetCurrentListIndex();
-    theDimDoc->FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc.CurrentList(),
-                             ZBasicDoc::ListName(list));
+    dimDoc->FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc.CurrentList(),
+                          ZBasicDoc::ListName(list));
 }

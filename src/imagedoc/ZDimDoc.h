@@ -124,11 +124,7 @@ public:
     std::string CsvText() const;
 };
 
-// The dimension-list document the image views fill: the first one made while none is
-// held; null while none is open.
-extern ZDimDoc* theDimDoc;
-
-// Refills the open dimension-list document from an image document: hint (0x8000 for
-// 0), its measurement origin, its calibration while in force (else 1.0 and 1.0), its
-// current list and that list's name. Nothing while no dimension-list document is open.
+// Refills the dimension-list document of the image document's context from it: hint
+// (0x8000 for 0), its measurement origin, its calibration while in force (else 1.0 and
+// 1.0), its current list and that list's name. Nothing while that context holds none.
 void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint);

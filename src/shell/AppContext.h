@@ -16,6 +16,7 @@ class IAutoLoadView;
 class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
+class ZDimDoc;
 
 class AppContext : public CDocContext {
 public:
@@ -53,6 +54,12 @@ public:
     // The one instrument input document while it exists: the first one opened claims it and
     // clears it when it goes; the shell starts, stops and pumps the monitor through it.
     ITav1Doc* tav1Doc = nullptr;
+
+    // The documents there is one of while they exist. Each clears its pointer when it goes,
+    // so a later document made at the same address is not taken for it; a reset forgets them.
+    // The dimension-list document the image views fill: the first one opened while none is
+    // held claims it; any other is never filled.
+    ZDimDoc* dimDoc = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the

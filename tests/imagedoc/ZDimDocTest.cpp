@@ -14,6 +14,7 @@
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZDimDoc.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -74,6 +75,7 @@ class DimDocTest : public ::testing::Test {
 protected:
     void SetUp() override {
         doc.m_bAutoDelete = false;
+        doc.SetContext(&context);
         doc.AddView(&view);
     }
     void TearDown() override { doc.RemoveView(&view); }
@@ -81,6 +83,7 @@ protected:
     ScriptedUi script;
     ScopedUi installed{script};
     LogCapture log;
+    AppContext context; // outlives the document, which looks into it as it goes
     ZDimDoc doc;
     TableView view;
     CDimList list;
@@ -305,13 +308,16 @@ TEST_F(DimDocTest, UnitsAreComparedBitForBit) {
 }
 
 TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
-    EXPECT_EQ(theDimDoc, &doc);
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(context.dimDoc, &doc);
     {
         ZDimDoc second;
         second.m_bAutoDelete = false;
-        EXPECT_EQ(theDimDoc, &doc);
+        second.SetContext(&context);
+        ASSERT_TRUE(second.OnNewDocument());
+        EXPECT_EQ(context.dimDoc, &doc);
     }
-    EXPECT_EQ(theDimDoc, &doc);
+    EXPECT_EQ(context.dimDoc, &doc);
     // Views that are not tables are passed over.
     PlainView plain;
     doc.AddView(&plain);
@@ -321,14 +327,28 @@ TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
     doc.RemoveView(&plain);
 }
 
-TEST(DimDocLifetime, TheProgramWidePointerFollowsTheFirstDocument) {
-    EXPECT_EQ(theDimDoc, nullptr);
-    {
-        ZDimDoc doc;
-        doc.m_bAutoDelete = false;
-        EXPECT_EQ(theDimDoc, &doc);
-    }
-    EXPECT_EQ(theDimDoc, nullptr);
+// Opened through a template that hands it the context only after making it.
+TEST(DimDocLifetime, TheContextsPointerFollowsTheFirstDocumentOpened) {
+    AppContext context;
+    CDocTemplate tmpl{10009, kDimDocString, RUNTIME_CLASS(ZDimDoc)};
+    tmpl.setContext(&context);
+    CDocument* first = tmpl.OpenDocumentFile(std::string());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(context.dimDoc, first);
+    CDocument* second = tmpl.OpenDocumentFile(std::string());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(context.dimDoc, first);
+    // The second going leaves the first held; the first going leaves none.
+    second->OnCloseDocument();
+    EXPECT_EQ(context.dimDoc, first);
+    first->OnCloseDocument();
+    EXPECT_EQ(context.dimDoc, nullptr);
+    // Then the next one opened is the one.
+    CDocument* next = tmpl.OpenDocumentFile(std::string());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(context.dimDoc, next);
+    next->OnCloseDocument();
+    EXPECT_EQ(context.dimDoc, nullptr);
 }
 
 TEST(CsvCell, QuotesAreDoubled) {
@@ -339,10 +359,21 @@ TEST(CsvCell, QuotesAreDoubled) {
 }
 
 // An image document refreshes the open table from its origin, calibration and current list.
-class DimDocFromImage : public ZBasicDocFixture {};
+class DimDocFromImage : public ZBasicDocFixture {
+protected:
+    // The image and the table share this context; the table opened is its dimension list.
+    void share(ZBasicDoc& image, ZDimDoc& dims) {
+        image.SetContext(&context);
+        dims.SetContext(&context);
+        ASSERT_TRUE(dims.OnNewDocument());
+    }
+
+    AppContext context;
+};
 
 TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
     ZBasicDoc image;
+    image.SetContext(&context);
     image.m_origin = CPoint(2, 3);
     image.SetCurrentListIndex(1);
     const int32_t i = image.AddDimension(CPoint(12, 23), CDimList::line);
@@ -353,6 +384,7 @@ TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
 
     ZDimDoc dims;
     dims.m_bAutoDelete = false;
+    share(image, dims);
     TableView view;
     dims.AddView(&view);
 
@@ -448,6 +480,7 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
 
         ZDimDoc dims;
         dims.m_bAutoDelete = false;
+        share(image, dims);
         TableView view;
         dims.AddView(&view);
         RefreshDimListDoc(image, 0);
@@ -478,7 +511,7 @@ protected:
 TEST_F(DimDocDatabase, FileSaveWritesTheCsvIntoTheExamination) {
     auto* doc = dynamic_cast<ZDimDoc*>(tmpl.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
-    ASSERT_EQ(theDimDoc, doc);
+    ASSERT_EQ(app.context().dimDoc, doc);
     TableView view;
     doc->AddView(&view);
     CDimList list;
@@ -498,7 +531,7 @@ TEST_F(DimDocDatabase, FileSaveWritesTheCsvIntoTheExamination) {
     EXPECT_EQ(filedNames(app), std::vector<std::string>{"Dimensions-amber.csv"});
 
     doc->OnCloseDocument();
-    EXPECT_EQ(theDimDoc, nullptr);
+    EXPECT_EQ(app.context().dimDoc, nullptr);
 }
 
 } // namespace

@@ -155,25 +155,25 @@ const StateCase kCases[] = {
          kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
          context.imageResults = &keep<CResultDoc>(kept);
          context.fcfResults = &keep<CResultDoc>(kept);
+         context.dimDoc = &keep<ZDimDoc>(kept);
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
-                context.imageResults == nullptr && context.fcfResults == nullptr;
+                context.imageResults == nullptr && context.fcfResults == nullptr && context.dimDoc == nullptr;
      }},
     {"image documents",
-     [](Kept& kept) {
+     [](Kept&) {
          theFocusControl.misses = 3;
          theFlashControl.flash = 700;
          theTortuositySettings.minangle = 1.0;
          theFocusSwitch.enable = 1;
          ImageTool = MouseTool::moveRoi;
-         keep<ZDimDoc>(kept); // the first dimension list is the program's
      },
      [](const Kept&) {
          return theFocusControl.misses == 0 && theFlashControl.flash == 0 &&
                 theTortuositySettings == TortuositySettings{} && theFocusSwitch == FocusSwitch{} &&
-                ImageTool == MouseTool::select && theDimDoc == nullptr;
+                ImageTool == MouseTool::select;
      }},
     {"charts",
      [](Kept& kept) {

@@ -673,10 +673,10 @@ void ZBasicView::RefreshDimListDoc(int32_t hint) {
 void ZBasicView::OnWindowDimensionList() {
     AppContext& ctx = appContext(GetDocument());
     if (ctx.dimListTemplate == nullptr) return;
-    if (theDimDoc == nullptr) {
+    if (ctx.dimDoc == nullptr) {
         ctx.dimListTemplate->OpenDocumentFile(std::string(), true);
-    } else if (!theDimDoc->views().empty()) {
-        if (CFrameWnd* frame = theDimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
+    } else if (!ctx.dimDoc->views().empty()) {
+        if (CFrameWnd* frame = ctx.dimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
     }
     OnUpdate(nullptr, kHintOrigin, nullptr);
 }

@@ -239,18 +239,18 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     ASSERT_TRUE(app->context().dimListTemplate->documents().empty());
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     ASSERT_EQ(app->context().dimListTemplate->documents().size(), 1u);
-    ASSERT_EQ(theDimDoc, app->context().dimListTemplate->documents().front());
-    EXPECT_EQ(theDimDoc->GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
-    auto* dimView = dynamic_cast<ZDimView*>(theDimDoc->views().front());
+    ASSERT_EQ(app->context().dimDoc, app->context().dimListTemplate->documents().front());
+    EXPECT_EQ(app->context().dimDoc->GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
+    auto* dimView = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front());
     ASSERT_NE(dimView, nullptr);
     QTreeView* table = dimView->listControl();
     ASSERT_EQ(rowCount(table), 1);
     EXPECT_EQ(cell(table, 0, 1), "   5.00");
 
     // A second time it brings the same table back.
-    ZDimDoc* open = theDimDoc;
+    ZDimDoc* open = app->context().dimDoc;
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
-    EXPECT_EQ(theDimDoc, open);
+    EXPECT_EQ(app->context().dimDoc, open);
     EXPECT_EQ(app->context().dimListTemplate->documents().size(), 1u);
 
     // A counting click in the image adds a row.
@@ -264,8 +264,8 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     EXPECT_EQ(cell(table, 1, 1), "  20.00");
 
     // Closing the table's window ends it.
-    theDimDoc->OnCloseDocument();
-    EXPECT_EQ(theDimDoc, nullptr);
+    app->context().dimDoc->OnCloseDocument();
+    EXPECT_EQ(app->context().dimDoc, nullptr);
     // The image view goes on without it.
     imageView->OnUpdate(nullptr, kHintOrigin, nullptr);
 }
@@ -287,7 +287,7 @@ TEST_F(DimListRoad, FocusRebuildsOnlyWhatChanged) {
     auto* secondView = dynamic_cast<ZBasicView*>(second->views().front());
     ASSERT_TRUE(firstView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     processFor(0);
-    QTreeView* table = dynamic_cast<ZDimView*>(theDimDoc->views().front())->listControl();
+    QTreeView* table = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front())->listControl();
     ModelSpies spies(table->model());
     auto focus = [](ZBasicView* view) {
         QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
@@ -327,7 +327,7 @@ TEST_F(DimListRoad, FocusRebuildsOnlyWhatChanged) {
         ASSERT_EQ(rowCount(table), 1);
         EXPECT_EQ(cell(table, 0, 1), step.firstX);
     }
-    theDimDoc->OnCloseDocument();
+    app->context().dimDoc->OnCloseDocument();
 }
 
 } // namespace
