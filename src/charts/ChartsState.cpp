@@ -1,7 +1,6 @@
 // The charts' program-wide values as before start-up: the chart toggles and the marker
-// labels from the start, no marker dialog open, no XY chart kept current, no marker text
-// held for the main window, the review's pulse window of 10 samples, the laser off and the instrument input
-// closed.
+// labels from the start, no marker dialog open, no marker text held for the main window,
+// the review's pulse window of 10 samples, the laser off and the instrument input closed.
 
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarker.h"
@@ -12,7 +11,6 @@
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
-#include "charts/xychartdoc.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
@@ -23,7 +21,6 @@ void resetChartsState() {
     markerLabelCounter = 0;
     markerMode = 0;
     theEditMarkerDlg = nullptr;
-    theCurrentXYChart = nullptr;
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
     closeTav1Input();

@@ -1,15 +1,15 @@
 #include "charts/xychartdoc.h"
 
+#include "shell/AppContext.h"
 #include "signal/ZZTrace.h"
 
 IMPLEMENT_DYNCREATE(xychartdoc, ZchartDoc)
 
-xychartdoc* theCurrentXYChart = nullptr;
-
 xychartdoc::xychartdoc() = default;
 
 xychartdoc::~xychartdoc() {
-    if (theCurrentXYChart == this) theCurrentXYChart = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.xyChart == this) ctx.xyChart = nullptr;
 }
 
 ZZTrace* xychartdoc::AddXYTrace(const ZZTrace* trace) {

@@ -8,12 +8,10 @@ class xychartdoc : public ZchartDoc {
     DECLARE_DYNCREATE(xychartdoc)
 public:
     xychartdoc();
+    // Clears its context's XY chart when it is that one.
     ~xychartdoc() override;
 
     // Adds a copy of the trace marked to be drawn against the first; nothing for a
     // null trace or a copy without data.
     ZZTrace* AddXYTrace(const ZZTrace* trace);
 };
-
-// The XY chart the line-scan results keep up to date; cleared when that chart goes.
-extern xychartdoc* theCurrentXYChart;

@@ -1,14 +1,12 @@
-// The line scans' program-wide values as before start-up: no limit chart open and the
-// shared field count at its start.
+// The line scans' program-wide values as before start-up: the shared field count at its
+// start.
 
-#include "charts/ZliveChartDoc.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
 
 void resetLinescanState() {
-    theCbvLimitChart = nullptr;
     theLineScanFieldCounter = 0;
 }
 

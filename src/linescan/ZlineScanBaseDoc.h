@@ -20,10 +20,6 @@
 
 class C2DTrace;
 class CResultRecord;
-class ZliveChartDoc;
-
-// The chart of the average velocity against the correlation limit; cleared when it closes.
-extern ZliveChartDoc* theCbvLimitChart;
 
 class ZlineScanBaseDoc : public ZchartDoc, private IChartTraceWatcher {
     DECLARE_DYNCREATE(ZlineScanBaseDoc)

@@ -15,8 +15,6 @@
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
-ZliveChartDoc* theCbvLimitChart = nullptr;
-
 namespace {
 
 constexpr int kHide = 0;
@@ -65,14 +63,15 @@ void ZlineScanBaseDoc::PostProcess() {
 }
 
 void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
-    if (theCbvLimitChart == nullptr) {
-        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(appContext(*this).profileTemplate);
+    AppContext& ctx = appContext(*this);
+    if (ctx.cbvLimitChart == nullptr) {
+        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(ctx.profileTemplate);
         if (chart == nullptr) return;
-        theCbvLimitChart = chart;
-        chart->SetOwnerSlot(&theCbvLimitChart);
+        ctx.cbvLimitChart = chart;
+        chart->SetOwnerSlot(&ctx.cbvLimitChart);
         chart->SetTitle("average cbv vs correlation limit " + GetTitle());
     }
-    ZliveChartDoc& chart = *theCbvLimitChart;
+    ZliveChartDoc& chart = *ctx.cbvLimitChart;
     if (cbv != nullptr && cbvUncut != nullptr) {
         chart.DeleteContents();
         constexpr int K = CbvLimitBins::kBins;
@@ -129,20 +128,21 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
 }
 
 void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
-    if (theCurrentXYChart != nullptr) {
-        theCurrentXYChart->ShowFirstView(kShowNormal);
+    AppContext& ctx = appContext(*this);
+    if (ctx.xyChart != nullptr) {
+        ctx.xyChart->ShowFirstView(kShowNormal);
         return;
     }
-    xychartdoc* chart = openThrough<xychartdoc>(appContext(*this).xyChartTemplate);
+    xychartdoc* chart = openThrough<xychartdoc>(ctx.xyChartTemplate);
     if (chart == nullptr) return;
-    theCurrentXYChart = chart;
+    ctx.xyChart = chart;
     chart->SetTitle("cbv vs correlation");
     FillCbvCorrelationChart();
     chart->AutoScaleActiveTrace();
 }
 
 void ZlineScanBaseDoc::FillCbvCorrelationChart() {
-    xychartdoc* chart = theCurrentXYChart;
+    xychartdoc* chart = appContext(*this).xyChart;
     if (correlation == nullptr || cbvUncut == nullptr || chart == nullptr) return;
     chart->AddXYTrace(correlation);
     if (ZZTrace* x = chart->content.GetFirstTrace()) {
@@ -158,7 +158,7 @@ void ZlineScanBaseDoc::FillCbvCorrelationChart() {
 }
 
 void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
-    xychartdoc* chart = theCurrentXYChart;
+    xychartdoc* chart = appContext(*this).xyChart;
     if (correlation == nullptr || cbv == nullptr || cbvUncut == nullptr || chart == nullptr) return;
     ZZTrace* x = chart->content.TraceAt(0);
     ZZTrace* y = chart->content.TraceAt(1);
@@ -238,13 +238,14 @@ void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
 
 void ZlineScanBaseDoc::OnCbvLimitWindow() {
     settings.showcbvvcoef = !settings.showcbvvcoef;
+    AppContext& ctx = appContext(*this);
     if (!settings.showcbvvcoef) {
-        if (theCbvLimitChart != nullptr) theCbvLimitChart->ShowFirstView(kHide);
+        if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->ShowFirstView(kHide);
     } else {
         CbvVsCorrelationLimit();
     }
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvvcoef});
-    if (theCbvLimitChart != nullptr) theCbvLimitChart->SetModifiedFlag(false);
+    if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->SetModifiedFlag(false);
 }
 
 void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
@@ -252,6 +253,6 @@ void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvcorrel});
     if (settings.showcbvcorrel)
         ShowCbvCorrelationChart();
-    else if (theCurrentXYChart != nullptr)
-        theCurrentXYChart->ShowFirstView(kHide);
+    else if (xychartdoc* chart = appContext(*this).xyChart)
+        chart->ShowFirstView(kHide);
 }

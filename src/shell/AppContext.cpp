@@ -35,6 +35,8 @@ void AppContext::reset() {
     autoLoadView = nullptr;
     tav1Doc = nullptr;
     dimDoc = nullptr;
+    xyChart = nullptr;
+    cbvLimitChart = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -17,6 +17,8 @@ class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
 class ZDimDoc;
+class ZliveChartDoc;
+class xychartdoc;
 
 class AppContext : public CDocContext {
 public:
@@ -60,6 +62,10 @@ public:
     // The dimension-list document the image views fill: the first one opened while none is
     // held claims it; any other is never filled.
     ZDimDoc* dimDoc = nullptr;
+    // The XY chart of velocity against correlation the line scans keep up to date.
+    xychartdoc* xyChart = nullptr;
+    // The chart of the average velocity against the correlation limit.
+    ZliveChartDoc* cbvLimitChart = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the

@@ -9,6 +9,7 @@
 #include "charts/ChartViewLogicTestSupport.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
+#include "shell/AppContext.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/ZchartDocTestSupport.h"
@@ -114,10 +115,12 @@ TEST_F(LiveCharts, ClosingClearsTheFillersPointer) {
 }
 
 // The XY chart takes copies marked for drawing against its first trace; nothing for a
-// null trace or one without samples. The current XY chart pointer goes with its chart.
+// null trace or one without samples. Its context's XY chart pointer goes with it.
 TEST_F(LiveCharts, AnXYChartAddsMarkedCopies) {
+    AppContext context;
     auto* doc = new xychartdoc;
-    theCurrentXYChart = doc;
+    doc->SetContext(&context);
+    context.xyChart = doc;
     ZZTrace source(SAMPLE_DOUBLE, 5);
     source.setName("correlation");
     EXPECT_EQ(doc->AddXYTrace(nullptr), nullptr);
@@ -131,7 +134,7 @@ TEST_F(LiveCharts, AnXYChartAddsMarkedCopies) {
     EXPECT_EQ(copy->name, "correlation");
     EXPECT_EQ(traceCount(*doc), 1u);
     delete doc;
-    EXPECT_EQ(theCurrentXYChart, nullptr);
+    EXPECT_EQ(context.xyChart, nullptr);
 }
 
 } // namespace

@@ -60,14 +60,14 @@ protected:
         doc.scanTrace->setName("scan");
     }
     void TearDown() override {
-        if (theCbvLimitChart != nullptr) theCbvLimitChart->OnCloseDocument();
-        if (theCurrentXYChart != nullptr) theCurrentXYChart->OnCloseDocument();
+        if (context.cbvLimitChart != nullptr) context.cbvLimitChart->OnCloseDocument();
+        if (context.xyChart != nullptr) context.xyChart->OnCloseDocument();
         if (context.slopeVelocityResults != nullptr) {
             context.slopeVelocityResults->SetModifiedFlag(false);
             context.slopeVelocityResults->OnCloseDocument();
         }
-        EXPECT_EQ(theCbvLimitChart, nullptr);
-        EXPECT_EQ(theCurrentXYChart, nullptr);
+        EXPECT_EQ(context.cbvLimitChart, nullptr);
+        EXPECT_EQ(context.xyChart, nullptr);
         EXPECT_EQ(context.slopeVelocityResults, nullptr);
         context.profileTemplate = context.xyChartTemplate = context.resultsTemplate = nullptr;
     }
@@ -198,14 +198,14 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
     setRow(2, -1, 800);
     doc.settings.showcbvvcoef = true;
     doc.PostProcess();
-    ASSERT_NE(theCbvLimitChart, nullptr);
-    EXPECT_EQ(theCbvLimitChart->GetTitle(), "average cbv vs correlation limit scan.zzl");
+    ASSERT_NE(context.cbvLimitChart, nullptr);
+    EXPECT_EQ(context.cbvLimitChart->GetTitle(), "average cbv vs correlation limit scan.zzl");
     std::vector<std::string> names;
-    for (CObject* obj : theCbvLimitChart->content.traces)
+    for (CObject* obj : context.cbvLimitChart->content.traces)
         names.push_back(static_cast<ZZTrace*>(obj)->name);
     EXPECT_EQ(names, (std::vector<std::string>{"average cbv", "n", "min", "max"}));
-    const ZZTrace* average = theCbvLimitChart->content.TraceAt(0);
-    const ZZTrace* n = theCbvLimitChart->content.TraceAt(1);
+    const ZZTrace* average = context.cbvLimitChart->content.TraceAt(0);
+    const ZZTrace* n = context.cbvLimitChart->content.TraceAt(1);
     EXPECT_EQ(average->sampleInterval, 0.004);
     EXPECT_EQ(average->xUnits, "correlation limit");
     EXPECT_EQ(n->yGroup, ZlineScanBaseDoc::kCountGroup);
@@ -218,7 +218,7 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
     CCmdUI state(ID_WINDOW_CBV_CORRELATION_LIMIT);
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
     EXPECT_FALSE(doc.settings.showcbvvcoef);
-    EXPECT_NE(theCbvLimitChart, nullptr);
+    EXPECT_NE(context.cbvLimitChart, nullptr);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, &state));
     EXPECT_EQ(state.m_nCheck, 0);
@@ -227,7 +227,7 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
 TEST_F(LineScanResults, SwitchingTheLimitChartOffWhenItWasNeverOpenChangesOnlyTheSetting) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION_LIMIT, nullptr));
     EXPECT_FALSE(doc.settings.showcbvvcoef);
-    EXPECT_EQ(theCbvLimitChart, nullptr);
+    EXPECT_EQ(context.cbvLimitChart, nullptr);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvvcoef", 1), 0);
 }
 
@@ -237,10 +237,10 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION, nullptr));
     EXPECT_TRUE(doc.settings.showcbvcorrel);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvcorrel", 0), 1);
-    ASSERT_NE(theCurrentXYChart, nullptr);
-    EXPECT_EQ(theCurrentXYChart->GetTitle(), "cbv vs correlation");
-    ZZTrace* x = theCurrentXYChart->content.TraceAt(0);
-    ZZTrace* y = theCurrentXYChart->content.TraceAt(1);
+    ASSERT_NE(context.xyChart, nullptr);
+    EXPECT_EQ(context.xyChart->GetTitle(), "cbv vs correlation");
+    ZZTrace* x = context.xyChart->content.TraceAt(0);
+    ZZTrace* y = context.xyChart->content.TraceAt(1);
     ASSERT_NE(x, nullptr);
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(x->xUnits, "correlation");
@@ -255,8 +255,8 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
     doc.UpdateCbvCorrelationChart();
     EXPECT_EQ(y->data->getValue(1), 33.0);
     EXPECT_EQ(y->yUnits, "mm/s");
-    EXPECT_EQ(theCurrentXYChart->GetTitle(), "cbv v correlation - scan.zzl");
-    EXPECT_FALSE(theCurrentXYChart->IsModified());
+    EXPECT_EQ(context.xyChart->GetTitle(), "cbv v correlation - scan.zzl");
+    EXPECT_FALSE(context.xyChart->IsModified());
 }
 
 TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {

@@ -156,11 +156,14 @@ const StateCase kCases[] = {
          context.imageResults = &keep<CResultDoc>(kept);
          context.fcfResults = &keep<CResultDoc>(kept);
          context.dimDoc = &keep<ZDimDoc>(kept);
+         context.xyChart = &keep<xychartdoc>(kept);
+         context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
-                context.imageResults == nullptr && context.fcfResults == nullptr && context.dimDoc == nullptr;
+                context.imageResults == nullptr && context.fcfResults == nullptr &&
+                context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr;
      }},
     {"image documents",
      [](Kept&) {
@@ -176,17 +179,16 @@ const StateCase kCases[] = {
                 ImageTool == MouseTool::select;
      }},
     {"charts",
-     [](Kept& kept) {
+     [](Kept&) {
          editNewMarks = 1;
          linkYAxes = 0;
          markerLabelCounter = 12;
          markerMode = 1;
          theTav1Laser = 1;
-         theCurrentXYChart = &keep<xychartdoc>(kept);
      },
      [](const Kept&) {
          return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
-                theTav1Laser == 0 && theCurrentXYChart == nullptr;
+                theTav1Laser == 0;
      }},
     {"instrument input",
      [](Kept&) {
@@ -206,12 +208,8 @@ const StateCase kCases[] = {
          CAviExportDlg::baseRate = 12;
      },
      [](const Kept&) { return theTempFolder.empty() && CAviExportDlg::baseRate == 25; }},
-    {"line scans",
-     [](Kept& kept) {
-         theCbvLimitChart = &keep<ZliveChartDoc>(kept);
-         theLineScanFieldCounter = 2;
-     },
-     [](const Kept&) { return theCbvLimitChart == nullptr && theLineScanFieldCounter == 0; }},
+    {"line scans", [](Kept&) { theLineScanFieldCounter = 2; },
+     [](const Kept&) { return theLineScanFieldCounter == 0; }},
 };
 
 class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};

@@ -102,7 +102,7 @@ void ZlineScanBaseView::segmentsChanged() {
 
 void ZlineScanBaseView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     ZchartView::OnActivateView(activate, activateView, deactiveView);
-    if (activate && theCurrentXYChart != nullptr) m_scanDoc.UpdateCbvCorrelationChart();
+    if (activate && appContext(m_scanDoc).xyChart != nullptr) m_scanDoc.UpdateCbvCorrelationChart();
 }
 
 // ---------------------------------------------------------------------------

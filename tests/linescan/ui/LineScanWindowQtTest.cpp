@@ -240,13 +240,13 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     processFor(0);
     doc->settings.showcbvvcoef = false;
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
-    ASSERT_EQ(theCbvLimitChart, nullptr);
+    ASSERT_EQ(app->context().cbvLimitChart, nullptr);
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION_LIMIT));
     processFor(0);
     ASSERT_TRUE(doc->settings.showcbvvcoef);
-    ASSERT_NE(theCbvLimitChart, nullptr);
-    ASSERT_FALSE(theCbvLimitChart->views().empty());
-    auto* view = dynamic_cast<ZliveChartView*>(theCbvLimitChart->views().front());
+    ASSERT_NE(app->context().cbvLimitChart, nullptr);
+    ASSERT_FALSE(app->context().cbvLimitChart->views().empty());
+    auto* view = dynamic_cast<ZliveChartView*>(app->context().cbvLimitChart->views().front());
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> texts = drawnTexts(view->xRuler());
     const auto drew = [&](const std::string& text) {
@@ -255,5 +255,5 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     EXPECT_TRUE(drew("correlation limit"));
     for (const char* time : {"hours", "minutes", "seconds"})
         EXPECT_FALSE(drew(time)) << time;
-    theCbvLimitChart->SetModifiedFlag(false);
+    app->context().cbvLimitChart->SetModifiedFlag(false);
 }
