@@ -8,8 +8,6 @@
 #include "shell/ResultDoc.h"
 #include "signal/C2DTrace.h"
 
-ITraceProfile* theTraceProfileDoc = nullptr;
-
 bool AddChartResultRow(AppContext& context, const CResultRecord& record) {
     if (context.chartResults == nullptr) {
         context.OpenChartResults();
@@ -19,27 +17,28 @@ bool AddChartResultRow(AppContext& context, const CResultRecord& record) {
     return context.chartResults->AddRow(record);
 }
 
-void AttachTraceProfile(const TraceProfileSource& src) {
+void AttachTraceProfile(AppContext& context, const TraceProfileSource& src) {
     auto* spectrum = dynamic_cast<C2DTrace*>(src.active);
-    if (theTraceProfileDoc == nullptr || spectrum == nullptr) return;
-    theTraceProfileDoc->PrepareRowTrace(src.view, src.chartTitle + spectrum->name, spectrum);
+    if (context.traceProfile == nullptr || spectrum == nullptr) return;
+    context.traceProfile->PrepareRowTrace(src.view, src.chartTitle + spectrum->name, spectrum);
 }
 
-bool RefreshTraceProfile(const TraceProfileSource& src) {
+bool RefreshTraceProfile(AppContext& context, const TraceProfileSource& src) {
+    ITraceProfile* profile = context.traceProfile;
     auto* spectrum = dynamic_cast<C2DTrace*>(src.active);
-    if (theTraceProfileDoc == nullptr || spectrum == nullptr || spectrum->data == nullptr) return false;
-    if (theTraceProfileDoc->SourceView() != src.view) AttachTraceProfile(src);
-    const CdataVect* data = theTraceProfileDoc->GetTraceData();
+    if (profile == nullptr || spectrum == nullptr || spectrum->data == nullptr) return false;
+    if (profile->SourceView() != src.view) AttachTraceProfile(context, src);
+    const CdataVect* data = profile->GetTraceData();
     if (data == nullptr || data->count != spectrum->data->width) {
-        AttachTraceProfile(src);
-        data = theTraceProfileDoc->GetTraceData();
+        AttachTraceProfile(context, src);
+        data = profile->GetTraceData();
     }
-    ZZTrace* profile = theTraceProfileDoc->ProfileTrace();
-    if (data == nullptr || profile == nullptr || src.row < 0) return false;
-    return tracecalc::copySpectrumRow(*spectrum, src.row, *profile);
+    ZZTrace* trace = profile->ProfileTrace();
+    if (data == nullptr || trace == nullptr || src.row < 0) return false;
+    return tracecalc::copySpectrumRow(*spectrum, src.row, *trace);
 }
 
-void ForgetTraceProfileSource(const void* view) {
-    if (theTraceProfileDoc != nullptr && view != nullptr && theTraceProfileDoc->SourceView() == view)
-        theTraceProfileDoc->ForgetSourceView();
+void ForgetTraceProfileSource(AppContext& context, const void* view) {
+    ITraceProfile* profile = context.traceProfile;
+    if (profile != nullptr && view != nullptr && profile->SourceView() == view) profile->ForgetSourceView();
 }

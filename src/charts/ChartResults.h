@@ -1,8 +1,8 @@
 #pragma once
 // The "Chart Results" table the charts' "=" writes to, and the profile chart
 // that shows one row of a spectrum under a chart's cursor. Both are made on
-// demand and held in a pointer that their own closing clears: the table in the
-// application context, the profile chart program-wide.
+// demand and held in the application context, in a pointer that their own
+// closing clears.
 
 #include <string>
 
@@ -40,8 +40,6 @@ public:
     virtual void SetOwnerSlot(ITraceProfile** slot) = 0;
 };
 
-extern ITraceProfile* theTraceProfileDoc;
-
 // What a chart view hands the profile: itself, its document's title, its
 // active trace and the row under its cursor (-1 when the cursor is off the trace).
 struct TraceProfileSource {
@@ -51,13 +49,13 @@ struct TraceProfileSource {
     int32_t row = -1;
 };
 
-// Prepares the profile's trace from the active spectrum (nothing for a trace
-// that is not one, or without a profile).
-void AttachTraceProfile(const TraceProfileSource& src);
-// The row under the cursor into the profile: attaches first when another view
-// filled it last or its length is not the row width. True when a row was copied
-// (the caller updates the profile's views).
-bool RefreshTraceProfile(const TraceProfileSource& src);
-// A chart view that goes: the profile no longer counts it as its filler, so a
-// view made later at the same address still attaches afresh.
-void ForgetTraceProfileSource(const void* view);
+// Prepares the context's profile trace from the active spectrum (nothing for a
+// trace that is not one, or without a profile).
+void AttachTraceProfile(AppContext& context, const TraceProfileSource& src);
+// The row under the cursor into the context's profile: attaches first when another
+// view filled it last or its length is not the row width. True when a row was
+// copied (the caller updates the profile's views).
+bool RefreshTraceProfile(AppContext& context, const TraceProfileSource& src);
+// A chart view that goes: the context's profile no longer counts it as its filler,
+// so a view made later at the same address still attaches afresh.
+void ForgetTraceProfileSource(AppContext& context, const void* view);

@@ -24,7 +24,6 @@ void resetChartsState() {
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
     closeTav1Input();
-    theTraceProfileDoc = nullptr;
     theArtifactFilterDlg = nullptr;
     review::thePulseWindowHalfWidth = 10;
 }

@@ -37,6 +37,7 @@ void AppContext::reset() {
     dimDoc = nullptr;
     xyChart = nullptr;
     cbvLimitChart = nullptr;
+    traceProfile = nullptr;
     ReleaseTemplateHolders(*this);
 }
 
@@ -48,4 +49,10 @@ AppContext& appContext(const CDocument& doc) {
     static AppContext none;
     none.reset();
     return none;
+}
+
+AppContext* appContextOf(const CView& view) {
+    if (CDocument* doc = view.GetDocument()) return &appContext(*doc);
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return &app->context();
+    return nullptr;
 }

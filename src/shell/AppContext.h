@@ -12,10 +12,12 @@
 
 class CDocTemplate;
 class CResultDoc;
+class CView;
 class IAutoLoadView;
 class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
+class ITraceProfile;
 class ZDimDoc;
 class ZliveChartDoc;
 class xychartdoc;
@@ -66,6 +68,8 @@ public:
     xychartdoc* xyChart = nullptr;
     // The chart of the average velocity against the correlation limit.
     ZliveChartDoc* cbvLimitChart = nullptr;
+    // The chart that shows the row of a spectrum under a chart view's cursor.
+    ITraceProfile* traceProfile = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the
@@ -111,3 +115,6 @@ private:
 // document made outside a template, as tests do), else, with no application object
 // either, an empty one: no templates and no tables, so what needs them does nothing.
 AppContext& appContext(const CDocument& doc);
+// The context of a view that is going: its document's while it has one, else the
+// application object's; null with neither (a view whose document went first, in a test).
+AppContext* appContextOf(const CView& view);

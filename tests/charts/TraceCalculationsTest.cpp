@@ -17,6 +17,7 @@
 #include "charts/ScreenTrace.h"
 #include "charts/ScreenTraceMap.h"
 #include "charts/TraceCalculations.h"
+#include "shell/AppContext.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/TraceProfileDouble.h"
@@ -276,25 +277,25 @@ TEST_F(Calculations, TheProfileShowsTheRowUnderTheCursorInTheSpectrumsUnits) {
     t->yScale = 0.5;
     t->rowValues->set(2u, 12.0);
     TraceProfileDouble profile;
-    theTraceProfileDoc = &profile;
+    AppContext context;
+    context.traceProfile = &profile;
     int viewA = 0, viewB = 0;
-    ASSERT_TRUE(RefreshTraceProfile({&viewA, "chart", t, 2}));
+    ASSERT_TRUE(RefreshTraceProfile(context, {&viewA, "chart", t, 2}));
     EXPECT_EQ(profile.prepared, 1) << "attached on first use";
     EXPECT_EQ(profile.trace->name, "chartpsd");
     EXPECT_EQ(profile.trace->data->getValue(3u), 23.0);
     EXPECT_DOUBLE_EQ(profile.trace->sampleInterval, 12.0 * 0.5 / 6);
     // The next move on the same view copies without preparing again.
-    ASSERT_TRUE(RefreshTraceProfile({&viewA, "chart", t, 1}));
+    ASSERT_TRUE(RefreshTraceProfile(context, {&viewA, "chart", t, 1}));
     EXPECT_EQ(profile.prepared, 1);
     EXPECT_EQ(profile.trace->data->getValue(0u), 10.0);
     // Another view attaches first; a row off the trace copies nothing.
-    EXPECT_FALSE(RefreshTraceProfile({&viewB, "chart", t, -1}));
+    EXPECT_FALSE(RefreshTraceProfile(context, {&viewB, "chart", t, -1}));
     EXPECT_EQ(profile.prepared, 2);
-    EXPECT_FALSE(RefreshTraceProfile({&viewB, "chart", t, 4}));
+    EXPECT_FALSE(RefreshTraceProfile(context, {&viewB, "chart", t, 4}));
     // A line trace is no spectrum.
     ZZTrace* line = addRamp(doc, SAMPLE_DOUBLE, 10, "x");
-    EXPECT_FALSE(RefreshTraceProfile({&viewB, "chart", line, 1}));
-    theTraceProfileDoc = nullptr;
+    EXPECT_FALSE(RefreshTraceProfile(context, {&viewB, "chart", line, 1}));
 }
 
 namespace {

@@ -158,12 +158,14 @@ const StateCase kCases[] = {
          context.dimDoc = &keep<ZDimDoc>(kept);
          context.xyChart = &keep<xychartdoc>(kept);
          context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
+         context.traceProfile = &keep<ZliveChartDoc>(kept);
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
-                context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr;
+                context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr &&
+                context.traceProfile == nullptr;
      }},
     {"image documents",
      [](Kept&) {

@@ -266,16 +266,16 @@ void ChartCalculationCommands::OnUpdateCreateImageFromTrace(CCmdUI* cmd) {
 void ChartCalculationCommands::OnTraceProfile() {
     AppContext& ctx = appContext(m_view.GetDocument());
     if (ctx.profileTemplate == nullptr) return;
-    if (theTraceProfileDoc != nullptr) {
-        showFirstView(theTraceProfileDoc->ProfileDocument());
+    if (ctx.traceProfile != nullptr) {
+        showFirstView(ctx.traceProfile->ProfileDocument());
     } else {
         CDocument* doc = ctx.profileTemplate->OpenDocumentFile(std::string(), true);
         auto* profile = dynamic_cast<ITraceProfile*>(doc);
         if (profile == nullptr) return;
-        theTraceProfileDoc = profile;
-        profile->SetOwnerSlot(&theTraceProfileDoc);
+        ctx.traceProfile = profile;
+        profile->SetOwnerSlot(&ctx.traceProfile);
     }
-    theTraceProfileDoc->ProfileDocument().SetTitle(LoadStringText(11097));
+    ctx.traceProfile->ProfileDocument().SetTitle(LoadStringText(11097));
     m_view.AttachTraceProfile();
     m_view.RefreshTraceProfile();
 }

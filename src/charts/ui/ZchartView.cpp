@@ -17,6 +17,7 @@
 #include "charts/ui/ScreenTraceQt.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
@@ -98,7 +99,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 ZchartView::~ZchartView() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    ForgetTraceProfileSource(static_cast<CView*>(this));
+    if (AppContext* ctx = appContextOf(*this)) ForgetTraceProfileSource(*ctx, static_cast<CView*>(this));
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -136,7 +137,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 void ZchartView::OnDestroy() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    ForgetTraceProfileSource(static_cast<CView*>(this));
+    if (AppContext* ctx = appContextOf(*this)) ForgetTraceProfileSource(*ctx, static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
 

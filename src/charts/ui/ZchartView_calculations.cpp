@@ -5,6 +5,7 @@
 #include "charts/ChartResults.h"
 #include "charts/ChartViewCommands.h"
 #include "charts/ui/ZchartView.h"
+#include "shell/AppContext.h"
 #include "signal/ZZTrace.h"
 
 // ---------------------------------------------------------------------------
@@ -28,14 +29,16 @@ intptr_t ZchartView::OnArtifactFilterApply() {
 // The row profile of a spectrum
 
 void ZchartView::AttachTraceProfile() {
-    ::AttachTraceProfile({static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, -1});
+    ::AttachTraceProfile(appContext(m_doc),
+                         {static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, -1});
 }
 
 void ZchartView::RefreshTraceProfile() {
-    if (theTraceProfileDoc == nullptr || !activeIsSpectrum(m_logic)) return;
+    AppContext& ctx = appContext(m_doc);
+    if (ctx.traceProfile == nullptr || !activeIsSpectrum(m_logic)) return;
     int32_t row = -1;
     if (CScreenTrace* st = m_logic.activeScreenTrace())
         row = int32_t(st->PixelToSample(m_logic.scrollOrigin + m_logic.cursorX));
-    if (::RefreshTraceProfile({static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, row}))
-        theTraceProfileDoc->ProfileDocument().UpdateAllViews(nullptr);
+    if (::RefreshTraceProfile(ctx, {static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, row}))
+        ctx.traceProfile->ProfileDocument().UpdateAllViews(nullptr);
 }

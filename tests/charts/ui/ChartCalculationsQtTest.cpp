@@ -418,7 +418,7 @@ TEST_F(ChartCalculationWindows, ACancelledPreviewLeavesTheViewShowingWhatItShowe
 TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum) {
     open();
     TraceProfileDouble profile;
-    theTraceProfileDoc = &profile;
+    app->context().traceProfile = &profile;
     ChartViewLogic& l = view->logic();
     l.SetActiveTrace(spectrum);
     view->setFocus();
@@ -437,7 +437,7 @@ TEST_F(ChartCalculationWindows, TheProfileFollowsTheCursorOverTheActiveSpectrum)
         // Row r holds r + k at bin k.
         EXPECT_EQ(profile.trace->data->getValue(5u), row + 5) << x;
     }
-    theTraceProfileDoc = nullptr;
+    app->context().traceProfile = nullptr;
 }
 
 // Window > PSD profile opens the profile of the row under the cursor in a window of its
@@ -450,9 +450,9 @@ TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartTh
     const size_t profiles = app->context().profileTemplate->documents().size();
     ASSERT_TRUE(frame->SendCommand(ID_WINDOW_PSD_PROFILE));
     processFor(0);
-    ASSERT_NE(theTraceProfileDoc, nullptr);
+    ASSERT_NE(app->context().traceProfile, nullptr);
     ASSERT_EQ(app->context().profileTemplate->documents().size(), profiles + 1);
-    auto* profileDoc = dynamic_cast<ZliveChartDoc*>(&theTraceProfileDoc->ProfileDocument());
+    auto* profileDoc = dynamic_cast<ZliveChartDoc*>(&app->context().traceProfile->ProfileDocument());
     ASSERT_NE(profileDoc, nullptr);
     EXPECT_EQ(profileDoc->GetTitle(), "2D trace profile");
     ASSERT_EQ(profileDoc->views().size(), 1u);
@@ -463,7 +463,7 @@ TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartTh
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->name, "calc.zz1psd");
     ASSERT_EQ(row->data->count, 32u) << "one row of the spectrum";
-    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    EXPECT_EQ(app->context().traceProfile->SourceView(), static_cast<CView*>(view));
     // The row under the cursor at the chart's left edge: row 0 holds k at bin k.
     EXPECT_EQ(row->data->getValue(7u), 7.0);
 
@@ -474,8 +474,8 @@ TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartTh
     // The chart closes: the profile stays, keeps its row and no longer names a filler.
     doc->OnCloseDocument();
     processFor(0);
-    ASSERT_NE(theTraceProfileDoc, nullptr);
-    EXPECT_EQ(theTraceProfileDoc->SourceView(), nullptr);
+    ASSERT_NE(app->context().traceProfile, nullptr);
+    EXPECT_EQ(app->context().traceProfile->SourceView(), nullptr);
     profileDoc->UpdateAllViews(nullptr);
     processFor(0);
     EXPECT_EQ(profileDoc->trace(), row);
@@ -495,7 +495,7 @@ TEST_F(ChartCalculationWindows, ThePsdProfileOpensItsWindowAndOutlivesTheChartTh
     QMouseEvent move(QEvent::MouseMove, QPointF(chart.left() + x, chart.top() + 10), QPointF(), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    EXPECT_EQ(theTraceProfileDoc->SourceView(), static_cast<CView*>(view));
+    EXPECT_EQ(app->context().traceProfile->SourceView(), static_cast<CView*>(view));
     ASSERT_NE(profileDoc->trace(), nullptr);
     EXPECT_EQ(profileDoc->trace()->name, "other.zz1psd");
     EXPECT_EQ(profileDoc->trace()->data->getValue(7u), r + 7.0);
