@@ -14,14 +14,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 #include "platform/framework/Document.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "signal/CdataVect.h"
 
-ILiveChart* theGreyLevelDoc = nullptr;
-ILiveChart* theHistogramDoc = nullptr;
-
-void forgetChartSource(const CView* view) {
-    for (ILiveChart* chart : {theGreyLevelDoc, theHistogramDoc})
+void forgetChartSource(AppContext& context, const CView* view) {
+    for (ILiveChart* chart : {context.greyLevelChart, context.histogramChart})
         if (chart != nullptr && view != nullptr && chart->sourceView() == view) chart->ForgetSourceView();
 }
 

@@ -13,19 +13,17 @@
 #include "imagecore/Kernels_PolylineSampler.h"
 #include "platform/framework/Geometry.h"
 
+class AppContext;
 class CDim;
 class CView;
 class CZZimage;
 class CdataVect;
 class ILiveChart;
 
-// The charts an image view fills; each document clears its pointer when it closes.
-extern ILiveChart* theGreyLevelDoc;
-extern ILiveChart* theHistogramDoc;
-
-// A view that goes: neither chart counts it as its source any more, so a view made later
-// at the same address is not taken for it.
-void forgetChartSource(const CView* view);
+// A view that goes: neither chart of the context (the grey-level profile and the
+// histogram) counts it as its source any more, so a view made later at the same address
+// is not taken for it.
+void forgetChartSource(AppContext& context, const CView* view);
 
 // ---- the grey-level profile
 

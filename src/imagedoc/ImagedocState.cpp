@@ -1,13 +1,12 @@
 // The image documents' program-wide values as before start-up: settings at their
-// defaults, the focus and flash controllers idle, the select tool chosen, no profile or
-// histogram chart open and no dust mask file refused. The camera driver has no program-wide
+// defaults, the focus and flash controllers idle, the select tool chosen and no dust mask
+// file refused. The camera driver has no program-wide
 // state: the live document owns it.
 
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/DustMaskLogic.h"
-#include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/ProgramState.h"
@@ -20,8 +19,6 @@ void resetImagedocState() {
     theTortuositySettings = TortuositySettings{};
     theFocusSwitch = FocusSwitch{};
     ImageTool = MouseTool::select;
-    theGreyLevelDoc = nullptr;
-    theHistogramDoc = nullptr;
     DustMaskLogic::forgetRefusal();
 }
 

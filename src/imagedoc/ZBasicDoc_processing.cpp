@@ -348,7 +348,8 @@ void ImageProcessingCommands::OnEditAdjustBrightness() {
     dlg.m_redraw = [this, image] {
         m_doc.UpdateAllViews(nullptr);
         // The histogram window follows the sliders whichever view filled it last.
-        if (theHistogramDoc != nullptr) fillHistogram(*theHistogramDoc, *image, m_doc.m_roi);
+        if (ILiveChart* histogram = appContext(m_doc).histogramChart)
+            fillHistogram(*histogram, *image, m_doc.m_roi);
     };
     dlg.Init();
     if (ui().DoModal(dlg) == IDOK) {

@@ -38,6 +38,8 @@ void AppContext::reset() {
     xyChart = nullptr;
     cbvLimitChart = nullptr;
     traceProfile = nullptr;
+    greyLevelChart = nullptr;
+    histogramChart = nullptr;
     ReleaseTemplateHolders(*this);
 }
 

@@ -14,6 +14,7 @@ class CDocTemplate;
 class CResultDoc;
 class CView;
 class IAutoLoadView;
+class ILiveChart;
 class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
@@ -70,6 +71,9 @@ public:
     ZliveChartDoc* cbvLimitChart = nullptr;
     // The chart that shows the row of a spectrum under a chart view's cursor.
     ITraceProfile* traceProfile = nullptr;
+    // The grey-level profile and the histogram the image views fill.
+    ILiveChart* greyLevelChart = nullptr;
+    ILiveChart* histogramChart = nullptr;
 
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the

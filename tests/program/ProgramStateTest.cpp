@@ -159,13 +159,16 @@ const StateCase kCases[] = {
          context.xyChart = &keep<xychartdoc>(kept);
          context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
          context.traceProfile = &keep<ZliveChartDoc>(kept);
+         context.greyLevelChart = &keep<ZliveChartDoc>(kept);
+         context.histogramChart = &keep<ZliveChartDoc>(kept);
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
                 context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr &&
-                context.traceProfile == nullptr;
+                context.traceProfile == nullptr && context.greyLevelChart == nullptr &&
+                context.histogramChart == nullptr;
      }},
     {"image documents",
      [](Kept&) {

@@ -32,7 +32,6 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
-#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 
@@ -130,17 +129,12 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_tar
 ZBasicView::~ZBasicView() {
     // The document may have gone first (a frameless view is only detached from it): what
     // the view left in a context is then in the application's.
-    AppContext* ctx = nullptr;
-    if (m_pDocument != nullptr)
-        ctx = &appContext(*m_pDocument);
-    else if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp()))
-        ctx = &app->context();
-    if (ctx != nullptr) {
+    if (AppContext* ctx = appContextOf(*this)) {
         if (ctx->autoLoadView == this) ctx->autoLoadView = nullptr;
         ILiveLineScan* scan = ctx->liveLineScan;
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
+        forgetChartSource(*ctx, this);
     }
-    forgetChartSource(this);
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 

@@ -22,6 +22,7 @@
 
 class CCmdUI;
 class CDim;
+class ILiveChart;
 class ILiveLineScan;
 class ZBasicDoc;
 
@@ -173,6 +174,10 @@ protected:
     const QCursor& toolCursorOf(int32_t resource);
     // The live line scan of the document's context; null while there is none.
     ILiveLineScan* liveLineScan() const;
+    // The grey-level profile and the histogram of the document's context; null while
+    // none is open.
+    ILiveChart* greyLevelChart() const;
+    ILiveChart* histogramChart() const;
 
 private:
     friend class ImageToolCommands; // applies what its tool steps ask of the view

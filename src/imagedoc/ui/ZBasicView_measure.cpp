@@ -35,11 +35,11 @@ int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, d
     ZBasicDoc& doc = GetDocument();
     // The profile the width is read from is shown, from its start, with the band selected.
     OnWindowGreyLevel();
-    ILiveChart* chart = theGreyLevelDoc;
+    ILiveChart* chart = greyLevelChart();
     CZZimage* image = doc.GetImage();
     if (chart == nullptr || image == nullptr || !image->hasPixels()) return 0;
     SampleProfile(line);
-    if (theGreyLevelDoc != chart || chart->GetTraceData() == nullptr) return 0;
+    if (greyLevelChart() != chart || chart->GetTraceData() == nullptr) return 0;
     fillProfile(*chart, *image, m_profile.offsets);
     chart->ScrollToStart();
     chart->AutoScaleActiveTrace();

@@ -25,9 +25,10 @@ namespace {
 constexpr unsigned IDS_GREY_LEVEL_PROFILE = 11032;
 constexpr unsigned IDS_HISTOGRAM = 11035;
 
-// The chart held in *slot, shown; else a new one from the context's profile template,
-// which clears *slot when it closes. Null without the template.
-ILiveChart* openLiveChart(AppContext& context, ILiveChart** slot) {
+// The chart the context holds in member, shown; else a new one from the context's
+// profile template, which clears that member when it closes. Null without the template.
+ILiveChart* openLiveChart(AppContext& context, ILiveChart* AppContext::*member) {
+    ILiveChart** slot = &(context.*member);
     if (*slot != nullptr) {
         (*slot)->ShowChartWindow();
         return *slot;
@@ -55,76 +56,84 @@ CZZimage* pixelsOf(ZBasicDoc& doc) {
 // ---------------------------------------------------------------------------
 // The grey-level profile
 
+ILiveChart* ZBasicView::greyLevelChart() const {
+    return appContext(GetDocument()).greyLevelChart;
+}
+
 void ZBasicView::SetupProfile() {
     if (pixelsOf(GetDocument()) == nullptr) return;
-    if (theGreyLevelDoc != nullptr)
+    if (greyLevelChart() != nullptr)
         if (CDim* line = dimAt(GetDocument(), m_tools.currentDim)) SampleProfile(line);
 }
 
 void ZBasicView::SampleProfile(const CDim* line) {
     ZBasicDoc& doc = GetDocument();
     CZZimage* image = pixelsOf(doc);
-    if (image == nullptr || line == nullptr || theGreyLevelDoc == nullptr) return;
+    if (image == nullptr || line == nullptr || greyLevelChart() == nullptr) return;
     ProfileRequest request;
     request.view = this;
     request.image = image;
     request.title = doc.GetTitle();
     request.units = doc.GetUnits();
     doc.GetCalibration(&request.sx, &request.sy);
-    sampleProfile(*theGreyLevelDoc, request, *line, m_profile);
+    sampleProfile(*greyLevelChart(), request, *line, m_profile);
 }
 
 void ZBasicView::UpdateProfile() {
     ZBasicDoc& doc = GetDocument();
     CZZimage* image = pixelsOf(doc);
-    if (image == nullptr || theGreyLevelDoc == nullptr || dimAt(doc, m_tools.currentDim) == nullptr) return;
-    if (theGreyLevelDoc->sourceView() != this) SetupProfile();
+    if (image == nullptr || greyLevelChart() == nullptr || dimAt(doc, m_tools.currentDim) == nullptr) return;
+    if (greyLevelChart()->sourceView() != this) SetupProfile();
     // Another view's line is not read from this view's list.
-    if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
-    fillProfile(*theGreyLevelDoc, *image, m_profile.offsets);
+    if (greyLevelChart() == nullptr || greyLevelChart()->sourceView() != this) return;
+    fillProfile(*greyLevelChart(), *image, m_profile.offsets);
 }
 
 void ZBasicView::OnWindowGreyLevel() {
-    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &theGreyLevelDoc);
+    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &AppContext::greyLevelChart);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_GREY_LEVEL_PROFILE));
     SetupLinescan();
     UpdateProfile();
-    if (theGreyLevelDoc != nullptr) theGreyLevelDoc->chartDocument().SetModifiedFlag(false);
+    if (greyLevelChart() != nullptr) greyLevelChart()->chartDocument().SetModifiedFlag(false);
 }
 
 void ZBasicView::OnSetRegion() {
     ZBasicDoc& doc = GetDocument();
-    if (theGreyLevelDoc == nullptr || pixelsOf(doc) == nullptr || dimAt(doc, m_tools.currentDim) == nullptr)
+    if (greyLevelChart() == nullptr || pixelsOf(doc) == nullptr || dimAt(doc, m_tools.currentDim) == nullptr)
         return;
     // The pixels of this view's current line, not those another view listed last.
-    if (theGreyLevelDoc->sourceView() != this) SetupProfile();
-    if (theGreyLevelDoc == nullptr || theGreyLevelDoc->sourceView() != this) return;
+    if (greyLevelChart()->sourceView() != this) SetupProfile();
+    if (greyLevelChart() == nullptr || greyLevelChart()->sourceView() != this) return;
     doc.SetRegion(m_profile.offsets);
 }
 
 // ---------------------------------------------------------------------------
 // The histogram
 
+ILiveChart* ZBasicView::histogramChart() const {
+    return appContext(GetDocument()).histogramChart;
+}
+
 void ZBasicView::PrepareHistogram() {
     ZBasicDoc& doc = GetDocument();
-    if (pixelsOf(doc) == nullptr || theHistogramDoc == nullptr) return;
-    prepareHistogram(*theHistogramDoc, this, doc.GetTitle());
+    if (pixelsOf(doc) == nullptr || histogramChart() == nullptr) return;
+    prepareHistogram(*histogramChart(), this, doc.GetTitle());
 }
 
 void ZBasicView::UpdateHistogram() {
-    if (theHistogramDoc == nullptr || theHistogramDoc->sourceView() != this) return;
+    if (histogramChart() == nullptr || histogramChart()->sourceView() != this) return;
     ZBasicDoc& doc = GetDocument();
-    if (CZZimage* image = pixelsOf(doc)) fillHistogram(*theHistogramDoc, *image, doc.m_roi);
+    if (CZZimage* image = pixelsOf(doc)) fillHistogram(*histogramChart(), *image, doc.m_roi);
 }
 
 void ZBasicView::OnWindowHistogram() {
-    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &theHistogramDoc);
+    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &AppContext::histogramChart);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_HISTOGRAM));
     PrepareHistogram();
     UpdateHistogram();
-    if (theHistogramDoc != nullptr) theHistogramDoc->AutoScaleActiveTrace();
+    if (histogramChart() != nullptr) histogramChart()->AutoScaleActiveTrace();
 }
 
 // ---------------------------------------------------------------------------
@@ -157,13 +166,13 @@ void ZBasicView::VignetteCheck() {
         SampleProfile(dimAt(doc, lines[i]));
         UpdateProfile();
         // A diagonal without length (an image of 10 pixels or less) has no profile of its own.
-        if (theGreyLevelDoc == nullptr || theGreyLevelDoc->GetTraceData() == nullptr ||
+        if (greyLevelChart() == nullptr || greyLevelChart()->GetTraceData() == nullptr ||
             m_profile.offsets.count <= 0)
             continue;
-        theGreyLevelDoc->ScrollToStart();
-        theGreyLevelDoc->AutoScaleActiveTrace();
-        theGreyLevelDoc->ShowChartWindow();
-        (i == 0 ? row.first : row.second) = profileStats(theGreyLevelDoc->GetTraceData());
+        greyLevelChart()->ScrollToStart();
+        greyLevelChart()->AutoScaleActiveTrace();
+        greyLevelChart()->ShowChartWindow();
+        (i == 0 ? row.first : row.second) = profileStats(greyLevelChart()->GetTraceData());
     }
     row.file = doc.m_imagePath;
     row.device = doc.m_captureSource;

@@ -326,7 +326,8 @@ void ZBasicfgView::OnTimer(unsigned id) {
         }
     } else if (id == TIMER_LIVE_STATUS) {
         // The profile follows the live picture along this view's line.
-        if (theGreyLevelDoc != nullptr && theGreyLevelDoc->sourceView() == this) UpdateProfile();
+        if (ILiveChart* chart = greyLevelChart(); chart != nullptr && chart->sourceView() == this)
+            UpdateProfile();
     }
     ShowPixelStatus();
     ShowFocusStatus();

@@ -134,8 +134,8 @@ TEST_F(ImageCharts, GreyLevelOpensTheProfileOfTheCurrentLineAndFollowsItsDrag) {
     drawLine();
     ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
     processFor(0);
-    ASSERT_NE(theGreyLevelDoc, nullptr);
-    auto* chart = dynamic_cast<ZliveChartDoc*>(theGreyLevelDoc);
+    ASSERT_NE(app->context().greyLevelChart, nullptr);
+    auto* chart = dynamic_cast<ZliveChartDoc*>(app->context().greyLevelChart);
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->GetTitle(), "Grey level profile");
     EXPECT_FALSE(chart->IsModified());
@@ -161,11 +161,11 @@ TEST_F(ImageCharts, GreyLevelOpensTheProfileOfTheCurrentLineAndFollowsItsDrag) {
 
     // A second time the same chart comes back; closing it ends the view's pointer.
     ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
-    EXPECT_EQ(theGreyLevelDoc, static_cast<ILiveChart*>(chart));
+    EXPECT_EQ(app->context().greyLevelChart, static_cast<ILiveChart*>(chart));
     EXPECT_EQ(app->context().profileTemplate->documents().size(), 1u);
     chart->OnCloseDocument();
     processFor(0);
-    EXPECT_EQ(theGreyLevelDoc, nullptr);
+    EXPECT_EQ(app->context().greyLevelChart, nullptr);
     // The view goes on without it.
     view->UpdateProfile();
     view->repaint();
@@ -175,7 +175,7 @@ TEST_F(ImageCharts, HistogramCountsTheRoiAndFollowsTheBrightnessDialog) {
     doc->m_roi = CRect(0, 0, 4, 2);
     ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
     processFor(0);
-    auto* chart = dynamic_cast<ZliveChartDoc*>(theHistogramDoc);
+    auto* chart = dynamic_cast<ZliveChartDoc*>(app->context().histogramChart);
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->GetTitle(), "Histogram");
     EXPECT_FALSE(chart->IsModified());
@@ -226,7 +226,8 @@ TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
         const char* chart;
         ILiveChart* doc;
         const char* units;
-    } cases[] = {{"grey level", theGreyLevelDoc, "um"}, {"histogram", theHistogramDoc, "level"}};
+    } cases[] = {{"grey level", app->context().greyLevelChart, "um"},
+                 {"histogram", app->context().histogramChart, "level"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chart);
         const std::vector<std::string> texts = xRulerTexts(c.doc);
@@ -235,9 +236,9 @@ TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
         for (const char* time : {"hours", "minutes", "seconds"})
             EXPECT_FALSE(drew(texts, time)) << time;
     }
-    dynamic_cast<ZliveChartDoc*>(theGreyLevelDoc)->OnCloseDocument();
+    dynamic_cast<ZliveChartDoc*>(app->context().greyLevelChart)->OnCloseDocument();
     processFor(0);
-    ASSERT_EQ(theGreyLevelDoc, nullptr);
+    ASSERT_EQ(app->context().greyLevelChart, nullptr);
 
     // A line across a dark band: Find capillary width opens the profile anew and asks.
     for (int32_t y = 0; y < 30; ++y)
@@ -253,8 +254,8 @@ TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
     });
     ASSERT_TRUE(command(ID_FIND_CAPILLARY_WIDTH));
     processFor(0);
-    ASSERT_NE(theGreyLevelDoc, nullptr);
-    const std::vector<std::string> texts = xRulerTexts(theGreyLevelDoc);
+    ASSERT_NE(app->context().greyLevelChart, nullptr);
+    const std::vector<std::string> texts = xRulerTexts(app->context().greyLevelChart);
     EXPECT_TRUE(drew(texts, "um"));
     EXPECT_FALSE(drew(texts, "minutes"));
 }
@@ -330,7 +331,7 @@ TEST_F(ImageCharts, VignetteCheckLogsBothDiagonalsAndShowsTheNotes) {
 TEST_F(ImageCharts, VignetteCheckOfATinyImageLeavesItsFieldsEmpty) {
     drawLine();
     ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
-    ASSERT_NE(theGreyLevelDoc->GetTraceData(), nullptr);
+    ASSERT_NE(app->context().greyLevelChart->GetTraceData(), nullptr);
     doc->m_image = patternImage(10, 10);
     doc->m_imagePath = "tiny.zzg";
     script.cancelDialog<CImagePropertiesDlg>();

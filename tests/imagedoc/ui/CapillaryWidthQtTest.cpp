@@ -100,7 +100,7 @@ protected:
         image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(image, nullptr);
         image->m_image = hairpinImage();
-        theGreyLevelDoc = &profile;
+        app->context().greyLevelChart = &profile;
         processFor(0);
     }
     void TearDown() override {
@@ -110,7 +110,7 @@ protected:
                 (*table)->OnCloseDocument();
             }
         app->context().resultsTemplate = nullptr;
-        theGreyLevelDoc = nullptr;
+        app->context().greyLevelChart = nullptr;
         ImageWindowFixture::TearDown();
     }
     // The command as the menu item or toolbar button carrying it sends it.
@@ -238,7 +238,7 @@ TEST_F(MeasureCommands, AWidthIsReadFromTheProfileChartShownFromItsStartWithTheB
     EXPECT_NEAR(right, 28, 1);
 
     // Without the chart nothing is measured.
-    theGreyLevelDoc = nullptr;
+    app->context().greyLevelChart = nullptr;
     ASSERT_EQ(app->context().profileTemplate, nullptr);
     text.clear();
     EXPECT_EQ(view->MeasureCapillaryWidth(image->CurrentList().GetAt(i), &text, &width, true), 0);

@@ -505,8 +505,8 @@ TEST_F(ImageWindowTest, TheContextMenuTicksTheMeasuringLines) {
 // them afresh.
 TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
     LiveChartDouble greyLevel, histogram;
-    theGreyLevelDoc = &greyLevel;
-    theHistogramDoc = &histogram;
+    app->context().greyLevelChart = &greyLevel;
+    app->context().histogramChart = &histogram;
     ZBasicView* view = openImageWindow("a.vt1", 40, 30);
     ASSERT_NE(view, nullptr);
     ZBasicDoc* first = &view->GetDocument();
@@ -548,5 +548,5 @@ TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
     second->SetModifiedFlag(false);
     second->OnCloseDocument();
     processFor(0);
-    theGreyLevelDoc = theHistogramDoc = nullptr;
+    app->context().greyLevelChart = app->context().histogramChart = nullptr;
 }

@@ -171,7 +171,7 @@ TEST_F(LiveView, TheStatusTimerRefreshesTheProfileItFills) {
     doc->AddDimensionPoint(index, &end);
     view->tools().currentDim = index;
     LiveChartDouble chart;
-    theGreyLevelDoc = &chart;
+    app.context().greyLevelChart = &chart;
     view->SetupLinescan();
     ASSERT_EQ(chart.sourceView(), static_cast<CView*>(view.get()));
     ASSERT_NE(chart.data, nullptr);
@@ -190,7 +190,7 @@ TEST_F(LiveView, TheStatusTimerRefreshesTheProfileItFills) {
     view->OnTimer(TIMER_LIVE_STATUS);
     for (uint32_t i = 0; i < 10; ++i)
         EXPECT_EQ(chart.data->getValue(i), 1.0) << i;
-    theGreyLevelDoc = nullptr;
+    app.context().greyLevelChart = nullptr;
 }
 
 TEST_F(LiveView, SaveImageStartsATimedSeriesThatEndsAtItsCount) {

@@ -21,6 +21,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
@@ -65,7 +66,7 @@ protected:
     }
     void TearDown() override {
         delete theFlyingSpotDlg;
-        theGreyLevelDoc = nullptr;
+        app->context().greyLevelChart = nullptr;
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
     }
@@ -166,7 +167,7 @@ TEST_F(FlyingSpotQt, AStoredPlaceOffTheScreenShowsTheDialogOnIt) {
 
 TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {
     LiveChartDouble profile;
-    theGreyLevelDoc = &profile;
+    app->context().greyLevelChart = &profile;
     view->SetupLinescan();
     ASSERT_NE(profile.data, nullptr);
     ASSERT_EQ(profile.data->count, 40u);
