@@ -1,9 +1,9 @@
 #pragma once
 // The live chart: one prepared trace whose samples another window (the grey-level
 // profile, the histogram, a spectrum row, a line-scan result) replaces whenever it
-// has something new to show. The window finds the document through a program-wide
-// pointer of its own, whose address the document keeps and clears when it goes, so
-// the window never writes into a closed chart.
+// has something new to show. The window finds the document through a pointer of its
+// own in the application context, whose address the document keeps and clears when it
+// goes, so the window never writes into a closed chart.
 
 #include <cstdint>
 #include <string>
@@ -68,7 +68,7 @@ private:
     void OnTraceRemoved(ZZTrace* trace) override;
 
     CView* m_sourceView = nullptr;           // not owned
-    ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's program-wide pointer
+    ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's pointer in the context
     ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
     ILiveChart** m_liveSlot = nullptr;       // an image view's profile or histogram pointer
     ZZTrace* m_trace = nullptr;              // owned through the trace list
