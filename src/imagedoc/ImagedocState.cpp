@@ -20,6 +20,7 @@ void resetImagedocState() {
     theFlashControl = CAutoFlashControl{};
     theTortuositySettings = TortuositySettings{};
     theFocusSwitch = FocusSwitch{};
+    capillaryFindArgs = CapillaryFindArgs{};
     ImageTool = MouseTool::select;
     theDimDoc = nullptr;
     theGreyLevelDoc = nullptr;
