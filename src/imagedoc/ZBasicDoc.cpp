@@ -22,6 +22,7 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -422,7 +423,8 @@ bool ZBasicDoc::OpenImageByName(const char* stem) {
 // The image file
 
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
-    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights();
+    ColourWeights& weights = appContext(*this).colourWeights;
+    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights(weights);
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;
@@ -431,7 +433,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
         const bool created = m_image == nullptr;
         if (created) m_image = std::make_unique<CZZimage>();
         m_image->setTagChar('L');
-        ok = m_image->load(path, 0, 0, 0, 0);
+        ok = m_image->load(path, 0, 0, 0, 0, weights);
         if (ok)
             m_imageNeedsWriting = 0;
         else
@@ -440,7 +442,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     } else {
         LogPrintf("ROI\n");
         ok = m_image != nullptr && m_image->load(path, rect->left, rect->top, extent(rect->left, rect->right),
-                                                 extent(rect->top, rect->bottom));
+                                                 extent(rect->top, rect->bottom), weights);
         if (!ok && m_image != nullptr) why = m_image->fileError();
         SetModifiedFlag();
     }

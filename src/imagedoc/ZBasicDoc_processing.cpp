@@ -407,7 +407,7 @@ void ImageProcessingCommands::OnEditSubtractImage() {
     std::string path;
     if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
     CZZimage other;
-    if (!other.load(path, 0, 0, 0, 0)) {
+    if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         return;
     }

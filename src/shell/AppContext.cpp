@@ -35,6 +35,7 @@ void AppContext::reset() {
     autoLoadView = nullptr;
     tav1Doc = nullptr;
     ReleaseTemplateHolders(*this);
+    colourWeights = ColourWeights{};
 }
 
 AppContext& appContext(const CDocument& doc) {

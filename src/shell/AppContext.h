@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "imagecore/ColourWeights.h"
 #include "platform/framework/Document.h"
 
 class CDocTemplate;
@@ -79,8 +80,8 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, and the
-    // templates released as ReleaseTemplateHolders does.
+    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, the
+    // templates released as ReleaseTemplateHolders does, and the colour weights at their defaults.
     void reset();
 
 private:
@@ -92,6 +93,12 @@ private:
     // The tables its openers tied to their pointers. One still held is open (closing
     // would have nulled its pointer), so it can be told to forget the pointer.
     std::vector<std::pair<CResultDoc**, CResultDoc*>> m_ties;
+
+public:
+    // The program's weights of colour in grey: the application object loads and saves
+    // them, the weights dialog edits them, and the documents hand them to every image and
+    // frame they read, so a change reaches the movies already open.
+    ColourWeights colourWeights;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

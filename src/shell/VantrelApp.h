@@ -86,8 +86,10 @@ public:
     // Writes back the settings kept at exit (not the module switches, weights or showdb);
     // nothing when the settings file could not be read at start-up.
     void SaveSettings();
-    void LoadColourWeights();
-    void SaveColourWeights();
+    // The colour weights from the settings into weights, a missing one keeping its value,
+    // and back; the documents pass the holder of their context.
+    void LoadColourWeights(ColourWeights& weights);
+    void SaveColourWeights(const ColourWeights& weights);
 
     // Through the database code when it is linked; false (db null) otherwise.
     bool OpenDatabase();

@@ -64,10 +64,12 @@ bool sameFile(const std::string& a, const std::string& b) {
     throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
 }
 
-// The AVI file opened as a movie; none, with a log line, when it cannot be read.
-std::unique_ptr<CZZMovie> readAvi(const std::string& path) {
+// The AVI file opened as a movie whose colour frames turn grey through the weights held
+// at weights; none, with a log line, when it cannot be read.
+std::unique_ptr<CZZMovie> readAvi(const std::string& path, const ColourWeights* weights) {
     LogPrintf("importing avi file=%s\n", path.c_str());
     auto movie = std::make_unique<CZZMovie>();
+    movie->setColourWeights(weights);
     if (movie->open(path.c_str())) return movie;
     LogPrintf("avi %s cannot be read\n", path.c_str());
     return nullptr;
@@ -366,6 +368,7 @@ void CDynaCapDoc::UpdateCurrentImage() {
 int CDynaCapDoc::OpenMovie(const std::string& path) {
     if (!m_movie) m_movie = std::make_unique<CZZMovie>();
     m_currentImage = nullptr;
+    m_movie->setColourWeights(&appContext(*this).colourWeights);
     if (!m_movie->open(path.c_str())) return 0;
     m_moviePath = m_movie->path();
     m_movie->firstFrame();
@@ -396,7 +399,7 @@ void CDynaCapDoc::LoadTempFolder() {
 }
 
 bool CDynaCapDoc::ImportAvi(const std::string& path) {
-    std::unique_ptr<CZZMovie> movie = readAvi(path);
+    std::unique_ptr<CZZMovie> movie = readAvi(path, &appContext(*this).colourWeights);
     if (!movie) return false;
     adoptAvi(std::move(movie));
     return true;
@@ -464,7 +467,7 @@ void CDynaCapDoc::OnImportMve() {
 void CDynaCapDoc::OnImportAvi() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     if (!chosen) return;
-    std::unique_ptr<CZZMovie> movie = readAvi(*chosen);
+    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, &appContext(*this).colourWeights);
     if (!movie) {
         ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
                         MB_OK | MB_ICONEXCLAMATION);

@@ -107,16 +107,14 @@ const StateCase kCases[] = {
      }},
     {"image settings",
      [](Kept&) {
-         theColourWeights.red = 1.0;
          adjustpaldark = 3;
          capillaryFindArgs.umin = 7;
          AutoContrastOn = 0;
          CompressVideoOutput = 1;
      },
      [](const Kept&) {
-         return theColourWeights == ColourWeights{} && thePaletteLimits == PaletteLimits{} &&
-                capillaryFindArgs.umin == CapillaryFindArgs{}.umin && AutoContrastOn == 1 &&
-                CompressVideoOutput == 0;
+         return thePaletteLimits == PaletteLimits{} && capillaryFindArgs.umin == CapillaryFindArgs{}.umin &&
+                AutoContrastOn == 1 && CompressVideoOutput == 0;
      }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
@@ -155,11 +153,13 @@ const StateCase kCases[] = {
          kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
          context.imageResults = &keep<CResultDoc>(kept);
          context.fcfResults = &keep<CResultDoc>(kept);
+         context.colourWeights.red = 1.0;
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
-                context.imageResults == nullptr && context.fcfResults == nullptr;
+                context.imageResults == nullptr && context.fcfResults == nullptr &&
+                context.colourWeights == ColourWeights{};
      }},
     {"image documents",
      [](Kept& kept) {
