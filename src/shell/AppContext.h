@@ -13,6 +13,7 @@
 class CDocTemplate;
 class CResultDoc;
 class IAutoLoadView;
+class ICameraControllers;
 class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
@@ -54,6 +55,10 @@ public:
     // clears it when it goes; the shell starts, stops and pumps the monitor through it.
     ITav1Doc* tav1Doc = nullptr;
 
+    // The camera controllers, installed by the program before it starts: start-up loads them
+    // before any camera opens.
+    ICameraControllers* cameraControllers = nullptr;
+
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the
     // pointer. Closing a table nulls its pointer.
@@ -79,8 +84,8 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, and the
-    // templates released as ReleaseTemplateHolders does.
+    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, no
+    // camera controllers, and the templates released as ReleaseTemplateHolders does.
     void reset();
 
 private:

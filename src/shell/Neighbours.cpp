@@ -3,5 +3,4 @@
 ITav1Input* theTav1 = nullptr;
 IRecordingDoc* theRecordingDoc = nullptr;
 ICameraDriver* theCameraDriver = nullptr;
-ICameraControllers* theCameraControllers = nullptr;
 int useDustMask = 0;

@@ -131,14 +131,13 @@ public:
 };
 extern ICameraDriver* theCameraDriver;
 
-// The camera controllers (automatic brightness and focus), program-wide: start-up loads
-// them before any camera opens.
+// The camera controllers (automatic brightness and focus), program-wide, held by the
+// application context: start-up loads them before any camera opens.
 class ICameraControllers {
 public:
     virtual ~ICameraControllers() = default;
     virtual void LoadCameraControllers() = 0;
 };
-extern ICameraControllers* theCameraControllers;
 
 // A live one-trace chart another window fills (ZliveChartDoc): the grey-level profile
 // and the histogram of an image view. The image side opens it from the profile template

@@ -216,7 +216,8 @@ bool CVantrelApp::InitInstance() {
 
     OpenDatabase(); // a failure leaves db null; the program runs without it
 
-    if (vantrelEN && theCameraControllers != nullptr) theCameraControllers->LoadCameraControllers();
+    if (vantrelEN && m_context.cameraControllers != nullptr)
+        m_context.cameraControllers->LoadCameraControllers();
 
     TemplateSwitches switches;
     switches.tavEN = tavEN;

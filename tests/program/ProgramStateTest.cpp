@@ -135,14 +135,16 @@ const StateCase kCases[] = {
                 theBatchAutoSave == 0;
      }},
     {"neighbours and database",
-     [](Kept&) {
-         installCameraControllers();
+     [](Kept& kept) {
+         // Into the context of an application object that outlives the reset.
+         installCameraControllers(keep<CVantrelApp>(kept).context());
          installTav1Input();
          InstallDatabase();
      },
      [](const Kept&) {
-         return theCameraControllers == nullptr && theCameraDriver == nullptr && theMovieCamera == nullptr &&
-                theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+         return theApp().context().cameraControllers == nullptr && theCameraDriver == nullptr &&
+                theMovieCamera == nullptr && theTav1 == nullptr && theDatabaseOpener == nullptr &&
+                theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {

@@ -61,7 +61,7 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     dir.write("vantrel.HW", "[tav1]\naddress=784\n");
     theTav1 = &tav1;
     theCameraDriver = &camera;
-    theCameraControllers = &camera;
+    app->context().cameraControllers = &camera;
     static CallLog* log;
     log = &calls;
     theDatabaseOpener = [](CVantrelApp&) {
@@ -99,7 +99,7 @@ TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\ndustmask=1\n");
     theTav1 = &tav1;
     theCameraDriver = &camera;
-    theCameraControllers = &camera;
+    app->context().cameraControllers = &camera;
     ASSERT_TRUE(start());
     // No document types: nothing to register with the desktop either.
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame", "app.ShowMainWindow"}));
