@@ -40,7 +40,7 @@ public:
     virtual void ActivateFrame() = 0;
 };
 
-// The instrument's sound-card input (Ctav1).
+// The instrument's sound-card input (Ctav1), held by the application context.
 class ITav1Input {
 public:
     virtual ~ITav1Input() = default;
@@ -61,7 +61,6 @@ public:
     // only logs it.
     virtual void sendcommand(int /*n*/) {}
 };
-extern ITav1Input* theTav1;
 
 // The one instrument input document (Ctav1Doc), held by the application context.
 class ITav1Doc {

@@ -15,7 +15,6 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    theTav1 = nullptr;
     theRecordingDoc = nullptr;
     theCameraDriver = nullptr;
     useDustMask = 0;
