@@ -34,6 +34,8 @@ void AppContext::reset() {
     liveView = nullptr;
     autoLoadView = nullptr;
     tav1Doc = nullptr;
+    tav1 = nullptr;
+    cameraControllers = nullptr;
     ReleaseTemplateHolders(*this);
     colourWeights = ColourWeights{};
 }

@@ -14,9 +14,11 @@
 class CDocTemplate;
 class CResultDoc;
 class IAutoLoadView;
+class ICameraControllers;
 class ILiveLineScan;
 class ILiveView;
 class ITav1Doc;
+class ITav1Input;
 
 class AppContext : public CDocContext {
 public:
@@ -55,6 +57,13 @@ public:
     // clears it when it goes; the shell starts, stops and pumps the monitor through it.
     ITav1Doc* tav1Doc = nullptr;
 
+    // The instrument's sound-card input, installed by the program before it starts: start-up
+    // opens it, the idle pass pumps it, the live document tells it of starts and freezes.
+    ITav1Input* tav1 = nullptr;
+    // The camera controllers, installed by the program before it starts: start-up loads them
+    // before any camera opens.
+    ICameraControllers* cameraControllers = nullptr;
+
     // The results tables the measurements write to. A caller that finds its table null
     // calls its opener, then AddColumns with its column table, and adds rows through the
     // pointer. Closing a table nulls its pointer.
@@ -79,9 +88,10 @@ public:
     // the ".rst" file at path, or a new table for null.
     void OpenMeasurementResults(const char* path);
 
-    // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, the
-    // templates released as ReleaseTemplateHolders does, and the colour weights at their defaults.
+    // Back to the start: every table pointer null (the tables stay open, no longer tied to
+    // it), no live line scan, no live view, no auto-load view, no instrument document, no
+    // instrument input, no camera controllers, the templates released as
+    // ReleaseTemplateHolders does, and the colour weights at their defaults.
     void reset();
 
 private:

@@ -40,7 +40,7 @@ public:
     virtual void ActivateFrame() = 0;
 };
 
-// The instrument's sound-card input (Ctav1).
+// The instrument's sound-card input (Ctav1), held by the application context.
 class ITav1Input {
 public:
     virtual ~ITav1Input() = default;
@@ -61,7 +61,6 @@ public:
     // only logs it.
     virtual void sendcommand(int /*n*/) {}
 };
-extern ITav1Input* theTav1;
 
 // The one instrument input document (Ctav1Doc), held by the application context.
 class ITav1Doc {
@@ -131,14 +130,13 @@ public:
 };
 extern ICameraDriver* theCameraDriver;
 
-// The camera controllers (automatic brightness and focus), program-wide: start-up loads
-// them before any camera opens.
+// The camera controllers (automatic brightness and focus), program-wide, held by the
+// application context: start-up loads them before any camera opens.
 class ICameraControllers {
 public:
     virtual ~ICameraControllers() = default;
     virtual void LoadCameraControllers() = 0;
 };
-extern ICameraControllers* theCameraControllers;
 
 // A live one-trace chart another window fills (ZliveChartDoc): the grey-level profile
 // and the histogram of an image view. The image side opens it from the profile template

@@ -25,8 +25,8 @@ extern int theBatchFailed;
 // exit status. Outside a batch run only logged.
 void BatchStepFailed(const std::string& why);
 // Tells the user the instrument input is not open: why, when the input knows, else that no
-// board was detected.
-void TellTav1NotOpen();
+// board was detected. The input may be null (none installed).
+void TellTav1NotOpen(const ITav1Input* input);
 extern int theBatchAutoSave;
 
 // The database code lives in files of its own and plugs in here when it is linked:

@@ -88,7 +88,7 @@ bool CVantrelApp::OnIdle(long count) {
 
     if (ITav1Doc* tav = context().tav1Doc; tavEN && tav != nullptr && tav->IsMonitorRunning()) {
         // A finished block goes to the monitor document within the pump.
-        if (theTav1 != nullptr) theTav1->deliverBlock();
+        if (ITav1Input* input = context().tav1) input->deliverBlock();
         more = true;
     }
 
@@ -108,21 +108,22 @@ bool CVantrelApp::OnIdle(long count) {
 }
 
 void CVantrelApp::OnTav1Acquire(int start) {
+    ITav1Input* input = context().tav1;
     if (start < 1) {
-        if (theTav1 != nullptr) theTav1->stop();
+        if (input != nullptr) input->stop();
         return;
     }
-    if (theTav1 != nullptr && theTav1->isOpen()) {
-        theTav1->reset();
-        theTav1->Start();
+    if (input != nullptr && input->isOpen()) {
+        input->reset();
+        input->Start();
         return;
     }
     LogPrintf("TAV1 input not open\n");
-    TellTav1NotOpen();
+    TellTav1NotOpen(input);
 }
 
-void TellTav1NotOpen() {
-    const std::string why = theTav1 != nullptr ? theTav1->openProblem() : std::string();
+void TellTav1NotOpen(const ITav1Input* input) {
+    const std::string why = input != nullptr ? input->openProblem() : std::string();
     if (why.empty()) {
         ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -248,16 +247,23 @@ TEST_F(ZBasicDocProcessing, BrightnessContrastAppliesGainAndOffsetToTheRoi) {
     EXPECT_NEAR(CBrightContrastDlg::GainFor(20), 1.0, 1e-12);
     EXPECT_NEAR(CBrightContrastDlg::GainFor(40), 0.1, 1e-12);
 
-    doc.m_roi = CRect(30, 20, 100, 80);
+    // A 6 x 4 image of 10 with the 4 x 2 ROI (1,1)-(5,3) holding 60, 80, ..., 200 (mean 130):
+    // the levels outside keep the mean over the whole image (50) apart from the ROI's.
+    doc.m_image = std::make_unique<CZZimage>(6, 4, -1, 0, ZZ_GREY);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            doc.m_image->row(y)[x] = 10;
+    const uint8_t inside[2][4] = {{60, 80, 100, 120}, {140, 160, 180, 200}};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            doc.m_image->row(y + 1)[x + 1] = inside[y][x];
+    doc.m_roi = CRect(1, 1, 5, 3);
     const std::unique_ptr<CZZimage> before = copyOf(*doc.m_image);
-    double mean = 0;
-    uint8_t lo = 0, hi = 0;
-    before->statsROI(doc.m_roi, &mean, &lo, &hi);
     script.answerDialog<CBrightContrastDlg>([&](CBrightContrastDlg& d) {
-        EXPECT_DOUBLE_EQ(d.m_mean, mean);
+        EXPECT_DOUBLE_EQ(d.m_mean, 130.0);
         EXPECT_EQ(d.m_contrast, 20);
-        EXPECT_EQ(d.m_brightness, int32_t(256 - mean));
-        d.m_contrast = 28; // gain 10^(12 x 0.05) x 0.1
+        EXPECT_EQ(d.m_brightness, 126); // 256 - 130
+        d.m_contrast = 28;              // gain 10^(12 x 0.05) x 0.1
         d.m_brightness = 200;
         d.OnSliderMoved();
         d.m_contrast = 32;
@@ -265,16 +271,19 @@ TEST_F(ZBasicDocProcessing, BrightnessContrastAppliesGainAndOffsetToTheRoi) {
     });
     run(ID_EDIT_ADJUST_BRIGHTNESS);
 
-    const double gain = std::pow(10.0, 8 * 0.05) * 0.1;
-    const double offset = (1 - gain) * mean + (256 - 200) - mean;
-    CZZimage expected;
-    expected.copy(before.get());
-    expected.gainoffsetROI(doc.m_roi, gain, offset);
-    EXPECT_TRUE(samePixels(*doc.m_image, expected));
+    // Contrast 32 is the gain g = 10^(8 x 0.05) x 0.1 = 0.2512; brightness 200 moves the mean
+    // 130 to 256 - 200 = 56, so a level v becomes 56 + g (v - 130), truncated:
+    //   v   60     80     100    120    140    160    180    200
+    //       38.42  43.44  48.46  53.49  58.51  63.54  68.56  73.58
+    // The offset is 56 - 130 g = 23.35.
+    const uint8_t adjusted[2][4] = {{38, 43, 48, 53}, {58, 63, 68, 73}};
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const bool in = doc.m_roi.PtInRect(CPoint(x, y));
+            EXPECT_EQ(int(doc.m_image->row(y)[x]), in ? adjusted[y - 1][x - 1] : 10) << x << "," << y;
+        }
     EXPECT_EQ(differences(*doc.m_image, *before, doc.m_roi).first, 0);
-    char note[64];
-    std::snprintf(note, sizeof note, "(x%5.2f + %5.1f) ROI (30,20)-(100,80).\r\n", gain, offset);
-    EXPECT_EQ(doc.m_notes, note);
+    EXPECT_EQ(doc.m_notes, "(x 0.25 +  23.3) ROI (1,1)-(5,3).\r\n");
     EXPECT_TRUE(samePixels(*doc.m_undoImage, *before));
     EXPECT_EQ(doc.m_imageNeedsWriting, 1);
     EXPECT_TRUE(doc.IsModified());

@@ -133,14 +133,18 @@ const StateCase kCases[] = {
                 theBatchAutoSave == 0;
      }},
     {"neighbours and database",
-     [](Kept&) {
-         installCameraControllers();
-         installTav1Input();
+     [](Kept& kept) {
+         // Into the context of an application object that outlives the reset.
+         AppContext& context = keep<CVantrelApp>(kept).context();
+         installCameraControllers(context);
+         installTav1Input(context);
          InstallDatabase();
      },
      [](const Kept&) {
-         return theCameraControllers == nullptr && theCameraDriver == nullptr && theMovieCamera == nullptr &&
-                theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+         const AppContext& context = theApp().context();
+         return context.cameraControllers == nullptr && theCameraDriver == nullptr &&
+                theMovieCamera == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
+                theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {
@@ -189,9 +193,11 @@ const StateCase kCases[] = {
                 theTav1Laser == 0 && theCurrentXYChart == nullptr;
      }},
     {"instrument input",
-     [](Kept&) {
-         installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
-         theTav1->init(1);
+     [](Kept& kept) {
+         AppContext& context = keep<AppContext>(kept);
+         installTav1Input(context,
+                          std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
+         context.tav1->init(1);
      },
      [](const Kept&) { return tav1Capture() == nullptr; }},
     {"ftp",

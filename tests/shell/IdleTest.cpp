@@ -19,7 +19,7 @@ protected:
     void startWith(int tav, int vantrel, int dynacap) {
         writeSettings("[Settings]\ntavEN=" + std::to_string(tav) + "\nvantrelEN=" + std::to_string(vantrel) +
                       "\ndynacapEN=" + std::to_string(dynacap) + "\n");
-        theTav1 = &tav1;
+        app->context().tav1 = &tav1;
         ASSERT_TRUE(start());
         calls.calls.clear();
     }

@@ -60,18 +60,42 @@ protected:
         doc.Recompute();
     }
 
-    static std::vector<double> expectedFcf(const FcfPlanes& p, bool useConc, double threshold) {
-        FcfPlanes copy = p;
-        computeFcf(copy, useConc, threshold);
-        return copy.fcf;
-    }
-
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
 };
 
 std::vector<uint8_t> block(int32_t version, double threshold, double gain, int32_t w, int32_t h) {
     return Bytes().i32(version).f64(threshold).f64(gain).i32(w).i32(h).b;
 }
+
+// FCF of the 8 x 4 planes fill() makes, worked out by hand. Element i holds FLUX 1 + i % 7,
+// CONC 1 + i % 3 and MASK i % 10, so FLUX / CONC is, row by row,
+//   1    1    1    4    2.5  2    7    0.5
+//   2/3  3    2    5/3  6    3.5  1/3  2
+//   1.5  4/3  5    3    7/3  1    1    1
+//   4    2.5  2    7    0.5  2/3  3    2
+// and FCF is that where the threshold plane reaches the threshold, 0 elsewhere.
+// clang-format off
+const std::vector<double> kFcfConcFrom2 = { // CONC 1 (i % 3 == 0) is below
+    0,       1,       1,       0,       2.5,     2,       0,       0.5,
+    2.0 / 3, 0,       2,       5.0 / 3, 0,       3.5,     1.0 / 3, 0,
+    1.5,     4.0 / 3, 0,       3,       7.0 / 3, 0,       1,       1,
+    0,       2.5,     2,       0,       0.5,     2.0 / 3, 0,       2};
+const std::vector<double> kFcfMaskFrom2 = { // MASK 0 and 1 are below
+    0,       0,       1,       4,       2.5,     2,       7,       0.5,
+    2.0 / 3, 3,       0,       0,       6,       3.5,     1.0 / 3, 2,
+    1.5,     4.0 / 3, 5,       3,       0,       0,       1,       1,
+    4,       2.5,     2,       7,       0.5,     2.0 / 3, 0,       0};
+const std::vector<double> kFcfMaskFrom3 = { // and MASK 2
+    0,       0,       0,       4,       2.5,     2,       7,       0.5,
+    2.0 / 3, 3,       0,       0,       0,       3.5,     1.0 / 3, 2,
+    1.5,     4.0 / 3, 5,       3,       0,       0,       0,       1,
+    4,       2.5,     2,       7,       0.5,     2.0 / 3, 0,       0};
+const std::vector<double> kFcfMaskAbove5 = { // only MASK 6 to 9 reach 5.2 or 5.4
+    0,       0,       0,       0,       0,       0,       7,       0.5,
+    2.0 / 3, 3,       0,       0,       0,       0,       0,       0,
+    1.5,     4.0 / 3, 5,       3,       0,       0,       0,       0,
+    0,       0,       2,       7,       0.5,     2.0 / 3, 0,       0};
+// clang-format on
 
 TEST_F(FcfDocTest, StoresItsBlockAfterTheImageDocument) {
     fcfdoc doc;
@@ -190,6 +214,7 @@ TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
 TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
     fcfdoc doc;
     fill(doc, 8, 4);
+    doc.m_threshold = 2.0; // CONC reaches it in two elements of three, the lost MASK in none
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("old.zzfcf")));
     // As the first version wrote it: version 1000, FLUX and CONC only.
     std::vector<uint8_t> bytes = *dir.readBytes("old.zzfcf");
@@ -208,7 +233,7 @@ TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
     EXPECT_EQ(back.Planes().flux, doc.Planes().flux);
     EXPECT_EQ(back.Planes().conc, doc.Planes().conc);
     EXPECT_EQ(back.Planes().mask, std::vector<double>(32, 0.0));
-    EXPECT_EQ(back.Planes().fcf, expectedFcf(doc.Planes(), true, 5.0));
+    EXPECT_EQ(back.Planes().fcf, kFcfConcFrom2);
 
     // Without its raw file the document opens with zero planes.
     ASSERT_EQ(::unlink(dir.file("old.zzrawfcf").c_str()), 0);
@@ -400,7 +425,7 @@ TEST_F(FcfDocTest, ThresholdStepsSwitchTheAutomaticThresholdOffAndAreKept) {
         EXPECT_NEAR(doc.m_threshold, s.threshold, 1e-12);
         EXPECT_EQ(doc.m_autoThreshold, 0);
         EXPECT_NEAR(theProfile.GetDouble("fcf", "threshold", 0.0), s.threshold, 1e-9);
-        EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, doc.m_threshold));
+        EXPECT_EQ(doc.Planes().fcf, kFcfMaskAbove5);
         EXPECT_EQ(doc.m_viewPlane, kPlaneFcf);
     }
     EXPECT_TRUE(doc.IsModified());
@@ -449,7 +474,7 @@ TEST_F(FcfDocTest, TheThresholdPlaneIsChosenByItsCommands) {
     doc.m_threshold = 2.0;
     ASSERT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_CONC_THRESHOLD, nullptr));
     EXPECT_EQ(doc.m_useConc, 1);
-    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), true, 2.0));
+    EXPECT_EQ(doc.Planes().fcf, kFcfConcFrom2);
     CCmdUI conc(ID_SETTINGS_USE_CONC_THRESHOLD), mask(ID_SETTINGS_USE_MASK_THRESHOLD);
     doc.OnCmdMsg(conc.m_nID, &conc);
     doc.OnCmdMsg(mask.m_nID, &mask);
@@ -457,7 +482,7 @@ TEST_F(FcfDocTest, TheThresholdPlaneIsChosenByItsCommands) {
     EXPECT_EQ(mask.m_nCheck, 0);
     ASSERT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_MASK_THRESHOLD, nullptr));
     EXPECT_EQ(doc.m_useConc, 0);
-    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, 2.0));
+    EXPECT_EQ(doc.Planes().fcf, kFcfMaskFrom2);
 }
 
 TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
@@ -480,7 +505,7 @@ TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
     EXPECT_EQ(doc.m_gain, 20.0);
     EXPECT_EQ(theProfile.GetDouble("fcf", "threshold", 0.0), 3.0);
     EXPECT_EQ(theProfile.GetDouble("fcf", "gain", 0.0), 20.0);
-    EXPECT_EQ(doc.Planes().fcf, expectedFcf(doc.Planes(), false, 3.0));
+    EXPECT_EQ(doc.Planes().fcf, kFcfMaskFrom3);
     EXPECT_TRUE(doc.IsModified());
 
     CFcfParametersDlg bad;
@@ -523,18 +548,23 @@ TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {
     doc.m_gain = 10.0;
     doc.Recompute();
 
-    // What the histogram of MASK shown at 255 / its maximum gives.
-    CZZimage shown(20, 10, -1, 0, ZZ_GREY);
-    const double gain = 255.0 / 2.55;
-    ASSERT_TRUE(shown.fromdouble(p.mask, 20, gain));
-    uint8_t mode = 0, dark = 0, bright = 0;
-    ASSERT_GE(shown.autolevelsROI(CRect(), &mode, &dark, &bright, 200), 0);
-    EXPECT_NEAR(doc.m_threshold, (2.0 * mode - dark) / gain, 1e-12);
-    EXPECT_GT(doc.m_threshold, 1.0);
+    // MASK shown at 255 / 2.55 = 100: the background 1.0, 151 of the 200 elements, is the
+    // mode at 100. The smoothed histogram peaks there near 151 / 8 = 18 counts; a 200th of
+    // that is below one count, so no level under the mode is dark enough and the dark level
+    // is 0. The threshold is (2 x 100 - 0) / 100 = 2.
+    EXPECT_DOUBLE_EQ(doc.m_threshold, 2.0);
     // The display gain and its switch are back; FCF follows the new level.
     EXPECT_EQ(doc.m_gain, 10.0);
     EXPECT_EQ(doc.m_autoGain, 0);
-    EXPECT_EQ(p.fcf, expectedFcf(p, false, doc.m_threshold));
+    // Only the twelve elements at 2.55 (i = 0, 17, ..., 187) reach 2; there FCF is
+    // FLUX / CONC = (1 + i % 7) / (1 + i % 3).
+    std::vector<double> fcf(200, 0.0);
+    const std::pair<size_t, double> flowing[] = {{0, 1},   {17, 4.0 / 3}, {34, 3.5}, {51, 3},
+                                                 {68, 2},  {85, 1},       {102, 5},  {119, 1.0 / 3},
+                                                 {136, 2}, {153, 7},      {170, 1},  {187, 3}};
+    for (const auto& [i, value] : flowing)
+        fcf[i] = value;
+    EXPECT_EQ(p.fcf, fcf);
 
     // The automatic gain scales the shown plane's maximum over the region to 255.
     doc.m_autoGain = 1;

@@ -273,10 +273,10 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
     MainWindowSettings closed;
     loadSettings(mainWindowSettingsTable(), closed);
     if (tavEN && closed.TAV1 != 0) {
-        if (theTav1 != nullptr && theTav1->isOpen())
+        if (const ITav1Input* input = theApp().context().tav1; input != nullptr && input->isOpen())
             Tav1MonitorStep();
         else
-            TellTav1NotOpen();
+            TellTav1NotOpen(input);
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
 }

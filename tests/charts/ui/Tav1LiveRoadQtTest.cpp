@@ -28,7 +28,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ProgramRoad road;
     road.installCamera(320, 240);
     registerChartViews();
-    installTav1Input();
+    road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
     road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
     road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
     road.start(dir, script, VANTREL_RES_DIR);

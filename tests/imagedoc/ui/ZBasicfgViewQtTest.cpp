@@ -437,7 +437,7 @@ TEST_F(LiveView, GrabSizeStoresTheSizeAndShowsTheReadoutsAgain) {
 // Start and freeze are told to the instrument when it is there, and only then.
 TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
     Tav1InputDouble instrument;
-    theTav1 = &instrument;
+    app.context().tav1 = &instrument;
     openView();
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     EXPECT_TRUE(grabber().fgIsGrabbing());
@@ -449,7 +449,7 @@ TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     EXPECT_EQ(instrument.commands.size(), 2u) << "no instrument open: nothing sent";
-    theTav1 = nullptr;
+    app.context().tav1 = nullptr;
 }
 
 // Flickerless display, the information line (key O) and the recording mark.

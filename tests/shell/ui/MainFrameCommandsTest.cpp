@@ -610,7 +610,7 @@ TEST_P(AcquisitionTest, LiveWindowAndTheMonitorWhenTheInstrumentIsThere) {
     useTav1Template();
     FakeTav1Input input;
     input.open = c.inputOpen;
-    if (c.inputPresent) theTav1 = &input;
+    if (c.inputPresent) app->context().tav1 = &input;
     makeFrame({c.tavEN, 1, 1, 1, 1});
     frame->statusBarWidget()->show();
 
