@@ -77,7 +77,7 @@ public:
     virtual void PostCommandToFirstView(unsigned id) = 0;
 };
 
-// The current recording document (ZZcytoDoc).
+// The current recording document (ZZcytoDoc), held by the application context.
 class IRecordingDoc {
 public:
     virtual ~IRecordingDoc() = default;
@@ -85,7 +85,6 @@ public:
     virtual void StopRecording() = 0;
     virtual void OnImageSequenceSettings() = 0;
 };
-extern IRecordingDoc* theRecordingDoc;
 
 // A new video document asked to import a Cytoscan recording (CDynaCapDoc);
 // the shell finds it by dynamic_cast on the document it opened.
@@ -113,8 +112,8 @@ inline constexpr bool frameArrived(int waitAnswer) {
     return (waitAnswer & kFrameArrivedBit) != 0;
 }
 
-// The camera driver of the live document, while that document exists: the seam the shell
-// pumps, not the camera layer below the driver.
+// The camera driver of the live document, held by the application context while that
+// document exists: the seam the shell pumps, not the camera layer below the driver.
 class ICameraDriver {
 public:
     virtual ~ICameraDriver() = default;
@@ -129,7 +128,6 @@ public:
     // 0 when a recording failed to write and was stopped; otherwise 1.
     virtual int fgCheckRecordError() = 0;
 };
-extern ICameraDriver* theCameraDriver;
 
 // The camera controllers (automatic brightness and focus), program-wide: start-up loads
 // them before any camera opens.

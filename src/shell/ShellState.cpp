@@ -16,8 +16,6 @@ namespace {
 void resetShellState() {
     ResetSettingsGlobals();
     theTav1 = nullptr;
-    theRecordingDoc = nullptr;
-    theCameraDriver = nullptr;
     theCameraControllers = nullptr;
     useDustMask = 0;
     theSelectExamDlg = nullptr;

@@ -362,15 +362,18 @@ IMPLEMENT_DYNCREATE(ZZcytoDoc, CDynaRecDoc)
 
 ZZcytoDoc::ZZcytoDoc() {
     m_frameCount = 150;
-    if (theRecordingDoc == nullptr) theRecordingDoc = this;
 }
 
 ZZcytoDoc::~ZZcytoDoc() {
-    if (theRecordingDoc == this) theRecordingDoc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.recordingDoc == this) ctx.recordingDoc = nullptr;
 }
 
 bool ZZcytoDoc::OnNewDocument() {
-    if (theRecordingDoc != this) {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    AppContext& ctx = appContext(*this);
+    if (ctx.recordingDoc == nullptr) ctx.recordingDoc = this;
+    if (ctx.recordingDoc != this) {
         LogPrintf("a recording document exists already\n");
         return false;
     }

@@ -3,8 +3,8 @@
 // while the live window shows it: into memory, or straight into a movie file in the
 // recording folder. At the stop it becomes an ordinary video sequence, saved as ".dvt"
 // beside a movie recorded to disc and filed in the examination. ZZcytoDoc is the one the
-// program makes: at most one exists, the current recording document (theRecordingDoc)
-// that the main frame's Record sequence and the live view's Stop drive.
+// program makes: at most one is open, the current recording document (its context's
+// recordingDoc) that the main frame's Record sequence and the live view's Stop drive.
 
 #include <cstdint>
 #include <ctime>
@@ -92,12 +92,13 @@ private:
 class ZZcytoDoc : public CDynaRecDoc {
     DECLARE_DYNCREATE(ZZcytoDoc)
 public:
-    // Records 150 frames; becomes theRecordingDoc when there is none.
+    // Records 150 frames.
     ZZcytoDoc();
-    // Clears theRecordingDoc when it is this document.
+    // Clears its context's recordingDoc when it is this document.
     ~ZZcytoDoc() override;
 
-    // Only the current recording document succeeds: the template never shows a second one.
+    // The first one opened while its context holds none becomes its recordingDoc; only that
+    // one succeeds: the template never shows a second one.
     bool OnNewDocument() override;
     // Writes the selected range to "cyto settings".
     void OnCloseDocument() override;

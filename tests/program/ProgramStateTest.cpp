@@ -141,8 +141,8 @@ const StateCase kCases[] = {
          InstallDatabase();
      },
      [](const Kept&) {
-         return theCameraControllers == nullptr && theCameraDriver == nullptr && theMovieCamera == nullptr &&
-                theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+         return theCameraControllers == nullptr && theMovieCamera == nullptr && theTav1 == nullptr &&
+                theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {

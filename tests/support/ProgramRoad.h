@@ -99,7 +99,6 @@ struct ProgramRoad {
         app.reset();
         camera::installCameraLibrary(nullptr);
         theCameraControllers = nullptr;
-        theCameraDriver = nullptr;
         theMovieCamera = nullptr;
         ResetSettingsGlobals();
         theHardwareProfile.SetPath("");
