@@ -100,11 +100,7 @@ const SettingsRegistrar kCytoRangeRegistered("cytoRangeSettingsTable", cytoRange
 
 IMPLEMENT_DYNCREATE(CDynaRecDoc, CDynaCapDoc)
 
-BEGIN_MESSAGE_MAP(CDynaRecDoc, CDynaCapDoc)
-ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, OnUpdateImport)
-END_MESSAGE_MAP()
-
-CDynaRecDoc::CDynaRecDoc() : m_clock([] { return std::time(nullptr); }) {}
+CDynaRecDoc::CDynaRecDoc() : CDynaCapDoc(CameraFilled{}), m_clock([] { return std::time(nullptr); }) {}
 
 bool CDynaRecDoc::OnNewDocument() {
     if (!CDynaCapDoc::OnNewDocument()) return false;
@@ -148,10 +144,6 @@ bool CDynaRecDoc::OnSaveDocument(const std::string& path) {
 void CDynaRecDoc::OnCloseDocument() {
     if (m_recording) StopRecording();
     CDynaCapDoc::OnCloseDocument();
-}
-
-void CDynaRecDoc::OnUpdateImport(CCmdUI* cmd) {
-    cmd->Enable(false);
 }
 
 std::string CDynaRecDoc::discStem(std::time_t start) const {

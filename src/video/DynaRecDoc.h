@@ -15,8 +15,6 @@
 #include "shell/Neighbours.h"
 #include "video/DynaCapDoc.h"
 
-class CCmdUI;
-
 // Section "Dynamic settings": what a new recording document takes (missing keys keep the
 // document's own frame count and skip) and the loop switch. Written by Image Sequence Settings.
 struct SequenceSettings {
@@ -63,16 +61,12 @@ public:
     void StopRecording() override;
     void OnImageSequenceSettings() override;
 
-    void OnUpdateImport(CCmdUI* cmd);
-
     bool IsRecording() const { return m_recording != 0; }
     // Tests drive the time the recordings are stamped and named with.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     uint8_t m_recording = 0;
     std::time_t m_startTime = 0; // when the last recording started
-
-    DECLARE_MESSAGE_MAP()
 
 private:
     // recorddir/basename + "-%Y%m%d_%H%M%S" of start, without extension; a stem that a

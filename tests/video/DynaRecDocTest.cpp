@@ -354,10 +354,15 @@ TEST_F(RecordingTest, OneRecordingDocumentAtATime) {
     EXPECT_EQ(context.recordingDoc, rec);
     EXPECT_FALSE(rec->OnOpenDocument(dir.write("x.dvt", "anything")));
 
-    // File/Import is disabled in a recording document.
-    CCmdUI import(ID_FILE_IMPORT);
-    ASSERT_TRUE(rec->OnCmdMsg(ID_FILE_IMPORT, &import));
-    EXPECT_FALSE(import.m_bEnabled);
+    // File/Import is not on a recording document's route, so it shows greyed there; a video
+    // document imports its movie with it.
+    CCmdUI probe(ID_FILE_IMPORT);
+    probe.m_bProbe = true;
+    EXPECT_FALSE(rec->OnCmdMsg(ID_FILE_IMPORT, &probe));
+    CDynaCapDoc video;
+    CCmdUI videoProbe(ID_FILE_IMPORT);
+    videoProbe.m_bProbe = true;
+    EXPECT_TRUE(video.OnCmdMsg(ID_FILE_IMPORT, &videoProbe));
 
     rec->m_firstSelected = 3;
     rec->m_lastSelected = 9;

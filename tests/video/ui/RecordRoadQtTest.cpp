@@ -117,6 +117,8 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     processFor(0);
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), recWindow);
     EXPECT_EQ(frame->mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), recWindow);
+    // The camera fills this movie: the window offers no File/Import.
+    EXPECT_FALSE(frame->QueryCommand(ID_FILE_IMPORT).m_bEnabled);
     EXPECT_NE(recWindow->pos(), liveWindow->pos());
 
     std::vector<std::string> saved = withExtension(exam, ".dvt");
