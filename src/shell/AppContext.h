@@ -14,8 +14,10 @@ class CDocTemplate;
 class CResultDoc;
 class IAutoLoadView;
 class ICameraControllers;
+class ICameraDriver;
 class ILiveLineScan;
 class ILiveView;
+class IRecordingDoc;
 class ITav1Doc;
 class ITav1Input;
 
@@ -49,6 +51,14 @@ public:
     // The one live camera view while its window exists: it claims this as it is made, and
     // the live document opens no second window while it is held.
     ILiveView* liveView = nullptr;
+
+    // The camera driver of the live document opened last, while that document exists: the
+    // shell's idle pass pumps it and the commands ask it whether the camera grabs or records.
+    ICameraDriver* cameraDriver = nullptr;
+    // The current recording document: the first one opened while none is held claims it and
+    // clears it when it goes; Record sequence and the live view's Stop drive that one.
+    IRecordingDoc* recordingDoc = nullptr;
+
     // The image view that shows the images other programs send: the first image window the
     // main frame opens for one; the view clears it when it goes.
     IAutoLoadView* autoLoadView = nullptr;
@@ -88,9 +98,9 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer tied to
-    // it), no live line scan, no live view, no auto-load view, no instrument document, no
-    // instrument input, no camera controllers, and the templates released as
-    // ReleaseTemplateHolders does.
+    // it), no live line scan, no live view, no camera driver, no recording document, no
+    // auto-load view, no instrument document, no instrument input, no camera controllers,
+    // and the templates released as ReleaseTemplateHolders does.
     void reset();
 
 private:
