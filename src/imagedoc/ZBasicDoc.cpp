@@ -93,7 +93,6 @@ BEGIN_MESSAGE_MAP(ZBasicDoc, CdbDocument)
 ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
-ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
 ON_COMMAND(ID_SETTINGS_FOCUS_MEASUREMENT, OnFocusMeasurementSettings)
 // Calibration, units, crosshair, grid, notes, list commands and the dust mask
 ON_COMMAND(ID_SETTINGS_CALIBRATE, OnCalibrate)
@@ -133,7 +132,7 @@ ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
 // levels, colour weights
 ON_COMMAND_FAMILY(m_processingCommands)
 ON_COMMAND_FAMILY(m_displayCommands)
-// Bin and the other commands of a still image, which a document of movie frames lacks
+// Bin, Import and the other commands of a still image, which a document of movie frames lacks
 ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 

@@ -180,6 +180,7 @@ END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(StillImageCommands, CCmdTarget)
 ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
 END_MESSAGE_MAP()
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
@@ -442,6 +443,10 @@ void StillImageCommands::OnEditBin() {
     m_doc.m_imageNeedsWriting = 1;
     m_doc.SetModifiedFlag();
     m_doc.UpdateAllViews(nullptr);
+}
+
+void StillImageCommands::OnFileImport() {
+    m_doc.OnFileImport();
 }
 
 // ---------------------------------------------------------------------------

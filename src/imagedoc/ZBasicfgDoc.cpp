@@ -149,12 +149,16 @@ ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {
 
 ZBasicfgDoc::~ZBasicfgDoc() {
     m_grabber.unsubscribe(this);
+    AppContext& ctx = appContext(*this);
+    if (ctx.cameraDriver == &m_seams) ctx.cameraDriver = nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Life cycle
 
 bool ZBasicfgDoc::OnNewDocument() {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    appContext(*this).cameraDriver = &m_seams;
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_timedInterval = LiveDocSettings{}.timerint;
     MakeCaptureImage();

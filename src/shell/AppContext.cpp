@@ -32,6 +32,8 @@ void AppContext::reset() {
     forgetResults();
     liveLineScan = nullptr;
     liveView = nullptr;
+    cameraDriver = nullptr;
+    recordingDoc = nullptr;
     autoLoadView = nullptr;
     tav1Doc = nullptr;
     tav1 = nullptr;

@@ -15,8 +15,10 @@ class CDocTemplate;
 class CResultDoc;
 class IAutoLoadView;
 class ICameraControllers;
+class ICameraDriver;
 class ILiveLineScan;
 class ILiveView;
+class IRecordingDoc;
 class ITav1Doc;
 class ITav1Input;
 
@@ -50,6 +52,14 @@ public:
     // The one live camera view while its window exists: it claims this as it is made, and
     // the live document opens no second window while it is held.
     ILiveView* liveView = nullptr;
+
+    // The camera driver of the live document opened last, while that document exists: the
+    // shell's idle pass pumps it and the commands ask it whether the camera grabs or records.
+    ICameraDriver* cameraDriver = nullptr;
+    // The current recording document: the first one opened while none is held claims it and
+    // clears it when it goes; Record sequence and the live view's Stop drive that one.
+    IRecordingDoc* recordingDoc = nullptr;
+
     // The image view that shows the images other programs send: the first image window the
     // main frame opens for one; the view clears it when it goes.
     IAutoLoadView* autoLoadView = nullptr;
@@ -89,9 +99,9 @@ public:
     void OpenMeasurementResults(const char* path);
 
     // Back to the start: every table pointer null (the tables stay open, no longer tied to
-    // it), no live line scan, no live view, no auto-load view, no instrument document, no
-    // instrument input, no camera controllers, the templates released as
-    // ReleaseTemplateHolders does, and the colour weights at their defaults.
+    // it), no live line scan, no live view, no camera driver, no recording document, no
+    // auto-load view, no instrument document, no instrument input, no camera controllers,
+    // and the templates released as ReleaseTemplateHolders does.
     void reset();
 
 private:
@@ -107,7 +117,8 @@ private:
 public:
     // The program's weights of colour in grey: the application object loads and saves
     // them, the weights dialog edits them, and the documents hand them to every image and
-    // frame they read, so a change reaches the movies already open.
+    // frame they read, so a change reaches the movies already open. reset() puts them
+    // back to their defaults.
     ColourWeights colourWeights;
 };
 

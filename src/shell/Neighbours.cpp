@@ -1,5 +1,3 @@
 #include "shell/Neighbours.h"
 
-IRecordingDoc* theRecordingDoc = nullptr;
-ICameraDriver* theCameraDriver = nullptr;
 int useDustMask = 0;

@@ -15,8 +15,6 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    theRecordingDoc = nullptr;
-    theCameraDriver = nullptr;
     useDustMask = 0;
     theSelectExamDlg = nullptr;
     if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) app->context().reset();

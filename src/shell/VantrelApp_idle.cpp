@@ -92,16 +92,17 @@ bool CVantrelApp::OnIdle(long count) {
         more = true;
     }
 
-    if (vantrelEN && context().liveView != nullptr && theCameraDriver != nullptr) {
+    const AppContext& ctx = context();
+    if (vantrelEN && ctx.liveView != nullptr && ctx.cameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
-        theCameraDriver->fgWaitFrame();
+        ctx.cameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
-        if (theCameraDriver->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
+        if (ctx.cameraDriver->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
-        if (theCameraDriver->fgIsGrabbing()) more = true;
+        if (ctx.cameraDriver->fgIsGrabbing()) more = true;
     }
 
-    if (vantrelEN && theCameraDriver != nullptr && theCameraDriver->fgCheckRecordError() == 0)
+    if (vantrelEN && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgCheckRecordError() == 0)
         SendCommandToAllWindows(ID_STOP);
 
     return more;

@@ -98,7 +98,6 @@ IMPLEMENT_DYNCREATE(CDynaCapDoc, ZBasicDoc)
 
 BEGIN_MESSAGE_MAP(CDynaCapDoc, ZBasicDoc)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
-ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
 ON_COMMAND(ID_FILE_IMPORT_AVI, OnImportAvi)
 ON_COMMAND(ID_EDIT_PROPERTIES, OnProperties)
 ON_COMMAND(ID_EDIT_SELECT_IMAGES, OnSelectImages)
@@ -124,7 +123,17 @@ ON_COMMAND(ID_CALCULATE_CBV, OnCalculateCbv)
 ON_UPDATE_COMMAND_UI(ID_CALCULATE_CBV, OnUpdateCalculateCbv)
 // Sequence processing: the image document's Edit commands reach every frame of the range.
 ON_COMMAND_FAMILY(m_sequenceCommands)
+// Import of a movie file, which a document the camera fills lacks
+ON_OPTIONAL_COMMAND_FAMILY(m_movieImportCommands.get())
 END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(MovieImportCommands, CCmdTarget)
+ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
+END_MESSAGE_MAP()
+
+void MovieImportCommands::OnImportMve() {
+    m_doc.OnImportMve();
+}
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
     return kDynaCapSettings;
@@ -134,7 +143,11 @@ namespace {
 const SettingsRegistrar kRegistered("dynaCapSettingsTable", dynaCapSettingsTable);
 } // namespace
 
-CDynaCapDoc::CDynaCapDoc() : ZBasicDoc(MovieFrames{}) {
+CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
+    m_movieImportCommands = std::make_unique<MovieImportCommands>(*this);
+}
+
+CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(MovieFrames{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
     CompressVideoOutput = storedValues().compressoutput != 0 ? 1 : 0;
     m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;

@@ -142,7 +142,7 @@ const StateCase kCases[] = {
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
-         return context.cameraControllers == nullptr && theCameraDriver == nullptr &&
+         return context.cameraControllers == nullptr && context.cameraDriver == nullptr &&
                 theMovieCamera == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
                 theDatabaseCloser == nullptr;
      }},

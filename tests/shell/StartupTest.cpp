@@ -60,7 +60,7 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\ndustmask=1\n[TAVcalcs]\nnumberofchannels=2\n");
     dir.write("vantrel.HW", "[tav1]\naddress=784\n");
     app->context().tav1 = &tav1;
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     app->context().cameraControllers = &camera;
     static CallLog* log;
     log = &calls;
@@ -98,7 +98,7 @@ TEST_F(StartupTest, ABatchRunIsUnattendedBeforeTheDatabaseOpens) {
 TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\ndustmask=1\n");
     app->context().tav1 = &tav1;
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     app->context().cameraControllers = &camera;
     ASSERT_TRUE(start());
     // No document types: nothing to register with the desktop either.
