@@ -130,7 +130,7 @@ void readRandom(benchmark::State& state, const std::string& encoder) {
     std::uniform_int_distribution<int> frame(0, reader.frameCount() - 1);
     CZZimage image;
     for (auto _ : state) {
-        if (!reader.readFrame(frame(pick), &image)) state.SkipWithError("frame not read");
+        if (!reader.readFrame(frame(pick), &image, ColourWeights{})) state.SkipWithError("frame not read");
         benchmark::DoNotOptimize(image.pixels());
     }
     state.counters["frames_per_s"] =
@@ -154,7 +154,7 @@ void BM_ReadSequentialX264(benchmark::State& state) {
     CZZimage image;
     int i = 0;
     for (auto _ : state) {
-        if (!reader.readFrame(i, &image)) state.SkipWithError("frame not read");
+        if (!reader.readFrame(i, &image, ColourWeights{})) state.SkipWithError("frame not read");
         i = (i + 1) % reader.frameCount();
     }
     state.counters["frames_per_s"] =
@@ -309,7 +309,7 @@ void BM_PlaybackX264(benchmark::State& state) {
     const paired::Medians m = paired::measure(
         state,
         [&] {
-            if (!reader.readFrame(i, &ours)) std::abort();
+            if (!reader.readFrame(i, &ours, ColourWeights{})) std::abort();
             i = (i + 1) % reader.frameCount();
         },
         [&] {
@@ -359,7 +359,7 @@ void BM_PlaybackX264ThroughColour(benchmark::State& state) {
         uint8_t* planes[4] = {dib.data() + 40, nullptr, nullptr, nullptr};
         const int lines[4] = {stride, 0, 0, 0};
         sws_scale(sws, f->data, f->linesize, 0, kCamHeight, planes, lines);
-        if (!grey.readdib(dib, false)) std::abort();
+        if (!grey.readdib(dib, false, ColourWeights{})) std::abort();
     }
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

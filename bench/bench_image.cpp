@@ -190,9 +190,9 @@ void roundTrip(benchmark::State& state, int32_t mode, bool loading, Save save, L
 auto saveZzg = [](CZZimage& i, CArchiveStream* f) { return i.writefile(f); };
 auto loadZzg = [](CZZimage& i, CArchiveStream* f) { return i.readfile(f); };
 auto saveBmp = [](CZZimage& i, CArchiveStream* f) { return i.savebmp(f); };
-auto loadBmp = [](CZZimage& i, CArchiveStream* f) { return i.loadbmp(f); };
+auto loadBmp = [](CZZimage& i, CArchiveStream* f) { return i.loadbmp(f, ColourWeights{}); };
 auto saveTif = [](CZZimage& i, CArchiveStream* f) { return i.savetiff(f); };
-auto loadTif = [](CZZimage& i, CArchiveStream* f) { return i.loadtiff(f); };
+auto loadTif = [](CZZimage& i, CArchiveStream* f) { return i.loadtiff(f, ColourWeights{}); };
 
 void BM_SaveZzg(benchmark::State& s) {
     roundTrip(s, ZZ_GREY, false, saveZzg, loadZzg);

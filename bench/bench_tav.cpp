@@ -21,6 +21,7 @@
 #include "charts/ui/Tav1View.h"
 #include "charts/ui/ZcommonTAVView.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
@@ -118,8 +119,9 @@ struct Tav1Monitor {
         benchApplication("bench_tav");
         app = std::make_unique<CVantrelApp>();
         sound::SyntheticDopplerSettings settings;
-        installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
-        theTav1->init(1);
+        installTav1Input(app->context(),
+                         std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
+        app->context().tav1->init(1);
         // The blocks the capture hands over at the first bandwidth: every 8th frame of 96 kHz.
         sound::SyntheticDoppler source(settings, 96000);
         std::vector<int16_t> frames(4096 * 2);
@@ -149,7 +151,7 @@ struct Tav1Monitor {
         view->StopMonitor();
         view.reset();
         doc.reset();
-        installTav1Input(nullptr);
+        installTav1Input(app->context(), nullptr);
         app.reset();
     }
     void addBlock(uint32_t k) {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reader->open(std::span<const uint8_t>(data, size))) {
         CZZimage image;
         for (int i = std::min(reader->frameCount(), 4) - 1; i >= 0; --i)
-            if (reader->readFrame(i, &image) &&
+            if (reader->readFrame(i, &image, ColourWeights{}) &&
                 (image.width() != reader->width() || image.height() != reader->height()))
                 __builtin_trap();
     }

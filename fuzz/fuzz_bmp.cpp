@@ -15,18 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t mode : {ZZ_GREY, ZZ_RGB}) {
         CMemStream in(bytes);
         CZZimage image(1, 1, -1, 0, mode);
-        if (!image.loadbmp(&in)) continue;
+        if (!image.loadbmp(&in, ColourWeights{})) continue;
         AutoContrastOn = 0; // a grey image's table must give its indices back
         CMemStream out;
         if (!image.savebmp(&out)) __builtin_trap();
         out.rewind();
         CZZimage again(1, 1, -1, 0, image.colourMode());
-        if (!again.loadbmp(&out) || !sameRows(image, again)) __builtin_trap();
+        if (!again.loadbmp(&out, ColourWeights{}) || !sameRows(image, again)) __builtin_trap();
     }
     {
         CZZimage pasted(1, 1, -1, 0, ZZ_RGB);
         int32_t direction = 0;
-        pasted.pastedib(bytes, &direction);
+        pasted.pastedib(bytes, &direction, ColourWeights{});
     }
     {
         CMemStream in(bytes);

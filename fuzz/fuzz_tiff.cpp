@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t mode : {ZZ_GREY, ZZ_RGB, ZZ_BAYER}) {
         CMemStream in(bytes);
         CZZimage image(1, 1, -1, 0, mode);
-        if (!image.loadtiff(&in)) continue;
+        if (!image.loadtiff(&in, ColourWeights{})) continue;
         CMemStream out;
         if (!image.savetiff(&out)) __builtin_trap();
         out.rewind();
         CZZimage again(1, 1, -1, 0, image.colourMode());
-        if (!again.loadtiff(&out) || !sameRows(image, again)) __builtin_trap();
+        if (!again.loadtiff(&out, ColourWeights{}) || !sameRows(image, again)) __builtin_trap();
     }
     return 0;
 }

@@ -43,11 +43,6 @@ int main(int argc, char** argv) {
     registerDynamicViews();
     registerChartViews();
     registerLineScanViews();
-    // The camera controllers, loaded at start-up while the imaging functions are on; the
-    // camera driver itself comes with the live document.
-    installCameraControllers();
-    // The instrument input: the sound card, or the synthetic Doppler source without one.
-    installTav1Input();
     registerSelectProfileDialog();
     registerAviCompressorDialog();
     registerMagnificationDialog();
@@ -61,6 +56,11 @@ int main(int argc, char** argv) {
     registerMarkerEditDialog();
     registerSelectTraceDialog();
     CVantrelAppUi app;
+    // The camera controllers, loaded at start-up while the imaging functions are on; the
+    // camera driver itself comes with the live document.
+    installCameraControllers(app.context());
+    // The instrument input: the sound card, or the synthetic Doppler source without one.
+    installTav1Input(app.context());
     QtApplication runner(app);
     return runner.run();
 }

@@ -179,7 +179,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The capture behind theTav1; null before the input was opened.
+    // The capture behind the instrument input; null before the input was opened.
     static sound::Ctav1* capture();
     // The first view when it is a monitor view.
     ITav1MonitorView* firstMonitorView() const;

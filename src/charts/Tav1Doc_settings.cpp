@@ -11,6 +11,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -189,7 +190,7 @@ void Ctav1Doc::OnHardwareSettings() {
     dlg.address = theHardwareProfile.GetInt("tav1", "address", 0x300);
     if (ui().DoModal(dlg) != IDOK) return;
     if (sound::Ctav1* tav = capture()) tav->alwaysResetFifo = dlg.alwaysResetFifo ? 1 : 0;
-    if (theTav1 != nullptr) theTav1->setaddress(dlg.address);
+    if (ITav1Input* input = appContext(*this).tav1) input->setaddress(dlg.address);
     theHardwareProfile.WriteInt("tav1", "address", dlg.address);
     InstrumentChannels stored;
     loadSettings(instrumentChannelsTable(), stored);
@@ -197,12 +198,13 @@ void Ctav1Doc::OnHardwareSettings() {
 }
 
 void Ctav1Doc::reopenCapture(int channels) {
-    if (theTav1 == nullptr) return;
+    ITav1Input* input = appContext(*this).tav1;
+    if (input == nullptr) return;
     LogPrintf("Ctav1Doc: the capture is opened again (%d channels)%s\n", channels,
               running ? ", the monitor carries on" : "");
-    theTav1->exit();
-    theTav1->init(channels);
-    if (!theTav1->isOpen()) {
+    input->exit();
+    input->init(channels);
+    if (!input->isOpen()) {
         if (running) {
             StopMonitor();
             UpdateAllViews(nullptr);

@@ -4,6 +4,7 @@
 
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 
 namespace {
@@ -67,13 +68,13 @@ CTav1Input& input() {
 
 } // namespace
 
-void installTav1Input() {
-    theTav1 = &input();
+void installTav1Input(AppContext& context) {
+    context.tav1 = &input();
 }
 
-void installTav1Input(std::unique_ptr<sound::AudioDevice> device) {
+void installTav1Input(AppContext& context, std::unique_ptr<sound::AudioDevice> device) {
     input().useDevice(std::move(device));
-    theTav1 = &input();
+    installTav1Input(context);
 }
 
 void closeTav1Input() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "imagecore/ColourWeights.h"
+
 class CZZimage;
 
 class CAviReader {
@@ -42,9 +44,9 @@ public:
     // Frames per second = rate / scale.
     int rate() const;
     int scale() const;
-    // Frame i as grey, top row first, into image (sized to the frame); false when the
-    // frame cannot be decoded (image unchanged).
-    bool readFrame(int i, CZZimage* image);
+    // Frame i as grey, top row first, into image (sized to the frame), colour frames
+    // through weights; false when the frame cannot be decoded (image unchanged).
+    bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
     // Bytes read from the file since it was opened.

@@ -26,7 +26,6 @@ extern "C" {
 #include "imagecore/AviFile_ffmpeg.h"
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
@@ -242,11 +241,11 @@ struct CAviReader::Impl {
         return ts == AV_NOPTS_VALUE ? decoded + 1 : ts - start;
     }
     bool openInput(std::unique_ptr<Input> in, int threads);
-    bool readFrame(int i, CZZimage* image);
+    bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     bool seekTo(int i);
     int decodeNext();
-    bool deliver(const AVFrame* f, CZZimage* image);
-    bool makeLumaTable(int format, const AVPixFmtDescriptor* d);
+    bool deliver(const AVFrame* f, CZZimage* image, const ColourWeights& weights);
+    bool makeLumaTable(int format, const AVPixFmtDescriptor* d, const ColourWeights& weights);
     bool deliverLuma(const AVFrame* f, CZZimage* image);
 };
 
@@ -453,18 +452,18 @@ int CAviReader::Impl::decodeNext() {
     }
 }
 
-bool CAviReader::readFrame(int i, CZZimage* image) {
-    const bool ok = m->readFrame(i, image);
+bool CAviReader::readFrame(int i, CZZimage* image, const ColourWeights& weights) {
+    const bool ok = m->readFrame(i, image, weights);
     // A frame came out: the file is what it says it is, and is read on without a budget.
     if (ok) m->input->limit = -1;
     return ok;
 }
 
-bool CAviReader::Impl::readFrame(int i, CZZimage* image) {
+bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& weights) {
     Impl& d = *this;
     if (decoder == nullptr || image == nullptr || i < 0 || i >= d.frames) return false;
-    if (d.decoded == i) return d.deliver(d.frame.get(), image);
-    if (d.before == i && d.previous->data[0]) return d.deliver(d.previous.get(), image);
+    if (d.decoded == i) return d.deliver(d.frame.get(), image, weights);
+    if (d.before == i && d.previous->data[0]) return d.deliver(d.previous.get(), image, weights);
     // Decoding on from where we are reaches i without a seek unless a key frame lies between.
     bool onward = !d.drained && d.decoded >= 0 && d.decoded < i;
     if (onward) {
@@ -478,17 +477,17 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image) {
             // The stream ended short of i.
             return false;
         }
-        if (d.decoded == i) return d.deliver(d.frame.get(), image);
+        if (d.decoded == i) return d.deliver(d.frame.get(), image, weights);
         if (d.decoded > i) {
             // Frame i was a dropped frame: the one before it shows on.
             if (d.before >= 0 && d.before < i && d.previous->data[0])
-                return d.deliver(d.previous.get(), image);
-            return d.deliver(d.frame.get(), image);
+                return d.deliver(d.previous.get(), image, weights);
+            return d.deliver(d.frame.get(), image, weights);
         }
     }
 }
 
-bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
+bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWeights& weights) {
     if (f->width != width || f->height != height || f->data[0] == nullptr) {
         LogPrintf("frame size %ix%i differs from the stream's %ix%i\n", f->width, f->height, width, height);
         return false;
@@ -501,7 +500,7 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
                         f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(width));
     } else {
         if (const AVPixFmtDescriptor* d = planarYuv8(f->format); d && chromaNeutral(f, d)) {
-            if (makeLumaTable(f->format, d)) return deliverLuma(f, image);
+            if (makeLumaTable(f->format, d, weights)) return deliverLuma(f, image);
         }
         if (!dib.shape(width, height, 24)) return false;
         sws.reset(sws_getCachedContext(sws.release(), width, height, AVPixelFormat(f->format), width, height,
@@ -525,13 +524,13 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image) {
                 std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
                             bgr.data() + size_t(y) * size_t(wide), size_t(width) * 3);
     }
-    return image->readdib(dib.dib(), false);
+    return image->readdib(dib.dib(), false, weights);
 }
 
 // Runs a frame of every luma value with neutral chroma through the colour conversion and
 // the DIB reader that colour frames take, so the table gives their grey exactly.
-bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d) {
-    if (format == lumaFormat && theColourWeights == lumaWeights) return true;
+bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d, const ColourWeights& weights) {
+    if (format == lumaFormat && weights == lumaWeights) return true;
     lumaFormat = AV_PIX_FMT_NONE;
     const int w = 256, h = 1 << d->log2_chroma_h;
     AVFrame* raw = av_frame_alloc();
@@ -556,13 +555,13 @@ bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d) {
     const int lines[4] = {colour.rowBytes(), 0, 0, 0};
     if (sws_scale(convert.get(), raw->data, raw->linesize, 0, h, planes, lines) != h) return false;
     CZZimage grey;
-    if (!grey.readdib(colour.dib(), false)) return false;
+    if (!grey.readdib(colour.dib(), false, weights)) return false;
     std::memcpy(lumaGrey, grey.row(0), sizeof lumaGrey);
     lumaPairs.resize(65536);
     for (size_t i = 0; i < lumaPairs.size(); ++i)
         lumaPairs[i] = uint16_t(lumaGrey[i & 255] | lumaGrey[i >> 8] << 8);
     lumaFormat = format;
-    lumaWeights = theColourWeights;
+    lumaWeights = weights;
     return true;
 }
 
@@ -591,5 +590,5 @@ bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
     }
     if (!dib.shape(width, height, 8)) return false;
     mapRows(dib.bits(), dib.rowBytes());
-    return image->readdib(dib.dib(), false);
+    return image->readdib(dib.dib(), false, lumaWeights);
 }

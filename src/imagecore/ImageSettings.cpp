@@ -2,18 +2,11 @@
 
 #include "platform/profile/SettingsRegistry.h"
 
-ColourWeights theColourWeights;
 PaletteLimits thePaletteLimits;
 int& adjustpaldark = thePaletteLimits.adjustpaldark;
 int& adjustpallight = thePaletteLimits.adjustpallight;
 
 namespace {
-
-constexpr SettingEntry<ColourWeights> kColourWeights[] = {
-    {"Settings", "red", &ColourWeights::red},
-    {"Settings", "green", &ColourWeights::green},
-    {"Settings", "blue", &ColourWeights::blue},
-};
 
 constexpr SettingEntry<PaletteLimits> kPaletteLimits[] = {
     {"Settings", "adjustpaldark", &PaletteLimits::adjustpaldark, SettingRule::readAsDouble},
@@ -22,21 +15,15 @@ constexpr SettingEntry<PaletteLimits> kPaletteLimits[] = {
 
 } // namespace
 
-SettingsTable<ColourWeights> colourWeightsTable() {
-    return kColourWeights;
-}
 SettingsTable<PaletteLimits> paletteLimitsTable() {
     return kPaletteLimits;
 }
 
 namespace {
-const SettingsRegistrar kColourWeightsRegistered("colourWeightsTable", colourWeightsTable, {},
-                                                 &theColourWeights);
 const SettingsRegistrar kPaletteLimitsRegistered("paletteLimitsTable", paletteLimitsTable, {},
                                                  &thePaletteLimits);
 } // namespace
 
 void ResetImageSettings() {
-    theColourWeights = ColourWeights{};
     thePaletteLimits = PaletteLimits{};
 }

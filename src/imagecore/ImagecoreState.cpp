@@ -3,7 +3,6 @@
 // tables and the kernels' scratch are worked out from the machine and their inputs alone.
 
 #include "imagecore/ImageSettings.h"
-#include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/Movie.h"
 #include "imagecore/RandomPointTable.h"
 #include "imagecore/ZZimage.h"
@@ -13,7 +12,6 @@ namespace {
 
 void resetImagecoreState() {
     ResetImageSettings();
-    capillaryFindArgs = CapillaryFindArgs{};
     AutoContrastOn = 1;
     CompressVideoOutput = 0;
     theMovieCamera = nullptr;

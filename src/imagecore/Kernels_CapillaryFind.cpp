@@ -12,8 +12,6 @@
 
 #include "imagecore/ZZimage.h"
 
-CapillaryFindArgs capillaryFindArgs;
-
 namespace {
 
 struct FillStats {

@@ -1,5 +1,6 @@
 #pragma once
-// Settings of capillary finding: built-in values until the image documents load theirs.
+// Settings of capillary finding, handed to the search with each call: built-in values
+// until the image documents load theirs.
 
 #include <cstdint>
 
@@ -14,5 +15,3 @@ struct CapillaryFindArgs {
 
     bool operator==(const CapillaryFindArgs&) const = default;
 };
-
-extern CapillaryFindArgs capillaryFindArgs;

@@ -176,6 +176,9 @@ public:
     const std::string& importFailure() const { return m_importFailure; }
 
     // ---- AVI (Movie_avi.cpp)
+    // The weights colour AVI frames turn grey with: the holder of the program's setting,
+    // read at every frame so that a change reaches an open movie; null reads the defaults.
+    void setColourWeights(const ColourWeights* weights) { m_colourweights = weights; }
     bool openAVI(const char* path);
     void readAVIframe(int i, CZZimage* image);
     void closeAVI();
@@ -346,6 +349,7 @@ private:
     int32_t m_editedcount = 0;
     std::vector<MovieFrameRecord> m_edited;
     std::unique_ptr<CAviReader> m_avireader;
+    const ColourWeights* m_colourweights = nullptr;
     std::unique_ptr<CAviWriter> m_aviwriter;
     std::string m_aviwritepath;
     int32_t m_aviframeswritten = 0;

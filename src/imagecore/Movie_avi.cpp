@@ -68,7 +68,7 @@ bool CZZMovie::adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& p
 
 void CZZMovie::readAVIframe(int i, CZZimage* image) {
     if (!m_avireader || !m_avireader->isOpen() || image == nullptr) return;
-    if (!m_avireader->readFrame(i, image)) {
+    if (!m_avireader->readFrame(i, image, m_colourweights ? *m_colourweights : ColourWeights{})) {
         LogPrintf("NULL%i\n", i);
         return;
     }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "imagecore/ColourWeights.h"
 #include "imagecore/Dib.h"
 #include "imagecore/ImageFileHeader.h"
 #include "platform/framework/Archive.h"
@@ -174,7 +175,7 @@ public:
     bool accumulate(std::span<uint32_t> sums, int32_t accx, int32_t accy, int32_t accwidth,
                     std::span<uint32_t> counts) const;
     bool fromaccumulator(std::span<const int32_t> sums, int32_t accwidth, std::span<const uint32_t> counts);
-    bool copyrgb32(std::span<const uint32_t> data, int32_t rowwidth);
+    bool copyrgb32(std::span<const uint32_t> data, int32_t rowwidth, const ColourWeights& weights);
     // A grey image of three planes stacked (top, middle, bottom; height / 3 rows each)
     // becomes a colour image as wide, a third as high: red from the top plane, green from
     // the middle, blue from the bottom. False, unchanged, for any other image.
@@ -206,7 +207,7 @@ public:
     bool preparedraw(ImageDisplayBits* out);
     // Decodes a packed DIB from the clipboard as a BMP file would be; *out = -1 when
     // its rows run top-down, else 0.
-    bool pastedib(std::span<const uint8_t> dib, int32_t* out);
+    bool pastedib(std::span<const uint8_t> dib, int32_t* out, const ColourWeights& weights);
 
     // ---- own file format and raw rows
     void makeheader(ImageFileHeader* header) const;
@@ -228,14 +229,16 @@ public:
     bool readraw16(CArchiveStream* file);
 
     // ---- files by extension
-    bool load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h);
+    // Colour bitmaps and TIFF files into a grey image take their grey from weights.
+    bool load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
+              const ColourWeights& weights);
     bool save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h);
 
     // ---- BMP and TIFF
-    bool loadbmp(CArchiveStream* file);
-    bool readdib(std::span<const uint8_t> dib, bool colourwanted);
+    bool loadbmp(CArchiveStream* file, const ColourWeights& weights);
+    bool readdib(std::span<const uint8_t> dib, bool colourwanted, const ColourWeights& weights);
     bool savebmp(CArchiveStream* file);
-    bool loadtiff(CArchiveStream* file);
+    bool loadtiff(CArchiveStream* file, const ColourWeights& weights);
     bool savetiff(CArchiveStream* file);
 
     // ---- neighbourhood filters (one byte per pixel, in place; Kernels_WindowFilters.cpp)
@@ -324,7 +327,8 @@ protected:
     bool takeFrom(CZZimage& decoded);
     void takeTagFrom(const CZZimage* source) { m_tag[1] = source->m_tag[0]; }
     bool failFile(const std::string& why) const;
-    bool readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown);
+    bool readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown,
+                     const ColourWeights& weights);
 
     std::unique_ptr<BITMAPINFO> m_bitmapinfo;
     char m_tag[4] = {'0', '0', 0, 0};

@@ -10,7 +10,6 @@
 
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 
@@ -66,7 +65,8 @@ struct Channel {
 
 } // namespace
 
-bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown) {
+bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown,
+                           const ColourWeights& weights) {
     std::string why;
     const std::optional<DibLayout> layout = ParseDib(dib, &why);
     if (!layout) return failFile("bitmap not readable: " + why);
@@ -82,7 +82,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
                         std::to_string(d.height));
     }
     CZZimage& decoded = *this;
-    const GreyTables* grey = mode == ZZ_GREY && d.bitCount > 8 ? &greyTables(theColourWeights) : nullptr;
+    const GreyTables* grey = mode == ZZ_GREY && d.bitCount > 8 ? &greyTables(weights) : nullptr;
     const Channel red(d.masks[0] ? d.masks[0] : 0xFF0000), green(d.masks[1] ? d.masks[1] : 0xFF00),
         blue(d.masks[2] ? d.masks[2] : 0xFF);
     for (int32_t r = 0; r < d.height; ++r) {
@@ -127,11 +127,11 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
     return true;
 }
 
-bool CZZimage::readdib(std::span<const uint8_t> dib, bool colourwanted) {
-    return readdibInto(dib, colourwanted, nullptr);
+bool CZZimage::readdib(std::span<const uint8_t> dib, bool colourwanted, const ColourWeights& weights) {
+    return readdibInto(dib, colourwanted, nullptr, weights);
 }
 
-bool CZZimage::loadbmp(CArchiveStream* file) {
+bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
     if (file == nullptr) return false;
     const uint64_t size = file->remaining();
     if (size <= kBitmapFileHeaderSize) return failFile("the file is too short to be a bitmap");
@@ -159,7 +159,7 @@ bool CZZimage::loadbmp(CArchiveStream* file) {
     if (declared > head && file->read(dib.data() + head, dib.size() - head) != dib.size() - head)
         return failFile("the bitmap file could not be read whole");
     // Colour files keep their colour in a colour image; any other image takes them as grey.
-    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr);
+    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights);
 }
 
 bool CZZimage::savebmp(CArchiveStream* file) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
@@ -90,7 +89,7 @@ bool CZZimage::fromaccumulator(std::span<const int32_t> sums, int32_t accwidth,
     return true;
 }
 
-bool CZZimage::copyrgb32(std::span<const uint32_t> data, int32_t rowwidth) {
+bool CZZimage::copyrgb32(std::span<const uint32_t> data, int32_t rowwidth, const ColourWeights& w) {
     if (m_colourmode == ZZ_BAYER) {
         LogPrintf("copyrgb32 %s=bayer not supported!\n", m_tag);
         return false;
@@ -101,7 +100,6 @@ bool CZZimage::copyrgb32(std::span<const uint32_t> data, int32_t rowwidth) {
         LogPrintf("%s copyrgb32: %zu pixels for %ix%i\n", m_tag, data.size(), m_width, m_height);
         return false;
     }
-    const ColourWeights w = theColourWeights;
     for (int32_t y = 0; y < m_height; ++y) {
         const uint32_t* s = data.data() + size_t(y) * size_t(rowwidth);
         uint8_t* d = row(y);

@@ -33,7 +33,8 @@ Format saveFormat(const std::string& ext) {
 
 } // namespace
 
-bool CZZimage::load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h) {
+bool CZZimage::load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const ColourWeights& weights) {
     m_fileerror.clear();
     std::string ext;
     GetFileExtension(path, ext);
@@ -56,10 +57,10 @@ bool CZZimage::load(const std::string& path, int32_t x, int32_t y, int32_t w, in
         }
         break;
     case Format::bmp:
-        ok = rect ? failFile("a rectangle cannot be read from a bitmap") : loadbmp(&file);
+        ok = rect ? failFile("a rectangle cannot be read from a bitmap") : loadbmp(&file, weights);
         break;
     case Format::tif:
-        ok = rect ? failFile("a rectangle cannot be read from a TIFF file") : loadtiff(&file);
+        ok = rect ? failFile("a rectangle cannot be read from a TIFF file") : loadtiff(&file, weights);
         break;
     case Format::none:
         failFile("unknown image file type \"" + ext + "\"");

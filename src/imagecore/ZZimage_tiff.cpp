@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/TiffTags.h"
 #include "imagecore/ZZimage.h"
@@ -160,7 +159,7 @@ const char* TiffBuildDate() {
     return __DATE__;
 }
 
-bool CZZimage::loadtiff(CArchiveStream* file) {
+bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
     if (file == nullptr) return false;
     ReadHandle handle{file, file->position(), file->remaining()};
     TiffFile t("rm", &handle, readProc, noWriteProc, readSeekProc, readSizeProc);
@@ -202,7 +201,6 @@ bool CZZimage::loadtiff(CArchiveStream* file) {
     if (!decoded.resize(int32_t(width), int32_t(height), bppFor(mode)))
         return failFile("no memory for a TIFF of " + std::to_string(width) + " x " + std::to_string(height));
     std::vector<uint8_t> buf(static_cast<size_t>(line));
-    const ColourWeights w = theColourWeights;
     const int32_t n = int32_t(width);
     auto readRow = [&](uint32_t r, uint16_t sample) {
         return TIFFReadScanline(t.tif, buf.data(), r, sample) >= 0;

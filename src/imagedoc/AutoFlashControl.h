@@ -9,6 +9,7 @@
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
 
+class AppContext;
 class CZZimage;
 
 // What the user sets of the controller (dialog "Auto Brightness"); the defaults are those of
@@ -59,6 +60,6 @@ extern CAutoFlashControl theFlashControl;
 // and restarts the focus search. Start-up and every camera start call it.
 void LoadCameraControllers(double cameraFps);
 
-// Makes the controllers the shell's theCameraControllers, whose load runs at the frame rate
-// the camera driver starts from. The program calls it once at start-up.
-void installCameraControllers();
+// Makes the controllers the context's cameraControllers, whose load runs at the frame rate
+// the camera driver starts from. The program calls it once, before it starts.
+void installCameraControllers(AppContext& context);

@@ -1,6 +1,7 @@
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/FrameGrabber.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 
 void LoadCameraControllers(double cameraFps) {
@@ -20,7 +21,7 @@ public:
 
 } // namespace
 
-void installCameraControllers() {
+void installCameraControllers(AppContext& context) {
     static StartupControllers controllers;
-    theCameraControllers = &controllers;
+    context.cameraControllers = &controllers;
 }

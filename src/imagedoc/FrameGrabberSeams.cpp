@@ -3,12 +3,10 @@
 #include "imagedoc/FrameGrabber.h"
 
 FrameGrabberSeams::FrameGrabberSeams(CFrameGrabber& grabber) : m_grabber(grabber) {
-    theCameraDriver = this;
     theMovieCamera = this;
 }
 
 FrameGrabberSeams::~FrameGrabberSeams() {
-    if (theCameraDriver == this) theCameraDriver = nullptr;
     if (theMovieCamera == this) theMovieCamera = nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The camera driver as the shell (theCameraDriver) and the movie store (theMovieCamera) reach
-// it. The driver's owner makes one beside its driver: it fills both seams while it exists and
-// clears those still its own when it goes.
+// The camera driver as the shell (an ICameraDriver its owner puts into the application
+// context) and the movie store (theMovieCamera) reach it. The driver's owner makes one beside
+// its driver: it fills the movie store's seam while it exists and clears it, when still its
+// own, as it goes.
 
 #include "imagecore/Movie.h"
 #include "shell/Neighbours.h"

@@ -18,6 +18,7 @@ void resetImagedocState() {
     theFlashControl = CAutoFlashControl{};
     theTortuositySettings = TortuositySettings{};
     theFocusSwitch = FocusSwitch{};
+    capillaryFindArgs = CapillaryFindArgs{};
     ImageTool = MouseTool::select;
     DustMaskLogic::forgetRefusal();
 }

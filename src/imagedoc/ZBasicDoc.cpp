@@ -22,6 +22,7 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -92,7 +93,6 @@ BEGIN_MESSAGE_MAP(ZBasicDoc, CdbDocument)
 ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND(ID_FILE_EXPORT, OnFileExport)
-ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
 ON_COMMAND(ID_SETTINGS_FOCUS_MEASUREMENT, OnFocusMeasurementSettings)
 // Calibration, units, crosshair, grid, notes, list commands and the dust mask
 ON_COMMAND(ID_SETTINGS_CALIBRATE, OnCalibrate)
@@ -132,7 +132,7 @@ ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
 // levels, colour weights
 ON_COMMAND_FAMILY(m_processingCommands)
 ON_COMMAND_FAMILY(m_displayCommands)
-// Bin and the other commands of a still image, which a document of movie frames lacks
+// Bin, Import and the other commands of a still image, which a document of movie frames lacks
 ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 
@@ -422,7 +422,8 @@ bool ZBasicDoc::OpenImageByName(const char* stem) {
 // The image file
 
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
-    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights();
+    ColourWeights& weights = appContext(*this).colourWeights;
+    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights(weights);
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;
@@ -431,7 +432,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
         const bool created = m_image == nullptr;
         if (created) m_image = std::make_unique<CZZimage>();
         m_image->setTagChar('L');
-        ok = m_image->load(path, 0, 0, 0, 0);
+        ok = m_image->load(path, 0, 0, 0, 0, weights);
         if (ok)
             m_imageNeedsWriting = 0;
         else
@@ -440,7 +441,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     } else {
         LogPrintf("ROI\n");
         ok = m_image != nullptr && m_image->load(path, rect->left, rect->top, extent(rect->left, rect->right),
-                                                 extent(rect->top, rect->bottom));
+                                                 extent(rect->top, rect->bottom), weights);
         if (!ok && m_image != nullptr) why = m_image->fileError();
         SetModifiedFlag();
     }

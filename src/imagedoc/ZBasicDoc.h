@@ -55,6 +55,7 @@ public:
     void OnFileSave() override;
     void OnFileSaveAs() override;
     void OnFileExport();
+    // File/Import through the StillImageCommands family: a picture file into the image.
     void OnFileImport();
     // Settings/Focus measurement settings...: the focus measure every image view shows.
     void OnFocusMeasurementSettings();

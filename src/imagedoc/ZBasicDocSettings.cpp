@@ -3,6 +3,7 @@
 #include "platform/profile/SettingsRegistry.h"
 
 FocusSwitch theFocusSwitch;
+CapillaryFindArgs capillaryFindArgs;
 
 namespace {
 

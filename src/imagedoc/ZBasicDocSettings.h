@@ -44,8 +44,10 @@ struct GridSettings {
 };
 SettingsTable<GridSettings> gridSettingsTable();
 
-// Section "ProcessingArgs" into capillaryFindArgs. The method keeps its value when
-// missing; the windows and areas take what a document gives them, not the built-in values.
+// Section "ProcessingArgs" into capillaryFindArgs, the settings the image documents hand
+// to every search. The method keeps its value when missing; the windows and areas take
+// what a document gives them, not the built-in values.
+extern CapillaryFindArgs capillaryFindArgs;
 SettingsTable<CapillaryFindArgs> capillaryFindSettingsTable();
 CapillaryFindArgs capillaryFindDocumentDefaults();
 

@@ -11,6 +11,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -153,12 +154,13 @@ void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
 
 void ImageDisplayCommands::OnColourWeighting() {
     CVantrelApp* app = vantrelApp();
-    if (app) app->LoadColourWeights();
+    ColourWeights& weights = appContext(m_doc).colourWeights;
+    if (app) app->LoadColourWeights(weights);
     CRgbWeightingDlg dlg;
-    dlg.m_red = theColourWeights.red;
-    dlg.m_green = theColourWeights.green;
-    dlg.m_blue = theColourWeights.blue;
+    dlg.m_red = weights.red;
+    dlg.m_green = weights.green;
+    dlg.m_blue = weights.blue;
     if (ui().DoModal(dlg) != IDOK) return;
-    theColourWeights = ColourWeights{dlg.m_red, dlg.m_green, dlg.m_blue};
-    if (app) app->SaveColourWeights();
+    weights = ColourWeights{dlg.m_red, dlg.m_green, dlg.m_blue};
+    if (app) app->SaveColourWeights(weights);
 }

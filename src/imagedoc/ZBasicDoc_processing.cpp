@@ -180,6 +180,7 @@ END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(StillImageCommands, CCmdTarget)
 ON_COMMAND(ID_EDIT_BIN, OnEditBin)
+ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
 END_MESSAGE_MAP()
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
@@ -408,7 +409,7 @@ void ImageProcessingCommands::OnEditSubtractImage() {
     std::string path;
     if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
     CZZimage other;
-    if (!other.load(path, 0, 0, 0, 0)) {
+    if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         return;
     }
@@ -443,6 +444,10 @@ void StillImageCommands::OnEditBin() {
     m_doc.m_imageNeedsWriting = 1;
     m_doc.SetModifiedFlag();
     m_doc.UpdateAllViews(nullptr);
+}
+
+void StillImageCommands::OnFileImport() {
+    m_doc.OnFileImport();
 }
 
 // ---------------------------------------------------------------------------

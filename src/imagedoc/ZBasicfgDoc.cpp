@@ -149,12 +149,16 @@ ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {
 
 ZBasicfgDoc::~ZBasicfgDoc() {
     m_grabber.unsubscribe(this);
+    AppContext& ctx = appContext(*this);
+    if (ctx.cameraDriver == &m_seams) ctx.cameraDriver = nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Life cycle
 
 bool ZBasicfgDoc::OnNewDocument() {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    appContext(*this).cameraDriver = &m_seams;
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_timedInterval = LiveDocSettings{}.timerint;
     MakeCaptureImage();
@@ -224,14 +228,15 @@ namespace {
 constexpr int kInstrumentLiveStart = 255;
 constexpr int kInstrumentFreeze = 1;
 
-void tellInstrument(int command) {
-    if (theTav1 != nullptr && theTav1->isOpen()) theTav1->sendcommand(command);
+void tellInstrument(const CDocument& doc, int command) {
+    ITav1Input* input = appContext(doc).tav1;
+    if (input != nullptr && input->isOpen()) input->sendcommand(command);
 }
 
 } // namespace
 
 void ZBasicfgDoc::StartLive() {
-    tellInstrument(kInstrumentLiveStart);
+    tellInstrument(*this, kInstrumentLiveStart);
     // A start while the camera grabs (a recording's) goes on with the live time: the display
     // never stopped, so its elapsed time does not go back.
     const bool running = m_grabber.fgIsGrabbing();
@@ -259,7 +264,7 @@ void ZBasicfgDoc::Freeze() {
     AppendCaptureInfo(m_notes);
     SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
     UpdateAllViews(nullptr);
-    tellInstrument(kInstrumentFreeze);
+    tellInstrument(*this, kInstrumentFreeze);
 }
 
 void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {

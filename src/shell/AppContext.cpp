@@ -32,8 +32,12 @@ void AppContext::reset() {
     forgetResults();
     liveLineScan = nullptr;
     liveView = nullptr;
+    cameraDriver = nullptr;
+    recordingDoc = nullptr;
     autoLoadView = nullptr;
     tav1Doc = nullptr;
+    tav1 = nullptr;
+    cameraControllers = nullptr;
     dimDoc = nullptr;
     xyChart = nullptr;
     cbvLimitChart = nullptr;
@@ -41,6 +45,7 @@ void AppContext::reset() {
     greyLevelChart = nullptr;
     histogramChart = nullptr;
     ReleaseTemplateHolders(*this);
+    colourWeights = ColourWeights{};
 }
 
 AppContext& appContext(const CDocument& doc) {

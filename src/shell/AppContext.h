@@ -8,16 +8,21 @@
 #include <utility>
 #include <vector>
 
+#include "imagecore/ColourWeights.h"
 #include "platform/framework/Document.h"
 
 class CDocTemplate;
 class CResultDoc;
 class CView;
 class IAutoLoadView;
+class ICameraControllers;
+class ICameraDriver;
 class ILiveChart;
 class ILiveLineScan;
 class ILiveView;
+class IRecordingDoc;
 class ITav1Doc;
+class ITav1Input;
 class ITraceProfile;
 class ZDimDoc;
 class ZliveChartDoc;
@@ -53,12 +58,27 @@ public:
     // The one live camera view while its window exists: it claims this as it is made, and
     // the live document opens no second window while it is held.
     ILiveView* liveView = nullptr;
+
+    // The camera driver of the live document opened last, while that document exists: the
+    // shell's idle pass pumps it and the commands ask it whether the camera grabs or records.
+    ICameraDriver* cameraDriver = nullptr;
+    // The current recording document: the first one opened while none is held claims it and
+    // clears it when it goes; Record sequence and the live view's Stop drive that one.
+    IRecordingDoc* recordingDoc = nullptr;
+
     // The image view that shows the images other programs send: the first image window the
     // main frame opens for one; the view clears it when it goes.
     IAutoLoadView* autoLoadView = nullptr;
     // The one instrument input document while it exists: the first one opened claims it and
     // clears it when it goes; the shell starts, stops and pumps the monitor through it.
     ITav1Doc* tav1Doc = nullptr;
+
+    // The instrument's sound-card input, installed by the program before it starts: start-up
+    // opens it, the idle pass pumps it, the live document tells it of starts and freezes.
+    ITav1Input* tav1 = nullptr;
+    // The camera controllers, installed by the program before it starts: start-up loads them
+    // before any camera opens.
+    ICameraControllers* cameraControllers = nullptr;
 
     // The documents there is one of while they exist. Each clears its pointer when it goes,
     // so a later document made at the same address is not taken for it; a reset forgets them.
@@ -99,9 +119,10 @@ public:
     // the ".rst" file at path, or a new table for null.
     void OpenMeasurementResults(const char* path);
 
-    // Back to the start: every table pointer null (the tables stay open, no longer
-    // tied to it), no live line scan, no live view, no auto-load view, no instrument document, and the
-    // templates released as ReleaseTemplateHolders does.
+    // Back to the start: every table pointer null (the tables stay open, no longer tied to
+    // it), no live line scan, no live view, no camera driver, no recording document, no
+    // auto-load view, no instrument document, no instrument input, no camera controllers,
+    // and the templates released as ReleaseTemplateHolders does.
     void reset();
 
 private:
@@ -113,6 +134,13 @@ private:
     // The tables its openers tied to their pointers. One still held is open (closing
     // would have nulled its pointer), so it can be told to forget the pointer.
     std::vector<std::pair<CResultDoc**, CResultDoc*>> m_ties;
+
+public:
+    // The program's weights of colour in grey: the application object loads and saves
+    // them, the weights dialog edits them, and the documents hand them to every image and
+    // frame they read, so a change reaches the movies already open. reset() puts them
+    // back to their defaults.
+    ColourWeights colourWeights;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

@@ -2,10 +2,10 @@
 // What the shell calls in the image, chart and video subsystems, which implement these
 // interfaces on their own classes: the image and live views, the live document's camera
 // driver and the camera controllers (imagedoc), the sound input and the instrument
-// monitor (charts), the recording and video documents (video). Each pointer is null
-// until the owner of the object sets it (a live view when its window is created, the
-// live document beside its camera driver, the sound input when it opens, ...) and is
-// cleared when the object goes; every caller in the shell does nothing while it is null.
+// monitor (charts), the recording and video documents (video). The application context
+// holds the one object of each kind: null until its owner sets it (a live view when its
+// window is created, the live document as it opens, the sound input once installed, ...)
+// and cleared when the object goes; every caller in the shell does nothing while it is null.
 
 #include <cstdint>
 #include <string>
@@ -40,7 +40,7 @@ public:
     virtual void ActivateFrame() = 0;
 };
 
-// The instrument's sound-card input (Ctav1).
+// The instrument's sound-card input (Ctav1), held by the application context.
 class ITav1Input {
 public:
     virtual ~ITav1Input() = default;
@@ -61,7 +61,6 @@ public:
     // only logs it.
     virtual void sendcommand(int /*n*/) {}
 };
-extern ITav1Input* theTav1;
 
 // The one instrument input document (Ctav1Doc), held by the application context.
 class ITav1Doc {
@@ -77,7 +76,7 @@ public:
     virtual void PostCommandToFirstView(unsigned id) = 0;
 };
 
-// The current recording document (ZZcytoDoc).
+// The current recording document (ZZcytoDoc), held by the application context.
 class IRecordingDoc {
 public:
     virtual ~IRecordingDoc() = default;
@@ -85,7 +84,6 @@ public:
     virtual void StopRecording() = 0;
     virtual void OnImageSequenceSettings() = 0;
 };
-extern IRecordingDoc* theRecordingDoc;
 
 // A new video document asked to import a Cytoscan recording (CDynaCapDoc);
 // the shell finds it by dynamic_cast on the document it opened.
@@ -113,8 +111,8 @@ inline constexpr bool frameArrived(int waitAnswer) {
     return (waitAnswer & kFrameArrivedBit) != 0;
 }
 
-// The camera driver of the live document, while that document exists: the seam the shell
-// pumps, not the camera layer below the driver.
+// The camera driver of the live document, held by the application context while that
+// document exists: the seam the shell pumps, not the camera layer below the driver.
 class ICameraDriver {
 public:
     virtual ~ICameraDriver() = default;
@@ -129,16 +127,14 @@ public:
     // 0 when a recording failed to write and was stopped; otherwise 1.
     virtual int fgCheckRecordError() = 0;
 };
-extern ICameraDriver* theCameraDriver;
 
-// The camera controllers (automatic brightness and focus), program-wide: start-up loads
-// them before any camera opens.
+// The camera controllers (automatic brightness and focus), program-wide, held by the
+// application context: start-up loads them before any camera opens.
 class ICameraControllers {
 public:
     virtual ~ICameraControllers() = default;
     virtual void LoadCameraControllers() = 0;
 };
-extern ICameraControllers* theCameraControllers;
 
 // A live one-trace chart another window fills (ZliveChartDoc): the grey-level profile
 // and the histogram of an image view. The image side opens it from the profile template

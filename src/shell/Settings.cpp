@@ -54,6 +54,12 @@ constexpr SettingEntry<MainWindowSettings> kMainWindowSettings[] = {
     {kMainWindow, "fg", &MainWindowSettings::fg},
 };
 
+constexpr SettingEntry<ColourWeights> kColourWeights[] = {
+    {"Settings", "red", &ColourWeights::red},
+    {"Settings", "green", &ColourWeights::green},
+    {"Settings", "blue", &ColourWeights::blue},
+};
+
 constexpr SettingEntry<AppSettings> kAppSettings[] = {
     {"Settings", "expertmode", &AppSettings::expertmode},
     {"Settings", "showdb", &AppSettings::showdb, SettingRule::readOnly},
@@ -67,6 +73,9 @@ SettingsTable<ModuleSettings> moduleSettingsTable() {
 }
 SettingsTable<RecordSettings> recordSettingsTable() {
     return kRecordSettings;
+}
+SettingsTable<ColourWeights> colourWeightsTable() {
+    return kColourWeights;
 }
 SettingsTable<AppSettings> appSettingsTable() {
     return kAppSettings;
@@ -94,6 +103,8 @@ const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordS
                                                   &theRecordSettings);
 // The application object holds these; it is no program-wide object of its own.
 const SettingsRegistrar kAppSettingsRegistered("appSettingsTable", appSettingsTable);
+// The application context holds these.
+const SettingsRegistrar kColourWeightsRegistered("colourWeightsTable", colourWeightsTable);
 const SettingsRegistrar kDustFilterRegistered("dustFilterSwitchTable", dustFilterSwitchTable);
 const SettingsRegistrar kChannelsRegistered("instrumentChannelsTable", instrumentChannelsTable);
 const SettingsRegistrar kDatabaseRegistered("databaseSettingsTable", databaseSettingsTable);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "imagecore/ColourWeights.h"
 #include "platform/profile/SettingsTable.h"
 
 // The program's folder, with its trailing "/".
@@ -88,6 +89,9 @@ struct MainWindowSettings {
     bool operator==(const MainWindowSettings&) const = default;
 };
 SettingsTable<MainWindowSettings> mainWindowSettingsTable();
+
+// The weights of colour in grey, held by the application context (AppContext::colourWeights).
+SettingsTable<ColourWeights> colourWeightsTable();
 
 // The application object's own settings (CVantrelApp derives from this). showdb is read
 // but not written back.

@@ -15,10 +15,6 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    theTav1 = nullptr;
-    theRecordingDoc = nullptr;
-    theCameraDriver = nullptr;
-    theCameraControllers = nullptr;
     useDustMask = 0;
     theSelectExamDlg = nullptr;
     if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) app->context().reset();

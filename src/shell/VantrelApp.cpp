@@ -106,7 +106,7 @@ void CVantrelApp::LoadSettings() {
     loadSettings(moduleSettingsTable(), theModuleSettings);
     loadSettings(dopplerSettingsTable(), theDopplerSettings);
     theLogEnabled = true;
-    LoadColourWeights();
+    LoadColourWeights(context().colourWeights);
     loadSettings(recordSettingsTable(), theRecordSettings);
     loadSettings(appSettingsTable(), static_cast<AppSettings&>(*this));
     loadSettings(paletteLimitsTable(), thePaletteLimits);
@@ -127,14 +127,13 @@ void CVantrelApp::SaveSettings() {
     saveSettings(paletteLimitsTable(), thePaletteLimits);
 }
 
-// A missing weight keeps its current value.
-void CVantrelApp::LoadColourWeights() {
-    const ColourWeights current = theColourWeights;
-    loadSettings(colourWeightsTable(), theColourWeights, current);
+void CVantrelApp::LoadColourWeights(ColourWeights& weights) {
+    const ColourWeights current = weights;
+    loadSettings(colourWeightsTable(), weights, current);
 }
 
-void CVantrelApp::SaveColourWeights() {
-    saveSettings(colourWeightsTable(), theColourWeights);
+void CVantrelApp::SaveColourWeights(const ColourWeights& weights) {
+    saveSettings(colourWeightsTable(), weights);
 }
 
 void SaveWorkingDirectory(const char* path) {

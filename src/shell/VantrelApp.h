@@ -25,8 +25,8 @@ extern int theBatchFailed;
 // exit status. Outside a batch run only logged.
 void BatchStepFailed(const std::string& why);
 // Tells the user the instrument input is not open: why, when the input knows, else that no
-// board was detected.
-void TellTav1NotOpen();
+// board was detected. The input may be null (none installed).
+void TellTav1NotOpen(const ITav1Input* input);
 extern int theBatchAutoSave;
 
 // The database code lives in files of its own and plugs in here when it is linked:
@@ -86,8 +86,10 @@ public:
     // Writes back the settings kept at exit (not the module switches, weights or showdb);
     // nothing when the settings file could not be read at start-up.
     void SaveSettings();
-    void LoadColourWeights();
-    void SaveColourWeights();
+    // The colour weights from the settings into weights, a missing one keeping its value,
+    // and back; the documents pass the holder of their context.
+    void LoadColourWeights(ColourWeights& weights);
+    void SaveColourWeights(const ColourWeights& weights);
 
     // Through the database code when it is linked; false (db null) otherwise.
     bool OpenDatabase();

@@ -88,41 +88,43 @@ bool CVantrelApp::OnIdle(long count) {
 
     if (ITav1Doc* tav = context().tav1Doc; tavEN && tav != nullptr && tav->IsMonitorRunning()) {
         // A finished block goes to the monitor document within the pump.
-        if (theTav1 != nullptr) theTav1->deliverBlock();
+        if (ITav1Input* input = context().tav1) input->deliverBlock();
         more = true;
     }
 
-    if (vantrelEN && context().liveView != nullptr && theCameraDriver != nullptr) {
+    const AppContext& ctx = context();
+    if (vantrelEN && ctx.liveView != nullptr && ctx.cameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
-        theCameraDriver->fgWaitFrame();
+        ctx.cameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
-        if (theCameraDriver->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
+        if (ctx.cameraDriver->fgTriggerPending() != 0 && m_pMainWnd != nullptr)
             m_pMainWnd->PostCommand(ID_CONTROLS_TRIGGER);
-        if (theCameraDriver->fgIsGrabbing()) more = true;
+        if (ctx.cameraDriver->fgIsGrabbing()) more = true;
     }
 
-    if (vantrelEN && theCameraDriver != nullptr && theCameraDriver->fgCheckRecordError() == 0)
+    if (vantrelEN && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgCheckRecordError() == 0)
         SendCommandToAllWindows(ID_STOP);
 
     return more;
 }
 
 void CVantrelApp::OnTav1Acquire(int start) {
+    ITav1Input* input = context().tav1;
     if (start < 1) {
-        if (theTav1 != nullptr) theTav1->stop();
+        if (input != nullptr) input->stop();
         return;
     }
-    if (theTav1 != nullptr && theTav1->isOpen()) {
-        theTav1->reset();
-        theTav1->Start();
+    if (input != nullptr && input->isOpen()) {
+        input->reset();
+        input->Start();
         return;
     }
     LogPrintf("TAV1 input not open\n");
-    TellTav1NotOpen();
+    TellTav1NotOpen(input);
 }
 
-void TellTav1NotOpen() {
-    const std::string why = theTav1 != nullptr ? theTav1->openProblem() : std::string();
+void TellTav1NotOpen(const ITav1Input* input) {
+    const std::string why = input != nullptr ? input->openProblem() : std::string();
     if (why.empty()) {
         ui().MessageBox(11069, MB_OK | MB_ICONEXCLAMATION);
         return;

@@ -194,14 +194,14 @@ bool CVantrelApp::InitInstance() {
 
     m_tav1Opened = false;
     if (tavEN) {
-        if (theTav1 != nullptr) {
+        if (ITav1Input* input = m_context.tav1) {
             if (const std::string problem = keepIfUnreadable(theHardwareProfile); !problem.empty())
                 reportUnreadableSettings(theHardwareProfile.GetPath(), problem);
-            theTav1->setaddress(theHardwareProfile.GetInt("tav1", "address", 0x300));
+            input->setaddress(theHardwareProfile.GetInt("tav1", "address", 0x300));
             InstrumentChannels channels;
             loadSettings(instrumentChannelsTable(), channels);
-            theTav1->init(channels.numberofchannels);
-            if (theTav1->isOpen()) m_tav1Opened = true;
+            input->init(channels.numberofchannels);
+            if (input->isOpen()) m_tav1Opened = true;
         } else {
             LogPrintf("no TAV1 input in this build\n");
         }
@@ -216,7 +216,8 @@ bool CVantrelApp::InitInstance() {
 
     OpenDatabase(); // a failure leaves db null; the program runs without it
 
-    if (vantrelEN && theCameraControllers != nullptr) theCameraControllers->LoadCameraControllers();
+    if (vantrelEN && m_context.cameraControllers != nullptr)
+        m_context.cameraControllers->LoadCameraControllers();
 
     TemplateSwitches switches;
     switches.tavEN = tavEN;
@@ -292,7 +293,7 @@ int CVantrelApp::ExitInstance() {
     SaveSettings();
     delete m_context.linescanTemplate;
     m_context.linescanTemplate = nullptr;
-    if (tavEN && theTav1 != nullptr) theTav1->exit();
+    if (tavEN && m_context.tav1 != nullptr) m_context.tav1->exit();
     CloseDatabase();
     const int code = CWinApp::ExitInstance();
     return theBatchFailed ? 1 : code;

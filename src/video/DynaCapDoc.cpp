@@ -64,10 +64,12 @@ bool sameFile(const std::string& a, const std::string& b) {
     throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
 }
 
-// The AVI file opened as a movie; none, with a log line, when it cannot be read.
-std::unique_ptr<CZZMovie> readAvi(const std::string& path) {
+// The AVI file opened as a movie whose colour frames turn grey through the weights held
+// at weights; none, with a log line, when it cannot be read.
+std::unique_ptr<CZZMovie> readAvi(const std::string& path, const ColourWeights* weights) {
     LogPrintf("importing avi file=%s\n", path.c_str());
     auto movie = std::make_unique<CZZMovie>();
+    movie->setColourWeights(weights);
     if (movie->open(path.c_str())) return movie;
     LogPrintf("avi %s cannot be read\n", path.c_str());
     return nullptr;
@@ -96,7 +98,6 @@ IMPLEMENT_DYNCREATE(CDynaCapDoc, ZBasicDoc)
 
 BEGIN_MESSAGE_MAP(CDynaCapDoc, ZBasicDoc)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
-ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
 ON_COMMAND(ID_FILE_IMPORT_AVI, OnImportAvi)
 ON_COMMAND(ID_EDIT_PROPERTIES, OnProperties)
 ON_COMMAND(ID_EDIT_SELECT_IMAGES, OnSelectImages)
@@ -122,7 +123,17 @@ ON_COMMAND(ID_CALCULATE_CBV, OnCalculateCbv)
 ON_UPDATE_COMMAND_UI(ID_CALCULATE_CBV, OnUpdateCalculateCbv)
 // Sequence processing: the image document's Edit commands reach every frame of the range.
 ON_COMMAND_FAMILY(m_sequenceCommands)
+// Import of a movie file, which a document the camera fills lacks
+ON_OPTIONAL_COMMAND_FAMILY(m_movieImportCommands.get())
 END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(MovieImportCommands, CCmdTarget)
+ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
+END_MESSAGE_MAP()
+
+void MovieImportCommands::OnImportMve() {
+    m_doc.OnImportMve();
+}
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
     return kDynaCapSettings;
@@ -132,7 +143,11 @@ namespace {
 const SettingsRegistrar kRegistered("dynaCapSettingsTable", dynaCapSettingsTable);
 } // namespace
 
-CDynaCapDoc::CDynaCapDoc() : ZBasicDoc(MovieFrames{}) {
+CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
+    m_movieImportCommands = std::make_unique<MovieImportCommands>(*this);
+}
+
+CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(MovieFrames{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
     CompressVideoOutput = storedValues().compressoutput != 0 ? 1 : 0;
     m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;
@@ -366,6 +381,7 @@ void CDynaCapDoc::UpdateCurrentImage() {
 int CDynaCapDoc::OpenMovie(const std::string& path) {
     if (!m_movie) m_movie = std::make_unique<CZZMovie>();
     m_currentImage = nullptr;
+    m_movie->setColourWeights(&appContext(*this).colourWeights);
     if (!m_movie->open(path.c_str())) return 0;
     m_moviePath = m_movie->path();
     m_movie->firstFrame();
@@ -396,7 +412,7 @@ void CDynaCapDoc::LoadTempFolder() {
 }
 
 bool CDynaCapDoc::ImportAvi(const std::string& path) {
-    std::unique_ptr<CZZMovie> movie = readAvi(path);
+    std::unique_ptr<CZZMovie> movie = readAvi(path, &appContext(*this).colourWeights);
     if (!movie) return false;
     adoptAvi(std::move(movie));
     return true;
@@ -464,7 +480,7 @@ void CDynaCapDoc::OnImportMve() {
 void CDynaCapDoc::OnImportAvi() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     if (!chosen) return;
-    std::unique_ptr<CZZMovie> movie = readAvi(*chosen);
+    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, &appContext(*this).colourWeights);
     if (!movie) {
         ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
                         MB_OK | MB_ICONEXCLAMATION);

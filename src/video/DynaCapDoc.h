@@ -15,6 +15,7 @@
 #include "imagecore/Amc.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/framework/CmdTarget.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
@@ -49,6 +50,24 @@ class IPassRedraw {
 public:
     virtual ~IPassRedraw() = default;
     virtual void RedrawNow() = 0;
+};
+
+class CDynaCapDoc;
+
+// File/Import, a command family of the video document: a movie file becomes the document's
+// movie. A document whose movie the camera fills makes none, so Import is not on its route
+// and shows greyed there.
+class MovieImportCommands : public CCmdTarget {
+public:
+    explicit MovieImportCommands(CDynaCapDoc& doc) : m_doc(doc) {}
+    MovieImportCommands(const MovieImportCommands&) = delete;
+    MovieImportCommands& operator=(const MovieImportCommands&) = delete;
+
+    void OnImportMve();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CDynaCapDoc& m_doc;
 };
 
 class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {
@@ -108,6 +127,7 @@ public:
     bool OpenRaw(const std::string& path, int width, int height, int frames);
 
     // ---- commands
+    // File/Import through the MovieImportCommands family: a ".mve" file as the movie.
     void OnImportMve();
     void OnImportAvi();
     void OnProperties();
@@ -196,6 +216,11 @@ public:
 
     DECLARE_MESSAGE_MAP()
 
+protected:
+    // A document whose movie the camera fills: it imports no movie.
+    struct CameraFilled {};
+    explicit CDynaCapDoc(CameraFilled);
+
 private:
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
@@ -207,4 +232,6 @@ private:
     friend class SequenceCommands;
     // Command family: its table stands at the end of this document's.
     SequenceCommands m_sequenceCommands{*this};
+    // Command family of a document that imports its movie; null in one the camera fills.
+    std::unique_ptr<MovieImportCommands> m_movieImportCommands;
 };

@@ -100,11 +100,7 @@ const SettingsRegistrar kCytoRangeRegistered("cytoRangeSettingsTable", cytoRange
 
 IMPLEMENT_DYNCREATE(CDynaRecDoc, CDynaCapDoc)
 
-BEGIN_MESSAGE_MAP(CDynaRecDoc, CDynaCapDoc)
-ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, OnUpdateImport)
-END_MESSAGE_MAP()
-
-CDynaRecDoc::CDynaRecDoc() : m_clock([] { return std::time(nullptr); }) {}
+CDynaRecDoc::CDynaRecDoc() : CDynaCapDoc(CameraFilled{}), m_clock([] { return std::time(nullptr); }) {}
 
 bool CDynaRecDoc::OnNewDocument() {
     if (!CDynaCapDoc::OnNewDocument()) return false;
@@ -148,10 +144,6 @@ bool CDynaRecDoc::OnSaveDocument(const std::string& path) {
 void CDynaRecDoc::OnCloseDocument() {
     if (m_recording) StopRecording();
     CDynaCapDoc::OnCloseDocument();
-}
-
-void CDynaRecDoc::OnUpdateImport(CCmdUI* cmd) {
-    cmd->Enable(false);
 }
 
 std::string CDynaRecDoc::discStem(std::time_t start) const {
@@ -362,15 +354,18 @@ IMPLEMENT_DYNCREATE(ZZcytoDoc, CDynaRecDoc)
 
 ZZcytoDoc::ZZcytoDoc() {
     m_frameCount = 150;
-    if (theRecordingDoc == nullptr) theRecordingDoc = this;
 }
 
 ZZcytoDoc::~ZZcytoDoc() {
-    if (theRecordingDoc == this) theRecordingDoc = nullptr;
+    AppContext& ctx = appContext(*this);
+    if (ctx.recordingDoc == this) ctx.recordingDoc = nullptr;
 }
 
 bool ZZcytoDoc::OnNewDocument() {
-    if (theRecordingDoc != this) {
+    // Claimed here, not as it is made: its template hands it the context only after that.
+    AppContext& ctx = appContext(*this);
+    if (ctx.recordingDoc == nullptr) ctx.recordingDoc = this;
+    if (ctx.recordingDoc != this) {
         LogPrintf("a recording document exists already\n");
         return false;
     }

@@ -3,8 +3,8 @@
 // while the live window shows it: into memory, or straight into a movie file in the
 // recording folder. At the stop it becomes an ordinary video sequence, saved as ".dvt"
 // beside a movie recorded to disc and filed in the examination. ZZcytoDoc is the one the
-// program makes: at most one exists, the current recording document (theRecordingDoc)
-// that the main frame's Record sequence and the live view's Stop drive.
+// program makes: at most one is open, the current recording document (its context's
+// recordingDoc) that the main frame's Record sequence and the live view's Stop drive.
 
 #include <cstdint>
 #include <ctime>
@@ -14,8 +14,6 @@
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
 #include "video/DynaCapDoc.h"
-
-class CCmdUI;
 
 // Section "Dynamic settings": what a new recording document takes (missing keys keep the
 // document's own frame count and skip) and the loop switch. Written by Image Sequence Settings.
@@ -63,16 +61,12 @@ public:
     void StopRecording() override;
     void OnImageSequenceSettings() override;
 
-    void OnUpdateImport(CCmdUI* cmd);
-
     bool IsRecording() const { return m_recording != 0; }
     // Tests drive the time the recordings are stamped and named with.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     uint8_t m_recording = 0;
     std::time_t m_startTime = 0; // when the last recording started
-
-    DECLARE_MESSAGE_MAP()
 
 private:
     // recorddir/basename + "-%Y%m%d_%H%M%S" of start, without extension; a stem that a
@@ -92,12 +86,13 @@ private:
 class ZZcytoDoc : public CDynaRecDoc {
     DECLARE_DYNCREATE(ZZcytoDoc)
 public:
-    // Records 150 frames; becomes theRecordingDoc when there is none.
+    // Records 150 frames.
     ZZcytoDoc();
-    // Clears theRecordingDoc when it is this document.
+    // Clears its context's recordingDoc when it is this document.
     ~ZZcytoDoc() override;
 
-    // Only the current recording document succeeds: the template never shows a second one.
+    // The first one opened while its context holds none becomes its recordingDoc; only that
+    // one succeeds: the template never shows a second one.
     bool OnNewDocument() override;
     // Writes the selected range to "cyto settings".
     void OnCloseDocument() override;

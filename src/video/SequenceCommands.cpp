@@ -214,7 +214,7 @@ void SequenceCommands::OnSequenceSubtractImage() {
     std::string path;
     if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, true, IDS_IMAGE_FILTER)) return;
     CZZimage image;
-    if (!image.load(path, 0, 0, 0, 0)) {
+    if (!image.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         return;
     }

@@ -369,10 +369,10 @@ TEST_F(Tav1DocTest, TheCaptureHandsEachBlockToTheMonitorItself) {
     };
     doc->RunMonitorView();
     ASSERT_TRUE(doc->running);
-    EXPECT_FALSE(theTav1->deliverBlock()) << "no buffer filled yet";
+    EXPECT_FALSE(app.context().tav1->deliverBlock()) << "no buffer filled yet";
     for (uint32_t b = 1; b <= 3; ++b) {
         bufferFilled();
-        EXPECT_TRUE(theTav1->deliverBlock());
+        EXPECT_TRUE(app.context().tav1->deliverBlock());
         EXPECT_EQ(cbvHead(), b);
         EXPECT_EQ(doc->spectrumTrace->head, b);
     }
@@ -380,14 +380,14 @@ TEST_F(Tav1DocTest, TheCaptureHandsEachBlockToTheMonitorItself) {
     doc->StopMonitorView();
     const uint32_t stoppedAt = cbvHead();
     bufferFilled();
-    theTav1->deliverBlock();
+    app.context().tav1->deliverBlock();
     EXPECT_EQ(cbvHead(), stoppedAt) << "a stopped monitor records nothing";
 
     doc->RunMonitorView();
     view.reset();
     doc.reset();
     bufferFilled();
-    EXPECT_FALSE(theTav1->deliverBlock()) << "nobody subscribed: the block waits";
+    EXPECT_FALSE(app.context().tav1->deliverBlock()) << "nobody subscribed: the block waits";
 }
 
 // The idle pass's block is 512 samples; a block too short for 2N, or a count of 0, adds
@@ -521,7 +521,7 @@ TEST_F(Tav1DocTest, AuxiliaryInputsReopenTheCapture) {
     doc->OnAuxInputs();
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "numberofchannels", 0), 3);
     EXPECT_EQ(occurrences(log.text(), "TAV1::init() [SC]\n"), opened + 1);
-    EXPECT_TRUE(theTav1->isOpen());
+    EXPECT_TRUE(app.context().tav1->isOpen());
     ASSERT_GE(doc->content.traces.IndexOf(doc->auxTraces[2]), 0);
     EXPECT_EQ(doc->auxTraces[2]->data->count, 12000u) << "as long as the CBV buffer";
 
@@ -584,8 +584,8 @@ TEST_F(Tav1DocTest, HardwareSettingsWithoutTheInputStopTheMonitor) {
     sound::FakeAudioDevice* fake = device.get();
     view.reset();
     doc.reset();
-    installTav1Input(std::move(device));
-    ASSERT_TRUE(theTav1->init(1));
+    installTav1Input(app.context(), std::move(device));
+    ASSERT_TRUE(app.context().tav1->init(1));
     doc = std::make_unique<TestTav1Doc>();
     ASSERT_TRUE(doc->OnNewDocument());
     view = std::make_unique<MonitorView>(*doc);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sound/Ctav1.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
@@ -12,19 +13,21 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     LogCapture log;
     ScopedProfile profile;
     theProfile.WriteString("synthetic doppler", "always", "1");
-    installTav1Input();
-    ASSERT_NE(theTav1, nullptr);
-    EXPECT_FALSE(theTav1->isOpen());
-    EXPECT_FALSE(theTav1->deliverBlock()) << "nothing before init";
-    ASSERT_TRUE(theTav1->init(1));
-    EXPECT_TRUE(theTav1->isOpen());
+    AppContext context;
+    installTav1Input(context);
+    ITav1Input* input = context.tav1;
+    ASSERT_NE(input, nullptr);
+    EXPECT_FALSE(input->isOpen());
+    EXPECT_FALSE(input->deliverBlock()) << "nothing before init";
+    ASSERT_TRUE(input->init(1));
+    EXPECT_TRUE(input->isOpen());
     ASSERT_NE(tav1Capture(), nullptr);
     EXPECT_TRUE(tav1Capture()->isSynthetic());
     EXPECT_DOUBLE_EQ(tav1Capture()->blockRate, 23.4375);
     EXPECT_TRUE(log.contains("sound: the settings ask for the synthetic Doppler signal"));
     EXPECT_TRUE(log.contains("TAV1::init() [SC]\n"));
-    EXPECT_TRUE(theTav1->exit());
-    EXPECT_FALSE(theTav1->isOpen()) << "closed after exit";
+    EXPECT_TRUE(input->exit());
+    EXPECT_FALSE(input->isOpen()) << "closed after exit";
 }
 
 // A command to the instrument is written to the log as the instrument would be sent it, once
@@ -34,12 +37,14 @@ TEST(Tav1Input, CommandsGoToTheLogOnceTheInputIsMade) {
     ScopedProfile profile;
     theProfile.WriteString("synthetic doppler", "always", "1");
     closeTav1Input();
-    installTav1Input();
-    theTav1->sendcommand(7);
+    AppContext context;
+    installTav1Input(context);
+    ITav1Input* input = context.tav1;
+    input->sendcommand(7);
     EXPECT_FALSE(log.contains("B007"));
-    ASSERT_TRUE(theTav1->init(1));
-    theTav1->sendcommand(255);
-    theTav1->sendcommand(1);
+    ASSERT_TRUE(input->init(1));
+    input->sendcommand(255);
+    input->sendcommand(1);
     EXPECT_TRUE(log.contains("B255\r\nB001\r\n")) << log.text();
-    theTav1->exit();
+    input->exit();
 }

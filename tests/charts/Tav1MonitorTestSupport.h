@@ -69,8 +69,9 @@ protected:
     explicit MonitorFixture(const sound::SyntheticDopplerSettings& source = sourceSettings()) {
         tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
-        installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
-        EXPECT_TRUE(theTav1->init(1));
+        installTav1Input(app.context(),
+                         std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
+        EXPECT_TRUE(app.context().tav1->init(1));
     }
     ~MonitorFixture() override {
         view.reset();

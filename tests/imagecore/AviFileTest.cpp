@@ -20,7 +20,7 @@ extern "C" {
 
 #include "AviTestSupport.h"
 #include "imagecore/AviFile.h"
-#include "imagecore/ImageSettings.h"
+#include "imagecore/ColourWeights.h"
 #include "imagecore/ZZimage.h"
 #include "platform/framework/ArchiveStream.h"
 #include "support/LogCapture.h"
@@ -74,14 +74,14 @@ TEST_F(AviFile, GreyFramesComeBackByteIdenticalWithTheGreyPalette) {
     for (int i : {0, 1, 2, 3, 4, 2, 0}) {
         CZZimage want, got;
         barFrame(want, 130, 101, i);
-        ASSERT_TRUE(reader.readFrame(i, &got)) << "frame " << i;
+        ASSERT_TRUE(reader.readFrame(i, &got, ColourWeights{})) << "frame " << i;
         EXPECT_EQ(rowsOf(got), rowsOf(want)) << "frame " << i;
         EXPECT_EQ(got.colourMode(), ZZ_GREY);
     }
     CZZimage untouched;
     barFrame(untouched, 3, 3, 0);
-    EXPECT_FALSE(reader.readFrame(5, &untouched));
-    EXPECT_FALSE(reader.readFrame(-1, &untouched));
+    EXPECT_FALSE(reader.readFrame(5, &untouched, ColourWeights{}));
+    EXPECT_FALSE(reader.readFrame(-1, &untouched, ColourWeights{}));
     EXPECT_EQ(untouched.width(), 3);
 }
 
@@ -104,14 +104,14 @@ TEST_F(AviFile, ColourFramesTurnGreyAsTheBitmapReaderMakesThem) {
     ASSERT_TRUE(colour.savebmp(&bmp));
     bmp.rewind();
     CZZimage want; // grey
-    ASSERT_TRUE(want.loadbmp(&bmp));
+    ASSERT_TRUE(want.loadbmp(&bmp, ColourWeights{}));
 
     CAviReader reader;
     ASSERT_TRUE(reader.open(path));
     EXPECT_EQ(reader.rate(), 30000);
     EXPECT_EQ(reader.scale(), 1001);
     CZZimage got;
-    ASSERT_TRUE(reader.readFrame(0, &got));
+    ASSERT_TRUE(reader.readFrame(0, &got, ColourWeights{}));
     EXPECT_EQ(rowsOf(got), rowsOf(want));
     EXPECT_EQ(got.row(0)[0], 254);
 }
@@ -126,7 +126,7 @@ TEST_F(AviFile, H264FramesAreFoundByIndexAndReadOnWithoutSeeking) {
     ASSERT_EQ(reader.frameCount(), 30);
     auto check = [&](int i) {
         CZZimage frame;
-        ASSERT_TRUE(reader.readFrame(i, &frame)) << "frame " << i;
+        ASSERT_TRUE(reader.readFrame(i, &frame, ColourWeights{})) << "frame " << i;
         EXPECT_EQ(frame.width(), 160);
         EXPECT_EQ(frame.height(), 120);
         const int bar = brightestColumn(frame);
@@ -164,8 +164,8 @@ TEST_F(AviFile, BytesInMemoryGiveTheFramesOfTheirFile) {
         // Out of order: backwards and across key frames, so the memory is sought in too.
         for (int i : {0, 1, 19, 5, 12, 13, 9, 18}) {
             CZZimage want, got;
-            ASSERT_TRUE(fromFile.readFrame(i, &want)) << settings.encoder << " frame " << i;
-            ASSERT_TRUE(fromMemory.readFrame(i, &got)) << settings.encoder << " frame " << i;
+            ASSERT_TRUE(fromFile.readFrame(i, &want, ColourWeights{})) << settings.encoder << " frame " << i;
+            ASSERT_TRUE(fromMemory.readFrame(i, &got, ColourWeights{})) << settings.encoder << " frame " << i;
             EXPECT_EQ(rowsOf(got), rowsOf(want)) << settings.encoder << " frame " << i;
         }
         EXPECT_EQ(fromMemory.seekCount(), fromFile.seekCount()) << settings.encoder;
@@ -181,7 +181,7 @@ TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
     EXPECT_EQ(reader.width(), 102);
     EXPECT_EQ(reader.height(), 76);
     CZZimage frame;
-    ASSERT_TRUE(reader.readFrame(2, &frame));
+    ASSERT_TRUE(reader.readFrame(2, &frame, ColourWeights{}));
     EXPECT_EQ(brightestColumn(frame) / 4, 2);
 }
 
@@ -190,7 +190,7 @@ TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
 // room for blocks of 16 pixels. (The reader used to convert into the bitmap's own rows,
 // where the converter left a row's last block out when the row had no room for all of
 // it: the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black.)
-std::vector<Rows> greyThroughColour(const std::string& path) {
+std::vector<Rows> greyThroughColour(const std::string& path, const ColourWeights& weights) {
     std::vector<Rows> out;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
@@ -221,7 +221,7 @@ std::vector<Rows> greyThroughColour(const std::string& path) {
                 CZZimage grey;
                 if (colour.savebmp(&bmp)) {
                     bmp.rewind();
-                    grey.loadbmp(&bmp);
+                    grey.loadbmp(&bmp, weights);
                 }
                 out.push_back(rowsOf(grey));
             }
@@ -275,7 +275,6 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
         {"colour, 102 wide", 102, 48, ZZ_RGB, {}},
     };
     for (const Case& c : cases) {
-        theColourWeights = c.weights;
         const std::string path =
             dir.file(std::string(c.name).substr(0, 5) + std::to_string(c.width) + ".avi");
         CAviWriter writer;
@@ -290,7 +289,7 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
             ASSERT_TRUE(writer.writeFrame(&frame)) << writer.error();
         }
         ASSERT_TRUE(writer.close()) << writer.error();
-        const std::vector<Rows> want = greyThroughColour(path);
+        const std::vector<Rows> want = greyThroughColour(path, c.weights);
         ASSERT_EQ(want.size(), 10u) << c.name;
         CAviReader reader;
         reader.setDecoderThreads(1);
@@ -298,13 +297,48 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
         int most = 0;
         for (int i = 0; i < 10; ++i) {
             CZZimage got;
-            ASSERT_TRUE(reader.readFrame(i, &got)) << c.name << " frame " << i;
+            ASSERT_TRUE(reader.readFrame(i, &got, c.weights)) << c.name << " frame " << i;
             EXPECT_EQ(got.colourMode(), ZZ_GREY);
             most = std::max(most, maxDifference(rowsOf(got), want[size_t(i)]));
         }
         std::printf("%s: largest difference from the colour path %d\n", c.name, most);
         EXPECT_EQ(most, 0) << c.name;
     }
+}
+
+// One reader while the weights change between reads (the weights dialog used while a
+// recording is open): each grey frame is what the colour path gives under the weights of
+// its own read, a frame read again included.
+TEST_F(AviFile, H264GreyFramesFollowWeightsChangedBetweenReads) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 4;
+    const std::string path = dir.file("weights.avi");
+    CAviWriter writer;
+    ASSERT_TRUE(writer.open(path, 64, 16, ZZ_GREY, 25, 1, x264)) << writer.error();
+    for (int i = 0; i < 4; ++i) {
+        CZZimage frame(64, 16, 0, 0, ZZ_GREY);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x)
+                frame.row(y)[x] = uint8_t((x * 4 + 7 * i + y) % 256);
+        ASSERT_TRUE(writer.writeFrame(&frame)) << writer.error();
+    }
+    ASSERT_TRUE(writer.close()) << writer.error();
+    const ColourWeights weights[] = {{}, {0.25, 0.25, 0.25}};
+    const std::vector<Rows> want[] = {greyThroughColour(path, weights[0]),
+                                      greyThroughColour(path, weights[1])};
+    ASSERT_EQ(want[0].size(), 4u);
+    ASSERT_EQ(want[1].size(), 4u);
+    ASSERT_NE(want[0][0], want[1][0]);
+    CAviReader reader;
+    reader.setDecoderThreads(1);
+    ASSERT_TRUE(reader.open(path));
+    for (int i = 0; i < 4; ++i)
+        for (size_t k : {0u, 1u, 0u}) {
+            CZZimage got;
+            ASSERT_TRUE(reader.readFrame(i, &got, weights[k])) << "frame " << i;
+            EXPECT_EQ(rowsOf(got), want[k][size_t(i)]) << "frame " << i << " weights " << k;
+        }
 }
 
 // Offset of the first occurrence of a four-character code.
@@ -357,7 +391,7 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
             // A reader that opens must still give frames of a sane size, or none.
             EXPECT_LE(reader.width(), CAviReader::kMaxSide) << c.what;
             for (int i = 0; i < reader.frameCount(); ++i) {
-                if (reader.readFrame(i, &image)) {
+                if (reader.readFrame(i, &image, ColourWeights{})) {
                     EXPECT_EQ(image.width(), reader.width()) << c.what;
                 }
             }
@@ -407,7 +441,7 @@ TEST_F(AviFile, OnlyARegularFileIsOpenedAndOnlyItsHeadIsReadBeforeAFrame) {
     EXPECT_LT(reader.bytesRead(), 64LL << 20);
     EXPECT_TRUE(log.contains("no frame within")) << log.text();
     CZZimage frame, want;
-    ASSERT_TRUE(reader.readFrame(0, &frame));
+    ASSERT_TRUE(reader.readFrame(0, &frame, ColourWeights{}));
     barFrame(want, 16, 8, 0);
     EXPECT_EQ(rowsOf(frame), rowsOf(want));
     EXPECT_LT(reader.bytesRead(), 64LL << 20);
@@ -417,7 +451,7 @@ TEST_F(AviFile, OnlyARegularFileIsOpenedAndOnlyItsHeadIsReadBeforeAFrame) {
     CAviReader whole;
     ASSERT_TRUE(whole.open(big));
     for (int i = 0; i < 60; ++i)
-        ASSERT_TRUE(whole.readFrame(i, &frame)) << i;
+        ASSERT_TRUE(whole.readFrame(i, &frame, ColourWeights{})) << i;
     barFrame(want, 1024, 1024, 59);
     EXPECT_EQ(rowsOf(frame), rowsOf(want));
     EXPECT_GT(whole.bytesRead(), 60LL << 20);
@@ -475,7 +509,7 @@ TEST_F(AviFile, EncodersStartWithUncompressedAndIncludeX264) {
         ASSERT_TRUE(reader.open(path)) << e.name;
         EXPECT_EQ(reader.frameCount(), 2) << e.name;
         CZZimage frame;
-        ASSERT_TRUE(reader.readFrame(1, &frame)) << e.name;
+        ASSERT_TRUE(reader.readFrame(1, &frame, ColourWeights{})) << e.name;
         EXPECT_EQ(brightestColumn(frame) / 4, 1) << e.name;
     }
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "KernelTestSupport.h"
+#include "imagecore/ColourWeights.h"
 #include "imagecore/Dib.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
@@ -48,7 +48,7 @@ TEST_F(Bmp, Width3RgbRowsArePaddedToTwelveBytes) {
 
     out.rewind();
     CZZimage back(1, 1, -1, 0, ZZ_RGB); // a colour image keeps the file's colour
-    ASSERT_TRUE(back.loadbmp(&out));
+    ASSERT_TRUE(back.loadbmp(&out, ColourWeights{}));
     EXPECT_EQ(rowsOf(back), rowsOf(image));
     EXPECT_EQ(back.fieldNumber(), 0);
 }
@@ -74,7 +74,7 @@ TEST_F(Bmp, GreyImageCarriesItsDisplayTable) {
 
     out.rewind();
     CZZimage back;
-    ASSERT_TRUE(back.loadbmp(&out)); // indices come back as grey values
+    ASSERT_TRUE(back.loadbmp(&out, ColourWeights{})); // indices come back as grey values
     EXPECT_EQ(rowsOf(back), rowsOf(image));
 }
 
@@ -84,7 +84,7 @@ TEST_F(Bmp, BottomUpWidth3DecodesWithoutDrift) {
     dib.raw({4, 4, 4, 5, 5, 5, 6, 6, 6, 0xBB, 0xBB, 0xBB});
     CMemStream in(bmpFile(dib.b, 54));
     CZZimage image(1, 1, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(image.loadbmp(&in));
+    ASSERT_TRUE(image.loadbmp(&in, ColourWeights{}));
     EXPECT_EQ(rowsOf(image), (Rows{{4, 4, 4, 5, 5, 5, 6, 6, 6}, {1, 1, 1, 2, 2, 2, 3, 3, 3}}));
 }
 
@@ -105,7 +105,7 @@ TEST_P(GreyWeights, EachStepTruncates) {
         else
             dib.u8(0);
         CZZimage grey;
-        ASSERT_TRUE(grey.readdib(dib.b, false));
+        ASSERT_TRUE(grey.readdib(dib.b, false, ColourWeights{}));
         EXPECT_EQ(grey.colourMode(), ZZ_GREY);
         EXPECT_EQ(grey.row(0)[0], c.grey) << bits << " bits";
     }
@@ -116,12 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Image, GreyWeights,
                                            WeightCase{0, 255, 0, 149}, WeightCase{255, 255, 255, 254},
                                            WeightCase{0, 0, 0, 0}));
 
-TEST_F(Bmp, WeightsComeFromTheSettings) {
-    theColourWeights = ColourWeights{0.0, 0.0, 1.0};
+TEST_F(Bmp, WeightsComeFromTheCaller) {
     Bytes dib = infoHeader(1, 1, 24);
     dib.raw({77, 10, 200, 0});
     CZZimage grey;
-    ASSERT_TRUE(grey.readdib(dib.b, false));
+    ASSERT_TRUE(grey.readdib(dib.b, false, ColourWeights{0.0, 0.0, 1.0}));
     EXPECT_EQ(grey.row(0)[0], 77);
 }
 
@@ -130,12 +129,11 @@ TEST_F(Bmp, GreyFollowsEachTruncatedStepForAnyWeights) {
     const ColourWeights cases[] = {
         {0.299, 0.587, 0.114}, {0.9, -0.25, 0.5}, {-0.1, 0.33, 1.7}, {0.0, 0.0, 0.0}};
     for (const ColourWeights& w : cases) {
-        theColourWeights = w;
         Bytes dib = infoHeader(256, -1, 24);
         for (int i = 0; i < 256; ++i)
             dib.raw({uint8_t(i), uint8_t(i * 37), uint8_t(i * 101)});
         CZZimage grey;
-        ASSERT_TRUE(grey.readdib(dib.b, false));
+        ASSERT_TRUE(grey.readdib(dib.b, false, w));
         for (int i = 0; i < 256; ++i) {
             const uint8_t b = uint8_t(i), g = uint8_t(i * 37), r = uint8_t(i * 101);
             uint8_t v = truncClamp(b * w.blue);
@@ -152,7 +150,7 @@ TEST_F(Bmp, EightBitIndicesAreCopied) {
     dib.raw({0, 0, 255, 0, 255, 255, 255, 0}); // a table the decoder does not consult
     dib.raw({1, 0, 0, 0});
     CZZimage image;
-    ASSERT_TRUE(image.readdib(dib.b, true));
+    ASSERT_TRUE(image.readdib(dib.b, true, ColourWeights{}));
     EXPECT_EQ(image.colourMode(), ZZ_GREY);
     EXPECT_EQ(rowsOf(image), (Rows{{1, 0}}));
 }
@@ -162,23 +160,23 @@ TEST_F(Bmp, SixteenAndThirtyTwoBitsWithAndWithoutMasks) {
     Bytes d555 = infoHeader(4, -1, 16);
     d555.u16(0x7C00).u16(0x03E0).u16(0x001F).u16(0x7FFF);
     CZZimage rgb(1, 1, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(rgb.readdib(d555.b, true));
+    ASSERT_TRUE(rgb.readdib(d555.b, true, ColourWeights{}));
     EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}}));
     CZZimage grey;
-    ASSERT_TRUE(grey.readdib(d555.b, false));
+    ASSERT_TRUE(grey.readdib(d555.b, false, ColourWeights{}));
     EXPECT_EQ(rowsOf(grey), (Rows{{76, 149, 29, 254}}));
 
     // 5-6-5 through bit-field masks after the header.
     Bytes d565 = infoHeader(2, -1, 16, BI_BITFIELDS);
     d565.u32(0xF800).u32(0x07E0).u32(0x001F);
     d565.u16(0x07E0).u16(0x0400); // full green; green half (32 of 63)
-    ASSERT_TRUE(rgb.readdib(d565.b, true));
+    ASSERT_TRUE(rgb.readdib(d565.b, true, ColourWeights{}));
     EXPECT_EQ(rowsOf(rgb), (Rows{{0, 255, 0, 0, 130, 0}}));
 
     // 32 bits: the fourth byte is skipped.
     Bytes d32 = infoHeader(2, -1, 32);
     d32.raw({10, 20, 30, 99, 40, 50, 60, 99});
-    ASSERT_TRUE(rgb.readdib(d32.b, true));
+    ASSERT_TRUE(rgb.readdib(d32.b, true, ColourWeights{}));
     EXPECT_EQ(rowsOf(rgb), (Rows{{10, 20, 30, 40, 50, 60}}));
 }
 
@@ -195,7 +193,7 @@ TEST_P(DamagedBmp, IsRefusedAndTheImageStays) {
     CMemStream in(c.file);
     CZZimage image;
     makeImage(image, ZZ_GREY, {{5, 6}});
-    EXPECT_FALSE(image.loadbmp(&in)) << c.name;
+    EXPECT_FALSE(image.loadbmp(&in, ColourWeights{})) << c.name;
     EXPECT_EQ(rowsOf(image), (Rows{{5, 6}})) << c.name;
     EXPECT_FALSE(image.fileError().empty()) << c.name;
     EXPECT_TRUE(log.contains(image.fileError())) << c.name;
@@ -242,12 +240,14 @@ TEST_F(Bmp, AHugeFileIsReadOnlyAsFarAsItsHeaderDeclares) {
     ASSERT_TRUE(makeSparseFile(beyond, bmpFile(infoHeader(32768, 32767, 32).b, 54), huge));
     EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
         CZZimage image;
-        return image.load(small, 0, 0, 0, 0) && rowsOf(image) == Rows{{5, 6, 7, 8}, {1, 2, 3, 4}};
+        return image.load(small, 0, 0, 0, 0, ColourWeights{}) &&
+               rowsOf(image) == Rows{{5, 6, 7, 8}, {1, 2, 3, 4}};
     }));
     for (const std::string& path : {big, beyond}) {
         EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
             CZZimage image;
-            return !image.load(path, 0, 0, 0, 0) && image.fileError().find("the bitmap declares") == 0;
+            return !image.load(path, 0, 0, 0, 0, ColourWeights{}) &&
+                   image.fileError().find("the bitmap declares") == 0;
         })) << path;
     }
 }
@@ -257,7 +257,7 @@ TEST_F(Bmp, ColourFilesTurnGreyInAGreyImage) {
     dib.raw({0, 0, 255, 0});
     CMemStream in(bmpFile(dib.b, 54));
     CZZimage image;
-    ASSERT_TRUE(image.loadbmp(&in));
+    ASSERT_TRUE(image.loadbmp(&in, ColourWeights{}));
     EXPECT_EQ(image.colourMode(), ZZ_GREY);
     EXPECT_EQ(image.row(0)[0], 76);
 }
@@ -271,7 +271,7 @@ TEST_F(Bmp, BayerImageIsSavedDemosaicked) {
     ASSERT_EQ(out.bytes().size(), 54u + 24 * 6);
     out.rewind();
     CZZimage back(1, 1, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(back.loadbmp(&out));
+    ASSERT_TRUE(back.loadbmp(&out, ColourWeights{}));
     EXPECT_EQ(back.row(2)[3 * 2 + 2], 200); // red site keeps its red
     EXPECT_EQ(back.row(2)[3 * 2 + 0], 50);
     EXPECT_EQ(back.row(0)[0], 0); // the border is not demosaicked
@@ -282,7 +282,7 @@ TEST_F(Bmp, PastedDibDecodesAsAFileWould) {
     topDown.raw({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
     CZZimage rgb(1, 1, -1, 0, ZZ_RGB);
     int32_t direction = 5;
-    ASSERT_TRUE(rgb.pastedib(topDown.b, &direction));
+    ASSERT_TRUE(rgb.pastedib(topDown.b, &direction, ColourWeights{}));
     EXPECT_EQ(direction, -1);
     EXPECT_EQ(rowsOf(rgb), (Rows{{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}));
     EXPECT_EQ(rgb.bytesPerPixel(), 3);
@@ -290,17 +290,17 @@ TEST_F(Bmp, PastedDibDecodesAsAFileWould) {
     Bytes bottomUp = infoHeader(1, 2, 8);
     bottomUp.zeros(1024).raw({20, 0, 0, 0, 30, 0, 0, 0});
     CZZimage grey;
-    ASSERT_TRUE(grey.pastedib(bottomUp.b, &direction));
+    ASSERT_TRUE(grey.pastedib(bottomUp.b, &direction, ColourWeights{}));
     EXPECT_EQ(direction, 0);
     EXPECT_EQ(rowsOf(grey), (Rows{{30}, {20}}));
 
     LogCapture log;
     direction = 5;
     const std::vector<uint8_t> junk = {1, 2, 3};
-    EXPECT_FALSE(grey.pastedib(junk, &direction));
+    EXPECT_FALSE(grey.pastedib(junk, &direction, ColourWeights{}));
     EXPECT_EQ(direction, 5);
     EXPECT_EQ(rowsOf(grey), (Rows{{30}, {20}}));
-    EXPECT_FALSE(grey.pastedib({}, &direction));
+    EXPECT_FALSE(grey.pastedib({}, &direction, ColourWeights{}));
 }
 
 TEST_F(Bmp, SaveDIBRefusesWhatItCannotWrite) {

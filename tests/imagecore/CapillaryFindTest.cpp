@@ -196,11 +196,10 @@ TEST(FindCapillariesTest, RingFilledTopRowBlobAndMaxcount) {
     EXPECT_EQ(px(copy, 40, 39), 0);
 }
 
-// Searches run side by side while an opening document loads the program-wide settings:
-// a search goes by the settings it was given alone.
-TEST(FindCapillariesTest, TheGivenSettingsRuleNotTheProgramWideOnes) {
-    const CapillaryFindArgs saved = capillaryFindArgs;
-    capillaryFindArgs = CapillaryFindArgs{31, 31, 31, 31, 5000, 10, 1}; // would find nothing
+// Searches run side by side while an opening document loads its settings: a search goes
+// by the settings it was given alone, here no preprocessing and an area range that takes
+// the square.
+TEST(FindCapillariesTest, GoesByTheSettingsItIsGiven) {
     CZZimage im;
     fillGrey(im, 80, 80, [](int32_t, int32_t) { return 200; });
     drawSquare(im, 30, 30, 10, 30);
@@ -213,7 +212,6 @@ TEST(FindCapillariesTest, TheGivenSettingsRuleNotTheProgramWideOnes) {
     uint8_t level = 100;
     EXPECT_EQ(im.findcapillaries(&area, &x, &y, &level, 5, noPreprocessing(50, 150)), 1);
     EXPECT_EQ(area, 100u);
-    capillaryFindArgs = saved;
 }
 
 TEST(FindCapillariesTest, CentroidInParentFrame) {

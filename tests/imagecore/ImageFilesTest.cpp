@@ -43,7 +43,7 @@ TEST_P(SaveByExtension, PicksTheFormatExactly) {
     EXPECT_EQ(dir.exists(c.name), c.saved) << c.name;
     if (!c.saved) return;
     CZZimage back;
-    EXPECT_EQ(back.load(path, 0, 0, 0, 0), c.loads) << c.name;
+    EXPECT_EQ(back.load(path, 0, 0, 0, 0, ColourWeights{}), c.loads) << c.name;
     if (c.loads) {
         EXPECT_EQ(rowsOf(back), rowsOf(image)) << c.name;
     }
@@ -120,7 +120,7 @@ TEST_F(ImageFiles, RectanglesInFrameCoordinates) {
     const std::string zzg = dir.file("part.zzg");
     ASSERT_TRUE(image.save(zzg, 102, 51, 3, 2));
     CZZimage part;
-    ASSERT_TRUE(part.load(zzg, 0, 0, 0, 0));
+    ASSERT_TRUE(part.load(zzg, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(rowsOf(part), (Rows{{13, 14, 15}, {23, 24, 25}}));
     EXPECT_EQ(part.originX(), 100); // the whole image's origin
 
@@ -128,7 +128,7 @@ TEST_F(ImageFiles, RectanglesInFrameCoordinates) {
     CZZimage target;
     fillGrey(target, 6, 4, [](int, int) { return 0; });
     target.setOrigin(100, 50);
-    ASSERT_TRUE(target.load(zzg, 102, 51, 3, 2));
+    ASSERT_TRUE(target.load(zzg, 102, 51, 3, 2, ColourWeights{}));
     EXPECT_EQ(target.row(1)[2], 13);
     EXPECT_EQ(target.row(2)[4], 25);
     EXPECT_EQ(target.row(0)[0], 0);
@@ -136,27 +136,27 @@ TEST_F(ImageFiles, RectanglesInFrameCoordinates) {
     const std::string bmp = dir.file("part.bmp");
     ASSERT_TRUE(image.save(bmp, 102, 51, 3, 2));
     CZZimage bmpPart;
-    ASSERT_TRUE(bmpPart.load(bmp, 0, 0, 0, 0));
+    ASSERT_TRUE(bmpPart.load(bmp, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(rowsOf(bmpPart), (Rows{{13, 14, 15}, {23, 24, 25}}));
-    EXPECT_FALSE(bmpPart.load(bmp, 0, 0, 2, 2)); // no rectangles from bitmaps
+    EXPECT_FALSE(bmpPart.load(bmp, 0, 0, 2, 2, ColourWeights{})); // no rectangles from bitmaps
 
     const std::string tif = dir.file("part.tif");
     ASSERT_TRUE(image.save(tif, 102, 51, 3, 2)); // the whole image
     CZZimage whole;
-    ASSERT_TRUE(whole.load(tif, 0, 0, 0, 0));
+    ASSERT_TRUE(whole.load(tif, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(whole.width(), 6);
-    EXPECT_FALSE(whole.load(tif, 0, 0, 2, 2));
+    EXPECT_FALSE(whole.load(tif, 0, 0, 2, 2, ColourWeights{}));
 }
 
 TEST_F(ImageFiles, LoadFailuresSayWhy) {
     LogCapture log;
     CZZimage back;
-    EXPECT_FALSE(back.load(dir.file("missing.zzg"), 0, 0, 0, 0));
+    EXPECT_FALSE(back.load(dir.file("missing.zzg"), 0, 0, 0, 0, ColourWeights{}));
     EXPECT_NE(back.fileError().find("cannot open"), std::string::npos);
     const std::string junk = dir.write("junk.bmp", std::string("BM not really a bitmap at all"));
-    EXPECT_FALSE(back.load(junk, 0, 0, 0, 0));
+    EXPECT_FALSE(back.load(junk, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_TRUE(log.contains("could not load image " + junk));
-    EXPECT_FALSE(back.load(dir.write("x.jpg", std::string("abc")), 0, 0, 0, 0));
+    EXPECT_FALSE(back.load(dir.write("x.jpg", std::string("abc")), 0, 0, 0, 0, ColourWeights{}));
 }
 
 } // namespace

@@ -290,16 +290,16 @@ TEST(ImageConvert, AccumulateAtOffsetsAndReadTheAverageBack) {
 TEST(ImageConvert, CopyRgb32ByColourMode) {
     const std::vector<uint32_t> data = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00010203};
     CZZimage rgb(2, 2, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(rgb.copyrgb32(data, 2));
+    ASSERT_TRUE(rgb.copyrgb32(data, 2, ColourWeights{}));
     EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0}, {255, 0, 0, 3, 2, 1}}));
     ResetImageSettings();
     CZZimage grey(2, 2, -1, 0, ZZ_GREY);
-    ASSERT_TRUE(grey.copyrgb32(data, 2));
+    ASSERT_TRUE(grey.copyrgb32(data, 2, ColourWeights{}));
     EXPECT_EQ(rowsOf(grey), (Rows{{76, 149}, {29, 1}})); // one sum, truncated once
 
     LogCapture log;
     CZZimage bayer(2, 2, -1, 0, ZZ_BAYER);
-    EXPECT_FALSE(bayer.copyrgb32(data, 2));
+    EXPECT_FALSE(bayer.copyrgb32(data, 2, ColourWeights{}));
     EXPECT_TRUE(log.contains("copyrgb32 00=bayer not supported!\n"));
 }
 

@@ -126,7 +126,7 @@ TEST_F(Tiff, GreyFileCarriesItsTags) {
 
     out.rewind();
     CZZimage back;
-    ASSERT_TRUE(back.loadtiff(&out));
+    ASSERT_TRUE(back.loadtiff(&out, ColourWeights{}));
     EXPECT_EQ(rowsOf(back), rowsOf(image));
     EXPECT_EQ(back.fieldNumber(), 0);
     EXPECT_TRUE(scripted.messages.empty());
@@ -158,12 +158,12 @@ TEST_F(Tiff, RgbImageIsWrittenAsRgb) {
 
     out.rewind();
     CZZimage colour(1, 1, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(colour.loadtiff(&out));
+    ASSERT_TRUE(colour.loadtiff(&out, ColourWeights{}));
     EXPECT_EQ(rowsOf(colour), rowsOf(image)); // blue, green, red again in memory
 
     out.rewind();
     CZZimage grey;
-    ASSERT_TRUE(grey.loadtiff(&out));
+    ASSERT_TRUE(grey.loadtiff(&out, ColourWeights{}));
     EXPECT_EQ(grey.colourMode(), ZZ_GREY);
     // Red first: trunc(30 * 0.299) = 8, trunc(20 * 0.587 + 8) = 19, trunc(10 * 0.114 + 19) = 20.
     EXPECT_EQ(grey.row(0)[0], 20);
@@ -174,11 +174,11 @@ TEST_F(Tiff, SeparatePlanesAndCompression) {
     const std::vector<uint8_t> planes = makeTiff(3, 2, 3, 8, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, value);
     CMemStream in(planes);
     CZZimage colour(1, 1, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(colour.loadtiff(&in));
+    ASSERT_TRUE(colour.loadtiff(&in, ColourWeights{}));
     EXPECT_EQ(rowsOf(colour)[1], (std::vector<uint8_t>{210, 110, 10, 211, 111, 11, 212, 112, 12}));
     CMemStream again(planes);
     CZZimage grey;
-    ASSERT_TRUE(grey.loadtiff(&again));
+    ASSERT_TRUE(grey.loadtiff(&again, ColourWeights{}));
     // Pixel (0, 0): red 0, green 100, blue 200: trunc(100 * 0.587) = 58, trunc(200 * 0.114 + 58) = 80.
     EXPECT_EQ(grey.row(0)[0], 80);
 
@@ -186,7 +186,7 @@ TEST_F(Tiff, SeparatePlanesAndCompression) {
         CMemStream packed(makeTiff(40, 30, 1, 8, PLANARCONFIG_CONTIG, compression,
                                    [](uint32_t x, uint32_t y, uint16_t) { return uint8_t(x * y); }));
         CZZimage image;
-        ASSERT_TRUE(image.loadtiff(&packed)) << compression << ": " << image.fileError();
+        ASSERT_TRUE(image.loadtiff(&packed, ColourWeights{})) << compression << ": " << image.fileError();
         EXPECT_EQ(image.row(29)[39], uint8_t(39 * 29)) << compression;
     }
 }
@@ -205,7 +205,7 @@ TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
                            [](uint32_t, uint32_t, uint16_t) { return uint8_t(200); }));
     CZZimage image;
     makeImage(image, ZZ_GREY, {{1, 2}});
-    EXPECT_FALSE(image.loadtiff(&in)) << c.name;
+    EXPECT_FALSE(image.loadtiff(&in, ColourWeights{})) << c.name;
     EXPECT_EQ(rowsOf(image), (Rows{{1, 2}}));
     EXPECT_EQ(scripted.shown("Not an 8 bit greylevel image!"), c.message) << c.name;
     EXPECT_FALSE(image.fileError().empty());
@@ -227,7 +227,7 @@ TEST_F(Tiff, DamagedFilesAreRefused) {
         CMemStream in(cut);
         CZZimage image;
         makeImage(image, ZZ_GREY, {{3}});
-        EXPECT_FALSE(image.loadtiff(&in)) << keep;
+        EXPECT_FALSE(image.loadtiff(&in, ColourWeights{})) << keep;
         EXPECT_EQ(rowsOf(image), (Rows{{3}})) << keep;
     }
     // Pixels cut out of the middle: the directory promises more than the file holds.
@@ -237,7 +237,7 @@ TEST_F(Tiff, DamagedFilesAreRefused) {
         hole[i] = 0; // directory offset now wrong
     CMemStream in(hole);
     CZZimage image;
-    EXPECT_FALSE(image.loadtiff(&in));
+    EXPECT_FALSE(image.loadtiff(&in, ColourWeights{}));
     EXPECT_TRUE(log.contains("TIFF") || log.contains("tiff"));
 }
 
@@ -250,7 +250,7 @@ TEST_F(Tiff, BayerMosaicRoundTripsAsGreySamples) {
     EXPECT_EQ(readDirectory(out.bytes()).at(277).value, 1u);
     out.rewind();
     CZZimage back(1, 1, -1, 0, ZZ_BAYER);
-    ASSERT_TRUE(back.loadtiff(&out));
+    ASSERT_TRUE(back.loadtiff(&out, ColourWeights{}));
     EXPECT_EQ(back.colourMode(), ZZ_BAYER);
     EXPECT_EQ(rowsOf(back), rowsOf(mosaic));
 }

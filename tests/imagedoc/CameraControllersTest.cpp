@@ -13,6 +13,7 @@
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/FrameGrabber.h"
 #include "platform/camera/SyntheticCamera.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "support/ScopedProfile.h"
 
@@ -178,10 +179,10 @@ TEST_F(CameraControllers, LoadCameraControllersLoadsAndStartsBoth) {
 TEST_F(CameraControllers, StartUpLoadsThemAtTheRateACameraDriverStartsFrom) {
     theProfile.WriteString("autoflashcontrol", "flashrc3", "2.0");
     theProfile.WriteString("autofocuscontrol", "fmethod", "4");
-    installCameraControllers();
-    ASSERT_NE(theCameraControllers, nullptr);
-    theCameraControllers->LoadCameraControllers();
-    theCameraControllers = nullptr;
+    AppContext context;
+    installCameraControllers(context);
+    ASSERT_NE(context.cameraControllers, nullptr);
+    context.cameraControllers->LoadCameraControllers();
     EXPECT_EQ(theFlashControl.timeConstant, 2.0);
     EXPECT_EQ(theFocusControl.method, 4);
     EXPECT_DOUBLE_EQ(theFlashControl.coefficient, 1.0 - std::exp(-1.0 / (CFrameGrabber().fgGetFps() * 2.0)));

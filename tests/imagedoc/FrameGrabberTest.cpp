@@ -494,9 +494,9 @@ TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
     deliver(2);
     EXPECT_FALSE(grabber.fgIsGrabbing()); // the full movie froze the camera at once
     EXPECT_EQ(library.camera->taken.size(), 0u);
-    EXPECT_EQ(theCameraDriver->fgCheckRecordError(), 0);
+    EXPECT_EQ(seams.fgCheckRecordError(), 0);
     EXPECT_FALSE(grabber.fgIsRecording());
-    EXPECT_EQ(theCameraDriver->fgCheckRecordError(), 1);
+    EXPECT_EQ(seams.fgCheckRecordError(), 1);
     EXPECT_EQ(movie.frameCount(), 2);
     EXPECT_EQ(frameNumberOf(movie.setCurrentFrame(1)), 2);
 }
@@ -606,7 +606,7 @@ TEST_F(SyntheticFrameGrabber, RecordedFramesAreTheFramesTheCameraMade) {
     CZZMovie movie;
     ASSERT_TRUE(movie.Record(20, "", 1, 0, 0, 256, 192, true));
     pollWhileRecording();
-    EXPECT_EQ(theCameraDriver->fgCheckRecordError(), 0); // the movie is full
+    EXPECT_EQ(seams.fgCheckRecordError(), 0); // the movie is full
     ASSERT_EQ(movie.frameCount(), 20);
     EXPECT_EQ(cam.droppedFrames(), 0);
 
@@ -702,9 +702,9 @@ TEST_F(SyntheticFrameGrabber, AWriteErrorStopsTheRecording) {
         pollWhileRecording();
         EXPECT_TRUE(movie.writeFailed());
         EXPECT_FALSE(grabber.fgIsGrabbing());
-        EXPECT_EQ(theCameraDriver->fgCheckRecordError(), 0);
+        EXPECT_EQ(seams.fgCheckRecordError(), 0);
     }
-    EXPECT_EQ(theCameraDriver->fgCheckRecordError(), 1);
+    EXPECT_EQ(seams.fgCheckRecordError(), 1);
     EXPECT_FALSE(grabber.fgIsRecording());
     EXPECT_TRUE(log.contains("movie frame write failed"));
     EXPECT_EQ(movie.mode(), MOVIE_FILE); // reopened for reading

@@ -269,7 +269,7 @@ TEST_F(DisplayCommandsTest, ColourWeightingShowsTheStoredWeightsAndKeepsWhatOkGi
     EXPECT_DOUBLE_EQ(shown.m_red, 0.5);
     EXPECT_DOUBLE_EQ(shown.m_green, 0.25);
     EXPECT_DOUBLE_EQ(shown.m_blue, 0.114);
-    EXPECT_EQ(theColourWeights, (ColourWeights{2.0, -1.0, 0.0}));
+    EXPECT_EQ(app.context().colourWeights, (ColourWeights{2.0, -1.0, 0.0}));
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("Settings", "red", 0.0), 2.0);
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("Settings", "green", 0.0), -1.0);
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("Settings", "blue", 1.0), 0.0);
@@ -277,7 +277,7 @@ TEST_F(DisplayCommandsTest, ColourWeightingShowsTheStoredWeightsAndKeepsWhatOkGi
     // Cancel keeps both.
     script.cancelDialog<CRgbWeightingDlg>();
     run(ID_SETTINGS_COLOUR_WEIGHTING);
-    EXPECT_EQ(theColourWeights, (ColourWeights{2.0, -1.0, 0.0}));
+    EXPECT_EQ(app.context().colourWeights, (ColourWeights{2.0, -1.0, 0.0}));
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("Settings", "red", 0.0), 2.0);
     EXPECT_EQ(script.dialogCount<CRgbWeightingDlg>(), 2);
     EXPECT_TRUE(state(ID_SETTINGS_COLOUR_WEIGHTING).m_bEnabled);

@@ -102,7 +102,7 @@ TEST_F(ZBasicDocDustMask, MaskIsAppliedAsADocumentOpensWithTheSwitchOn) {
     source.SetImagePath("spot.bmp");
     dir.write("spot.vt1", storeDoc(source));
     CZZimage fromFile;
-    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0));
+    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
     useDustMask = 1;
     ZBasicDoc doc;
@@ -163,7 +163,7 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     maskFile(mask);
     const std::string image = imageFile();
     CZZimage fromFile;
-    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0));
+    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
     ZBasicDoc doc;
     doc.m_bAutoDelete = false;
@@ -259,7 +259,7 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     theProfile.WriteString("dustmask", "filename", "C:\\masks\\old.dm");
     const std::string image = imageFile();
     CZZimage fromFile;
-    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0));
+    ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
     // Without an image the file is taken, the switch stays off.
     ZBasicDoc empty;

@@ -19,7 +19,7 @@ struct Loaded {
 Loaded loadFile(const std::string& path) {
     CZZimage image;
     Loaded out;
-    if (!image.load(path, 0, 0, 0, 0)) return out;
+    if (!image.load(path, 0, 0, 0, 0, ColourWeights{})) return out;
     return {image.width(), image.height(), image.getpixel(0, 0)};
 }
 

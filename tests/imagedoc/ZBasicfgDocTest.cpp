@@ -183,14 +183,14 @@ TEST_F(LiveDoc, AStartWhileGrabbingKeepsTheLiveStartTime) {
 
 // While the camera grabs the document shows the frame its driver handed it, the one every
 // other subscriber gets; frozen, or before the first frame, it shows its own image. While the
-// document exists its driver is the shell's and the movies' camera.
+// document exists its driver is its context's and the movies' camera.
 TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
-    ASSERT_NE(theCameraDriver, nullptr);
+    ASSERT_NE(context.cameraDriver, nullptr);
     ASSERT_NE(theMovieCamera, nullptr);
     {
         FrameSinkDouble other(grabber());
         doc->StartLive();
-        EXPECT_TRUE(theCameraDriver->fgIsGrabbing());
+        EXPECT_TRUE(context.cameraDriver->fgIsGrabbing());
         EXPECT_EQ(doc->GetImage(), doc->m_image.get()) << "no frame yet";
         for (int n = 1; n <= 2; ++n) {
             nextFrame();
@@ -213,7 +213,7 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     }
     doc->OnCloseDocument();
     doc = nullptr;
-    EXPECT_EQ(theCameraDriver, nullptr);
+    EXPECT_EQ(context.cameraDriver, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
 }
 
@@ -252,12 +252,13 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
     ipctest::RuntimeDir runtime;
     runtime.makeFolder();
     ipctest::TestListener homepage(runtime.socket("VOLBhomepage"));
+    // The template the live document opens a saved file from, in its context.
     struct ImageTemplate {
-        CVantrelApp app; // whose context the live document reaches
+        AppContext& context;
         CDocTemplate images{IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc)};
-        ImageTemplate() { app.context().imageTemplate = &images; }
-        ~ImageTemplate() { app.context().imageTemplate = nullptr; }
-    } installed;
+        explicit ImageTemplate(AppContext& c) : context(c) { context.imageTemplate = &images; }
+        ~ImageTemplate() { context.imageTemplate = nullptr; }
+    } installed{context};
     CDocTemplate& images = installed.images;
     startLive();
     doc->Freeze();

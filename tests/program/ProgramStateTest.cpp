@@ -107,16 +107,14 @@ const StateCase kCases[] = {
      }},
     {"image settings",
      [](Kept&) {
-         theColourWeights.red = 1.0;
          adjustpaldark = 3;
          capillaryFindArgs.umin = 7;
          AutoContrastOn = 0;
          CompressVideoOutput = 1;
      },
      [](const Kept&) {
-         return theColourWeights == ColourWeights{} && thePaletteLimits == PaletteLimits{} &&
-                capillaryFindArgs.umin == CapillaryFindArgs{}.umin && AutoContrastOn == 1 &&
-                CompressVideoOutput == 0;
+         return thePaletteLimits == PaletteLimits{} && capillaryFindArgs.umin == CapillaryFindArgs{}.umin &&
+                AutoContrastOn == 1 && CompressVideoOutput == 0;
      }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
@@ -135,14 +133,18 @@ const StateCase kCases[] = {
                 theBatchAutoSave == 0;
      }},
     {"neighbours and database",
-     [](Kept&) {
-         installCameraControllers();
-         installTav1Input();
+     [](Kept& kept) {
+         // Into the context of an application object that outlives the reset.
+         AppContext& context = keep<CVantrelApp>(kept).context();
+         installCameraControllers(context);
+         installTav1Input(context);
          InstallDatabase();
      },
      [](const Kept&) {
-         return theCameraControllers == nullptr && theCameraDriver == nullptr && theMovieCamera == nullptr &&
-                theTav1 == nullptr && theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
+         const AppContext& context = theApp().context();
+         return context.cameraControllers == nullptr && context.cameraDriver == nullptr &&
+                theMovieCamera == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
+                theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {
@@ -155,6 +157,7 @@ const StateCase kCases[] = {
          kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
          context.imageResults = &keep<CResultDoc>(kept);
          context.fcfResults = &keep<CResultDoc>(kept);
+         context.colourWeights.red = 1.0;
          context.dimDoc = &keep<ZDimDoc>(kept);
          context.xyChart = &keep<xychartdoc>(kept);
          context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
@@ -168,7 +171,7 @@ const StateCase kCases[] = {
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
                 context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr &&
                 context.traceProfile == nullptr && context.greyLevelChart == nullptr &&
-                context.histogramChart == nullptr;
+                context.histogramChart == nullptr && context.colourWeights == ColourWeights{};
      }},
     {"image documents",
      [](Kept&) {
@@ -196,9 +199,11 @@ const StateCase kCases[] = {
                 theTav1Laser == 0;
      }},
     {"instrument input",
-     [](Kept&) {
-         installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
-         theTav1->init(1);
+     [](Kept& kept) {
+         AppContext& context = keep<AppContext>(kept);
+         installTav1Input(context,
+                          std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
+         context.tav1->init(1);
      },
      [](const Kept&) { return tav1Capture() == nullptr; }},
     {"ftp",

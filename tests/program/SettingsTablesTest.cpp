@@ -187,8 +187,9 @@ TEST_F(SettingsOwners, ResetPutsEveryProgramWideOwnerBack) {
 TEST_F(SettingsOwners, WhatTheApplicationSavesItLoadsBack) {
     forEachAppSettingsOwner(app, [](auto table, auto& owner) { changeEveryValue(table, owner); });
     app.SaveSettings();
-    app.SaveColourWeights();
+    app.SaveColourWeights(app.context().colourWeights);
     ResetSettingsGlobals();
+    app.context().colourWeights = ColourWeights{};
     static_cast<AppSettings&>(app) = AppSettings{};
     app.LoadSettings();
 

@@ -20,7 +20,7 @@ class CommandsTest : public ShellFixture {
 protected:
     void startAllModules() {
         writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\ndynacapEN=1\n");
-        theTav1 = &tav1;
+        app->context().tav1 = &tav1;
         ASSERT_TRUE(start());
     }
     // As a menu or key sends it: through the main frame's route.

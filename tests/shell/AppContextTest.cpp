@@ -1,5 +1,5 @@
-// The application context: which one a document reaches, and results tables that
-// outlive the context they were opened through.
+// The application context: which one a document reaches, results tables that outlive the
+// context they were opened through, and what a reset lets go of.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/VantrelApp.h"
 #include "support/ScriptedUi.h"
@@ -83,6 +84,29 @@ TEST(AppContext, ATableThatOutlivesItsContextDoesNotReachBackIntoIt) {
     measurement->SetModifiedFlag(false);
     measurement->OnCloseDocument();
     EXPECT_TRUE(tables.documents().empty());
+}
+
+// The camera driver and the recording document it holds belong to the program that opened
+// them: a reset (the one before every test) lets go of both.
+TEST(AppContext, AResetLetsGoOfTheCameraDriverAndTheRecordingDocument) {
+    struct Camera : ICameraDriver {
+        bool fgIsGrabbing() override { return true; }
+        int fgWaitFrame() override { return kFrameWaitNothing; }
+        int fgTriggerPending() override { return 0; }
+        bool fgIsRecording() override { return true; }
+        int fgCheckRecordError() override { return 1; }
+    } camera;
+    struct Recording : IRecordingDoc {
+        void StartRecording() override {}
+        void StopRecording() override {}
+        void OnImageSequenceSettings() override {}
+    } recording;
+    AppContext context;
+    context.cameraDriver = &camera;
+    context.recordingDoc = &recording;
+    context.reset();
+    EXPECT_EQ(context.cameraDriver, nullptr);
+    EXPECT_EQ(context.recordingDoc, nullptr);
 }
 
 } // namespace

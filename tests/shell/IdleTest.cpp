@@ -19,7 +19,7 @@ protected:
     void startWith(int tav, int vantrel, int dynacap) {
         writeSettings("[Settings]\ntavEN=" + std::to_string(tav) + "\nvantrelEN=" + std::to_string(vantrel) +
                       "\ndynacapEN=" + std::to_string(dynacap) + "\n");
-        theTav1 = &tav1;
+        app->context().tav1 = &tav1;
         ASSERT_TRUE(start());
         calls.calls.clear();
     }
@@ -31,7 +31,7 @@ protected:
 TEST_F(IdleTest, OnePassPumpsTheDevicesInOrder) {
     startWith(1, 1, 1);
     app->context().tav1Doc = &tav1Doc;
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     app->context().liveView = &liveView;
     camera.waitResult = kFrameWaitNewFrame;
     camera.trigger = 1;
@@ -91,7 +91,7 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
         SCOPED_TRACE(c.name);
         restartApp();
         startWith(c.tav, c.vantrel, 0);
-        theCameraDriver = &camera;
+        app->context().cameraDriver = &camera;
         app->context().tav1Doc = c.doc ? &tav1Doc : nullptr;
         app->context().liveView = c.view ? &liveView : nullptr;
         tav1Doc.running = c.running;
@@ -111,7 +111,7 @@ TEST_F(IdleTest, MoreWhileTheMonitorRunsOrTheCameraGrabs) {
 // documents kept outside the template list included.
 TEST_F(IdleTest, RecordingErrorStopsEveryWindow) {
     startWith(0, 1, 1);
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     CDocument* image1 = app->context().imageTemplate->OpenDocumentFile("");
     CDocument* image2 = app->context().imageTemplate->OpenDocumentFile("");
     CDocument* scan = app->context().linescanTemplate->OpenDocumentFile("");
@@ -150,7 +150,7 @@ TEST_F(IdleTest, RecordingErrorStopsEveryWindow) {
 
 TEST_F(IdleTest, RecordingErrorsAreTheImagingModulesConcern) {
     startWith(1, 0, 1);
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     camera.recordOk = 0;
     app->OnIdle(0);
     EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), "cam.fgCheckRecordError"), 0);

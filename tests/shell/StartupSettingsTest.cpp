@@ -67,7 +67,7 @@ TEST_F(StartupSettingsTest, AFileThatCannotBeReadIsReportedAndNeverReplaced) {
         c.make(c.name);
         const std::string path = dir.file(c.name);
         const auto before = fileIdentity(path);
-        theTav1 = &tav1;
+        app->context().tav1 = &tav1;
 
         EXPECT_TRUE(returnsWithoutWaitingOn(path, [&] { EXPECT_TRUE(start()); }));
         EXPECT_EQ(user.messages.size(), 1u);

@@ -59,9 +59,9 @@ TEST_F(StartupTest, AnExistingSettingsFileIsKept) {
 TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\ndustmask=1\n[TAVcalcs]\nnumberofchannels=2\n");
     dir.write("vantrel.HW", "[tav1]\naddress=784\n");
-    theTav1 = &tav1;
-    theCameraDriver = &camera;
-    theCameraControllers = &camera;
+    app->context().tav1 = &tav1;
+    app->context().cameraDriver = &camera;
+    app->context().cameraControllers = &camera;
     static CallLog* log;
     log = &calls;
     theDatabaseOpener = [](CVantrelApp&) {
@@ -97,9 +97,9 @@ TEST_F(StartupTest, ABatchRunIsUnattendedBeforeTheDatabaseOpens) {
 
 TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     writeSettings("[Settings]\ntavEN=0\nvantrelEN=0\ndustmask=1\n");
-    theTav1 = &tav1;
-    theCameraDriver = &camera;
-    theCameraControllers = &camera;
+    app->context().tav1 = &tav1;
+    app->context().cameraDriver = &camera;
+    app->context().cameraControllers = &camera;
     ASSERT_TRUE(start());
     // No document types: nothing to register with the desktop either.
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame", "app.ShowMainWindow"}));
@@ -110,7 +110,7 @@ TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
 TEST_F(StartupTest, AnInstrumentInputThatDoesNotOpenLeavesItsTypeOut) {
     writeSettings("[Settings]\ntavEN=1\n");
     tav1.openOnInit = false;
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     ASSERT_TRUE(start());
     EXPECT_FALSE(app->tav1Opened());
     EXPECT_EQ(app->context().tav1Template, nullptr);
@@ -172,7 +172,7 @@ TEST_F(StartupTest, TemplateMatrix) {
                      << " fgmode " << c.fg << " input opens " << c.inputOpens);
         restartApp();
         tav1.openOnInit = c.inputOpens;
-        theTav1 = &tav1;
+        app->context().tav1 = &tav1;
         writeSettings("[Settings]\ntavEN=" + std::to_string(c.tav) +
                       "\nvantrelEN=" + std::to_string(c.vantrel) +
                       "\ndynacapEN=" + std::to_string(c.dynacap) + "\nfgmode=" + std::to_string(c.fg) + "\n");
@@ -194,7 +194,7 @@ TEST_F(StartupTest, TemplateMatrix) {
 // Each program-wide template is the row the other code expects, with that row's document string.
 TEST_F(StartupTest, TemplateHoldersAndTheirDocumentStrings) {
     writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\ndynacapEN=1\nfgmode=1\n");
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     ASSERT_TRUE(start());
     struct Holder {
         CDocTemplate* tmpl;
@@ -232,7 +232,7 @@ TEST_F(StartupTest, TemplateHoldersAndTheirDocumentStrings) {
 // Extensions that several types share open with the first registered one.
 TEST_F(StartupTest, SharedExtensionsOpenWithTheFirstType) {
     writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\n");
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     ASSERT_TRUE(start());
     struct Case {
         const char* file;
@@ -454,7 +454,7 @@ TEST_F(StartupTest, CommandLineFileThatCannotOpen) {
 
 TEST_F(StartupTest, ShutDownSavesThenDropsTheLineScanTypeThenClosesInputAndDatabase) {
     writeSettings("[Settings]\ntavEN=1\nvantrelEN=1\ndynacapEN=1\n");
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     static CallLog* log;
     static TempDir* folder;
     log = &calls;
@@ -477,7 +477,7 @@ TEST_F(StartupTest, ShutDownSavesThenDropsTheLineScanTypeThenClosesInputAndDatab
 
 TEST_F(StartupTest, ShutDownWithoutTheInstrumentModuleLeavesTheInputAlone) {
     writeSettings("[Settings]\ntavEN=0\n");
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     ASSERT_TRUE(start());
     calls.calls.clear();
     app->ExitInstance();
@@ -517,7 +517,7 @@ TEST_F(StartupTest, Tav1Acquire) {
         calls.calls.clear();
         user.messages.clear();
         tav1.open = c.open;
-        theTav1 = c.installed ? &tav1 : nullptr;
+        app->context().tav1 = c.installed ? &tav1 : nullptr;
         app->OnTav1Acquire(c.start);
         EXPECT_EQ(calls.calls, c.calls);
         if (c.message) {
@@ -537,7 +537,7 @@ TEST_F(StartupTest, Tav1AcquireNamesTheUnreadableWavFile) {
     ASSERT_TRUE(start());
     tav1.open = false;
     tav1.problem = "cannot read /data/beat.wav: not a WAV file";
-    theTav1 = &tav1;
+    app->context().tav1 = &tav1;
     user.messages.clear();
     app->OnTav1Acquire(1);
     ASSERT_EQ(user.messages.size(), 1u);

@@ -263,7 +263,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     adjustpallight = 200;
     tavEN = 1;
     app.showdb = 0;
-    theColourWeights.red = 0.5;
+    app.context().colourWeights.red = 0.5;
     app.SaveSettings();
 
     EXPECT_EQ(dir.read("vantrel.ini"),
@@ -289,20 +289,21 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
 
 TEST_F(AppTest, ColourWeights) {
     startWith("[Settings]\ngreen=0.6\n");
+    ColourWeights& weights = app.context().colourWeights;
     // Missing keys keep the current weight, as its "%f" text reads back.
-    theColourWeights = {0.1234567, 0.0, 0.5};
-    app.LoadColourWeights();
-    EXPECT_EQ(theColourWeights.red, 0.123457);
-    EXPECT_EQ(theColourWeights.green, 0.6);
-    EXPECT_EQ(theColourWeights.blue, 0.5);
+    weights = {0.1234567, 0.0, 0.5};
+    app.LoadColourWeights(weights);
+    EXPECT_EQ(weights.red, 0.123457);
+    EXPECT_EQ(weights.green, 0.6);
+    EXPECT_EQ(weights.blue, 0.5);
 
-    theColourWeights = {0.25, 0.5, 0.25};
-    app.SaveColourWeights();
+    weights = {0.25, 0.5, 0.25};
+    app.SaveColourWeights(weights);
     EXPECT_EQ(dir.read("vantrel.ini"), "[Settings]\ngreen=0.500000\nred=0.250000\nblue=0.250000\n");
-    theColourWeights = {};
-    app.LoadColourWeights();
-    EXPECT_EQ(theColourWeights.red, 0.25);
-    EXPECT_EQ(theColourWeights.green, 0.5);
+    weights = {};
+    app.LoadColourWeights(weights);
+    EXPECT_EQ(weights.red, 0.25);
+    EXPECT_EQ(weights.green, 0.5);
 }
 
 TEST_F(AppTest, WorkingDirectory) {

@@ -1,7 +1,8 @@
 #pragma once
 // A live-video document on a small synthetic camera under a constant light, saving into a
 // recording folder of its own under the base name "nail", its clock driven by the test. The
-// document owns the camera driver; the fixture reaches the camera through it.
+// document owns the camera driver; the fixture reaches the camera through it. Its template
+// hands the document a context of the fixture's own, as the program's templates hand theirs.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "support/CameraDriverFixture.h"
@@ -30,6 +32,7 @@ inline std::string stamp(std::time_t t) {
 
 class LiveDocFixture : public ZBasicDocFixture {
 protected:
+    LiveDocFixture() { tmpl.setContext(&context); }
     // The camera installed (not opened) and the recording folder made.
     void prepareCamera() {
         theProfile.WriteInt("ueyeP", "flashduration", 500);
@@ -70,6 +73,8 @@ protected:
     }
 
     SyntheticLibrary library;
+    // Declared before the template, whose documents reach it as they go.
+    AppContext context;
     CDocTemplate tmpl{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
     ZBasicfgDoc* doc = nullptr;
     std::string recordings;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/camera/CameraLayer.h"
 #include "platform/framework/qt/QtApplication.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -50,7 +52,7 @@ struct ProgramRoad {
         library.settings.height = height;
         library.present = true;
         camera::installCameraLibrary(&library);
-        installCameraControllers();
+        installers.emplace_back(installCameraControllers);
         InstallDatabase();
         registerImageViews();
     }
@@ -81,6 +83,8 @@ struct ProgramRoad {
         script.answerDialog<CNewExamDlg>([](CNewExamDlg& exam) { exam.m_site = "left"; });
 
         app = std::make_unique<RoadApp>(dir.file("vantrel"));
+        for (const auto& install : installers)
+            install(app->context());
         ASSERT_TRUE(app->InitInstance());
         idle = std::make_unique<QtApplication>(*app);
         idle->startIdle();
@@ -98,8 +102,6 @@ struct ProgramRoad {
         idle.reset();
         app.reset();
         camera::installCameraLibrary(nullptr);
-        theCameraControllers = nullptr;
-        theCameraDriver = nullptr;
         theMovieCamera = nullptr;
         ResetSettingsGlobals();
         theHardwareProfile.SetPath("");
@@ -107,6 +109,9 @@ struct ProgramRoad {
     }
 
     SyntheticLibrary library;
+    // What start installs into the new application object's context before it starts, as the
+    // program does (the camera controllers, the instrument input).
+    std::vector<std::function<void(AppContext&)>> installers;
     // Settings sections added to the defaults the new installation starts from, and lines
     // of them changed (the first of each line).
     std::string extraDefaults;

@@ -13,7 +13,7 @@
 template <class F> void forEachAppSettingsOwner(CVantrelApp& app, F&& f) {
     f(moduleSettingsTable(), theModuleSettings);
     f(dopplerSettingsTable(), theDopplerSettings);
-    f(colourWeightsTable(), theColourWeights);
+    f(colourWeightsTable(), app.context().colourWeights);
     f(recordSettingsTable(), theRecordSettings);
     f(appSettingsTable(), static_cast<AppSettings&>(app));
     f(paletteLimitsTable(), thePaletteLimits);

@@ -8,11 +8,14 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "imagecore/AviFile.h"
+#include "imagedoc/RgbWeightingDlg.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/Bytes.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -407,6 +410,40 @@ TEST_F(DynaCapDocTest, OpensAnAviAsAVideoDocument) {
     other.OnImportAvi();
     EXPECT_EQ(script.openFileSpecs.back().filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     EXPECT_EQ(other.Movie()->frameCount(), 5);
+}
+
+// The colour weights are the program's: a change made in the weights dialog of any image
+// window reaches a colour AVI already open, at the next frame it reads and at one it read
+// before.
+TEST_F(DynaCapDocTest, AnOpenAviFollowsTheColourWeightsSetInTheDialog) {
+    CVantrelApp app;
+    const std::string avi = dir.file("blue.avi");
+    CAviWriter writer;
+    ASSERT_TRUE(writer.open(avi, 8, 4, ZZ_RGB, 25, 1, CAviWriter::Settings{})) << writer.error();
+    CZZimage blue(8, 4, 0, 0, ZZ_RGB);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* bgr = blue.row(y) + 3 * x;
+            bgr[0] = 200, bgr[1] = 0, bgr[2] = 0;
+        }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writer.writeFrame(&blue)) << writer.error();
+    ASSERT_TRUE(writer.close()) << writer.error();
+
+    CDynaCapDoc video;
+    ASSERT_TRUE(video.OnOpenDocument(avi));
+    ASSERT_NE(video.GetImage(), nullptr);
+    EXPECT_EQ(video.GetImage()->row(0)[0], 22); // 200 x 0.114, truncated
+
+    ZBasicDoc image;
+    script.answerDialog<CRgbWeightingDlg>([](CRgbWeightingDlg& d) {
+        d.m_red = 0.0;
+        d.m_green = 0.0;
+        d.m_blue = 1.0;
+    });
+    ASSERT_TRUE(image.OnCmdMsg(ID_SETTINGS_COLOUR_WEIGHTING, nullptr));
+    EXPECT_EQ(firstPixelOf(*video.Movie(), 1), 200);
+    EXPECT_EQ(firstPixelOf(*video.Movie(), 0), 200);
 }
 
 // File/Import AVI... into a window that holds a sequence: changes not saved are offered for

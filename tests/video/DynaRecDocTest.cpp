@@ -32,7 +32,7 @@ public:
         if (auto* live = dynamic_cast<ZBasicfgDoc*>(GetDocument())) live->StartLive();
     }
     void OnStop() override {
-        if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
+        if (IRecordingDoc* recording = appContext(*GetDocument()).recordingDoc) recording->StopRecording();
     }
     intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
     void ActivateFrame() override { ++activations; }
@@ -85,7 +85,8 @@ protected:
         theRecordSettings.direct2disc = 1;
     }
     void TearDown() override {
-        if (theRecordingDoc != nullptr) dynamic_cast<ZZcytoDoc*>(theRecordingDoc)->OnCloseDocument();
+        if (context.recordingDoc != nullptr)
+            dynamic_cast<ZZcytoDoc*>(context.recordingDoc)->OnCloseDocument();
         LiveDocFixture::TearDown();
     }
     // The recording document as the main frame makes it, on the test's clock.
@@ -154,8 +155,8 @@ protected:
     }
 
     LiveViewDouble view;
-    // The recording document finds the live view through its template's context.
-    AppContext context;
+    // The recording document finds the live view through its template's context, the one the
+    // live document has.
     CDocTemplate cyto{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
 };
 
@@ -171,7 +172,7 @@ TEST_F(RecordingTest, ARecordingToDiscIsTheCamerasFramesSavedBesideItsMovie) {
     doc->magy = 0.75;
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(theRecordingDoc, rec);
+    EXPECT_EQ(context.recordingDoc, rec);
 
     rec->StartRecording();
     ASSERT_TRUE(rec->IsRecording());
@@ -350,18 +351,23 @@ TEST_F(RecordingTest, OneRecordingDocumentAtATime) {
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(cyto.OpenDocumentFile(std::string()), nullptr);
-    EXPECT_EQ(theRecordingDoc, rec);
+    EXPECT_EQ(context.recordingDoc, rec);
     EXPECT_FALSE(rec->OnOpenDocument(dir.write("x.dvt", "anything")));
 
-    // File/Import is disabled in a recording document.
-    CCmdUI import(ID_FILE_IMPORT);
-    ASSERT_TRUE(rec->OnCmdMsg(ID_FILE_IMPORT, &import));
-    EXPECT_FALSE(import.m_bEnabled);
+    // File/Import is not on a recording document's route, so it shows greyed there; a video
+    // document imports its movie with it.
+    CCmdUI probe(ID_FILE_IMPORT);
+    probe.m_bProbe = true;
+    EXPECT_FALSE(rec->OnCmdMsg(ID_FILE_IMPORT, &probe));
+    CDynaCapDoc video;
+    CCmdUI videoProbe(ID_FILE_IMPORT);
+    videoProbe.m_bProbe = true;
+    EXPECT_TRUE(video.OnCmdMsg(ID_FILE_IMPORT, &videoProbe));
 
     rec->m_firstSelected = 3;
     rec->m_lastSelected = 9;
     rec->OnCloseDocument();
-    EXPECT_EQ(theRecordingDoc, nullptr);
+    EXPECT_EQ(context.recordingDoc, nullptr);
     CytoRangeSettings range;
     loadSettings(cytoRangeSettingsTable(), range);
     EXPECT_EQ(range, (CytoRangeSettings{3, 9}));

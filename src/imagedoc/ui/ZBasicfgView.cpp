@@ -259,7 +259,7 @@ void ZBasicfgView::OnStop() {
     KillTimer(TIMER_LIVE_STATUS);
     KillTimer(kGrabCheckTimer);
     m_dialogs.HideDialogs();
-    if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
+    if (IRecordingDoc* recording = appContext(m_doc).recordingDoc) recording->StopRecording();
     ILiveLineScan* scan = liveLineScan();
     if (scan != nullptr && scan->lineScanOwner() == this) scan->StopScan();
 }

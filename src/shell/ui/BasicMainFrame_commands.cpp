@@ -34,10 +34,12 @@ namespace {
 constexpr const char* kNoLiveVideoToSave = "There is no live video to save an image from.";
 
 bool cameraGrabbing() {
-    return theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+    ICameraDriver* camera = theApp().context().cameraDriver;
+    return camera != nullptr && camera->fgIsGrabbing();
 }
 bool cameraRecording() {
-    return theCameraDriver != nullptr && theCameraDriver->fgIsRecording();
+    ICameraDriver* camera = theApp().context().cameraDriver;
+    return camera != nullptr && camera->fgIsRecording();
 }
 ILiveView* liveView() {
     return theApp().context().liveView;
@@ -273,10 +275,10 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
     MainWindowSettings closed;
     loadSettings(mainWindowSettingsTable(), closed);
     if (tavEN && closed.TAV1 != 0) {
-        if (theTav1 != nullptr && theTav1->isOpen())
+        if (const ITav1Input* input = theApp().context().tav1; input != nullptr && input->isOpen())
             Tav1MonitorStep();
         else
-            TellTav1NotOpen();
+            TellTav1NotOpen(input);
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
 }
@@ -367,7 +369,7 @@ void CBasicMainFrame::OnControlsLaser() {
 void CBasicMainFrame::OnRecordSequence() {
     AppContext& ctx = theApp().context();
     if (cameraRecording()) {
-        if (theRecordingDoc != nullptr) theRecordingDoc->StopRecording();
+        if (ctx.recordingDoc != nullptr) ctx.recordingDoc->StopRecording();
         return;
     }
     CameraStep();
@@ -378,10 +380,10 @@ void CBasicMainFrame::OnRecordSequence() {
         LogPrintf("Record sequence: no live video, nothing to record\n");
         return;
     }
-    // A new recording document registers itself as theRecordingDoc.
-    if (ctx.cytoTemplate != nullptr && theRecordingDoc == nullptr)
+    // A new recording document claims the context's recordingDoc as it opens.
+    if (ctx.cytoTemplate != nullptr && ctx.recordingDoc == nullptr)
         ctx.cytoTemplate->OpenDocumentFile(std::string());
-    if (theRecordingDoc != nullptr) theRecordingDoc->StartRecording();
+    if (ctx.recordingDoc != nullptr) ctx.recordingDoc->StartRecording();
 }
 
 void CBasicMainFrame::OnUpdateRecordSequence(CCmdUI* cmdUI) {
@@ -409,10 +411,10 @@ void CBasicMainFrame::OnTrigger() {
 void CBasicMainFrame::OnImageSequenceSettings() {
     AppContext& ctx = theApp().context();
     LiveWindowStep();
-    // A new recording document registers itself as theRecordingDoc.
-    if (ctx.cytoTemplate != nullptr && theRecordingDoc == nullptr)
+    // A new recording document claims the context's recordingDoc as it opens.
+    if (ctx.cytoTemplate != nullptr && ctx.recordingDoc == nullptr)
         ctx.cytoTemplate->OpenDocumentFile(std::string());
-    if (theRecordingDoc != nullptr) theRecordingDoc->OnImageSequenceSettings();
+    if (ctx.recordingDoc != nullptr) ctx.recordingDoc->OnImageSequenceSettings();
 }
 
 // ---------------------------------------------------------------------------

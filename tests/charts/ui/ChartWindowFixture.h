@@ -68,9 +68,9 @@ protected:
         switches.tav1Opened = true;
         syntheticInput = true;
         startShell(switches, [&] {
-            installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
-                                                                           std::move(clock)));
-            ASSERT_TRUE(theTav1->init(1));
+            installTav1Input(app->context(), std::make_unique<sound::SyntheticAudioDevice>(
+                                                 sound::SyntheticDopplerSettings{}, std::move(clock)));
+            ASSERT_TRUE(app->context().tav1->init(1));
         });
     }
     void TearDown() override {

@@ -28,7 +28,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ProgramRoad road;
     road.installCamera(320, 240);
     registerChartViews();
-    installTav1Input();
+    road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
     road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
     road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
     road.start(dir, script, VANTREL_RES_DIR);
@@ -40,8 +40,9 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ASSERT_TRUE(waitFor(
         [&] {
             ITav1Doc* tav = road.app->context().tav1Doc;
+            ICameraDriver* camera = road.app->context().cameraDriver;
             return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr &&
-                   theCameraDriver != nullptr && theCameraDriver->fgIsGrabbing();
+                   camera != nullptr && camera->fgIsGrabbing();
         },
         10000));
     ASSERT_NE(tav1Capture(), nullptr);
@@ -60,7 +61,7 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     // Start/Pause (F10) stops both; the instrument is told of the freeze.
     road.frame->SendCommand(ID_START_PAUSE);
     processFor(0);
-    EXPECT_FALSE(theCameraDriver->fgIsGrabbing());
+    EXPECT_FALSE(road.app->context().cameraDriver->fgIsGrabbing());
     EXPECT_FALSE(road.app->context().tav1Doc->IsMonitorRunning());
     EXPECT_NE(logText().find("B001\r", liveStart), std::string::npos);
     EXPECT_NE(logText().find("tav1::stop", liveStart), std::string::npos);

@@ -106,12 +106,12 @@ QAction* keyAction(QWidget& window, const char* key) {
 TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     GrabbingCamera camera;
     LiveWindow live(camera);
-    theCameraDriver = &camera;
+    app->context().cameraDriver = &camera;
     app->context().liveView = &live;
     struct Restore {
         AppContext& context;
         ~Restore() {
-            theCameraDriver = nullptr;
+            context.cameraDriver = nullptr;
             context.liveView = nullptr;
         }
     } restore{app->context()};

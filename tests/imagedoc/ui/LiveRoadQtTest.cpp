@@ -148,7 +148,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     frame->OnCloseAll();
     processFor(0);
     EXPECT_EQ(app->context().liveView, nullptr);
-    EXPECT_EQ(theCameraDriver, nullptr);
+    EXPECT_EQ(app->context().cameraDriver, nullptr);
     EXPECT_EQ(theMovieCamera, nullptr);
     road.shutDown();
 }

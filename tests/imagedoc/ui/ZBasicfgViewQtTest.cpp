@@ -117,11 +117,11 @@ protected:
 
 TEST_F(LiveView, OwnsTheCameraWhileItsWindowExists) {
     openView();
-    EXPECT_EQ(app.context().liveView, static_cast<ILiveView*>(view.get()));
+    EXPECT_EQ(context.liveView, static_cast<ILiveView*>(view.get()));
     startLive();
     EXPECT_TRUE(view->IsLive());
     view->OnDestroy();
-    EXPECT_EQ(app.context().liveView, nullptr);
+    EXPECT_EQ(context.liveView, nullptr);
     EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(grabber().fgGetImage(), nullptr) << "the camera is closed";
     EXPECT_TRUE(log.contains("fgterm ok"));
@@ -132,7 +132,7 @@ TEST_F(LiveView, WithoutACameraNoWindowOpens) {
     library.present = false;
     view.reset(ZBasicfgView::create(*doc));
     EXPECT_EQ(view, nullptr);
-    EXPECT_EQ(app.context().liveView, nullptr);
+    EXPECT_EQ(context.liveView, nullptr);
     EXPECT_TRUE(log.contains("nofg\n"));
     EXPECT_TRUE(script.shown("Could not initialise video input device."));
     EXPECT_TRUE(doc->creationRefusalShown) << "the template adds no second box";
@@ -171,7 +171,7 @@ TEST_F(LiveView, TheStatusTimerRefreshesTheProfileItFills) {
     doc->AddDimensionPoint(index, &end);
     view->tools().currentDim = index;
     LiveChartDouble chart;
-    app.context().greyLevelChart = &chart;
+    context.greyLevelChart = &chart;
     view->SetupLinescan();
     ASSERT_EQ(chart.sourceView(), static_cast<CView*>(view.get()));
     ASSERT_NE(chart.data, nullptr);
@@ -190,7 +190,7 @@ TEST_F(LiveView, TheStatusTimerRefreshesTheProfileItFills) {
     view->OnTimer(TIMER_LIVE_STATUS);
     for (uint32_t i = 0; i < 10; ++i)
         EXPECT_EQ(chart.data->getValue(i), 1.0) << i;
-    app.context().greyLevelChart = nullptr;
+    context.greyLevelChart = nullptr;
 }
 
 TEST_F(LiveView, SaveImageStartsATimedSeriesThatEndsAtItsCount) {
@@ -437,7 +437,7 @@ TEST_F(LiveView, GrabSizeStoresTheSizeAndShowsTheReadoutsAgain) {
 // Start and freeze are told to the instrument when it is there, and only then.
 TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
     Tav1InputDouble instrument;
-    theTav1 = &instrument;
+    context.tav1 = &instrument;
     openView();
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     EXPECT_TRUE(grabber().fgIsGrabbing());
@@ -449,7 +449,7 @@ TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
     EXPECT_EQ(instrument.commands.size(), 2u) << "no instrument open: nothing sent";
-    theTav1 = nullptr;
+    context.tav1 = nullptr;
 }
 
 // Flickerless display, the information line (key O) and the recording mark.
@@ -548,7 +548,7 @@ TEST_F(LiveView, StopEndsTheRecording) {
     CZZMovie movie;
     RecordingDocDouble recording;
     recording.movie = &movie;
-    theRecordingDoc = &recording;
+    context.recordingDoc = &recording;
     ASSERT_TRUE(movie.Record(10, "", 0, 0, 0, 32, 16, true));
     nextFrame();
     ASSERT_TRUE(runLive(*view, ID_LIVE_STOP));
@@ -556,7 +556,7 @@ TEST_F(LiveView, StopEndsTheRecording) {
     EXPECT_FALSE(grabber().fgIsRecording());
     EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(movie.frameCount(), 1);
-    theRecordingDoc = nullptr;
+    context.recordingDoc = nullptr;
 }
 
 // Focus measurement settings from the live window: the switch and the controller take the

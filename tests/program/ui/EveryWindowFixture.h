@@ -45,12 +45,12 @@ protected:
         camera.settings.height = 480;
         camera.present = true;
         camera::installCameraLibrary(&camera);
-        installCameraControllers();
-        installTav1Input(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
-                                                                       [] { return 0.0; }));
-        ASSERT_TRUE(theTav1->init(1));
         tavEN = vantrelEN = dynacapEN = 1;
         app = std::make_unique<CVantrelApp>();
+        installCameraControllers(app->context());
+        installTav1Input(app->context(), std::make_unique<sound::SyntheticAudioDevice>(
+                                             sound::SyntheticDopplerSettings{}, [] { return 0.0; }));
+        ASSERT_TRUE(app->context().tav1->init(1));
         app->fgmode = 1;
         frame = std::make_unique<CBasicMainFrame>();
         frame->setMessageWindowClass(std::string());
@@ -80,7 +80,6 @@ protected:
         app.reset();
         closeTav1Input();
         camera::installCameraLibrary(nullptr);
-        theCameraControllers = nullptr;
     }
 
     TempDir dir;

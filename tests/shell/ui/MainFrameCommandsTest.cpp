@@ -283,14 +283,14 @@ TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
 
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_TRIGGER));
     EXPECT_EQ(live.saves, (std::vector<std::string>{"(default)"}));
-    EXPECT_EQ(theRecordingDoc, nullptr);
+    EXPECT_EQ(app->context().recordingDoc, nullptr);
 
     // The user picks Video in the bar: the next trigger records...
     frame->recordBar()->videoRadio()->setChecked(true);
     ASSERT_TRUE(frame->SendCommand(ID_SPACE_BAR));
     EXPECT_EQ(theRecordSettings.triggermovie, 1);
     EXPECT_EQ(setting("Dynamic settings", "triggermovie"), 1);
-    ASSERT_NE(theRecordingDoc, nullptr);
+    ASSERT_NE(app->context().recordingDoc, nullptr);
     EXPECT_TRUE(camera.recording);
     EXPECT_EQ(checkOf(*frame, ID_CONTROLS_RECORD_SEQUENCE), 1);
 
@@ -328,7 +328,7 @@ TEST_F(MainFrameTest, WithoutACameraRecordOpensNoWindowAndSaveImageSaysWhy) {
 
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE));
     EXPECT_EQ(app->context().liveView, nullptr);
-    EXPECT_EQ(theRecordingDoc, nullptr);
+    EXPECT_EQ(app->context().recordingDoc, nullptr);
     EXPECT_TRUE(app->context().cytoTemplate->documents().empty());
     ASSERT_EQ(user.messages.size(), 1u) << "the refusal alone, no second box about the window";
     EXPECT_EQ(user.messages[0].text, "Could not initialise video input device.");
@@ -610,7 +610,7 @@ TEST_P(AcquisitionTest, LiveWindowAndTheMonitorWhenTheInstrumentIsThere) {
     useTav1Template();
     FakeTav1Input input;
     input.open = c.inputOpen;
-    if (c.inputPresent) theTav1 = &input;
+    if (c.inputPresent) app->context().tav1 = &input;
     makeFrame({c.tavEN, 1, 1, 1, 1});
     frame->statusBarWidget()->show();
 

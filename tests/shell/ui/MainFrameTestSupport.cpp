@@ -62,18 +62,20 @@ FakeTav1InputDoc::~FakeTav1InputDoc() {
 
 IMPLEMENT_DYNCREATE(FakeRecordingDoc, CDocument)
 FakeRecordingDoc::FakeRecordingDoc() {
-    if (theRecordingDoc == nullptr) theRecordingDoc = this;
+    if (AppContext& ctx = appContext(*this); ctx.recordingDoc == nullptr) ctx.recordingDoc = this;
     neighbourLog().push_back("rec:open");
 }
 FakeRecordingDoc::~FakeRecordingDoc() {
-    if (theRecordingDoc == this) theRecordingDoc = nullptr;
+    if (AppContext& ctx = appContext(*this); ctx.recordingDoc == this) ctx.recordingDoc = nullptr;
 }
 void FakeRecordingDoc::StartRecording() {
-    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = true;
+    if (ICameraDriver* camera = appContext(*this).cameraDriver)
+        static_cast<IdleCamera*>(camera)->recording = true;
     neighbourLog().push_back("rec:start");
 }
 void FakeRecordingDoc::StopRecording() {
-    if (theCameraDriver != nullptr) static_cast<IdleCamera*>(theCameraDriver)->recording = false;
+    if (ICameraDriver* camera = appContext(*this).cameraDriver)
+        static_cast<IdleCamera*>(camera)->recording = false;
     neighbourLog().push_back("rec:stop");
 }
 
@@ -112,8 +114,8 @@ void MainFrameTest::SetUp() {
     scopedUi = std::make_unique<ScopedUi>(user);
     RegisterMainFrameResources();
     neighbourLog().clear();
-    theCameraDriver = &camera;
     app = std::make_unique<CVantrelApp>();
+    app->context().cameraDriver = &camera;
 }
 
 void MainFrameTest::TearDown() {

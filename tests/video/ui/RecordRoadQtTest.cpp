@@ -54,8 +54,8 @@ std::vector<std::string> withExtension(const std::string& folder, const std::str
     return names;
 }
 
-ZZcytoDoc* recordingDoc() {
-    return dynamic_cast<ZZcytoDoc*>(theRecordingDoc);
+ZZcytoDoc* recordingDoc(CVantrelApp& app) {
+    return dynamic_cast<ZZcytoDoc*>(app.context().recordingDoc);
 }
 
 QMdiSubWindow* windowOf(CView* view) {
@@ -87,8 +87,8 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     std::unique_ptr<RoadApp>& app = road.app;
     ASSERT_TRUE(waitFor(
         [&] {
-            return road.app->context().liveView != nullptr && theCameraDriver != nullptr &&
-                   theCameraDriver->fgIsGrabbing();
+            const AppContext& ctx = road.app->context();
+            return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
         },
         10000));
     const std::string exam = road.exam();
@@ -101,7 +101,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     theRecordSettings.basename = "road";
     frame->SyncRecordBar(true);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
-    ZZcytoDoc* rec = recordingDoc();
+    ZZcytoDoc* rec = recordingDoc(*road.app);
     ASSERT_NE(rec, nullptr);
     ASSERT_EQ(rec->views().size(), 1u);
     EXPECT_NE(dynamic_cast<ZZcytoView*>(rec->views().front()), nullptr);
@@ -117,6 +117,8 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     processFor(0);
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), recWindow);
     EXPECT_EQ(frame->mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), recWindow);
+    // The camera fills this movie: the window offers no File/Import.
+    EXPECT_FALSE(frame->QueryCommand(ID_FILE_IMPORT).m_bEnabled);
     EXPECT_NE(recWindow->pos(), liveWindow->pos());
 
     std::vector<std::string> saved = withExtension(exam, ".dvt");
@@ -145,7 +147,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     theProfile.WriteInt("Dynamic settings", "loop", 1);
     rec->m_movie->setContinuous(true);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
-    EXPECT_EQ(recordingDoc(), rec);
+    EXPECT_EQ(recordingDoc(*road.app), rec);
     EXPECT_TRUE(rec->IsRecording());
     EXPECT_TRUE(waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000));
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), liveWindow);
@@ -156,7 +158,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
 
     frame->OnCloseAll();
     processFor(0);
-    EXPECT_EQ(theRecordingDoc, nullptr);
+    EXPECT_EQ(road.app->context().recordingDoc, nullptr);
     road.shutDown();
 }
 
@@ -184,8 +186,8 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     CBasicMainFrame* frame = road.frame;
     ASSERT_TRUE(waitFor(
         [&] {
-            return road.app->context().liveView != nullptr && theCameraDriver != nullptr &&
-                   theCameraDriver->fgIsGrabbing();
+            const AppContext& ctx = road.app->context();
+            return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
         },
         10000));
     const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
@@ -204,7 +206,7 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     const auto recordAndLook = [&](const char* what) {
         int seconds = readoutSeconds(theStatusBox->GetLine(8));
         frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
-        ZZcytoDoc* rec = recordingDoc();
+        ZZcytoDoc* rec = recordingDoc(*road.app);
         ASSERT_NE(rec, nullptr) << what;
         ASSERT_TRUE(rec->IsRecording()) << what;
         auto* view = dynamic_cast<ZZcytoView*>(rec->views().front());
@@ -244,11 +246,11 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     recordAndLook("the first recording");
     recordAndLook("the second recording");
     // A new window for the next one.
-    ZZcytoDoc* first = recordingDoc();
+    ZZcytoDoc* first = recordingDoc(*road.app);
     ASSERT_NE(first, nullptr);
     first->OnCloseDocument();
     processFor(0);
-    ASSERT_EQ(theRecordingDoc, nullptr);
+    ASSERT_EQ(road.app->context().recordingDoc, nullptr);
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
     recordAndLook("a recording in a new window");
 
