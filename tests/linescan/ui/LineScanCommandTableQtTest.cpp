@@ -171,13 +171,13 @@ TEST_F(LineScanCommandTable, TheLiveSettingsCommandsRunThroughTheWindow) {
     EXPECT_EQ(frame->QueryCommand(ID_SETTINGS_CALCULATE_CBV).m_nCheck != 0, scan.cbvON);
     EXPECT_EQ(theProfile.GetInt("linescan", "cbvON", -1), scan.cbvON ? 1 : 0);
 
-    ASSERT_NE(scan.scanTrace, nullptr);
-    const double interval = scan.scanTrace->sampleInterval;
+    ASSERT_NE(scan.traces.scanTrace, nullptr);
+    const double interval = scan.traces.scanTrace->sampleInterval;
     // Nothing sampled since the set-up: no warning that the x scales go wrong.
     ASSERT_TRUE(scan.newSetup);
     script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "2"; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_SAMPLE_RATE));
     EXPECT_EQ(scan.sampleperiod, 2);
-    EXPECT_DOUBLE_EQ(scan.scanTrace->sampleInterval, 2 * interval);
+    EXPECT_DOUBLE_EQ(scan.traces.scanTrace->sampleInterval, 2 * interval);
     EXPECT_EQ(theProfile.GetInt("linescan", "sampleperiod", -1), 2);
 }
