@@ -256,7 +256,7 @@ struct ScanDocument {
 void BM_RecalculateAll(benchmark::State& state) {
     theLogEnabled = false;
     ScanDocument d;
-    if (d.band == nullptr || d.doc.scanTrace == nullptr) {
+    if (d.band == nullptr || d.doc.traces.scanTrace == nullptr) {
         state.SkipWithError("no scan in the document");
         return;
     }
@@ -269,8 +269,8 @@ void BM_RecalculateAll(benchmark::State& state) {
                 benchmark::DoNotOptimize(plainRow(band + size_t(r) * kPoints * kLineWidth, plain));
         });
     size_t accepted = 0;
-    for (uint32_t i = 0; i < d.doc.cbv->data->count; ++i)
-        accepted += d.doc.cbv->data->getValue(i) != linescan::kRejectedVelocity;
+    for (uint32_t i = 0; i < d.doc.traces.cbv->data->count; ++i)
+        accepted += d.doc.traces.cbv->data->getValue(i) != linescan::kRejectedVelocity;
     state.counters["rows"] = kRows;
     state.counters["accepted"] = double(accepted);
 }

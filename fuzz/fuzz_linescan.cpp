@@ -42,8 +42,8 @@ void exercise(ZlineScanBaseDoc& doc) {
     doc.settings.correl2velo = true;
     doc.PostProcess();
     // The velocity passes over a scan of modest size, with whatever settings the file holds.
-    if (doc.scanTrace != nullptr && doc.scanTrace->data != nullptr &&
-        uint64_t(doc.scanTrace->data->count) * doc.scanTrace->data->width <= (1u << 16)) {
+    if (doc.traces.scanTrace != nullptr && doc.traces.scanTrace->data != nullptr &&
+        uint64_t(doc.traces.scanTrace->data->count) * doc.traces.scanTrace->data->width <= (1u << 16)) {
         doc.RecalculateAll();
         doc.OnCalculateHough();
         doc.HoughToSlopes();
@@ -53,9 +53,9 @@ void exercise(ZlineScanBaseDoc& doc) {
     doc.selectedSegment = 0;
     doc.DeleteSelectedSegment();
     // A band of modest size is made the scan source again.
-    if (doc.scan2D != nullptr && doc.scan2D->data != nullptr &&
-        uint64_t(doc.scan2D->data->count) * doc.scan2D->data->width <= (1u << 20))
-        doc.SetTraceAsLinescan(doc.scan2D, doc.lineWidth);
+    if (doc.traces.scan2D != nullptr && doc.traces.scan2D->data != nullptr &&
+        uint64_t(doc.traces.scan2D->data->count) * doc.traces.scan2D->data->width <= (1u << 20))
+        doc.SetTraceAsLinescan(doc.traces.scan2D, doc.lineWidth);
 }
 
 } // namespace

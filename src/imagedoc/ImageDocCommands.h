@@ -74,9 +74,9 @@ private:
 };
 
 // The commands only a still image has: Bin halves the image, which the frames of a movie
-// cannot follow, and Import reads a picture file into it. A document whose image is a
-// movie's frame makes none, so they are not on its route: it shows them greyed, or routes
-// them to its own.
+// cannot follow, and Import reads a picture file into it. A document whose image is a frame
+// of a movie or of the camera makes none, so they are not on its route: it shows them
+// greyed, or routes them to its own.
 class StillImageCommands : public CCmdTarget {
 public:
     explicit StillImageCommands(ZBasicDoc& doc) : m_doc(doc) {}

@@ -132,7 +132,7 @@ ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
 // levels, colour weights
 ON_COMMAND_FAMILY(m_processingCommands)
 ON_COMMAND_FAMILY(m_displayCommands)
-// Bin, Import and the other commands of a still image, which a document of movie frames lacks
+// Bin, Import and the other commands of a still image, which a document of frames lacks
 ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 

@@ -282,7 +282,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // A document whose image is a movie's current frame: it has no still-image commands.
+    // A document whose image is the current frame of a movie or of the camera: it has no
+    // still-image commands.
     struct MovieFrames {};
     explicit ZBasicDoc(MovieFrames);
     // The archive's version-dependent body; version is the stored (or written) one.
@@ -291,7 +292,7 @@ protected:
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
     // Command families: their tables stand at the end of this document's. The still image's
-    // is null in a document of movie frames.
+    // is null in a document of movie or camera frames.
     ImageProcessingCommands m_processingCommands{*this};
     ImageDisplayCommands m_displayCommands{*this};
     std::unique_ptr<StillImageCommands> m_stillImageCommands;

@@ -139,11 +139,11 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_ADJUST_BRIGHTNESS, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_EQUALISE, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_FILTER_HIGH_PASS, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_NEGATIVE, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_EDIT_BIN, OnUpdateDisabled)
 ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_CAPILLARIES, OnUpdateFindCapillaries)
 END_MESSAGE_MAP()
 
-ZBasicfgDoc::ZBasicfgDoc() : m_clock([] { return std::time(nullptr); }) {
+// The camera fills the image: a still image's Bin and Import are not on this document's route.
+ZBasicfgDoc::ZBasicfgDoc() : ZBasicDoc(MovieFrames{}), m_clock([] { return std::time(nullptr); }) {
     m_grabber.subscribe(this);
 }
 

@@ -44,9 +44,9 @@ ZlineScanBaseDoc::~ZlineScanBaseDoc() {
 }
 
 void ZlineScanBaseDoc::OnTraceRemoved(ZZTrace* trace) {
-    for (C2DTrace** p : {&scan2D, &scanTrace, &correllogram, &hough, &difference})
+    for (C2DTrace** p : {&traces.scan2D, &traces.scanTrace, &traces.correllogram, &hough, &traces.difference})
         if (*p == trace) *p = nullptr;
-    for (ZZTrace** p : {&correlation, &cbv, &cbvUncut, &line1, &line2})
+    for (ZZTrace** p : {&traces.correlation, &traces.cbv, &traces.cbvUncut, &traces.line1, &traces.line2})
         if (*p == trace) *p = nullptr;
 }
 
@@ -129,29 +129,32 @@ void ZlineScanBaseDoc::Serialize(CArchive& ar) {
 
 void ZlineScanBaseDoc::RebindTraces() {
     const CTraceArray& t = content.traces;
-    scan2D = dynamic_cast<C2DTrace*>(t.FindByName("scan2D"));
+    traces.scan2D = dynamic_cast<C2DTrace*>(t.FindByName("scan2D"));
     // A band chosen with "Set trace as linescan" keeps its own name and is known by its group.
-    for (intptr_t i = 0; scan2D == nullptr && i < t.GetSize(); ++i)
-        if (auto* c = dynamic_cast<C2DTrace*>(t[i]); c != nullptr && c->yGroup == kScan2DGroup) scan2D = c;
-    scanTrace = FindScanTrace();
-    if (scan2D == nullptr) {
-        scan2D = scanTrace;
+    for (intptr_t i = 0; traces.scan2D == nullptr && i < t.GetSize(); ++i)
+        if (auto* c = dynamic_cast<C2DTrace*>(t[i]); c != nullptr && c->yGroup == kScan2DGroup)
+            traces.scan2D = c;
+    traces.scanTrace = FindScanTrace();
+    if (traces.scan2D == nullptr) {
+        traces.scan2D = traces.scanTrace;
         lineWidth = 1;
-    } else if (scanTrace != nullptr && scanTrace->data != nullptr && scan2D->data != nullptr) {
-        lineWidth = std::max(1, int32_t(scan2D->data->width / std::max<uint16_t>(scanTrace->data->width, 1)));
+    } else if (traces.scanTrace != nullptr && traces.scanTrace->data != nullptr &&
+               traces.scan2D->data != nullptr) {
+        lineWidth = std::max(
+            1, int32_t(traces.scan2D->data->width / std::max<uint16_t>(traces.scanTrace->data->width, 1)));
     }
-    if (scanTrace != nullptr && scanTrace->data != nullptr &&
-        NoPtsToSample < int32_t(scanTrace->data->count)) {
-        LogPrintf("NoPtsToSample %i < scantrace %i\n", NoPtsToSample, int32_t(scanTrace->data->count));
-        NoPtsToSample = int32_t(scanTrace->data->count);
+    if (traces.scanTrace != nullptr && traces.scanTrace->data != nullptr &&
+        NoPtsToSample < int32_t(traces.scanTrace->data->count)) {
+        LogPrintf("NoPtsToSample %i < scantrace %i\n", NoPtsToSample, int32_t(traces.scanTrace->data->count));
+        NoPtsToSample = int32_t(traces.scanTrace->data->count);
     }
-    correllogram = dynamic_cast<C2DTrace*>(t.FindByName("correllogram"));
-    correlation = t.FindByName("correlation");
-    cbv = t.FindByName("cbv");
-    cbvUncut = t.FindByName("cbv-uncut");
-    line1 = t.FindByName("line1");
-    line2 = t.FindByName("line2");
-    difference = dynamic_cast<C2DTrace*>(t.FindByName("difference"));
+    traces.correllogram = dynamic_cast<C2DTrace*>(t.FindByName("correllogram"));
+    traces.correlation = t.FindByName("correlation");
+    traces.cbv = t.FindByName("cbv");
+    traces.cbvUncut = t.FindByName("cbv-uncut");
+    traces.line1 = t.FindByName("line1");
+    traces.line2 = t.FindByName("line2");
+    traces.difference = dynamic_cast<C2DTrace*>(t.FindByName("difference"));
     hough = dynamic_cast<C2DTrace*>(t.FindByName("Hough"));
 }
 

@@ -86,8 +86,7 @@ public:
     void PrepareHoughTrace(int w);
     void HoughAccumulate(C2DTrace* source);
     void HoughToSlopes();
-    // The traces and settings as the velocity units take them.
-    LineScanTraces velocityTraces() const;
+    // The settings as the velocity units take them, with the traces.
     LineScanCorrelationParams correlationParams() const;
     HoughParams houghParams() const;
     // A review chart holding a copy of the scan (*copy), for the spectral velocity; null
@@ -129,24 +128,18 @@ public:
     // file store it.
     LineScanSettings settings;
     int32_t sampleperiod = 1;
-    C2DTrace* scan2D = nullptr;
+    // The document's traces the velocity units work on, found by name when a file is read
+    // and made as a scan is set up; the document owns them through its chart content.
+    LineScanTraces traces;
     int32_t lineWidth = 1;
-    C2DTrace* scanTrace = nullptr;
-    C2DTrace* correllogram = nullptr;
-    ZZTrace* correlation = nullptr;
-    ZZTrace* cbv = nullptr;
-    ZZTrace* cbvUncut = nullptr;
-    ZZTrace* line1 = nullptr;
-    ZZTrace* line2 = nullptr;
     C2DTrace* hough = nullptr;
-    C2DTrace* difference = nullptr;
-    // The running background of the high-pass and the correlation's work rows.
+    // The running background of the high-pass and the correlation's work rows; its firstLine
+    // is the document's: the next correlated row is the first since a setup or recalculation.
     LineScanCorrelationState correlationState;
     double lineDistance = 1.0;
     bool subtracting = false;
     bool cbvON = true;
     bool newSetup = true;
-    bool firstLine = false;
     SlopeSegmentTable segments;
     int32_t selectedSegment = -1;
     double thetaMin = 0.0;

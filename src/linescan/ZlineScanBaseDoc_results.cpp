@@ -72,16 +72,16 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
         chart->SetTitle("average cbv vs correlation limit " + GetTitle());
     }
     ZliveChartDoc& chart = *ctx.cbvLimitChart;
-    if (cbv != nullptr && cbvUncut != nullptr) {
+    if (traces.cbv != nullptr && traces.cbvUncut != nullptr) {
         chart.DeleteContents();
         constexpr int K = CbvLimitBins::kBins;
         int32_t count = K;
         CdataVect* a = chart.PrepareTrace(nullptr, &count, 250.0, "correlation limit", "average cbv", kDouble,
-                                          cbv->yUnits);
+                                          traces.cbv->yUnits);
         ZZTrace* average = chart.trace();
         if (a != nullptr && average != nullptr) {
             average->setSampleInterval(0.004);
-            average->setScale(cbv->yScale);
+            average->setScale(traces.cbv->yScale);
         }
         const auto make = [&](const char* name, COLORREF colour) {
             ZZTrace* t = chart.NewTrace(kDouble, K, false);
@@ -105,8 +105,8 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
         }
         ZZTrace* lo = make("min", 0xFF);
         ZZTrace* hi = make("max", 0x00FF0000);
-        if (correlation != nullptr && cbvUncut != nullptr) {
-            const CbvLimitBins bins = cbvLimitBins({samples(*cbvUncut), samples(*correlation)});
+        if (traces.correlation != nullptr && traces.cbvUncut != nullptr) {
+            const CbvLimitBins bins = cbvLimitBins({samples(*traces.cbvUncut), samples(*traces.correlation)});
             if (bins.overRange > 0)
                 LogPrintf("cbvvcoef: %i rows above a correlation of 1000 counted as 1000\n", bins.overRange);
             const auto put = [](ZZTrace* t, const std::vector<double>& v) {
@@ -143,14 +143,14 @@ void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
 
 void ZlineScanBaseDoc::FillCbvCorrelationChart() {
     xychartdoc* chart = appContext(*this).xyChart;
-    if (correlation == nullptr || cbvUncut == nullptr || chart == nullptr) return;
-    chart->AddXYTrace(correlation);
+    if (traces.correlation == nullptr || traces.cbvUncut == nullptr || chart == nullptr) return;
+    chart->AddXYTrace(traces.correlation);
     if (ZZTrace* x = chart->content.GetFirstTrace()) {
         x->setSampleInterval(0.0025);
         x->displayXScale = 0.005;
         x->setXUnits("correlation");
     }
-    if (ZZTrace* copy = chart->AddTraceCopy(cbvUncut, false)) {
+    if (ZZTrace* copy = chart->AddTraceCopy(traces.cbvUncut, false)) {
         copy->showPoints = true;
         copy->hidden = false;
     }
@@ -159,14 +159,16 @@ void ZlineScanBaseDoc::FillCbvCorrelationChart() {
 
 void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
     xychartdoc* chart = appContext(*this).xyChart;
-    if (correlation == nullptr || cbv == nullptr || cbvUncut == nullptr || chart == nullptr) return;
+    if (traces.correlation == nullptr || traces.cbv == nullptr || traces.cbvUncut == nullptr ||
+        chart == nullptr)
+        return;
     ZZTrace* x = chart->content.TraceAt(0);
     ZZTrace* y = chart->content.TraceAt(1);
     if (x == nullptr || y == nullptr) return;
-    x->copyDataFrom(*correlation);
-    y->copyDataFrom(*cbvUncut);
-    y->setScale(cbv->yScale);
-    y->setUnits(cbv->yUnits);
+    x->copyDataFrom(*traces.correlation);
+    y->copyDataFrom(*traces.cbvUncut);
+    y->setScale(traces.cbv->yScale);
+    y->setUnits(traces.cbv->yUnits);
     chart->SetTitle("cbv v correlation - " + GetTitle());
     chart->UpdateAllViews(nullptr);
     chart->SetModifiedFlag(false);
@@ -175,20 +177,21 @@ void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
 void ZlineScanBaseDoc::CorrelationToSlopes() {
     if (!segments.Ensure()) return;
     selectedSegment = -1;
-    if (correllogram == nullptr || scanTrace == nullptr || correllogram->data == nullptr) return;
-    if (correlation == nullptr || cbv == nullptr || correlation->data == nullptr) return;
+    if (traces.correllogram == nullptr || traces.scanTrace == nullptr || traces.correllogram->data == nullptr)
+        return;
+    if (traces.correlation == nullptr || traces.cbv == nullptr || traces.correlation->data == nullptr) return;
     CorrelationSlopesInput in;
-    in.correlation = samples(*correlation);
-    in.velocity = samples(*cbv);
+    in.correlation = samples(*traces.correlation);
+    in.velocity = samples(*traces.cbv);
     in.time.resize(in.correlation.size());
     for (uint32_t i = 0; i < in.time.size(); ++i)
-        in.time[i] = correlation->timeAt(i);
-    in.velocityScale = cbv->yScale;
+        in.time[i] = traces.correlation->timeAt(i);
+    in.velocityScale = traces.cbv->yScale;
     // The one-line correllogram holds shifts up to w - 1 either way of its zero column
     // (w = half the line's points), so the line is 2 w points long.
-    const int32_t w = linescan::ZeroShiftColumn(int32_t(correllogram->data->width)) + 1;
-    in.lineLength = scanTrace->yScale * 2 * w;
-    in.rowInterval = correllogram->sampleInterval;
+    const int32_t w = linescan::ZeroShiftColumn(int32_t(traces.correllogram->data->width)) + 1;
+    in.lineLength = traces.scanTrace->yScale * 2 * w;
+    in.rowInterval = traces.correllogram->sampleInterval;
     in.peakWindow = settings.correlpeakwindow;
     in.coeflimit = settings.coeflimit;
     const std::vector<SlopeSegment> found = correlationSlopes(in);
@@ -198,7 +201,7 @@ void ZlineScanBaseDoc::CorrelationToSlopes() {
 void ZlineScanBaseDoc::FillSlopeRecord(int i, CResultRecord* record) const {
     if (record == nullptr || i < 0 || i >= segments.count()) return;
     record->m_text1 = GetTitle();
-    if (scanTrace != nullptr) record->m_text2 = scanTrace->name;
+    if (traces.scanTrace != nullptr) record->m_text2 = traces.scanTrace->name;
     if (segments.exists()) fillSlopeValues(i, segments.at(i), *record);
 }
 

@@ -24,6 +24,16 @@ void setDisplay(C2DTrace& t, double fullScale, double zoom, double min, double m
     t.fullScaleMax = max;
 }
 
+// A band of grey levels as the chart shows it: seconds across, wrapping, grey palette.
+void styleBand(C2DTrace& t, int32_t group, bool hidden) {
+    t.setXUnits("s");
+    setDisplay(t, 255.0, 1.25, 10.0, 512.0);
+    t.setWrap(1);
+    t.yGroup = group;
+    t.palette.SetType(0);
+    t.hidden = hidden;
+}
+
 // Cuts every row of a two-dimensional vector to its first w elements, in place.
 void cropRows(CdataVect& v, uint16_t w) {
     const size_t oldRow = size_t(v.width) * v.elemSize;
@@ -37,7 +47,8 @@ void cropRows(CdataVect& v, uint16_t w) {
 } // namespace
 
 void ZlineScanBaseDoc::followScanHead(ZZTrace* trace) const {
-    if (trace != nullptr && scan2D != nullptr && trace != scan2D) trace->setHead(scan2D->head);
+    if (trace != nullptr && traces.scan2D != nullptr && trace != traces.scan2D)
+        trace->setHead(traces.scan2D->head);
 }
 
 C2DTrace* ZlineScanBaseDoc::ensure2D(C2DTrace* existing, int32_t typeCode, int w) {
@@ -74,47 +85,37 @@ void ZlineScanBaseDoc::EnsureScanTraces(int n) {
         LogPrintf("linescan: no scan of %i points x %i across\n", n, lineWidth);
         return;
     }
-    const bool madeScan = scanTrace == nullptr;
-    scanTrace = ensure2D(scanTrace, kCode2DU16, n);
-    if (scanTrace != nullptr && madeScan) {
-        scanTrace->setXUnits("s");
-        setDisplay(*scanTrace, 255.0, 1.25, 10.0, 512.0);
-        scanTrace->setWrap(1);
-        scanTrace->yGroup = kScanGroup;
-        scanTrace->palette.SetType(0);
-        scanTrace->hidden = false;
-    }
-    const bool madeBand = scan2D == nullptr;
-    scan2D = ensure2D(scan2D, kCode2DU16, lineWidth * n);
+    const bool madeScan = traces.scanTrace == nullptr;
+    traces.scanTrace = ensure2D(traces.scanTrace, kCode2DU16, n);
+    if (traces.scanTrace != nullptr && madeScan) styleBand(*traces.scanTrace, kScanGroup, false);
+    const bool madeBand = traces.scan2D == nullptr;
+    traces.scan2D = ensure2D(traces.scan2D, kCode2DU16, lineWidth * n);
     if (madeBand) NameScan2D();
 }
 
 void ZlineScanBaseDoc::NameScan2D() {
-    if (scan2D == nullptr) return;
-    scan2D->setName("scan2D");
-    scan2D->setXUnits("s");
-    setDisplay(*scan2D, 255.0, 1.25, 10.0, 512.0);
-    scan2D->setWrap(1);
-    scan2D->yGroup = kScan2DGroup;
-    scan2D->palette.SetType(0);
-    scan2D->hidden = true;
+    if (traces.scan2D == nullptr) return;
+    traces.scan2D->setName("scan2D");
+    styleBand(*traces.scan2D, kScan2DGroup, true);
 }
 
 void ZlineScanBaseDoc::EnsureCorrelogramTrace(int w) {
     if (!cbvON || w < 1 || w > 65535) return;
-    const bool made = correllogram == nullptr;
-    const bool reshaped = !made && correllogram->data != nullptr && correllogram->data->width != uint32_t(w);
-    correllogram = ensure2D(correllogram, kCode2DU16, w);
-    if (correllogram == nullptr) return;
+    const bool made = traces.correllogram == nullptr;
+    const bool reshaped =
+        !made && traces.correllogram->data != nullptr && traces.correllogram->data->width != uint32_t(w);
+    traces.correllogram = ensure2D(traces.correllogram, kCode2DU16, w);
+    if (traces.correllogram == nullptr) return;
     if (made) {
-        correllogram->setName("correllogram");
-        correllogram->setXUnits("s");
-        setDisplay(*correllogram, 1000.0, 1.25, 10.0, 65535.0);
-        correllogram->setWrap(1);
+        traces.correllogram->setName("correllogram");
+        traces.correllogram->setXUnits("s");
+        setDisplay(*traces.correllogram, 1000.0, 1.25, 10.0, 65535.0);
+        traces.correllogram->setWrap(1);
         newSetup = true;
     }
-    if (reshaped && correllogram->data != nullptr) correllogram->data->zero();
-    if ((made || reshaped) && cbv != nullptr) correllogram->displayYScale = cbv->displayYScale;
+    if (reshaped && traces.correllogram->data != nullptr) traces.correllogram->data->zero();
+    if ((made || reshaped) && traces.cbv != nullptr)
+        traces.correllogram->displayYScale = traces.cbv->displayYScale;
 }
 
 void ZlineScanBaseDoc::EnsureVelocityTraces() {
@@ -123,25 +124,25 @@ void ZlineScanBaseDoc::EnsureVelocityTraces() {
     // A rate or gap that is no divisor leaves the display scales as they are.
     const bool scalable = fps > 0 && std::isfinite(fps);
     const int32_t rows = std::max(settings.gap, 1);
-    const bool madeCbv = cbv == nullptr, madeUncut = cbvUncut == nullptr,
-               madeCorrelation = correlation == nullptr;
-    cbv = ensure1D(cbv, "cbv");
-    cbvUncut = ensure1D(cbvUncut, "cbv-uncut");
-    correlation = ensure1D(correlation, "correlation");
-    if (cbv != nullptr && madeCbv && scalable) cbv->displayYScale = fps / rows;
-    if (cbvUncut != nullptr && madeUncut) {
-        if (scalable) cbvUncut->displayYScale = fps / rows;
-        cbvUncut->hidden = true;
+    const bool madeCbv = traces.cbv == nullptr, madeUncut = traces.cbvUncut == nullptr,
+               madeCorrelation = traces.correlation == nullptr;
+    traces.cbv = ensure1D(traces.cbv, "cbv");
+    traces.cbvUncut = ensure1D(traces.cbvUncut, "cbv-uncut");
+    traces.correlation = ensure1D(traces.correlation, "correlation");
+    if (traces.cbv != nullptr && madeCbv && scalable) traces.cbv->displayYScale = fps / rows;
+    if (traces.cbvUncut != nullptr && madeUncut) {
+        if (scalable) traces.cbvUncut->displayYScale = fps / rows;
+        traces.cbvUncut->hidden = true;
     }
-    if (correlation != nullptr && madeCorrelation) {
-        correlation->setColour(255);
-        correlation->setScale(0.001);
-        correlation->setUnits("r2");
-        correlation->displayYScale = 0.01;
-        correlation->yGroup = kCorrelationGroup;
-        correlation->hidden = true;
+    if (traces.correlation != nullptr && madeCorrelation) {
+        traces.correlation->setColour(255);
+        traces.correlation->setScale(0.001);
+        traces.correlation->setUnits("r2");
+        traces.correlation->displayYScale = 0.01;
+        traces.correlation->yGroup = kCorrelationGroup;
+        traces.correlation->hidden = true;
     }
-    for (ZZTrace* t : {cbv, cbvUncut, correlation}) {
+    for (ZZTrace* t : {traces.cbv, traces.cbvUncut, traces.correlation}) {
         if (t == nullptr) continue;
         if (scalable) t->displayXScale = 1.0 / fps;
         followScanHead(t);
@@ -150,28 +151,29 @@ void ZlineScanBaseDoc::EnsureVelocityTraces() {
 
 void ZlineScanBaseDoc::EnsureDifferenceTrace(int w) {
     if (w < 1 || w > 65535) return;
-    const bool made = difference == nullptr;
-    difference = ensure2D(difference, kCode2DDouble, w);
-    if (difference == nullptr) return;
+    const bool made = traces.difference == nullptr;
+    traces.difference = ensure2D(traces.difference, kCode2DDouble, w);
+    if (traces.difference == nullptr) return;
     if (made) {
-        difference->setName("difference");
-        setDisplay(*difference, 256.0, 1.25, 10.0, 1024.0);
-        difference->setWrap(1);
-        difference->yGroup = kDifferenceGroup;
-        difference->hidden = true;
-        difference->palette.SetType(0);
+        traces.difference->setName("difference");
+        setDisplay(*traces.difference, 256.0, 1.25, 10.0, 1024.0);
+        traces.difference->setWrap(1);
+        traces.difference->yGroup = kDifferenceGroup;
+        traces.difference->hidden = true;
+        traces.difference->palette.SetType(0);
     }
-    if (scanTrace != nullptr) {
-        difference->xUnits = scanTrace->xUnits;
-        difference->sampleInterval = scanTrace->sampleInterval;
+    if (traces.scanTrace != nullptr) {
+        traces.difference->xUnits = traces.scanTrace->xUnits;
+        traces.difference->sampleInterval = traces.scanTrace->sampleInterval;
     }
-    const ZZTrace* scales = (settings.use2D && settings.hipass && scan2D != nullptr) ? scan2D : scanTrace;
+    const ZZTrace* scales =
+        (settings.use2D && settings.hipass && traces.scan2D != nullptr) ? traces.scan2D : traces.scanTrace;
     if (scales != nullptr) {
-        difference->yScale = scales->yScale;
-        difference->yUnits = scales->yUnits;
-        difference->displayYScale = scales->displayYScale;
+        traces.difference->yScale = scales->yScale;
+        traces.difference->yUnits = scales->yUnits;
+        traces.difference->displayYScale = scales->displayYScale;
     }
-    followScanHead(difference);
+    followScanHead(traces.difference);
 }
 
 C2DTrace* ZlineScanBaseDoc::FindScanTrace() const {
@@ -208,10 +210,10 @@ void ZlineScanBaseDoc::SetTraceAsLinescan(C2DTrace* trace, int width) {
         cropRows(*trace->data, uint16_t(whole));
     }
     lineWidth = width;
-    if (scan2D != nullptr && scan2D != trace) DeleteTrace(scan2D, false);
+    if (traces.scan2D != nullptr && traces.scan2D != trace) DeleteTrace(traces.scan2D, false);
     // The scan chosen as the band is the band from now on; the scan is made anew from it.
-    if (trace == scanTrace) scanTrace = nullptr;
-    scan2D = trace;
+    if (trace == traces.scanTrace) traces.scanTrace = nullptr;
+    traces.scan2D = trace;
     // Its role, so that a reopened file finds the band again.
     trace->yGroup = kScan2DGroup;
     if (trace->rowValues != nullptr) trace->rowValues->fill(double(whole / width));
@@ -219,23 +221,23 @@ void ZlineScanBaseDoc::SetTraceAsLinescan(C2DTrace* trace, int width) {
 }
 
 void ZlineScanBaseDoc::RebuildTraces() {
-    if (scan2D == nullptr || scan2D->data == nullptr) return;
-    const int n = int(scan2D->data->width) / lineWidth;
-    SetNoPtsToSample(int32_t(scan2D->data->count));
+    if (traces.scan2D == nullptr || traces.scan2D->data == nullptr) return;
+    const int n = int(traces.scan2D->data->width) / lineWidth;
+    SetNoPtsToSample(int32_t(traces.scan2D->data->count));
     EnsureScanTraces(n);
     EnsureCorrelogramTrace(linescan::OneLineCorrellogramWidth(n));
     EnsureVelocityTraces();
 }
 
 void ZlineScanBaseDoc::UpdateDerivedUnits() {
-    if (correllogram != nullptr && scanTrace != nullptr) {
-        correllogram->yScale = scanTrace->yScale;
-        correllogram->yUnits = scanTrace->yUnits + "/" + scanTrace->xUnits;
-        correllogram->xUnits = scanTrace->xUnits;
-        for (ZZTrace* t : {cbv, cbvUncut}) {
+    if (traces.correllogram != nullptr && traces.scanTrace != nullptr) {
+        traces.correllogram->yScale = traces.scanTrace->yScale;
+        traces.correllogram->yUnits = traces.scanTrace->yUnits + "/" + traces.scanTrace->xUnits;
+        traces.correllogram->xUnits = traces.scanTrace->xUnits;
+        for (ZZTrace* t : {traces.cbv, traces.cbvUncut}) {
             if (t == nullptr) continue;
-            t->yScale = correllogram->yScale;
-            t->yUnits = correllogram->yUnits;
+            t->yScale = traces.correllogram->yScale;
+            t->yUnits = traces.correllogram->yUnits;
         }
     }
 }

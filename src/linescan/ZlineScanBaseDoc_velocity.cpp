@@ -24,20 +24,6 @@ int32_t widthOf(const C2DTrace* t) {
 
 } // namespace
 
-LineScanTraces ZlineScanBaseDoc::velocityTraces() const {
-    LineScanTraces t;
-    t.scan2D = scan2D;
-    t.scanTrace = scanTrace;
-    t.correllogram = correllogram;
-    t.difference = difference;
-    t.correlation = correlation;
-    t.cbv = cbv;
-    t.cbvUncut = cbvUncut;
-    t.line1 = line1;
-    t.line2 = line2;
-    return t;
-}
-
 LineScanCorrelationParams ZlineScanBaseDoc::correlationParams() const {
     return lineScanCorrelationParams(settings, lineWidth, lineDistance);
 }
@@ -50,45 +36,33 @@ HoughParams ZlineScanBaseDoc::houghParams() const {
 // Correlation
 
 void ZlineScanBaseDoc::CorrelateLine(int row) {
-    if (scan2D == nullptr || scanTrace == nullptr || correllogram == nullptr) return;
-    LineScanTraces t = velocityTraces();
+    if (traces.scan2D == nullptr || traces.scanTrace == nullptr || traces.correllogram == nullptr) return;
     const LineScanCorrelationParams p = correlationParams();
-    EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(t, p)));
-    t.difference = difference;
-    correlationState.firstLine = firstLine;
-    correlationState.reserve(size_t(widthOf(scan2D)));
-    linescan::CorrelateLine(t, p, correlationState, row);
-    firstLine = correlationState.firstLine;
+    EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(traces, p)));
+    correlationState.reserve(size_t(widthOf(traces.scan2D)));
+    linescan::CorrelateLine(traces, p, correlationState, row);
 }
 
 void ZlineScanBaseDoc::PerLineCorrelation(int row) {
-    LineScanTraces t = velocityTraces();
-    correlationState.firstLine = firstLine;
-    linescan::PerLineCorrelation(t, correlationParams(), correlationState, row);
-    firstLine = correlationState.firstLine;
+    linescan::PerLineCorrelation(traces, correlationParams(), correlationState, row);
 }
 
 void ZlineScanBaseDoc::TwoLineCorrelation(int row1, int row2) {
-    LineScanTraces t = velocityTraces();
-    linescan::TwoLineCorrelation(t, correlationParams(), correlationState, row1, row2);
+    linescan::TwoLineCorrelation(traces, correlationParams(), correlationState, row1, row2);
 }
 
 void ZlineScanBaseDoc::RecalculateAll() {
     const int32_t savedPeriod = sampleperiod;
     sampleperiod = 1;
-    firstLine = true;
-    LineScanTraces t = velocityTraces();
     const LineScanCorrelationParams p = correlationParams();
-    const bool oneLine = settings.cbvmethod == 0 && scan2D != nullptr;
-    if (oneLine && scanTrace != nullptr && correllogram != nullptr) {
+    const bool oneLine = settings.cbvmethod == 0 && traces.scan2D != nullptr;
+    if (oneLine && traces.scanTrace != nullptr && traces.correllogram != nullptr) {
         // Made once here, so the rows below only fill it.
-        EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(t, p)));
-        t.difference = difference;
+        EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(traces, p)));
     }
     correlationState.firstLine = true;
-    correlationState.reserve(size_t(std::max(widthOf(scan2D), 2 * p.noofpoints)));
-    linescan::RecalculateRows(t, p, correlationState, [this] { AdvanceTraces(false); });
-    firstLine = correlationState.firstLine;
+    correlationState.reserve(size_t(std::max(widthOf(traces.scan2D), 2 * p.noofpoints)));
+    linescan::RecalculateRows(traces, p, correlationState, [this] { AdvanceTraces(false); });
     if (oneLine) PostProcess();
     sampleperiod = savedPeriod;
     UpdateAllViews(nullptr);
@@ -98,8 +72,8 @@ void ZlineScanBaseDoc::RecalculateAll() {
 // Hough
 
 void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
-    if (scanTrace == nullptr || scanTrace->data == nullptr || w < 1) return;
-    const int32_t rows = int32_t(scanTrace->data->count);
+    if (traces.scanTrace == nullptr || traces.scanTrace->data == nullptr || w < 1) return;
+    const int32_t rows = int32_t(traces.scanTrace->data->count);
     const int32_t rhoMax = HoughRhoMax(rows, w);
     if (rhoMax < 1) return;
     if (hough == nullptr) {
@@ -120,35 +94,35 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
         if (hough->data != nullptr && hough->data->width != kHoughColumns)
             hough->data->setWidth(kHoughColumns);
     }
-    thetaMin = HoughThetaMin(scanTrace->sampleInterval, settings.houghmin);
+    thetaMin = HoughThetaMin(traces.scanTrace->sampleInterval, settings.houghmin);
     // Both halves of the accumulator on one axis: the streak's angle runs on
     // through 90 degrees into the mirrored columns.
     const HoughAngleAxis axis = HoughAxis(thetaMin);
     hough->displayYScale = 90.0 / kHoughAngles;
     if (hough->rowValues != nullptr) hough->rowValues->fill(axis.step * kHoughColumns);
     hough->setOffset(axis.first);
-    hough->xUnits = scanTrace->xUnits;
-    hough->setSampleInterval(scanTrace->sampleInterval * rows / rhoMax);
+    hough->xUnits = traces.scanTrace->xUnits;
+    hough->setSampleInterval(traces.scanTrace->sampleInterval * rows / rhoMax);
     hough->palette.SetType(1);
     hough->hidden = false;
     hough->setWrap(1);
 }
 
 void ZlineScanBaseDoc::HoughAccumulate(C2DTrace* source) {
-    if (hough == nullptr || source == nullptr || scanTrace == nullptr) return;
+    if (hough == nullptr || source == nullptr || traces.scanTrace == nullptr) return;
     ::HoughAccumulate(*source, *hough, houghParams());
 }
 
 HoughGeometry ZlineScanBaseDoc::houghGeometry(int32_t rhoMax, double angleMin) const {
     HoughGeometry g;
-    g.scanRows = int32_t(scanTrace->data->count);
-    g.scanWidth = int32_t(scanTrace->data->width);
-    g.yScale = scanTrace->yScale;
-    g.dt = scanTrace->sampleInterval;
+    g.scanRows = int32_t(traces.scanTrace->data->count);
+    g.scanWidth = int32_t(traces.scanTrace->data->width);
+    g.yScale = traces.scanTrace->yScale;
+    g.dt = traces.scanTrace->sampleInterval;
     g.rhoMax = rhoMax;
     g.thetaMin = angleMin;
     // The rows the voting read: those this run left empty weigh nothing.
-    if (const C2DTrace* source = HoughSource(velocityTraces(), correlationParams()))
+    if (const C2DTrace* source = HoughSource(traces, correlationParams()))
         g.filled = HoughFilledRows(*source);
     return g;
 }
@@ -156,7 +130,8 @@ HoughGeometry ZlineScanBaseDoc::houghGeometry(int32_t rhoMax, double angleMin) c
 void ZlineScanBaseDoc::HoughToSlopes() {
     if (!segments.Ensure()) return;
     selectedSegment = -1;
-    if (hough == nullptr || scanTrace == nullptr || scanTrace->data == nullptr || hough->data == nullptr)
+    if (hough == nullptr || traces.scanTrace == nullptr || traces.scanTrace->data == nullptr ||
+        hough->data == nullptr)
         return;
     const HoughGeometry g = houghGeometry(int32_t(hough->data->count), thetaMin);
     const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
@@ -166,15 +141,15 @@ void ZlineScanBaseDoc::HoughToSlopes() {
 }
 
 std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin) const {
-    C2DTrace* source = HoughSource(velocityTraces(), correlationParams());
-    if (source == nullptr || scanTrace == nullptr || scanTrace->data == nullptr) return {};
-    const int32_t rhoMax = HoughRhoMax(int32_t(scanTrace->data->count), widthOf(source));
+    C2DTrace* source = HoughSource(traces, correlationParams());
+    if (source == nullptr || traces.scanTrace == nullptr || traces.scanTrace->data == nullptr) return {};
+    const int32_t rhoMax = HoughRhoMax(int32_t(traces.scanTrace->data->count), widthOf(source));
     if (rhoMax < 1) return {};
     C2DTrace votes(kCode2DU16, uint32_t(rhoMax), uint16_t(kHoughColumns));
     if (votes.data == nullptr || votes.rowValues == nullptr) return {};
     votes.rowValues->fill(1.0); // every row of the accumulator holds votes
     HoughParams p = houghParams();
-    p.thetaMin = HoughThetaMin(scanTrace->sampleInterval, trialHoughmin);
+    p.thetaMin = HoughThetaMin(traces.scanTrace->sampleInterval, trialHoughmin);
     ::HoughAccumulate(*source, votes, p);
     const HoughGeometry g = houghGeometry(rhoMax, p.thetaMin);
     std::vector<double> v;
@@ -184,7 +159,7 @@ std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin)
 }
 
 void ZlineScanBaseDoc::OnCalculateHough() {
-    C2DTrace* source = HoughSource(velocityTraces(), correlationParams());
+    C2DTrace* source = HoughSource(traces, correlationParams());
     if (source != nullptr) {
         PrepareHoughTrace(widthOf(source));
         HoughAccumulate(source);
@@ -200,7 +175,7 @@ void ZlineScanBaseDoc::OnCalculateVelocity() {
 }
 
 void ZlineScanBaseDoc::OnUpdateCalculateVelocity(CCmdUI* cmd) {
-    cmd->Enable(scanTrace != nullptr || (line1 != nullptr && line2 != nullptr));
+    cmd->Enable(traces.scanTrace != nullptr || (traces.line1 != nullptr && traces.line2 != nullptr));
 }
 
 void ZlineScanBaseDoc::OnCorrelateTraces() {
@@ -224,10 +199,10 @@ void ZlineScanBaseDoc::OnCorrelateTraces() {
 
 ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
     AppContext& ctx = appContext(*this);
-    if (scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
+    if (traces.scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
     auto* review = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (review == nullptr) return nullptr;
-    ZZTrace* made = review->AddTraceCopy(scanTrace, true);
+    ZZTrace* made = review->AddTraceCopy(traces.scanTrace, true);
     if (made == nullptr) return nullptr;
     if (copy != nullptr) *copy = made;
     return review;

@@ -133,7 +133,7 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
         const double dt = rowInterval(fieldInterval);
         ownerView = view;
         lineWidth = width;
-        for (ZZTrace** line : {&line1, &line2}) {
+        for (ZZTrace** line : {&traces.line1, &traces.line2}) {
             if (*line != nullptr) DeleteTrace(*line, true);
             *line = nullptr;
         }
@@ -142,22 +142,20 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
             v->setCount(values);
         EnsureScanTraces(n);
         if (cbvON) EnsureCorrelogramTrace(linescan::OneLineCorrellogramWidth(n));
-        if (scanTrace != nullptr) {
+        if (traces.scanTrace != nullptr) {
             LineScanCorrelationParams p = correlationParams();
-            LineScanTraces t = velocityTraces();
-            if (C2DTrace* source = linescan::CorrelationSource(t, p); source != nullptr && source->data)
+            if (C2DTrace* source = linescan::CorrelationSource(traces, p); source != nullptr && source->data)
                 EnsureDifferenceTrace(int(source->data->width));
         }
-        for (C2DTrace* t : {scan2D, difference, scanTrace}) {
+        for (C2DTrace* t : {traces.scan2D, traces.difference, traces.scanTrace}) {
             if (t == nullptr) continue;
             t->yScale = scale;
             t->yUnits = units;
             t->displayYScale = scale;
         }
-        if (scanTrace != nullptr) scanTrace->setName(title);
+        if (traces.scanTrace != nullptr) traces.scanTrace->setName(title);
         SetSampleInterval(dt);
         DeleteAllSegments();
-        firstLine = true;
         // The velocity's work rows are sized here, so committing a field allocates nothing.
         correlationState = LineScanCorrelationState{};
         correlationState.reserve(size_t(values));
@@ -174,15 +172,15 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
     {
         FlagsCleared cleared(flags);
         const double dt = rowInterval(fieldInterval);
-        if (scanTrace != nullptr) DeleteTrace(scanTrace, true);
-        scanTrace = nullptr;
+        if (traces.scanTrace != nullptr) DeleteTrace(traces.scanTrace, true);
+        traces.scanTrace = nullptr;
         for (Cubyte2Vect* v : {&sample1, &previous1, &previous2nd1, &difference1})
             v->setCount(uint32_t(lineWidth) * uint32_t(nFirst));
         for (Cubyte2Vect* v : {&sample2, &previous2, &previous2nd2, &difference2})
             v->setCount(uint32_t(lineWidth) * uint32_t(nSecond));
         const double fps = CameraFrameRate();
         int index = 0;
-        for (ZZTrace** line : {&line1, &line2}) {
+        for (ZZTrace** line : {&traces.line1, &traces.line2}) {
             if (*line == nullptr) *line = NewTrace(8, uint32_t(std::max(NoPtsToSample, 1)), false);
             ZZTrace* t = *line;
             const char* name = index++ == 0 ? "line1" : "line2";
@@ -191,15 +189,15 @@ void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double
             if (fps > 0.0 && std::isfinite(fps)) t->displayXScale = 1.0 / fps;
             t->setWrap(1);
             t->yGroup = kLineGroup;
-            if (scan2D != nullptr) t->setHead(scan2D->head);
+            if (traces.scan2D != nullptr) t->setHead(traces.scan2D->head);
         }
         if (cbvON) EnsureCorrelogramTrace(linescan::TwoLineCorrellogramWidth(settings.noofpoints));
         lineDistance = distance;
-        if (correllogram != nullptr) {
-            correllogram->yUnits = "s/" + units;
-            correllogram->yScale = 1.0;
-            correllogram->displayYScale = distance != 0.0 ? dt / distance : 0.0;
-            correllogram->yGroup = kTwoLineCorrelogramGroup;
+        if (traces.correllogram != nullptr) {
+            traces.correllogram->yUnits = "s/" + units;
+            traces.correllogram->yScale = 1.0;
+            traces.correllogram->displayYScale = distance != 0.0 ? dt / distance : 0.0;
+            traces.correllogram->yGroup = kTwoLineCorrelogramGroup;
         }
         SetSampleInterval(dt);
         correlationState = LineScanCorrelationState{};
@@ -230,8 +228,8 @@ Cubyte2Vect* ZlineScanDoc::AddSampledLines(int nFields) {
     if (!running || content.traces.GetSize() == 0) return nullptr;
     newSetup = false;
     if (settings.cbvmethod != 2) {
-        if (scanTrace != nullptr) commitOneLine();
-    } else if (line1 != nullptr && line2 != nullptr) {
+        if (traces.scanTrace != nullptr) commitOneLine();
+    } else if (traces.line1 != nullptr && traces.line2 != nullptr) {
         commitTwoLines();
     }
     AdvanceTraces(false);
@@ -244,7 +242,7 @@ Cubyte2Vect* ZlineScanDoc::AddSampledLines(int nFields) {
 }
 
 void ZlineScanDoc::commitOneLine() {
-    C2DTrace* band = scan2D != nullptr ? scan2D : scanTrace;
+    C2DTrace* band = traces.scan2D != nullptr ? traces.scan2D : traces.scanTrace;
     if (band == nullptr || band->data == nullptr) return;
     const int32_t r = int32_t(band->head);
     const uint32_t w = band->data->width;
@@ -260,19 +258,19 @@ void ZlineScanDoc::commitOneLine() {
 }
 
 void ZlineScanDoc::commitTwoLines() {
-    const uint32_t r1 = line1->head, r2 = line2->head;
+    const uint32_t r1 = traces.line1->head, r2 = traces.line2->head;
     if (subtracting) {
         subtractStep(sample1, previous1, previous2nd1, difference1);
         subtractStep(sample2, previous2, previous2nd2, difference2);
-        line1->data->set(r1, meanOf(difference1));
-        line2->data->set(r2, meanOf(difference2));
+        traces.line1->data->set(r1, meanOf(difference1));
+        traces.line2->data->set(r2, meanOf(difference2));
     } else {
-        line1->data->set(r1, meanOf(sample1));
-        line2->data->set(r2, meanOf(sample2));
+        traces.line1->data->set(r1, meanOf(sample1));
+        traces.line2->data->set(r2, meanOf(sample2));
     }
     if (cbvON) {
         TwoLineCorrelation(int(r1), int(r2));
-        firstLine = false;
+        correlationState.firstLine = false;
     }
 }
 
@@ -285,10 +283,12 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
     if (settings.dohough) {
         SlopeSummary(record);
         // The segments' mean is in the scan's units: a point is yScale of them.
-        const double yScale = scanTrace != nullptr && scanTrace->yScale != 0.0 ? scanTrace->yScale : 1.0;
-        const double dt = scanTrace != nullptr ? scanTrace->sampleInterval : 0.0;
-        const int32_t points =
-            scanTrace != nullptr && scanTrace->data != nullptr ? int32_t(scanTrace->data->width) : 0;
+        const double yScale =
+            traces.scanTrace != nullptr && traces.scanTrace->yScale != 0.0 ? traces.scanTrace->yScale : 1.0;
+        const double dt = traces.scanTrace != nullptr ? traces.scanTrace->sampleInterval : 0.0;
+        const int32_t points = traces.scanTrace != nullptr && traces.scanTrace->data != nullptr
+                                   ? int32_t(traces.scanTrace->data->width)
+                                   : 0;
         std::vector<double> velocities;
         for (int i = 0; i < segmentCount(); ++i)
             velocities.push_back(SlopeVelocity(segments.at(i)) / yScale);
@@ -302,26 +302,27 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
                 return v;
             });
         // No streak at any minimum: whether the scan's rows move at all.
-        if (r.verdict == VelocityVerdict::none && scanTrace != nullptr) {
+        if (r.verdict == VelocityVerdict::none && traces.scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
-            if (const C2DTrace* source = linescan::CorrelationSource(velocityTraces(), p))
+            if (const C2DTrace* source = linescan::CorrelationSource(traces, p))
                 r = movingScanResolution(settings.gap,
                                          [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
         }
     } else {
-        if (cbv == nullptr || cbv->data == nullptr) return;
+        if (traces.cbv == nullptr || traces.cbv->data == nullptr) return;
         CWaitCursor wait;
-        int32_t first = int32_t(cbv->head), last = int32_t(cbv->head);
+        int32_t first = int32_t(traces.cbv->head), last = int32_t(traces.cbv->head);
         if (ILineScanMonitorView* view = firstMonitorView()) {
             int32_t from = 0, to = 0;
-            if (view->VelocitySelection(cbv, &from, &to)) first = from, last = to;
+            if (view->VelocitySelection(traces.cbv, &from, &to)) first = from, last = to;
         }
-        fillVelocityRecord(*cbv, correlation, first, last, settings.coeflimit, *record);
+        fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, *record);
         r = settings.cbvmethod == 2
-                ? twoLineResolution(correlationState.tally, settings.noofpoints, *cbv, first, last,
-                                    TwoLineLines{line1, line2, settings.coeflimit})
-                : oneLineResolution(*cbv, correllogram, first, last, settings.gap, cbv->sampleInterval,
-                                    settings.coeflimit, settings.filter, settings.zeropeak);
+                ? twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
+                                    TwoLineLines{traces.line1, traces.line2, settings.coeflimit})
+                : oneLineResolution(*traces.cbv, traces.correllogram, first, last, settings.gap,
+                                    traces.cbv->sampleInterval, settings.coeflimit, settings.filter,
+                                    settings.zeropeak);
     }
     addResolution(r, *record);
     if (r.verdict != VelocityVerdict::belowResolution) return;
@@ -339,7 +340,7 @@ void ZlineScanDoc::ClearScan() {
     for (CObject* obj : content.traces)
         if (auto* t = dynamic_cast<C2DTrace*>(obj); t != nullptr && t->rowValues != nullptr)
             t->rowValues->zero();
-    for (ZZTrace* t : {cbv, cbvUncut})
+    for (ZZTrace* t : {traces.cbv, traces.cbvUncut})
         if (t != nullptr && t->data != nullptr) t->data->fill(linescan::kRejectedVelocity);
 }
 

@@ -150,9 +150,9 @@ TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
     TestScanDoc doc;
     C2DTrace* band = startScan(doc, 40, 12, 3);
     ASSERT_NE(band, nullptr);
-    ASSERT_NE(doc.scanTrace, nullptr);
-    ASSERT_NE(doc.cbv, nullptr);
-    doc.cbv->data->set(5, 123.5);
+    ASSERT_NE(doc.traces.scanTrace, nullptr);
+    ASSERT_NE(doc.traces.cbv, nullptr);
+    doc.traces.cbv->data->set(5, 123.5);
     ASSERT_TRUE(doc.EnsureSegmentTable());
     for (const SlopeSegment& s : kSegments)
         doc.segments.Append(s);
@@ -188,18 +188,18 @@ TEST_F(LineScanFile, ASavedScanReopensWithSegmentsTracesAndSettings) {
     EXPECT_EQ(back.settings.correltol, 27);
     EXPECT_EQ(back.lineDistance, 4.5);
     EXPECT_EQ(back.sampleperiod, 2);
-    ASSERT_NE(back.scan2D, nullptr);
-    ASSERT_NE(back.scanTrace, nullptr);
-    EXPECT_EQ(back.scan2D->name, "band");
-    EXPECT_EQ(back.scan2D->yGroup, ZlineScanBaseDoc::kScan2DGroup);
-    EXPECT_EQ(back.scanTrace->data->width, 4u);
-    EXPECT_EQ(bandSample(*back.scan2D, 17, 11), bandSample(*band, 17, 11));
-    ASSERT_NE(back.cbv, nullptr);
-    EXPECT_EQ(back.cbv->data->getValue(5), 123.5);
-    EXPECT_NE(back.cbvUncut, nullptr);
-    EXPECT_NE(back.correlation, nullptr);
-    EXPECT_NE(back.correllogram, nullptr);
-    EXPECT_EQ(back.line1, nullptr);
+    ASSERT_NE(back.traces.scan2D, nullptr);
+    ASSERT_NE(back.traces.scanTrace, nullptr);
+    EXPECT_EQ(back.traces.scan2D->name, "band");
+    EXPECT_EQ(back.traces.scan2D->yGroup, ZlineScanBaseDoc::kScan2DGroup);
+    EXPECT_EQ(back.traces.scanTrace->data->width, 4u);
+    EXPECT_EQ(bandSample(*back.traces.scan2D, 17, 11), bandSample(*band, 17, 11));
+    ASSERT_NE(back.traces.cbv, nullptr);
+    EXPECT_EQ(back.traces.cbv->data->getValue(5), 123.5);
+    EXPECT_NE(back.traces.cbvUncut, nullptr);
+    EXPECT_NE(back.traces.correlation, nullptr);
+    EXPECT_NE(back.traces.correllogram, nullptr);
+    EXPECT_EQ(back.traces.line1, nullptr);
     EXPECT_TRUE(script.messages.empty());
 }
 
@@ -218,8 +218,8 @@ TEST_F(LineScanFile, ReboundTracesFollowWhatTheFileHolds) {
 
     TestScanDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path));
-    ASSERT_NE(back.scanTrace, nullptr);
-    EXPECT_EQ(back.scan2D, back.scanTrace);
+    ASSERT_NE(back.traces.scanTrace, nullptr);
+    EXPECT_EQ(back.traces.scan2D, back.traces.scanTrace);
     EXPECT_EQ(back.lineWidth, 1);
     EXPECT_EQ(back.NoPtsToSample, 1000);
     EXPECT_TRUE(log.contains("NoPtsToSample 500 < scantrace 1000\n")) << log.text();

@@ -56,8 +56,8 @@ protected:
         context.resultsTemplate = &resultsTemplate;
         ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
         doc.SetTitle("scan.zzl");
-        ASSERT_NE(doc.cbv, nullptr);
-        doc.scanTrace->setName("scan");
+        ASSERT_NE(doc.traces.cbv, nullptr);
+        doc.traces.scanTrace->setName("scan");
     }
     void TearDown() override {
         if (context.cbvLimitChart != nullptr) context.cbvLimitChart->OnCloseDocument();
@@ -73,9 +73,9 @@ protected:
     }
     // Row i: velocity v (before the limit), correlation c.
     void setRow(uint32_t i, double v, double c) {
-        doc.cbvUncut->data->set(i, v);
-        doc.cbv->data->set(i, c * 0.001 > doc.settings.coeflimit ? v : -1.0);
-        doc.correlation->data->set(i, c);
+        doc.traces.cbvUncut->data->set(i, v);
+        doc.traces.cbv->data->set(i, c * 0.001 > doc.settings.coeflimit ? v : -1.0);
+        doc.traces.correlation->data->set(i, c);
     }
 
     static constexpr uint32_t rows = 20;
@@ -251,7 +251,7 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
 
     // A recalculation refreshes it.
     setRow(1, 33, 100);
-    doc.cbv->setUnits("mm/s");
+    doc.traces.cbv->setUnits("mm/s");
     doc.UpdateCbvCorrelationChart();
     EXPECT_EQ(y->data->getValue(1), 33.0);
     EXPECT_EQ(y->yUnits, "mm/s");
@@ -262,10 +262,10 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
 TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {
     doc.settings.correl2velo = true;
     doc.settings.showcbvvcoef = false;
-    doc.scanTrace->setScale(0.5);
+    doc.traces.scanTrace->setScale(0.5);
     doc.SetSampleInterval(0.1); // the velocity takes the scan's scale
-    EXPECT_EQ(doc.cbv->yScale, 0.5);
-    doc.cbv->setScale(0.25);
+    EXPECT_EQ(doc.traces.cbv->yScale, 0.5);
+    doc.traces.cbv->setScale(0.25);
     doc.settings.correlpeakwindow = 4;
     doc.settings.coeflimit = 0.2;
     setRow(5, 8, 900); // s = 2 value units per second

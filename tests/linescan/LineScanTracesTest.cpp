@@ -36,14 +36,14 @@ TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
         C2DTrace* band = startScan(doc, 30, c.width, c.lineWidth);
         ASSERT_NE(band, nullptr);
         if (c.bandWidth == 0) {
-            EXPECT_EQ(doc.scan2D, nullptr);
+            EXPECT_EQ(doc.traces.scan2D, nullptr);
             EXPECT_EQ(band->data->width, c.width);
             EXPECT_TRUE(script.shown("wider than the trace's rows"));
             delete original;
             continue;
         }
         EXPECT_TRUE(script.messages.empty());
-        ASSERT_EQ(doc.scan2D, band);
+        ASSERT_EQ(doc.traces.scan2D, band);
         EXPECT_EQ(doc.lineWidth, c.lineWidth);
         EXPECT_EQ(band->data->width, c.bandWidth);
         EXPECT_EQ(doc.NoPtsToSample, 30);
@@ -52,19 +52,19 @@ TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
             for (uint32_t i : {0u, c.bandWidth / 2, c.bandWidth - 1})
                 EXPECT_EQ(bandSample(*band, r, i), bandSample(*original, r, i)) << r << "," << i;
         }
-        ASSERT_NE(doc.scanTrace, nullptr);
-        EXPECT_EQ(doc.scanTrace->data->width, c.points);
-        EXPECT_EQ(doc.scanTrace->yGroup, ZlineScanBaseDoc::kScanGroup);
-        EXPECT_EQ(doc.scanTrace->data->count, 30u);
+        ASSERT_NE(doc.traces.scanTrace, nullptr);
+        EXPECT_EQ(doc.traces.scanTrace->data->width, c.points);
+        EXPECT_EQ(doc.traces.scanTrace->yGroup, ZlineScanBaseDoc::kScanGroup);
+        EXPECT_EQ(doc.traces.scanTrace->data->count, 30u);
         const int32_t shifts = linescan::OneLineCorrellogramWidth(int32_t(c.points));
         if (shifts >= 1) {
-            ASSERT_NE(doc.correllogram, nullptr);
-            EXPECT_EQ(doc.correllogram->data->width, uint32_t(shifts));
+            ASSERT_NE(doc.traces.correllogram, nullptr);
+            EXPECT_EQ(doc.traces.correllogram->data->width, uint32_t(shifts));
         }
-        ASSERT_NE(doc.cbv, nullptr);
-        EXPECT_EQ(doc.cbv->data->count, 30u);
-        EXPECT_TRUE(doc.cbvUncut->hidden);
-        EXPECT_EQ(doc.correlation->yGroup, ZlineScanBaseDoc::kCorrelationGroup);
+        ASSERT_NE(doc.traces.cbv, nullptr);
+        EXPECT_EQ(doc.traces.cbv->data->count, 30u);
+        EXPECT_TRUE(doc.traces.cbvUncut->hidden);
+        EXPECT_EQ(doc.traces.correlation->yGroup, ZlineScanBaseDoc::kCorrelationGroup);
         delete original;
     }
 }
@@ -78,13 +78,13 @@ TEST_F(LineScanTraceSet, ANewSourceReplacesTheOldBand) {
     ASSERT_TRUE(doc.AddTrace(first, false));
     ASSERT_TRUE(doc.AddTrace(second, false));
     doc.SetTraceAsLinescan(first, 2);
-    C2DTrace* scan = doc.scanTrace;
+    C2DTrace* scan = doc.traces.scanTrace;
     doc.SetTraceAsLinescan(second, 2);
-    EXPECT_EQ(doc.scan2D, second);
+    EXPECT_EQ(doc.traces.scan2D, second);
     EXPECT_EQ(doc.content.traces.IndexOf(first), -1);
-    EXPECT_EQ(doc.scanTrace, scan);
+    EXPECT_EQ(doc.traces.scanTrace, scan);
     doc.SetTraceAsLinescan(second, 2);
-    EXPECT_EQ(doc.scan2D, second);
+    EXPECT_EQ(doc.traces.scan2D, second);
     EXPECT_NE(doc.content.traces.IndexOf(second), -1);
     doc.SetTraceAsLinescan(nullptr, 2);
     doc.SetTraceAsLinescan(second, 0);
@@ -121,34 +121,34 @@ TEST_F(LineScanTraceSet, TracesAdvanceTogetherEverySamplePeriodFields) {
 TEST_F(LineScanTraceSet, ATraceDeletedFromTheChartLeavesNoPointer) {
     TestScanDoc doc;
     ASSERT_NE(startScan(doc, 10, 6, 2), nullptr);
-    ASSERT_NE(doc.cbv, nullptr);
-    doc.DeleteTrace(doc.cbv, false);
-    EXPECT_EQ(doc.cbv, nullptr);
-    doc.DeleteTrace(doc.scan2D, false);
-    EXPECT_EQ(doc.scan2D, nullptr);
+    ASSERT_NE(doc.traces.cbv, nullptr);
+    doc.DeleteTrace(doc.traces.cbv, false);
+    EXPECT_EQ(doc.traces.cbv, nullptr);
+    doc.DeleteTrace(doc.traces.scan2D, false);
+    EXPECT_EQ(doc.traces.scan2D, nullptr);
     doc.DeleteContents();
-    EXPECT_EQ(doc.scanTrace, nullptr);
-    EXPECT_EQ(doc.correllogram, nullptr);
-    EXPECT_EQ(doc.correlation, nullptr);
+    EXPECT_EQ(doc.traces.scanTrace, nullptr);
+    EXPECT_EQ(doc.traces.correllogram, nullptr);
+    EXPECT_EQ(doc.traces.correlation, nullptr);
     doc.PostProcess(); // nothing left to work on
 }
 
 TEST_F(LineScanTraceSet, DerivedUnitsFollowTheScan) {
     TestScanDoc doc;
     ASSERT_NE(startScan(doc, 10, 8, 1), nullptr);
-    doc.scanTrace->setScale(0.5);
-    doc.scanTrace->setUnits("um");
+    doc.traces.scanTrace->setScale(0.5);
+    doc.traces.scanTrace->setUnits("um");
     doc.SetSampleInterval(0.02);
     for (CObject* obj : doc.content.traces)
         EXPECT_EQ(static_cast<ZZTrace*>(obj)->sampleInterval, 0.02);
-    EXPECT_EQ(doc.correllogram->yUnits, "um/s");
-    EXPECT_EQ(doc.cbv->yUnits, "um/s");
-    EXPECT_EQ(doc.cbvUncut->yScale, 0.5);
+    EXPECT_EQ(doc.traces.correllogram->yUnits, "um/s");
+    EXPECT_EQ(doc.traces.cbv->yUnits, "um/s");
+    EXPECT_EQ(doc.traces.cbvUncut->yScale, 0.5);
     doc.EnsureDifferenceTrace(8);
-    ASSERT_NE(doc.difference, nullptr);
-    EXPECT_EQ(doc.difference->yUnits, "um");
-    EXPECT_EQ(doc.difference->sampleInterval, 0.02);
-    EXPECT_TRUE(doc.difference->hidden);
+    ASSERT_NE(doc.traces.difference, nullptr);
+    EXPECT_EQ(doc.traces.difference->yUnits, "um");
+    EXPECT_EQ(doc.traces.difference->sampleInterval, 0.02);
+    EXPECT_TRUE(doc.traces.difference->hidden);
 }
 
 // The correlation limit is kept x1000 as a whole number; the Hough thresholds are read
@@ -185,17 +185,17 @@ TEST_F(LineScanTraceSet, TheScanChosenAsTheBandKeepsItsRows) {
     TestScanDoc doc;
     C2DTrace* band = startScan(doc, 10, 12, 1);
     ASSERT_NE(band, nullptr);
-    C2DTrace* scan = doc.scanTrace;
+    C2DTrace* scan = doc.traces.scanTrace;
     ASSERT_NE(scan, nullptr);
     ASSERT_NE(scan, band);
     for (uint32_t i = 0; i < 12; ++i)
         static_cast<uint16_t*>(scan->data->data)[12 * 4 + i] = uint16_t(100 + i);
     doc.SetTraceAsLinescan(scan, 3);
-    EXPECT_EQ(doc.scan2D, scan);
+    EXPECT_EQ(doc.traces.scan2D, scan);
     EXPECT_EQ(scan->data->width, 12u);
     EXPECT_EQ(bandSample(*scan, 4, 11), 111);
-    ASSERT_NE(doc.scanTrace, nullptr);
-    EXPECT_NE(doc.scanTrace, scan);
-    EXPECT_EQ(doc.scanTrace->data->width, 4u);
-    EXPECT_EQ(doc.FindScanTrace(), doc.scanTrace);
+    ASSERT_NE(doc.traces.scanTrace, nullptr);
+    EXPECT_NE(doc.traces.scanTrace, scan);
+    EXPECT_EQ(doc.traces.scanTrace->data->width, 4u);
+    EXPECT_EQ(doc.FindScanTrace(), doc.traces.scanTrace);
 }

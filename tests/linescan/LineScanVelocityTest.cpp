@@ -83,7 +83,7 @@ TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
         SCOPED_TRACE(testing::Message() << speed << " gap " << c.gap);
         TestScanDoc doc;
         ASSERT_NE(loadScan(doc, makeScan(240, 120, speed, 11)), nullptr);
-        ASSERT_NE(doc.cbv, nullptr);
+        ASSERT_NE(doc.traces.cbv, nullptr);
         doc.settings.gap = c.gap;
         const std::vector<uint32_t> before = heads(doc);
         CCmdUI state(ID_CALCULATE_VELOCITY);
@@ -91,7 +91,7 @@ TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
         EXPECT_TRUE(state.m_bEnabled);
         ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, nullptr));
         size_t accepted = 0;
-        const double v = acceptedMedian(doc.cbv, &accepted);
+        const double v = acceptedMedian(doc.traces.cbv, &accepted);
         const double truth = speed / kDt, err = (v - truth) / truth;
         std::printf("calculate velocity: %.1f points/row: %.1f points/s for %.1f (%+.2f %%), %zu rows\n",
                     speed, v, truth, 100 * err, accepted);
@@ -111,14 +111,14 @@ TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
     ASSERT_NE(loadScan(doc, makeScan(120, 80, 0.0, 5)), nullptr);
     doc.RecalculateAll();
     size_t accepted = 0;
-    acceptedMedian(doc.cbv, &accepted);
+    acceptedMedian(doc.traces.cbv, &accepted);
     // The high-passed noise correlates above the limit in a row now and then, far too
     // seldom to make a velocity.
     EXPECT_LE(accepted, 2u);
-    EXPECT_EQ(
-        oneLineResolution(*doc.cbv, doc.correllogram, 0, 0, doc.settings.gap, kDt, doc.settings.coeflimit)
-            .verdict,
-        VelocityVerdict::none);
+    EXPECT_EQ(oneLineResolution(*doc.traces.cbv, doc.traces.correllogram, 0, 0, doc.settings.gap, kDt,
+                                doc.settings.coeflimit)
+                  .verdict,
+              VelocityVerdict::none);
 }
 
 TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
@@ -139,25 +139,25 @@ TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
     // second pass is the one a reopened scan repeats.
     doc.RecalculateAll();
     doc.RecalculateAll();
-    const std::vector<double> cbv = values(doc.cbv), uncut = values(doc.cbvUncut),
-                              correlation = values(doc.correlation);
-    ASSERT_NEAR(acceptedMedian(doc.cbv), 200.0, 10.0);
+    const std::vector<double> cbv = values(doc.traces.cbv), uncut = values(doc.traces.cbvUncut),
+                              correlation = values(doc.traces.correlation);
+    ASSERT_NEAR(acceptedMedian(doc.traces.cbv), 200.0, 10.0);
     const std::string path = dir.path() + "/scan.zzl";
     ASSERT_TRUE(doc.OnSaveDocument(path));
 
     TestScanDoc back;
     ASSERT_TRUE(back.OnOpenDocument(path));
-    ASSERT_NE(back.cbv, nullptr);
+    ASSERT_NE(back.traces.cbv, nullptr);
     EXPECT_EQ(back.settings.gap, 2);
-    EXPECT_EQ(values(back.cbv), cbv); // as stored
+    EXPECT_EQ(values(back.traces.cbv), cbv); // as stored
     // Cleared, then recalculated from the scan alone.
-    back.cbv->data->fill(0.0);
-    back.cbvUncut->data->fill(0.0);
-    back.correlation->data->fill(0.0);
+    back.traces.cbv->data->fill(0.0);
+    back.traces.cbvUncut->data->fill(0.0);
+    back.traces.correlation->data->fill(0.0);
     back.RecalculateAll();
-    EXPECT_EQ(values(back.cbv), cbv);
-    EXPECT_EQ(values(back.cbvUncut), uncut);
-    EXPECT_EQ(values(back.correlation), correlation);
+    EXPECT_EQ(values(back.traces.cbv), cbv);
+    EXPECT_EQ(values(back.traces.cbvUncut), uncut);
+    EXPECT_EQ(values(back.traces.correlation), correlation);
 }
 
 TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {

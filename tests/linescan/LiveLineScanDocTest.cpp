@@ -42,7 +42,7 @@ protected:
         return doc.SetupLineScan(&view, n, width, field, 0.5, "um", "scan");
     }
     static uint16_t bandAt(const ZlineScanDoc& doc, uint32_t row, uint32_t i) {
-        return static_cast<const uint16_t*>(doc.scan2D->data->getAddress(row))[i];
+        return static_cast<const uint16_t*>(doc.traces.scan2D->data->getAddress(row))[i];
     }
     static void fillSample(Cubyte2Vect& v, uint16_t base) {
         for (uint32_t i = 0; i < v.count; ++i)
@@ -64,7 +64,7 @@ TEST_F(LiveLineScan, TheFirstDocumentIsTheLiveOneAndOnlyItOpens) {
         ASSERT_TRUE(first.OnNewDocument());
         EXPECT_EQ(context.liveLineScan, &first);
         EXPECT_EQ(first.GetTitle(), "Linescan");
-        EXPECT_NE(first.cbv, nullptr);
+        EXPECT_NE(first.traces.cbv, nullptr);
         EXPECT_FALSE(second.OnNewDocument());
         EXPECT_EQ(context.liveLineScan, &first);
         // Opened again, the live one stays so.
@@ -104,14 +104,14 @@ TEST_F(LiveLineScan, SetupIsRefusedToAnotherViewWithoutPointsAndForTwoLines) {
         EXPECT_EQ(doc.SetupLineScan(&view, c.n, 3, 0.02, 1.0, "um", "x"), nullptr);
         EXPECT_EQ(doc.ownerView, c.otherOwns ? &other : nullptr);
         EXPECT_EQ(doc.sample1.count, 0u);
-        EXPECT_EQ(doc.scanTrace, nullptr);
+        EXPECT_EQ(doc.traces.scanTrace, nullptr);
     }
     // The two-line setup needs the two-line method.
     TestLiveScanDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.SetupTwoLineScan(&view, 10, 10, 0.02, 5.0, "um", "x");
     EXPECT_EQ(doc.ownerView, nullptr);
-    EXPECT_EQ(doc.line1, nullptr);
+    EXPECT_EQ(doc.traces.line1, nullptr);
 }
 
 // A row is one field when fields are taken apart, else one frame; sampleperiod fields a row.
@@ -134,13 +134,13 @@ TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
         EXPECT_EQ(doc.ownerView, &view);
         EXPECT_EQ(doc.sample1.count, 40u);
         EXPECT_EQ(doc.previous2nd1.count, 40u);
-        ASSERT_NE(doc.scanTrace, nullptr);
-        EXPECT_DOUBLE_EQ(doc.scanTrace->sampleInterval, c.dt);
-        EXPECT_DOUBLE_EQ(doc.scanTrace->yScale, 0.5);
-        EXPECT_EQ(doc.scanTrace->yUnits, "um");
-        EXPECT_EQ(doc.scan2D->data->width, 40u);
-        ASSERT_NE(doc.correllogram, nullptr);
-        EXPECT_EQ(doc.correllogram->data->width, uint32_t(linescan::OneLineCorrellogramWidth(20)));
+        ASSERT_NE(doc.traces.scanTrace, nullptr);
+        EXPECT_DOUBLE_EQ(doc.traces.scanTrace->sampleInterval, c.dt);
+        EXPECT_DOUBLE_EQ(doc.traces.scanTrace->yScale, 0.5);
+        EXPECT_EQ(doc.traces.scanTrace->yUnits, "um");
+        EXPECT_EQ(doc.traces.scan2D->data->width, 40u);
+        ASSERT_NE(doc.traces.correllogram, nullptr);
+        EXPECT_EQ(doc.traces.correllogram->data->width, uint32_t(linescan::OneLineCorrellogramWidth(20)));
     }
 }
 
@@ -152,14 +152,14 @@ TEST_F(LiveLineScan, ACommittedFieldIsTheNextRowOnlyWhileRunning) {
     EXPECT_EQ(doc.SkipFields(3), nullptr);
     ASSERT_TRUE(doc.StartMonitor(nullptr));
     for (uint16_t f = 0; f < 3; ++f) {
-        const uint32_t row = doc.scan2D->head;
+        const uint32_t row = doc.traces.scan2D->head;
         fillSample(*buffer, uint16_t(10 * f + 1));
         EXPECT_EQ(doc.AddSampledLines(1), buffer);
-        EXPECT_EQ(doc.scan2D->rowValues->getValue(row), 30.0);
+        EXPECT_EQ(doc.traces.scan2D->rowValues->getValue(row), 30.0);
         for (uint32_t i : {0u, 17u, 59u})
             EXPECT_EQ(bandAt(doc, row, i), 10 * f + 1 + i % 7) << f << "," << i;
-        EXPECT_EQ(doc.scan2D->head, row + 1);
-        EXPECT_EQ(doc.cbv->head, row + 1);
+        EXPECT_EQ(doc.traces.scan2D->head, row + 1);
+        EXPECT_EQ(doc.traces.cbv->head, row + 1);
     }
     EXPECT_FALSE(doc.newSetup);
 }
@@ -173,7 +173,7 @@ TEST_F(LiveLineScan, SubtractModeStoresTheChangeSinceTheSameFieldOfTheLastFrame)
     doc.StartMonitor(nullptr);
     fillSample(*buffer, 50);
     for (int f = 0; f < 4; ++f) {
-        const uint32_t row = doc.scan2D->head;
+        const uint32_t row = doc.traces.scan2D->head;
         doc.AddSampledLines(1);
         if (f >= 2)
             for (uint32_t i = 0; i < 12; ++i)
@@ -182,7 +182,7 @@ TEST_F(LiveLineScan, SubtractModeStoresTheChangeSinceTheSameFieldOfTheLastFrame)
     // Lines of 60 and then 70: each row is its line less the one two commits back.
     for (const auto& [base, stored] : {std::pair{60, 138}, std::pair{70, 148}}) {
         fillSample(*buffer, uint16_t(base));
-        const uint32_t row = doc.scan2D->head;
+        const uint32_t row = doc.traces.scan2D->head;
         doc.AddSampledLines(1);
         for (uint32_t i = 0; i < 12; ++i)
             EXPECT_EQ(bandAt(doc, row, i), stored) << base << "," << i;
@@ -200,16 +200,16 @@ TEST_F(LiveLineScan, SkippedFieldsLeaveEmptyRowsAndMoveTheMarkersBack) {
         doc.sampleperiod = c.period;
         doc.StartMonitor(nullptr);
         const double dt = static_cast<ZZTrace*>(doc.content.traces[0])->sampleInterval;
-        doc.scan2D->rowValues->fill(16.0);
+        doc.traces.scan2D->rowValues->fill(16.0);
         auto* marker = new CMarker;
         marker->x = 10.0;
         ASSERT_TRUE(doc.AddMarker(marker));
-        const uint32_t head = doc.scan2D->head;
+        const uint32_t head = doc.traces.scan2D->head;
         ASSERT_EQ(doc.SkipFields(c.skipped), &doc.sample1);
-        EXPECT_EQ(doc.scan2D->head, head + uint32_t(c.rows));
+        EXPECT_EQ(doc.traces.scan2D->head, head + uint32_t(c.rows));
         for (int r = 0; r < c.rows; ++r)
-            EXPECT_EQ(doc.scan2D->rowValues->getValue(head + uint32_t(r)), 0.0) << r;
-        EXPECT_EQ(doc.scan2D->rowValues->getValue(head + uint32_t(c.rows)), 16.0);
+            EXPECT_EQ(doc.traces.scan2D->rowValues->getValue(head + uint32_t(r)), 0.0) << r;
+        EXPECT_EQ(doc.traces.scan2D->rowValues->getValue(head + uint32_t(c.rows)), 16.0);
         EXPECT_NEAR(marker->x, 10.0 - dt * c.skipped / c.period, 1e-12);
     }
 }
@@ -220,13 +220,13 @@ TEST_F(LiveLineScan, WithSamplePeriodTwoTheSecondFieldOverwritesTheFirstInOneRow
     ASSERT_NE(buffer, nullptr);
     doc.sampleperiod = 2;
     doc.StartMonitor(nullptr);
-    const uint32_t row = doc.scan2D->head;
+    const uint32_t row = doc.traces.scan2D->head;
     fillSample(*buffer, 10);
     doc.AddSampledLines(1);
-    EXPECT_EQ(doc.scan2D->head, row);
+    EXPECT_EQ(doc.traces.scan2D->head, row);
     fillSample(*buffer, 90);
     doc.AddSampledLines(1);
-    EXPECT_EQ(doc.scan2D->head, row + 1);
+    EXPECT_EQ(doc.traces.scan2D->head, row + 1);
     EXPECT_EQ(bandAt(doc, row, 0), 90);
 }
 
@@ -236,21 +236,21 @@ TEST_F(LiveLineScan, TwoLinesCommitTheirMeans) {
     doc.settings.cbvmethod = 2;
     doc.lineWidth = 1;
     doc.SetupTwoLineScan(&view, 4, 6, 0.02, 10.0, "um", "two");
-    ASSERT_NE(doc.line1, nullptr);
-    ASSERT_NE(doc.line2, nullptr);
+    ASSERT_NE(doc.traces.line1, nullptr);
+    ASSERT_NE(doc.traces.line2, nullptr);
     EXPECT_EQ(doc.sample1.count, 4u);
     EXPECT_EQ(doc.sample2.count, 6u);
-    EXPECT_EQ(doc.scanTrace, nullptr);
+    EXPECT_EQ(doc.traces.scanTrace, nullptr);
     EXPECT_DOUBLE_EQ(doc.lineDistance, 10.0);
     doc.StartMonitor(nullptr);
-    const uint32_t r1 = doc.line1->head, r2 = doc.line2->head;
+    const uint32_t r1 = doc.traces.line1->head, r2 = doc.traces.line2->head;
     for (uint32_t i = 0; i < 4; ++i)
         doc.sample1.elements[i] = uint16_t(10 * (i + 1)); // mean 25
     for (uint32_t i = 0; i < 6; ++i)
         doc.sample2.elements[i] = uint16_t(i); // mean 2.5
     EXPECT_EQ(doc.AddSampledLines(1), &doc.sample1);
-    EXPECT_DOUBLE_EQ(doc.line1->data->getValue(r1), 25.0);
-    EXPECT_DOUBLE_EQ(doc.line2->data->getValue(r2), 2.5);
+    EXPECT_DOUBLE_EQ(doc.traces.line1->data->getValue(r1), 25.0);
+    EXPECT_DOUBLE_EQ(doc.traces.line2->data->getValue(r2), 2.5);
 }
 
 // Scans of known speed fed one field at a time through the document: the median accepted
@@ -278,10 +278,11 @@ TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
                 for (int k = 0; k < c.lineWidth; ++k)
                     buffer->elements[x * c.lineWidth + k] =
                         uint16_t(std::lround(std::clamp(scan.at(j, x), 0.0, 255.0)));
-            const uint32_t head = doc.cbv->head;
+            const uint32_t head = doc.traces.cbv->head;
             buffer = doc.AddSampledLines(1);
             ASSERT_NE(buffer, nullptr);
-            if (const double v = doc.cbv->data->getValue(head); j > 20 && v >= 0.0) accepted.push_back(v);
+            if (const double v = doc.traces.cbv->data->getValue(head); j > 20 && v >= 0.0)
+                accepted.push_back(v);
         }
         ASSERT_GT(accepted.size(), size_t(rows / 2));
         const double expected = c.pointsPerRow / field;
@@ -304,10 +305,10 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     const double cbv[8] = {rejected, rejected, rejected, 10.0, -20.0, rejected, rejected, 30.0};
     const double r[8] = {100, 150, 199, 200, 800, 900, 0, 700};
     for (uint32_t i = 0; i < 8; ++i) {
-        doc.cbv->data->set(i, cbv[i]);
-        doc.correlation->data->set(i, r[i]);
+        doc.traces.cbv->data->set(i, cbv[i]);
+        doc.traces.correlation->data->set(i, r[i]);
     }
-    const double scale = doc.cbv->yScale; // um per point: 0.5
+    const double scale = doc.traces.cbv->yScale; // um per point: 0.5
     ASSERT_EQ(scale, 0.5);
     struct Case {
         int first, last;
@@ -321,10 +322,11 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     };
     for (const Case& c : cases) {
         CResultRecord record;
-        fillVelocityRecord(*doc.cbv, doc.correlation, c.first, c.last, doc.settings.coeflimit, record);
+        fillVelocityRecord(*doc.traces.cbv, doc.traces.correlation, c.first, c.last, doc.settings.coeflimit,
+                           record);
         SCOPED_TRACE(c.first);
         ASSERT_EQ(record.m_values.size(), 8u);
-        EXPECT_EQ(record.m_text3, doc.cbv->yUnits);
+        EXPECT_EQ(record.m_text3, doc.traces.cbv->yUnits);
         EXPECT_NEAR(record.m_values[2], c.mean * scale, 1e-12);
         EXPECT_NEAR(record.m_values[3], c.highest * scale, 1e-12);
         EXPECT_NEAR(record.m_values[4], c.lowest * scale, 1e-12);
@@ -350,13 +352,13 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
 TEST_F(LiveLineScan, ClearingTheScanLeavesRejectedRowsAndRowsLastAFrame) {
     TestLiveScanDoc doc;
     ASSERT_NE(setUp(doc, 40, 1), nullptr);
-    doc.cbv->data->fill(12.0);
-    doc.correlation->data->fill(900.0);
+    doc.traces.cbv->data->fill(12.0);
+    doc.traces.correlation->data->fill(900.0);
     doc.ClearScan();
-    for (uint32_t i = 0; i < doc.cbv->data->count; ++i) {
-        EXPECT_EQ(doc.cbv->data->getValue(i), linescan::kRejectedVelocity);
-        EXPECT_EQ(doc.cbvUncut->data->getValue(i), linescan::kRejectedVelocity);
-        EXPECT_EQ(doc.correlation->data->getValue(i), 0.0);
+    for (uint32_t i = 0; i < doc.traces.cbv->data->count; ++i) {
+        EXPECT_EQ(doc.traces.cbv->data->getValue(i), linescan::kRejectedVelocity);
+        EXPECT_EQ(doc.traces.cbvUncut->data->getValue(i), linescan::kRejectedVelocity);
+        EXPECT_EQ(doc.traces.correlation->data->getValue(i), 0.0);
     }
     struct Case {
         bool interlace;
@@ -382,7 +384,7 @@ TEST_F(LiveLineScan, RowsFromTheSettingsAreHeldToWhatTheScanMayTake) {
         TestLiveScanDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.NoPtsToSample, c.taken) << c.stored;
-        ASSERT_NE(doc.cbv, nullptr);
-        EXPECT_EQ(doc.cbv->data->count, uint32_t(c.taken)) << c.stored;
+        ASSERT_NE(doc.traces.cbv, nullptr);
+        EXPECT_EQ(doc.traces.cbv->data->count, uint32_t(c.taken)) << c.stored;
     }
 }

@@ -206,8 +206,8 @@ TEST_F(SegmentEditing, CbvParametersAreCheckedAndTheVelocityMethodsExcludeEachOt
 
 TEST_F(SegmentEditing, CbvParametersOkWritesTheDocumentAndTheSettingsAndRecalculates) {
     ASSERT_NE(startScan(doc, 60, 40, 1), nullptr);
-    ASSERT_NE(doc.cbv, nullptr);
-    doc.cbv->data->fill(7.0);
+    ASSERT_NE(doc.traces.cbv, nullptr);
+    doc.traces.cbv->data->fill(7.0);
     script.answerDialog<CLineScanCbvParamsDlg>([](CLineScanCbvParamsDlg& d) {
         d.settings.coeflimit = 0.35;
         d.settings.gap = 3;
@@ -227,7 +227,7 @@ TEST_F(SegmentEditing, CbvParametersOkWritesTheDocumentAndTheSettingsAndRecalcul
     EXPECT_EQ(theProfile.GetInt("linescan", "houghmin", 0), 80);
     EXPECT_EQ(theProfile.GetInt("linescan", "houghlowpass", -1), doc.settings.houghlowpass);
     // Recalculated: every row has its velocity or -1.0 again.
-    EXPECT_NE(doc.cbv->data->getValue(30), 7.0);
+    EXPECT_NE(doc.traces.cbv->data->getValue(30), 7.0);
 
     script.cancelDialog<CLineScanCbvParamsDlg>();
     EXPECT_FALSE(EditLineScanCbvParameters(doc));

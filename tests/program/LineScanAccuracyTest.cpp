@@ -179,7 +179,7 @@ protected:
         o.velocity = lineVelocityOf(r);
         o.verdict = resolutionOf(r);
         o.label = video.CurrentList().GetAt(0)->label;
-        rowsOf(*scan.cbv, o);
+        rowsOf(*scan.traces.cbv, o);
         if (scan.settings.dohough) {
             std::vector<double> slopes;
             for (int i = 0; i < scan.segmentCount(); ++i) {
@@ -221,7 +221,7 @@ protected:
         scan.ShowVelocityResult(&r);
         o.velocity = lineVelocityOf(r);
         o.verdict = resolutionOf(r);
-        rowsOf(*scan.cbv, o);
+        rowsOf(*scan.traces.cbv, o);
         scan.ownerView = nullptr;
         scan.settings.cbvmethod = 0;
         return o;

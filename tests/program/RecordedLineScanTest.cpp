@@ -92,9 +92,9 @@ public:
     void cancelImageTool() override {}
     void frameChanged(int32_t fields) override {
         if (!m_scan.running) return;
-        const uint32_t head = m_scan.cbv->head;
+        const uint32_t head = m_scan.traces.cbv->head;
         m_sampling.Sample(source(), &m_scan, *m_doc.GetImage(), fields, m_doc.GetImage()->interlace());
-        rows.push_back(m_scan.cbv->data->getValue(head));
+        rows.push_back(m_scan.traces.cbv->data->getValue(head));
     }
     void playbackStarting() override {
         m_sampling.Setup(source(), &m_scan);

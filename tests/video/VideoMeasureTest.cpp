@@ -413,8 +413,8 @@ TEST_F(LiveScanFixture, ACellPatternMovingAlongALineGivesItsSpeedThroughTheScan)
     EXPECT_LE(v.correlation, 1.0);
     EXPECT_EQ(scan.NoPtsToSample, 60);
     EXPECT_EQ(scan.lineWidth, 1);
-    EXPECT_EQ(scan.scanTrace->name, "seq line1");
-    EXPECT_DOUBLE_EQ(scan.scanTrace->sampleInterval, 1.0 / 25);
+    EXPECT_EQ(scan.traces.scanTrace->name, "seq line1");
+    EXPECT_DOUBLE_EQ(scan.traces.scanTrace->sampleInterval, 1.0 / 25);
 
     // The same pattern moving towards the line's first point: the speed with its sign.
     LineScanBand reversed = band;

@@ -71,7 +71,7 @@ ON_COMMAND(ID_CAP_WIDTH_METHOD, OnCapWidthMethod)
 ON_COMMAND(ID_MEASURE_LOOPS, OnMeasureLoops)
 ON_UPDATE_COMMAND_UI(ID_MEASURE_LOOPS, OnUpdateMeasureCommand)
 ON_COMMAND_FAMILY(m_toolCommands)
-ON_COMMAND_FAMILY(m_printCommands)
+ON_OPTIONAL_COMMAND_FAMILY(m_printCommands.get())
 END_MESSAGE_MAP()
 
 namespace {
@@ -119,7 +119,11 @@ CMDIFrameWndQt* mainFrameQt() {
 
 } // namespace
 
-ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : CViewQt(parent), m_target(doc) {
+ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : ZBasicView(doc, Unprinted{}, parent) {
+    m_printCommands = std::make_unique<ImagePrintCommands>(*this);
+}
+
+ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent) : CViewQt(parent), m_target(doc) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers what it exposes: no background erase before it.

@@ -153,6 +153,10 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A view that prints nothing: File/Print and Print Preview are not on its route.
+    struct Unprinted {};
+    ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent = nullptr);
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -191,7 +195,8 @@ private:
     ImageTools m_tools{m_target, m_map};
     // Command families: their tables stand at the end of this view's.
     ImageToolCommands m_toolCommands{*this, m_tools, m_target};
-    ImagePrintCommands m_printCommands{*this};
+    // Null in a view that prints nothing.
+    std::unique_ptr<ImagePrintCommands> m_printCommands;
     ZoomedImageCache m_cache;
     ProfileSampling m_profile; // the grey-level profile's line
     CPoint m_pointer;          // last pointer position, client pixels

@@ -47,10 +47,8 @@ ON_COMMAND(ID_SHOW_INFORMATION, OnShowInformation)
 ON_COMMAND(ID_ZOOM_IN, OnLiveZoomIn)
 ON_COMMAND(ID_ZOOM_OUT, OnLiveZoomOut)
 ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, OnUpdateDisabled)
+// The program's Print Setup, of no use in a window that prints nothing.
 ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_SETUP, OnUpdateDisabled)
-ON_UPDATE_COMMAND_UI(ID_FILE_IMPORT, OnUpdateDisabled)
 END_MESSAGE_MAP()
 
 namespace {
@@ -94,7 +92,8 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
     return new ZBasicfgView(doc);
 }
 
-ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc) : ZBasicView(doc), m_doc(doc), m_dialogs(this, doc.grabber()) {
+ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc)
+    : ZBasicView(doc, Unprinted{}), m_doc(doc), m_dialogs(this, doc.grabber()) {
     appContext(doc).liveView = this;
     // After the recorder and the document: a frame is drawn once it is recorded and shown,
     // and sampled for the line scan once drawn.

@@ -30,9 +30,14 @@ ON_UPDATE_COMMAND_UI(ID_TOOL_DIMENSION_LINES, OnUpdateDimensionLines)
 ON_COMMAND(ID_CANCEL_TOOL, OnCancelTool)
 ON_COMMAND(ID_EDIT_DELETE, OnDeleteSegment)
 ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, OnUpdateDeleteSegment)
+ON_COMMAND(ID_LINESCAN_CBV_FFT, OnCbvUsingFft)
+// Set trace as linescan, which the live scan's view lacks
+ON_OPTIONAL_COMMAND_FAMILY(m_scanBandCommands.get())
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(ScanBandCommands, CCmdTarget)
 ON_COMMAND(ID_SET_TRACE_AS_LINESCAN, OnSetTraceAsLinescan)
 ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
-ON_COMMAND(ID_LINESCAN_CBV_FFT, OnCbvUsingFft)
 END_MESSAGE_MAP()
 
 namespace {
@@ -43,6 +48,11 @@ const QColor kSelectedColour(64, 255, 255); // COLORREF 0x00FFFF40
 } // namespace
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, QWidget* parent)
+    : ZlineScanBaseView(doc, CameraBand{}, parent) {
+    m_scanBandCommands = std::make_unique<ScanBandCommands>(*this);
+}
+
+ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, CameraBand, QWidget* parent)
     : ZchartView(doc, parent), m_scanDoc(doc) {}
 
 ZlineScanBaseView::~ZlineScanBaseView() = default;
@@ -184,12 +194,12 @@ void ZlineScanBaseView::OnUpdateDeleteSegment(CCmdUI* cmd) {
     cmd->Enable(m_editor.CanDelete(m_scanDoc));
 }
 
-void ZlineScanBaseView::OnSetTraceAsLinescan() {
-    SetTraceAsLinescanAsked(m_scanDoc, logic().activeTrace);
+void ScanBandCommands::OnSetTraceAsLinescan() {
+    SetTraceAsLinescanAsked(m_view.scanDocument(), m_view.logic().activeTrace);
 }
 
-void ZlineScanBaseView::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
-    cmd->Enable(CanSetTraceAsLinescan(logic().activeTrace));
+void ScanBandCommands::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
+    cmd->Enable(CanSetTraceAsLinescan(m_view.logic().activeTrace));
 }
 
 void ZlineScanBaseView::OnCbvUsingFft() {
@@ -211,10 +221,10 @@ IMPLEMENT_DYNAMIC(ZlineScanView, ZlineScanBaseView)
 BEGIN_MESSAGE_MAP(ZlineScanView, ZlineScanBaseView)
 ON_COMMAND(ID_LIVE_VIDEO, OnStartLive)
 ON_COMMAND(ID_LIVE_STOP, OnStopLive)
-ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
 END_MESSAGE_MAP()
 
-ZlineScanView::ZlineScanView(ZlineScanBaseDoc& doc, QWidget* parent) : ZlineScanBaseView(doc, parent) {
+ZlineScanView::ZlineScanView(ZlineScanBaseDoc& doc, QWidget* parent)
+    : ZlineScanBaseView(doc, CameraBand{}, parent) {
     m_liveButtons = new QToolBar(this);
     m_liveButtons->setObjectName(QStringLiteral("liveButtons"));
     m_liveButtons->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -245,10 +255,6 @@ void ZlineScanView::OnStartLive() {
 
 void ZlineScanView::OnStopLive() {
     sendToLiveView(scanDocument(), ID_LIVE_STOP);
-}
-
-void ZlineScanView::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
-    cmd->Enable(false);
 }
 
 int32_t ZlineScanView::bottomRowHeight() const {

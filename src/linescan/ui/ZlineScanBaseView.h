@@ -4,14 +4,34 @@
 // the mouse. The segment being placed is drawn as a rubber line over the chart in the
 // paint pass. ZlineScanView adds the live video's start and stop for the live scan.
 
+#include <memory>
 #include <optional>
 
 class QToolBar;
 
 #include "charts/ui/ZchartView.h"
 #include "linescan/LineScanViewCommands.h"
+#include "platform/framework/CmdTarget.h"
 
 class ZlineScanBaseDoc;
+class ZlineScanBaseView;
+
+// Set trace as linescan, a command family of the line-scan view: the active 2-D trace
+// becomes the scan's band. The live scan's band is the camera's, so its view makes none and
+// the command is not on its route.
+class ScanBandCommands : public CCmdTarget {
+public:
+    explicit ScanBandCommands(ZlineScanBaseView& view) : m_view(view) {}
+    ScanBandCommands(const ScanBandCommands&) = delete;
+    ScanBandCommands& operator=(const ScanBandCommands&) = delete;
+
+    void OnSetTraceAsLinescan();
+    void OnUpdateSetTraceAsLinescan(CCmdUI* cmd);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    ZlineScanBaseView& m_view;
+};
 
 class ZlineScanBaseView : public ZchartView {
     Q_OBJECT
@@ -36,13 +56,15 @@ public:
     void OnCancelTool();
     void OnDeleteSegment();
     void OnUpdateDeleteSegment(CCmdUI* cmd);
-    void OnSetTraceAsLinescan();
-    virtual void OnUpdateSetTraceAsLinescan(CCmdUI* cmd);
     void OnCbvUsingFft();
 
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A view whose scan's band the camera gives: it has no Set trace as linescan.
+    struct CameraBand {};
+    ZlineScanBaseView(ZlineScanBaseDoc& doc, CameraBand, QWidget* parent = nullptr);
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -55,6 +77,8 @@ private:
 
     ZlineScanBaseDoc& m_scanDoc;
     SlopeSegmentEditor m_editor;
+    // Command family: its table stands at the end of this view's; null in the live scan's.
+    std::unique_ptr<ScanBandCommands> m_scanBandCommands;
 };
 
 // The view of the live line scan.
@@ -67,8 +91,6 @@ public:
 
     void OnStartLive();
     void OnStopLive();
-    // The live scan's band is the camera's: it is never replaced.
-    void OnUpdateSetTraceAsLinescan(CCmdUI* cmd) override;
     // The buttons that start and stop the live video, left of the scroll bar.
     QToolBar* liveButtons() const { return m_liveButtons; }
 

@@ -17,6 +17,7 @@
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/LiveViewLogic.h"
 #include "imagedoc/ZBasicfgDoc.h"
+#include "imagedoc/ui/ZBasicView.h"
 #include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
@@ -125,6 +126,28 @@ TEST_F(LiveView, OwnsTheCameraWhileItsWindowExists) {
     EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(grabber().fgGetImage(), nullptr) << "the camera is closed";
     EXPECT_TRUE(log.contains("fgterm ok"));
+}
+
+// The camera fills the live picture: a still image's Bin and Import and an image window's
+// printing are not on the live window's route, so they show greyed there; Print Setup, the
+// program's, is greyed by the view.
+TEST_F(LiveView, HasNoStillImageCommandsAndPrintsNothing) {
+    openView();
+    ZBasicDoc still;
+    ZBasicView stillView(still);
+    auto handles = [](CCmdTarget& route, unsigned id) {
+        CCmdUI probe(id);
+        probe.m_bProbe = true;
+        return route.OnCmdMsg(id, &probe);
+    };
+    for (unsigned id : {unsigned(ID_EDIT_BIN), unsigned(ID_FILE_IMPORT), unsigned(ID_FILE_PRINT),
+                        unsigned(ID_FILE_PRINT_PREVIEW)}) {
+        EXPECT_FALSE(handles(*view, id)) << id;
+        EXPECT_TRUE(handles(stillView, id) || handles(still, id)) << id << " is an image window's";
+    }
+    CCmdUI setup(ID_FILE_PRINT_SETUP);
+    ASSERT_TRUE(view->OnCmdMsg(ID_FILE_PRINT_SETUP, &setup));
+    EXPECT_FALSE(setup.m_bEnabled);
 }
 
 TEST_F(LiveView, WithoutACameraNoWindowOpens) {

@@ -115,7 +115,9 @@ TEST_F(LineScanCommandTable, TheLiveScanWindowReachesEveryCommandOfItsMenu) {
         probe.m_bProbe = true;
         EXPECT_TRUE(view->OnCmdMsg(c.id, &probe)) << "the live scan's window does not handle it";
     }
-    // Set trace as linescan stays disabled in the live scan.
+    // Set trace as linescan is not on the live scan's route (its band is the camera's), so it
+    // shows disabled.
+    EXPECT_FALSE(hasHandler(ID_SET_TRACE_AS_LINESCAN));
     EXPECT_FALSE(frame->QueryCommand(ID_SET_TRACE_AS_LINESCAN).m_bEnabled);
 
     // Nothing of the window's own menu bar and keys leads nowhere; the Window list and Help
@@ -131,7 +133,8 @@ TEST_F(LineScanCommandTable, TheLiveScanWindowReachesEveryCommandOfItsMenu) {
         for (const Accelerator& a : *ownKeys)
             own.push_back(a.id);
     for (unsigned id : own)
-        EXPECT_TRUE(hasHandler(id) || disabledByRule(id)) << "item " << id << " leads nowhere";
+        if (id != ID_SET_TRACE_AS_LINESCAN)
+            EXPECT_TRUE(hasHandler(id) || disabledByRule(id)) << "item " << id << " leads nowhere";
 }
 
 TEST_F(LineScanCommandTable, AStoredScanShowsTheLiveSettingsDisabled) {
@@ -145,6 +148,8 @@ TEST_F(LineScanCommandTable, AStoredScanShowsTheLiveSettingsDisabled) {
     for (unsigned id : kLiveOnly)
         EXPECT_FALSE(frame->QueryCommand(id).m_bEnabled) << id;
     EXPECT_TRUE(frame->QueryCommand(ID_SETTINGS_CBV_CALC_PARAMETERS).m_bEnabled);
+    // A stored scan's band may be replaced by one of its traces.
+    EXPECT_TRUE(hasHandler(ID_SET_TRACE_AS_LINESCAN));
 }
 
 // The live scan's settings through its window: the check marks follow, the settings file
@@ -166,13 +171,13 @@ TEST_F(LineScanCommandTable, TheLiveSettingsCommandsRunThroughTheWindow) {
     EXPECT_EQ(frame->QueryCommand(ID_SETTINGS_CALCULATE_CBV).m_nCheck != 0, scan.cbvON);
     EXPECT_EQ(theProfile.GetInt("linescan", "cbvON", -1), scan.cbvON ? 1 : 0);
 
-    ASSERT_NE(scan.scanTrace, nullptr);
-    const double interval = scan.scanTrace->sampleInterval;
+    ASSERT_NE(scan.traces.scanTrace, nullptr);
+    const double interval = scan.traces.scanTrace->sampleInterval;
     // Nothing sampled since the set-up: no warning that the x scales go wrong.
     ASSERT_TRUE(scan.newSetup);
     script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "2"; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_SAMPLE_RATE));
     EXPECT_EQ(scan.sampleperiod, 2);
-    EXPECT_DOUBLE_EQ(scan.scanTrace->sampleInterval, 2 * interval);
+    EXPECT_DOUBLE_EQ(scan.traces.scanTrace->sampleInterval, 2 * interval);
     EXPECT_EQ(theProfile.GetInt("linescan", "sampleperiod", -1), 2);
 }

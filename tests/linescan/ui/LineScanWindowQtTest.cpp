@@ -184,15 +184,15 @@ TEST_F(LineScanWindow, TheViewsCommandsReachTheirDialogsAndTheReview) {
         if (auto* r = dynamic_cast<CReviewDoc*>(d)) review = r;
     ASSERT_NE(review, nullptr);
     ASSERT_GE(review->content.traces.GetSize(), 2);
-    EXPECT_EQ(static_cast<ZZTrace*>(review->content.traces[0])->name, doc->scanTrace->name);
+    EXPECT_EQ(static_cast<ZZTrace*>(review->content.traces[0])->name, doc->traces.scanTrace->name);
     review->SetModifiedFlag(false);
 
     // Set trace as linescan is for a two-dimensional active trace.
-    view->SetActiveTrace(doc->scanTrace);
+    view->SetActiveTrace(doc->traces.scanTrace);
     CCmdUI state(ID_SET_TRACE_AS_LINESCAN);
     ASSERT_TRUE(view->OnCmdMsg(ID_SET_TRACE_AS_LINESCAN, &state));
     EXPECT_TRUE(state.m_bEnabled);
-    view->SetActiveTrace(doc->cbv);
+    view->SetActiveTrace(doc->traces.cbv);
     ASSERT_TRUE(view->OnCmdMsg(ID_SET_TRACE_AS_LINESCAN, &state));
     EXPECT_FALSE(state.m_bEnabled);
 }

@@ -159,13 +159,13 @@ protected:
     // kRows rows of the running scan, then live video stopped (which stops the scan) and the
     // recalculation. The cbv of every row committed, oldest first.
     std::vector<double> collect(ZlineScanDoc& scan) {
-        const uint32_t size = scan.cbv->data->count;
-        uint32_t last = scan.cbv->head;
+        const uint32_t size = scan.traces.cbv->data->count;
+        uint32_t last = scan.traces.cbv->head;
         uint64_t rows = 0;
         EXPECT_TRUE(waitFor(
             [&] {
-                rows += (scan.cbv->head + size - last) % size;
-                last = scan.cbv->head;
+                rows += (scan.traces.cbv->head + size - last) % size;
+                last = scan.traces.cbv->head;
                 return rows >= uint64_t(kRows);
             },
             60000))
@@ -176,7 +176,7 @@ protected:
         std::vector<double> cbv;
         const uint32_t n = uint32_t(std::min<uint64_t>(rows, size));
         for (uint32_t k = n; k > 0; --k)
-            cbv.push_back(scan.cbv->data->getValue((scan.cbv->head + size - k) % size));
+            cbv.push_back(scan.traces.cbv->data->getValue((scan.traces.cbv->head + size - k) % size));
         return cbv;
     }
 
@@ -227,7 +227,7 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
         // One line along the centreline; the stop runs the Hough pass as well.
         scan->settings.cbvmethod = 0;
         drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
-        ASSERT_NE(scan->scanTrace, nullptr);
+        ASSERT_NE(scan->traces.scanTrace, nullptr);
         run(*scan);
         // With Hough the record is the slope segments' summary, without it the mean of every
         // accepted row of the run.
@@ -307,13 +307,13 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_TRUE(doc->grabber().fgIsGrabbing()) << "live video went on";
     ASSERT_TRUE(scan->running) << "the scan runs with the live video";
-    ASSERT_NE(scan->scanTrace, nullptr);
-    ASSERT_NE(scan->scan2D, nullptr);
+    ASSERT_NE(scan->traces.scanTrace, nullptr);
+    ASSERT_NE(scan->traces.scan2D, nullptr);
     // Rows holding the line's pixels arrive with the next frames.
-    const uint32_t head = scan->scan2D->head;
-    ASSERT_TRUE(waitFor([&] { return scan->scan2D->head != head; }, 5000)) << "no row arrived";
-    const uint32_t rows = scan->scan2D->rowValues->count;
-    EXPECT_GT(scan->scan2D->rowValues->getValue((scan->scan2D->head + rows - 1) % rows), 0.0)
+    const uint32_t head = scan->traces.scan2D->head;
+    ASSERT_TRUE(waitFor([&] { return scan->traces.scan2D->head != head; }, 5000)) << "no row arrived";
+    const uint32_t rows = scan->traces.scan2D->rowValues->count;
+    EXPECT_GT(scan->traces.scan2D->rowValues->getValue((scan->traces.scan2D->head + rows - 1) % rows), 0.0)
         << "a sampled row";
 
     collect(*scan);

@@ -57,8 +57,8 @@ TEST_F(LiveLineScanWindow, AnImageViewOpensTheLiveScanAndFeedsItWhileItRuns) {
     EXPECT_NE(dynamic_cast<LiveLineScanView*>(scan->views().front()), nullptr);
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_EQ(scan->GetTitle(), "Linescan");
-    ASSERT_NE(scan->scanTrace, nullptr);
-    const uint32_t points = scan->scanTrace->data->width;
+    ASSERT_NE(scan->traces.scanTrace, nullptr);
+    const uint32_t points = scan->traces.scanTrace->data->width;
     EXPECT_GE(points, 40u);
     EXPECT_EQ(scan->lineWidth, 3);
 
@@ -70,28 +70,30 @@ TEST_F(LiveLineScanWindow, AnImageViewOpensTheLiveScanAndFeedsItWhileItRuns) {
     ASSERT_TRUE(frame->SendCommand(ID_MEASURING_LINE));
     EXPECT_EQ(view->tools().measuringLine, 1);
     EXPECT_EQ(scan->lineWidth, 1);
-    EXPECT_LT(scan->scanTrace->data->width, points);
+    EXPECT_LT(scan->traces.scanTrace->data->width, points);
 
     // Not running: a new image is no row.
-    const uint32_t head = scan->scan2D->head;
+    const uint32_t head = scan->traces.scan2D->head;
     view->SampleLineScan(2, 0, 0);
-    EXPECT_EQ(scan->scan2D->head, head);
+    EXPECT_EQ(scan->traces.scan2D->head, head);
     scan->StartScan();
     EXPECT_TRUE(scan->running);
     view->SampleLineScan(2, 0, 0);
-    EXPECT_EQ(scan->scan2D->head, head + 1);
+    EXPECT_EQ(scan->traces.scan2D->head, head + 1);
     // Row 40 of the pattern: x + 400, kept to a byte.
-    EXPECT_EQ(static_cast<const uint16_t*>(scan->scan2D->data->getAddress(head))[0], (10 + 400) & 0xFF);
+    EXPECT_EQ(static_cast<const uint16_t*>(scan->traces.scan2D->data->getAddress(head))[0],
+              (10 + 400) & 0xFF);
     scan->StopScan();
     EXPECT_FALSE(scan->running);
     view->SampleLineScan(2, 0, 0);
-    EXPECT_EQ(scan->scan2D->head, head + 1);
+    EXPECT_EQ(scan->traces.scan2D->head, head + 1);
 
     // The next run starts from an empty scan: the row the last one left is no row of it.
-    EXPECT_NE(scan->scan2D->rowValues->getValue(head), 0.0);
+    EXPECT_NE(scan->traces.scan2D->rowValues->getValue(head), 0.0);
     scan->StartScan();
-    EXPECT_EQ(scan->scan2D->rowValues->getValue(head), 0.0);
-    EXPECT_EQ(static_cast<const uint16_t*>(scan->scan2D->data->getAddress(head))[0], 0);
-    if (scan->cbv != nullptr) EXPECT_EQ(scan->cbv->data->getValue(head), linescan::kRejectedVelocity);
+    EXPECT_EQ(scan->traces.scan2D->rowValues->getValue(head), 0.0);
+    EXPECT_EQ(static_cast<const uint16_t*>(scan->traces.scan2D->data->getAddress(head))[0], 0);
+    if (scan->traces.cbv != nullptr)
+        EXPECT_EQ(scan->traces.cbv->data->getValue(head), linescan::kRejectedVelocity);
     scan->StopScan();
 }

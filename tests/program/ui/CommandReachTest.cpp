@@ -100,6 +100,15 @@ const std::vector<Greyed>& greyedByDesign() {
         {ID_EDIT_BIN, wVideo | wAviVideo,
          "Edit/Bin of the image document \"is always disabled in a video document\": its frames keep "
          "their size"},
+        // The live window's picture is the camera's frame: its document has none of a still
+        // image's commands, and its view prints nothing.
+        {ID_EDIT_BIN, wLive, "Edit/Bin: the live document makes no still-image commands"},
+        {ID_FILE_IMPORT, wLive, "Import: the live document makes no still-image commands"},
+        {ID_FILE_PRINT, wLive, "Print: the live view makes no print commands"},
+        {ID_FILE_PRINT_PREVIEW, wLive, "Print Preview: the live view makes no print commands"},
+        // The live scan's band is the camera's: its view makes no scan-band commands.
+        {ID_SET_TRACE_AS_LINESCAN, wLiveScan,
+         "Set trace as linescan: the live line-scan view makes no scan-band commands"},
         // The stored line scan shares the live one's menu; these three are among the "Document
         // commands of `ZlineScanDoc`", the live scan's.
         {ID_SETTINGS_SAMPLE_RATE, wStoredScan,

@@ -195,11 +195,12 @@ TEST_F(VelocityLinesWindow, ARejectedVelocityWaitsForTheMarkedPartOfTheSameLine)
     // Rows after the first 1 / smoothing ones, which the live high-pass takes to settle.
     window->logic().SetSelection(25, 45);
     int32_t first = 0, last = 0;
-    ASSERT_TRUE(window->VelocitySelection(scan->cbv, &first, &last));
+    ASSERT_TRUE(window->VelocitySelection(scan->traces.cbv, &first, &last));
     CResultRecord part;
-    fillVelocityRecord(*scan->cbv, scan->correlation, first, last, scan->settings.coeflimit, part);
+    fillVelocityRecord(*scan->traces.cbv, scan->traces.correlation, first, last, scan->settings.coeflimit,
+                       part);
     CResultRecord whole;
-    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->settings.coeflimit, whole);
+    fillVelocityRecord(*scan->traces.cbv, scan->traces.correlation, 0, 0, scan->settings.coeflimit, whole);
     ASSERT_GT(part.m_values[5], 0.0);
     EXPECT_NE(part.m_values[5], whole.m_values[5]) << "the part is not the whole scan";
 
@@ -243,12 +244,12 @@ TEST_F(VelocityLinesWindow, ASequenceOfFieldsKeepsARowForEveryFrame) {
     ASSERT_FALSE(scan->lineScanInterlaced());
     EXPECT_EQ(scan->NoPtsToSample, kFrames);
     playToTheEnd();
-    ASSERT_NE(scan->scan2D, nullptr);
-    const uint32_t rows = scan->scan2D->rowValues->count;
+    ASSERT_NE(scan->traces.scan2D, nullptr);
+    const uint32_t rows = scan->traces.scan2D->rowValues->count;
     EXPECT_EQ(int(rows), kFrames);
     int sampled = 0;
     for (uint32_t r = 0; r < rows; ++r)
-        sampled += scan->scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
+        sampled += scan->traces.scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
     EXPECT_GE(sampled, kFrames - 1) << "every frame's row kept";
     EXPECT_EQ(prompts.size(), 1u);
 }
@@ -273,8 +274,8 @@ TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_TRUE(view->playing()) << "the playback went on";
     ASSERT_TRUE(scan->running) << "the scan runs with the playback";
-    ASSERT_NE(scan->scan2D, nullptr);
-    const uint32_t rows = scan->scan2D->rowValues->count;
+    ASSERT_NE(scan->traces.scan2D, nullptr);
+    const uint32_t rows = scan->traces.scan2D->rowValues->count;
     EXPECT_EQ(int(rows), scan->NoPtsToSample);
     EXPECT_GE(int(rows), kFrames) << "the scan keeps what the sequence gives";
 
@@ -282,11 +283,11 @@ TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
     EXPECT_FALSE(scan->running) << "the end of the playback stops the scan";
     int sampled = 0;
     for (uint32_t r = 0; r < rows; ++r)
-        sampled += scan->scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
+        sampled += scan->traces.scan2D->rowValues->getValue(r) > 0.0 ? 1 : 0;
     std::printf("scan opened at frame 3 of %i: %i rows sampled\n", kFrames, sampled);
     EXPECT_GE(sampled, kFrames - 4);
     CResultRecord record;
-    fillVelocityRecord(*scan->cbv, scan->correlation, 0, 0, scan->settings.coeflimit, record);
+    fillVelocityRecord(*scan->traces.cbv, scan->traces.correlation, 0, 0, scan->settings.coeflimit, record);
     const double velocity = record.m_values[2];
     std::printf("scan opened during playback: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n", velocity,
                 speeds[0], 100 * (velocity - speeds[0]) / speeds[0], record.m_values[5]);

@@ -180,8 +180,8 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     EXPECT_EQ(linescans.documents().size(), 1u);
     EXPECT_EQ(scan->ownerView, view);
     EXPECT_EQ(scan->NoPtsToSample, 30);
-    ASSERT_NE(scan->cbv, nullptr);
-    EXPECT_EQ(scan->cbv->yUnits, video->GetUnits() + "/s");
+    ASSERT_NE(scan->traces.cbv, nullptr);
+    EXPECT_EQ(scan->traces.cbv->yUnits, video->GetUnits() + "/s");
 }
 
 TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {
