@@ -23,7 +23,6 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
-#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"

@@ -11,7 +11,6 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 

@@ -23,7 +23,6 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/AppContext.h"
 #include "shell/InputDlg.h"
-#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"

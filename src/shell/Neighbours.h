@@ -161,6 +161,3 @@ public:
     // The document clears the pointer at slot when it closes.
     virtual void SetOwnerSlot(ILiveChart** slot) = 0;
 };
-
-// Set from "settings"/"dustmask" at start when the imaging module is on.
-extern int useDustMask;

@@ -8,6 +8,7 @@ ModuleSettings theModuleSettings;
 int& tavEN = theModuleSettings.tavEN;
 int& vantrelEN = theModuleSettings.vantrelEN;
 int& dynacapEN = theModuleSettings.dynacapEN;
+int useDustMask = 0;
 
 RecordSettings theRecordSettings;
 

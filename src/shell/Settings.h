@@ -49,6 +49,8 @@ struct DustFilterSwitch {
     bool operator==(const DustFilterSwitch&) const = default;
 };
 SettingsTable<DustFilterSwitch> dustFilterSwitchTable();
+// Set from "settings"/"dustmask" at start when the imaging module is on.
+extern int useDustMask;
 struct InstrumentChannels {
     int numberofchannels = 1;
 

@@ -5,7 +5,6 @@
 // factory are registries the ui libraries fill with the same entries each time.
 
 #include "platform/base/ProgramState.h"
-#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
 #include "shell/VantrelApp.h"

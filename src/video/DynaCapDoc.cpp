@@ -12,7 +12,6 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/AppContext.h"
-#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"

@@ -16,7 +16,7 @@
 
 #include "imagedoc/DustMaskLogic.h"
 #include "platform/framework/CmdTarget.h"
-#include "shell/Neighbours.h"
+#include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "support/LogCapture.h"
 #include "support/ZBasicDocTestSupport.h"

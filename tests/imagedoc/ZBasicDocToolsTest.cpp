@@ -13,7 +13,7 @@
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
 #include "platform/framework/Document.h"
-#include "shell/Neighbours.h"
+#include "shell/Settings.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
 #include "shell/InputDlg.h"
-#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"

@@ -1,3 +1,0 @@
-#include "shell/Neighbours.h"
-
-int useDustMask = 0;
