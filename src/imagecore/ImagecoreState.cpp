@@ -13,7 +13,6 @@ namespace {
 void resetImagecoreState() {
     ResetImageSettings();
     AutoContrastOn = 1;
-    CompressVideoOutput = 0;
     theMovieCamera = nullptr;
     crtSrand(1);
 }

@@ -40,6 +40,7 @@ void AppContext::reset() {
     cameraControllers = nullptr;
     ReleaseTemplateHolders(*this);
     colourWeights = ColourWeights{};
+    compressVideoOutput = false;
 }
 
 AppContext& appContext(const CDocument& doc) {

@@ -120,6 +120,10 @@ public:
     // frame they read, so a change reaches the movies already open. reset() puts them
     // back to their defaults.
     ColourWeights colourWeights;
+
+    // Whether new movie files are AVI files through the H.264 encoder: the video document
+    // loads and toggles it; the documents' movies read it as each pass or recording starts.
+    bool compressVideoOutput = false;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

@@ -110,11 +110,10 @@ const StateCase kCases[] = {
          adjustpaldark = 3;
          capillaryFindArgs.umin = 7;
          AutoContrastOn = 0;
-         CompressVideoOutput = 1;
      },
      [](const Kept&) {
          return thePaletteLimits == PaletteLimits{} && capillaryFindArgs.umin == CapillaryFindArgs{}.umin &&
-                AutoContrastOn == 1 && CompressVideoOutput == 0;
+                AutoContrastOn == 1;
      }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
@@ -158,12 +157,13 @@ const StateCase kCases[] = {
          context.imageResults = &keep<CResultDoc>(kept);
          context.fcfResults = &keep<CResultDoc>(kept);
          context.colourWeights.red = 1.0;
+         context.compressVideoOutput = true;
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
-                context.colourWeights == ColourWeights{};
+                context.colourWeights == ColourWeights{} && !context.compressVideoOutput;
      }},
     {"image documents",
      [](Kept& kept) {
