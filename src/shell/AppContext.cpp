@@ -41,6 +41,7 @@ void AppContext::reset() {
     ReleaseTemplateHolders(*this);
     colourWeights = ColourWeights{};
     compressVideoOutput = false;
+    displayContrast = DisplayContrast{};
 }
 
 AppContext& appContext(const CDocument& doc) {

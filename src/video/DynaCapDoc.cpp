@@ -458,7 +458,8 @@ int32_t CDynaCapDoc::AddDimensionPoint(int32_t index, const CPoint* pt) {
 void CDynaCapDoc::SetPalette(int32_t index) {
     if (m_movie) {
         UpdateCurrentImage();
-        if (m_currentImage != nullptr) m_paletteIndex = m_currentImage->setpalette(index);
+        if (m_currentImage != nullptr)
+            m_paletteIndex = m_currentImage->setpalette(index, appContext(*this).displayContrast);
     }
     SetModifiedFlag();
     UpdateAllViews(nullptr);

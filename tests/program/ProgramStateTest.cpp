@@ -15,7 +15,6 @@
 #include "charts/ZchartDoc.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/Movie.h"
 #include "imagecore/RandomPointTable.h"
@@ -105,16 +104,8 @@ const StateCase kCases[] = {
                 CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
                 KernelCopyLimit() == KernelCopy::Avx2;
      }},
-    {"image settings",
-     [](Kept&) {
-         adjustpaldark = 3;
-         capillaryFindArgs.umin = 7;
-         AutoContrastOn = 0;
-     },
-     [](const Kept&) {
-         return thePaletteLimits == PaletteLimits{} && capillaryFindArgs.umin == CapillaryFindArgs{}.umin &&
-                AutoContrastOn == 1;
-     }},
+    {"image settings", [](Kept&) { capillaryFindArgs.umin = 7; },
+     [](const Kept&) { return capillaryFindArgs.umin == CapillaryFindArgs{}.umin; }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
     {"shell settings",
@@ -158,12 +149,14 @@ const StateCase kCases[] = {
          context.fcfResults = &keep<CResultDoc>(kept);
          context.colourWeights.red = 1.0;
          context.compressVideoOutput = true;
+         context.displayContrast = {false, {3, 200}};
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.linescanTemplate == nullptr && context.imageTemplate == nullptr &&
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
-                context.colourWeights == ColourWeights{} && !context.compressVideoOutput;
+                context.colourWeights == ColourWeights{} && !context.compressVideoOutput &&
+                context.displayContrast == DisplayContrast{};
      }},
     {"image documents",
      [](Kept& kept) {
