@@ -15,10 +15,10 @@
 #include <QImage>
 #include <QPainter>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 
 namespace {
@@ -33,6 +33,7 @@ constexpr int32_t kWidth = 1154, kHeight = 866;
 struct Scene {
     Scene() {
         application();
+        doc.SetContext(&context);
         doc.m_bAutoDelete = false;
         doc.m_image = std::make_unique<CZZimage>(2048, 1536, -1, 0, ZZ_GREY);
         std::mt19937 rng(7);
@@ -55,6 +56,7 @@ struct Scene {
         benchmark::DoNotOptimize(surface.constBits());
     }
 
+    AppContext context; // the switch and levels start as the program's do
     ZBasicDoc doc;
     std::unique_ptr<ZBasicView> view;
     QImage surface{kWidth, kHeight, QImage::Format_RGB32};
@@ -81,9 +83,6 @@ void BM_PaletteChangeOnly(benchmark::State& state) {
 
 // A level key with the stretch on, then the redraw; the bright level goes down and up.
 void BM_LevelKeyAndRedraw(benchmark::State& state) {
-    const uint8_t savedSwitch = AutoContrastOn;
-    const PaletteLimits savedLimits = thePaletteLimits;
-    AutoContrastOn = 1;
     Scene scene;
     bool down = true;
     for (auto _ : state) {
@@ -91,19 +90,15 @@ void BM_LevelKeyAndRedraw(benchmark::State& state) {
         down = !down;
         scene.redraw();
     }
-    AutoContrastOn = savedSwitch;
-    thePaletteLimits = savedLimits;
 }
 
 // The redraw alone: argument 1 with the automatic contrast (levels from 32 rows every
 // draw), 0 without.
 void BM_Redraw(benchmark::State& state) {
-    const uint8_t savedSwitch = AutoContrastOn;
-    AutoContrastOn = uint8_t(state.range(0));
     Scene scene;
+    scene.context.displayContrast.autoContrast = state.range(0) != 0;
     for (auto _ : state)
         scene.redraw();
-    AutoContrastOn = savedSwitch;
 }
 
 } // namespace

@@ -144,10 +144,10 @@ BENCHMARK(BM_Histogram)->Apply(frameSizes);
 void BM_DisplayAutoContrast(benchmark::State& state) {
     CZZimage image;
     fillFrame(image, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_GREY);
-    AutoContrastOn = 1;
+    const DisplayContrast contrast; // on
     ImageDisplayBits bits;
     for (auto _ : state) {
-        image.preparedraw(&bits);
+        image.preparedraw(&bits, contrast);
         benchmark::DoNotOptimize(bits.colours.data());
     }
 }
@@ -158,7 +158,7 @@ void BM_DisplayBayer(benchmark::State& state) {
     fillFrame(image, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_BAYER);
     ImageDisplayBits bits;
     for (auto _ : state) {
-        image.preparedraw(&bits);
+        image.preparedraw(&bits, DisplayContrast{});
         benchmark::DoNotOptimize(bits.bits);
     }
 }
@@ -189,7 +189,7 @@ void roundTrip(benchmark::State& state, int32_t mode, bool loading, Save save, L
 
 auto saveZzg = [](CZZimage& i, CArchiveStream* f) { return i.writefile(f); };
 auto loadZzg = [](CZZimage& i, CArchiveStream* f) { return i.readfile(f); };
-auto saveBmp = [](CZZimage& i, CArchiveStream* f) { return i.savebmp(f); };
+auto saveBmp = [](CZZimage& i, CArchiveStream* f) { return i.savebmp(f, DisplayContrast{}); };
 auto loadBmp = [](CZZimage& i, CArchiveStream* f) { return i.loadbmp(f, ColourWeights{}); };
 auto saveTif = [](CZZimage& i, CArchiveStream* f) { return i.savetiff(f); };
 auto loadTif = [](CZZimage& i, CArchiveStream* f) { return i.loadtiff(f, ColourWeights{}); };
@@ -238,7 +238,7 @@ void BM_SaveZzgFile(benchmark::State& state) {
     }
     const std::string path = folder + "/frame.zzg";
     for (auto _ : state)
-        if (!image.save(path, 0, 0, 0, 0)) state.SkipWithError("save failed");
+        if (!image.save(path, 0, 0, 0, 0, DisplayContrast{})) state.SkipWithError("save failed");
     ::unlink(path.c_str());
     ::rmdir(folder.c_str());
     setBytes(state, int64_t(image.capacity()));

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CMemStream in(bytes);
         CZZimage image(1, 1, -1, 0, mode);
         if (!image.loadbmp(&in, ColourWeights{})) continue;
-        AutoContrastOn = 0; // a grey image's table must give its indices back
         CMemStream out;
-        if (!image.savebmp(&out)) __builtin_trap();
+        // Without the stretch a grey image's table gives its indices back.
+        if (!image.savebmp(&out, DisplayContrast{.autoContrast = false})) __builtin_trap();
         out.rewind();
         CZZimage again(1, 1, -1, 0, image.colourMode());
         if (!again.loadbmp(&out, ColourWeights{}) || !sameRows(image, again)) __builtin_trap();

@@ -39,7 +39,7 @@ const FuzzTempFolder& folder() {
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x)
                 image.row(y)[x] = uint8_t(x * 30 + y);
-        if (!image.save(made.file("in.bmp"), 0, 0, 8, 6)) __builtin_trap();
+        if (!image.save(made.file("in.bmp"), 0, 0, 8, 6, DisplayContrast{})) __builtin_trap();
         return made;
     }();
     return f;

@@ -19,9 +19,9 @@ void exercise(CZZimage& image) {
     image.autolevelsROI(CRect(), &mode, &dark, &bright, 10);
     image.peakbrightness(5);
     ImageDisplayBits bits;
-    image.preparedraw(&bits);
+    image.preparedraw(&bits, DisplayContrast{});
     CMemStream bmp;
-    image.savebmp(&bmp);
+    image.savebmp(&bmp, DisplayContrast{});
     image.equalise(CRect(0, 0, 3, 3));
     image.removedust(CRect(1, 1, 6, 6));
     image.bayertogrey();

@@ -1,8 +1,7 @@
-// The image library's settings at their defaults, no camera behind the movies, and the
-// block-match sample points drawn again from seed 1. The encoder list, the grey-conversion
-// tables and the kernels' scratch are worked out from the machine and their inputs alone.
+// No camera behind the movies, and the block-match sample points drawn again from seed 1.
+// The encoder list, the grey-conversion tables and the kernels' scratch are worked out
+// from the machine and their inputs alone.
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/Movie.h"
 #include "imagecore/RandomPointTable.h"
 #include "imagecore/ZZimage.h"
@@ -11,9 +10,6 @@
 namespace {
 
 void resetImagecoreState() {
-    ResetImageSettings();
-    AutoContrastOn = 1;
-    CompressVideoOutput = 0;
     theMovieCamera = nullptr;
     crtSrand(1);
 }

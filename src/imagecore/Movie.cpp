@@ -10,7 +10,6 @@
 #include "imagecore/RecordingWriter.h"
 #include "platform/base/Log.h"
 
-uint8_t CompressVideoOutput = 0;
 IMovieCamera* theMovieCamera = nullptr;
 
 CZZMovie::CZZMovie() = default;

@@ -70,10 +70,6 @@ enum : int32_t {
 // The current marker of the movie file; 0 or more and -1..-22 are older forms.
 constexpr int32_t kMovieMarker = -23;
 
-// New movie files are AVI files through the H.264 encoder while set (program-wide;
-// the video document loads and toggles it).
-extern uint8_t CompressVideoOutput;
-
 // The working planes of CZZMovie::differenceMaps, kept by a caller that runs it block
 // after block (a flow run) so that each block clears them instead of making them anew.
 class CDifferenceWork {
@@ -179,6 +175,11 @@ public:
     // The weights colour AVI frames turn grey with: the holder of the program's setting,
     // read at every frame so that a change reaches an open movie; null reads the defaults.
     void setColourWeights(const ColourWeights* weights) { m_colourweights = weights; }
+    // New files a pass or a recording writes are AVI files through the H.264 encoder while
+    // the holder says so: the program's setting, read as each one starts so that a change
+    // reaches an open movie; null writes movie files.
+    void setCompressedOutput(const bool* compressed) { m_compressed = compressed; }
+    bool compressedOutput() const { return m_compressed != nullptr && *m_compressed; }
     bool openAVI(const char* path);
     void readAVIframe(int i, CZZimage* image);
     void closeAVI();
@@ -350,6 +351,7 @@ private:
     std::vector<MovieFrameRecord> m_edited;
     std::unique_ptr<CAviReader> m_avireader;
     const ColourWeights* m_colourweights = nullptr;
+    const bool* m_compressed = nullptr;
     std::unique_ptr<CAviWriter> m_aviwriter;
     std::string m_aviwritepath;
     int32_t m_aviframeswritten = 0;

@@ -45,9 +45,10 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
     m_writefailed = 0;
     m_passok = 0;
     dropOutput();
+    const bool compressed = compressedOutput();
     // Frames only ever held in memory are edited where they are: there is no file beside
     // which a new one could go, and none to protect.
-    if (!CompressVideoOutput && inPlace && (m_derived || (m_mode == MOVIE_MEMORY && m_path.empty()))) {
+    if (!compressed && inPlace && (m_derived || (m_mode == MOVIE_MEMORY && m_path.empty()))) {
         if (m_mode == MOVIE_FILE) m_output = &m_file;
         m_passopen = 1;
         return true;
@@ -57,7 +58,7 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
     const std::string given = name ? name : "";
     std::string outName = given;
     if (given.empty() || given == m_path) {
-        outName = CPassOutput::freeName(m_path, CompressVideoOutput ? ".avi" : ".mve");
+        outName = CPassOutput::freeName(m_path, compressed ? ".avi" : ".mve");
         if (outName.empty()) {
             // Every lettered name is taken: never write over one of them.
             LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
@@ -65,7 +66,7 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
             return false;
         }
     }
-    if (CompressVideoOutput) {
+    if (compressed) {
         aviwriteopen(outName.c_str(), shape);
         if (!m_aviwriter || !m_aviwriter->isOpen()) {
             LogPrintf("movie::openprocessing failed\n");

@@ -39,9 +39,8 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     finishWriter();
     m_dropped = 0;
     const std::string target = path ? path : "";
-    const int mode = target.empty()        ? MOVIE_MEMORY
-                     : CompressVideoOutput ? MOVIE_RECORD_AVI
-                                           : MOVIE_RECORD_FILE;
+    const bool compressed = compressedOutput();
+    const int mode = target.empty() ? MOVIE_MEMORY : compressed ? MOVIE_RECORD_AVI : MOVIE_RECORD_FILE;
     if (mode != m_mode) closeAll();
     m_path = target;
     m_mode = mode;

@@ -25,6 +25,7 @@
 
 #include "imagecore/ColourWeights.h"
 #include "imagecore/Dib.h"
+#include "imagecore/DisplayContrast.h"
 #include "imagecore/ImageFileHeader.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Geometry.h"
@@ -39,10 +40,6 @@ struct CapillaryFindArgs;
 
 // Colour modes.
 enum : int32_t { ZZ_GREY = 0, ZZ_RGB = 1, ZZ_BAYER = 2 };
-
-// Automatic display contrast: while 1, palette 0 of grey images shows the contrast
-// stretch. Not a stored setting; the image views switch it.
-extern uint8_t AutoContrastOn;
 
 // What a painter needs to show an image. The bits are the image's own rows unless
 // they had to be converted (Bayer) or copied (a view whose last row is short), in
@@ -197,14 +194,16 @@ public:
     int32_t autolevelsROI(CRect rect, uint8_t* mode, uint8_t* dark, uint8_t* bright, int32_t divisor) const;
 
     // ---- display
-    std::unique_ptr<BITMAPINFO> makebitmapinfo();
-    void updatebitmapinfo();
-    int32_t setpalette(int32_t index);
-    uint8_t setzeroblack(uint8_t flag);
-    void applylut(RGBQUAD* table);
-    void refreshlut();
+    // Each colour table built shows palette 0 of a grey image through contrast, the
+    // caller's current setting.
+    std::unique_ptr<BITMAPINFO> makebitmapinfo(const DisplayContrast& contrast);
+    void updatebitmapinfo(const DisplayContrast& contrast);
+    int32_t setpalette(int32_t index, const DisplayContrast& contrast);
+    uint8_t setzeroblack(uint8_t flag, const DisplayContrast& contrast);
+    void applylut(RGBQUAD* table, const DisplayContrast& contrast);
+    void refreshlut(const DisplayContrast& contrast);
     // The bits and colours to draw; false without pixels.
-    bool preparedraw(ImageDisplayBits* out);
+    bool preparedraw(ImageDisplayBits* out, const DisplayContrast& contrast);
     // Decodes a packed DIB from the clipboard as a BMP file would be; *out = -1 when
     // its rows run top-down, else 0.
     bool pastedib(std::span<const uint8_t> dib, int32_t* out, const ColourWeights& weights);
@@ -232,12 +231,14 @@ public:
     // Colour bitmaps and TIFF files into a grey image take their grey from weights.
     bool load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
               const ColourWeights& weights);
-    bool save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h);
+    // A bitmap's colour table is the one shown, through contrast.
+    bool save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
+              const DisplayContrast& contrast);
 
     // ---- BMP and TIFF
     bool loadbmp(CArchiveStream* file, const ColourWeights& weights);
     bool readdib(std::span<const uint8_t> dib, bool colourwanted, const ColourWeights& weights);
-    bool savebmp(CArchiveStream* file);
+    bool savebmp(CArchiveStream* file, const DisplayContrast& contrast);
     bool loadtiff(CArchiveStream* file, const ColourWeights& weights);
     bool savetiff(CArchiveStream* file);
 

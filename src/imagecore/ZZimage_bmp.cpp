@@ -162,10 +162,10 @@ bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
     return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights);
 }
 
-bool CZZimage::savebmp(CArchiveStream* file) {
+bool CZZimage::savebmp(CArchiveStream* file, const DisplayContrast& contrast) {
     if (file == nullptr) return false;
     if (!m_pixels) return failFile("the image has no pixels to save");
-    std::unique_ptr<BITMAPINFO> info = makebitmapinfo();
+    std::unique_ptr<BITMAPINFO> info = makebitmapinfo(contrast);
     if (!info) return failFile("no memory for the bitmap header");
     if (m_colourmode == ZZ_BAYER) {
         const std::vector<uint8_t> rgb = bayertorgb();

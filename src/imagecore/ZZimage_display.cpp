@@ -5,12 +5,9 @@
 #include <new>
 
 #include "imagecore/DisplayPalettes.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 
-uint8_t AutoContrastOn = 1;
-
-std::unique_ptr<BITMAPINFO> CZZimage::makebitmapinfo() {
+std::unique_ptr<BITMAPINFO> CZZimage::makebitmapinfo(const DisplayContrast& contrast) {
     std::unique_ptr<BITMAPINFO> info(new (std::nothrow) BITMAPINFO{});
     if (!info) return nullptr;
     const bool grey = m_colourmode == ZZ_GREY;
@@ -26,47 +23,47 @@ std::unique_ptr<BITMAPINFO> CZZimage::makebitmapinfo() {
     if (grey) {
         m_lutapplied = 0;
         fillpalette(m_palette, info->bmiColors);
-        applylut(info->bmiColors);
+        applylut(info->bmiColors, contrast);
         if (m_zeroblack) info->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
     }
     return info;
 }
 
-void CZZimage::updatebitmapinfo() {
+void CZZimage::updatebitmapinfo(const DisplayContrast& contrast) {
     if (!m_bitmapinfo) {
-        m_bitmapinfo = makebitmapinfo();
+        m_bitmapinfo = makebitmapinfo(contrast);
         return;
     }
     BITMAPINFOHEADER& h = m_bitmapinfo->bmiHeader;
     h.biWidth = m_width;
     h.biHeight = -m_height;
     h.biSizeImage = uint32_t(int64_t(m_rowbytes) * m_height);
-    applylut(m_bitmapinfo->bmiColors);
+    applylut(m_bitmapinfo->bmiColors, contrast);
 }
 
-int32_t CZZimage::setpalette(int32_t index) {
+int32_t CZZimage::setpalette(int32_t index, const DisplayContrast& contrast) {
     if (index != -1) {
         if (index < 0) index = 9;
         if (index > 9) index = 0;
         if (index == m_palette) return m_palette;
         m_palette = index;
     }
-    m_bitmapinfo = makebitmapinfo();
+    m_bitmapinfo = makebitmapinfo(contrast);
     return m_palette;
 }
 
-uint8_t CZZimage::setzeroblack(uint8_t flag) {
+uint8_t CZZimage::setzeroblack(uint8_t flag, const DisplayContrast& contrast) {
     m_zeroblack = flag;
-    m_bitmapinfo = makebitmapinfo();
+    m_bitmapinfo = makebitmapinfo(contrast);
     return flag;
 }
 
-void CZZimage::applylut(RGBQUAD* table) {
+void CZZimage::applylut(RGBQUAD* table, const DisplayContrast& contrast) {
     if (table == nullptr || m_colourmode != ZZ_GREY || m_palette != 0) return;
-    if (AutoContrastOn) {
+    if (contrast.autoContrast) {
         uint8_t mode = 128, d = 0, b = 255;
         levels(32, &mode, &d, &b, 10);
-        contraststretch(table, d, b, adjustpaldark, adjustpallight);
+        contraststretch(table, d, b, contrast.limits.adjustpaldark, contrast.limits.adjustpallight);
         m_lutapplied = 1;
     } else if (m_lutapplied) {
         greyramp(table);
@@ -74,13 +71,13 @@ void CZZimage::applylut(RGBQUAD* table) {
     }
 }
 
-void CZZimage::refreshlut() {
-    if (m_bitmapinfo) applylut(m_bitmapinfo->bmiColors);
+void CZZimage::refreshlut(const DisplayContrast& contrast) {
+    if (m_bitmapinfo) applylut(m_bitmapinfo->bmiColors, contrast);
 }
 
-bool CZZimage::preparedraw(ImageDisplayBits* out) {
+bool CZZimage::preparedraw(ImageDisplayBits* out, const DisplayContrast& contrast) {
     if (out == nullptr || !m_pixels) return false;
-    updatebitmapinfo();
+    updatebitmapinfo(contrast);
     if (!m_bitmapinfo) return false;
     out->width = m_width;
     out->height = m_height;

@@ -70,7 +70,8 @@ bool CZZimage::load(const std::string& path, int32_t x, int32_t y, int32_t w, in
     return ok;
 }
 
-bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h) {
+bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
+                    const DisplayContrast& contrast) {
     m_fileerror.clear();
     std::string ext;
     GetFileExtension(path, ext);
@@ -117,12 +118,12 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
                     CZZimage part;
                     ok = part.copyrect(this,
                                        CRect(x, y, saturate(int64_t(x) + w), saturate(int64_t(y) + h))) &&
-                         part.savebmp(&file);
+                         part.savebmp(&file, contrast);
                     if (!ok)
                         failFile(part.fileError().empty() ? "the rectangle holds no pixels"
                                                           : part.fileError());
                 } else {
-                    ok = savebmp(&file);
+                    ok = savebmp(&file, contrast);
                 }
                 break;
             case Format::tif:

@@ -84,9 +84,9 @@ std::optional<std::string> CLevelDlg::validate() const {
 void CLevelDlg::preview(int32_t level) {
     level = std::clamp(level, 0, 256);
     if (m_image != nullptr && m_image->colourMode() == ZZ_GREY) {
-        if (m_image->displayHeader() == nullptr) m_image->setpalette(-1);
+        if (m_image->displayHeader() == nullptr) m_image->setpalette(-1, m_contrast);
         BITMAPINFO* shown = m_image->displayHeader();
-        const std::unique_ptr<BITMAPINFO> display = m_image->makebitmapinfo();
+        const std::unique_ptr<BITMAPINFO> display = m_image->makebitmapinfo(m_contrast);
         if (shown != nullptr && display != nullptr) {
             for (int32_t i = level; i < m_previewed; ++i)
                 shown->bmiColors[i] = display->bmiColors[i];

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "imagecore/DisplayContrast.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/BrightnessDlg.h"
 #include "platform/framework/Geometry.h"
@@ -88,6 +89,7 @@ public:
     int32_t m_maximum = 255; // the slider's top
     InvertedSlider m_slider; // slider 4343
     CZZimage* m_image = nullptr;
+    DisplayContrast m_contrast;     // how m_image shows, for the colours the preview restores
     std::function<void()> m_redraw; // the owner view, after each change
 
     // The slider's range and position and the first preview.

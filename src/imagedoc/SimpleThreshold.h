@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "imagecore/DisplayContrast.h"
+
 class CZZimage;
 class ImageProcessing;
 
@@ -19,8 +21,8 @@ struct SimpleThresholdParameters {
 
 // The Level dialog over a copy of params, previewing on shown and redrawing through redraw:
 // the copy as accepted on OK, nullopt on Cancel. Either way the preview goes when the dialog
-// closes: shown's display colours are rebuilt at palette.
-std::optional<SimpleThresholdParameters> askSimpleThreshold(CZZimage& shown,
+// closes: shown's display colours are rebuilt at palette, through contrast.
+std::optional<SimpleThresholdParameters> askSimpleThreshold(CZZimage& shown, const DisplayContrast& contrast,
                                                             const SimpleThresholdParameters& params,
                                                             int32_t palette, std::function<void()> redraw);
 

@@ -455,8 +455,9 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     }
     // What the menu's check marks say is what the window shows; an index from a damaged
     // file becomes the one the image took.
-    m_paletteIndex = m_image->setpalette(m_paletteIndex);
-    m_image->setzeroblack(m_zeroAsBlack);
+    const DisplayContrast& contrast = appContext(*this).displayContrast;
+    m_paletteIndex = m_image->setpalette(m_paletteIndex, contrast);
+    m_image->setzeroblack(m_zeroAsBlack, contrast);
     m_image->setOrigin(m_imageOrigin.x, m_image->originY());
     m_image->setframeoriginy(m_imageOrigin.y);
     // The optics' dust is repaired in every picture as it arrives, without undo or note.
@@ -471,10 +472,12 @@ bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
     CZZimage* image = GetImage();
     if (image == nullptr) return false;
     LogPrintf("saveimage:%s\n", path.c_str());
+    // A bitmap keeps the colours the window shows.
+    const DisplayContrast& contrast = appContext(*this).displayContrast;
     const bool ok = rect != nullptr && !rect->IsRectEmpty()
                         ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
-                                      extent(rect->top, rect->bottom))
-                        : image->save(path, 0, 0, 0, 0);
+                                      extent(rect->top, rect->bottom), contrast)
+                        : image->save(path, 0, 0, 0, 0, contrast);
     // The text of the string table, then what stopped the save.
     if (!ok && !m_quiet)
         ui().MessageBox(LoadStringText(IDS_ERROR_SAVING_IMAGE) +

@@ -5,7 +5,6 @@
 #include <array>
 
 #include "imagecore/DisplayPalettes.h"
-#include "imagecore/ImageSettings.h"
 #include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/RgbWeightingDlg.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -92,7 +91,8 @@ void ZBasicDoc::SetPalette(int32_t index) {
     // The image takes -1 for "as it is", so the step below palette 0 wraps here.
     if (index < 0) index = kDisplayPalettes - 1;
     if (index >= kDisplayPalettes) index = 0;
-    if (CZZimage* image = GetImage()) m_paletteIndex = image->setpalette(index);
+    if (CZZimage* image = GetImage())
+        m_paletteIndex = image->setpalette(index, appContext(*this).displayContrast);
     SetModifiedFlag();
     UpdateAllViews(nullptr);
 }
@@ -116,7 +116,8 @@ void ImageDisplayCommands::OnPreviousPalette() {
 
 void ImageDisplayCommands::OnZeroAsBlack() {
     m_doc.m_zeroAsBlack = m_doc.m_zeroAsBlack ? 0 : 1;
-    if (CZZimage* image = m_doc.GetImage()) image->setzeroblack(m_doc.m_zeroAsBlack);
+    if (CZZimage* image = m_doc.GetImage())
+        image->setzeroblack(m_doc.m_zeroAsBlack, appContext(m_doc).displayContrast);
     m_doc.SetModifiedFlag();
     m_doc.UpdateAllViews(nullptr);
 }
@@ -128,28 +129,30 @@ void ImageDisplayCommands::OnUpdateZeroAsBlack(CCmdUI* cmd) {
 void ImageDisplayCommands::OnAutoAdjustDisplay() {
     CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
-    AutoContrastOn = AutoContrastOn ? 0 : 1;
-    image->refreshlut();
+    DisplayContrast& contrast = appContext(m_doc).displayContrast;
+    contrast.autoContrast = !contrast.autoContrast;
+    image->refreshlut(contrast);
     m_doc.UpdateAllViews(nullptr);
 }
 
 void ImageDisplayCommands::OnUpdateAutoAdjustDisplay(CCmdUI* cmd) {
-    if (m_doc.GetImage() != nullptr) cmd->SetCheck(AutoContrastOn ? 1 : 0);
+    if (m_doc.GetImage() != nullptr) cmd->SetCheck(appContext(m_doc).displayContrast.autoContrast ? 1 : 0);
 }
 
 void ImageDisplayCommands::OnDisplayLevel(unsigned id) {
     CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
-    if (!stepDisplayLevel(id, adjustpaldark, adjustpallight)) return;
-    image->refreshlut();
+    DisplayContrast& contrast = appContext(m_doc).displayContrast;
+    if (!stepDisplayLevel(id, contrast.limits.adjustpaldark, contrast.limits.adjustpallight)) return;
+    image->refreshlut(contrast);
     m_doc.UpdateAllViews(nullptr);
 }
 
 void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
     // The levels act only where the stretch is shown: grey pixels through palette 0.
     const CZZimage* image = m_doc.GetImage();
-    cmd->Enable(image != nullptr && AutoContrastOn && image->colourMode() == ZZ_GREY &&
-                image->paletteIndex() == 0);
+    cmd->Enable(image != nullptr && appContext(m_doc).displayContrast.autoContrast &&
+                image->colourMode() == ZZ_GREY && image->paletteIndex() == 0);
 }
 
 void ImageDisplayCommands::OnColourWeighting() {

@@ -215,7 +215,7 @@ void ImageProcessingCommands::OnEditUndo() {
         return;
     }
     // The swap may change the size or the colour mode: the display colours are rebuilt.
-    image->setpalette(-1);
+    image->setpalette(-1, appContext(m_doc).displayContrast);
     if (m_doc.m_undoOverlays.held) {
         std::swap(m_doc.magx, m_doc.m_undoOverlays.magx);
         std::swap(m_doc.magy, m_doc.m_undoOverlays.magy);
@@ -319,8 +319,8 @@ void ImageProcessingCommands::OnEditSimpleThreshold() {
     std::optional<SimpleThresholdParameters> chosen;
     {
         CWaitCursor wait;
-        chosen = askSimpleThreshold(*image, m_doc.m_simpleThreshold, m_doc.m_paletteIndex,
-                                    [this] { m_doc.UpdateAllViews(nullptr); });
+        chosen = askSimpleThreshold(*image, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
+                                    m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
     }
     if (chosen) {
         m_doc.m_simpleThreshold = *chosen;
@@ -435,7 +435,7 @@ void StillImageCommands::OnEditBin() {
     m_doc.m_undoOverlays.magy = m_doc.magy;
     m_doc.m_undoOverlays.lists = storeLists(m_doc);
     image->binfrom(m_doc.m_undoImage.get());
-    image->setpalette(-1);
+    image->setpalette(-1, appContext(m_doc).displayContrast);
     m_doc.m_notes += "binned\r\n";
     m_doc.magx *= 2;
     m_doc.magy *= 2;
@@ -586,7 +586,7 @@ void ZBasicDoc::SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t h
         }
     }
     m_image->fromu16(std::span<const uint16_t>(data, size_t(width) * size_t(height)), width, factor);
-    m_image->setpalette(-1);
+    m_image->setpalette(-1, appContext(*this).displayContrast);
     m_imageNeedsWriting = 1;
     UpdateAllViews(nullptr);
 }

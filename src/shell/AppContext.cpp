@@ -46,6 +46,8 @@ void AppContext::reset() {
     histogramChart = nullptr;
     ReleaseTemplateHolders(*this);
     colourWeights = ColourWeights{};
+    compressVideoOutput = false;
+    displayContrast = DisplayContrast{};
 }
 
 AppContext& appContext(const CDocument& doc) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imagecore/ColourWeights.h"
+#include "imagecore/DisplayContrast.h"
 #include "platform/framework/Document.h"
 
 class CDocTemplate;
@@ -141,6 +142,14 @@ public:
     // frame they read, so a change reaches the movies already open. reset() puts them
     // back to their defaults.
     ColourWeights colourWeights;
+
+    // Whether new movie files are AVI files through the H.264 encoder: the video document
+    // loads and toggles it; the documents' movies read it as each pass or recording starts.
+    bool compressVideoOutput = false;
+    // How grey images show: the image documents switch the stretch and step its levels,
+    // the application object loads and saves the levels, and every table built for a
+    // window or a bitmap reads it then, so an open window follows it at its next redraw.
+    DisplayContrast displayContrast;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

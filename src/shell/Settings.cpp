@@ -55,6 +55,11 @@ constexpr SettingEntry<MainWindowSettings> kMainWindowSettings[] = {
     {kMainWindow, "fg", &MainWindowSettings::fg},
 };
 
+constexpr SettingEntry<PaletteLimits> kPaletteLimits[] = {
+    {"Settings", "adjustpaldark", &PaletteLimits::adjustpaldark, SettingRule::readAsDouble},
+    {"Settings", "adjustpallight", &PaletteLimits::adjustpallight, SettingRule::readAsDouble},
+};
+
 constexpr SettingEntry<ColourWeights> kColourWeights[] = {
     {"Settings", "red", &ColourWeights::red},
     {"Settings", "green", &ColourWeights::green},
@@ -77,6 +82,9 @@ SettingsTable<RecordSettings> recordSettingsTable() {
 }
 SettingsTable<ColourWeights> colourWeightsTable() {
     return kColourWeights;
+}
+SettingsTable<PaletteLimits> paletteLimitsTable() {
+    return kPaletteLimits;
 }
 SettingsTable<AppSettings> appSettingsTable() {
     return kAppSettings;
@@ -106,6 +114,7 @@ const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordS
 const SettingsRegistrar kAppSettingsRegistered("appSettingsTable", appSettingsTable);
 // The application context holds these.
 const SettingsRegistrar kColourWeightsRegistered("colourWeightsTable", colourWeightsTable);
+const SettingsRegistrar kPaletteLimitsRegistered("paletteLimitsTable", paletteLimitsTable);
 const SettingsRegistrar kDustFilterRegistered("dustFilterSwitchTable", dustFilterSwitchTable);
 const SettingsRegistrar kChannelsRegistered("instrumentChannelsTable", instrumentChannelsTable);
 const SettingsRegistrar kDatabaseRegistered("databaseSettingsTable", databaseSettingsTable);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "imagecore/ColourWeights.h"
+#include "imagecore/DisplayContrast.h"
 #include "platform/profile/SettingsTable.h"
 
 // The program's folder, with its trailing "/".
@@ -94,6 +95,9 @@ SettingsTable<MainWindowSettings> mainWindowSettingsTable();
 
 // The weights of colour in grey, held by the application context (AppContext::colourWeights).
 SettingsTable<ColourWeights> colourWeightsTable();
+// The display levels of the contrast stretch, held by the application context
+// (AppContext::displayContrast).
+SettingsTable<PaletteLimits> paletteLimitsTable();
 
 // The application object's own settings (CVantrelApp derives from this). showdb is read
 // but not written back.

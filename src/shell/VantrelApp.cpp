@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "imagecore/ImageSettings.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/profile/ProfileIni.h"
@@ -109,7 +108,7 @@ void CVantrelApp::LoadSettings() {
     LoadColourWeights(context().colourWeights);
     loadSettings(recordSettingsTable(), theRecordSettings);
     loadSettings(appSettingsTable(), static_cast<AppSettings&>(*this));
-    loadSettings(paletteLimitsTable(), thePaletteLimits);
+    loadSettings(paletteLimitsTable(), context().displayContrast.limits);
 }
 
 // The order of the tables is the order new keys take in the file.
@@ -124,7 +123,7 @@ void CVantrelApp::SaveSettings() {
     saveSettings(dopplerSettingsTable(), theDopplerSettings);
     saveSettings(recordSettingsTable(), theRecordSettings);
     saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));
-    saveSettings(paletteLimitsTable(), thePaletteLimits);
+    saveSettings(paletteLimitsTable(), context().displayContrast.limits);
 }
 
 void CVantrelApp::LoadColourWeights(ColourWeights& weights) {

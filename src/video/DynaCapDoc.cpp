@@ -35,13 +35,13 @@ constexpr SettingEntry<DynaCapSettings> kDynaCapSettings[] = {
 };
 
 // What the program holds now.
-DynaCapSettings programValues() {
-    return {theTempFolder, int(CompressVideoOutput)};
+DynaCapSettings programValues(const AppContext& ctx) {
+    return {theTempFolder, ctx.compressVideoOutput ? 1 : 0};
 }
 
 // What the file holds; a missing key keeps the program's value.
-DynaCapSettings storedValues() {
-    const DynaCapSettings current = programValues();
+DynaCapSettings storedValues(const AppContext& ctx) {
+    const DynaCapSettings current = programValues(ctx);
     DynaCapSettings s = current;
     loadSettings(dynaCapSettingsTable(), s, current);
     return s;
@@ -63,12 +63,9 @@ bool sameFile(const std::string& a, const std::string& b) {
     throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
 }
 
-// The AVI file opened as a movie whose colour frames turn grey through the weights held
-// at weights; none, with a log line, when it cannot be read.
-std::unique_ptr<CZZMovie> readAvi(const std::string& path, const ColourWeights* weights) {
+// The AVI file opened as movie; none, with a log line, when it cannot be read.
+std::unique_ptr<CZZMovie> readAvi(const std::string& path, std::unique_ptr<CZZMovie> movie) {
     LogPrintf("importing avi file=%s\n", path.c_str());
-    auto movie = std::make_unique<CZZMovie>();
-    movie->setColourWeights(weights);
     if (movie->open(path.c_str())) return movie;
     LogPrintf("avi %s cannot be read\n", path.c_str());
     return nullptr;
@@ -148,7 +145,7 @@ CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
 
 CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(MovieFrames{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
-    CompressVideoOutput = storedValues().compressoutput != 0 ? 1 : 0;
+    appContext(*this).compressVideoOutput = storedValues(appContext(*this)).compressoutput != 0;
     m_interlaced = theMovieCamera != nullptr && !theMovieCamera->fgIsNonInterlaced() ? 1 : 0;
 }
 
@@ -169,7 +166,7 @@ bool CDynaCapDoc::OnNewDocument() {
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_amc.loadSettings();
     SetDefaultAmcRegion(nullptr);
-    m_movie = std::make_unique<CZZMovie>();
+    m_movie = NewMovie();
     m_currentImage = nullptr;
     return true;
 }
@@ -259,7 +256,7 @@ bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
     const std::string stem = PathWithoutExtension(path);
     const std::string oldMoviePath = m_moviePath;
     if (HasFrames()) {
-        if (m_moviePath.empty()) m_moviePath = stem + (CompressVideoOutput ? ".z.avi" : ".mve");
+        if (m_moviePath.empty()) m_moviePath = stem + (ctx.compressVideoOutput ? ".z.avi" : ".mve");
         const std::string target = m_moviePath;
         if (!movieAlreadyAt(target) && SaveMovieRange(target) == 0) {
             LogPrintf("video save %s: movie %s not written\n", path.c_str(), m_moviePath.c_str());
@@ -336,7 +333,7 @@ void CDynaCapDoc::Serialize(CArchive& ar) {
             refuse(std::to_string(n) + " frame records in " + std::to_string(bytes) + " bytes");
         if (n > kMaxFrameRecords) refuse(std::to_string(n) + " frame records");
         ar.require(bytes);
-        if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+        if (!m_movie) m_movie = NewMovie();
         if (n > 0 && !m_movie->createhdrs(int(n)))
             refuse("no memory for " + std::to_string(n) + " frame records");
         std::vector<MovieFrameRecord>& records = m_movie->frameRecords();
@@ -378,9 +375,8 @@ void CDynaCapDoc::UpdateCurrentImage() {
 }
 
 int CDynaCapDoc::OpenMovie(const std::string& path) {
-    if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+    if (!m_movie) m_movie = NewMovie();
     m_currentImage = nullptr;
-    m_movie->setColourWeights(&appContext(*this).colourWeights);
     if (!m_movie->open(path.c_str())) return 0;
     m_moviePath = m_movie->path();
     m_movie->firstFrame();
@@ -406,12 +402,20 @@ void CDynaCapDoc::ResetOffsets(int32_t x, int32_t y) {
 }
 
 void CDynaCapDoc::LoadTempFolder() {
-    theTempFolder = storedValues().tempdir;
+    theTempFolder = storedValues(appContext(*this)).tempdir;
     if (theTempFolder.empty()) OnDirectories();
 }
 
+std::unique_ptr<CZZMovie> CDynaCapDoc::NewMovie() {
+    auto movie = std::make_unique<CZZMovie>();
+    AppContext& ctx = appContext(*this);
+    movie->setColourWeights(&ctx.colourWeights);
+    movie->setCompressedOutput(&ctx.compressVideoOutput);
+    return movie;
+}
+
 bool CDynaCapDoc::ImportAvi(const std::string& path) {
-    std::unique_ptr<CZZMovie> movie = readAvi(path, &appContext(*this).colourWeights);
+    std::unique_ptr<CZZMovie> movie = readAvi(path, NewMovie());
     if (!movie) return false;
     adoptAvi(std::move(movie));
     return true;
@@ -453,7 +457,8 @@ int32_t CDynaCapDoc::AddDimensionPoint(int32_t index, const CPoint* pt) {
 void CDynaCapDoc::SetPalette(int32_t index) {
     if (m_movie) {
         UpdateCurrentImage();
-        if (m_currentImage != nullptr) m_paletteIndex = m_currentImage->setpalette(index);
+        if (m_currentImage != nullptr)
+            m_paletteIndex = m_currentImage->setpalette(index, appContext(*this).displayContrast);
     }
     SetModifiedFlag();
     UpdateAllViews(nullptr);
@@ -479,7 +484,7 @@ void CDynaCapDoc::OnImportMve() {
 void CDynaCapDoc::OnImportAvi() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     if (!chosen) return;
-    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, &appContext(*this).colourWeights);
+    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, NewMovie());
     if (!movie) {
         ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
                         MB_OK | MB_ICONEXCLAMATION);
@@ -529,16 +534,17 @@ void CDynaCapDoc::OnPlaybackInterval() {
 
 void CDynaCapDoc::OnDirectories() {
     BrowseForFolder("Select Temporary work folder", &theTempFolder);
-    saveSettingRows(dynaCapSettingsTable(), programValues(), {&DynaCapSettings::tempdir});
+    saveSettingRows(dynaCapSettingsTable(), programValues(appContext(*this)), {&DynaCapSettings::tempdir});
 }
 
 void CDynaCapDoc::OnCompressOutput() {
-    CompressVideoOutput = CompressVideoOutput ? 0 : 1;
-    saveSettingRows(dynaCapSettingsTable(), programValues(), {&DynaCapSettings::compressoutput});
+    AppContext& ctx = appContext(*this);
+    ctx.compressVideoOutput = !ctx.compressVideoOutput;
+    saveSettingRows(dynaCapSettingsTable(), programValues(ctx), {&DynaCapSettings::compressoutput});
 }
 
 void CDynaCapDoc::OnUpdateCompressOutput(CCmdUI* cmd) {
-    cmd->SetCheck(CompressVideoOutput ? 1 : 0);
+    cmd->SetCheck(appContext(*this).compressVideoOutput ? 1 : 0);
 }
 
 void CDynaCapDoc::OnCalculateVelocities() {

@@ -35,8 +35,9 @@ struct FrameStep;
 // video document loads it.
 extern std::string theTempFolder;
 
-// The stored work folder and the compressed-output switch (CompressVideoOutput, "Dynamic
-// settings"/"compressoutput"); each is read and written on its own.
+// The stored work folder and the compressed-output switch (the context's
+// compressVideoOutput, "Dynamic settings"/"compressoutput"); each is read and written on
+// its own.
 struct DynaCapSettings {
     std::string tempdir;
     int compressoutput = 0;
@@ -222,6 +223,9 @@ protected:
     explicit CDynaCapDoc(CameraFilled);
 
 private:
+    // A movie that reads the context's colour weights and output switch as it works, so a
+    // change of either reaches it while it is open.
+    std::unique_ptr<CZZMovie> NewMovie();
     // Whether saving the movie to path has nothing to do: the whole of a file already there.
     bool movieAlreadyAt(const std::string& path) const;
     // The AVI file opened as the document's movie, with its frame count and rate.

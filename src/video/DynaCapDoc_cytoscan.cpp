@@ -121,7 +121,7 @@ bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
 }
 
 bool CDynaCapDoc::OpenRaw(const std::string& path, int width, int height, int frames) {
-    if (!m_movie) m_movie = std::make_unique<CZZMovie>();
+    if (!m_movie) m_movie = NewMovie();
     if (!m_movie->importRaw(path.c_str(), width, height, frames)) {
         // The movie closed itself; the document must not show a frame it no longer has.
         m_currentImage = nullptr;

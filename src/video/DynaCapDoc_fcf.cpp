@@ -67,7 +67,7 @@ bool CDynaCapDoc::StartFcfComputation() {
             // A movie held in memory gets its FCF movie in memory too.
             const std::string moviePath =
                 m_movie->path().empty() ? std::string() : m_movie->path() + ".fcf.mve";
-            movieDoc->m_movie = std::make_unique<CZZMovie>();
+            movieDoc->m_movie = movieDoc->NewMovie();
             movieDoc->m_currentImage = nullptr;
             const CZZimage* frame = m_movie->currentImage();
             if (!movieDoc->m_movie->Record(run->plan.blockCount, moviePath.c_str(), 0, 0, 0, frame->width(),

@@ -200,7 +200,7 @@ void CDynaRecDoc::StartRecording() {
     if (theRecordSettings.direct2disc) {
         const std::string stem = discStem(m_startTime);
         title += stem;
-        moviePath = stem + (CompressVideoOutput ? ".avi" : ".mve");
+        moviePath = stem + (appContext(*this).compressVideoOutput ? ".avi" : ".mve");
     }
     m_moviePath = moviePath;
     SetTitle(title);

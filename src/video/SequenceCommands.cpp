@@ -158,8 +158,8 @@ void SequenceCommands::OnSequenceSimpleThreshold() {
     SequenceStatisticsSettings s = storedStatistics();
     m_doc.m_simpleThreshold.level = s.simpleImageThreshold;
     const std::optional<SimpleThresholdParameters> chosen =
-        askSimpleThreshold(*m_doc.m_currentImage, m_doc.m_simpleThreshold, m_doc.m_paletteIndex,
-                           [this] { m_doc.UpdateAllViews(nullptr); });
+        askSimpleThreshold(*m_doc.m_currentImage, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
+                           m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
     if (!chosen) {
         m_doc.UpdateAllViews(nullptr);
         return;

@@ -101,7 +101,7 @@ TEST_F(AviFile, ColourFramesTurnGreyAsTheBitmapReaderMakesThem) {
     ASSERT_TRUE(writer.close());
 
     CMemStream bmp;
-    ASSERT_TRUE(colour.savebmp(&bmp));
+    ASSERT_TRUE(colour.savebmp(&bmp, DisplayContrast{}));
     bmp.rewind();
     CZZimage want; // grey
     ASSERT_TRUE(want.loadbmp(&bmp, ColourWeights{}));
@@ -219,7 +219,7 @@ std::vector<Rows> greyThroughColour(const std::string& path, const ColourWeights
                     std::copy_n(bgr.data() + size_t(y) * size_t(stride), size_t(w) * 3, colour.row(y));
                 CMemStream bmp;
                 CZZimage grey;
-                if (colour.savebmp(&bmp)) {
+                if (colour.savebmp(&bmp, DisplayContrast{})) {
                     bmp.rewind();
                     grey.loadbmp(&bmp, weights);
                 }

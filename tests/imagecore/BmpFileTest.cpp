@@ -39,7 +39,7 @@ TEST_F(Bmp, Width3RgbRowsArePaddedToTwelveBytes) {
     CZZimage image;
     makeImage(image, ZZ_RGB, {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}});
     CMemStream out;
-    ASSERT_TRUE(image.savebmp(&out));
+    ASSERT_TRUE(image.savebmp(&out, plain));
     Bytes want;
     want.text("BM").u32(78).u16(0).u16(0).u32(54);
     want.u32(40).i32(3).i32(-2).u16(1).u16(24).u32(0).u32(24).i32(0).i32(0).u32(0).u32(0);
@@ -56,9 +56,9 @@ TEST_F(Bmp, Width3RgbRowsArePaddedToTwelveBytes) {
 TEST_F(Bmp, GreyImageCarriesItsDisplayTable) {
     CZZimage image;
     makeImage(image, ZZ_GREY, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}});
-    image.setpalette(2); // red ramp
+    image.setpalette(2, plain); // red ramp
     CMemStream out;
-    ASSERT_TRUE(image.savebmp(&out));
+    ASSERT_TRUE(image.savebmp(&out, plain));
     const std::vector<uint8_t>& b = out.bytes();
     ASSERT_EQ(b.size(), 14u + 40 + 1024 + 16);
     EXPECT_EQ(b[10], uint8_t(1078 & 0xFF));
@@ -267,7 +267,7 @@ TEST_F(Bmp, BayerImageIsSavedDemosaicked) {
     fillGrey(mosaic, 8, 6, [](int x, int y) { return (x % 2 == 0 && y % 2 == 0) ? 200 : 50; });
     mosaic.colourset(ZZ_BAYER);
     CMemStream out;
-    ASSERT_TRUE(mosaic.savebmp(&out));
+    ASSERT_TRUE(mosaic.savebmp(&out, plain));
     ASSERT_EQ(out.bytes().size(), 54u + 24 * 6);
     out.rewind();
     CZZimage back(1, 1, -1, 0, ZZ_RGB);

@@ -7,7 +7,6 @@
 
 #include "KernelTestSupport.h"
 #include "imagecore/DisplayPalettes.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
 
@@ -27,8 +26,8 @@ class PaletteTable : public Display, public ::testing::WithParamInterface<Palett
 TEST_P(PaletteTable, Entry) {
     const PaletteCase c = GetParam();
     CZZimage image(4, 4, -1, 0, ZZ_GREY);
-    image.setzeroblack(c.zeroblack);
-    image.setpalette(c.palette);
+    image.setzeroblack(c.zeroblack, plain);
+    image.setpalette(c.palette, plain);
     ASSERT_NE(image.displayHeader(), nullptr);
     const RGBQUAD q = image.displayHeader()->bmiColors[c.entry];
     EXPECT_EQ(q.rgbRed, c.r);
@@ -53,24 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Display, SetpaletteWrapsAndKeepsTheHeaderForTheSameIndex) {
     CZZimage image(4, 4, -1, 0, ZZ_GREY);
-    EXPECT_EQ(image.setpalette(10), 0);
-    EXPECT_EQ(image.setpalette(-2), 9);
+    EXPECT_EQ(image.setpalette(10, plain), 0);
+    EXPECT_EQ(image.setpalette(-2, plain), 9);
     EXPECT_EQ(image.paletteIndex(), 9);
     const BITMAPINFO* header = image.displayHeader();
     ASSERT_NE(header, nullptr);
     const RGBQUAD before = header->bmiColors[16];
-    EXPECT_EQ(image.setpalette(9), 9);
+    EXPECT_EQ(image.setpalette(9, plain), 9);
     EXPECT_EQ(image.displayHeader(), header);
-    EXPECT_EQ(image.setpalette(3), 3);
+    EXPECT_EQ(image.setpalette(3, plain), 3);
     EXPECT_EQ(image.displayHeader()->bmiColors[16].rgbRed, 0);
     EXPECT_EQ(before.rgbRed, 16);
-    EXPECT_EQ(image.setpalette(-1), 3); // rebuilds with the present index
+    EXPECT_EQ(image.setpalette(-1, plain), 3); // rebuilds with the present index
     EXPECT_EQ(image.displayHeader()->bmiColors[16].rgbGreen, 16);
 }
 
 TEST_F(Display, HeaderFields) {
     CZZimage grey(5, 3, -1, 0, ZZ_GREY);
-    auto g = grey.makebitmapinfo();
+    auto g = grey.makebitmapinfo(plain);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->bmiHeader.biSize, 40u);
     EXPECT_EQ(g->bmiHeader.biWidth, 5);
@@ -80,18 +79,18 @@ TEST_F(Display, HeaderFields) {
     EXPECT_EQ(g->bmiHeader.biSizeImage, 15u);
 
     CZZimage rgb(5, 3, -1, 0, ZZ_RGB);
-    auto c = rgb.makebitmapinfo();
+    auto c = rgb.makebitmapinfo(plain);
     EXPECT_EQ(c->bmiHeader.biBitCount, 24);
     EXPECT_EQ(c->bmiHeader.biClrUsed, 0u);
     EXPECT_EQ(c->bmiHeader.biSizeImage, 45u);
     EXPECT_EQ(PaletteSize(c->bmiHeader), 0u);
     CZZimage bayer(5, 3, -1, 0, ZZ_BAYER);
-    EXPECT_EQ(bayer.makebitmapinfo()->bmiHeader.biBitCount, 24);
+    EXPECT_EQ(bayer.makebitmapinfo(plain)->bmiHeader.biBitCount, 24);
 
     // The cached header follows the size on each update.
-    grey.updatebitmapinfo();
+    grey.updatebitmapinfo(plain);
     grey.resize(8, 2, 1);
-    grey.updatebitmapinfo();
+    grey.updatebitmapinfo(plain);
     EXPECT_EQ(grey.displayHeader()->bmiHeader.biWidth, 8);
     EXPECT_EQ(grey.displayHeader()->bmiHeader.biHeight, -2);
     EXPECT_EQ(grey.displayHeader()->bmiHeader.biSizeImage, 16u);
@@ -133,8 +132,8 @@ TEST_F(Display, AutomaticContrastFromTheImagesLevels) {
     ASSERT_EQ(dark, 40);
     ASSERT_EQ(bright, 200);
 
-    AutoContrastOn = 1;
-    image.setpalette(-1);
+    DisplayContrast contrast; // switched on, limits 70 and 230
+    image.setpalette(-1, contrast);
     const RGBQUAD* t = image.displayHeader()->bmiColors;
     EXPECT_EQ(image.lutApplied(), 1);
     EXPECT_EQ(t[39].rgbGreen, 68);
@@ -142,18 +141,18 @@ TEST_F(Display, AutomaticContrastFromTheImagesLevels) {
     EXPECT_EQ(t[199].rgbGreen, 229);
     EXPECT_EQ(t[200].rgbGreen, 230);
 
-    adjustpaldark = 10; // a stepped limit takes effect on refresh
-    image.refreshlut();
+    contrast.limits.adjustpaldark = 10; // a stepped limit takes effect on refresh
+    image.refreshlut(contrast);
     EXPECT_EQ(t[40].rgbGreen, 10);
 
-    AutoContrastOn = 0; // switched off: the plain ramp comes back
-    image.refreshlut();
+    contrast.autoContrast = false; // switched off: the plain ramp comes back
+    image.refreshlut(contrast);
     EXPECT_EQ(image.lutApplied(), 0);
     EXPECT_EQ(t[40].rgbGreen, 40);
     EXPECT_EQ(t[200].rgbGreen, 200);
 
-    AutoContrastOn = 1; // only palette 0 is stretched
-    image.setpalette(2);
+    contrast.autoContrast = true; // only palette 0 is stretched
+    image.setpalette(2, contrast);
     EXPECT_EQ(image.lutApplied(), 0);
     EXPECT_EQ(image.displayHeader()->bmiColors[40].rgbRed, 40);
 }
@@ -163,7 +162,7 @@ TEST_F(Display, DrawBitsAndTarget) {
     field.setOrigin(7, 0);
     field.setframeoriginy(40);
     ImageDisplayBits bits;
-    ASSERT_TRUE(field.preparedraw(&bits));
+    ASSERT_TRUE(field.preparedraw(&bits, plain));
     EXPECT_EQ(bits.target, CRect(7, 40, 19, 240));
     EXPECT_EQ(bits.bits, field.pixels()); // shown in place
     EXPECT_EQ(bits.bytesPerLine, 12);
@@ -171,7 +170,7 @@ TEST_F(Display, DrawBitsAndTarget) {
     EXPECT_TRUE(bits.converted.empty());
 
     CZZimage rgb(5, 2, -1, 0, ZZ_RGB);
-    ASSERT_TRUE(rgb.preparedraw(&bits));
+    ASSERT_TRUE(rgb.preparedraw(&bits, plain));
     EXPECT_FALSE(bits.indexed);
     EXPECT_EQ(bits.bytesPerLine, 24);
     EXPECT_EQ(bits.bits, rgb.pixels());
@@ -179,7 +178,7 @@ TEST_F(Display, DrawBitsAndTarget) {
     CZZimage bayer;
     fillGrey(bayer, 8, 6, [](int, int) { return 50; });
     bayer.colourset(ZZ_BAYER);
-    ASSERT_TRUE(bayer.preparedraw(&bits));
+    ASSERT_TRUE(bayer.preparedraw(&bits, plain));
     EXPECT_FALSE(bits.indexed);
     EXPECT_EQ(bits.bytesPerLine, 24);
     ASSERT_EQ(bits.converted.size(), 8u * 6 * 3);
@@ -187,22 +186,22 @@ TEST_F(Display, DrawBitsAndTarget) {
     EXPECT_EQ(bits.converted[3 * 8 * 2 + 3 * 2 + 1], 50);
     const uint8_t* memory = bits.converted.data();
     bayer.row(2)[2] = 0; // the next draw shows the change in the same memory
-    ASSERT_TRUE(bayer.preparedraw(&bits));
+    ASSERT_TRUE(bayer.preparedraw(&bits, plain));
     EXPECT_EQ(bits.converted.data(), memory);
     EXPECT_EQ(bits.converted[3 * 8 * 2 + 3 * 2 + 2], 0);
     EXPECT_EQ(bits.converted[0], 0);
 
     CZZimage empty;
-    EXPECT_FALSE(empty.preparedraw(&bits));
+    EXPECT_FALSE(empty.preparedraw(&bits, plain));
 }
 
 TEST_F(Display, RgbHeaderHasNoTableButAPaletteChangeRebuildsIt) {
     CZZimage rgb(4, 4, -1, 0, ZZ_RGB);
-    rgb.setpalette(1);
+    rgb.setpalette(1, plain);
     const BITMAPINFO* first = rgb.displayHeader();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->bmiHeader.biClrUsed, 0u);
-    EXPECT_EQ(rgb.setpalette(2), 2);
+    EXPECT_EQ(rgb.setpalette(2, plain), 2);
     EXPECT_EQ(rgb.displayHeader()->bmiHeader.biBitCount, 24);
 }
 

@@ -272,7 +272,7 @@ TEST(ImageCopy, CopyOfAViewGetsItsOwnStrideAndEveryField) {
     CZZchildimage view(640, 4, memory.data(), 1024, 33, 1, ZZ_GREY, memory.size());
     view.setOrigin(12, 8);
     CZZimage copy;
-    copy.setpalette(3);
+    copy.setpalette(3, DisplayContrast{});
     ASSERT_TRUE(copy.copy(&view));
     EXPECT_EQ(copy.stride(), 640);
     EXPECT_EQ(copy.fieldNumber(), 33);
@@ -436,11 +436,11 @@ TEST(ImageView, NoOperationTouchesBytesPastTheView) {
     view.equalise(CRect());
     view.removedust(CRect());
     ImageDisplayBits bits;
-    ASSERT_TRUE(view.preparedraw(&bits));
+    ASSERT_TRUE(view.preparedraw(&bits, DisplayContrast{}));
     EXPECT_EQ(bits.bytesPerLine, stride);
     CMemStream out;
     ASSERT_TRUE(view.writefile(&out));
-    ASSERT_TRUE(view.savebmp(&out));
+    ASSERT_TRUE(view.savebmp(&out, DisplayContrast{}));
     out.rewind();
     ASSERT_TRUE(view.readfile(&out));
     uint8_t mode = 0, dark = 0, bright = 0;

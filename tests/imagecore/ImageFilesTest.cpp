@@ -39,7 +39,7 @@ class SaveByExtension : public ImageFiles, public ::testing::WithParamInterface<
 TEST_P(SaveByExtension, PicksTheFormatExactly) {
     const FormatCase c = GetParam();
     const std::string path = dir.file(c.name);
-    EXPECT_EQ(image.save(path, 0, 0, 0, 0), c.saved) << c.name;
+    EXPECT_EQ(image.save(path, 0, 0, 0, 0, DisplayContrast{}), c.saved) << c.name;
     EXPECT_EQ(dir.exists(c.name), c.saved) << c.name;
     if (!c.saved) return;
     CZZimage back;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Image, SaveByExtension,
 // The old fault: the target was emptied before the extension was looked at.
 TEST_F(ImageFiles, UnknownExtensionLeavesAnExistingFileAlone) {
     const std::string path = dir.write("keep.Bmp", std::string("precious bytes"));
-    EXPECT_FALSE(image.save(path, 0, 0, 0, 0));
+    EXPECT_FALSE(image.save(path, 0, 0, 0, 0, DisplayContrast{}));
     EXPECT_EQ(dir.read("keep.Bmp"), "precious bytes");
     EXPECT_NE(image.fileError().find("unknown"), std::string::npos);
 }
@@ -76,13 +76,13 @@ TEST_F(ImageFiles, UnknownExtensionLeavesAnExistingFileAlone) {
 TEST_F(ImageFiles, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     const std::string path = dir.write("old.zzg", std::string("old"));
     CZZimage empty;
-    EXPECT_FALSE(empty.save(path, 0, 0, 0, 0));
+    EXPECT_FALSE(empty.save(path, 0, 0, 0, 0, DisplayContrast{}));
     EXPECT_EQ(dir.read("old.zzg"), "old");
 
     CZZimage badBmp; // a rectangle that holds no pixels
     fillGrey(badBmp, 4, 4, [](int, int) { return 1; });
     const std::string bmp = dir.write("old.bmp", std::string("old"));
-    EXPECT_FALSE(badBmp.save(bmp, 100, 100, 5, 5));
+    EXPECT_FALSE(badBmp.save(bmp, 100, 100, 5, 5, DisplayContrast{}));
     EXPECT_EQ(dir.read("old.bmp"), "old");
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"old.bmp", "old.zzg"}));
 }
@@ -90,7 +90,7 @@ TEST_F(ImageFiles, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
 TEST_F(ImageFiles, SaveReplacesAndKeepsTheFilesMode) {
     const std::string path = dir.write("x.zzg", std::string("old"));
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(image.save(path, 0, 0, 0, 0));
+    ASSERT_TRUE(image.save(path, 0, 0, 0, 0, DisplayContrast{}));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -102,7 +102,7 @@ TEST_F(ImageFiles, SaveThroughALinkReplacesTheFileItNames) {
     const std::string real = dir.write("real.zzg", std::string("old"));
     const std::string link = dir.file("link.zzg");
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    ASSERT_TRUE(image.save(link, 0, 0, 0, 0));
+    ASSERT_TRUE(image.save(link, 0, 0, 0, 0, DisplayContrast{}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(dir.readBytes("real.zzg")->size(), 36u + 24);
 }
@@ -111,14 +111,14 @@ TEST_F(ImageFiles, ReadOnlyTargetIsNotReplaced) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     const std::string path = dir.write("ro.zzg", std::string("old"));
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_FALSE(image.save(path, 0, 0, 0, 0));
+    EXPECT_FALSE(image.save(path, 0, 0, 0, 0, DisplayContrast{}));
     EXPECT_EQ(dir.read("ro.zzg"), "old");
 }
 
 TEST_F(ImageFiles, RectanglesInFrameCoordinates) {
     image.setOrigin(100, 50);
     const std::string zzg = dir.file("part.zzg");
-    ASSERT_TRUE(image.save(zzg, 102, 51, 3, 2));
+    ASSERT_TRUE(image.save(zzg, 102, 51, 3, 2, DisplayContrast{}));
     CZZimage part;
     ASSERT_TRUE(part.load(zzg, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(rowsOf(part), (Rows{{13, 14, 15}, {23, 24, 25}}));
@@ -134,14 +134,14 @@ TEST_F(ImageFiles, RectanglesInFrameCoordinates) {
     EXPECT_EQ(target.row(0)[0], 0);
 
     const std::string bmp = dir.file("part.bmp");
-    ASSERT_TRUE(image.save(bmp, 102, 51, 3, 2));
+    ASSERT_TRUE(image.save(bmp, 102, 51, 3, 2, DisplayContrast{}));
     CZZimage bmpPart;
     ASSERT_TRUE(bmpPart.load(bmp, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(rowsOf(bmpPart), (Rows{{13, 14, 15}, {23, 24, 25}}));
     EXPECT_FALSE(bmpPart.load(bmp, 0, 0, 2, 2, ColourWeights{})); // no rectangles from bitmaps
 
     const std::string tif = dir.file("part.tif");
-    ASSERT_TRUE(image.save(tif, 102, 51, 3, 2)); // the whole image
+    ASSERT_TRUE(image.save(tif, 102, 51, 3, 2, DisplayContrast{})); // the whole image
     CZZimage whole;
     ASSERT_TRUE(whole.load(tif, 0, 0, 0, 0, ColourWeights{}));
     EXPECT_EQ(whole.width(), 6);

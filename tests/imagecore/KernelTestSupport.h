@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
 
@@ -30,8 +29,8 @@ inline void randomGrey(CZZimage& image, int32_t w, int32_t h, uint32_t seed, int
              [&](int32_t, int32_t) { return int32_t(rng() % uint32_t(levels)) * (256 / levels); });
 }
 
-// Default settings and no automatic contrast, so grey palettes are the plain ramp.
+// No automatic contrast, so grey palettes are the plain ramp.
 class PlainDisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override { AutoContrastOn = 0; }
+    const DisplayContrast plain{.autoContrast = false};
 };

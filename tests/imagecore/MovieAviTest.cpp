@@ -252,7 +252,8 @@ TEST_F(MovieAvi, AFileWithoutVideoDoesNotOpen) {
 }
 
 TEST_F(MovieAvi, ARecordingGoesThroughH264AndReopensAsTheMovie) {
-    CompressVideoOutput = 1;
+    const bool compressed = true;
+    movie.setCompressedOutput(&compressed);
     const std::string path = dir.file("rec.avi");
     ASSERT_TRUE(movie.Record(4, path.c_str(), 0, 0, 0, 96, 64, false));
     EXPECT_EQ(movie.mode(), MOVIE_RECORD_AVI);
@@ -275,7 +276,8 @@ TEST_F(MovieAvi, ARecordingGoesThroughH264AndReopensAsTheMovie) {
 // A disc that fills during an H.264 recording: the frames that reached it whole stay a
 // movie that opens, cut after the last of them, and no temporary is left beside it.
 TEST_F(MovieAvi, AnH264RecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) {
-    CompressVideoOutput = 1;
+    const bool compressed = true;
+    movie.setCompressedOutput(&compressed);
     const std::string path = dir.file("rec.avi");
     const rlim_t limit = 40000;
     const int slots = 5000;
@@ -308,10 +310,11 @@ TEST_F(MovieAvi, AnH264RecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
 // The camera's frames go through the H.264 writer on a thread of their own: every frame in
 // order on a disc with room, the frames that reached a disc that fills, kept and openable.
 TEST_F(MovieAvi, AnH264RecordingFromTheCameraWritesOnItsOwnThread) {
-    CompressVideoOutput = 1;
+    const bool compressed = true;
     for (const std::optional<rlim_t> limit : {std::optional<rlim_t>(), std::optional<rlim_t>(40000)}) {
         SCOPED_TRACE(limit ? "a disc that fills" : "room enough");
         CZZMovie rec;
+        rec.setCompressedOutput(&compressed);
         // No more than the writer's pool holds: however slow the encoder, no frame is lost.
         const int slots = limit ? 1000 : 40;
         int offered = 0;
@@ -346,7 +349,8 @@ TEST_F(MovieAvi, AnH264RecordingFromTheCameraWritesOnItsOwnThread) {
 }
 
 TEST_F(MovieAvi, ARecordingThatCannotCreateItsFileFails) {
-    CompressVideoOutput = 1;
+    const bool compressed = true;
+    movie.setCompressedOutput(&compressed);
     LogCapture log;
     EXPECT_FALSE(movie.Record(4, dir.file("missing/rec.avi").c_str(), 0, 0, 0, 96, 64, false));
     EXPECT_TRUE(log.contains("failed AVI file")) << log.text();

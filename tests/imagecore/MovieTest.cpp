@@ -683,9 +683,11 @@ TEST(Movie, AnAbandonedCompressedPassDoesNotBecomeALaterOutput) {
     recordFile(path, 2, 2);
     CZZMovie movie;
     ASSERT_TRUE(movie.open(path.c_str()));
-    CompressVideoOutput = 1;
+    // The switch is read as each pass starts: the second one writes a movie file.
+    bool compressed = true;
+    movie.setCompressedOutput(&compressed);
     const bool opened = movie.openprocessing(false, nullptr);
-    CompressVideoOutput = 0;
+    compressed = false;
     ASSERT_TRUE(opened);
     ASSERT_TRUE(movie.open(path.c_str())); // the pass is abandoned
     movie.firstFrame();

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZchildimage.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
@@ -292,7 +291,6 @@ TEST(ImageConvert, CopyRgb32ByColourMode) {
     CZZimage rgb(2, 2, -1, 0, ZZ_RGB);
     ASSERT_TRUE(rgb.copyrgb32(data, 2, ColourWeights{}));
     EXPECT_EQ(rowsOf(rgb), (Rows{{0, 0, 255, 0, 255, 0}, {255, 0, 0, 3, 2, 1}}));
-    ResetImageSettings();
     CZZimage grey(2, 2, -1, 0, ZZ_GREY);
     ASSERT_TRUE(grey.copyrgb32(data, 2, ColourWeights{}));
     EXPECT_EQ(rowsOf(grey), (Rows{{76, 149}, {29, 1}})); // one sum, truncated once

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/TiffTags.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
@@ -98,8 +97,6 @@ std::map<uint16_t, Entry> readDirectory(const std::vector<uint8_t>& b) {
 
 class Tiff : public ::testing::Test {
 protected:
-    void SetUp() override { ResetImageSettings(); }
-    void TearDown() override { ResetImageSettings(); }
     ScriptedUi scripted;
     ScopedUi installed{scripted};
 };

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "imagecore/DisplayPalettes.h"
-#include "imagecore/ImageSettings.h"
 #include "imagedoc/RgbWeightingDlg.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Document.h"
@@ -39,11 +38,13 @@ public:
     int updates = 0;
 };
 
-// The switch and the levels are program-wide; every test starts from the start values,
-// which the program-state reset puts back.
+// The switch and the levels are the context's; every test starts from a new one.
 class DisplayCommandsTest : public ZBasicDocFixture {
 protected:
-    DisplayCommandsTest() { doc.m_image = patternImage(64, 48); }
+    DisplayCommandsTest() {
+        doc.SetContext(&context);
+        doc.m_image = patternImage(64, 48);
+    }
 
     bool run(unsigned id) { return doc.OnCmdMsg(id, nullptr); }
     CCmdUI state(unsigned id) {
@@ -54,10 +55,11 @@ protected:
     // Display colour of grey value v.
     RGBQUAD colourOf(uint8_t v) {
         ImageDisplayBits bits;
-        EXPECT_TRUE(doc.GetImage()->preparedraw(&bits));
+        EXPECT_TRUE(doc.GetImage()->preparedraw(&bits, context.displayContrast));
         return bits.colours[v];
     }
 
+    AppContext context;
     ZBasicDoc doc;
     CountingView view{doc};
 };
@@ -153,17 +155,17 @@ TEST_F(DisplayCommandsTest, KeyATurnsTheAutomaticContrastOnlyWithAnImage) {
     EXPECT_EQ(state(ID_VIEW_AUTO_ADJUST).m_nCheck, 1);
     const int before = view.updates;
     run(ID_VIEW_AUTO_ADJUST);
-    EXPECT_EQ(AutoContrastOn, 0);
+    EXPECT_FALSE(context.displayContrast.autoContrast);
     EXPECT_EQ(state(ID_VIEW_AUTO_ADJUST).m_nCheck, 0);
     EXPECT_EQ(view.updates, before + 1);
     // Off: the plain grey ramp.
     EXPECT_EQ(colourOf(90).rgbGreen, 90);
     run(ID_VIEW_AUTO_ADJUST);
-    EXPECT_EQ(AutoContrastOn, 1);
+    EXPECT_TRUE(context.displayContrast.autoContrast);
 
     doc.m_image.reset();
     run(ID_VIEW_AUTO_ADJUST);
-    EXPECT_EQ(AutoContrastOn, 1);
+    EXPECT_TRUE(context.displayContrast.autoContrast);
     EXPECT_EQ(state(ID_VIEW_AUTO_ADJUST).m_nCheck, 0);
 }
 
@@ -183,11 +185,11 @@ TEST_F(DisplayCommandsTest, EachLevelKeyMovesOneLevelByOneInsideItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.dark << "/" << c.bright);
-        adjustpaldark = c.dark;
-        adjustpallight = c.bright;
+        context.displayContrast.limits.adjustpaldark = c.dark;
+        context.displayContrast.limits.adjustpallight = c.bright;
         run(c.id);
-        EXPECT_EQ(adjustpaldark, c.wantDark);
-        EXPECT_EQ(adjustpallight, c.wantBright);
+        EXPECT_EQ(context.displayContrast.limits.adjustpaldark, c.wantDark);
+        EXPECT_EQ(context.displayContrast.limits.adjustpallight, c.wantBright);
     }
 }
 
@@ -195,20 +197,22 @@ TEST_F(DisplayCommandsTest, LevelsStayInsideTheirLimitsWhateverKeysArePressed) {
     std::mt19937 rng(23);
     for (int i = 0; i < 5000; ++i) {
         run(kLevelIds[rng() % 4]);
-        ASSERT_GE(adjustpaldark, 1) << i;
-        ASSERT_LE(adjustpaldark + 10, adjustpallight) << i;
-        ASSERT_LE(adjustpallight, 255) << i;
+        ASSERT_GE(context.displayContrast.limits.adjustpaldark, 1) << i;
+        ASSERT_LE(context.displayContrast.limits.adjustpaldark + 10,
+                  context.displayContrast.limits.adjustpallight)
+            << i;
+        ASSERT_LE(context.displayContrast.limits.adjustpallight, 255) << i;
     }
     // Both ends can be reached.
     for (int i = 0; i < 300; ++i)
         run(ID_DISPLAY_BRIGHTNESS_UP);
     for (int i = 0; i < 300; ++i)
         run(ID_DISPLAY_DARKNESS_DOWN);
-    EXPECT_EQ(adjustpallight, 255);
-    EXPECT_EQ(adjustpaldark, 1);
+    EXPECT_EQ(context.displayContrast.limits.adjustpallight, 255);
+    EXPECT_EQ(context.displayContrast.limits.adjustpaldark, 1);
     for (int i = 0; i < 300; ++i)
         run(ID_DISPLAY_DARKNESS_UP);
-    EXPECT_EQ(adjustpaldark, 245);
+    EXPECT_EQ(context.displayContrast.limits.adjustpaldark, 245);
 }
 
 TEST_F(DisplayCommandsTest, TheLevelsReachTheDisplayedStretch) {
@@ -220,8 +224,8 @@ TEST_F(DisplayCommandsTest, TheLevelsReachTheDisplayedStretch) {
         run(ID_DISPLAY_BRIGHTNESS_DOWN);
     run(ID_DISPLAY_DARKNESS_UP);
     EXPECT_EQ(view.updates, before + 6);
-    ASSERT_EQ(adjustpallight, 225);
-    ASSERT_EQ(adjustpaldark, 71);
+    ASSERT_EQ(context.displayContrast.limits.adjustpallight, 225);
+    ASSERT_EQ(context.displayContrast.limits.adjustpaldark, 71);
     RGBQUAD want[256];
     contraststretch(want, d, b, 71, 225);
     for (int v : {0, int(d), (d + b) / 2, int(b), 255})
@@ -237,7 +241,7 @@ TEST_F(DisplayCommandsTest, LevelKeysAreOnlyForGreyImagesThroughTheGreyPaletteWi
         std::function<void()> set;
     };
     const Case cases[] = {
-        {"switch off", [&] { AutoContrastOn = 0; }},
+        {"switch off", [&] { context.displayContrast.autoContrast = false; }},
         {"palette 1", [&] { run(ID_PALETTE_COLOUR); }},
         {"RGB image", [&] { doc.m_image = std::make_unique<CZZimage>(8, 8, -1, 0, ZZ_RGB); }},
         {"Bayer image", [&] { doc.m_image = std::make_unique<CZZimage>(8, 8, -1, 0, ZZ_BAYER); }},
@@ -245,7 +249,7 @@ TEST_F(DisplayCommandsTest, LevelKeysAreOnlyForGreyImagesThroughTheGreyPaletteWi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AutoContrastOn = 1;
+        context.displayContrast.autoContrast = true;
         doc.m_image = patternImage(64, 48);
         c.set();
         for (unsigned id : kLevelIds)
@@ -255,6 +259,7 @@ TEST_F(DisplayCommandsTest, LevelKeysAreOnlyForGreyImagesThroughTheGreyPaletteWi
 
 TEST_F(DisplayCommandsTest, ColourWeightingShowsTheStoredWeightsAndKeepsWhatOkGives) {
     CVantrelApp app;
+    doc.SetContext(&app.context());
     theProfile.WriteString("Settings", "red", "0.5");
     theProfile.WriteString("Settings", "green", "0.25");
     CRgbWeightingDlg shown;
@@ -287,7 +292,7 @@ TEST_F(DisplayCommandsTest, ColourWeightingShowsTheStoredWeightsAndKeepsWhatOkGi
 // their check marks say.
 TEST_F(DisplayCommandsTest, ALoadedImageTakesTheDocumentsPaletteAndZeroAsBlack) {
     const std::string path = dir.file("picture.tif");
-    ASSERT_TRUE(patternImage(16, 12)->save(path, 0, 0, 0, 0));
+    ASSERT_TRUE(patternImage(16, 12)->save(path, 0, 0, 0, 0, DisplayContrast{}));
     for (uint8_t zero : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(zero));
         ZBasicDoc loaded;

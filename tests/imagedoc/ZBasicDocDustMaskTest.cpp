@@ -86,7 +86,7 @@ protected:
         std::unique_ptr<CZZimage> image = patternImage(24, 18, 5);
         image->row(6)[6] = 0;
         const std::string path = dir.file("spot.bmp");
-        EXPECT_TRUE(image->save(path, 0, 0, 0, 0));
+        EXPECT_TRUE(image->save(path, 0, 0, 0, 0, DisplayContrast{}));
         return path;
     }
 

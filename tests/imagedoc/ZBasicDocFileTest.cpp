@@ -116,8 +116,8 @@ TEST_F(ZBasicDocFiles, ImageLookedForBesideTheDocumentFirst) {
     newDoc(source);
     ASSERT_TRUE(source.OnSaveDocument(exam.file("a.vt1")));
     ASSERT_EQ(source.m_imagePath, "a.bmp");
-    ASSERT_TRUE(patternImage(5, 5, 100)->save(working.file("a.bmp"), 0, 0, 0, 0));
-    ASSERT_TRUE(patternImage(3, 2, 50)->save(other.file("full.bmp"), 0, 0, 0, 0));
+    ASSERT_TRUE(patternImage(5, 5, 100)->save(working.file("a.bmp"), 0, 0, 0, 0, DisplayContrast{}));
+    ASSERT_TRUE(patternImage(3, 2, 50)->save(other.file("full.bmp"), 0, 0, 0, 0, DisplayContrast{}));
 
     struct Step {
         const char* name;

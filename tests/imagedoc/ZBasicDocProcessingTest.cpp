@@ -318,7 +318,8 @@ TEST_F(ZBasicDocProcessing, SimpleThresholdPreviewsInRedAndThresholdsTheRoi) {
         EXPECT_EQ(d.m_level, 90);
         const BITMAPINFO* shown = doc.m_image->displayHeader();
         EXPECT_EQ(shown->bmiColors[89].rgbRed, 255);
-        EXPECT_EQ(shown->bmiColors[100].rgbRed, doc.m_image->makebitmapinfo()->bmiColors[100].rgbRed)
+        EXPECT_EQ(shown->bmiColors[100].rgbRed,
+                  doc.m_image->makebitmapinfo(appContext(doc).displayContrast)->bmiColors[100].rgbRed)
             << "below the old level but not the new: its display colour again";
         d.m_level = 100; // typed, taken on OK
     });
@@ -330,7 +331,7 @@ TEST_F(ZBasicDocProcessing, SimpleThresholdPreviewsInRedAndThresholdsTheRoi) {
     EXPECT_EQ(doc.m_notes, "simple threshold ROI (5,5)-(60,50).\r\n");
     EXPECT_EQ(theProfile.GetInt("settings", "simpleimagethreshold", 0), 100);
     EXPECT_EQ(doc.m_image->displayHeader()->bmiColors[50].rgbRed,
-              doc.m_image->makebitmapinfo()->bmiColors[50].rgbRed)
+              doc.m_image->makebitmapinfo(appContext(doc).displayContrast)->bmiColors[50].rgbRed)
         << "the preview is gone";
 
     // Without a view the command does not run.
@@ -416,7 +417,7 @@ TEST_F(ZBasicDocProcessing, ConvertToGreyMarksTheImageForWriting) {
 
 TEST_F(ZBasicDocProcessing, SubtractNeedsAnImageOfTheSameSize) {
     const std::string small = dir.file("small.bmp");
-    ASSERT_TRUE(texturedImage(40, 30)->save(small, 0, 0, 0, 0));
+    ASSERT_TRUE(texturedImage(40, 30)->save(small, 0, 0, 0, 0, DisplayContrast{}));
     const std::unique_ptr<CZZimage> before = copyOf(*doc.m_image);
     script.openFileAnswers.push_back(small);
     run(ID_EDIT_SUBTRACT_IMAGE);
@@ -432,7 +433,7 @@ TEST_F(ZBasicDocProcessing, SubtractNeedsAnImageOfTheSameSize) {
     for (int32_t y = 0; y < 120; ++y)
         for (int32_t x = 0; x < 160; ++x)
             other->row(y)[x] = uint8_t(x);
-    ASSERT_TRUE(other->save(same, 0, 0, 0, 0));
+    ASSERT_TRUE(other->save(same, 0, 0, 0, 0, DisplayContrast{}));
     script.openFileAnswers.push_back(same);
     run(ID_EDIT_SUBTRACT_IMAGE);
     EXPECT_EQ(doc.m_image->row(3)[70], std::max(0, before->row(3)[70] - 70));

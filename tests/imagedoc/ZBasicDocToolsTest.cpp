@@ -295,7 +295,7 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
     std::unique_ptr<CZZimage> file = patternImage(20, 16);
     file->row(5)[5] = 255; // dust
     const std::string imagePath = dir.file("image.bmp");
-    ASSERT_TRUE(file->save(imagePath, 0, 0, 0, 0));
+    ASSERT_TRUE(file->save(imagePath, 0, 0, 0, 0, DisplayContrast{}));
     const std::unique_ptr<CZZimage> repaired = copyOf(*file);
     repaired->removedust(CRect(2, 2, 9, 9));
     repaired->removedust(CRect(12, 3, 18, 14));

@@ -15,7 +15,6 @@
 #include "charts/ZchartDoc.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
-#include "imagecore/ImageSettings.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/Movie.h"
 #include "imagecore/RandomPointTable.h"
@@ -105,17 +104,8 @@ const StateCase kCases[] = {
                 CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
                 KernelCopyLimit() == KernelCopy::Avx2;
      }},
-    {"image settings",
-     [](Kept&) {
-         adjustpaldark = 3;
-         capillaryFindArgs.umin = 7;
-         AutoContrastOn = 0;
-         CompressVideoOutput = 1;
-     },
-     [](const Kept&) {
-         return thePaletteLimits == PaletteLimits{} && capillaryFindArgs.umin == CapillaryFindArgs{}.umin &&
-                AutoContrastOn == 1 && CompressVideoOutput == 0;
-     }},
+    {"image settings", [](Kept&) { capillaryFindArgs.umin = 7; },
+     [](const Kept&) { return capillaryFindArgs.umin == CapillaryFindArgs{}.umin; }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
     {"shell settings",
@@ -164,6 +154,8 @@ const StateCase kCases[] = {
          context.traceProfile = &keep<ZliveChartDoc>(kept);
          context.greyLevelChart = &keep<ZliveChartDoc>(kept);
          context.histogramChart = &keep<ZliveChartDoc>(kept);
+         context.compressVideoOutput = true;
+         context.displayContrast = {false, {3, 200}};
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
@@ -171,7 +163,8 @@ const StateCase kCases[] = {
                 context.imageResults == nullptr && context.fcfResults == nullptr &&
                 context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr &&
                 context.traceProfile == nullptr && context.greyLevelChart == nullptr &&
-                context.histogramChart == nullptr && context.colourWeights == ColourWeights{};
+                context.histogramChart == nullptr && context.colourWeights == ColourWeights{} &&
+                !context.compressVideoOutput && context.displayContrast == DisplayContrast{};
      }},
     {"image documents",
      [](Kept&) {

@@ -190,6 +190,7 @@ TEST_F(SettingsOwners, WhatTheApplicationSavesItLoadsBack) {
     app.SaveColourWeights(app.context().colourWeights);
     ResetSettingsGlobals();
     app.context().colourWeights = ColourWeights{};
+    app.context().displayContrast = DisplayContrast{};
     static_cast<AppSettings&>(app) = AppSettings{};
     app.LoadSettings();
 

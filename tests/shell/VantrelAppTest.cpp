@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "imagecore/ImageSettings.h"
 #include "platform/base/Log.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/SelectProfileData.h"
@@ -192,8 +191,8 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
               "[directories]\r\n"
               "recorddir=/data/rec\r\n"
               "basename= subj \r\n");
-    EXPECT_EQ(adjustpaldark, 70);
-    EXPECT_EQ(adjustpallight, -3);
+    EXPECT_EQ(app.context().displayContrast.limits.adjustpaldark, 70);
+    EXPECT_EQ(app.context().displayContrast.limits.adjustpallight, -3);
     EXPECT_EQ(tavEN, 1);
     EXPECT_TRUE(theDopplerSettings.autonoise);
     EXPECT_FALSE(theDopplerSettings.FSlinkthreshold);
@@ -210,7 +209,8 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
 TEST_F(AppTest, JunkSettingsFileGivesDefaults) {
     static const char junk[] = "\xFF\xFE[\0]=\n=\n[Settings\nadjustpaldark=nan\nfgmode\n";
     startWith(std::string(junk, sizeof junk - 1));
-    EXPECT_EQ(adjustpaldark, 70); // "nan" must not reach an int conversion
+    EXPECT_EQ(app.context().displayContrast.limits.adjustpaldark,
+              70); // "nan" must not reach an int conversion
     EXPECT_EQ(app.fgmode, 1);
     EXPECT_EQ(vantrelEN, 1);
 }
@@ -259,8 +259,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     theRecordSettings = {"/rec/dir", "subject one", 0, 1};
     app.expertmode = 0;
     app.fgmode = 0;
-    adjustpaldark = 60;
-    adjustpallight = 200;
+    app.context().displayContrast.limits = {60, 200};
     tavEN = 1;
     app.showdb = 0;
     app.context().colourWeights.red = 0.5;
@@ -276,6 +275,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
 
     // And they load back.
     ResetSettingsGlobals();
+    app.context().displayContrast = DisplayContrast{};
     app.LoadSettings();
     EXPECT_EQ(theDopplerSettings.ped3, 91);
     EXPECT_TRUE(theDopplerSettings.autonoise);
@@ -283,7 +283,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     EXPECT_EQ(theDopplerSettings.FSthreshold, 0.75);
     EXPECT_EQ(theRecordSettings.basename, "subject one");
     EXPECT_EQ(theRecordSettings.direct2disc, 0);
-    EXPECT_EQ(adjustpallight, 200);
+    EXPECT_EQ(app.context().displayContrast.limits.adjustpallight, 200);
     EXPECT_EQ(tavEN, 0);
 }
 

@@ -3,7 +3,6 @@
 // for tests of what the application loads and saves. Every table of the program, these
 // included, is in the settings registry.
 
-#include "imagecore/ImageSettings.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "signal/DopplerSettings.h"
@@ -16,5 +15,5 @@ template <class F> void forEachAppSettingsOwner(CVantrelApp& app, F&& f) {
     f(colourWeightsTable(), app.context().colourWeights);
     f(recordSettingsTable(), theRecordSettings);
     f(appSettingsTable(), static_cast<AppSettings&>(app));
-    f(paletteLimitsTable(), thePaletteLimits);
+    f(paletteLimitsTable(), app.context().displayContrast.limits);
 }

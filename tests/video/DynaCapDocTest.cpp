@@ -13,6 +13,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -680,14 +681,40 @@ TEST_F(DynaCapDocTest, DirectoriesSetTheTemporaryFolderAndKeepIt) {
 TEST_F(DynaCapDocTest, CompressOutputTogglesItsCheckAndSetting) {
     const auto doc = smallSequence();
     ASSERT_TRUE(doc);
+    AppContext context;
+    doc->SetContext(&context);
     CCmdUI cmd(ID_SETTINGS_COMPRESS_VIDEO);
     doc->OnCompressOutput();
     doc->OnUpdateCompressOutput(&cmd);
-    EXPECT_EQ(CompressVideoOutput, 1);
+    EXPECT_TRUE(context.compressVideoOutput);
     EXPECT_EQ(cmd.m_nCheck, 1);
     EXPECT_EQ(theProfile.GetInt("Dynamic settings", "compressoutput", -1), 1);
     doc->OnCompressOutput();
     EXPECT_EQ(theProfile.GetInt("Dynamic settings", "compressoutput", -1), 0);
+}
+
+// The switch belongs to the context: a document's movie, open before the switch changes,
+// writes what the switch says when it saves.
+TEST_F(DynaCapDocTest, AnOpenMovieSavesAsTheContextsSwitchSaysAtTheTime) {
+    AppContext context;
+    CDynaCapDoc doc;
+    doc.SetContext(&context);
+    ASSERT_TRUE(doc.OnNewDocument());
+    fillDocMovie(*doc.Movie(), 2, 16, 8);
+    struct Case {
+        bool compressed;
+        const char* name;
+        const char* start; // the file's first bytes
+    };
+    for (const Case& c : {Case{true, "first.avi", "RIFF"}, Case{false, "second.mve", "\xE9\xFF\xFF\xFF"},
+                          Case{true, "third.avi", "RIFF"}}) {
+        SCOPED_TRACE(c.name);
+        context.compressVideoOutput = c.compressed;
+        ASSERT_EQ(doc.SaveMovieRange(dir.file(c.name)), 1);
+        const std::optional<std::string> bytes = dir.read(c.name);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->substr(0, 4), std::string(c.start, 4));
+    }
 }
 
 TEST_F(DynaCapDocTest, CalculateVelocitiesTogglesItsCheck) {

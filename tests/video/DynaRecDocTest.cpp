@@ -250,7 +250,7 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
     };
     for (const Case& c : {Case{"movie file", 0}, Case{"compressed movie", 1}}) {
         SCOPED_TRACE(c.name);
-        CompressVideoOutput = c.compress;
+        context.compressVideoOutput = c.compress != 0;
         theRecordSettings.recorddir = dir.file("no such folder");
         ZZcytoDoc* rec = openRecording();
         ASSERT_NE(rec, nullptr);
@@ -399,7 +399,7 @@ TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
     const int frames = 400;
     for (const Case& c : {Case{"movie file", 0, 1200000, ".mve"}, Case{"H.264", 1, 16000, ".avi"}}) {
         SCOPED_TRACE(c.name);
-        CompressVideoOutput = c.compress;
+        context.compressVideoOutput = c.compress != 0;
         setSequence(frames, 0, 0);
         ZZcytoDoc* rec = openRecording();
         ASSERT_NE(rec, nullptr);

@@ -23,10 +23,11 @@ QImage ZZimageToQImage(const ImageDisplayBits& bits) {
     return image;
 }
 
-void DrawZZimage(QPainter& painter, CZZimage& image, ImageDisplayBits* reuse) {
+void DrawZZimage(QPainter& painter, CZZimage& image, const DisplayContrast& contrast,
+                 ImageDisplayBits* reuse) {
     ImageDisplayBits own;
     ImageDisplayBits& bits = reuse ? *reuse : own;
-    if (!image.preparedraw(&bits)) return;
+    if (!image.preparedraw(&bits, contrast)) return;
     const QImage wrapped = ZZimageToQImage(bits);
     if (wrapped.isNull()) return;
     const CRect& t = bits.target;
@@ -56,11 +57,12 @@ int32_t sourceIndex(int64_t d, int32_t num, int32_t den, int32_t origin, int32_t
 
 } // namespace
 
-void DrawZZimageZoomed(QPainter& painter, CZZimage& image, int32_t num, int32_t den, QPoint windowOrigin,
-                       const QRect& device, ZoomedImageCache& cache) {
+void DrawZZimageZoomed(QPainter& painter, CZZimage& image, const DisplayContrast& contrast, int32_t num,
+                       int32_t den, QPoint windowOrigin, const QRect& device, ZoomedImageCache& cache) {
     if (num <= 0 || den <= 0 || device.isEmpty()) return;
     ImageDisplayBits& bits = cache.bits;
-    if (!image.preparedraw(&bits) || bits.bits == nullptr || bits.width <= 0 || bits.height <= 0) return;
+    if (!image.preparedraw(&bits, contrast) || bits.bits == nullptr || bits.width <= 0 || bits.height <= 0)
+        return;
     const CRect& t = bits.target;
     if (t.Width() <= 0 || t.Height() <= 0) return;
 

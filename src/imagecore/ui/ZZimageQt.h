@@ -21,7 +21,8 @@ QImage ZZimageToQImage(const ImageDisplayBits& bits);
 // painter's transform does the zoom); a field image is stretched to twice its stored
 // rows. Nothing without pixels. A view that redraws often passes its own bits, whose
 // converted rows are then reused instead of allocated for every draw.
-void DrawZZimage(QPainter& painter, CZZimage& image, ImageDisplayBits* reuse = nullptr);
+void DrawZZimage(QPainter& painter, CZZimage& image, const DisplayContrast& contrast,
+                 ImageDisplayBits* reuse = nullptr);
 
 // What a view keeps between zoomed draws so that a paint allocates nothing.
 struct ZoomedImageCache {
@@ -36,5 +37,5 @@ struct ZoomedImageCache {
 // the image pixel it lies in (a stretch without smoothing); only visible pixels are
 // converted, so the cost follows the client area, not the image. The painter must
 // have no transform. Nothing without pixels or with a zoom of 0.
-void DrawZZimageZoomed(QPainter& painter, CZZimage& image, int32_t num, int32_t den, QPoint windowOrigin,
-                       const QRect& device, ZoomedImageCache& cache);
+void DrawZZimageZoomed(QPainter& painter, CZZimage& image, const DisplayContrast& contrast, int32_t num,
+                       int32_t den, QPoint windowOrigin, const QRect& device, ZoomedImageCache& cache);

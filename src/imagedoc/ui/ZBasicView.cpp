@@ -282,7 +282,7 @@ void ZBasicView::OnDraw(QPainter& painter, bool printing) {
         DrawImage(painter, rect());
     } else if (CZZimage* image = GetDocument().GetImage()) {
         // The page's mapping is set up: the whole image in image pixels.
-        DrawZZimage(painter, *image);
+        DrawZZimage(painter, *image, appContext(GetDocument()).displayContrast);
     }
     DrawOverlays(painter, printing);
 }
@@ -293,8 +293,8 @@ void ZBasicView::DrawImage(QPainter& painter, const QRect& exposed) {
     if (image == nullptr) return;
     CPoint origin;
     GetScrollOrigin(&origin);
-    DrawZZimageZoomed(painter, *image, m_map.zoomNum(), m_map.zoomDen(), QPoint(origin.x, origin.y), exposed,
-                      m_cache);
+    DrawZZimageZoomed(painter, *image, appContext(GetDocument()).displayContrast, m_map.zoomNum(),
+                      m_map.zoomDen(), QPoint(origin.x, origin.y), exposed, m_cache);
 }
 
 void ZBasicView::DrawOverlays(QPainter& painter, bool printing) {

@@ -306,8 +306,8 @@ void CDynaCapView::DrawImage(QPainter& painter, const QRect& exposed) {
     painter.fillRect(exposed, palette().window());
     CPoint origin;
     GetScrollOrigin(&origin);
-    DrawZZimageZoomed(painter, m_difference, mapping().zoomNum(), mapping().zoomDen(),
-                      QPoint(origin.x, origin.y), exposed, m_differenceCache);
+    DrawZZimageZoomed(painter, m_difference, appContext(GetDocument()).displayContrast, mapping().zoomNum(),
+                      mapping().zoomDen(), QPoint(origin.x, origin.y), exposed, m_differenceCache);
     // The readout at the drag's start, where the user looks.
     CPoint at = m_logic.dragStart();
     ImageToClient(&at);

@@ -15,7 +15,7 @@ namespace {
 
 class ImageQt : public ::testing::Test {
 protected:
-    void SetUp() override { AutoContrastOn = 0; }
+    const DisplayContrast plain{.autoContrast = false};
 };
 
 TEST_F(ImageQt, GreyImageIsIndexedOverItsOwnPixels) {
@@ -23,9 +23,9 @@ TEST_F(ImageQt, GreyImageIsIndexedOverItsOwnPixels) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
             image.row(y)[x] = uint8_t(50 * y + 10 * x);
-    image.setpalette(2); // red ramp
+    image.setpalette(2, plain); // red ramp
     ImageDisplayBits bits;
-    ASSERT_TRUE(image.preparedraw(&bits));
+    ASSERT_TRUE(image.preparedraw(&bits, plain));
     const QImage q = ZZimageToQImage(bits);
     ASSERT_EQ(q.format(), QImage::Format_Indexed8);
     EXPECT_EQ(q.constBits(), image.pixels()); // no copy
@@ -43,7 +43,7 @@ TEST_F(ImageQt, RgbImageIsBlueGreenRedOverItsOwnPixels) {
     p[1] = 20;
     p[2] = 30; // red
     ImageDisplayBits bits;
-    ASSERT_TRUE(image.preparedraw(&bits));
+    ASSERT_TRUE(image.preparedraw(&bits, plain));
     const QImage q = ZZimageToQImage(bits);
     EXPECT_EQ(q.constBits(), image.pixels());
     EXPECT_EQ(q.pixel(2, 1), qRgb(30, 20, 10));
@@ -57,7 +57,7 @@ TEST_F(ImageQt, BayerImageIsShownDemosaicked) {
             mosaic.row(y)[x] = (x % 2 == 0 && y % 2 == 0) ? 240 : 60;
     mosaic.colourset(ZZ_BAYER);
     ImageDisplayBits bits;
-    ASSERT_TRUE(mosaic.preparedraw(&bits));
+    ASSERT_TRUE(mosaic.preparedraw(&bits, plain));
     const QImage q = ZZimageToQImage(bits);
     EXPECT_EQ(q.format(), QImage::Format_BGR888);
     EXPECT_EQ(q.pixel(2, 2), qRgb(240, 60, 60));
@@ -77,7 +77,7 @@ TEST_F(ImageQt, FieldImageIsDrawnTwiceAsHighAtItsFramePosition) {
     canvas.fill(qRgb(1, 2, 3));
     {
         QPainter painter(&canvas);
-        DrawZZimage(painter, field);
+        DrawZZimage(painter, field, plain);
     }
     EXPECT_EQ(canvas.pixel(3, 4), qRgb(100, 100, 100));
     EXPECT_EQ(canvas.pixel(6, 5), qRgb(100, 100, 100));
@@ -103,7 +103,7 @@ TEST_F(ImageQt, ViewOfARegionDrawsItsOwnPixels) {
     canvas.fill(Qt::black);
     {
         QPainter painter(&canvas);
-        DrawZZimage(painter, *view);
+        DrawZZimage(painter, *view, plain);
     }
     EXPECT_EQ(canvas.pixel(7, 3), qRgb(99, 3, 7));
     EXPECT_EQ(canvas.pixel(9, 5), qRgb(99, 5, 9));
@@ -111,7 +111,7 @@ TEST_F(ImageQt, ViewOfARegionDrawsItsOwnPixels) {
 
     CZZimage empty;
     QPainter painter(&canvas);
-    DrawZZimage(painter, empty); // nothing, no crash
+    DrawZZimage(painter, empty, plain); // nothing, no crash
 }
 
 } // namespace

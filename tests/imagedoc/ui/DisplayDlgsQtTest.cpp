@@ -10,12 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "imagecore/ImageSettings.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/RgbWeightingDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/DisplayDlgsQt.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
@@ -80,8 +80,10 @@ TEST(DisplayDlgsQt, TheViewRepaintsInThePaletteAndLevelsTheCommandsChoose) {
     ScopedProfile profile;
     ScriptedUi script;
     ScopedUi installed{script};
-    AutoContrastOn = 0;
+    AppContext context;
+    context.displayContrast.autoContrast = false;
     ZBasicDoc doc;
+    doc.SetContext(&context);
     doc.m_bAutoDelete = false;
     doc.m_image = patternImage(40, 30);
     doc.m_image->row(5)[5] = 0;
@@ -109,10 +111,52 @@ TEST(DisplayDlgsQt, TheViewRepaintsInThePaletteAndLevelsTheCommandsChoose) {
         view.OnCmdMsg(ID_PREVIOUS_PALETTE, nullptr);
         ASSERT_EQ(doc.m_paletteIndex, 0);
         view.OnCmdMsg(ID_VIEW_AUTO_ADJUST, nullptr);
-        ASSERT_EQ(AutoContrastOn, 1);
+        ASSERT_TRUE(context.displayContrast.autoContrast);
         const QRgb stretched = shot().pixel(6, 6);
         for (int i = 0; i < 40; ++i)
             view.OnCmdMsg(ID_DISPLAY_BRIGHTNESS_DOWN, nullptr);
         EXPECT_LT(qGreen(shot().pixel(6, 6)), qGreen(stretched));
+    }
+}
+
+// The switch and the levels are the program's: a window of another image shows a change
+// made through the first one when it next paints, without a command of its own.
+TEST(DisplayDlgsQt, AnotherImagesWindowPaintsTheContrastChangedInTheFirst) {
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    AppContext context;
+    ZBasicDoc first, second;
+    for (ZBasicDoc* doc : {&first, &second}) {
+        doc->SetContext(&context);
+        doc->m_bAutoDelete = false;
+        doc->m_image = patternImage(40, 30);
+        doc->m_image->row(6)[6] = 100;
+    }
+    {
+        ZBasicView one(first), other(second);
+        first.AddView(&one);
+        second.AddView(&other);
+        for (ZBasicView* view : {&one, &other}) {
+            view->resize(41, 31);
+            view->show();
+        }
+        processFor(0);
+        auto pixel = [](ZBasicView& view) {
+            return view.grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(6, 6);
+        };
+        auto shot = [&] { return pixel(other); };
+        const QRgb stretched = shot();
+        ASSERT_NE(stretched, qRgb(100, 100, 100)); // the pattern's levels are stretched
+
+        ASSERT_TRUE(one.OnCmdMsg(ID_VIEW_AUTO_ADJUST, nullptr));
+        EXPECT_EQ(shot(), qRgb(100, 100, 100)); // the plain ramp
+
+        ASSERT_TRUE(one.OnCmdMsg(ID_VIEW_AUTO_ADJUST, nullptr));
+        EXPECT_EQ(shot(), stretched);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(one.OnCmdMsg(ID_DISPLAY_DARKNESS_UP, nullptr));
+        EXPECT_NE(shot(), stretched); // the moved level reaches it too
+        EXPECT_EQ(shot(), pixel(one));
     }
 }

@@ -49,7 +49,7 @@ std::unique_ptr<CZZimage> markedImage() {
 // The grey a pixel value shows as (the display levels stretch the picture's range).
 int displayGrey(CZZimage& image, uint8_t value) {
     ImageDisplayBits bits;
-    EXPECT_TRUE(image.preparedraw(&bits));
+    EXPECT_TRUE(image.preparedraw(&bits, DisplayContrast{}));
     const RGBQUAD& q = bits.colours[value];
     return qGray(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }

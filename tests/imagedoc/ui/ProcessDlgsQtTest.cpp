@@ -86,7 +86,8 @@ TEST_F(ProcessDlgsQt, LevelSliderSetsTheLevelAndThePreview) {
     EXPECT_EQ(data.m_level, 40);
     EXPECT_EQ(dlg.levelEdit()->text().toStdString(), "40");
     EXPECT_EQ(image->displayHeader()->bmiColors[39].rgbRed, 255);
-    EXPECT_EQ(image->displayHeader()->bmiColors[60].rgbRed, image->makebitmapinfo()->bmiColors[60].rgbRed);
+    EXPECT_EQ(image->displayHeader()->bmiColors[60].rgbRed,
+              image->makebitmapinfo(data.m_contrast)->bmiColors[60].rgbRed);
     EXPECT_GE(redraws, 2);
 
     // A typed level is taken only on OK, and only inside the range.

@@ -50,7 +50,7 @@ namespace {
 
 QRgb displayColour(CZZimage& image, int32_t x, int32_t y) {
     ImageDisplayBits bits;
-    EXPECT_TRUE(image.preparedraw(&bits));
+    EXPECT_TRUE(image.preparedraw(&bits, DisplayContrast{}));
     const RGBQUAD& q = bits.colours[image.row(y)[x]];
     return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }

@@ -171,7 +171,7 @@ TEST_F(LiveView, DrawsEachNewFrame) {
     // The window shows the camera's frame, not the grey around it.
     int matching = 0;
     ImageDisplayBits bits;
-    ASSERT_TRUE(live->preparedraw(&bits));
+    ASSERT_TRUE(live->preparedraw(&bits, DisplayContrast{}));
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x) {
             const RGBQUAD& q = bits.colours[live->row(y)[x]];

@@ -443,7 +443,7 @@ TEST_F(VideoCommandTable, ThresholdPreviewLeavesTheFrameWithTheDialog) {
         CZZimage* frame = doc.GetImage();
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->displayHeader()->bmiColors[50].rgbRed,
-                  frame->makebitmapinfo()->bmiColors[50].rgbRed);
+                  frame->makebitmapinfo(appContext(doc).displayContrast)->bmiColors[50].rgbRed);
     }
 }
 
@@ -472,7 +472,7 @@ TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFram
     for (int y = 0; y < 24; ++y)
         std::fill(three.row(y), three.row(y) + 32, uint8_t(3));
     const std::string image = dir.file("three.bmp");
-    ASSERT_TRUE(three.save(image, 0, 0, 0, 0));
+    ASSERT_TRUE(three.save(image, 0, 0, 0, 0, DisplayContrast{}));
     script.openFileAnswers.push_back(image);
     ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SUBTRACT_IMAGE));
     EXPECT_EQ(pixel(0, 1, 0), 0);
