@@ -72,7 +72,7 @@ bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
     int32_t first = 0, last = 0, at = 0;
     if (!logic.GetCommonSelection(spectrum, &first, &last, target, &at)) return false;
     CWaitCursor wait;
-    return calculateCbv(doc, {spectrum, target, first, last, at, &theArtifactFilter}) > 0;
+    return calculateCbv(doc, theDopplerSettings, {spectrum, target, first, last, at, &theArtifactFilter}) > 0;
 }
 
 ZZTrace* PrepareCbvTarget(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
@@ -257,7 +257,8 @@ bool RecalculateDopplerShift(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
     std::optional<int32_t> rows;
     {
         CWaitCursor wait;
-        rows = recalculateDopplerShift(doc, {raw, spectrum, firstRow, lastRow, firstRaw});
+        rows = recalculateDopplerShift(doc, theDopplerSettings.FFTwindow,
+                                       {raw, spectrum, firstRow, lastRow, firstRaw});
     }
     if (!rows) {
         char text[160];
