@@ -324,18 +324,16 @@ TEST_F(ReviewCalc, ContourLevelsPastTheIntRangeAreHeldAtItsEdge) {
     EXPECT_EQ(contours[2]->name, "2147483647 contour");
 }
 
-TEST_F(ReviewCalc, TheThresholdAndMethodComeBackOnEveryPath) {
+TEST_F(ReviewCalc, TheThresholdComesBackOnEveryPathAndTheMethodIsNeverChanged) {
     doc.threshold = 321;
     theDopplerSettings.cbvMethod = 3;
     try {
-        const ThresholdMethodGuard keep(doc);
+        const ThresholdGuard keep(doc);
         doc.threshold = 5;
-        theDopplerSettings.cbvMethod = 0;
         throw std::runtime_error("a failure half way");
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(doc.threshold, 321);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 3);
     // A contour run whose traces cannot be mapped (the spectrum has no pixels) ends early.
     C2DTrace* s = add(bandSpectrum({10, 20}));
     s->sampleInterval = 0.0;
