@@ -307,18 +307,19 @@ TEST_F(DopplerDoc, TheThresholdFollowsTheSpectrumFullScaleWhenLinked) {
         bool reduce;
         double fullScale;
     };
-    theDopplerSettings.FSthreshold = 0.3;
+    DopplerSettings s;
+    s.FSthreshold = 0.3;
     for (const Step step : {Step{true, 500}, Step{true, 250}, Step{false, 500}, Step{false, 1000}}) {
         const std::optional<double> fs = zoomSpectrumFullScale(view.logic, step.reduce);
         ASSERT_TRUE(fs.has_value());
         EXPECT_DOUBLE_EQ(*fs, step.fullScale);
         EXPECT_DOUBLE_EQ(view.logic.lastIntensityFullScale, step.fullScale);
         EXPECT_DOUBLE_EQ(spectrum->intensityFullScale, step.fullScale) << "stored with the trace";
-        EXPECT_TRUE(linkThresholdToFullScale(doc, *fs));
+        EXPECT_TRUE(linkThresholdToFullScale(doc, s, *fs));
         EXPECT_EQ(doc.threshold, int(0.3 * step.fullScale));
     }
-    theDopplerSettings.FSlinkthreshold = false;
-    EXPECT_FALSE(linkThresholdToFullScale(doc, 64.0));
+    s.FSlinkthreshold = false;
+    EXPECT_FALSE(linkThresholdToFullScale(doc, s, 64.0));
     EXPECT_EQ(doc.threshold, 300);
 }
 
