@@ -37,23 +37,20 @@ std::vector<int16_t> syntheticBlock() {
 
 void BM_DopplerBlock(benchmark::State& state) {
     const int n = int(state.range(0));
-    const DopplerSettings saved = theDopplerSettings;
-    theDopplerSettings.cbvMethod = int(state.range(1));
-    theDopplerSettings.FFTwindow = 2;
+    const DopplerSettings settings{.cbvMethod = int(state.range(1)), .FFTwindow = 2};
     const std::vector<int16_t> block = syntheticBlock();
     DopplerEstimator est;
-    est.SetFftSize(n);
+    est.SetFftSize(n, settings.FFTwindow);
     est.threshold = 5000;
     std::vector<double> work(size_t(2 * n));
     for (auto _ : state) {
         for (int i = 0; i < 2 * n; ++i)
             work[size_t(i)] = block[size_t(i)];
         est.ComputeSpectrum(work.data());
-        benchmark::DoNotOptimize(est.EstimateVelocity(work.data(), n));
+        benchmark::DoNotOptimize(est.EstimateVelocity(settings, work.data(), n));
     }
     state.counters["budget_ppm"] = benchmark::Counter(
         kBlockSeconds * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    theDopplerSettings = saved;
 }
 BENCHMARK(BM_DopplerBlock)->ArgsProduct({{64, 256}, {0, 1, 2, 3, 4}})->ArgNames({"N", "method"});
 

@@ -65,17 +65,16 @@ void perPass(benchmark::State& state) {
 }
 
 void BM_CalculateCbv(benchmark::State& state) {
-    const DopplerSettings saved = theDopplerSettings;
-    theDopplerSettings.cbvMethod = 0;
+    const DopplerSettings settings{.cbvMethod = 0};
     C2DTrace* s = makeSpectrum();
     ZZTrace target(SAMPLE_U16, kRows);
     DopplerEstimator est;
     est.threshold = 500;
     for (auto _ : state)
-        benchmark::DoNotOptimize(review::calculateCbv(est, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
+        benchmark::DoNotOptimize(
+            review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
     perPass(state);
     delete s;
-    theDopplerSettings = saved;
 }
 BENCHMARK(BM_CalculateCbv)->Unit(benchmark::kMillisecond);
 
@@ -104,8 +103,7 @@ BENCHMARK(BM_CalculateCbvYardstick)->Unit(benchmark::kMillisecond);
 
 // The power contour's work: ten passes by percent of the total power.
 void BM_PowerContour(benchmark::State& state) {
-    const DopplerSettings saved = theDopplerSettings;
-    theDopplerSettings.cbvMethod = 2;
+    const DopplerSettings settings{.cbvMethod = 2};
     C2DTrace* s = makeSpectrum();
     ZZTrace target(SAMPLE_U16, kRows);
     DopplerEstimator est;
@@ -113,12 +111,11 @@ void BM_PowerContour(benchmark::State& state) {
         for (int p = 95; p >= 50; p -= 5) {
             est.threshold = p;
             benchmark::DoNotOptimize(
-                review::calculateCbv(est, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
+                review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
         }
     }
     perPass(state);
     delete s;
-    theDopplerSettings = saved;
 }
 BENCHMARK(BM_PowerContour)->Unit(benchmark::kMillisecond);
 
@@ -153,17 +150,14 @@ void BM_PowerContourYardstick(benchmark::State& state) {
 BENCHMARK(BM_PowerContourYardstick)->Unit(benchmark::kMillisecond);
 
 void BM_RecalculateDopplerShift(benchmark::State& state) {
-    const DopplerSettings saved = theDopplerSettings;
-    theDopplerSettings.FFTwindow = 2;
     C2DTrace* s = makeSpectrum();
     ZZTrace* raw = makeRaw();
     DopplerEstimator est;
     for (auto _ : state)
-        benchmark::DoNotOptimize(review::recalculateDopplerShift(est, {raw, s, 0, int32_t(kRows) - 1, 0}));
+        benchmark::DoNotOptimize(review::recalculateDopplerShift(est, 2, {raw, s, 0, int32_t(kRows) - 1, 0}));
     perPass(state);
     delete raw;
     delete s;
-    theDopplerSettings = saved;
 }
 BENCHMARK(BM_RecalculateDopplerShift)->Unit(benchmark::kMillisecond);
 

@@ -25,6 +25,7 @@
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/ZZTrace.h"
 
 namespace {
@@ -155,7 +156,7 @@ struct Tav1Monitor {
         app.reset();
     }
     void addBlock(uint32_t k) {
-        doc->ProcessInputBlock(blocks[k % kBlocks].data(), 512, 1, aux, 7);
+        doc->ProcessInputBlock(DopplerSettings{}, blocks[k % kBlocks].data(), 512, 1, aux, 7);
         QCoreApplication::sendPostedEvents();
     }
 

@@ -410,10 +410,9 @@ void BM_PedestalCut(benchmark::State& state) {
             pristine[size_t(r) * kBins + k] = uint16_t(k <= top ? 100 + gen() % 2000 : gen() % 60);
     }
     std::vector<double> rows(pristine.size()), rowsPristine(pristine.begin(), pristine.end());
-    const DopplerSettings saved = theDopplerSettings;
-    theDopplerSettings = DopplerSettings{};
-    const PedestalParams params = PedestalParamsFromSettings();
-    const double threshold = theDopplerSettings.minThreshold;
+    const DopplerSettings settings;
+    const PedestalParams params = pedestalParams(settings);
+    const double threshold = settings.minThreshold;
     void* elements = trace.data->getAddress(0u);
     const auto restore = [&] {
         if (code == SAMPLE_2D_DOUBLE)
@@ -424,7 +423,7 @@ void BM_PedestalCut(benchmark::State& state) {
     paired::time(
         state, "core",
         [&] {
-            TraceCutPedestal(&trace, 0, int(kRows));
+            TraceCutPedestal(&trace, 0, int(kRows), threshold, params);
             benchmark::DoNotOptimize(elements);
         },
         [&] {
@@ -441,7 +440,6 @@ void BM_PedestalCut(benchmark::State& state) {
                     (code == SAMPLE_2D_DOUBLE ? cut : double(convertSample<uint16_t>(cut)));
         }
     if (!same) state.SkipWithError("results differ");
-    theDopplerSettings = saved;
 }
 BENCHMARK(BM_PedestalCut)
     ->Arg(SAMPLE_2D_DOUBLE)

@@ -13,7 +13,7 @@ constexpr int kNoiseBins = 16;
 
 } // namespace
 
-bool DopplerEstimator::SetFftSize(int n) {
+bool DopplerEstimator::SetFftSize(int n, int windowType) {
     bool fftOk = true;
     if (fft == nullptr || fft->n != n) {
         fft = std::make_unique<CFft>();
@@ -22,7 +22,7 @@ bool DopplerEstimator::SetFftSize(int n) {
         if (!fftOk) fft.reset();
     }
     fftPoints = n;
-    const bool windowOk = window.Set(theDopplerSettings.FFTwindow, 2 * n);
+    const bool windowOk = window.Set(windowType, 2 * n);
     return fftOk && windowOk;
 }
 
@@ -32,27 +32,25 @@ bool DopplerEstimator::ComputeSpectrum(double* block) {
     return fft->RealPowerSpectrum(block, block);
 }
 
-double DopplerEstimator::EstimateVelocity(double* p, int n) {
-    const DopplerSettings& s = theDopplerSettings;
+double DopplerEstimator::EstimateVelocity(const DopplerSettings& s, double* p, int n) {
     // A level past the int range (a huge percentage, a wild spectrum) is held at its edge.
-    if (s.autonoise) threshold = chartmath::clampedTrunc(NoiseThreshold(p, n));
+    if (s.autonoise) threshold = chartmath::clampedTrunc(NoiseThreshold(s, p, n));
     switch (s.cbvMethod) {
     case 0:
     case 1:
-        return VelocityByMaxFrequency(p, n);
+        return VelocityByMaxFrequency(s, p, n);
     case 2:
-        return VelocityByPercentPower(p, n);
+        return VelocityByPercentPower(s, p, n);
     case 3:
         return VelocityByMeanFrequency(p, n);
     case 4:
-        return VelocityAutomatic(p, n);
+        return VelocityAutomatic(s, p, n);
     default:
         return 0.0;
     }
 }
 
-double DopplerEstimator::VelocityByMaxFrequency(double* p, int n) {
-    const DopplerSettings& s = theDopplerSettings;
+double DopplerEstimator::VelocityByMaxFrequency(const DopplerSettings& s, double* p, int n) {
     const double t = threshold;
     // A setting below 1 would take any bin for the top of the band.
     const int need = std::max(1, s.nOverThresh);
@@ -81,12 +79,12 @@ double DopplerEstimator::VelocityByMaxFrequency(double* p, int n) {
     return k;
 }
 
-double DopplerEstimator::VelocityByPercentPower(double* p, int n) {
+double DopplerEstimator::VelocityByPercentPower(const DopplerSettings& s, double* p, int n) {
     if (n < 2) return 0.0;
     double total = 0.0;
     for (int i = 1; i < n; ++i)
         total += p[i];
-    if (total / (n - 1) <= theDopplerSettings.minThreshold) return 0.0;
+    if (total / (n - 1) <= s.minThreshold) return 0.0;
     const double target = threshold * total * 0.01;
     double sum = 0.0;
     for (int k = 1; k < n; ++k) {
@@ -107,16 +105,15 @@ double DopplerEstimator::VelocityByMeanFrequency(double* p, int n) {
     return sum / n > threshold ? weighted / sum : 0.0;
 }
 
-double DopplerEstimator::VelocityAutomatic(double* p, int n) {
+double DopplerEstimator::VelocityAutomatic(const DopplerSettings& s, double* p, int n) {
     if (n < 1) return 0.0;
-    const DopplerSettings& s = theDopplerSettings;
     double* work = p;
     if (s.keepDop) {
         if (m_scratch.size() < size_t(n)) m_scratch.resize(size_t(n));
         std::copy(p, p + n, m_scratch.begin());
         work = m_scratch.data();
     }
-    const int cut = CutSpectrumPedestal(work, n, threshold);
+    const int cut = CutSpectrumPedestal(work, n, threshold, pedestalParams(s));
     int k = 0;
     double m = threshold;
     // The cut counts the kept bins: its last bin is cut - 1 when the band reaches the top.
@@ -134,8 +131,7 @@ double DopplerEstimator::VelocityAutomatic(double* p, int n) {
     return k;
 }
 
-double DopplerEstimator::NoiseThreshold(const double* p, int n) {
-    const DopplerSettings& s = theDopplerSettings;
+double DopplerEstimator::NoiseThreshold(const DopplerSettings& s, const double* p, int n) {
     // A spectrum shorter than the 16 noise bins gives what it has.
     const int m = std::min(n, kNoiseBins);
     if (m < 1) return noiseLevel;

@@ -40,9 +40,9 @@ std::optional<double> zoomSpectrumFullScale(ChartViewLogic& logic, bool reduce) 
     return stepSpectrum(logic, reduce ? SpectrumStep::reduceFullScale : SpectrumStep::increaseFullScale);
 }
 
-bool linkThresholdToFullScale(ZcommonTAVDoc& doc, double fullScale) {
-    if (!theDopplerSettings.FSlinkthreshold) return false;
-    const double t = std::trunc(theDopplerSettings.FSthreshold * fullScale);
+bool linkThresholdToFullScale(ZcommonTAVDoc& doc, const DopplerSettings& s, double fullScale) {
+    if (!s.FSlinkthreshold) return false;
+    const double t = std::trunc(s.FSthreshold * fullScale);
     // An intensity full scale is held within its trace's range; the guard only keeps the int defined.
     if (!(std::fabs(t) < 2147483647.0)) return false;
     doc.threshold = int(t);

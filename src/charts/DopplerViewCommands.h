@@ -5,6 +5,7 @@
 
 class ChartViewLogic;
 class ZcommonTAVDoc;
+struct DopplerSettings;
 
 // Swap units (32925) on the active trace: "mm/s" becomes "kHz" with scale 0.001, "kHz"
 // becomes "mm/s" with scale velocityPerHz, and the display full scale follows, so the trace
@@ -16,5 +17,5 @@ bool swapVelocityUnits(ChartViewLogic& logic, double velocityPerHz);
 // active trace is a spectrum on screen.
 std::optional<double> zoomSpectrumFullScale(ChartViewLogic& logic, bool reduce);
 
-// With FSlinkthreshold on, the threshold := trunc(FSthreshold x fullScale). True when set.
-bool linkThresholdToFullScale(ZcommonTAVDoc& doc, double fullScale);
+// With s.FSlinkthreshold on, the threshold := trunc(s.FSthreshold x fullScale). True when set.
+bool linkThresholdToFullScale(ZcommonTAVDoc& doc, const DopplerSettings& s, double fullScale);

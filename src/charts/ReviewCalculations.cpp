@@ -31,7 +31,7 @@ uint32_t wrapped(int64_t index, uint32_t count) {
 
 } // namespace
 
-int32_t calculateCbv(DopplerEstimator& est, const CbvRun& run) {
+int32_t calculateCbv(DopplerEstimator& est, const DopplerSettings& settings, const CbvRun& run) {
     const C2DTrace* s = run.spectrum;
     ZZTrace* t = run.target;
     if (s == nullptr || t == nullptr || s->data == nullptr || t->data == nullptr || s->rowValues == nullptr)
@@ -48,7 +48,7 @@ int32_t calculateCbv(DopplerEstimator& est, const CbvRun& run) {
     for (int32_t i = 0; i < count; ++i) {
         ring.readRow(row, n, work.data());
         const double hzPerBin = s->rowValues->getValue(row) / n;
-        double v = est.EstimateVelocity(work.data(), int(n)) * hzPerBin;
+        double v = est.EstimateVelocity(settings, work.data(), int(n)) * hzPerBin;
         if (filter) {
             if (i == 0)
                 filter->passedUpTo(v);
@@ -62,12 +62,13 @@ int32_t calculateCbv(DopplerEstimator& est, const CbvRun& run) {
     return count;
 }
 
-std::optional<int32_t> recalculateDopplerShift(DopplerEstimator& est, const DopplerShiftRun& run) {
+std::optional<int32_t> recalculateDopplerShift(DopplerEstimator& est, int windowType,
+                                               const DopplerShiftRun& run) {
     C2DTrace* s = run.spectrum;
     const ZZTrace* raw = run.raw;
     if (s == nullptr || raw == nullptr || s->data == nullptr || raw->data == nullptr) return 0;
     const int n = int(s->data->width);
-    if (!est.SetFftSize(n)) return std::nullopt;
+    if (!est.SetFftSize(n, windowType)) return std::nullopt;
     const uint32_t rows = s->data->count, samples = raw->data->count, block = uint32_t(2 * n);
     // A raw trace shorter than one block holds no spectrum.
     if (rows == 0 || samples < block) return 0;

@@ -16,6 +16,7 @@ class C2DTrace;
 class DopplerEstimator;
 class ZZTrace;
 struct ArtifactFilterSettings;
+struct DopplerSettings;
 
 namespace review {
 
@@ -30,9 +31,10 @@ struct CbvRun {
     int32_t firstSample = 0;                        // the target's index of firstRow
     const ArtifactFilterSettings* filter = nullptr; // null: every velocity is kept
 };
-// Each row's velocity is the estimator's bin times the row's top frequency / its width; from
-// the second on the artifact filter may replace it. Returns the samples written.
-int32_t calculateCbv(DopplerEstimator& est, const CbvRun& run);
+// Each row's velocity is the estimator's bin (by the given settings) times the row's top
+// frequency / its width; from the second on the artifact filter may replace it. Returns the
+// samples written.
+int32_t calculateCbv(DopplerEstimator& est, const DopplerSettings& settings, const CbvRun& run);
 
 // Spectrum rows recomputed from blocks of 2N raw samples, N the spectrum's row width.
 struct DopplerShiftRun {
@@ -41,9 +43,10 @@ struct DopplerShiftRun {
     int32_t firstRow = 0, lastRow = 0; // both included
     int32_t firstRaw = 0;              // the raw index of firstRow's block
 };
-// Rows written; nullopt (nothing written) when the FFT or its window refuse N. A block that
-// passes the raw trace's end goes on at its start.
-std::optional<int32_t> recalculateDopplerShift(DopplerEstimator& est, const DopplerShiftRun& run);
+// Rows written; nullopt (nothing written) when the FFT or its window (windowType, the
+// setting FFTwindow) refuse N. A block that passes the raw trace's end goes on at its start.
+std::optional<int32_t> recalculateDopplerShift(DopplerEstimator& est, int windowType,
+                                               const DopplerShiftRun& run);
 
 // Over n samples of v from first (ring order), a window of 2 halfWidth + 1 samples slides;
 // where it fits, a centre not smaller than any other sample of it goes to systolic, else one

@@ -57,22 +57,24 @@ std::string contourName(bool percent, int level) {
 
 } // namespace
 
-ThresholdMethodGuard::ThresholdMethodGuard(ZcommonTAVDoc& doc)
-    : m_doc(doc), m_threshold(doc.threshold), m_method(theDopplerSettings.cbvMethod) {}
+ThresholdGuard::ThresholdGuard(ZcommonTAVDoc& doc) : m_doc(doc), m_threshold(doc.threshold) {}
 
-ThresholdMethodGuard::~ThresholdMethodGuard() {
+ThresholdGuard::~ThresholdGuard() {
     m_doc.threshold = m_threshold;
-    theDopplerSettings.cbvMethod = m_method;
 }
 
 bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
+    return CalculateCbv(logic, doc, theDopplerSettings);
+}
+
+bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc, const DopplerSettings& settings) {
     auto* spectrum = dynamic_cast<C2DTrace*>(logic.sourceTrace);
     ZZTrace* target = logic.resultTrace;
     if (spectrum == nullptr || target == nullptr) return false;
     int32_t first = 0, last = 0, at = 0;
     if (!logic.GetCommonSelection(spectrum, &first, &last, target, &at)) return false;
     CWaitCursor wait;
-    return calculateCbv(doc, {spectrum, target, first, last, at, &theArtifactFilter}) > 0;
+    return calculateCbv(doc, settings, {spectrum, target, first, last, at, &theArtifactFilter}) > 0;
 }
 
 ZZTrace* PrepareCbvTarget(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
@@ -138,10 +140,11 @@ ZZTrace* SignalStrength(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
 int Contours(ChartViewLogic& logic, ZcommonTAVDoc& doc, const ContourRun& run) {
     auto* spectrum = dynamic_cast<C2DTrace*>(logic.activeTrace);
     if (spectrum == nullptr || spectrum->data == nullptr) return 0;
-    const ThresholdMethodGuard keep(doc);
+    const ThresholdGuard keep(doc);
     logic.sourceTrace = spectrum;
     logic.sourceSelectionStart = logic.sourceSelectionEnd = 0;
-    theDopplerSettings.cbvMethod = run.method;
+    DopplerSettings settings = theDopplerSettings;
+    settings.cbvMethod = run.method;
     int made = 0;
     for (int k = 0; k < run.count; ++k) {
         const int level = contourLevel(run.first, run.step, k);
@@ -159,7 +162,7 @@ int Contours(ChartViewLogic& logic, ZcommonTAVDoc& doc, const ContourRun& run) {
         ++made;
         logic.resultTrace = t;
         doc.threshold = level;
-        CalculateCbv(logic, doc);
+        CalculateCbv(logic, doc, settings);
     }
     doc.SetModifiedFlag();
     return made;
@@ -257,7 +260,8 @@ bool RecalculateDopplerShift(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
     std::optional<int32_t> rows;
     {
         CWaitCursor wait;
-        rows = recalculateDopplerShift(doc, {raw, spectrum, firstRow, lastRow, firstRaw});
+        rows = recalculateDopplerShift(doc, theDopplerSettings.FFTwindow,
+                                       {raw, spectrum, firstRow, lastRow, firstRaw});
     }
     if (!rows) {
         char text[160];

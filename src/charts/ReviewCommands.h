@@ -17,24 +17,25 @@ class ZZTrace;
 
 namespace review {
 
-// The threshold of a document and the program-wide velocity method, put back as they were
-// when this goes, however the command that changed them ends.
-class ThresholdMethodGuard {
+// The threshold of a document, put back as it was when this goes, however the command that
+// changed it ends.
+class ThresholdGuard {
 public:
-    explicit ThresholdMethodGuard(ZcommonTAVDoc& doc);
-    ~ThresholdMethodGuard();
-    ThresholdMethodGuard(const ThresholdMethodGuard&) = delete;
-    ThresholdMethodGuard& operator=(const ThresholdMethodGuard&) = delete;
+    explicit ThresholdGuard(ZcommonTAVDoc& doc);
+    ~ThresholdGuard();
+    ThresholdGuard(const ThresholdGuard&) = delete;
+    ThresholdGuard& operator=(const ThresholdGuard&) = delete;
 
 private:
     ZcommonTAVDoc& m_doc;
     int m_threshold;
-    int m_method;
 };
 
-// Velocities of the source spectrum over the review range into the result trace. False
-// (nothing written) without both, or when the range maps onto no common samples.
+// Velocities of the source spectrum over the review range into the result trace, by the
+// given settings (the first form: the program's). False (nothing written) without both, or
+// when the range maps onto no common samples.
 bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc);
+bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc, const DopplerSettings& settings);
 
 // Calculate CBV up to the run: dialog 8052, then a new "CBV" trace over the selection of
 // the active spectrum or the trace the user picks to update. The result trace when there is
@@ -46,8 +47,8 @@ ZZTrace* PrepareCbvTarget(ChartViewLogic& logic, ZcommonTAVDoc& doc);
 ZZTrace* SignalStrength(ChartViewLogic& logic, ZcommonTAVDoc& doc);
 
 // Contour traces of the active spectrum: one per level, each filled by CalculateCbv with the
-// level as threshold and the given method. The threshold and the method are back as they
-// were afterwards. Returns the traces made.
+// level as threshold and the program's settings but for the given method. The threshold is
+// back as it was afterwards; the program's method is never changed. Returns the traces made.
 struct ContourRun {
     int method = 2;
     int first = 95; // the first level

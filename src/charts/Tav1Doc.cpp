@@ -433,7 +433,7 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     if (running) return true;
     applyCaptureSettings();
     SetTraceIntervals();
-    if (!SetFftSize(fftPoints)) {
+    if (!SetFftSize(fftPoints, theDopplerSettings.FFTwindow)) {
         LogPrintf("Ctav1Doc: the FFT cannot be set up for %d points\n", fftPoints);
         return false;
     }
@@ -462,11 +462,11 @@ bool Ctav1Doc::StopMonitor() {
 void Ctav1Doc::OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) {
     if (!running) return;
     ++blocksTaken;
-    ProcessInputBlock(samples, count, 1, aux, auxCount);
+    ProcessInputBlock(theDopplerSettings, samples, count, 1, aux, auxCount);
 }
 
-void Ctav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux,
-                                 int auxCount) {
+void Ctav1Doc::ProcessInputBlock(const DopplerSettings& settings, const int16_t* block, int count,
+                                 int blockCount, const double* aux, int auxCount) {
     if (!running || blockCount <= 0 || block == nullptr) return;
     const int n = fftPoints;
     const uint32_t n2 = uint32_t(2 * n);
@@ -477,15 +477,15 @@ void Ctav1Doc::ProcessInputBlock(const int16_t* block, int count, int blockCount
     auto* w = static_cast<double*>(work->getAddress(0));
     convertSamples(w, block, n2);
     // The window follows the setting at once; it is rebuilt only when that changed.
-    if (window.n != int32_t(n2) || window.type != theDopplerSettings.FFTwindow)
-        window.Set(theDopplerSettings.FFTwindow, int32_t(n2));
+    if (window.n != int32_t(n2) || window.type != settings.FFTwindow)
+        window.Set(settings.FFTwindow, int32_t(n2));
     if (!ComputeSpectrum(w)) {
         LogPrintf("Ctav1Doc: no spectrum for a block of %u samples\n", n2);
         return;
     }
     double v = 0.0;
     const bool haveVelocity = cbvTrace != nullptr;
-    if (haveVelocity) v = std::trunc(EstimateVelocity(w, n) * binWidth);
+    if (haveVelocity) v = std::trunc(EstimateVelocity(settings, w, n) * binWidth);
     const int repeat = std::min(blockCount, kMaxRepeat);
     content.markers.ShiftPositions(-repeat / slowRate);
     // The run's start moves with the markers.

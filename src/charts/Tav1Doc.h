@@ -23,6 +23,7 @@ class CCmdUI;
 class CdoubleVect;
 class IMarkerView;
 class ZZTrace;
+struct DopplerSettings;
 
 namespace sound {
 class Ctav1;
@@ -94,9 +95,10 @@ public:
     // ---- the capture's blocks
     // While the monitor runs, one block (counted in blocksTaken); else nothing.
     void OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) override;
-    // block: at least 2N samples; a blockCount above one repeats it (at most 100 times);
-    // aux: auxCount values.
-    void ProcessInputBlock(const int16_t* block, int count, int blockCount, const double* aux, int auxCount);
+    // block: at least 2N samples, turned into a velocity by the given settings; a blockCount
+    // above one repeats it (at most 100 times); aux: auxCount values.
+    void ProcessInputBlock(const DopplerSettings& settings, const int16_t* block, int count, int blockCount,
+                           const double* aux, int auxCount);
     void RunMonitorView() override;
     void StopMonitorView() override;
     bool ActivateFirstView() override;

@@ -7,6 +7,7 @@
 #include "charts/ZchartDoc.h"
 #include "shell/TraceStatsResults.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/SampleConvert.h"
 #include "signal/SpectrumCleanup.h"
 #include "signal/TraceSpans.h"
@@ -159,7 +160,8 @@ bool normaliseToSelection(ZZTrace& trace, int32_t first, int32_t last) {
     return true;
 }
 
-void cleanupSelection(ZZTrace& trace, Cleanup what, int32_t first, int32_t last) {
+void cleanupSelection(ZZTrace& trace, Cleanup what, int32_t first, int32_t last,
+                      const DopplerSettings& doppler) {
     if (!hasData(trace)) return;
     const int32_t n = selectionCount(first, last, trace.data->count);
     if (what == Cleanup::CutToAverage) {
@@ -170,7 +172,7 @@ void cleanupSelection(ZZTrace& trace, Cleanup what, int32_t first, int32_t last)
     if (t == nullptr) return;
     switch (what) {
     case Cleanup::CutPedestal:
-        TraceCutPedestal(t, first, n);
+        TraceCutPedestal(t, first, n, doppler.minThreshold, pedestalParams(doppler));
         break;
     case Cleanup::CutPsdArtifacts:
         TraceCutPsdArtifacts(t, first, n, 3.0);

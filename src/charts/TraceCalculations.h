@@ -17,6 +17,7 @@
 class C2DTrace;
 class ZchartDoc;
 class ZZTrace;
+struct DopplerSettings;
 
 namespace tracecalc {
 
@@ -76,8 +77,10 @@ inline constexpr float kNormaliseSmoothing = 3.0f;
 bool normaliseToSelection(ZZTrace& trace, int32_t first, int32_t last);
 
 enum class Cleanup { CutToAverage, CutPedestal, CutPsdArtifacts, DpsHistogram };
-// The spectrum clean-up commands; the last three need a two-dimensional trace.
-void cleanupSelection(ZZTrace& trace, Cleanup what, int32_t first, int32_t last);
+// The spectrum clean-up commands; the last three need a two-dimensional trace. The pedestal
+// cut takes its threshold ("minThreshold") and parameters from doppler.
+void cleanupSelection(ZZTrace& trace, Cleanup what, int32_t first, int32_t last,
+                      const DopplerSettings& doppler);
 
 // ---- a picture of a spectrum: rows top to bottom, each element x factor
 struct SpectrumPicture {

@@ -11,7 +11,6 @@
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/base/Log.h"
-#include "platform/profile/ProfileIni.h"
 #include "shell/ResultDoc.h"
 
 namespace {
@@ -178,7 +177,7 @@ std::span<const ResultColumnDesc> imageResultColumns() {
     return kImageColumns;
 }
 
-CResultRecord imageMeasurementRow(ZBasicDoc& doc) {
+CResultRecord imageMeasurementRow(ZBasicDoc& doc, const TortuositySettings& tortuosity) {
     const CRect rect = measuredRect(doc);
     double sx = 1.0, sy = 1.0;
     doc.GetCalibration(&sx, &sy);
@@ -221,12 +220,9 @@ CResultRecord imageMeasurementRow(ZBasicDoc& doc) {
         v[14] = n * 1e6 / area;
         v[15] = totalLength * 1000.0 / area;
         v[16] = list.SumLengthToChord();
-        // Each curve goes to the program log while the setting asks for it.
-        theTortuositySettings.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
         int32_t curves = 0;
-        v[17] = list.SumTortuosity(sx, sy, &curves);
+        v[17] = list.SumTortuosity(tortuosity, sx, sy, &curves);
         v[18] = curves;
-        theTortuositySettings.log = false;
     }
     return row;
 }

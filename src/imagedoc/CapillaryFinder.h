@@ -23,6 +23,7 @@ class CResultRecord;
 class CZZimage;
 class ZBasicDoc;
 struct ResultColumnDesc;
+struct TortuositySettings;
 
 // The apex filter's kernel, side x side entries row by row (side = 2 x (apexw / 2) + 1);
 // empty when apexw gives no kernel.
@@ -95,6 +96,7 @@ private:
 CRect measuredRect(ZBasicDoc& doc);
 
 // The image results' 21 columns, and the document's row of them: the ROI's size and grey
-// levels and the current list's counts, lengths, areas and tortuosity inside it.
+// levels and the current list's counts, lengths, areas and tortuosity (under the given
+// settings) inside it.
 std::span<const ResultColumnDesc> imageResultColumns();
-CResultRecord imageMeasurementRow(ZBasicDoc& doc);
+CResultRecord imageMeasurementRow(ZBasicDoc& doc, const TortuositySettings& tortuosity);

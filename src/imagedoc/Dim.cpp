@@ -260,7 +260,7 @@ double CDim::LengthToChord() const {
     return 0.0;
 }
 
-double CDim::Tortuosity(double, double, int32_t* bends) const {
+double CDim::Tortuosity(const TortuositySettings&, double, double, int32_t* bends) const {
     if (bends) *bends = 0;
     return 0.0;
 }

@@ -25,6 +25,7 @@
 #include "platform/framework/Object.h"
 
 class CDimLine;
+struct TortuositySettings;
 
 // Cohen-Sutherland clipping of the segment a-b to the rectangle (right and bottom
 // exclusive for the tests, the edges as given for the cut); a and b keep the
@@ -87,7 +88,8 @@ public:
     // a and b become lines from the first point at right angles to the chord, one to each side.
     virtual void MakePerpendiculars(CDim* a, CDim* b) const;
     virtual double LengthToChord() const;
-    virtual double Tortuosity(double sx, double sy, int32_t* bends) const;
+    // Under the given thresholds (and log switch); 0 with no bends for all but lines.
+    virtual double Tortuosity(const TortuositySettings& settings, double sx, double sy, int32_t* bends) const;
     virtual void Scale(int32_t num, int32_t den);
     // Cuts the item to the ROI; false (item unchanged) when it misses the ROI.
     virtual bool ClipToROI(const CRect& roi, bool circular);
@@ -133,7 +135,8 @@ public:
     CPoint GetCentre(double* x, double* y) const override;
     CPoint GetCentre() const override;
     double LengthToChord() const override;
-    double Tortuosity(double sx, double sy, int32_t* bends) const override;
+    double Tortuosity(const TortuositySettings& settings, double sx, double sy,
+                      int32_t* bends) const override;
     void DrawShape(CDimCanvas& dc, bool markers) const override;
     CRect StrokeBounds() const override;
 

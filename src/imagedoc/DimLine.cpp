@@ -136,8 +136,7 @@ double CDimLine::LengthToChord() const {
     return GetLength(1.0, 1.0) / chord;
 }
 
-double CDimLine::Tortuosity(double sx, double sy, int32_t* bendCount) const {
-    const TortuositySettings& set = theTortuositySettings;
+double CDimLine::Tortuosity(const TortuositySettings& set, double sx, double sy, int32_t* bendCount) const {
     const bool log = set.log;
     const double minAngle = set.minangle * std::numbers::pi / 180.0;
     const int32_t n = pointCount();

@@ -278,12 +278,13 @@ double CDimList::SumLengthToChord() const {
     return sumOver(items, [](const CDim& d) { return d.LengthToChord(); });
 }
 
-double CDimList::SumTortuosity(double sx, double sy, int32_t* bends) const {
+double CDimList::SumTortuosity(const TortuositySettings& settings, double sx, double sy,
+                               int32_t* bends) const {
     if (bends) *bends = 0;
     double sum = 0.0;
     for (const std::unique_ptr<CDim>& item : items) {
         int32_t n = 0;
-        sum += item->Tortuosity(sx, sy, &n);
+        sum += item->Tortuosity(settings, sx, sy, &n);
         if (bends) *bends += n;
     }
     return sum;

@@ -23,6 +23,7 @@
 #include "platform/framework/Object.h"
 
 class CArchive;
+struct TortuositySettings;
 
 class CDimList : public CObject, public CPointSink {
     DECLARE_SERIAL(CDimList)
@@ -98,8 +99,8 @@ public:
     double GetLengthY(int32_t i, double sy) const;
     double SumLengthInROI(const CRect& roi, bool circular, double sx, double sy) const;
     double SumLengthToChord() const;
-    // Bends of all items into *bends (when given).
-    double SumTortuosity(double sx, double sy, int32_t* bends) const;
+    // Bends of all items into *bends (when given), under the given settings.
+    double SumTortuosity(const TortuositySettings& settings, double sx, double sy, int32_t* bends) const;
     double SumArea(double sx, double sy) const;
     double SumAreaInROI(const CRect& roi, bool circular, double sx, double sy) const;
     // Counting points (items of one point) in the ROI.

@@ -1,6 +1,6 @@
 #pragma once
-// Program-wide thresholds of the line dimensions' tortuosity, loaded with every image
-// document from the section "tortuosity".
+// Thresholds of the line dimensions' tortuosity. The program's copy is loaded with every
+// image document from the section "tortuosity"; the measurements take them as an argument.
 
 #include "platform/profile/SettingsTable.h"
 

@@ -8,12 +8,14 @@
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
+#include "imagedoc/DimSettings.h"
 #include "imagedoc/ProcessDlgs.h"
 #include "imagedoc/ResultRows.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
 
@@ -158,7 +160,10 @@ void ZBasicDoc::OnProcessingParameters() {
 void ZBasicDoc::OnImageMeasurements() {
     CWaitCursor wait;
     AppContext& ctx = appContext(*this);
+    // Each curve goes to the program log while the setting asks for it.
+    TortuositySettings tortuosity = theTortuositySettings;
+    tortuosity.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
     fileResultRow(
         ctx.imageResults, [&ctx] { ctx.OpenImageResults(); }, imageResultColumns(),
-        imageMeasurementRow(*this));
+        imageMeasurementRow(*this, tortuosity));
 }

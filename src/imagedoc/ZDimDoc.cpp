@@ -49,24 +49,26 @@ constexpr const char* kCrLf = "\r\n";
 // ---------------------------------------------------------------------------
 // The table
 
-void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list) {
+void DimTable::Update(int32_t hint, const CPoint* origin, double sx, double sy,
+                      const TortuositySettings& tortuosity, const CDimList* list) {
     if (list == nullptr) {
         DeleteAllRows();
         return;
     }
     if (list->GetCount() == 1 && m_rows.empty() && m_observer != nullptr) m_observer->showTable();
     if (hint & kHintOrigin) {
-        refill(origin != nullptr ? *origin : CPoint(), sx, sy, *list);
+        refill(origin != nullptr ? *origin : CPoint(), sx, sy, tortuosity, *list);
     } else if (hint & kHintDimension) {
         const int32_t i = hint & ~int32_t(kHintDimension);
         // A hint names an item of the list it came with; any other index is stale.
-        if (i < list->GetCount()) AddRow(i, origin, sx, sy, *list);
+        if (i < list->GetCount()) AddRow(i, origin, sx, sy, tortuosity, *list);
     }
 }
 
-void DimTable::refill(const CPoint& origin, double sx, double sy, const CDimList& list) {
+void DimTable::refill(const CPoint& origin, double sx, double sy, const TortuositySettings& tortuosity,
+                      const CDimList& list) {
     const Source source{list.Stamp(), origin, std::bit_cast<uint64_t>(sx), std::bit_cast<uint64_t>(sy),
-                        theTortuositySettings};
+                        tortuosity};
     // Every image view asks again at each focus and update; the rows would come out the same.
     if (m_builtFrom == source) return;
     m_builtFrom.reset();
@@ -83,12 +85,13 @@ void DimTable::refill(const CPoint& origin, double sx, double sy, const CDimList
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         Row& cells = m_rows[size_t(i)];
         cells[0] = whole("%1i", i + 1);
-        fillCells(cells, *list.GetAt(i), origin, sx, sy);
+        fillCells(cells, *list.GetAt(i), origin, sx, sy, tortuosity);
     }
     m_builtFrom = source;
 }
 
-void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, const CDimList& list) {
+void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy,
+                      const TortuositySettings& tortuosity, const CDimList& list) {
     const CDim& dim = *list.GetAt(i);
     m_builtFrom.reset();
     int32_t row = i;
@@ -99,22 +102,23 @@ void DimTable::AddRow(int32_t i, const CPoint* origin, double sx, double sy, con
         m_rows.back()[0] = whole("%1i", i + 1);
         if (m_observer != nullptr) m_observer->rowAppended(row);
     }
-    fillCells(m_rows[size_t(row)], dim, origin != nullptr ? *origin : CPoint(), sx, sy);
+    fillCells(m_rows[size_t(row)], dim, origin != nullptr ? *origin : CPoint(), sx, sy, tortuosity);
     if (m_observer != nullptr) m_observer->rowChanged(row);
 }
 
-void DimTable::fillCells(Row& cells, const CDim& dim, const CPoint& o, double sx, double sy) const {
+void DimTable::fillCells(Row& cells, const CDim& dim, const CPoint& o, double sx, double sy,
+                         const TortuositySettings& tortuosity) const {
     CPoint first;
     dim.GetPoint(0, &first);
     int32_t bends = 0;
-    const double tortuosity = dim.Tortuosity(sx, sy, &bends);
+    const double value = dim.Tortuosity(tortuosity, sx, sy, &bends);
     cells[1] = number("%7.2f", (double(first.x) - o.x) * sx);
     cells[2] = number("%7.2f", (double(first.y) - o.y) * sy);
     cells[3] = number("%7.2f", dim.GetLength(sx, sy));
     cells[4] = number("%7.2f", dim.GetArea(sx, sy));
     cells[5] = number("%7.2f", (sx + sy) * dim.width * 0.5);
     cells[6] = number("%7.2f", dim.LengthToChord());
-    cells[7] = number("%7.4f", tortuosity);
+    cells[7] = number("%7.4f", value);
     cells[8] = whole("%3i", bends);
     cells[9] = dim.label;
 }
@@ -164,7 +168,7 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
     SetTitle("Dimensions-" + name);
     for (CView* view : views())
         if (auto* table = dynamic_cast<IDimListView*>(view))
-            table->dimTable().Update(hint, origin, sx, sy, list);
+            table->dimTable().Update(hint, origin, sx, sy, theTortuositySettings, list);
 }
 
 bool ZDimDoc::OnNewDocument() {

@@ -59,10 +59,12 @@ public:
     // origin (0, 0 when null) in units of sx and sy. A rebuild from the list, origin,
     // units and tortuosity settings the rows were last built from, unchanged since
     // (the list's stamp), leaves the rows as they are: they are what it would make.
-    void Update(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list);
+    void Update(int32_t hint, const CPoint* origin, double sx, double sy,
+                const TortuositySettings& tortuosity, const CDimList* list);
     // Item i's row: appended (numbered i + 1) when i is not below the row count, else
     // rewritten with its number kept.
-    void AddRow(int32_t i, const CPoint* origin, double sx, double sy, const CDimList& list);
+    void AddRow(int32_t i, const CPoint* origin, double sx, double sy, const TortuositySettings& tortuosity,
+                const CDimList& list);
     void DeleteAllRows();
 
     const std::vector<Row>& Rows() const { return m_rows; }
@@ -81,8 +83,10 @@ private:
         bool operator==(const Source&) const = default;
     };
 
-    void refill(const CPoint& origin, double sx, double sy, const CDimList& list);
-    void fillCells(Row& cells, const CDim& dim, const CPoint& origin, double sx, double sy) const;
+    void refill(const CPoint& origin, double sx, double sy, const TortuositySettings& tortuosity,
+                const CDimList& list);
+    void fillCells(Row& cells, const CDim& dim, const CPoint& origin, double sx, double sy,
+                   const TortuositySettings& tortuosity) const;
 
     DimTableObserver* m_observer;
     std::vector<Row> m_rows;
@@ -107,8 +111,8 @@ public:
     ZDimDoc();
     ~ZDimDoc() override;
 
-    // Retitles the document "Dimensions-" + name and refills every view's table;
-    // nothing without a list.
+    // Retitles the document "Dimensions-" + name and refills every view's table under the
+    // program's tortuosity settings; nothing without a list.
     void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                        const std::string& name);
 

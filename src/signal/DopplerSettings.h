@@ -1,7 +1,7 @@
 #pragma once
 // Doppler calculation parameters, each named after its key in section "TAVcalcs".
-// The application loads them at start-up and the parameter dialog sets them;
-// the calculations read them.
+// The application loads them at start-up and the parameter dialog sets them; the
+// documents and commands pass them to the calculations, which read no program-wide copy.
 
 #include "platform/profile/SettingsTable.h"
 

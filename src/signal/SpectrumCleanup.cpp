@@ -43,8 +43,7 @@ bool is2D(const ZZTrace* t) {
 
 } // namespace
 
-PedestalParams PedestalParamsFromSettings() {
-    const DopplerSettings& d = theDopplerSettings;
+PedestalParams pedestalParams(const DopplerSettings& d) {
     return PedestalParams{d.nOverThresh, d.ped1, d.ped2, d.ped3};
 }
 
@@ -123,13 +122,7 @@ int CutSpectrumPedestal(double* s, int n, double threshold, const PedestalParams
     return top + 1;
 }
 
-int CutSpectrumPedestal(double* s, int n, double threshold) {
-    return CutSpectrumPedestal(s, n, threshold, PedestalParamsFromSettings());
-}
-
-void TraceCutPedestal(C2DTrace* t, int row, int nRows) {
-    const PedestalParams p = PedestalParamsFromSettings();
-    const double threshold = theDopplerSettings.minThreshold;
+void TraceCutPedestal(C2DTrace* t, int row, int nRows, double threshold, const PedestalParams& p) {
     walkRows(t, row, nRows, [&](double* s, int n) { CutSpectrumPedestal(s, n, threshold, p); });
 }
 

@@ -7,6 +7,7 @@
 
 class C2DTrace;
 class ZZTrace;
+struct DopplerSettings;
 
 // The pedestal cut's parameters (the program keeps them under "TAVcalcs").
 struct PedestalParams {
@@ -15,8 +16,8 @@ struct PedestalParams {
     int32_t ped2 = 0;
     int32_t ped3 = 0;
 };
-// The program-wide values of these parameters.
-PedestalParams PedestalParamsFromSettings();
+// These parameters among the given settings.
+PedestalParams pedestalParams(const DopplerSettings& d);
 
 // out[i] = in[i] where it is at least the mean of in[0..n-1], else 0; in may be out.
 void CutToAverage(const double* in, double* out, int n);
@@ -30,9 +31,8 @@ void TraceCutToAverage1D(ZZTrace* src, ZZTrace* dst, int srcIdx, int dstIdx, int
 // Zeroes bins above the Doppler band's top and ramps the gain of its first three
 // quarters; returns the bins kept (0 and all zero when no band is found).
 int CutSpectrumPedestal(double* s, int n, double threshold, const PedestalParams& p);
-int CutSpectrumPedestal(double* s, int n, double threshold);
-// With threshold "minThreshold" of the settings.
-void TraceCutPedestal(C2DTrace* t, int row, int nRows);
+// Each row cut with the given threshold and parameters.
+void TraceCutPedestal(C2DTrace* t, int row, int nRows, double threshold, const PedestalParams& p);
 
 // A bin more than factor times both neighbours becomes their mean; bins 0, 1 and n - 1 stay.
 void CutSpectrumSpikes(double* s, int n, double factor);

@@ -13,6 +13,7 @@
 #include "charts/DopplerEstimators.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
+#include "signal/DopplerSettings.h"
 
 namespace doppler_accuracy {
 
@@ -42,7 +43,7 @@ inline Capture capture(const sound::SyntheticDopplerSettings& settings, DopplerE
     Ctav1 tav(device);
     EXPECT_TRUE(tav.init(1));
     const double rate = tav.setsamplerate(2.0 * kBandwidth);
-    EXPECT_TRUE(est.SetFftSize(kN));
+    EXPECT_TRUE(est.SetFftSize(kN, DopplerSettings{}.FFTwindow)); // the default window
     const sound::SyntheticDoppler truth(settings, tav.deviceRate());
     Capture run;
     run.binHz = rate / (2.0 * kN);

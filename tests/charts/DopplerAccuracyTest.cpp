@@ -54,7 +54,7 @@ TEST_P(DopplerAccuracy, EachEstimatorFollowsTheTruth) {
     settings.level = kLevel;
     const Capture run = capture(settings);
     const double noise = noisePower(noiseRms(sig.snr));
-    DopplerSettings& s = theDopplerSettings;
+    DopplerSettings s;
     DopplerEstimator est;
     ASSERT_GT(int(3.0 * noise), 10) << "power units large enough for an integer threshold";
     s.minThreshold = int(3.0 * noise);
@@ -66,7 +66,7 @@ TEST_P(DopplerAccuracy, EachEstimatorFollowsTheTruth) {
             s.cbvMethod = method;
             est.threshold = methodThreshold(method, noise);
             std::vector<double> p = b.power;
-            const double f = est.EstimateVelocity(p.data(), kN) * run.binHz;
+            const double f = est.EstimateVelocity(s, p.data(), kN) * run.binHz;
             const Expected e = expectedFor(method, b, run, sig);
             tallies[method].against = e.against;
             tallies[method].add(f - e.reference, outside(f, e.low, e.high));
@@ -90,7 +90,7 @@ TEST_F(DopplerNoise, NoiseAloneGivesNoVelocity) {
     quiet.snr = 20.0 * std::log10(1e-6 / rms);
     quiet.seed = 7;
     const Capture run = capture(quiet);
-    DopplerSettings& s = theDopplerSettings;
+    DopplerSettings s;
     s.minThreshold = int(3.0 * noise);
     DopplerEstimator est;
     for (int method = 0; method < 5; ++method) {
@@ -99,7 +99,7 @@ TEST_F(DopplerNoise, NoiseAloneGivesNoVelocity) {
         int flows = 0;
         for (const Block& b : run.blocks) {
             std::vector<double> p = b.power;
-            flows += est.EstimateVelocity(p.data(), kN) != 0.0;
+            flows += est.EstimateVelocity(s, p.data(), kN) != 0.0;
         }
         EXPECT_EQ(flows, 0) << "method " << method;
     }

@@ -12,10 +12,10 @@
 
 namespace {
 
-// The program-wide calculation settings, at their defaults when a test starts.
+// The calculation settings each test passes, from their defaults.
 class DopplerFixture : public ::testing::Test {
 protected:
-    DopplerSettings& s = theDopplerSettings;
+    DopplerSettings s;
     DopplerEstimator e;
 };
 
@@ -72,9 +72,27 @@ TEST_F(DopplerFixture, MaximumFrequencyAndPeak) {
         s.cbvMethod = c.method;
         s.cutDopTop = c.cutTop;
         std::vector<double> p = c.p;
-        EXPECT_EQ(e.EstimateVelocity(p.data(), int(p.size())), c.expected);
+        EXPECT_EQ(e.EstimateVelocity(s, p.data(), int(p.size())), c.expected);
         EXPECT_EQ(p, c.after.empty() ? c.p : c.after);
     }
+}
+
+// The estimator follows the settings it is given; the program's own do not steer it.
+TEST_F(DopplerFixture, TheGivenSettingsRuleNotTheProgramWideOnes) {
+    theDopplerSettings = {
+        .cbvMethod = 3, .nOverThresh = 1, .autonoise = true, .cutDopTop = 1, .FFTwindow = 0};
+    s.cbvMethod = 0;
+    s.nOverThresh = 2;
+    e.threshold = 10;
+    // Maximum frequency over two bins: bin 5 stands alone above the threshold, 2 and 3 are a run.
+    std::vector<double> p = spectrum({0, 5, 20, 20, 5, 20, 5, 5});
+    const std::vector<double> before = p;
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 8), 3.0);
+    EXPECT_EQ(e.threshold, 10) << "no automatic noise level";
+    EXPECT_EQ(p, before) << "no trim";
+    s.FFTwindow = 2;
+    ASSERT_TRUE(e.SetFftSize(16, s.FFTwindow));
+    EXPECT_EQ(e.window.type, 2);
 }
 
 TEST_F(DopplerFixture, PercentOfTotalPower) {
@@ -83,26 +101,26 @@ TEST_F(DopplerFixture, PercentOfTotalPower) {
     e.threshold = 50;
     // Bins 1..7 hold 70; half is passed at bin 4 (sum 40 > 35).
     std::vector<double> p = spectrum({1000, 10, 10, 10, 10, 10, 10, 10});
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 8), 4.5) << "the median bin plus 0.5";
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 8), 4.5) << "the median bin plus 0.5";
     e.threshold = 100;
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 8), 0.0) << "the whole sum is never passed";
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 8), 0.0) << "the whole sum is never passed";
     s.minThreshold = 10;
     e.threshold = 50;
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 8), 0.0) << "mean of bins 1.. not above minThreshold";
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 1), 0.0);
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 8), 0.0) << "mean of bins 1.. not above minThreshold";
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 1), 0.0);
 }
 
 TEST_F(DopplerFixture, MeanFrequency) {
     s.cbvMethod = 3;
     std::vector<double> p = spectrum({1000, 0, 30, 0, 10});
     e.threshold = 7;
-    EXPECT_DOUBLE_EQ(e.EstimateVelocity(p.data(), 5), (2 * 30 + 4 * 10) / 40.0);
+    EXPECT_DOUBLE_EQ(e.EstimateVelocity(s, p.data(), 5), (2 * 30 + 4 * 10) / 40.0);
     e.threshold = 8;
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 5), 0.0) << "40 / 5 bins, bin 0 counted in n, is not above 8";
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 5), 0.0) << "40 / 5 bins, bin 0 counted in n, is not above 8";
     // A spectrum without power gives no flow, whatever the threshold.
     std::vector<double> zero(8, 0.0);
     e.threshold = -1;
-    EXPECT_EQ(e.EstimateVelocity(zero.data(), 8), 0.0);
+    EXPECT_EQ(e.EstimateVelocity(s, zero.data(), 8), 0.0);
 }
 
 TEST_F(DopplerFixture, AutomaticOnACopyOrInPlace) {
@@ -122,7 +140,7 @@ TEST_F(DopplerFixture, AutomaticOnACopyOrInPlace) {
         s.keepDop = c.keepDop;
         s.cutDopTop = c.cutTop;
         std::vector<double> p = band;
-        const double k = e.EstimateVelocity(p.data(), int(p.size()));
+        const double k = e.EstimateVelocity(s, p.data(), int(p.size()));
         EXPECT_EQ(k, 7.0);
         if (c.keepDop && !c.cutTop) {
             EXPECT_EQ(p, band) << "the input is left as it was";
@@ -143,9 +161,9 @@ TEST_F(DopplerFixture, AutomaticOnACopyOrInPlace) {
     full[5] = 80.0;
     s.keepDop = 1;
     s.cutDopTop = 0;
-    EXPECT_EQ(e.EstimateVelocity(full.data(), 6), 5.0);
+    EXPECT_EQ(e.EstimateVelocity(s, full.data(), 6), 5.0);
     std::vector<double> noise(12, 5.0);
-    EXPECT_EQ(e.EstimateVelocity(noise.data(), 12), 0.0);
+    EXPECT_EQ(e.EstimateVelocity(s, noise.data(), 12), 0.0);
 }
 
 TEST_F(DopplerFixture, NoiseThresholdFromTheTopSixteenBins) {
@@ -156,30 +174,30 @@ TEST_F(DopplerFixture, NoiseThresholdFromTheTopSixteenBins) {
     for (int i = 4; i < 20; ++i)
         p[i] = i % 2 == 0 ? 10.0 : 20.0;
     const double sd = std::sqrt(16 * 25.0 / 15);
-    EXPECT_NEAR(e.NoiseThreshold(p.data(), 20), 15.0 + sd, 1e-12);
+    EXPECT_NEAR(e.NoiseThreshold(s, p.data(), 20), 15.0 + sd, 1e-12);
     // Smoothing: a quarter of the way to the new level.
     s.noisefloorRC = 4;
     e.noiseLevel = 0.0;
-    EXPECT_NEAR(e.NoiseThreshold(p.data(), 20), (15.0 + sd) / 4, 1e-12);
+    EXPECT_NEAR(e.NoiseThreshold(s, p.data(), 20), (15.0 + sd) / 4, 1e-12);
     // A smoothing constant of 0 takes the new level at once instead of dividing by zero.
     s.noisefloorRC = 0;
-    EXPECT_NEAR(e.NoiseThreshold(p.data(), 20), 15.0 + sd, 1e-12);
+    EXPECT_NEAR(e.NoiseThreshold(s, p.data(), 20), 15.0 + sd, 1e-12);
     // A spectrum shorter than 16 bins gives the level of the bins it has.
     std::vector<double> shortOne = {10.0, 20.0, 10.0, 20.0};
-    EXPECT_NEAR(e.NoiseThreshold(shortOne.data(), 4), 15.0 + std::sqrt(4 * 25.0 / 3), 1e-12);
+    EXPECT_NEAR(e.NoiseThreshold(s, shortOne.data(), 4), 15.0 + std::sqrt(4 * 25.0 / 3), 1e-12);
 }
 
 TEST_F(DopplerFixture, EachEstimatorSmoothsItsOwnNoiseLevel) {
     s.threshOfAv2 = 0;
     s.noisefloorRC = 2;
     const std::vector<double> loud(16, 100.0), quiet(16, 10.0);
-    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 50.0);
-    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 75.0);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(s, loud.data(), 16), 50.0);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(s, loud.data(), 16), 75.0);
     // Another document starts from 0, whatever the first has seen, and leaves it alone.
     DopplerEstimator other;
-    EXPECT_DOUBLE_EQ(other.NoiseThreshold(quiet.data(), 16), 5.0);
+    EXPECT_DOUBLE_EQ(other.NoiseThreshold(s, quiet.data(), 16), 5.0);
     EXPECT_DOUBLE_EQ(e.noiseLevel, 75.0);
-    EXPECT_DOUBLE_EQ(e.NoiseThreshold(loud.data(), 16), 87.5);
+    EXPECT_DOUBLE_EQ(e.NoiseThreshold(s, loud.data(), 16), 87.5);
 }
 
 TEST_F(DopplerFixture, AutomaticNoiseSetsTheThreshold) {
@@ -192,22 +210,22 @@ TEST_F(DopplerFixture, AutomaticNoiseSetsTheThreshold) {
     for (int i = 1; i <= 20; ++i)
         p[i] = 1000.0;
     e.threshold = 5000;
-    EXPECT_EQ(e.EstimateVelocity(p.data(), 64), 20.0);
+    EXPECT_EQ(e.EstimateVelocity(s, p.data(), 64), 20.0);
     EXPECT_EQ(e.threshold, 100) << "the truncated noise level";
     e.noiseLevel = 0.0;
     for (int i = 48; i < 64; ++i)
         p[i] = i % 2 == 0 ? 90.0 : 110.0;
-    e.EstimateVelocity(p.data(), 64);
+    e.EstimateVelocity(s, p.data(), 64);
     EXPECT_EQ(e.threshold, int(100.0 + 0.3 * std::sqrt(16 * 100.0 / 15)));
 }
 
 TEST_F(DopplerFixture, FftSizeAndSpectrum) {
     s.FFTwindow = 2;
-    EXPECT_FALSE(e.SetFftSize(100)) << "the FFT refuses sizes that are not a power of 4";
+    EXPECT_FALSE(e.SetFftSize(100, s.FFTwindow)) << "the FFT refuses sizes that are not a power of 4";
     std::vector<double> block(200, 1.0);
     EXPECT_FALSE(e.ComputeSpectrum(block.data())) << "no spectrum from an unset FFT";
-    ASSERT_TRUE(e.SetFftSize(256));
-    ASSERT_TRUE(e.SetFftSize(64)) << "an FFT of another size is replaced";
+    ASSERT_TRUE(e.SetFftSize(256, s.FFTwindow));
+    ASSERT_TRUE(e.SetFftSize(64, s.FFTwindow)) << "an FFT of another size is replaced";
     EXPECT_EQ(e.fftPoints, 64);
     EXPECT_EQ(e.window.n, 128);
     EXPECT_EQ(e.window.type, 2);
@@ -256,7 +274,7 @@ TEST_F(DopplerFixture, WildNoiseKeepsTheThresholdAnIntAndTheLevelANumber) {
         std::vector<double> p(32, 10.0);
         for (int i = 17; i < 32; i += 2)
             p[size_t(i)] = c.odd;
-        e.EstimateVelocity(p.data(), 32);
+        e.EstimateVelocity(s, p.data(), 32);
         EXPECT_DOUBLE_EQ(e.noiseLevel, c.level) << c.percent << " " << c.odd;
         EXPECT_EQ(e.threshold, c.threshold) << c.percent << " " << c.odd;
     }

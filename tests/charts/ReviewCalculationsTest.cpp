@@ -117,7 +117,8 @@ TEST_F(ReviewCalc, CbvFollowsEachRowsTopAndWrapsBothRings) {
     };
     for (const Case& c : cases) {
         v->data->fill(1.0);
-        const int32_t written = calculateCbv(doc, {s, v, c.firstRow, c.lastRow, c.firstSample, nullptr});
+        const int32_t written =
+            calculateCbv(doc, DopplerSettings{}, {s, v, c.firstRow, c.lastRow, c.firstSample, nullptr});
         EXPECT_EQ(written, ringSpan(c.firstRow, c.lastRow, uint32_t(tops.size())));
         if (c.firstRow == 4) {
             EXPECT_EQ(v->data->getValue(0u), 20 * 100.0) << "row 1 lands on sample 0";
@@ -139,7 +140,7 @@ TEST_F(ReviewCalc, CbvGoesThroughTheArtifactFilterFromTheSecondSample) {
     f.highAction = 1; // repeat the last valid value
     f.highLimit = 3000.0f;
     f.highPercent = 0;
-    EXPECT_EQ(calculateCbv(doc, {s, v, 0, 3, 0, &f}), 4);
+    EXPECT_EQ(calculateCbv(doc, DopplerSettings{}, {s, v, 0, 3, 0, &f}), 4);
     const double expect[] = {4000, 1000, 1000, 2000}; // the first is never filtered
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_EQ(v->data->getValue(i), expect[i]) << i;
@@ -158,12 +159,13 @@ TEST_F(ReviewCalc, DopplerShiftBlocksWrapPerSampleAndMatchTheFftOfTheSameSamples
     for (uint32_t r = 0; r < 5; ++r)
         s->rowValues->set(r, 0.0);
 
-    const std::optional<int32_t> rows = recalculateDopplerShift(doc, {raw, s, 0, 4, 0});
+    const std::optional<int32_t> rows = recalculateDopplerShift(doc, 2, {raw, s, 0, 4, 0});
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(*rows, 5);
-    // The same windowed FFT by hand over the samples each row should have seen.
+    // The same windowed FFT by hand over the samples each row should have seen, through the
+    // window given, not the program's.
     DopplerEstimator reference;
-    ASSERT_TRUE(reference.SetFftSize(kWidth));
+    ASSERT_TRUE(reference.SetFftSize(kWidth, 2));
     for (uint32_t r = 0; r < 5; ++r) {
         std::vector<double> w(block);
         for (uint32_t j = 0; j < block; ++j)
@@ -183,12 +185,12 @@ TEST_F(ReviewCalc, DopplerShiftRefusesARowWidthTheFftCannotTakeAndWritesNothing)
     auto* s = new C2DTrace(SAMPLE_2D_U16, 4, 48);
     s->data->fill(7.0);
     ASSERT_TRUE(doc.AddTrace(s, true));
-    EXPECT_FALSE(recalculateDopplerShift(doc, {raw, s, 0, 3, 0}).has_value());
+    EXPECT_FALSE(recalculateDopplerShift(doc, 0, {raw, s, 0, 3, 0}).has_value());
     for (uint32_t r = 0; r < 4; ++r)
         EXPECT_EQ(s->data->getValue(r, 5u), 7.0);
     const std::unique_ptr<ZZTrace> shortRaw(new ZZTrace(SAMPLE_S16, 100));
     const std::unique_ptr<C2DTrace> oneRow(bandSpectrum({1}));
-    EXPECT_EQ(recalculateDopplerShift(doc, {shortRaw.get(), oneRow.get(), 0, 0, 0}), 0)
+    EXPECT_EQ(recalculateDopplerShift(doc, 0, {shortRaw.get(), oneRow.get(), 0, 0, 0}), 0)
         << "a raw trace shorter than one block";
 }
 
@@ -322,18 +324,16 @@ TEST_F(ReviewCalc, ContourLevelsPastTheIntRangeAreHeldAtItsEdge) {
     EXPECT_EQ(contours[2]->name, "2147483647 contour");
 }
 
-TEST_F(ReviewCalc, TheThresholdAndMethodComeBackOnEveryPath) {
+TEST_F(ReviewCalc, TheThresholdComesBackOnEveryPathAndTheMethodIsNeverChanged) {
     doc.threshold = 321;
     theDopplerSettings.cbvMethod = 3;
     try {
-        const ThresholdMethodGuard keep(doc);
+        const ThresholdGuard keep(doc);
         doc.threshold = 5;
-        theDopplerSettings.cbvMethod = 0;
         throw std::runtime_error("a failure half way");
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(doc.threshold, 321);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 3);
     // A contour run whose traces cannot be mapped (the spectrum has no pixels) ends early.
     C2DTrace* s = add(bandSpectrum({10, 20}));
     s->sampleInterval = 0.0;

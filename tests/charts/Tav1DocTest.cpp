@@ -397,13 +397,13 @@ TEST_F(Tav1DocTest, BlockCountsAndShortBlocks) {
     doc->RunMonitorView();
     std::vector<int16_t> block(512, 100);
     const double aux[7] = {};
-    doc->ProcessInputBlock(block.data(), 511, 1, aux, 7);
-    doc->ProcessInputBlock(block.data(), 512, 0, aux, 7);
+    doc->ProcessInputBlock(DopplerSettings{}, block.data(), 511, 1, aux, 7);
+    doc->ProcessInputBlock(DopplerSettings{}, block.data(), 512, 0, aux, 7);
     EXPECT_EQ(cbvHead(), 0u);
     EXPECT_TRUE(log.contains("too short"));
-    doc->ProcessInputBlock(block.data(), 512, 3, aux, 7);
+    doc->ProcessInputBlock(DopplerSettings{}, block.data(), 512, 3, aux, 7);
     EXPECT_EQ(cbvHead(), 3u);
-    doc->ProcessInputBlock(block.data(), 512, 1000, aux, 7);
+    doc->ProcessInputBlock(DopplerSettings{}, block.data(), 512, 1000, aux, 7);
     EXPECT_EQ(cbvHead(), 103u);
     doc->StopMonitorView();
 }
@@ -529,7 +529,7 @@ TEST_F(Tav1DocTest, AuxiliaryInputsReopenTheCapture) {
     doc->RunMonitorView();
     std::vector<int16_t> block(512, 0);
     const double aux[7] = {1, 2, 3, 4, 5, 6, 7};
-    doc->ProcessInputBlock(block.data(), 512, 1, aux, 7);
+    doc->ProcessInputBlock(DopplerSettings{}, block.data(), 512, 1, aux, 7);
     EXPECT_EQ(doc->auxTraces[2]->data->getValue(0), 3.0);
     EXPECT_EQ(doc->auxTraces[1]->data->count, 1u) << "switched off: nothing recorded";
     doc->StopMonitorView();

@@ -45,13 +45,13 @@ class DopplerRecording : public DopplerDoc, public ::testing::WithParamInterface
 
 // The velocity (Hz) each row of a spectrum trace gives, as the review computes it: the row
 // into a work array of doubles, the estimate times the row's top frequency / N.
-std::vector<double> velocitiesOf(ZcommonTAVDoc& doc, const C2DTrace& spectrum) {
+std::vector<double> velocitiesOf(ZcommonTAVDoc& doc, const DopplerSettings& s, const C2DTrace& spectrum) {
     const uint32_t n = spectrum.data->width;
     std::vector<double> work(n), out;
     for (uint32_t r = 0; r < spectrum.data->count; ++r) {
         convertSamples(work.data(), static_cast<const uint16_t*>(spectrum.data->getAddress(r)), n);
         const double hzPerBin = spectrum.rowValues->getValue(r) / n;
-        out.push_back(doc.EstimateVelocity(work.data(), int(n)) * hzPerBin);
+        out.push_back(doc.EstimateVelocity(s, work.data(), int(n)) * hzPerBin);
     }
     return out;
 }
@@ -103,11 +103,11 @@ TEST_F(DopplerDoc, SettingsAreReadAndWrittenWithTheChartOnes) {
 
 TEST_F(DopplerDoc, AnFftSizeTheFftRefusesIsReportedAndNoSpectrumIsComputed) {
     TestTavDoc doc;
-    EXPECT_FALSE(doc.SetFftSize(100));
+    EXPECT_FALSE(doc.SetFftSize(100, 0));
     std::vector<double> block(200, 1.0);
     EXPECT_FALSE(doc.ComputeSpectrum(block.data()));
     EXPECT_EQ(block, std::vector<double>(200, 1.0)) << "the block is left as it was";
-    EXPECT_TRUE(doc.SetFftSize(64));
+    EXPECT_TRUE(doc.SetFftSize(64, 0));
     block.assign(128, 1.0);
     EXPECT_TRUE(doc.ComputeSpectrum(block.data()));
 }
@@ -125,7 +125,7 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
     const Capture run = capture(settings, doc);
     ASSERT_FALSE(run.blocks.empty());
     const double noise = noisePower(noiseRms(sig.snr));
-    DopplerSettings& s = theDopplerSettings;
+    DopplerSettings s;
     s.minThreshold = int(3.0 * noise);
 
     const auto rows = uint32_t(run.blocks.size());
@@ -145,7 +145,8 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
         for (double v : p)
             largest = std::max(largest, v);
         ASSERT_TRUE(ZcommonTAVDoc::storeSpectrumRow(*spectrum, r, p.data(), kN, run.nyquist));
-        cbv->data->set(r, fromDouble<uint16_t>(std::trunc(doc.EstimateVelocity(p.data(), kN) * run.binHz)));
+        cbv->data->set(r,
+                       fromDouble<uint16_t>(std::trunc(doc.EstimateVelocity(s, p.data(), kN) * run.binHz)));
     }
     std::printf("largest bin power %.0f (an unsigned 16-bit row holds up to 65535)\n", largest);
 
@@ -167,7 +168,7 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
     for (int method = 0; method < 5; ++method) {
         s.cbvMethod = method;
         review.threshold = methodThreshold(method, noise);
-        const std::vector<double> v = velocitiesOf(review, *stored);
+        const std::vector<double> v = velocitiesOf(review, s, *stored);
         for (uint32_t r = 0; r < rows; ++r) {
             const Expected e = expectedFor(method, run.blocks[r], run, sig);
             const double off = outside(v[r], e.low, e.high);
@@ -306,18 +307,19 @@ TEST_F(DopplerDoc, TheThresholdFollowsTheSpectrumFullScaleWhenLinked) {
         bool reduce;
         double fullScale;
     };
-    theDopplerSettings.FSthreshold = 0.3;
+    DopplerSettings s;
+    s.FSthreshold = 0.3;
     for (const Step step : {Step{true, 500}, Step{true, 250}, Step{false, 500}, Step{false, 1000}}) {
         const std::optional<double> fs = zoomSpectrumFullScale(view.logic, step.reduce);
         ASSERT_TRUE(fs.has_value());
         EXPECT_DOUBLE_EQ(*fs, step.fullScale);
         EXPECT_DOUBLE_EQ(view.logic.lastIntensityFullScale, step.fullScale);
         EXPECT_DOUBLE_EQ(spectrum->intensityFullScale, step.fullScale) << "stored with the trace";
-        EXPECT_TRUE(linkThresholdToFullScale(doc, *fs));
+        EXPECT_TRUE(linkThresholdToFullScale(doc, s, *fs));
         EXPECT_EQ(doc.threshold, int(0.3 * step.fullScale));
     }
-    theDopplerSettings.FSlinkthreshold = false;
-    EXPECT_FALSE(linkThresholdToFullScale(doc, 64.0));
+    s.FSlinkthreshold = false;
+    EXPECT_FALSE(linkThresholdToFullScale(doc, s, 64.0));
     EXPECT_EQ(doc.threshold, 300);
 }
 
@@ -361,7 +363,7 @@ TEST_F(DopplerDoc, WithAutomaticNoiseTheDialogShowsTheNoiseLevelAsTheThreshold) 
     std::vector<double> p(64, 0.0);
     for (int i = 48; i < 64; ++i)
         p[size_t(i)] = 123.75;
-    doc.EstimateVelocity(p.data(), 64);
+    doc.EstimateVelocity(theDopplerSettings, p.data(), 64);
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { EXPECT_EQ(d.m_threshold, 123); });
     EXPECT_TRUE(editCbvParameters(doc));
 }

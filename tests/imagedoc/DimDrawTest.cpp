@@ -12,6 +12,7 @@
 
 #include "RecordingCanvas.h"
 #include "imagedoc/Dim.h"
+#include "imagedoc/DimSettings.h"
 #include "support/DimTestSupport.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(DimDraw, SelectionDotsThePen) {
 TEST(DimDraw, BendsAsDiamondsInTheShiftedColour) {
     auto line = make<CDimLine>({{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}});
     line->colour = 0x00AB12FF;
-    line->Tortuosity(1.0, 1.0, nullptr); // bends at (0,0), (40,0), (60,20)
+    line->Tortuosity(TortuositySettings{}, 1.0, 1.0, nullptr); // bends at (0,0), (40,0), (60,20)
     RecordingCanvas dc;
     line->Draw(dc, false, nullptr);
     auto diamond = [](int x, int y) {
@@ -169,7 +170,7 @@ std::unique_ptr<CDim> randomItem(std::mt19937& rng) {
     case 5: {
         // Wide, and bent: the outline and the bend marks are drawn too.
         auto line = makeDim<CDimLine>(pts, width(rng));
-        line->Tortuosity(1.0, 1.0, nullptr);
+        line->Tortuosity(TortuositySettings{}, 1.0, 1.0, nullptr);
         return line;
     }
     default:

@@ -18,7 +18,11 @@
 
 namespace {
 
-class DimTortuosity : public ::testing::Test {};
+// The thresholds each test passes, from their defaults.
+class DimTortuosity : public ::testing::Test {
+protected:
+    TortuositySettings settings;
+};
 
 const std::vector<CPoint> kZigZag5{{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}};
 const std::vector<CPoint> kZigZag7{{0, 0}, {20, 20}, {40, 0}, {60, 20}, {80, 0}, {100, 20}, {120, 0}};
@@ -159,10 +163,10 @@ TEST_F(DimTortuosity, ShapesWorkedByHand) {
          2},
     };
     for (const Case& c : cases) {
-        theTortuositySettings.mincurvelength = c.mincurve;
+        settings.mincurvelength = c.mincurve;
         CDimLine line = lineOf(c.pts);
         int32_t bends = -1;
-        const double t = line.Tortuosity(c.sx, c.sx, &bends);
+        const double t = line.Tortuosity(settings, c.sx, c.sx, &bends);
         EXPECT_TRUE(std::isfinite(t)) << c.what;
         EXPECT_NEAR(t, c.value, 1e-12) << c.what;
         EXPECT_EQ(bends, c.bends) << c.what;
@@ -171,13 +175,13 @@ TEST_F(DimTortuosity, ShapesWorkedByHand) {
 
 TEST_F(DimTortuosity, BendPointsAndRecalc) {
     CDimLine zig = lineOf(kZigZag5);
-    zig.Tortuosity(1.0, 1.0, nullptr);
+    zig.Tortuosity(settings, 1.0, 1.0, nullptr);
     EXPECT_EQ(zig.bends, (std::vector<CPoint>{{0, 0}, {40, 0}, {60, 20}}));
     CDimLine loop = lineOf(kLoop);
-    loop.Tortuosity(1.0, 1.0, nullptr);
+    loop.Tortuosity(settings, 1.0, 1.0, nullptr);
     EXPECT_EQ(loop.bends, (std::vector<CPoint>{{0, 0}, {0, 40}, {0, 40}, {0, 0}}));
     CDimLine west = lineOf(kWestward);
-    west.Tortuosity(1.0, 1.0, nullptr);
+    west.Tortuosity(settings, 1.0, 1.0, nullptr);
     EXPECT_EQ(west.bends, (std::vector<CPoint>{{0, 0}, {-47, -20}, {-87, -20}}));
     // Every recalculation forgets them.
     zig.MoveTo({0, 0});
@@ -185,19 +189,21 @@ TEST_F(DimTortuosity, BendPointsAndRecalc) {
     // The base class measures no tortuosity.
     CDim dim({0, 0});
     int32_t bends = 7;
-    EXPECT_EQ(dim.Tortuosity(1.0, 1.0, &bends), 0.0);
+    EXPECT_EQ(dim.Tortuosity(settings, 1.0, 1.0, &bends), 0.0);
     EXPECT_EQ(bends, 0);
 }
 
 TEST_F(DimTortuosity, StepsGoToTheLogWhenAsked) {
     LogCapture log;
     CDimLine zig = lineOf(kZigZag5);
-    zig.Tortuosity(1.0, 1.0, nullptr);
-    EXPECT_EQ(log.text(), "") << "logging is off unless the tortuosity settings ask for it";
-
     theTortuositySettings.log = true;
-    zig.Tortuosity(1.0, 1.0, nullptr);
-    lineOf({{0, 0}, {5, 0}, {30, 0}}).Tortuosity(1.0, 1.0, nullptr);
+    zig.Tortuosity(settings, 1.0, 1.0, nullptr);
+    EXPECT_EQ(log.text(), "")
+        << "logging is off unless the given settings ask for it, whatever the program's";
+
+    settings.log = true;
+    zig.Tortuosity(settings, 1.0, 1.0, nullptr);
+    lineOf({{0, 0}, {5, 0}, {30, 0}}).Tortuosity(settings, 1.0, 1.0, nullptr);
     EXPECT_EQ(log.text(),
               "  1\t  0\t  28.28\t  28.28\t0.785\t0.785\t0.000\t\n"
               "  2\t  1\t  28.28\t  56.57\t-0.785\t0.785\t-1.571\t0\t\n"

@@ -15,6 +15,7 @@
 #include "RecordingCanvas.h"
 #include "imagecore/Kernels_Minima.h"
 #include "imagedoc/DimList.h"
+#include "imagedoc/DimSettings.h"
 #include "platform/framework/Archive.h"
 #include "support/ArchiveBytes.h"
 #include "support/Bytes.h"
@@ -319,7 +320,7 @@ TEST(DimList, SumsCountAndHiddenListsMeasure) {
         EXPECT_EQ(list.CountPointsInROI(roi, false), 1);
         EXPECT_EQ(list.CountInROI(roi, false), 3);
         int32_t bends = 7;
-        EXPECT_DOUBLE_EQ(list.SumTortuosity(1, 1, &bends), 0.0);
+        EXPECT_DOUBLE_EQ(list.SumTortuosity(TortuositySettings{}, 1, 1, &bends), 0.0);
         EXPECT_EQ(bends, 0);
         RecordingCanvas canvas;
         list.DrawAll(canvas, -1);
@@ -329,7 +330,7 @@ TEST(DimList, SumsCountAndHiddenListsMeasure) {
     int32_t bends = 3;
     EXPECT_EQ(empty.SumLength(1, 1), 0.0);
     EXPECT_EQ(empty.SumArea(1, 1), 0.0);
-    EXPECT_EQ(empty.SumTortuosity(1, 1, &bends), 0.0);
+    EXPECT_EQ(empty.SumTortuosity(TortuositySettings{}, 1, 1, &bends), 0.0);
     EXPECT_EQ(bends, 0);
 }
 

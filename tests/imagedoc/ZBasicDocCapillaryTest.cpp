@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imagecore/ZZchildimage.h"
+#include "imagedoc/DimSettings.h"
 #include "imagedoc/ProcessDlgs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -380,6 +381,33 @@ TEST_F(ZBasicDocCapillaries, MeasurementRowWithACircularRoi) {
     EXPECT_EQ(cell(1, 9), 0);
     EXPECT_EQ(cell(1, 11), 0.0);
     EXPECT_EQ(cell(1, 13), 0.0);
+}
+
+// The row's tortuosity logs each step while the file's "tortuosity" "log" asks for it, and
+// leaves the program's tortuosity settings as they were.
+TEST_F(ZBasicDocCapillaries, MeasurementRowLogsTortuosityStepsWhenTheFileAsks) {
+    doc.m_image = std::make_unique<CZZimage>(200, 150, -1, 0, ZZ_GREY);
+    const int32_t line = doc.AddDimension(CPoint(10, 10), CDimList::line);
+    for (const CPoint p : {CPoint(40, 40), CPoint(70, 10), CPoint(100, 40), CPoint(130, 10)})
+        doc.AddDimensionPoint(line, &p);
+    // Each step of 30 across and 30 down is 42.43 long.
+    const char* const firstStep = "  1\t  0\t  42.43\t";
+    run(ID_AVERAGE_OF_SELECTION);
+    EXPECT_FALSE(log.contains(firstStep)) << "no key: no log";
+
+    theProfile.WriteInt("tortuosity", "log", 1);
+    theTortuositySettings.minangle = 7.0;
+    run(ID_AVERAGE_OF_SELECTION);
+    EXPECT_TRUE(log.contains(firstStep));
+    EXPECT_EQ(theTortuositySettings, TortuositySettings{.minangle = 7.0})
+        << "the program's log switch left off";
+
+    // A switch on in the program's settings stays on after the row.
+    theTortuositySettings.log = true;
+    run(ID_AVERAGE_OF_SELECTION);
+    EXPECT_TRUE(theTortuositySettings.log);
+    ASSERT_EQ(results.RowCount(), 3);
+    EXPECT_EQ(cell(2, 20), 2) << "two bends";
 }
 
 } // namespace

@@ -181,7 +181,7 @@ TEST_F(DimDocTest, RefillAfterTheListWasCleared) {
     doc.FillFromViews(kHintOrigin, &kOrigin, 1.0, 1.0, nullptr, "x");
     EXPECT_EQ(doc.GetTitle(), "Dimensions-");
     EXPECT_EQ(view.table.RowCount(), 1);
-    view.table.Update(kHintOrigin, &kOrigin, 1.0, 1.0, nullptr);
+    view.table.Update(kHintOrigin, &kOrigin, 1.0, 1.0, TortuositySettings{}, nullptr);
     EXPECT_EQ(view.table.RowCount(), 0);
 }
 
@@ -200,12 +200,19 @@ TEST_F(DimDocTest, TortuosityColumnsOfABentLine) {
     EXPECT_EQ(view.table.Rows()[0][8], "  2");
     // Without an origin positions are measured from (0, 0).
     EXPECT_EQ(view.table.Rows()[0][1], "   0.00");
+    // A table follows the settings it is given: arcs of 84.85 and 42.43 are no bends when a
+    // bend needs 100.
+    DimTable own;
+    own.Update(kHintOrigin, nullptr, 1.0, 1.0, TortuositySettings{.mincurvelength = 100.0}, &list);
+    EXPECT_EQ(own.Rows()[0][7], " 0.0000");
+    EXPECT_EQ(own.Rows()[0][8], "  0");
 }
 
-// The rows a table of its own makes of list.
+// The rows a table of its own makes of list under the program's tortuosity settings, as the
+// document passes them.
 std::vector<DimTable::Row> freshRows(const CDimList& list, const CPoint& origin, double sx, double sy) {
     DimTable fresh;
-    fresh.Update(kHintOrigin, &origin, sx, sy, &list);
+    fresh.Update(kHintOrigin, &origin, sx, sy, theTortuositySettings, &list);
     return fresh.Rows();
 }
 
@@ -246,7 +253,7 @@ TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
              const CDimList& read = s.list;
              EXPECT_GT(read.GetAt(0)->GetLength(1.0, 1.0), 0.0);
              int32_t bends = 0;
-             read.SumTortuosity(1.0, 1.0, &bends);
+             read.SumTortuosity(TortuositySettings{}, 1.0, 1.0, &bends);
              RecordingCanvas canvas;
              read.DrawAll(canvas, 1);
              storeBytes([&](CArchive& ar) { s.list.Serialize(ar); });
@@ -277,7 +284,8 @@ TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
         {"a row rewritten alone",
          [this](Shown& s) { doc.FillFromViews(kHintDimension | 0, &s.origin, 5.0, 5.0, s.filled, ""); },
          true},
-        {"the rows deleted", [this](Shown&) { view.table.Update(kHintOrigin, nullptr, 1.0, 1.0, nullptr); },
+        {"the rows deleted",
+         [this](Shown&) { view.table.Update(kHintOrigin, nullptr, 1.0, 1.0, TortuositySettings{}, nullptr); },
          true},
     };
     for (const Case& c : cases) {

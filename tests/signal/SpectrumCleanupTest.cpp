@@ -16,9 +16,6 @@ void setRow(C2DTrace& t, uint32_t row, const std::vector<double>& v) {
     t.rowValues->set(row, double(v.size()));
 }
 
-// The "TAVcalcs" values start from their defaults in every test.
-class PedestalSettings : public ::testing::Test {};
-
 } // namespace
 
 TEST(CutToAverage, ValuesBelowTheMeanBecomeZeroAndTheMeanItselfStays) {
@@ -96,13 +93,20 @@ TEST(CutSpectrumPedestal, NoRunLongEnoughClearsTheSpectrum) {
     EXPECT_EQ(s, std::vector<double>(8, 0.0));
 }
 
-TEST_F(PedestalSettings, TheRowWalkUsesTheProgramSettings) {
-    DopplerSettings& d = theDopplerSettings;
-    d.nOverThresh = 2, d.ped1 = 0, d.ped2 = 0, d.ped3 = 0, d.minThreshold = 10;
+TEST(CutSpectrumPedestal, ParametersTakenFromTheGivenSettings) {
+    const PedestalParams p =
+        pedestalParams(DopplerSettings{.nOverThresh = 7, .ped1 = 11, .ped2 = 22, .ped3 = 33});
+    EXPECT_EQ(p.nOverThresh, 7);
+    EXPECT_EQ(p.ped1, 11);
+    EXPECT_EQ(p.ped2, 22);
+    EXPECT_EQ(p.ped3, 33);
+}
+
+TEST(CutSpectrumPedestal, TheRowWalkCutsEachRowWithTheGivenParameters) {
     C2DTrace t(SAMPLE_2D_DOUBLE, 2, 8);
     setRow(t, 0, {1, 1, 1, 1, 1, 1, 1, 1});
     setRow(t, 1, {4, 4, 4, 4, 20, 20, 4, 4});
-    TraceCutPedestal(&t, 1, 2);
+    TraceCutPedestal(&t, 1, 2, 10.0, PedestalParams{2, 0, 0, 0});
     EXPECT_EQ(ReadVectRow(*t.data, 0), std::vector<double>(8, 0.0));
     // top 5: q1 1, h 2, q3 3; zero slopes leave only offsets of 0
     EXPECT_EQ(ReadVectRow(*t.data, 1), (std::vector<double>{0, 0, 0, 4, 20, 20, 0, 0}));

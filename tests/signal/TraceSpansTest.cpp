@@ -19,7 +19,6 @@
 #include "SignalTestSupport.h"
 #include "platform/base/KernelDispatch.h"
 #include "signal/C2DTrace.h"
-#include "signal/DopplerSettings.h"
 #include "signal/Fft.h"
 #include "signal/SpectrumCleanup.h"
 #include "signal/TraceFilters.h"
@@ -602,13 +601,11 @@ TEST(TraceSpans, PowerSpectraEqualTheBlockByBlockTransform) {
 
 TEST(TraceSpans, RowCleanUpEqualsTheRowByRowWalk) {
     std::mt19937 gen(10);
-    theDopplerSettings.nOverThresh = 2;
     for (int32_t code : kRowCodes) {
         auto t = randomRows(code, 20, 32, gen);
         // A threshold that some rows' bands pass.
         const int threshold = code == SAMPLE_2D_U8 ? 100 : code == SAMPLE_2D_U16 ? 20000 : 1000;
-        theDopplerSettings.minThreshold = threshold;
-        const PedestalParams p = PedestalParamsFromSettings();
+        const PedestalParams p{.nOverThresh = 2, .ped1 = 10, .ped2 = 60, .ped3 = 90};
         struct Walk {
             const char* what;
             std::function<void(C2DTrace*)> ours;
@@ -616,7 +613,7 @@ TEST(TraceSpans, RowCleanUpEqualsTheRowByRowWalk) {
         };
         std::vector<double> hist(32, 0.0);
         const std::vector<Walk> walks = {
-            {"pedestal", [](C2DTrace* x) { TraceCutPedestal(x, 17, 6); },
+            {"pedestal", [&](C2DTrace* x) { TraceCutPedestal(x, 17, 6, threshold, p); },
              [&](double* s, int n) { CutSpectrumPedestal(s, n, threshold, p); }},
             {"spikes", [](C2DTrace* x) { TraceCutPsdArtifacts(x, 17, 6, 1.5); },
              [](double* s, int n) { CutSpectrumSpikes(s, n, 1.5); }},

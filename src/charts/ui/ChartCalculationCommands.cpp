@@ -16,6 +16,7 @@
 #include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
+#include "signal/DopplerSettings.h"
 #include "signal/TraceFilters.h"
 #include "signal/ZZTrace.h"
 
@@ -212,7 +213,7 @@ void ChartCalculationCommands::cleanup(tracecalc::Cleanup what) {
     int32_t first = 0, last = 0;
     ZZTrace* t = l.activeTrace;
     if (t != nullptr && t->data != nullptr && l.GetSelection(t, &first, &last)) {
-        tracecalc::cleanupSelection(*t, what, first, last);
+        tracecalc::cleanupSelection(*t, what, first, last, theDopplerSettings);
         m_view.GetDocument().SetModifiedFlag();
     }
     m_host.invalidateChart();

@@ -90,7 +90,7 @@ void ZcommonTAVView::ZoomFullScale(bool reduce) {
     const std::optional<double> fs = zoomSpectrumFullScale(logic(), reduce);
     if (!fs) return;
     if (!m_tavDoc.running) invalidateChart();
-    linkThresholdToFullScale(m_tavDoc, *fs);
+    linkThresholdToFullScale(m_tavDoc, theDopplerSettings, *fs);
 }
 
 void ZcommonTAVView::OnReduceFullScale() {

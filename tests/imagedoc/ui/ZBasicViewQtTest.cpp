@@ -21,6 +21,7 @@
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
+#include "imagedoc/DimSettings.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -164,7 +165,7 @@ TEST_F(ImageViewTest, APaintOfPartOfTheWindowDrawsWhatTheWholeDrawsThere) {
         }
     }
     int32_t bends = 0;
-    doc.CurrentList().SumTortuosity(1.0, 1.0, &bends);
+    doc.CurrentList().SumTortuosity(TortuositySettings{}, 1.0, 1.0, &bends);
 
     ZBasicView view(doc);
     view.resize(240, 180);

@@ -153,7 +153,7 @@ TEST_F(DimViewQt, RowsFollowTheTable) {
     list.AddNew(CPoint(9, 9), CDimList::countingPoint);
     doc.FillFromViews(kHintOrigin, &origin, 1.0, 1.0, &list, "amber");
     ASSERT_EQ(rowCount(table), 1);
-    view.dimTable().Update(kHintOrigin, &origin, 1.0, 1.0, nullptr);
+    view.dimTable().Update(kHintOrigin, &origin, 1.0, 1.0, TortuositySettings{}, nullptr);
     EXPECT_EQ(rowCount(table), 0);
 }
 
