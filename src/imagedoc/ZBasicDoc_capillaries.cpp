@@ -166,4 +166,6 @@ void ZBasicDoc::OnImageMeasurements() {
     fileResultRow(
         ctx.imageResults, [&ctx] { ctx.OpenImageResults(); }, imageResultColumns(),
         imageMeasurementRow(*this, tortuosity));
+    // The row leaves the program's switch off, so the dimension list logs no curves after it.
+    theTortuositySettings.log = false;
 }

@@ -402,10 +402,10 @@ TEST_F(ZBasicDocCapillaries, MeasurementRowLogsTortuosityStepsWhenTheFileAsks) {
     EXPECT_EQ(theTortuositySettings, TortuositySettings{.minangle = 7.0})
         << "the program's log switch left off";
 
-    // A switch on in the program's settings stays on after the row.
+    // A switch on in the program's settings is off after the row.
     theTortuositySettings.log = true;
     run(ID_AVERAGE_OF_SELECTION);
-    EXPECT_TRUE(theTortuositySettings.log);
+    EXPECT_FALSE(theTortuositySettings.log);
     ASSERT_EQ(results.RowCount(), 3);
     EXPECT_EQ(cell(2, 20), 2) << "two bends";
 }
