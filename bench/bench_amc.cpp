@@ -73,7 +73,7 @@ struct Scene {
     }
 
     void fill(CZZMovie& movie) const {
-        movie.Record(kFrames, "", 0, 0, 0, width, height, false);
+        movie.Record(kFrames, "", 0, 0, 0, width, height, nullptr, false);
         CZZimage frame;
         for (int32_t k = 0; k < kFrames; ++k) {
             cut(frame, k);

@@ -23,7 +23,7 @@ constexpr int kFrames = 300;
 // The movie file, recorded once for the run: textured frames with a bar that moves.
 bool recordMovie(const std::string& path) {
     CZZMovie movie;
-    if (!movie.Record(kFrames, path.c_str(), 0, 0, 0, kWidth, kHeight, false)) return false;
+    if (!movie.Record(kFrames, path.c_str(), 0, 0, 0, kWidth, kHeight, nullptr, false)) return false;
     CZZimage frame(kWidth, kHeight, -1, 0, ZZ_GREY);
     for (int i = 0; i < kFrames; ++i) {
         for (int y = 0; y < kHeight; ++y) {

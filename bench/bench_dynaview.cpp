@@ -59,7 +59,7 @@ const std::vector<CZZimage>& frames() {
 struct Files {
     Files() : folder("bench_dynaview") {
         CZZMovie movie;
-        if (!movie.Record(kFrames, "", 0, 0, 0, kWidth, kHeight, false)) return;
+        if (!movie.Record(kFrames, "", 0, 0, 0, kWidth, kHeight, nullptr, false)) return;
         for (const CZZimage& f : frames())
             movie.appendFrame(const_cast<CZZimage*>(&f), 0, true);
         movie.stopRecording();

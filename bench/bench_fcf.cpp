@@ -18,7 +18,7 @@ constexpr int kBlock = 16;
 
 std::unique_ptr<CZZMovie> makeMovie(int width, int height) {
     auto mv = std::make_unique<CZZMovie>();
-    mv->Record(kBlock, "", 0, 0, 0, width, height, false);
+    mv->Record(kBlock, "", 0, 0, 0, width, height, nullptr, false);
     CZZimage frame;
     frame.resize(width, height, 1);
     uint32_t seed = 12345;

@@ -103,7 +103,7 @@ void BM_RecordMemoryMovie60fps(benchmark::State& state) {
     Grabbing grabbing(60.0);
     CZZMovie movie;
     movie.setContinuous(true);
-    movie.Record(32, "", 0, 0, 0, 2048, 1536, true);
+    movie.Record(32, "", 0, 0, 0, 2048, 1536, &grabbing.seams, true);
     int64_t unrecorded = 0;
     for (auto _ : state) {
         // The recording position moves on by one slot for every frame recorded.

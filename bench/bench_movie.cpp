@@ -41,7 +41,7 @@ void appendFrames(benchmark::State& state, const std::string& path) {
     fillFrame(frame, w, h, 7);
     CZZMovie movie;
     movie.setContinuous(true);
-    movie.Record(64, path.c_str(), 0, 0, 0, w, h, false);
+    movie.Record(64, path.c_str(), 0, 0, 0, w, h, nullptr, false);
     for (auto _ : state) {
         frame.setFieldNumber(frame.fieldNumber() + 2);
         benchmark::DoNotOptimize(movie.appendFrame(&frame, 0, true));
@@ -69,7 +69,7 @@ const std::string& fiveHundredFrames() {
         std::string p = tempFolder() + "/500.mve";
         CZZimage frame;
         CZZMovie movie;
-        movie.Record(500, p.c_str(), 0, 0, 0, 1024, 768, false);
+        movie.Record(500, p.c_str(), 0, 0, 0, 1024, 768, nullptr, false);
         for (int k = 0; k < 500; ++k) {
             fillFrame(frame, 1024, 768, uint32_t(k));
             movie.appendFrame(&frame, 0, true);

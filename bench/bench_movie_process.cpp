@@ -19,7 +19,7 @@ constexpr int kHeight = 768;
 CZZMovie& movie() {
     static std::unique_ptr<CZZMovie> m = [] {
         auto mv = std::make_unique<CZZMovie>();
-        mv->Record(kFrames, "", 0, 0, 0, kWidth, kHeight, false);
+        mv->Record(kFrames, "", 0, 0, 0, kWidth, kHeight, nullptr, false);
         CZZimage frame;
         frame.resize(kWidth, kHeight, 1);
         uint32_t seed = 12345;

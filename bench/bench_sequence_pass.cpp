@@ -43,7 +43,7 @@ double peakMegabytes() {
 
 std::unique_ptr<CZZMovie> makeMovie(int frames) {
     auto mv = std::make_unique<CZZMovie>();
-    mv->Record(frames, "", 0, 0, 0, kWidth, kHeight, false);
+    mv->Record(frames, "", 0, 0, 0, kWidth, kHeight, nullptr, false);
     CZZimage frame;
     frame.resize(kWidth, kHeight, 1);
     uint32_t seed = 12345;

@@ -33,7 +33,7 @@ struct Sequence {
         scan.m_bAutoDelete = false;
         scan.OnNewDocument();
         CZZMovie& movie = *doc.Movie();
-        movie.Record(kFrames, "", 0, 0, 0, kWidth, kHeight, false);
+        movie.Record(kFrames, "", 0, 0, 0, kWidth, kHeight, nullptr, false);
         CZZimage frame(kWidth, kHeight, -1, 0, ZZ_GREY);
         for (int f = 0; f < kFrames; ++f) {
             for (int y = 0; y < kHeight; ++y) {

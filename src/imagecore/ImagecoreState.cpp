@@ -1,8 +1,7 @@
-// No camera behind the movies, and the block-match sample points drawn again from seed 1.
+// The block-match sample points drawn again from seed 1.
 // The encoder list, the grey-conversion tables and the kernels' scratch are worked out
 // from the machine and their inputs alone.
 
-#include "imagecore/Movie.h"
 #include "imagecore/RandomPointTable.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/ProgramState.h"
@@ -10,7 +9,6 @@
 namespace {
 
 void resetImagecoreState() {
-    theMovieCamera = nullptr;
     crtSrand(1);
 }
 

@@ -10,8 +10,6 @@
 #include "imagecore/RecordingWriter.h"
 #include "platform/base/Log.h"
 
-IMovieCamera* theMovieCamera = nullptr;
-
 CZZMovie::CZZMovie() = default;
 
 CZZMovie::~CZZMovie() {

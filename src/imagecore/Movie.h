@@ -92,9 +92,10 @@ public:
     virtual double measureFocus(const CZZimage* image) = 0;
 };
 
-// What recording needs of the camera. The camera driver implements it and sets
-// theMovieCamera; while it is null there is no camera: nothing records from it,
-// frames are grey, whole and come at kNoCameraFps.
+// What recording needs of the camera. The camera driver implements it; its owner hands it
+// to Record. Without one there is no camera: nothing records from it, frames are grey,
+// whole and come at kNoCameraFps. The camera tells the movie it records into when it stops
+// doing so or goes (CZZMovie::cameraStopped).
 class IMovieCamera {
 public:
     virtual ~IMovieCamera() = default;
@@ -107,7 +108,6 @@ public:
     virtual void fgAllocbufs(int slots, int width, int height) = 0;
     virtual bool fgRecordMovie(class CZZMovie* movie, int skip, int x, int y, int width, int height) = 0;
 };
-extern IMovieCamera* theMovieCamera;
 constexpr double kNoCameraFps = 25.0;
 
 // A path the movie opens through the AVI reader (".avi" in any case).
@@ -121,9 +121,13 @@ public:
     CZZMovie& operator=(const CZZMovie&) = delete;
 
     // ---- recording
-    // fromCamera: the camera records into the movie, and frames going to a file are written
-    // on a thread of their own (otherwise as they come, on the caller's thread).
-    bool Record(int slots, const char* path, int skip, int x, int y, int width, int height, bool fromCamera);
+    // camera: the colour mode, rate and interlace of the frames (null: none). fromCamera: the
+    // camera records into the movie, and frames going to a file are written on a thread of
+    // their own (otherwise as they come, on the caller's thread).
+    bool Record(int slots, const char* path, int skip, int x, int y, int width, int height,
+                IMovieCamera* camera, bool fromCamera);
+    // The camera recording into this movie no longer does, or goes: the movie forgets it.
+    void cameraStopped() { m_camera = nullptr; }
     // The frame count, or -1 when the ring is full and not continuous, or a write failed.
     // A frame coming while the writer thread still holds every frame of its pool is lost
     // (counted in droppedFrames); the count stays.
@@ -132,7 +136,9 @@ public:
     // about 1.4 s of a 2048 x 1536 recording at 60 fps.
     static constexpr size_t kRecordingPoolBytes = size_t(256) << 20;
     int advanceSlot();
+    // The rate stored is the recording camera's, else the one the recording started with.
     void stopRecording();
+    // Stops the camera recording into this movie, then the recording.
     void stopCapture();
     bool create(int n, int width, int height);
     // The change in slot count; 0 on failure (store unchanged). Memory the store gains is
@@ -294,6 +300,8 @@ private:
     // After a recording write failed: the file is cut after the last whole frame on disc,
     // which then ends the recording.
     void keepRecordedFrames();
+    // The recording ends; its frames come at fps.
+    void endRecording(double fps);
     // The writer thread for a recording from the camera; without one frames are written as
     // they come.
     void startWriter();
@@ -352,6 +360,12 @@ private:
     std::unique_ptr<CAviReader> m_avireader;
     const ColourWeights* m_colourweights = nullptr;
     const bool* m_compressed = nullptr;
+    // The camera recording into this movie, from its start until it stops or goes (it tells
+    // the movie then), so that a movie never reaches a camera that is gone.
+    IMovieCamera* m_camera = nullptr;
+    // The camera's rate as the last recording started: a recording stopped without its
+    // camera keeps it.
+    double m_recordFps = kNoCameraFps;
     std::unique_ptr<CAviWriter> m_aviwriter;
     std::string m_aviwritepath;
     int32_t m_aviframeswritten = 0;

@@ -150,7 +150,7 @@ void CZZMovie::close() {
 }
 
 void CZZMovie::closeAll() {
-    if (theMovieCamera) theMovieCamera->fgStopRecording(this);
+    if (m_camera) m_camera->fgStopRecording(this);
     if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
     close();
     dropOutput();

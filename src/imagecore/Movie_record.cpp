@@ -15,19 +15,8 @@
 #include "imagecore/RecordingWriter.h"
 #include "platform/base/Log.h"
 
-namespace {
-
-int cameraColourMode() {
-    return theMovieCamera ? theMovieCamera->fgGetColourMode() : ZZ_GREY;
-}
-
-double cameraFps() {
-    return theMovieCamera ? theMovieCamera->fgGetFps() : kNoCameraFps;
-}
-
-} // namespace
 bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int width, int height,
-                      bool fromCamera) {
+                      IMovieCamera* camera, bool fromCamera) {
     LogPrintf("CZZMovie::Record.......\n");
     if (width < 1 || height < 1) {
         LogPrintf("negative size!w=%i,h=%i\n", width, height);
@@ -49,9 +38,9 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
     m_framecount = m_currentframe = m_oldest = 0;
     m_writefailed = 0;
     m_recorderror = 0;
-    const int colour = cameraColourMode();
+    const int colour = camera ? camera->fgGetColourMode() : ZZ_GREY;
     const int requestedSlots = slots;
-    const bool fields = fromCamera && theMovieCamera && !theMovieCamera->fgIsNonInterlaced();
+    const bool fields = fromCamera && camera && !camera->fgIsNonInterlaced();
     if (fields) {
         slots *= 2;
         height /= 2;
@@ -66,7 +55,8 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
         m_mode = MOVIE_CLOSED;
         return false;
     }
-    m_ratenum = int32_t(cameraFps() * 1000.0);
+    m_recordFps = camera ? camera->fgGetFps() : kNoCameraFps;
+    m_ratenum = int32_t(m_recordFps * 1000.0);
     m_rateden = 1000;
 
     if (mode == MOVIE_RECORD_AVI) {
@@ -92,9 +82,11 @@ bool CZZMovie::Record(int slots, const char* path, int skip, int x, int y, int w
         m_framesize = int64_t(m_current.rowBytes()) * m_current.height();
     }
     if (fromCamera && mode != MOVIE_MEMORY) startWriter();
-    if (fromCamera && m_slotcount > 0 && theMovieCamera) {
-        theMovieCamera->fgAllocbufs(requestedSlots, width, requestedHeight);
-        theMovieCamera->fgRecordMovie(this, skip, x, y, width, requestedHeight);
+    if (fromCamera && m_slotcount > 0 && camera) {
+        // Another camera still recording into it would write over the new frames.
+        if (m_camera != nullptr && m_camera != camera) m_camera->fgStopRecording(this);
+        camera->fgAllocbufs(requestedSlots, width, requestedHeight);
+        if (camera->fgRecordMovie(this, skip, x, y, width, requestedHeight)) m_camera = camera;
     }
     LogPrintf("CZZMovie::Record: noimages=%i\n", m_slotcount);
     return true;
@@ -268,6 +260,10 @@ void CZZMovie::keepRecordedFrames() {
 }
 
 void CZZMovie::stopRecording() {
+    endRecording(m_camera ? m_camera->fgGetFps() : m_recordFps);
+}
+
+void CZZMovie::endRecording(double fps) {
     LogPrintf("CZZMovie::stopRecording...");
     if (m_mode == MOVIE_RECORD_FILE || m_mode == MOVIE_RECORD_AVI) {
         // close() writes the trailer; the reopened file takes its counts from it.
@@ -276,7 +272,7 @@ void CZZMovie::stopRecording() {
     } else if (m_mode == MOVIE_MEMORY) {
         m_modified = 1;
     }
-    m_ratenum = int32_t(cameraFps() * 1000.0);
+    m_ratenum = int32_t(fps * 1000.0);
     m_rateden = 1000;
     firstFrame();
     LogPrintf("....CZZMovie::stopRecording: %s filled imagecount=%i\n", m_wrapped ? "was" : "not",
@@ -284,8 +280,11 @@ void CZZMovie::stopRecording() {
 }
 
 void CZZMovie::stopCapture() {
-    if (theMovieCamera && theMovieCamera->fgIsRecording()) {
-        theMovieCamera->fgStopRecording(this);
-        stopRecording();
+    IMovieCamera* camera = m_camera;
+    if (camera && camera->fgIsRecording()) {
+        // Read first: stopping makes the camera let go of the movie.
+        const double fps = camera->fgGetFps();
+        camera->fgStopRecording(this);
+        endRecording(fps);
     }
 }

@@ -188,6 +188,8 @@ public:
     void fgUpdateRecordImage() { m_recorder.fgUpdateRecordImage(); }
     bool fgStopRecording(CZZMovie* movie) { return m_recorder.fgStopRecording(movie); }
     bool fgIsRecording() const { return m_recorder.fgIsRecording(); }
+    // The movie the camera records into; null when none.
+    CZZMovie* fgRecordingMovie() const { return m_recorder.recordingMovie(); }
     // 0 once after a recording that could take no more frames was stopped; else 1.
     bool fgCheckRecordError() { return m_recorder.fgCheckRecordError(); }
     void fgSetSkip(int skip) { m_recorder.fgSetSkip(skip); }

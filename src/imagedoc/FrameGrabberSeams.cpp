@@ -2,12 +2,11 @@
 
 #include "imagedoc/FrameGrabber.h"
 
-FrameGrabberSeams::FrameGrabberSeams(CFrameGrabber& grabber) : m_grabber(grabber) {
-    theMovieCamera = this;
-}
+FrameGrabberSeams::FrameGrabberSeams(CFrameGrabber& grabber) : m_grabber(grabber) {}
 
 FrameGrabberSeams::~FrameGrabberSeams() {
-    if (theMovieCamera == this) theMovieCamera = nullptr;
+    // The movie it records into lets go of it, so that the movie never reaches it afterwards.
+    if (CZZMovie* movie = m_grabber.fgRecordingMovie()) m_grabber.fgStopRecording(movie);
 }
 
 bool FrameGrabberSeams::fgIsGrabbing() {

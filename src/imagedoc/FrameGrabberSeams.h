@@ -1,8 +1,7 @@
 #pragma once
-// The camera driver as the shell (an ICameraDriver its owner puts into the application
-// context) and the movie store (theMovieCamera) reach it. The driver's owner makes one beside
-// its driver: it fills the movie store's seam while it exists and clears it, when still its
-// own, as it goes.
+// The camera driver as the shell and the movie store reach it: its owner puts it into the
+// application context (cameraDriver and movieCamera) and makes one beside its driver. As it
+// goes it stops recording into its movie, which so never holds it once it is gone.
 
 #include "imagecore/Movie.h"
 #include "shell/Neighbours.h"

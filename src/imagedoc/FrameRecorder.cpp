@@ -74,6 +74,7 @@ bool CFrameRecorder::fgRecordMovie(CZZMovie* movie, int skip, int x, int y, int 
         LogPrintf("fgRecordMovie. recimage==null!\n");
         return false;
     }
+    if (m_movie != nullptr && m_movie != movie) m_movie->cameraStopped();
     m_movie = movie;
     fgSetRecordOffset(x, y);
     m_skip = skip;
@@ -113,6 +114,7 @@ bool CFrameRecorder::fgStopRecording(CZZMovie* movie) {
     if (movie != nullptr && movie == m_movie) {
         m_recording = false;
         m_movie = nullptr;
+        movie->cameraStopped();
         LogPrintf("fgStopRecording:\n");
     }
     return true;
@@ -136,6 +138,7 @@ void CFrameRecorder::fgResetRecording() {
     // Not deleted: the image is the recorder's until fgFreebufs, and the next recording
     // sizes it anew. It views nothing until then.
     if (m_recimage) m_recimage->pointTo(nullptr, 0, 0);
+    if (m_movie != nullptr) m_movie->cameraStopped();
     m_movie = nullptr;
     m_recording = false;
     m_stopped = false;

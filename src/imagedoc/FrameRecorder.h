@@ -3,7 +3,8 @@
 // a recording runs, every (skip + 1)-th of them has its recording rectangle appended to the
 // movie, the first one after the start included. The rectangle is kept inside the frame. A
 // movie that can take no more frames stops the camera at once, and fgCheckRecordError ends
-// the recording on the next idle pass.
+// the recording on the next idle pass. A movie the recorder lets go of (the recording
+// stopped, another movie recorded into, a reset) is told so.
 
 #include <memory>
 
@@ -36,6 +37,8 @@ public:
     // Stops recording into movie when movie is the recording target.
     bool fgStopRecording(CZZMovie* movie);
     bool fgIsRecording() const { return m_recording; }
+    // The movie recorded into, from fgRecordMovie until it is let go of; null when none.
+    CZZMovie* recordingMovie() const { return m_movie; }
     // 0 once after a recording that could take no more frames was stopped; else 1.
     bool fgCheckRecordError();
     void fgSetSkip(int skip) { m_skip = skip; }

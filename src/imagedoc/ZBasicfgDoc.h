@@ -4,8 +4,8 @@
 // still image. Every save while live becomes a new file with its own results row; single
 // frames and timed series are named after the base name and the time and saved into the
 // recording folder, and a cooperating program is told of every file saved by Save or Save As.
-// While it exists its driver is the movies' camera (theMovieCamera); from its opening on it is
-// also its context's camera driver, the one the shell pumps.
+// From its opening on, while it exists, its driver is its context's camera driver, the one the
+// shell pumps, and its movie camera, the one the video documents record from.
 
 #include <cstdint>
 #include <ctime>
@@ -55,7 +55,7 @@ public:
     void OnFrame(CZZimage& frame) override { m_liveFrame = &frame; }
     void OnCameraClosed() override { m_liveFrame = nullptr; }
 
-    // Its driver becomes its context's camera driver (until the document goes).
+    // Its driver becomes its context's camera driver and movie camera (until the document goes).
     bool OnNewDocument() override;
     // Shows or hides the record bar, as a new document does.
     void DeleteContents() override;

@@ -48,6 +48,7 @@ void AppContext::reset() {
     colourWeights = ColourWeights{};
     compressVideoOutput = false;
     displayContrast = DisplayContrast{};
+    movieCamera = nullptr;
 }
 
 AppContext& appContext(const CDocument& doc) {

@@ -21,6 +21,7 @@ class ICameraDriver;
 class ILiveChart;
 class ILiveLineScan;
 class ILiveView;
+class IMovieCamera;
 class IRecordingDoc;
 class ITav1Doc;
 class ITav1Input;
@@ -150,6 +151,11 @@ public:
     // the application object loads and saves the levels, and every table built for a
     // window or a bitmap reads it then, so an open window follows it at its next redraw.
     DisplayContrast displayContrast;
+
+    // The camera driver of the live document opened last, as the movie store reaches it,
+    // while that document exists: the video documents record from it and take their colour
+    // mode, rate and interlace from it. reset() clears it.
+    IMovieCamera* movieCamera = nullptr;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

@@ -12,6 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
 #include "shell/VantrelApp.h"
 #include "video/DynaCapDoc.h"
 
@@ -108,7 +109,8 @@ bool DynaCapViewLogic::CanPlay() const {
     if (movie == nullptr) return false;
     const int mode = movie->mode();
     const bool frames = mode == MOVIE_MEMORY || mode == MOVIE_FILE || mode == MOVIE_AVI;
-    return frames && (theMovieCamera == nullptr || !theMovieCamera->fgIsRecording());
+    IMovieCamera* camera = appContext(m_doc).movieCamera;
+    return frames && (camera == nullptr || !camera->fgIsRecording());
 }
 
 unsigned DynaCapViewLogic::PlaybackInterval(int32_t frameInterval) {

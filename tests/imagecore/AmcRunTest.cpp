@@ -101,7 +101,7 @@ TEST(AmcRun, IdenticalFramesKeepTheBaseOrigin) {
 TEST(AmcRun, AMovieMadeEmptyKeepsTheOffsetsFound) {
     // Its records were never filled: the found origins must still stick to the frames.
     CZZMovie movie;
-    movie.Record(1, "", 0, 0, 0, kW, kH, false);
+    movie.Record(1, "", 0, 0, 0, kW, kH, nullptr, false);
     movie.stopRecording();
     ASSERT_TRUE(movie.create(3, kW, kH));
     CZZimage frame;

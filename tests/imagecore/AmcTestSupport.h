@@ -63,7 +63,7 @@ struct AmcFrame {
 // A memory movie of the frames, every record read, every origin 0.
 inline void amcMovie(CZZMovie& movie, const AmcTexture& texture, int32_t width, int32_t height,
                      const std::vector<AmcFrame>& frames) {
-    movie.Record(int(frames.size()), "", 0, 0, 0, width, height, false);
+    movie.Record(int(frames.size()), "", 0, 0, 0, width, height, nullptr, false);
     CZZimage frame;
     for (size_t k = 0; k < frames.size(); ++k) {
         if (frames[k].noise)

@@ -255,7 +255,7 @@ TEST_F(MovieAvi, ARecordingGoesThroughH264AndReopensAsTheMovie) {
     const bool compressed = true;
     movie.setCompressedOutput(&compressed);
     const std::string path = dir.file("rec.avi");
-    ASSERT_TRUE(movie.Record(4, path.c_str(), 0, 0, 0, 96, 64, false));
+    ASSERT_TRUE(movie.Record(4, path.c_str(), 0, 0, 0, 96, 64, nullptr, false));
     EXPECT_EQ(movie.mode(), MOVIE_RECORD_AVI);
     CZZimage frame;
     for (int i = 0; i < 4; ++i) {
@@ -284,7 +284,7 @@ TEST_F(MovieAvi, AnH264RecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
     int offered = 0;
     {
         ScopedFileSizeLimit full(limit);
-        ASSERT_TRUE(movie.Record(slots, path.c_str(), 0, 0, 0, 96, 64, false));
+        ASSERT_TRUE(movie.Record(slots, path.c_str(), 0, 0, 0, 96, 64, nullptr, false));
         CZZimage frame;
         for (; offered < slots; ++offered) {
             barFrame(frame, 96, 64, offered % 24);
@@ -321,8 +321,8 @@ TEST_F(MovieAvi, AnH264RecordingFromTheCameraWritesOnItsOwnThread) {
         {
             std::optional<ScopedFileSizeLimit> full;
             if (limit) full.emplace(*limit);
-            ASSERT_TRUE(
-                rec.Record(slots, dir.file(limit ? "full.avi" : "room.avi").c_str(), 0, 0, 0, 96, 64, true));
+            ASSERT_TRUE(rec.Record(slots, dir.file(limit ? "full.avi" : "room.avi").c_str(), 0, 0, 0, 96, 64,
+                                   nullptr, true));
             CZZimage frame;
             while (offered < slots) {
                 barFrame(frame, 96, 64, offered++ % 24);
@@ -352,7 +352,7 @@ TEST_F(MovieAvi, ARecordingThatCannotCreateItsFileFails) {
     const bool compressed = true;
     movie.setCompressedOutput(&compressed);
     LogCapture log;
-    EXPECT_FALSE(movie.Record(4, dir.file("missing/rec.avi").c_str(), 0, 0, 0, 96, 64, false));
+    EXPECT_FALSE(movie.Record(4, dir.file("missing/rec.avi").c_str(), 0, 0, 0, 96, 64, nullptr, false));
     EXPECT_TRUE(log.contains("failed AVI file")) << log.text();
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // A memory movie of n grey width x height frames, every record read with origin (0, 0).
 void greyMovie(CZZMovie& movie, int n, int width = 100, int height = 80) {
-    movie.Record(n, "", 0, 0, 0, width, height, false);
+    movie.Record(n, "", 0, 0, 0, width, height, nullptr, false);
     CZZimage frame;
     for (int k = 0; k < n; ++k) {
         fillGrey(frame, width, height, [&](int x, int y) { return (x + y + k) % 251; });
@@ -98,7 +98,7 @@ TEST(MovieOffsets, SetAndShiftChangeTheRecordsAndTheCurrentImage) {
 
 TEST(MovieOffsets, AMovieMadeEmptyGetsRecordsThatHoldTheOrigin) {
     CZZMovie movie;
-    movie.Record(1, "", 0, 0, 0, 8, 4, false);
+    movie.Record(1, "", 0, 0, 0, 8, 4, nullptr, false);
     movie.stopRecording();
     ASSERT_TRUE(movie.create(3, 8, 4));
     movie.setOffsets(2, 3, 0, -1);

@@ -23,7 +23,7 @@ using Pixels = std::function<int(int k, int x, int y)>;
 // A movie of n grey frames, frame k's pixel (x, y) = pixels(k, x, y): in memory when
 // path is empty, else a movie file opened from path.
 void makeMovie(CZZMovie& movie, const std::string& path, int n, int width, int height, const Pixels& pixels) {
-    ASSERT_TRUE(movie.Record(n, path.c_str(), 0, 0, 0, width, height, false));
+    ASSERT_TRUE(movie.Record(n, path.c_str(), 0, 0, 0, width, height, nullptr, false));
     CZZimage frame;
     for (int k = 0; k < n; ++k) {
         fillGrey(frame, width, height, [&](int x, int y) { return pixels(k, x, y); });

@@ -59,7 +59,8 @@ Outcome record(const TempDir& dir, const std::string& name, bool fromCamera, int
         std::vector<CZZimage> frames(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
             makeFrame(frames[size_t(k)], k);
-        out.started = movie.Record(slots, dir.file(name).c_str(), 0, 0, 0, kWidth, kHeight, fromCamera);
+        out.started =
+            movie.Record(slots, dir.file(name).c_str(), 0, 0, 0, kWidth, kHeight, nullptr, fromCamera);
         for (; out.started && out.appended < n;)
             if (movie.appendFrame(&frames[size_t(out.appended++)], 0, true) == -1) break;
         if (out.started) movie.stopRecording();
@@ -145,7 +146,7 @@ TEST(MovieRecording, AMovieClosedWhileItRecordsFromTheCameraWritesWhatItWasHande
     const int n = 12;
     {
         CZZMovie movie;
-        ASSERT_TRUE(movie.Record(50, path.c_str(), 0, 0, 0, kWidth, kHeight, true));
+        ASSERT_TRUE(movie.Record(50, path.c_str(), 0, 0, 0, kWidth, kHeight, nullptr, true));
         CZZimage frame;
         for (int k = 0; k < n; ++k) {
             makeFrame(frame, k);

@@ -36,7 +36,7 @@ uint8_t valueOf(const CZZimage* image) {
 std::vector<int> record(CZZMovie& movie, const std::string& path, int slots, int n, bool continuous,
                         int width = 8, int height = 4) {
     movie.setContinuous(continuous);
-    EXPECT_TRUE(movie.Record(slots, path.c_str(), 0, 0, 0, width, height, false));
+    EXPECT_TRUE(movie.Record(slots, path.c_str(), 0, 0, 0, width, height, nullptr, false));
     std::vector<int> results;
     CZZimage frame;
     for (int k = 0; k < n; ++k) {
@@ -156,9 +156,9 @@ TEST(Movie, MemoryRecordingUsesTheSameRing) {
 TEST(Movie, RecordingRefusesAnEmptySizeAndCutsTheWidthToFour) {
     LogCapture log;
     CZZMovie movie;
-    EXPECT_FALSE(movie.Record(3, "", 0, 0, 0, 0, 4, false));
+    EXPECT_FALSE(movie.Record(3, "", 0, 0, 0, 0, 4, nullptr, false));
     EXPECT_TRUE(log.contains("negative size!w=0,h=4\n"));
-    EXPECT_TRUE(movie.Record(3, "", 0, 0, 0, 10, 4, false));
+    EXPECT_TRUE(movie.Record(3, "", 0, 0, 0, 10, 4, nullptr, false));
     EXPECT_EQ(movie.currentImage()->width(), 8);
 }
 
@@ -540,7 +540,7 @@ TEST(Movie, RecordTableKeepsLeadingEntriesAndFillsNewOnesWithMinusOne) {
     LogCapture log;
     CZZMovie movie;
     ASSERT_TRUE(movie.createhdrs(2));
-    movie.Record(2, "", 0, 0, 0, 4, 2, false);
+    movie.Record(2, "", 0, 0, 0, 4, 2, nullptr, false);
     *movie.frameRecord(1) = {7, 0, 3, 4};
     ASSERT_TRUE(movie.createhdrs(5));
     EXPECT_EQ(movie.frameRecord(1)->originx, 3);
@@ -553,7 +553,7 @@ TEST(Movie, RecordedFileHoldsHeaderFramesAndTrailer) {
     const std::string path = dir.file("g.mve");
     {
         CZZMovie movie;
-        movie.Record(2, path.c_str(), 0, 0, 0, 4, 2, false);
+        movie.Record(2, path.c_str(), 0, 0, 0, 4, 2, nullptr, false);
         CZZimage frame;
         for (int k = 0; k < 2; ++k) {
             fillGrey(frame, 4, 2, [&](int x, int y) { return 8 * k + 4 * y + x; });
@@ -628,7 +628,7 @@ TEST(Movie, AFailedFrameWriteStopsTheRecording) {
     setrlimit(RLIMIT_FSIZE, &small);
     CZZMovie movie;
     movie.setContinuous(true);
-    ASSERT_TRUE(movie.Record(8, dir.file("full.mve").c_str(), 0, 0, 0, 2048, 1024, false));
+    ASSERT_TRUE(movie.Record(8, dir.file("full.mve").c_str(), 0, 0, 0, 2048, 1024, nullptr, false));
     CZZimage frame;
     makeFrame(frame, 2048, 1024, 50);
     EXPECT_EQ(movie.appendFrame(&frame, 0, true), 1);
@@ -732,7 +732,7 @@ TEST(Movie, ANewRecordingForgetsTheFieldsOfTheMovieBefore) {
 TEST(Movie, AFrameOfAnotherColourModeStopsTheRecording) {
     LogCapture log;
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(3, "", 0, 0, 0, 4, 2, false));
+    ASSERT_TRUE(movie.Record(3, "", 0, 0, 0, 4, 2, nullptr, false));
     CZZimage colour(4, 2, 0, 0, ZZ_RGB);
     EXPECT_EQ(movie.appendFrame(&colour, 0, true), -1);
     EXPECT_TRUE(log.contains("movie frame does not fit the recording"));
@@ -752,6 +752,6 @@ TEST(Movie, MemoryThatCannotBeHadLeavesTheStoreAsItWas) {
     EXPECT_EQ(movie.currentImage()->width(), 8);
     EXPECT_EQ(frameValues(movie), (std::vector<int>{10, 20, 30}));
     // A recording that cannot have its ring says so.
-    EXPECT_FALSE(movie.Record(1 << 30, "", 0, 0, 0, 4096, 4096, false));
+    EXPECT_FALSE(movie.Record(1 << 30, "", 0, 0, 0, 4096, 4096, nullptr, false));
 }
 #endif

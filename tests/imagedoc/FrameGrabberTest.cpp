@@ -383,7 +383,7 @@ TEST_F(FrameGrabber, NothingIsFilledAfterTheBuffersAreGone) {
 TEST_F(FrameGrabber, WithSkipTwoEveryThirdFrameIsRecorded) {
     open();
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(4, "", 2, 0, 0, 64, 48, true));
+    ASSERT_TRUE(movie.Record(4, "", 2, 0, 0, 64, 48, &seams, true));
     EXPECT_TRUE(grabber.fgIsRecording());
     EXPECT_TRUE(grabber.fgIsGrabbing());
     deliver(8);
@@ -419,7 +419,7 @@ TEST(FrameRecorder, RecordsEverySkipPlusOnethFrameItIsHanded) {
         CFrameGrabber camera; // without a camera: starting and stopping it does nothing
         CFrameRecorder recorder(camera);
         CZZMovie movie;
-        ASSERT_TRUE(movie.Record(16, "", c.skip, 0, 0, 8, 4, false));
+        ASSERT_TRUE(movie.Record(16, "", c.skip, 0, 0, 8, 4, nullptr, false));
         // Frame n has field number 2n and the pixel value n.
         std::vector<std::unique_ptr<CZZimage>> frames;
         const auto hand = [&](int n) {
@@ -449,7 +449,7 @@ TEST(FrameRecorder, RecordsEverySkipPlusOnethFrameItIsHanded) {
 TEST_F(FrameGrabber, StoppingAnotherMovieChangesNothing) {
     open();
     CZZMovie movie, other;
-    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 64, 48, true));
+    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 64, 48, &seams, true));
     EXPECT_TRUE(grabber.fgStopRecording(&other));
     EXPECT_TRUE(grabber.fgIsRecording());
     deliver(2);
@@ -472,7 +472,7 @@ TEST_F(FrameGrabber, TheRecordingRectangleStaysInsideTheFrame) {
     open();
     for (const auto& c : cases) {
         CZZMovie movie;
-        ASSERT_TRUE(movie.Record(1, "", 0, c.x, c.y, c.width, c.height, true));
+        ASSERT_TRUE(movie.Record(1, "", 0, c.x, c.y, c.width, c.height, &seams, true));
         deliver(1);
         movie.stopCapture();
         const CZZimage* f = movie.setCurrentFrame(0);
@@ -489,7 +489,7 @@ TEST_F(FrameGrabber, TheRecordingRectangleStaysInsideTheFrame) {
 TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
     open();
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(2, "", 0, 0, 0, 64, 48, true));
+    ASSERT_TRUE(movie.Record(2, "", 0, 0, 0, 64, 48, &seams, true));
     EXPECT_TRUE(grabber.fgCheckRecordError());
     deliver(2);
     EXPECT_FALSE(grabber.fgIsGrabbing()); // the full movie froze the camera at once
@@ -506,7 +506,7 @@ TEST_F(FrameGrabber, AMovieThatFillsStopsTheRecordingOnce) {
 TEST_F(FrameGrabber, AStartEndsTheRecordingAndKeepsItsImage) {
     open();
     CZZMovie first;
-    ASSERT_TRUE(first.Record(4, "", 1, 8, 4, 16, 8, true));
+    ASSERT_TRUE(first.Record(4, "", 1, 8, 4, 16, 8, &seams, true));
     deliver(1);
     ASSERT_EQ(first.frameCount(), 1);
 
@@ -520,7 +520,7 @@ TEST_F(FrameGrabber, AStartEndsTheRecordingAndKeepsItsImage) {
     // The next recording starts from nothing: its own rectangle and skip, the first frame in.
     grabber.fgFreeze();
     CZZMovie second;
-    ASSERT_TRUE(second.Record(2, "", 0, 0, 0, 64, 48, true));
+    ASSERT_TRUE(second.Record(2, "", 0, 0, 0, 64, 48, &seams, true));
     deliver(2);
     second.stopCapture();
     ASSERT_EQ(second.frameCount(), 2);
@@ -604,7 +604,7 @@ protected:
 TEST_F(SyntheticFrameGrabber, RecordedFramesAreTheFramesTheCameraMade) {
     camera::SyntheticCamera& cam = open();
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(20, "", 1, 0, 0, 256, 192, true));
+    ASSERT_TRUE(movie.Record(20, "", 1, 0, 0, 256, 192, &seams, true));
     pollWhileRecording();
     EXPECT_EQ(seams.fgCheckRecordError(), 0); // the movie is full
     ASSERT_EQ(movie.frameCount(), 20);
@@ -640,7 +640,7 @@ TEST_F(SyntheticFrameGrabber, APollHeldUpAFifthOfASecondLosesNoFrameOfARecording
     camera::SyntheticCamera& cam = open();
     grabber.fgSetFps(60.0);
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(30, "", 0, 0, 0, 256, 192, true));
+    ASSERT_TRUE(movie.Record(30, "", 0, 0, 0, 256, 192, &seams, true));
     for (int k = 0; k < 100 && movie.frameCount() < 5; ++k)
         grabber.fgWaitFrame();
     ASSERT_EQ(movie.frameCount(), 5);
@@ -698,7 +698,7 @@ TEST_F(SyntheticFrameGrabber, AWriteErrorStopsTheRecording) {
     {
         // Room for the header and three frames, as on a disk that fills up.
         ScopedFileSizeLimit full(40 + 3 * 256 * 192 + 100);
-        ASSERT_TRUE(movie.Record(10, dir.file("rec.mve").c_str(), 0, 0, 0, 256, 192, true));
+        ASSERT_TRUE(movie.Record(10, dir.file("rec.mve").c_str(), 0, 0, 0, 256, 192, &seams, true));
         pollWhileRecording();
         EXPECT_TRUE(movie.writeFailed());
         EXPECT_FALSE(grabber.fgIsGrabbing());

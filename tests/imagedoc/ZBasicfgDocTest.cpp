@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "imagecore/Movie.h"
 #include "imagedoc/GrabSizeDlg.h"
 #include "imagedoc/TimedSavesDlg.h"
 #include "imagedoc/ZBasicfgDoc.h"
@@ -186,7 +187,7 @@ TEST_F(LiveDoc, AStartWhileGrabbingKeepsTheLiveStartTime) {
 // document exists its driver is its context's and the movies' camera.
 TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     ASSERT_NE(context.cameraDriver, nullptr);
-    ASSERT_NE(theMovieCamera, nullptr);
+    ASSERT_NE(context.movieCamera, nullptr);
     {
         FrameSinkDouble other(grabber());
         doc->StartLive();
@@ -214,7 +215,25 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     doc->OnCloseDocument();
     doc = nullptr;
     EXPECT_EQ(context.cameraDriver, nullptr);
-    EXPECT_EQ(theMovieCamera, nullptr);
+    EXPECT_EQ(context.movieCamera, nullptr);
+}
+
+// A movie the camera records into when the live document goes keeps the frames it has, and
+// stopping or closing it afterwards reaches nothing of the camera that went with the document.
+TEST_F(LiveDoc, AMovieRecordingWhenTheDocumentGoesKeepsItsFramesAndLetsGoOfTheCamera) {
+    startLive();
+    CZZMovie movie;
+    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 32, 16, context.movieCamera, true));
+    nextFrame();
+    nextFrame();
+    ASSERT_EQ(movie.frameCount(), 2);
+    doc->OnCloseDocument();
+    doc = nullptr;
+    movie.stopCapture();
+    EXPECT_EQ(movie.mode(), MOVIE_MEMORY);
+    EXPECT_EQ(movie.frameCount(), 2);
+    movie.closeAll();
+    EXPECT_EQ(movie.mode(), MOVIE_CLOSED);
 }
 
 TEST_F(LiveDoc, NamesWithAFolderPartAreRefused) {

@@ -65,7 +65,7 @@ public:
 
 void record(CDynaCapDoc& doc, synth::LineScanMovie& movie) {
     const synth::MovieSpec& s = movie.spec();
-    ASSERT_TRUE(doc.Movie()->Record(s.frames, "", 0, 0, 0, s.width, s.height, false));
+    ASSERT_TRUE(doc.Movie()->Record(s.frames, "", 0, 0, 0, s.width, s.height, nullptr, false));
     CZZimage frame(s.width, s.height, -1, 0, ZZ_GREY);
     for (int f = 0; f < s.frames; ++f) {
         const std::vector<uint8_t> px = movie.frame(f);

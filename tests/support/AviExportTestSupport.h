@@ -19,7 +19,7 @@ inline uint8_t sequencePixel(int i, int x, int y) {
 
 // A memory movie of count frames of w x h as sequencePixel draws them.
 inline void fillSequence(CZZMovie& movie, int count, int w, int h) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)

@@ -28,7 +28,7 @@ inline std::vector<CPoint> fillJitteredMovie(CZZMovie& movie, int count, int w, 
                                              unsigned seed = 3) {
     std::vector<CPoint> truth;
     camera::SyntheticCamera cam(jitteredCameraSettings(w, h, jitter, seed));
-    if (!movie.Record(count, "", 0, 0, 0, w, h, false)) return truth;
+    if (!movie.Record(count, "", 0, 0, 0, w, h, nullptr, false)) return truth;
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     std::vector<uint8_t> pixels(size_t(w) * size_t(h));
     for (int k = 0; k < count; ++k) {

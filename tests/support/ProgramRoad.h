@@ -102,7 +102,6 @@ struct ProgramRoad {
         idle.reset();
         app.reset();
         camera::installCameraLibrary(nullptr);
-        theMovieCamera = nullptr;
         ResetSettingsGlobals();
         theHardwareProfile.SetPath("");
         theLogEnabled = false;

@@ -16,7 +16,7 @@
 inline void recordScene(CZZMovie& movie, camera::SyntheticCamera& cam, int width, int height,
                         const CRect& box, int count) {
     ASSERT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height);
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, box.Width(), box.Height(), false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, box.Width(), box.Height(), nullptr, false));
     std::vector<uint8_t> full(size_t(width) * size_t(height));
     CZZimage frame(box.Width(), box.Height(), -1, 0, ZZ_GREY);
     for (int f = 0; f < count; ++f) {

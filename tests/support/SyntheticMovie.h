@@ -9,7 +9,7 @@
 #include "imagecore/Movie.h"
 
 template <class Value> void recordMovie(CZZMovie& movie, int count, int w, int h, Value value) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)

@@ -163,7 +163,7 @@ TEST(BoundedBinSteps, NeverShrinkTheFramesBelowTheSmallestSide) {
 class OffsetsExport : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(movie.Record(5, "", 0, 0, 0, 8, 6, false));
+        ASSERT_TRUE(movie.Record(5, "", 0, 0, 0, 8, 6, nullptr, false));
         CZZimage frame(8, 6, -1, 0, ZZ_GREY);
         for (int k = 0; k < 5; ++k) {
             frame.setFieldNumber(2 * k);

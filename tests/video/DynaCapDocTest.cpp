@@ -88,7 +88,7 @@ std::vector<uint8_t> dvtBytes(const Block& block) {
 // A memory movie of count frames, w x h, recorded without a camera: frame i's pixel
 // (x, y) = i * 40 + x + y, field number 2 i.
 void fillDocMovie(CZZMovie& movie, int count, int w, int h) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)

@@ -45,7 +45,7 @@ struct RecordingHost : DynaCapViewHost {
 
 // Frame i: pixel (x, y) = i * 20 + x + y, field number 2 i + 10 (two fields a frame).
 void fillViewMovie(CZZMovie& movie, int count, int w = 8, int h = 6) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)

@@ -40,7 +40,7 @@ TEST_F(FcfAccuracy, FlowingLoopsStandOutFromStillLoopsAndSkin) {
     auto* doc = new CDynaCapDoc; // deleted by its close
     ASSERT_TRUE(doc->OnNewDocument());
     CZZMovie& movie = *doc->Movie();
-    ASSERT_TRUE(movie.Record(kFrames, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(kFrames, "", 0, 0, 0, w, h, nullptr, false));
     std::vector<uint8_t> pixels(size_t(w) * size_t(h));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < kFrames; ++i) {

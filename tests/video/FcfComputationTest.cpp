@@ -14,7 +14,7 @@ namespace {
 // A memory movie of count frames, w x h: the left half flickers from frame to frame, the
 // right half stands still; frame i is field 2 i.
 void flickerMovie(CZZMovie& movie, int count, int w, int h) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)

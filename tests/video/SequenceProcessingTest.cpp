@@ -272,7 +272,7 @@ TEST(FluxMapsAccuracyTest, SinusoidsGiveTheirWorkedSpeeds) {
         SCOPED_TRACE(n);
         const int w = 24, h = 6, frames = 2 * n;
         CZZMovie movie;
-        ASSERT_TRUE(movie.Record(frames, "", 0, 0, 0, w, h, false));
+        ASSERT_TRUE(movie.Record(frames, "", 0, 0, 0, w, h, nullptr, false));
         CZZimage frame(w, h, -1, 0, ZZ_GREY);
         auto binOf = [&](int x) { return x < 4 ? 0 : 1 + (x % (n / 2 - 1)); };
         for (int t = 0; t < frames; ++t) {

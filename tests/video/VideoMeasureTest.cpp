@@ -33,7 +33,7 @@ namespace {
 
 // count frames of w x h; pixel(frame, x, y) gives each grey level.
 template <class Pixel> void fillFlatMovie(CZZMovie& movie, int count, int w, int h, Pixel pixel) {
-    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, false));
+    ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)
@@ -548,7 +548,7 @@ TEST_F(VideoSceneFixture, VelocityAlongLinesDrawnOnTheSceneGivesTheCellSpeeds) {
     camera::SyntheticCamera cam(sceneSettings());
     constexpr int kFrames = 96;
     const camera::SyntheticCameraSettings s = sceneSettings();
-    ASSERT_TRUE(doc.Movie()->Record(kFrames, "", 0, 0, 0, s.width, s.height, false));
+    ASSERT_TRUE(doc.Movie()->Record(kFrames, "", 0, 0, 0, s.width, s.height, nullptr, false));
     {
         std::vector<uint8_t> pixels(size_t(s.width) * size_t(s.height));
         CZZimage frame(s.width, s.height, -1, 0, ZZ_GREY);

@@ -39,7 +39,7 @@ namespace {
 // Frames of 96 x 64: a vessel 8 px wide at x 40-47, its cells moving down 2 px a frame.
 std::string writeSequence(TempDir& dir, int count) {
     CZZMovie movie;
-    EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 96, 64, false));
+    EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 96, 64, nullptr, false));
     CZZimage image(96, 64, -1, 0, ZZ_GREY);
     uint32_t seed = 99;
     std::vector<int> cells(200);

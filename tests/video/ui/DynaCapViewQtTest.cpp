@@ -49,7 +49,7 @@ protected:
     // number 2 i.
     std::string writeSequence(int count, double fps) {
         CZZMovie movie;
-        EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 32, 24, false));
+        EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 32, 24, nullptr, false));
         CZZimage image(32, 24, -1, 0, ZZ_GREY);
         for (int i = 0; i < count; ++i) {
             for (int y = 0; y < 24; ++y)
@@ -145,7 +145,7 @@ TEST_F(DynaCapViewQt, AfterImportingAnAviTheWindowIsNamedAndCountedAfterIt) {
     EXPECT_EQ(theStatusBox->GetLine(4), "Image# 001/006");
 
     CZZMovie clip;
-    ASSERT_TRUE(clip.Record(3, "", 0, 0, 0, 16, 8, false));
+    ASSERT_TRUE(clip.Record(3, "", 0, 0, 0, 16, 8, nullptr, false));
     CZZimage image(16, 8, -1, 0, ZZ_GREY);
     for (int i = 0; i < 3; ++i) {
         image.setFieldNumber(2 * i);

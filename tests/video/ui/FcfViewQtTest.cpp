@@ -59,7 +59,7 @@ protected:
     // A ".dvt" over a ".mve" of count 32 x 24 frames whose left half flickers.
     std::string writeSequence(int count) {
         CZZMovie movie;
-        EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 32, 24, false));
+        EXPECT_TRUE(movie.Record(count, "", 0, 0, 0, 32, 24, nullptr, false));
         CZZimage image(32, 24, -1, 0, ZZ_GREY);
         for (int i = 0; i < count; ++i) {
             for (int y = 0; y < 24; ++y)
