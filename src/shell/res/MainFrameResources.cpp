@@ -662,25 +662,27 @@ constexpr auto kFrameCheckKeys = std::to_array<Accelerator>({
     {"Shift+F8", ID_VIGNETTE_CHECK},
 });
 
+// The keys every window showing a picture has: saving, editing and the dimensions.
+constexpr auto kPictureKeys = std::to_array<Accelerator>({
+    {"Ctrl+S", ID_FILE_SAVE},
+    {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+Y", ID_EDIT_REDO},
+    {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Ctrl+V", ID_EDIT_PASTE},
+    {"Shift+Ins", ID_EDIT_PASTE},
+    {"Del", ID_EDIT_DELETE},
+    {"Tab", ID_NEXT_DIMENSION},
+    {"Shift+Tab", ID_PREVIOUS_DIMENSION},
+    {"D", ID_SWITCH_LIST},
+    {"Esc", ID_CANCEL_TOOL},
+    {"Ctrl+D", ID_SET_REGION},
+    {"=", ID_AVERAGE_OF_SELECTION},
+});
+
 // Keys of image windows: they work while an image window has the focus.
-constexpr auto kImageKeys = joined(std::to_array<Accelerator>({
-                                       {"Ctrl+S", ID_FILE_SAVE},
-                                       {"Ctrl+P", ID_FILE_PRINT},
-                                       {"Ctrl+Z", ID_EDIT_UNDO},
-                                       {"Alt+Backspace", ID_EDIT_UNDO},
-                                       {"Ctrl+Y", ID_EDIT_REDO},
-                                       {"Ctrl+C", ID_EDIT_COPY},
-                                       {"Ctrl+Ins", ID_EDIT_COPY},
-                                       {"Ctrl+V", ID_EDIT_PASTE},
-                                       {"Shift+Ins", ID_EDIT_PASTE},
-                                       {"Del", ID_EDIT_DELETE},
-                                       {"Tab", ID_NEXT_DIMENSION},
-                                       {"Shift+Tab", ID_PREVIOUS_DIMENSION},
-                                       {"D", ID_SWITCH_LIST},
-                                       {"Esc", ID_CANCEL_TOOL},
-                                       {"Ctrl+D", ID_SET_REGION},
-                                       {"=", ID_AVERAGE_OF_SELECTION},
-                                   }),
+constexpr auto kImageKeys = joined(kPictureKeys, std::to_array<Accelerator>({{"Ctrl+P", ID_FILE_PRINT}}),
                                    kDisplayKeys, kFrameCheckKeys);
 
 // Keys of video windows: the image windows' and playback's.
@@ -695,25 +697,8 @@ constexpr auto kVideoKeys = joined(kImageKeys, std::to_array<Accelerator>({
                                                    {"Ctrl+R", ID_CALCULATE_CBV},
                                                }));
 
-// Keys of the live-video window: the image windows' and the camera's own.
-constexpr auto kLiveKeys = joined(std::to_array<Accelerator>({
-                                      {"Ctrl+S", ID_FILE_SAVE},
-                                      {"Ctrl+Z", ID_EDIT_UNDO},
-                                      {"Alt+Backspace", ID_EDIT_UNDO},
-                                      {"Ctrl+Y", ID_EDIT_REDO},
-                                      {"Ctrl+C", ID_EDIT_COPY},
-                                      {"Ctrl+Ins", ID_EDIT_COPY},
-                                      {"Ctrl+V", ID_EDIT_PASTE},
-                                      {"Shift+Ins", ID_EDIT_PASTE},
-                                      {"Del", ID_EDIT_DELETE},
-                                      {"Tab", ID_NEXT_DIMENSION},
-                                      {"Shift+Tab", ID_PREVIOUS_DIMENSION},
-                                      {"D", ID_SWITCH_LIST},
-                                      {"Esc", ID_CANCEL_TOOL},
-                                      {"Ctrl+D", ID_SET_REGION},
-                                      {"=", ID_AVERAGE_OF_SELECTION},
-                                  }),
-                                  kDisplayKeys,
+// Keys of the live-video window: the image windows' (it prints nothing) and the camera's own.
+constexpr auto kLiveKeys = joined(kPictureKeys, kDisplayKeys,
                                   std::to_array<Accelerator>({
                                       {"~", ID_SETTINGS_FLICKERLESS},
                                       {"Shift+O", ID_SHOW_INFORMATION},
