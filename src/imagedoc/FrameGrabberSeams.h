@@ -1,6 +1,6 @@
 #pragma once
 // The camera driver as the shell and the movie store reach it: its owner puts it into the
-// application context (cameraDriver and movieCamera) and makes one beside its driver. As it
+// application context (cameraDriver, whose movieCamera() is this) and makes one beside its driver. As it
 // goes it stops recording into its movie, which so never holds it once it is gone.
 
 #include "imagecore/Movie.h"
@@ -16,6 +16,7 @@ public:
     FrameGrabberSeams& operator=(const FrameGrabberSeams&) = delete;
 
     // ---- ICameraDriver
+    IMovieCamera* movieCamera() override { return this; }
     bool fgIsGrabbing() override;
     int fgWaitFrame() override;
     int fgTriggerPending() override;

@@ -150,7 +150,6 @@ ZBasicfgDoc::~ZBasicfgDoc() {
     m_grabber.unsubscribe(this);
     AppContext& ctx = appContext(*this);
     if (ctx.cameraDriver == &m_seams) ctx.cameraDriver = nullptr;
-    if (ctx.movieCamera == &m_seams) ctx.movieCamera = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -159,7 +158,6 @@ ZBasicfgDoc::~ZBasicfgDoc() {
 bool ZBasicfgDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
     appContext(*this).cameraDriver = &m_seams;
-    appContext(*this).movieCamera = &m_seams;
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_timedInterval = LiveDocSettings{}.timerint;
     MakeCaptureImage();

@@ -1,5 +1,6 @@
 #include "shell/AppContext.h"
 
+#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
 #include "shell/VantrelApp.h"
@@ -48,7 +49,10 @@ void AppContext::reset() {
     colourWeights = ColourWeights{};
     compressVideoOutput = false;
     displayContrast = DisplayContrast{};
-    movieCamera = nullptr;
+}
+
+IMovieCamera* AppContext::movieCamera() const {
+    return cameraDriver != nullptr ? cameraDriver->movieCamera() : nullptr;
 }
 
 AppContext& appContext(const CDocument& doc) {

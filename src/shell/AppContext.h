@@ -152,10 +152,9 @@ public:
     // window or a bitmap reads it then, so an open window follows it at its next redraw.
     DisplayContrast displayContrast;
 
-    // The camera driver of the live document opened last, as the movie store reaches it,
-    // while that document exists: the video documents record from it and take their colour
-    // mode, rate and interlace from it. reset() clears it.
-    IMovieCamera* movieCamera = nullptr;
+    // The camera driver as the movie store reaches it (null without one): the video
+    // documents record from it and take their colour mode, rate and interlace from it.
+    IMovieCamera* movieCamera() const;
 };
 
 // The context of a document: the one it was made with, else the application object's (a

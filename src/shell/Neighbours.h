@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+class IMovieCamera;
+
 class CDocument;
 class CView;
 class CdataVect;
@@ -116,6 +118,8 @@ inline constexpr bool frameArrived(int waitAnswer) {
 class ICameraDriver {
 public:
     virtual ~ICameraDriver() = default;
+    // The same driver as the movie store reaches it.
+    virtual IMovieCamera* movieCamera() = 0;
     virtual bool fgIsGrabbing() = 0;
     // The idle pass's pump: a frame that arrived goes to the driver's subscribers (recorder,
     // live document, live view, line-scan sampler) within the call. kFrameWaitNewFrame for a

@@ -146,7 +146,7 @@ CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
 CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(MovieFrames{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
     appContext(*this).compressVideoOutput = storedValues(appContext(*this)).compressoutput != 0;
-    IMovieCamera* camera = appContext(*this).movieCamera;
+    IMovieCamera* camera = appContext(*this).movieCamera();
     m_interlaced = camera != nullptr && !camera->fgIsNonInterlaced() ? 1 : 0;
 }
 

@@ -71,7 +71,7 @@ bool CDynaCapDoc::StartFcfComputation() {
             movieDoc->m_currentImage = nullptr;
             const CZZimage* frame = m_movie->currentImage();
             if (!movieDoc->m_movie->Record(run->plan.blockCount, moviePath.c_str(), 0, 0, 0, frame->width(),
-                                           frame->frameheight(), ctx.movieCamera, false))
+                                           frame->frameheight(), ctx.movieCamera(), false))
                 LogPrintf("fcf: the FCF movie of %i frames could not be recorded\n", run->plan.blockCount);
             movieDoc->m_moviePath = movieDoc->m_movie->path();
             run->movieDoc = movieDoc;

@@ -208,7 +208,7 @@ void CDynaRecDoc::StartRecording() {
     bool started = false;
     if (m_movie && m_frameCount >= 1) {
         started = m_movie->Record(m_frameCount, moviePath.c_str(), m_skip, rect.left, rect.top, rect.Width(),
-                                  rect.Height(), appContext(*this).movieCamera, true) &&
+                                  rect.Height(), appContext(*this).movieCamera(), true) &&
                   live != nullptr && live->grabber().fgIsRecording();
     }
     if (!started) {

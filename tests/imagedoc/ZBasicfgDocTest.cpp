@@ -187,7 +187,7 @@ TEST_F(LiveDoc, AStartWhileGrabbingKeepsTheLiveStartTime) {
 // document exists its driver is its context's and the movies' camera.
 TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     ASSERT_NE(context.cameraDriver, nullptr);
-    ASSERT_NE(context.movieCamera, nullptr);
+    ASSERT_NE(context.movieCamera(), nullptr);
     {
         FrameSinkDouble other(grabber());
         doc->StartLive();
@@ -215,7 +215,7 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
     doc->OnCloseDocument();
     doc = nullptr;
     EXPECT_EQ(context.cameraDriver, nullptr);
-    EXPECT_EQ(context.movieCamera, nullptr);
+    EXPECT_EQ(context.movieCamera(), nullptr);
 }
 
 // A movie the camera records into when the live document goes keeps the frames it has, and
@@ -223,7 +223,7 @@ TEST_F(LiveDoc, ShowsTheFrameItIsHandedAndIsTheProgramsCameraWhileItExists) {
 TEST_F(LiveDoc, AMovieRecordingWhenTheDocumentGoesKeepsItsFramesAndLetsGoOfTheCamera) {
     startLive();
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 32, 16, context.movieCamera, true));
+    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 32, 16, context.movieCamera(), true));
     nextFrame();
     nextFrame();
     ASSERT_EQ(movie.frameCount(), 2);

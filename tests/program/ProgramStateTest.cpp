@@ -133,7 +133,7 @@ const StateCase kCases[] = {
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.cameraControllers == nullptr && context.cameraDriver == nullptr &&
-                context.movieCamera == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
+                context.movieCamera() == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
                 theDatabaseCloser == nullptr;
      }},
     {"templates and tables",

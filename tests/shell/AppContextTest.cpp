@@ -90,6 +90,7 @@ TEST(AppContext, ATableThatOutlivesItsContextDoesNotReachBackIntoIt) {
 // them: a reset (the one before every test) lets go of both.
 TEST(AppContext, AResetLetsGoOfTheCameraDriverAndTheRecordingDocument) {
     struct Camera : ICameraDriver {
+        IMovieCamera* movieCamera() override { return nullptr; }
         bool fgIsGrabbing() override { return true; }
         int fgWaitFrame() override { return kFrameWaitNothing; }
         int fgTriggerPending() override { return 0; }

@@ -130,6 +130,7 @@ public:
     int recordOk = 1;
 
     void LoadCameraControllers() override { m_log.add("cam.LoadCameraControllers"); }
+    IMovieCamera* movieCamera() override { return nullptr; }
     bool fgIsGrabbing() override {
         m_log.add("cam.fgIsGrabbing");
         return grabbing;

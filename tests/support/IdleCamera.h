@@ -8,6 +8,7 @@ class IdleCamera : public ICameraDriver {
 public:
     bool grabbing = false;
     bool recording = false;
+    IMovieCamera* movieCamera() override { return nullptr; }
     bool fgIsGrabbing() override { return grabbing; }
     int fgWaitFrame() override { return 0; }
     int fgTriggerPending() override { return 0; }

@@ -149,7 +149,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     processFor(0);
     EXPECT_EQ(app->context().liveView, nullptr);
     EXPECT_EQ(app->context().cameraDriver, nullptr);
-    EXPECT_EQ(app->context().movieCamera, nullptr);
+    EXPECT_EQ(app->context().movieCamera(), nullptr);
     road.shutDown();
 }
 

@@ -501,7 +501,7 @@ TEST_F(LiveView, FlickerlessInformationAndRecordingOverlays) {
     EXPECT_EQ(pixelsOf(shot, red, mark), redBefore) << "no mark before a recording";
 
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(10, "", 0, 0, 0, 32, 16, context.movieCamera, true));
+    ASSERT_TRUE(movie.Record(10, "", 0, 0, 0, 32, 16, context.movieCamera(), true));
     ASSERT_TRUE(grabber().fgIsRecording());
     nextFrame();
     shot = view->grab().toImage();
@@ -537,7 +537,7 @@ TEST_F(LiveView, ADraggedRoiMovesARunningRecording) {
     doc->m_roi = CRect(10, 10, 42, 26);
     ImageTool = MouseTool::select;
     CZZMovie movie;
-    ASSERT_TRUE(movie.Record(10, "", 0, 10, 10, 32, 16, context.movieCamera, true));
+    ASSERT_TRUE(movie.Record(10, "", 0, 10, 10, 32, 16, context.movieCamera(), true));
     nextFrame();
     ASSERT_EQ(movie.frameCount(), 1);
 
@@ -572,7 +572,7 @@ TEST_F(LiveView, StopEndsTheRecording) {
     RecordingDocDouble recording;
     recording.movie = &movie;
     context.recordingDoc = &recording;
-    ASSERT_TRUE(movie.Record(10, "", 0, 0, 0, 32, 16, context.movieCamera, true));
+    ASSERT_TRUE(movie.Record(10, "", 0, 0, 0, 32, 16, context.movieCamera(), true));
     nextFrame();
     ASSERT_TRUE(runLive(*view, ID_LIVE_STOP));
     EXPECT_EQ(recording.stops, 1);
