@@ -62,6 +62,9 @@ TEST_P(IdleWakeTest, NextEventFromOutsideRestartsFromZero) {
     QWidget widget;
     app.counts.clear();
     GetParam().cause(&target, &widget);
+    // A loaded machine may take longer than one short wait to deliver the event: a wake is
+    // awaited, and then the passes must stop where OnIdle asked.
+    if (GetParam().wakes) waitFor([&] { return app.counts.size() >= 3; });
     processFor(30);
     if (GetParam().wakes)
         EXPECT_EQ(app.counts, (std::vector<long>{0, 1, 2}));
