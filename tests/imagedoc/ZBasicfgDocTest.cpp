@@ -25,6 +25,7 @@
 #include "support/FrameSinkDouble.h"
 #include "support/IpcTestSupport.h"
 #include "support/LiveDocFixture.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -261,7 +262,30 @@ TEST_F(LiveDoc, OnlyASuccessfulSaveBeeps) {
     EXPECT_TRUE(log.contains("ZBasicfgDoc::DoTimedSave failed lost.vt1"));
     EXPECT_TRUE(script.shown("could not be saved as")) << script.lastMessage();
 
+    // A save that fails once its names are claimed leaves none of them behind: not when
+    // nothing could be written (an image type nothing writes), nor when the image was
+    // written but its document was not (notes too long for a nearly full disc).
     theRecordSettings.recorddir = recordings;
+    const struct {
+        const char* what;
+        const char* imagetype;
+        size_t notes;
+    } failures[] = {{"no image", ".xyz", 0}, {"no document", ".bmp", 64 * 1024}};
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.what);
+        theProfile.WriteString("settings", "imagetype", c.imagetype);
+        doc->m_notes = std::string(c.notes, 'n');
+        script.messages.clear();
+        {
+            ScopedFileSizeLimit full(32 * 1024);
+            EXPECT_FALSE(doc->DoTimedSave("lost"));
+        }
+        EXPECT_TRUE(script.shown("could not be saved as")) << script.lastMessage();
+        EXPECT_EQ(filesIn(recordings), std::vector<std::string>{});
+    }
+    EXPECT_EQ(script.beeps, 0);
+
+    theProfile.WriteString("settings", "imagetype", ".bmp");
     EXPECT_TRUE(doc->DoTimedSave("kept"));
     EXPECT_EQ(script.beeps, 1);
     EXPECT_TRUE(savedWithImage("kept"));
