@@ -338,6 +338,7 @@ private:
     CMovieFile* m_output = nullptr;
     std::unique_ptr<CMovieFile> m_ownoutput;
     CPassOutput m_passoutput; // where a separate output is written and where it goes once complete
+    NameClaim m_outputClaim;  // the lettered name a pass writes, until it is written or given up
     uint8_t m_passopen = 0;
     uint8_t m_passok = 0; // the last pass's output became the movie
     uint8_t m_writefailed = 0;

@@ -31,6 +31,7 @@ void CZZMovie::dropOutput() {
         m_aviwriter->discard();
         aviwriteclose();
     }
+    m_outputClaim.release();
     m_output = nullptr;
     m_passopen = 0;
 }
@@ -54,22 +55,26 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
         return true;
     }
     // A new file never takes the movie's own name, nor overwrites the file the movie
-    // came from (a raw import, a recording): without another name it gets a letter.
+    // came from (a raw import, a recording): without another name it gets a letter,
+    // claimed so that a pass elsewhere running meanwhile takes another.
     const std::string given = name ? name : "";
     std::string outName = given;
     if (given.empty() || given == m_path) {
-        outName = CPassOutput::freeName(m_path, compressed ? ".avi" : ".mve");
-        if (outName.empty()) {
+        m_outputClaim = CPassOutput::claimFreeName(m_path, compressed ? ".avi" : ".mve");
+        if (!m_outputClaim.claimed()) {
             // Every lettered name is taken: never write over one of them.
-            LogPrintf("movie::openprocessing: no free output name for %s\n", m_path.c_str());
+            LogPrintf("movie::openprocessing: no free output name for %s%s%s\n", m_path.c_str(),
+                      m_outputClaim.error().empty() ? "" : ": ", m_outputClaim.error().c_str());
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
             return false;
         }
+        outName = m_outputClaim.path(0);
     }
     if (compressed) {
         aviwriteopen(outName.c_str(), shape);
         if (!m_aviwriter || !m_aviwriter->isOpen()) {
             LogPrintf("movie::openprocessing failed\n");
+            m_outputClaim.release();
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
             return false;
         }
@@ -117,7 +122,8 @@ void CZZMovie::closeprocessing() {
             m_records[k] = m_edited[k];
     };
     auto failed = [this] {
-        // The movie stays what it was; the failed output is gone.
+        // The movie stays what it was; the failed output is gone, its name too.
+        m_outputClaim.release();
         ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
         m_edited.clear();
     };
@@ -158,6 +164,7 @@ void CZZMovie::closeprocessing() {
         copyEdited();
     }
     m_edited.clear();
+    m_outputClaim.keep();
     if (m_mode == MOVIE_MEMORY && passWasOpen) m_modified = 1;
 }
 

@@ -9,15 +9,6 @@
 
 #include "platform/base/PathHelpers.h"
 
-namespace {
-
-bool fileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-} // namespace
-
 bool moveFileOver(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     if (errno != EXDEV || !CopyFileBytes(from, to)) return false;
@@ -35,15 +26,10 @@ std::string CPassOutput::withExtension(const std::string& name, const std::strin
     return stem + ext;
 }
 
-std::string CPassOutput::freeName(const std::string& base, const std::string& ext) {
+NameClaim CPassOutput::claimFreeName(const std::string& base, const std::string& ext) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const std::string stem = withExtension(base, "");
-    for (const char* letters : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz"}) {
-        for (const char* c = letters; *c; ++c) {
-            std::string name = stem + *c + ext;
-            if (!fileExists(name)) return name;
-        }
-    }
-    return {};
+    return NameClaim::firstFree([&](int n) { return stem + kLetters[n]; }, int(sizeof kLetters) - 1, {ext});
 }
 
 bool CPassOutput::begin(const std::string& target) {
@@ -72,12 +58,19 @@ bool CPassOutput::commit() {
         m_error = "nothing was written for " + m_target;
         return false;
     }
+    std::string refused;
+    if (!NameClaim::mayReplace(m_target, &refused)) {
+        m_error = "cannot put the file in place of " + m_target + ": " + refused;
+        discard();
+        return false;
+    }
     if (!moveFileOver(m_temp, m_target)) {
         m_error = "cannot put the file in place of " + m_target + ": " + std::strerror(errno);
         discard();
         return false;
     }
     m_temp.clear();
+    NameClaim::replaced(m_target);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/base/NameClaim.h"
+
 class CPassOutput {
 public:
     CPassOutput() = default;
@@ -16,9 +18,9 @@ public:
     // The name with its extension (the text after the last ".") replaced by ext.
     static std::string withExtension(const std::string& name, const std::string& ext);
     // The name a pass writes to when it may not take the one it was given: the stem of base
-    // plus the first letter A..Z, a..z that names no file yet, plus ext. Empty when all 52
-    // exist, so that none of them is ever written over.
-    static std::string freeName(const std::string& base, const std::string& ext);
+    // plus the first letter A..Z, a..z that names no file yet, plus ext, claimed (path(0)).
+    // Nothing is claimed when all 52 exist, so that none of them is ever written over.
+    static NameClaim claimFreeName(const std::string& base, const std::string& ext);
 
     // Creates the temporary file beside target ("<target>.part" and six characters: two
     // outputs for one target never share it), with the rights the target has, or a new
@@ -30,7 +32,8 @@ public:
     // Where the output is written until commit().
     const std::string& temp() const { return m_temp; }
     // Moves the written temporary over the target. False, with error() saying why, when
-    // that fails; the temporary is removed then and the target is as it was.
+    // that fails or the target is a claimed name someone else's file took; the temporary
+    // is removed then and the target is as it was.
     bool commit();
     // Removes the temporary; the target stays as it was.
     void discard();

@@ -318,11 +318,7 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
     const int32_t oldImageOriginY = image ? image->originY() : 0;
     // An image without pixels has nothing to write.
     if (image != nullptr && image->hasPixels() && (m_imageNeedsWriting || !m_roi.IsRectEmpty())) {
-        ImageFileSettings type;
-        loadSettings(imageFileSettingsTable(), type);
-        std::string ext = image->colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
-        if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
-        const std::string imageFile = PathWithoutExtension(fullPath) + ext;
+        const std::string imageFile = PathWithoutExtension(fullPath) + imageFileExtension(*image);
 
         bool cropToRoi = false;
         if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {
@@ -371,6 +367,14 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
         SetImagePath(oldImagePath);
     }
     return false;
+}
+
+std::string ZBasicDoc::imageFileExtension(const CZZimage& image) {
+    ImageFileSettings type;
+    loadSettings(imageFileSettingsTable(), type);
+    std::string ext = image.colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
+    if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
+    return ext;
 }
 
 void ZBasicDoc::OnFileSave() {

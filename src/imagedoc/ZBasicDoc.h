@@ -126,6 +126,8 @@ public:
     bool LoadImage(const std::string& path, const CRect* rect);
     // Writes GetImage() (only rect when given and not empty); false without an image.
     bool SaveImage(const std::string& path, const CRect* rect);
+    // The extension (with its ".") of the image file a save writes beside the document.
+    static std::string imageFileExtension(const CZZimage& image);
     void SetImagePath(const std::string& name);
     // An Open-file dialog for an existing file; with setAsImagePath the choice becomes the
     // image path (a bare name when it lies in documentPath's folder).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "imagedoc/AutoFlashControl.h"
@@ -14,6 +13,7 @@
 #include "imagedoc/SelectCameraDlg.h"
 #include "imagedoc/TimedSavesDlg.h"
 #include "platform/base/Log.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
@@ -65,34 +65,6 @@ std::string recordingPrefix() {
     if (dir.empty()) return {};
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
     return LocalPathFrom(dir);
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
-    return names;
-}
-
-// A stem is taken while any file of the folder is that stem with an extension.
-bool stemTaken(const std::vector<std::string>& names, const std::string& stem) {
-    const std::string prefix = stem + ".";
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return n.size() > prefix.size() && n.compare(0, prefix.size(), prefix) == 0;
-    });
-}
-
-// The first of stem, stem-1, stem-2, ... that is free with suffix; empty when none is.
-std::string freeName(const std::string& stem, const std::string& suffix) {
-    const std::string prefix = recordingPrefix();
-    const std::vector<std::string> names = namesIn(prefix.empty() ? std::string(".") : prefix);
-    std::string candidate = stem;
-    for (int n = 1; stemTaken(names, candidate + suffix); ++n) {
-        if (n > kMaxNameTries) return {};
-        candidate = stem + "-" + std::to_string(n);
-    }
-    return candidate;
 }
 
 LiveDocSettings timerValues(int32_t count, int32_t interval) {
@@ -356,15 +328,27 @@ void ZBasicfgDoc::MakeTimedBaseName() {
     const CVantrelApp* app = vantrelApp();
     const std::string stem =
         SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "image");
-    const std::string base = stem + formatTime(now(), "-%y%m%d%H%M%S");
-    // Two series started within one second must not share their files.
-    const std::string free = freeName(base, "_000");
-    m_timedBaseName = free.empty() ? base : free;
+    m_timedBaseName = stem + formatTime(now(), "-%y%m%d%H%M%S");
+}
+
+NameClaim ZBasicfgDoc::claimName(const std::string& stem, const std::string& suffix, const std::string& ext) {
+    // The document and the image file beside it; a file of any other extension with that
+    // stem (an image of another type) takes the stem too.
+    std::vector<std::string> extensions{ext};
+    if (const CZZimage* image = GetImage(); image != nullptr && image->hasPixels()) {
+        const std::string imageExt = imageFileExtension(*image);
+        if (imageExt != ext) extensions.push_back(imageExt);
+    }
+    const std::string prefix = recordingPrefix();
+    return NameClaim::firstFree(
+        [&](int n) { return prefix + stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + suffix; },
+        kMaxNameTries + 1, extensions, NameClaim::Taken::anyExtension);
 }
 
 bool ZBasicfgDoc::DoTimedSave(const char* name) {
     std::string fileName;
-    if (name != nullptr) {
+    const bool newSeries = name == nullptr;
+    if (!newSeries) {
         // The name may come from another program: it names a file in the recording folder, nothing else.
         if (!IsPlainName(name)) {
             LogPrintf("ZBasicfgDoc::DoTimedSave refused \"%s\": not a bare file name\n", name);
@@ -382,12 +366,34 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
     const std::vector<std::string> extensions = m_pDocTemplate->extensions();
     if (extensions.empty()) return false;
 
-    const std::string free = freeName(fileName, "");
-    if (free.empty()) {
+    auto failed = [this](const std::string& file) {
+        LogPrintf("ZBasicfgDoc::DoTimedSave failed %s\n", file.c_str());
+        // A timed series goes on while the message is up; its failures meanwhile are in the
+        // log only, so that the boxes do not pile up.
+        if (!m_showingSaveFailure) {
+            m_showingSaveFailure = true;
+            ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + file) +
+                                ". The program log tells why.",
+                            MB_OK | MB_ICONEXCLAMATION);
+            m_showingSaveFailure = false;
+        }
+        return false;
+    };
+
+    // The name is claimed before the save writes it: another program saving into the folder
+    // in the same second (another workstation on a shared data folder) takes the next one.
+    // A new series claims its first image, so its later images cannot collide either.
+    NameClaim claim = newSeries ? claimName(m_timedBaseName, "_000", extensions.front())
+                                : claimName(fileName, "", extensions.front());
+    if (!claim.claimed()) {
+        if (!claim.exhausted()) return failed(fileName + extensions.front());
         LogPrintf("ZBasicfgDoc::DoTimedSave: no free name for %s\n", fileName.c_str());
         ui().MessageBox("The image was not saved: every name like " + fileName + " is taken.");
         return false;
     }
+    std::string free;
+    GetNameAfterLast(claim.stem(), free);
+    if (newSeries && claim.number() > 0) m_timedBaseName += "-" + std::to_string(claim.number());
     if (free != fileName)
         LogPrintf("ZBasicfgDoc::DoTimedSave: %s is taken, saved as %s\n", fileName.c_str(), free.c_str());
     fileName = free + extensions.front();
@@ -396,21 +402,13 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
     m_quiet = 1;
     const bool ok = OnSaveDocument(fileName);
     m_quiet = quiet;
-    if (ok) {
-        ui().Beep();
-    } else {
-        LogPrintf("ZBasicfgDoc::DoTimedSave failed %s\n", fileName.c_str());
-        // A timed series goes on while the message is up; its failures meanwhile are in the
-        // log only, so that the boxes do not pile up.
-        if (!m_showingSaveFailure) {
-            m_showingSaveFailure = true;
-            ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + fileName) +
-                                ". The program log tells why.",
-                            MB_OK | MB_ICONEXCLAMATION);
-            m_showingSaveFailure = false;
-        }
+    if (!ok) {
+        claim.release();
+        return failed(fileName);
     }
-    return ok;
+    claim.keep();
+    ui().Beep();
+    return true;
 }
 
 bool ZBasicfgDoc::SaveMarkerImage(const char* name) {

@@ -17,6 +17,7 @@
 #include "imagedoc/FrameGrabberSeams.h"
 #include "imagedoc/FrameSink.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/base/NameClaim.h"
 #include "platform/ipc/AtomMessagePoster.h"
 #include "platform/profile/SettingsTable.h"
 
@@ -79,10 +80,11 @@ public:
     CZZimage* MakeCaptureImage();
     // The capture time and "Captured ..." once per capture, then the camera values.
     void AppendCaptureInfo(std::string& note);
-    // basename + "-%y%m%d%H%M%S"; a later one when a series of that stem exists already.
+    // basename + "-%y%m%d%H%M%S".
     void MakeTimedBaseName();
     // Saves the frame quietly into the recording folder under name (a bare name only), or
-    // under a new stem + "_000" for null. A name that is taken gets the next free one.
+    // under a new stem + "_000" for null (stem-1, stem-2 ... when a series of that stem
+    // exists already). A name that is taken gets the next free one: name-1, name-2 ...
     // Beeps on success; a failure is logged and shown (while one is shown, only logged).
     bool DoTimedSave(const char* name);
     bool SaveMarkerImage(const char* name);
@@ -125,8 +127,9 @@ private:
     void showRecordBar();
     // Save and Save As: always under a name the user gives.
     void saveUnderNewName();
-    // The stem of name (without extension) is free in the recording folder, else the next free one.
-    std::string freeStem(const std::string& stem) const;
+    // Claims the document (ext) and image file names of stem + suffix in the recording
+    // folder, else of the first free of stem-1 + suffix, stem-2 + suffix, ...
+    NameClaim claimName(const std::string& stem, const std::string& suffix, const std::string& ext);
 
     Clock m_clock;
     CFrameGrabber m_grabber;

@@ -1,10 +1,7 @@
 #include "video/DynaRecDoc.h"
 #include "shell/AppContext.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "imagedoc/ZBasicfgDoc.h"
@@ -30,6 +27,8 @@ namespace {
 constexpr unsigned IDS_RECORDED_SEQUENCE = 11098;
 constexpr unsigned IDS_RECORDING_SEQUENCE = 11099;
 constexpr const char* kDynamicSection = "Dynamic settings";
+// Stems tried for a recording: stem, stem_1, ... stem_9999.
+constexpr int kMaxStemTries = 10000;
 
 constexpr SettingEntry<SequenceSettings> kSequenceSettings[] = {
     {kDynamicSection, "no of frames", &SequenceSettings::frames},
@@ -66,18 +65,6 @@ CRect recordingRect(ZBasicfgDoc* live) {
     if (rect.IsRectEmpty()) return CRect(0, 0, width, height);
     if (const CZZimage* image = live->GetImage()) image->clipROI(&rect);
     return rect;
-}
-
-// Anything at all under that name: a file, a folder or a link, even a broken one.
-bool taken(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool anyTaken(const std::string& stem) {
-    for (const char* ext : {".mve", ".avi", ".z.avi", ".dvt"})
-        if (taken(stem + ext)) return true;
-    return false;
 }
 
 } // namespace
@@ -146,7 +133,7 @@ void CDynaRecDoc::OnCloseDocument() {
     CDynaCapDoc::OnCloseDocument();
 }
 
-std::string CDynaRecDoc::discStem(std::time_t start) const {
+NameClaim CDynaRecDoc::claimDiscStem(std::time_t start, const std::string& movieExt) const {
     std::tm local{};
     localtime_r(&start, &local);
     char stamp[32];
@@ -157,10 +144,8 @@ std::string CDynaRecDoc::discStem(std::time_t start) const {
     const std::string name =
         SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "recording");
     const std::string base = AfxFullPath(folder + name + stamp);
-    std::string stem = base;
-    for (int n = 1; anyTaken(stem); ++n)
-        stem = base + "_" + std::to_string(n);
-    return stem;
+    return NameClaim::firstFree([&](int n) { return n == 0 ? base : base + "_" + std::to_string(n); },
+                                kMaxStemTries, {movieExt, ".dvt"}, NameClaim::Taken::anyExtension);
 }
 
 void CDynaRecDoc::StartRecording() {
@@ -198,9 +183,15 @@ void CDynaRecDoc::StartRecording() {
 
     std::string moviePath;
     if (theRecordSettings.direct2disc) {
-        const std::string stem = discStem(m_startTime);
-        title += stem;
-        moviePath = stem + (appContext(*this).compressVideoOutput ? ".avi" : ".mve");
+        m_discClaim = claimDiscStem(m_startTime, appContext(*this).compressVideoOutput ? ".avi" : ".mve");
+        if (!m_discClaim.claimed()) {
+            LogPrintf("no name for a recording in %s: %s\n", theRecordSettings.recorddir.c_str(),
+                      m_discClaim.exhausted() ? "every one is taken" : m_discClaim.error().c_str());
+            abandonStart(std::string(), oldTitle);
+            return;
+        }
+        title += m_discClaim.stem();
+        moviePath = m_discClaim.path(0);
     }
     m_moviePath = moviePath;
     SetTitle(title);
@@ -212,7 +203,7 @@ void CDynaRecDoc::StartRecording() {
                   live != nullptr && live->grabber().fgIsRecording();
     }
     if (!started) {
-        abandonStart(moviePath, !moviePath.empty(), oldTitle);
+        abandonStart(moviePath, oldTitle);
         return;
     }
     // Only memory holds these frames until they are saved: closing asks first.
@@ -225,12 +216,11 @@ void CDynaRecDoc::StartRecording() {
               rect.Height(), rect.left, rect.top, moviePath.empty() ? "memory" : moviePath.c_str());
 }
 
-void CDynaRecDoc::abandonStart(const std::string& moviePath, bool fileWasMade, const std::string& title) {
+void CDynaRecDoc::abandonStart(const std::string& moviePath, const std::string& title) {
     LogPrintf("recording did not start%s%s\n", moviePath.empty() ? "" : ": ", moviePath.c_str());
     if (m_movie) m_movie->closeAll();
-    // The stem was free, so a file there now is the empty start of this recording.
-    if (fileWasMade && IsRegularFile(moviePath) && std::remove(moviePath.c_str()) != 0)
-        LogPrintf("could not remove %s\n", moviePath.c_str());
+    // The names go, and the empty start of the movie with them; nobody else's file.
+    m_discClaim.release();
     m_moviePath.clear();
     m_recording = 0;
     SetTitle(title);
@@ -268,16 +258,18 @@ void CDynaRecDoc::StopRecording() {
             const std::string stem = PathWithoutExtension(m_moviePath);
             // File/Save goes on saving there.
             const bool saved = OnSaveDocument(stem + ".dvt");
+            // The movie stays either way; an unsaved document's name goes.
+            m_discClaim.keep();
             if (saved) SetPathName(stem + ".dvt", false);
             SetTitle(stem + ".dvt");
             if (cut != 0) tellCutShort(cut, saved ? stem + ".dvt" : std::string());
         } else if (onDisc && cut != 0) {
             // Not one whole frame reached the disc: an empty movie would only mislead.
-            if (IsRegularFile(m_moviePath) && std::remove(m_moviePath.c_str()) != 0)
-                LogPrintf("could not remove %s\n", m_moviePath.c_str());
+            m_discClaim.release();
             tellCutShort(cut, std::string());
             m_moviePath.clear();
         } else if (onDisc) {
+            m_discClaim.keep();
             LogPrintf("recorded movie %s cannot be read back\n", m_moviePath.c_str());
             ui().MessageBox(FormatString1("The recorded movie %1 cannot be read back.", m_moviePath),
                             MB_OK | MB_ICONEXCLAMATION);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/base/NameClaim.h"
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
 #include "video/DynaCapDoc.h"
@@ -69,18 +70,20 @@ public:
     std::time_t m_startTime = 0; // when the last recording started
 
 private:
-    // recorddir/basename + "-%Y%m%d_%H%M%S" of start, without extension; a stem that a
-    // movie or document in that folder has already gets "_1", "_2", ... so that no
-    // recording ever truncates an earlier one.
-    std::string discStem(std::time_t start) const;
-    // Undoes what a start that did not reach the camera left: the movie closed, the file it
-    // began removed, no movie path, not recording.
-    void abandonStart(const std::string& moviePath, bool fileWasMade, const std::string& title);
+    // Claims the movie (movieExt) and the video document (".dvt") of recorddir/basename +
+    // "-%Y%m%d_%H%M%S" of start; a stem that any file of that folder has already, or that
+    // another recording claims meanwhile, gets "_1", "_2", ... so that no recording ever
+    // truncates another.
+    NameClaim claimDiscStem(std::time_t start, const std::string& movieExt) const;
+    // Undoes what a start that did not reach the camera left: the movie closed, the names
+    // it claimed and the file it began removed, no movie path, not recording.
+    void abandonStart(const std::string& moviePath, const std::string& title);
     // Tells why a recording to disc ended early (errno error) and where its frames are:
     // savedAs is the video document saved beside the movie, empty when none was.
     void tellCutShort(int error, const std::string& savedAs);
 
     Clock m_clock;
+    NameClaim m_discClaim; // the names of a recording to disc until it is saved or given up
 };
 
 class ZZcytoDoc : public CDynaRecDoc {

@@ -307,6 +307,39 @@ TEST(Movie, PassOutputsTakeTheFirstFreeLetter) {
     EXPECT_EQ(movie.frameCount(), 2);
 }
 
+// Two passes over one movie running at once (two windows, or two programs on a shared
+// folder): the first output is not on disc until its pass ends, yet the second takes
+// another letter, so neither output replaces the other.
+TEST(Movie, PassesRunningAtOnceTakeLettersOfTheirOwn) {
+    TempDir dir;
+    const std::string path = dir.file("a.mve");
+    recordFile(path, 3, 3);
+    CZZMovie first, second;
+    for (CZZMovie* movie : {&first, &second}) {
+        ASSERT_TRUE(movie->open(path.c_str()));
+        movie->firstFrame();
+        ASSERT_TRUE(movie->openprocessing(true, nullptr));
+    }
+    for (auto [movie, value] : {std::pair{&first, 100}, std::pair{&second, 200}}) {
+        for (int i = 0; i < 3; ++i) {
+            movie->goToFrame(i);
+            movie->currentImage()->row(0)[1] = uint8_t(value + i);
+        }
+        movie->firstFrame(); // leaving the last frame writes it
+    }
+    first.closeprocessing();
+    second.closeprocessing();
+    EXPECT_EQ(first.path(), dir.file("aA.mve"));
+    EXPECT_EQ(second.path(), dir.file("aB.mve"));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.mve", "aA.mve", "aB.mve"}));
+    for (auto [name, values] : {std::pair{"aA.mve", std::vector<int>{100, 101, 102}},
+                                std::pair{"aB.mve", std::vector<int>{200, 201, 202}}}) {
+        CZZMovie back;
+        ASSERT_TRUE(back.open(dir.file(name).c_str())) << name;
+        EXPECT_EQ(frameValues(back), values) << name;
+    }
+}
+
 TEST(Movie, NoFreeLetterFailsInsteadOfOverwriting) {
     LogCapture log;
     ScriptedUi script;

@@ -86,8 +86,12 @@ TEST(PassOutput, AFreeNameTakesTheFirstLetterNoFileOfThatExtensionHas) {
         {"m.avi", ".mve", "mB.mve"},     // the names of the other extension do not count
         {"m.x.mve", ".mve", "m.xA.mve"}, // only the last extension goes
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CPassOutput::freeName(dir.file(c.base), c.ext), dir.file(c.want)) << c.base << " " << c.ext;
+    for (const Case& c : cases) {
+        NameClaim claim = CPassOutput::claimFreeName(dir.file(c.base), c.ext);
+        ASSERT_TRUE(claim.claimed()) << c.base << " " << c.ext;
+        EXPECT_EQ(claim.path(0), dir.file(c.want)) << c.base << " " << c.ext;
+        claim.release();
+    }
 }
 
 } // namespace

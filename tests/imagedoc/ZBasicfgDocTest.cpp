@@ -25,6 +25,7 @@
 #include "support/FrameSinkDouble.h"
 #include "support/IpcTestSupport.h"
 #include "support/LiveDocFixture.h"
+#include "support/SpecialFiles.h"
 
 namespace {
 
@@ -261,7 +262,30 @@ TEST_F(LiveDoc, OnlyASuccessfulSaveBeeps) {
     EXPECT_TRUE(log.contains("ZBasicfgDoc::DoTimedSave failed lost.vt1"));
     EXPECT_TRUE(script.shown("could not be saved as")) << script.lastMessage();
 
+    // A save that fails once its names are claimed leaves none of them behind: not when
+    // nothing could be written (an image type nothing writes), nor when the image was
+    // written but its document was not (notes too long for a nearly full disc).
     theRecordSettings.recorddir = recordings;
+    const struct {
+        const char* what;
+        const char* imagetype;
+        size_t notes;
+    } failures[] = {{"no image", ".xyz", 0}, {"no document", ".bmp", 64 * 1024}};
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.what);
+        theProfile.WriteString("settings", "imagetype", c.imagetype);
+        doc->m_notes = std::string(c.notes, 'n');
+        script.messages.clear();
+        {
+            ScopedFileSizeLimit full(32 * 1024);
+            EXPECT_FALSE(doc->DoTimedSave("lost"));
+        }
+        EXPECT_TRUE(script.shown("could not be saved as")) << script.lastMessage();
+        EXPECT_EQ(filesIn(recordings), std::vector<std::string>{});
+    }
+    EXPECT_EQ(script.beeps, 0);
+
+    theProfile.WriteString("settings", "imagetype", ".bmp");
     EXPECT_TRUE(doc->DoTimedSave("kept"));
     EXPECT_EQ(script.beeps, 1);
     EXPECT_TRUE(savedWithImage("kept"));
@@ -429,6 +453,67 @@ TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {
             differ += image->GetImage()->row(y)[x] != frame[size_t(y) * 96 + size_t(x)];
     EXPECT_EQ(differ, 0);
     EXPECT_EQ(reread(second + "_000")->m_saveCount, 1);
+}
+
+// Two programs on one data folder (two workstations on a shared one) saving live images into
+// the same examination folder in the same second: the other program saves while this one is
+// between choosing its name and writing it, when this one reads the clock for the capture
+// stamp. Every image keeps its own name, and each row names its own file.
+TEST_F(LiveDocExamination, TwoProgramsSavingInTheSameSecondKeepEveryImage) {
+    startLive();
+    AppContext otherContext;
+    CDocTemplate otherTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n",
+                               RUNTIME_CLASS(ZBasicfgDoc)};
+    otherTemplate.setContext(&otherContext);
+    struct Closing {
+        ZBasicfgDoc* doc = nullptr;
+        ~Closing() {
+            if (doc != nullptr) doc->OnCloseDocument();
+        }
+    } other;
+    other.doc = dynamic_cast<ZBasicfgDoc*>(otherTemplate.OpenDocumentFile(std::string()));
+    ASSERT_NE(other.doc, nullptr);
+    other.doc->setClock([this] { return clock; });
+    ASSERT_TRUE(other.doc->grabber().fginit());
+    other.doc->StartLive();
+    int k = 0;
+    while (other.doc->grabber().fgWaitFrame() != kFrameWaitNewFrame && ++k < 10000) {
+    }
+    ASSERT_LT(k, 10000) << "no frame came to the other program";
+    // The other program saves its ROI only, so its images differ from this one's.
+    other.doc->m_roi = CRect(8, 8, 48, 38);
+
+    int reads = 0;
+    doc->setClock([&] {
+        // The first reading names the image, the second stamps it just before it is written.
+        if (++reads == 2) EXPECT_TRUE(other.doc->SaveMarkerImage(nullptr));
+        return clock;
+    });
+    ASSERT_TRUE(doc->SaveMarkerImage(nullptr));
+    ASSERT_GE(reads, 2);
+
+    const std::string mine = "nail" + stamp(clock) + "_000", theirs = "nail" + stamp(clock) + "-1_000";
+    // Nothing else either: no claim left over, no temporary.
+    EXPECT_EQ(filesIn(recordings), (std::vector<std::string>{".keep", theirs + ".bmp", theirs + ".vt1",
+                                                             mine + ".bmp", mine + ".vt1"}));
+    std::vector<std::string> rows = filedNames();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{theirs + ".vt1", mine + ".vt1"}));
+    EXPECT_EQ(doc->m_savedPath, recorded(mine + ".vt1"));
+    EXPECT_EQ(other.doc->m_savedPath, recorded(theirs + ".vt1"));
+    const struct {
+        std::string stem;
+        int width, height;
+    } saved[] = {{mine, 96, 64}, {theirs, 40, 30}};
+    for (const auto& s : saved) {
+        SCOPED_TRACE(s.stem);
+        std::unique_ptr<ZBasicDoc> image = reread(s.stem);
+        EXPECT_EQ(image->m_imagePath, s.stem + ".bmp");
+        ASSERT_NE(image->GetImage(), nullptr);
+        EXPECT_EQ(image->GetImage()->width(), s.width);
+        EXPECT_EQ(image->GetImage()->frameheight(), s.height);
+        EXPECT_EQ(image->m_examId, 12);
+    }
 }
 
 // Without a base name the subject's id begins the names.

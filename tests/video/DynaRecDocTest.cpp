@@ -302,6 +302,78 @@ TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
     EXPECT_EQ(std::vector<uint8_t>(frame->row(0), frame->row(0) + 96), first);
 }
 
+// Two programs on one data folder (two workstations on a shared one) starting a recording in
+// the same second: a compressed movie reaches its name only when its recording ends, yet the
+// second recording takes another stem, so neither movie nor document replaces the other.
+TEST_F(RecordingTest, TwoProgramsRecordingInTheSameSecondKeepBothRecordings) {
+    // The other program: a context of its own with its live document, camera and recording.
+    struct Program {
+        AppContext context;
+        CDocTemplate live{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
+        CDocTemplate cyto{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
+        LiveViewDouble view;
+        ZBasicfgDoc* doc = nullptr;
+        ZZcytoDoc* rec = nullptr;
+        ~Program() {
+            if (rec != nullptr) rec->OnCloseDocument();
+            if (doc != nullptr) doc->OnCloseDocument();
+        }
+    };
+    auto fill = [](CFrameGrabber& grabber) {
+        int k = 0;
+        while (grabber.fgCheckRecordError() && ++k < 10000)
+            grabber.fgWaitFrame();
+        ASSERT_LT(k, 10000) << "the recording never filled";
+    };
+    const struct {
+        const char* movie;
+        bool compress;
+    } cases[] = {{".avi", true}, {".mve", false}};
+    setSequence(2, 0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.movie);
+        Program other;
+        other.live.setContext(&other.context);
+        other.cyto.setContext(&other.context);
+        other.doc = dynamic_cast<ZBasicfgDoc*>(other.live.OpenDocumentFile(std::string()));
+        ASSERT_NE(other.doc, nullptr);
+        ASSERT_TRUE(other.doc->grabber().fginit());
+        other.doc->AddView(&other.view);
+        other.context.liveView = &other.view;
+        other.rec = dynamic_cast<ZZcytoDoc*>(other.cyto.OpenDocumentFile(std::string()));
+        ASSERT_NE(other.rec, nullptr);
+        other.rec->setClock([this] { return clock; });
+        ZZcytoDoc* rec = openRecording();
+        ASSERT_NE(rec, nullptr);
+        context.compressVideoOutput = other.context.compressVideoOutput = c.compress;
+
+        rec->StartRecording();
+        other.rec->StartRecording();
+        ASSERT_TRUE(rec->IsRecording());
+        ASSERT_TRUE(other.rec->IsRecording());
+        fill(grabber());
+        fill(other.doc->grabber());
+        rec->StopRecording();
+        other.rec->StopRecording();
+
+        const std::string stem = "subj" + discStamp(clock);
+        std::vector<std::string> both{stem + ".dvt", stem + c.movie, stem + "_1.dvt", stem + "_1" + c.movie};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(moviesAndDocumentsUnder(recordings), both);
+        for (auto [recording, saved] : {std::pair{rec, stem}, std::pair{other.rec, stem + "_1"}}) {
+            SCOPED_TRACE(saved);
+            EXPECT_EQ(recording->GetPathName(), recorded(saved + ".dvt"));
+            CDynaCapDoc back;
+            ASSERT_TRUE(back.OnOpenDocument(recorded(saved + ".dvt")));
+            EXPECT_EQ(back.m_moviePath, recorded(saved + c.movie));
+            EXPECT_EQ(back.Movie()->frameCount(), 2);
+        }
+        rec->OnCloseDocument();
+        std::filesystem::remove_all(recordings);
+        std::filesystem::create_directory(recordings);
+    }
+}
+
 // Without a name on the recording bar (and no subject) the movie's name begins with a word,
 // not with the time's "-".
 TEST_F(RecordingTest, WithoutANameTheMovieNameBeginsWithAWord) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/base/NameClaim.h"
 
 namespace {
 
@@ -180,14 +181,17 @@ bool FileReplacement::commit() {
     if (error == 0 && !closed) error = errno;
     m_stream = nullptr;
     m_fd = -1;
+    std::string refused;
+    if (error == 0 && !NameClaim::mayReplace(m_target, &refused)) error = EEXIST;
     if (error == 0 && ::rename(m_temp.c_str(), m_target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
-        m_error = std::strerror(error);
+        m_error = refused.empty() ? std::strerror(error) : refused;
         return false;
     }
     m_temp.clear();
+    NameClaim::replaced(m_target);
     // The rename itself is durable only once the folder is synced.
     const int dir = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -2,7 +2,8 @@
 // Replacing a file without putting it at risk: the new bytes go to a temporary file in the
 // target's folder, reach the disk, and only then is the temporary renamed over the target,
 // so a write that fails or is cut short leaves the old file as it was. Writing through a
-// symbolic link replaces the file the link names and keeps the link.
+// symbolic link replaces the file the link names and keeps the link. A name claimed for a
+// new file (NameClaim) is replaced only while it still holds that claim.
 //
 // A save killed half-way leaves its temporary behind. Creating a temporary first removes
 // the stale ones of the folder: regular files of ours named exactly as create() names
@@ -47,8 +48,8 @@ public:
     // cannot be written.
     bool write(const void* data, size_t size);
     // Flushes and syncs the temporary, renames it over the target and syncs the folder.
-    // False, with error() set, when a step fails; the temporary is then removed and the
-    // target is as it was.
+    // False, with error() set, when a step fails or the target is a claimed name someone
+    // else's file took; the temporary is then removed and the target is as it was.
     bool commit();
     // Removes the temporary; the target stays as it was.
     void discard();
