@@ -46,6 +46,18 @@ double quotient(double sum, double count) {
     return count != 0.0 ? sum / count : 0.0;
 }
 
+constexpr char kDensityWords[] = ", capillary density, ";
+
+// The result text of count capillaries in width x height pixels under doc's calibration.
+std::string densityText(const ZBasicDoc& doc, int32_t count, int32_t width, int32_t height) {
+    double sx = 1.0, sy = 1.0;
+    doc.GetCalibration(&sx, &sy);
+    const double area = double(width) * height * sy * sx * 1e-6;
+    char text[128];
+    std::snprintf(text, sizeof text, "%7.3f%s%7.3f, area", quotient(count, area), kDensityWords, area);
+    return text;
+}
+
 } // namespace
 
 std::vector<int32_t> apexKernel(const ApexFilterSettings& s, int32_t* side) {
@@ -131,6 +143,14 @@ std::optional<CapillarySearchResult> CapillaryFinder::find(CZZimage& image, CRec
 
 CapillarySearchResult CapillaryFinder::mark(const CapillarySearchFindings& found) {
     if (found.noApexKernel) LogPrintf("apex filter: no kernel for apexw %i\n", m_parameters.apex.apexw);
+    CapillarySearchResult result;
+    result.capReached = found.capReached;
+    if (found.capillaries.empty() && !found.capReached &&
+        densityText(m_doc, 0, found.width, found.height) == m_doc.m_result) {
+        LogPrintf("findcaps=%fsecs, nothing new\n", found.seconds);
+        return result;
+    }
+    result.changed = true;
     for (const FoundCapillary& c : found.capillaries) {
         const auto [first, second] = capillaryDiameter(c.area, c.x, c.y);
         const int32_t index = m_doc.AddDimension(first, CDimList::circle);
@@ -138,9 +158,7 @@ CapillarySearchResult CapillaryFinder::mark(const CapillarySearchFindings& found
     }
     LogPrintf("findcaps=%fsecs\n", found.seconds);
 
-    CapillarySearchResult result;
     result.count = int32_t(found.capillaries.size());
-    result.capReached = found.capReached;
     if (result.capReached) {
         // More may lie in the image: the count is a lower bound, and the notes say so.
         const int32_t most = std::max(m_parameters.maxCount, 0);
@@ -157,12 +175,7 @@ CapillarySearchResult CapillaryFinder::mark(const CapillarySearchFindings& found
 void CapillaryFinder::noteDensity(int32_t count, int32_t width, int32_t height) {
     // A search that finds nothing writes a density of 0: the previous value would be false.
     if (count < 0) return;
-    double sx = 1.0, sy = 1.0;
-    m_doc.GetCalibration(&sx, &sy);
-    const double area = double(width) * height * sy * sx * 1e-6;
-    char text[128];
-    std::snprintf(text, sizeof text, "%7.3f, capillary density, %7.3f, area", quotient(count, area), area);
-    m_doc.m_result = text;
+    m_doc.m_result = densityText(m_doc, count, width, height);
     m_doc.m_notes += m_doc.m_result;
     m_doc.EndNoteLine();
 }
@@ -171,6 +184,19 @@ CRect measuredRect(ZBasicDoc& doc) {
     if (!doc.m_roi.IsRectEmpty()) return doc.m_roi;
     const CSize size = doc.ImageSize();
     return CRect(0, 0, size.cx, size.cy);
+}
+
+bool isCapillaryDensity(const std::string& text) {
+    return text.find(kDensityWords) != std::string::npos;
+}
+
+int32_t circlesIn(const CDimList& list, const CRect& rect) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        if (const auto* circle = dynamic_cast<const CDimCircle*>(list.GetAt(i));
+            circle != nullptr && circle->IntersectsROI(rect, false))
+            ++n;
+    return n;
 }
 
 std::span<const ResultColumnDesc> imageResultColumns() {

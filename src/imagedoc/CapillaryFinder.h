@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 
+class CDimList;
 class CResultRecord;
 class CZZimage;
 class ZBasicDoc;
@@ -60,6 +62,7 @@ struct CapillarySearchFindings {
 struct CapillarySearchResult {
     int32_t count = 0;
     bool capReached = false; // stopped at maxCount
+    bool changed = false;    // circles, notes or result text differ from before
 };
 
 // Enhances rect of image (empty: all of it) in place and finds the capillaries in it; nullopt
@@ -81,6 +84,8 @@ public:
     std::optional<CapillarySearchResult> find(CZZimage& image, CRect rect);
     // Marks each capillary found as a circle of its area in the current list; a search stopped
     // at the cap says so in the notes, and the density goes to the result text and the notes.
+    // A search that found nothing and gives the density the result text holds already
+    // changes nothing: the notes do not say it twice.
     CapillarySearchResult mark(const CapillarySearchFindings& found);
     // The result text "density, capillary density, area, area" (count per square millimetre
     // of calibrated units), also into the notes; nothing for a negative count.
@@ -94,6 +99,10 @@ private:
 // The rectangle the capillary commands measure: the ROI, or the whole image without one;
 // empty without an image.
 CRect measuredRect(ZBasicDoc& doc);
+// Whether text is a result text the density note writes.
+bool isCapillaryDensity(const std::string& text);
+// The circles of list that reach into rect.
+int32_t circlesIn(const CDimList& list, const CRect& rect);
 
 // The image results' 21 columns, and the document's row of them: the ROI's size and grey
 // levels and the current list's counts, lengths, areas and tortuosity (under the given

@@ -24,6 +24,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
 #include "shell/Settings.h"
+#include "shell/UnattendedUi.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -289,7 +290,13 @@ bool ZBasicDoc::OnOpenDocument(const std::string& path) {
     if (candidate.empty()) {
         LogPrintf("image file %s of %s not found\n", m_imagePath.c_str(), path.c_str());
         if (m_quiet) return fail();
-        ui().MessageBox(FormatString1(LoadStringText(IDS_CANNOT_FIND_IMAGE), m_imagePath));
+        const std::string missing = FormatString1(LoadStringText(IDS_CANNOT_FIND_IMAGE), m_imagePath);
+        // Nobody is there to point at another place: the missing file is said, not asked for.
+        if (UnattendedUi::active()) {
+            ui().MessageBox(missing.substr(0, missing.find('\n')), MB_OK | MB_ICONEXCLAMATION);
+            return fail();
+        }
+        ui().MessageBox(missing);
         candidate = m_imagePath;
         if (!PromptForFile(path.c_str(), &candidate, true, IDS_IMAGE_FILTER)) return fail();
     }
@@ -316,10 +323,8 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
     const CPoint oldOrigin = m_imageOrigin;
     const int32_t oldImageOriginX = image ? image->originX() : 0;
     const int32_t oldImageOriginY = image ? image->originY() : 0;
-    // An image without pixels has nothing to write.
-    if (image != nullptr && image->hasPixels() && (m_imageNeedsWriting || !m_roi.IsRectEmpty())) {
-        const std::string imageFile = PathWithoutExtension(fullPath) + imageFileExtension(*image);
-
+    if (pixelsToWrite()) {
+        const std::string imageFile = imageFileFor(fullPath);
         bool cropToRoi = false;
         if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {
             if (m_quiet) {
@@ -375,6 +380,42 @@ std::string ZBasicDoc::imageFileExtension(const CZZimage& image) {
     std::string ext = image.colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
     if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
     return ext;
+}
+
+bool ZBasicDoc::pixelsToWrite() {
+    // An image without pixels has nothing to write.
+    const CZZimage* image = GetImage();
+    return image != nullptr && image->hasPixels() && (m_imageNeedsWriting || !m_roi.IsRectEmpty());
+}
+
+std::string ZBasicDoc::imageFileFor(const std::string& fullPath) {
+    const CZZimage* image = GetImage();
+    return PathWithoutExtension(fullPath) + (image != nullptr ? imageFileExtension(*image) : std::string());
+}
+
+bool ZBasicDoc::SaveProcessed(const WriteCheck& mayWrite, std::string* why) {
+    const std::string path = GetPathName();
+    auto refuse = [&](const std::string& text) {
+        LogPrintf("%s not saved: %s\n", path.c_str(), text.c_str());
+        if (why != nullptr) *why = text;
+        return false;
+    };
+    if (path.empty()) return refuse("the document has no file");
+    std::string problem;
+    if (!mayWrite(path, &problem)) return refuse("the file " + problem);
+    if (pixelsToWrite()) {
+        const std::string imageFile = imageFileFor(path);
+        if (!mayWrite(imageFile, &problem)) {
+            std::string name;
+            GetNameAfterLast(imageFile, name);
+            return refuse("its image file " + name + " " + problem);
+        }
+    }
+    const int32_t wholeImage = m_saveWholeImage;
+    m_saveWholeImage = 1; // the original frame stays whole, and nobody is asked
+    const bool saved = OnSaveDocument(path);
+    m_saveWholeImage = wholeImage;
+    return saved;
 }
 
 void ZBasicDoc::OnFileSave() {

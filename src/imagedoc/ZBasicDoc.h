@@ -49,6 +49,10 @@ public:
     // user asks), then the archive and the database row. A failed image write fails
     // the whole save: neither the archive nor the row is written.
     bool OnSaveDocument(const std::string& path) override;
+    // OnSaveDocument to the document's own file with the save-whole-image flag set: the image
+    // is written whole, never cropped, and nothing is asked. The document file and the image
+    // file it writes must pass mayWrite.
+    bool SaveProcessed(const WriteCheck& mayWrite, std::string* why) override;
     void DeleteContents() override;
     void Serialize(CArchive& ar) override;
     void SetTitle(const std::string& title) override;
@@ -93,6 +97,9 @@ public:
     // The same in two steps: the copy and the settings are taken now, the search of the copy
     // may run on any thread, the circles, density, modified flag and redraw follow here.
     TwoStepWork FindCapillariesInSteps() override;
+    // The result text is a capillary density and the current list holds circles in the ROI
+    // (the whole image without one).
+    bool CapillariesMarked() override;
     // Enhances rect of image (empty: all of it) in place and marks each capillary found as
     // a circle of its area; returns how many.
     int32_t FindCapillaries(CZZimage* image, CRect rect);
@@ -290,6 +297,10 @@ protected:
     explicit ZBasicDoc(MovieFrames);
     // The archive's version-dependent body; version is the stored (or written) one.
     void serializeLists(CArchive& ar, uint32_t version);
+    // A save now writes the pixels: they changed, or there is a ROI.
+    bool pixelsToWrite();
+    // The image file a save to fullPath writes: its stem with the image type's extension.
+    std::string imageFileFor(const std::string& fullPath);
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read

@@ -89,13 +89,23 @@ TwoStepWork ZBasicDoc::FindCapillariesInSteps() {
             ui().MessageBox("There is not enough memory to search this image for capillaries.",
                             MB_OK | MB_ICONEXCLAMATION);
         }
-        if (search->found)
-            m_capillaryCapacityReached =
-                CapillaryFinder(*this, search->parameters).mark(*search->found).capReached;
-        SetModifiedFlag();
+        bool changed = false;
+        if (search->found) {
+            const CapillarySearchResult marked =
+                CapillaryFinder(*this, search->parameters).mark(*search->found);
+            m_capillaryCapacityReached = marked.capReached;
+            changed = marked.changed;
+        }
+        // A search that leaves the document as it was does not mark it modified.
+        if (changed) SetModifiedFlag();
         UpdateAllViews(nullptr);
+        return changed;
     };
     return {work, then};
+}
+
+bool ZBasicDoc::CapillariesMarked() {
+    return isCapillaryDensity(m_result) && circlesIn(CurrentList(), measuredRect(*this)) > 0;
 }
 
 void ZBasicDoc::OnEditFindCapillaries() {

@@ -5,6 +5,7 @@
 // image document implements IImageDocProcessing.
 
 #include <functional>
+#include <string>
 
 class IShellFrame {
 public:
@@ -23,11 +24,16 @@ public:
 };
 
 // A task in two steps: work may run on another thread and touches only what the task holds;
-// then runs afterwards on the thread that owns the windows and documents.
+// then runs afterwards on the thread that owns the windows and documents, and tells whether it
+// changed the document.
 struct TwoStepWork {
     std::function<void()> work;
-    std::function<void()> then;
+    std::function<bool()> then;
 };
+
+// Whether a file may be written by work nobody attends; false, with the reason in *why
+// ("is a symbolic link"), for a file that must be left alone.
+using WriteCheck = std::function<bool(const std::string& path, std::string* why)>;
 
 // An image document as Process Results drives it; found by dynamic_cast on the
 // document that the image template opened.
@@ -35,10 +41,20 @@ class IImageDocProcessing {
 public:
     virtual ~IImageDocProcessing() = default;
     virtual void RunFindCapillaries() = 0;
-    virtual void OnFileSave() = 0;
     // RunFindCapillaries in two steps, so that the searches of several documents can run side
     // by side; taken on the owning thread. By default the second step does all of it.
     virtual TwoStepWork FindCapillariesInSteps() {
-        return {[] {}, [this] { RunFindCapillaries(); }};
+        return {[] {},
+                [this] {
+                    RunFindCapillaries();
+                    return true;
+                }};
     }
+    // The capillaries are marked already: a search gave the result text and its circles are in
+    // the list. A run over the examination leaves such a document as it is.
+    virtual bool CapillariesMarked() { return false; }
+    // Saves the document to its own file without asking anything: the image is written whole,
+    // never cropped to the ROI, and only files that mayWrite allows are written. False when
+    // nothing was saved, with the reason in *why when it was refused before writing.
+    virtual bool SaveProcessed(const WriteCheck& mayWrite, std::string* why) = 0;
 };

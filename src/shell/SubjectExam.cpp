@@ -1,6 +1,7 @@
 #include "shell/SubjectExam.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "shell/DbStatement.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
+#include "shell/UnattendedUi.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
@@ -75,6 +77,37 @@ std::string CurrentExaminationFolder(const CVantrelApp& app) {
     if (IsPlainName(app.examFolder) && IsDirectory(app.dataFolder + app.examFolder))
         return app.dataFolder + app.examFolder + "/";
     return app.dataFolder;
+}
+
+bool WritableInFolder(const std::string& path, const std::string& folder, std::string* why) {
+    auto refuse = [why](const std::string& text) {
+        if (why != nullptr) *why = text;
+        return false;
+    };
+    // The name itself, not what a link names: a link is never written through.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return refuse("is a symbolic link");
+        if (!S_ISREG(st.st_mode)) return refuse("is not a regular file");
+    } else if (errno != ENOENT) {
+        return refuse("cannot be reached: " + std::string(std::strerror(errno)));
+    }
+    // Its folder, with every link followed, lies in the folder, with every link followed.
+    std::string parent;
+    GetDirectoryPart(path, parent);
+    auto real = [](const std::string& p) {
+        std::string out;
+        if (char* r = ::realpath(p.empty() ? "." : p.c_str(), nullptr)) {
+            out = r;
+            std::free(r);
+        }
+        return out;
+    };
+    const std::string inside = real(parent), root = real(folder);
+    if (inside.empty() || root.empty()) return refuse("lies in a folder that cannot be reached");
+    if (inside != root && inside.compare(0, root.size() + 1, root == "/" ? root : root + "/") != 0)
+        return refuse("lies outside the data folder " + folder);
+    return true;
 }
 
 std::string SaveNameStem(const std::string& name, const std::string& subjectId, const std::string& fallback) {
@@ -551,10 +584,28 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 names.clear();
         }
         // A whole examination takes a while: the window shows which file is at work and
-        // Stop ends the run between files.
+        // Stop ends the run between files. Nothing the files would ask or tell covers it:
+        // what they say comes as a line of the window, into the log and, for a file left out,
+        // into the list at the end.
         CProgressWindow progress;
         if (!names.empty()) progress.Open("Process Results");
         std::vector<std::string> skipped;
+        int saves = 0;
+        auto leaveOut = [&](const std::string& name, const std::string& why) {
+            LogPrintf("Process Results: %s left out: %s\n", name.c_str(), why.c_str());
+            progress.Message("%s left out: %s", name.c_str(), why.c_str());
+            skipped.push_back(name + ": " + why);
+        };
+        auto tell = [&](const std::string& name, const std::string& said) {
+            if (said.empty()) return;
+            LogPrintf("Process Results: %s: %s\n", name.c_str(), said.c_str());
+            progress.Message("%s: %s", name.c_str(), said.c_str());
+        };
+        // The run writes only regular files of the data folder, never through a link.
+        const std::string dataFolder = app.dataFolder;
+        const WriteCheck mayWrite = [dataFolder](const std::string& path, std::string* why) {
+            return WritableInFolder(path, dataFolder, why);
+        };
         // The images are searched side by side, each on its own copy of its pixels. Opening,
         // the circles, the saves and their rows stay on this thread: each document's in the
         // order a search of one image after another takes, the saves in the order of the files.
@@ -577,7 +628,8 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             const std::string fullPath = AfxFullPath(path);
             // Each file goes to the document that reads its kind (as File/Open does): a
             // results table or a chart is no image.
-            if (app.docManager().TemplateFor(fullPath) == nullptr) {
+            CDocTemplate* tmpl = app.docManager().TemplateFor(fullPath);
+            if (tmpl == nullptr) {
                 LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
                 skipped.push_back(name + ": the program opens no files of this kind");
                 continue;
@@ -588,24 +640,71 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 skipped.push_back(name + ": the file is not in the examination folder");
                 continue;
             }
+            // Only still images are searched and saved; a recording, an FCF document or a chart
+            // is opened and left as it is.
+            const bool process = postprocess != 0 && tmpl == ctx.imageTemplate;
+            if (std::string why; process && !mayWrite(fullPath, &why)) {
+                leaveOut(name, "not processed, the file " + why);
+                continue;
+            }
             // A file listed twice is opened and searched again once its first search is saved.
             if (std::find(searching.begin(), searching.end(), fullPath) != searching.end()) searches.finish();
-            CDocument* doc = app.OpenDocumentFile(path);
-            if (doc == nullptr || postprocess == 0) continue;
-            if (auto* image = dynamic_cast<IImageDocProcessing*>(doc)) {
-                TwoStepWork steps = image->FindCapillariesInSteps();
-                searching.push_back(fullPath);
-                searches.add(std::move(steps.work),
-                             [&searching, image, fullPath, then = std::move(steps.then)] {
-                                 searching.erase(std::find(searching.begin(), searching.end(), fullPath));
-                                 then();
-                                 image->OnFileSave();
-                             });
+            CDocument* doc = nullptr;
+            std::string said;
+            {
+                UnattendedUi nobodyAsked;
+                doc = app.OpenDocumentFile(path);
+                said = nobodyAsked.saidText();
             }
+            if (doc == nullptr) {
+                leaveOut(name, said.empty() ? "it could not be opened" : said);
+                continue;
+            }
+            tell(name, said);
+            if (!process) continue;
+            auto* image = dynamic_cast<IImageDocProcessing*>(doc);
+            if (image == nullptr) continue;
+            if (image->CapillariesMarked()) {
+                LogPrintf("Process Results: %s keeps the capillaries marked before\n", name.c_str());
+                continue;
+            }
+            TwoStepWork steps = image->FindCapillariesInSteps();
+            searching.push_back(fullPath);
+            searches.add(std::move(steps.work), [&, name, image, fullPath, then = std::move(steps.then)] {
+                searching.erase(std::find(searching.begin(), searching.end(), fullPath));
+                bool changed = false, saved = false;
+                std::string searchSaid, saveSaid, refused;
+                {
+                    UnattendedUi nobodyAsked;
+                    changed = then();
+                    searchSaid = nobodyAsked.saidText();
+                }
+                // A document the search did not change stays as it is on disk.
+                if (!changed) {
+                    if (!searchSaid.empty()) leaveOut(name, searchSaid);
+                    return;
+                }
+                tell(name, searchSaid);
+                {
+                    UnattendedUi nobodyAsked;
+                    saved = image->SaveProcessed(mayWrite, &refused);
+                    saveSaid = nobodyAsked.saidText();
+                }
+                if (saved) {
+                    ++saves;
+                    tell(name, saveSaid);
+                } else {
+                    leaveOut(name, !refused.empty()   ? "not saved, " + refused
+                                   : saveSaid.empty() ? std::string("it could not be saved")
+                                                      : saveSaid);
+                }
+            });
         }
         // Stopped or not, every file opened so far is searched and saved.
         searches.finish();
         progress.Close();
+        LogPrintf("Process Results of examination %d: %d files, %d saved, %d left out\n", app.examId, total,
+                  saves, int(skipped.size()));
         if (!skipped.empty()) {
             std::string text = skipped.size() == 1
                                    ? "Process Results left out one file of this examination:"

@@ -190,6 +190,11 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
 // tries again to open a configured database that could not be used.
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 
+// Whether work nobody attends may write path: a regular file, or none yet, reached through no
+// symbolic link, whose folder lies inside folder (links followed). False, with *why saying
+// what the file is ("is a symbolic link", "lies outside the data folder ..."), otherwise.
+bool WritableInFolder(const std::string& path, const std::string& folder, std::string* why);
+
 // Process Results (command 32956): opens every file of the current examination
 // with the context's image template, and with "settings"/"postprocess" finds its capillaries
 // and saves it; then tiles the windows and shows the Select Exam window. The searches run

@@ -1,6 +1,6 @@
 // File/Process Results with the images searched side by side gives what one image after
 // another gives: the same documents, the same bytes in every file of the examination, the
-// same database rows, the same questions and progress; also when Stop ends the run early.
+// same database rows, the same messages and progress; also when Stop ends the run early.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "imagedoc/RoiOrWholeDlg.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
@@ -33,32 +32,20 @@ struct RunRecord {
     std::vector<std::string> messages, dialogs, progress; // what the user was shown and asked
 };
 
-class ProcessResultsSideBySide : public ZBasicDocFixture {
+class ProcessResultsSideBySide : public ProcessResultsFixture {
 protected:
     void SetUp() override {
-        openExamination(app, dir, script);
-        tmpl = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
-        app.AddDocTemplate(tmpl);
-        app.context().imageTemplate = tmpl;
-        capillaryFindArgs = capillaryFindDocumentDefaults();
+        ProcessResultsFixture::SetUp();
         makeExamination();
-        theProfile.WriteInt("settings", "postprocess", 1);
         pristine = dir.path() + "/pristine";
         fs::copy(folder(), pristine);
         DbStatement rows(app.db, "SELECT id, result, created FROM results ORDER BY id;");
         while (rows.stepRow())
             savedRows.push_back({rows.columnInt(0), rows.columnText(1), rows.columnText(2)});
     }
-    void TearDown() override {
-        tmpl->CloseAllDocuments(false);
-        app.context().imageTemplate = nullptr;
-        CloseVantrelDatabase(app);
-    }
-    std::string folder() const { return dir.path() + "/data/AB_1-left"; }
 
     // Scenes of several sizes, calibrations and ROIs, one without an image, saved into the
-    // examination; one file listed twice (c, which its first save crops) and one listed but
-    // missing.
+    // examination; one file listed twice (c) and one listed but missing.
     void makeExamination() {
         struct Image {
             const char* name;
@@ -118,19 +105,13 @@ protected:
         script.progresses.clear();
     }
 
-    // Process Results with this many workers; of the images with a ROI the user crops the
-    // second to it and keeps every other whole.
+    // Process Results with this many workers.
     RunRecord run(int workers, std::optional<int> stopAfterChecks) {
         restore();
         script.stopAfterChecks = stopAfterChecks;
         script.stopOnlyCaption = "Process Results";
-        for (int i = 0; i < 8; ++i)
-            script.answerDialog<CRoiOrWholeDlg>([i](CRoiOrWholeDlg& d) {
-                d.choice = i == 1 ? CRoiOrWholeDlg::regionOfInterest : CRoiOrWholeDlg::wholeImage;
-            });
         QuietShellFrame frame;
         OnProcessResults(app, frame, workers);
-        script.discardPending();
 
         RunRecord r;
         for (CDocument* d : tmpl->documents()) {
@@ -155,8 +136,6 @@ protected:
         return r;
     }
 
-    CVantrelApp app;
-    CDocTemplate* tmpl = nullptr;
     std::string pristine;
     struct Row {
         int id;
@@ -176,10 +155,11 @@ TEST_F(ProcessResultsSideBySide, TheSameDocumentsFilesAndRowsAsOneImageAfterAnot
         SCOPED_TRACE(c.stopAfterChecks ? "stopped" : "whole run");
         const RunRecord one = run(1, c.stopAfterChecks);
         ASSERT_EQ(one.documents.size(), c.documents);
-        // The run did something worth comparing: circles found, a file cropped, rows written.
+        // The run did something worth comparing: circles found, rows written; it asked nothing
+        // and kept the images whole.
         EXPECT_NE(one.documents[0].find("capillary density"), std::string::npos) << one.documents[0];
-        EXPECT_GE(one.dialogs.size(), 3u);
-        EXPECT_NE(one.files.at("c.bmp"), *dir.readBytes("pristine/c.bmp")) << "cropped to its ROI";
+        EXPECT_TRUE(one.dialogs.empty());
+        EXPECT_EQ(one.files.at("c.bmp"), *dir.readBytes("pristine/c.bmp")) << "cropped to its ROI";
         // Every image's row, c's two among them; d has no image.
         EXPECT_EQ(std::count_if(
                       one.rows.begin(), one.rows.end(),

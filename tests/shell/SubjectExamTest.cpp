@@ -37,13 +37,28 @@ public:
         ++found;
         m_result = "capillaries " + std::to_string(found);
     }
-    void OnFileSave() override {
+    bool SaveProcessed(const WriteCheck& mayWrite, std::string* why) override {
         ++saved;
-        CdbDocument::OnFileSave();
+        return mayWrite(GetPathName(), why) && OnSaveDocument(GetPathName());
     }
     void Serialize(CArchive& ar) override { CdbDocument::Serialize(ar); }
 };
 IMPLEMENT_DYNCREATE(ProcessedTestDoc, CdbDocument)
+
+// A document that, as it opens, asks whether to read a damaged part and then wants a file: a
+// question of its own over whatever window is in front.
+class AskingTestDoc : public CdbDocument {
+    DECLARE_DYNCREATE(AskingTestDoc)
+public:
+    static inline std::vector<int> answers;
+    static inline std::vector<bool> filesGiven;
+    bool OnOpenDocument(const std::string& path) override {
+        answers.push_back(ui().MessageBox("Read the damaged part too?\nIt may hold wrong values.", MB_YESNO));
+        filesGiven.push_back(ui().OpenFile(FileDialogSpec{}).has_value());
+        return CdbDocument::OnOpenDocument(path);
+    }
+};
+IMPLEMENT_DYNCREATE(AskingTestDoc, CdbDocument)
 
 namespace {
 
@@ -173,6 +188,16 @@ protected:
         OnSelectSubject(app, frame);
     }
     std::string log() const { return dir.read("vantrel.log").value_or(""); }
+    // Examination "left" of a new subject AB_1, current, with an image template whose documents
+    // are of docClass.
+    CDocTemplate* examWithImageTemplate(const CRuntimeClass* docClass) {
+        auto* image = new CDocTemplate(10002, kImageDocString, docClass);
+        app.AddDocTemplate(image);
+        app.context().imageTemplate = image;
+        addSubject("AB_1", "Ann", "Best");
+        startExam("AB_1", "left");
+        return image;
+    }
     // Select Subject, where the user tries to add a subject and to view its
     // examinations; what the dialog showed as the database line.
     std::string selectSubjectAddingOne(const std::string& id) {
@@ -903,11 +928,7 @@ TEST_F(SubjectExamTest, ProcessResultsOffersEachFileToTheDocumentThatReadsIt) {
 }
 
 TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
-    auto* image = new CDocTemplate(10002, kImageDocString, RUNTIME_CLASS(ProcessedTestDoc));
-    app.AddDocTemplate(image);
-    app.context().imageTemplate = image;
-    addSubject("AB_1", "Ann", "Best");
-    startExam("AB_1", "left");
+    CDocTemplate* image = examWithImageTemplate(RUNTIME_CLASS(ProcessedTestDoc));
     for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
         CDocument* doc = image->OpenDocumentFile(std::string());
         ASSERT_NE(doc, nullptr);
@@ -936,6 +957,35 @@ TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
     EXPECT_TRUE(script.progresses.back()->closed);
     EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
     image->CloseAllDocuments(false);
+}
+
+// What a file asks as it opens is answered as by a person who declines, and said in a line of
+// the progress window and the log instead of a box over the window and its Stop.
+TEST_F(SubjectExamTest, ProcessResultsAsksNothingOfTheFilesItOpens) {
+    CDocTemplate* image = examWithImageTemplate(RUNTIME_CLASS(AskingTestDoc));
+    {
+        CdbDocument doc;
+        ASSERT_TRUE(doc.OnSaveDocument(data + "AB_1-left/a.vt1"));
+    }
+    AskingTestDoc::answers.clear();
+    AskingTestDoc::filesGiven.clear();
+    script.openFileAnswers.push_back(data + "AB_1-left/a.vt1");
+    script.messages.clear();
+    for (int postprocess : {0, 1}) {
+        SCOPED_TRACE(postprocess);
+        theProfile.WriteInt("settings", "postprocess", postprocess);
+        OnProcessResults(app, frame);
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+        EXPECT_EQ(AskingTestDoc::answers.back(), IDNO);
+        EXPECT_FALSE(AskingTestDoc::filesGiven.back());
+        EXPECT_EQ(script.progresses.back()->texts,
+                  (std::vector<std::string>{"a.vt1 (1 of 1)",
+                                            "a.vt1: Read the damaged part too? It may hold wrong values.; a "
+                                            "file to open was asked for"}));
+        EXPECT_NE(log().find("Process Results: a.vt1: Read the damaged part too?"), std::string::npos);
+        image->CloseAllDocuments(false);
+    }
+    script.discardPending();
 }
 
 TEST_F(SubjectExamTest, ProcessResultsWithoutFilesStillTilesAndShowsTheExaminations) {

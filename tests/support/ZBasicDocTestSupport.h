@@ -16,9 +16,12 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Archive.h"
+#include "platform/framework/DocTemplate.h"
 #include "shell/DbStatement.h"
 #include "shell/VantrelApp.h"
+#include "shell/res/commands.h"
 #include "support/ArchiveBytes.h"
+#include "support/DocTemplateStrings.h"
 #include "support/LogCapture.h"
 #include "support/ScopedProfile.h"
 #include "support/ScriptedUi.h"
@@ -93,6 +96,30 @@ inline void openExamination(CVantrelApp& app, TempDir& dir, ScriptedUi& script) 
     app.examId = 12;
     app.examFolder = "AB_1-left";
 }
+
+// What File/Process Results works on: examination 12 (openExamination) in app, the image
+// template as the program registers it, the finder's loading defaults and
+// "settings"/"postprocess" on.
+class ProcessResultsFixture : public ZBasicDocFixture {
+protected:
+    void SetUp() override {
+        openExamination(app, dir, script);
+        tmpl = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        app.AddDocTemplate(tmpl);
+        app.context().imageTemplate = tmpl;
+        capillaryFindArgs = capillaryFindDocumentDefaults();
+        theProfile.WriteInt("settings", "postprocess", 1);
+    }
+    void TearDown() override {
+        tmpl->CloseAllDocuments(false);
+        app.context().imageTemplate = nullptr;
+        CloseVantrelDatabase(app);
+    }
+    std::string folder() const { return dir.path() + "/data/AB_1-left"; }
+
+    CVantrelApp app;
+    CDocTemplate* tmpl = nullptr;
+};
 
 // The file names of examination 12's results rows, in the order they were filed.
 inline std::vector<std::string> filedNames(CVantrelApp& app) {
