@@ -134,14 +134,24 @@ bool ZchartDoc::DoSave(const std::string& path, bool replace) {
 
 void ZchartDoc::OnFileSave() {
     savedPath.clear();
+    const std::string own = GetPathName();
     CdbDocument::OnFileSave();
+    keepOwnPath(own);
     askToOpenCopy();
 }
 
 void ZchartDoc::OnFileSaveAs() {
     savedPath.clear();
+    const std::string own = GetPathName();
     CdbDocument::OnFileSaveAs();
+    keepOwnPath(own);
     askToOpenCopy();
+}
+
+void ZchartDoc::keepOwnPath(const std::string& own) {
+    // A chart that writes copies takes no name from the place proposed for one: the next
+    // save proposes again, beside what the chart then shows.
+    if (flags & kSaveWritesCopy) m_strPathName = own;
 }
 
 void ZchartDoc::askToOpenCopy() {

@@ -220,6 +220,8 @@ protected:
     void removeTraceAt(intptr_t slot, bool update, bool deleteTrace);
     // After Save or Save As: with flag 8 and a saved copy, offers to open it.
     void askToOpenCopy();
+    // After Save or Save As: with flag 8 the path is own again (what it was before).
+    void keepOwnPath(const std::string& own);
 
 private:
     std::vector<IChartTraceWatcher*> m_watchers;

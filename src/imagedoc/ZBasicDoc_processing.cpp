@@ -189,6 +189,7 @@ ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     auto* copy = dynamic_cast<ZBasicDoc*>(ctx.imageTemplate->OpenDocumentFile(std::string()));
     if (copy == nullptr) return nullptr;
     copy->CopyFrom(&doc);
+    copy->DeriveFrom(doc);
     copy->SetTitle(doc.GetTitle());
     copy->SetTitleSuffix(suffix);
     copy->m_notes += doc.GetTitle();

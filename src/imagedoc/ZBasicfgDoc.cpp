@@ -266,6 +266,9 @@ void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
 // Saving
 
 bool ZBasicfgDoc::OnSaveDocument(const std::string& path) {
+    // Every save is a new file: it is filed under the examination current now, not under
+    // the one of the save before (an examination may have been chosen since).
+    Unlink();
     const bool live = m_grabber.fgIsGrabbing();
     if (live) {
         AppendCaptureInfo(m_notes);
@@ -310,6 +313,7 @@ void ZBasicfgDoc::saveUnderNewName() {
     // Every save is a new file: its pixels too, not the image file of the last one.
     m_imageNeedsWriting = 1;
     m_strPathName.clear();
+    Unlink();
     MakeDefaultPath();
     DoSave(std::string(), false);
     m_strPathName.clear();

@@ -62,6 +62,7 @@ public:
     void DeleteContents() override;
     // While live: stamps the capture first; afterwards the next save starts over
     // (no save counter, no stamp, empty notes), whether or not this one succeeded.
+    // Each save is filed under the examination current at that save.
     bool OnSaveDocument(const std::string& path) override;
     // Never takes the name: the next save asks again.
     bool DoSave(const std::string& path, bool replace = true) override;

@@ -202,6 +202,7 @@ ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
     if (traces.scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
     auto* review = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (review == nullptr) return nullptr;
+    review->DeriveFrom(*this);
     ZZTrace* made = review->AddTraceCopy(traces.scanTrace, true);
     if (made == nullptr) return nullptr;
     if (copy != nullptr) *copy = made;

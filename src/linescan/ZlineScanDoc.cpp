@@ -125,13 +125,19 @@ double ZlineScanDoc::rowInterval(double fieldInterval) const {
 // ---------------------------------------------------------------------------
 // Setup
 
+void ZlineScanDoc::takeOwner(CView* view) {
+    ownerView = view;
+    // The scan is made from what that view shows: saved beside its file, filed with it.
+    if (view != nullptr && view->GetDocument() != nullptr) DeriveFrom(*view->GetDocument());
+}
+
 Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double fieldInterval, double scale,
                                          const std::string& units, const std::string& title) {
     if (!mayOwn(view) || n < 1 || width < 1 || settings.cbvmethod == 2) return nullptr;
     {
         FlagsCleared cleared(flags);
         const double dt = rowInterval(fieldInterval);
-        ownerView = view;
+        takeOwner(view);
         lineWidth = width;
         for (ZZTrace** line : {&traces.line1, &traces.line2}) {
             if (*line != nullptr) DeleteTrace(*line, true);
@@ -168,7 +174,7 @@ Cubyte2Vect* ZlineScanDoc::SetupLineScan(CView* view, int n, int width, double f
 void ZlineScanDoc::SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval,
                                     double distance, const std::string& units, const std::string&) {
     if (!mayOwn(view) || nFirst < 1 || nSecond < 1 || settings.cbvmethod != 2) return;
-    ownerView = view;
+    takeOwner(view);
     {
         FlagsCleared cleared(flags);
         const double dt = rowInterval(fieldInterval);

@@ -107,6 +107,8 @@ private:
     // The chart's first trace, whose sample interval times the scan; null when none.
     const ZZTrace* firstTrace() const;
     bool mayOwn(const CView* view) const { return ownerView == nullptr || ownerView == view; }
+    // The view that samples the scan from now on, and the document it is made from.
+    void takeOwner(CView* view);
     // Seconds per scan row for a field interval: sampleperiod fields, one per frame unless
     // the fields are taken apart.
     double rowInterval(double fieldInterval) const;

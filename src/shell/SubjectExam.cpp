@@ -20,6 +20,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/UnattendedUi.h"
@@ -505,8 +506,19 @@ void CSelectExamDlg::SelectFile(int index) {
 }
 
 void CSelectExamDlg::OnCancel() {
-    m_frame.PostCommand(ID_SELECT_SUBJECT);
+    // Select Subject would end an examination chosen here with its Cancel.
+    if (m_selectedExam < 0) m_frame.PostCommand(ID_SELECT_SUBJECT);
     DestroyWindow();
+}
+
+void CSelectExamDlg::OnContinueExam() {
+    if (m_selectedExam < 0 || m_app.examId < 0) return;
+    LogPrintf("continue examination %i in %s\n", m_app.examId, m_app.examFolder.c_str());
+    CVantrelApp& app = m_app;
+    IShellFrame& frame = m_frame;
+    DestroyWindow(); // deletes this
+    frame.OpenAcquisitionWindows();
+    StartAcquisitionWindows(app, frame);
 }
 
 void CSelectExamDlg::OnSelectSubjectButton() {
@@ -540,6 +552,19 @@ void DestroySelectExamDlg() {
 // ---------------------------------------------------------------------------
 // Commands
 
+void StartAcquisitionWindows(CVantrelApp& app, IShellFrame& frame) {
+    const AppContext& ctx = app.context();
+    if (ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing()) return;
+    // A monitor that runs goes on: starting it again would begin its run anew.
+    if (ctx.tav1Doc != nullptr && ctx.tav1Doc->IsMonitorRunning()) {
+        if (ctx.liveView != nullptr) frame.PostCommand(ID_START_LIVE_DISPLAY);
+        return;
+    }
+    // Without a camera the live window did not open and the user was told why: the
+    // start would only try again and tell it twice.
+    if (ctx.liveView != nullptr || ctx.tav1Doc != nullptr) frame.PostCommand(ID_START);
+}
+
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
     AppContext& ctx = app.context();
     if (ctx.frozenVideoTemplate != nullptr) ctx.frozenVideoTemplate->CloseAllDocuments(false);
@@ -565,6 +590,7 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
         DestroySelectExamDlg();
         frame.SyncRecordBar(true);
         frame.OpenAcquisitionWindows();
+        StartAcquisitionWindows(app, frame);
     }
 }
 

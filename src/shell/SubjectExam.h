@@ -141,11 +141,16 @@ public:
     void SelectExam(int index);
     // Opens that file and tiles the windows.
     void SelectFile(int index);
-    // Escape or the close box: back to Select Subject.
+    // Escape or the close box. An examination chosen in the list stays current and the
+    // window just closes; without one, back to Select Subject.
     void OnCancel();
     // The two buttons run the main frame's commands.
     void OnSelectSubjectButton();
     void OnCloseAllButton();
+    // Continue Examination: the chosen examination stays current, the window closes, the
+    // acquisition windows open and start. Nothing while none is chosen.
+    void OnContinueExam();
+    bool CanContinueExam() const { return m_selectedExam >= 0; }
     // Closes the window and deletes this.
     void DestroyWindow();
     // The window was destroyed first: deletes this.
@@ -186,8 +191,14 @@ void DestroySelectExamDlg();
 bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string& site,
                          const std::string& comment);
 
+// After the acquisition windows opened: starts them (the start chain) unless the camera
+// grabs already; a monitor that runs goes on and only the camera starts. Nothing when no
+// window opened (without a camera the user was told why).
+void StartAcquisitionWindows(CVantrelApp& app, IShellFrame& frame);
+
 // Select Subject (command 32982). Closes the live-video documents first, and
-// tries again to open a configured database that could not be used.
+// tries again to open a configured database that could not be used. Cancel goes on
+// without a subject: the acquisition windows open and start.
 void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 
 // Whether work nobody attends may write path: a regular file, or none yet, reached through no

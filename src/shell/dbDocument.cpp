@@ -265,6 +265,34 @@ bool IsPlainName(const std::string& name) {
     return true;
 }
 
+std::optional<ExamLink> ExaminationOfFile(CVantrelApp& app, const std::string& path) {
+    if (app.db == nullptr || app.dataFolder.empty() || path.empty()) return std::nullopt;
+    const std::filesystem::path file(AfxFullPath(path));
+    const std::string folder = file.parent_path().filename().string();
+    std::string name;
+    GetNameAfterLast(file.string(), name);
+    // Only a folder right below the data folder is an examination's.
+    if (!IsPlainName(folder) || !IsPlainName(name) ||
+        AfxFullPath(app.dataFolder + folder) != file.parent_path().string())
+        return std::nullopt;
+    {
+        // Examinations at one site share their folder: the row of the file tells them apart.
+        DbStatement filed(app.db, "SELECT exams.patientid, exams.id FROM exams, results WHERE "
+                                  "results.examid=exams.id AND exams.folder=?111 AND results.filename=?222 "
+                                  "ORDER BY exams.id DESC LIMIT 1;");
+        filed.bindText(111, folder);
+        filed.bindText(222, name);
+        if (filed.stepRow()) return ExamLink{filed.columnText(0), filed.columnInt(1)};
+        if (DbFailed(app, filed, "The examination of " + file.string() + " could not be read"))
+            return std::nullopt;
+    }
+    DbStatement exam(app.db, "SELECT patientid, id FROM exams WHERE folder=?111 ORDER BY id DESC LIMIT 1;");
+    exam.bindText(111, folder);
+    if (exam.stepRow()) return ExamLink{exam.columnText(0), exam.columnInt(1)};
+    DbFailed(app, exam, "The examination of " + file.string() + " could not be read");
+    return std::nullopt;
+}
+
 IMPLEMENT_DYNCREATE(CdbDocument, CDocument)
 
 BEGIN_MESSAGE_MAP(CdbDocument, CDocument)
@@ -276,11 +304,10 @@ CdbDocument::CdbDocument() = default;
 
 bool CdbDocument::OnNewDocument() {
     m_saveCount = 0;
-    m_subjectId.clear();
-    m_examId = -1;
+    Unlink();
     m_reserved1.clear();
     m_result.clear();
-    m_linked = false;
+    m_sourceFile.clear();
     return CDocument::OnNewDocument();
 }
 
@@ -298,18 +325,74 @@ void CdbDocument::Serialize(CArchive& ar) {
     std::string reserved;
     ar >> version >> m_saveCount >> m_subjectId >> m_examId >> reserved >> m_result;
     m_linked = true;
+    m_linkProposed = false;
     if (version > 1) ar >> reserved >> m_captureSource;
 }
 
-void CdbDocument::LinkToCurrentExam() {
-    if (m_linked) return;
+void CdbDocument::Unlink() {
+    m_subjectId.clear();
+    m_examId = -1;
+    m_linked = false;
+    m_linkProposed = false;
+    m_proposedPath.clear();
+}
+
+ExamLink CdbDocument::LinkForSave() const {
+    if (m_linked) return {m_subjectId, m_examId};
     // Whatever is current now, even nothing: a document saved without an
-    // examination stays unfiled until it is made new again.
-    if (CVantrelApp* app = vantrelApp()) {
-        m_subjectId = app->subjectId;
-        m_examId = app->examId;
+    // examination stays unfiled until it is made new again. What was made from a
+    // file in an examination belongs to that examination.
+    CVantrelApp* app = vantrelApp();
+    if (app == nullptr) return {m_subjectId, m_examId};
+    if (!m_sourceFile.empty()) {
+        if (std::optional<ExamLink> source = ExaminationOfFile(*app, m_sourceFile)) return *source;
     }
+    return {app->subjectId, app->examId};
+}
+
+void CdbDocument::SettleLink() {
+    if (m_linked) return;
+    const ExamLink link = LinkForSave();
+    m_subjectId = link.subjectId;
+    m_examId = link.examId;
     m_linked = true;
+}
+
+void CdbDocument::DeriveFrom(const CDocument& source) {
+    const auto* db = dynamic_cast<const CdbDocument*>(&source);
+    DeriveFromFile(!source.GetPathName().empty() ? source.GetPathName()
+                   : db != nullptr               ? db->m_sourceFile
+                                                 : std::string());
+}
+
+void CdbDocument::DeriveFromFile(const std::string& path) {
+    const std::string full = AfxFullPath(path);
+    if (full == m_sourceFile) return;
+    m_sourceFile = full;
+    // Saved under a name of its own it stays where that file is filed.
+    if (m_strPathName.empty() || m_strPathName == m_proposedPath) {
+        m_strPathName.clear();
+        Unlink();
+    }
+}
+
+bool CdbDocument::SaveAsCompanionOf(const CdbDocument& owner, const std::string& path) {
+    const std::string subjectId = m_subjectId;
+    const int32_t examId = m_examId;
+    const bool linked = m_linked;
+    const bool proposed = m_linkProposed;
+    const std::string proposedPath = m_proposedPath;
+    const ExamLink link = owner.LinkForSave();
+    m_subjectId = link.subjectId;
+    m_examId = link.examId;
+    m_linked = true;
+    const bool ok = OnSaveDocument(path);
+    m_subjectId = subjectId;
+    m_examId = examId;
+    m_linked = linked;
+    m_linkProposed = proposed;
+    m_proposedPath = proposedPath;
+    return ok;
 }
 
 bool CdbDocument::OnSaveDocument(const std::string& path) {
@@ -318,14 +401,18 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
     const std::string subjectId = m_subjectId;
     const int32_t examId = m_examId;
     const bool linked = m_linked;
-    LinkToCurrentExam();
+    const bool proposed = m_linkProposed;
+    SettleLink();
     if (!CDocument::OnSaveDocument(path)) {
         m_saveCount = saveCount;
         m_subjectId = subjectId;
         m_examId = examId;
         m_linked = linked;
+        m_linkProposed = proposed;
         return false;
     }
+    m_linkProposed = false;
+    m_proposedPath.clear();
     // A row only ever names a file that is on disk.
     const bool filed = StoreResult(path);
     CVantrelApp* app = vantrelApp();
@@ -347,7 +434,7 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
 }
 
 bool CdbDocument::StoreResult(const std::string& path) {
-    LinkToCurrentExam();
+    SettleLink();
     CVantrelApp* app = vantrelApp();
     if (app == nullptr || app->db == nullptr || m_subjectId.empty() || m_examId < 0) return true;
     const PendingResult row{m_examId, m_subjectId, path, m_result};
@@ -378,32 +465,55 @@ bool CdbDocument::UpdateResult(const std::string& fileName) {
 }
 
 void CdbDocument::MakeDefaultPath() {
-    if (!m_strPathName.empty()) return;
     CVantrelApp* app = vantrelApp();
     if (app == nullptr || app->db == nullptr) return;
-    if (m_subjectId.empty() && !app->subjectId.empty() && app->examId >= 0) {
-        m_subjectId = app->subjectId;
-        m_examId = app->examId;
-        m_linked = true;
+    const std::optional<ExamLink> source =
+        m_sourceFile.empty() ? std::nullopt : ExaminationOfFile(*app, m_sourceFile);
+    // Proposed under an examination that is no longer current and never saved: the
+    // proposal follows the examination chosen since.
+    if (m_linkProposed && !source && (m_subjectId != app->subjectId || m_examId != app->examId)) {
+        if (m_strPathName == m_proposedPath) m_strPathName.clear();
+        Unlink();
     }
-    if (m_subjectId.empty() || m_examId < 0) return;
+    if (!m_strPathName.empty()) return;
 
-    std::string examFolder;
-    {
-        DbStatement exam(app->db, "SELECT * FROM exams WHERE patientid=?111 AND id=?222;");
-        exam.bindText(111, m_subjectId);
-        exam.bindInt(222, m_examId);
-        if (!exam.stepRow()) {
-            DbFailed(*app, exam,
-                     "The folder of examination " + std::to_string(m_examId) + " could not be read");
+    std::string folder; // with its "/"
+    if (source) {
+        // Beside the file it was made from, filed with it.
+        if (!m_linked) {
+            m_subjectId = source->subjectId;
+            m_examId = source->examId;
+            m_linked = true;
+            m_linkProposed = true;
+        }
+        GetDirectoryPart(m_sourceFile, folder);
+    } else {
+        if (m_subjectId.empty() && !app->subjectId.empty() && app->examId >= 0) {
+            m_subjectId = app->subjectId;
+            m_examId = app->examId;
+            m_linked = true;
+            m_linkProposed = true;
+        }
+        if (m_subjectId.empty() || m_examId < 0) return;
+
+        std::string examFolder;
+        {
+            DbStatement exam(app->db, "SELECT * FROM exams WHERE patientid=?111 AND id=?222;");
+            exam.bindText(111, m_subjectId);
+            exam.bindInt(222, m_examId);
+            if (!exam.stepRow()) {
+                DbFailed(*app, exam,
+                         "The folder of examination " + std::to_string(m_examId) + " could not be read");
+                return;
+            }
+            examFolder = exam.columnText(5);
+        }
+        // The folder comes from the file; it must not lead out of the data folder.
+        if (!IsPlainName(examFolder)) {
+            LogPrintf("exam %i folder not used: %s\n", m_examId, examFolder.c_str());
             return;
         }
-        examFolder = exam.columnText(5);
-    }
-    // The folder comes from the file; it must not lead out of the data folder.
-    if (!IsPlainName(examFolder)) {
-        LogPrintf("exam %i folder not used: %s\n", m_examId, examFolder.c_str());
-        return;
+        folder = app->dataFolder + examFolder + "/";
     }
 
     std::string name = m_strTitle;
@@ -417,7 +527,8 @@ void CdbDocument::MakeDefaultPath() {
         if (!extensions.empty()) name += extensions.front();
     }
     if (!IsPlainName(name)) return;
-    m_strPathName = app->dataFolder + examFolder + "/" + name;
+    m_strPathName = folder + name;
+    m_proposedPath = m_strPathName;
 }
 
 void CdbDocument::OnFileSave() {

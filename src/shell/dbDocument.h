@@ -5,12 +5,19 @@
 // small link block in its archive.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/framework/Document.h"
 
 class CVantrelApp;
+
+// A subject and one of its examinations; examination -1 for none.
+struct ExamLink {
+    std::string subjectId;
+    int32_t examId = -1;
+};
 
 class CdbDocument : public CDocument {
     DECLARE_DYNCREATE(CdbDocument)
@@ -44,19 +51,50 @@ public:
     // False when the database refused it (the user is told).
     bool UpdateResult(const std::string& fileName);
     // Without a path yet: the examination folder, the title as a file name, the
-    // template's extension.
+    // template's extension. A document made from a file is proposed beside that file
+    // instead. A proposal made under another examination than the current one and never
+    // saved is made again.
     void MakeDefaultPath();
     void OnFileSave() override;
     void OnFileSaveAs() override;
     // Title without its extension, then suffix, blanks turned into "-".
     void SetTitleSuffix(const char* suffix);
 
+    // The document is made from source (a line scan of a recording, a copy of an image, a
+    // chart of a sequence): it is proposed beside source's file and filed under that file's
+    // examination. A source without a file passes on the file it was made from. A document
+    // without a path of its own forgets its link when its source changes.
+    void DeriveFrom(const CDocument& source);
+    void DeriveFromFile(const std::string& path);
+    const std::string& sourceFile() const { return m_sourceFile; }
+
+    // What the next save is filed under: the link when it is settled, else what settling
+    // it would give.
+    ExamLink LinkForSave() const;
+    // Writes the document to path as a companion of owner's file (a results table beside
+    // its video), filed where owner's save is filed; its own link stays as it was.
+    bool SaveAsCompanionOf(const CdbDocument& owner, const std::string& path);
+
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // Takes the current subject and examination, once.
-    void LinkToCurrentExam();
+    // Settles the link once: the examination of the file the document was made from when
+    // that file lies in one, else the current subject and examination (even none).
+    void SettleLink();
+    // Forgets the link: the next proposal or save settles it again.
+    void Unlink();
+
+private:
+    std::string m_sourceFile;
+    // The link and the path were only proposed (MakeDefaultPath): no save or file holds them.
+    bool m_linkProposed = false;
+    std::string m_proposedPath;
 };
+
+// The examination a file in an examination folder is filed under: the newest examination of
+// that folder with a row for the file, else the newest examination of that folder. Nothing
+// for a file outside the examination folders, or without a database.
+std::optional<ExamLink> ExaminationOfFile(CVantrelApp& app, const std::string& path);
 
 // A results row that could not be filed while the database was busy, kept in a
 // folder beside the database (its path + ".pending"), one file a row, until

@@ -272,7 +272,8 @@ bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
     m_imageNeedsWriting = 0;
     if (ctx.measurementResults != nullptr) {
         m_resultsPath = stem + ".rst";
-        ctx.measurementResults->OnSaveDocument(m_resultsPath);
+        // Beside the video, filed with it whatever examination the table was filed under.
+        ctx.measurementResults->SaveAsCompanionOf(*this, m_resultsPath);
     }
     SetTitle(stem + ".dvt");
     return ZBasicDoc::OnSaveDocument(stem + ".dvt");

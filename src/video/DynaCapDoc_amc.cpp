@@ -7,6 +7,7 @@
 
 #include "imagedoc/MouseTool.h"
 #include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/ProgressWindow.h"
@@ -197,7 +198,12 @@ void CDynaCapDoc::MakeAmcBaseDocument(bool save) {
     doc->List(kRegionList).hidden = false;
     doc->UpdateAllViews(nullptr);
     if (!save) return;
-    if (!doc->OnSaveDocument(doc->GetTitle())) LogPrintf("amc base %s not saved\n", doc->GetTitle().c_str());
+    // Beside the sequence it was made from, whose examination it is filed under.
+    std::string target = doc->GetTitle();
+    std::string folder;
+    GetDirectoryPart(GetPathName(), folder);
+    if (target.find_first_of("/\\") == std::string::npos) target = folder + target;
+    if (!doc->OnSaveDocument(target)) LogPrintf("amc base %s not saved\n", target.c_str());
     doc->OnCloseDocument();
 }
 

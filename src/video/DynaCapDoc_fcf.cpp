@@ -62,6 +62,7 @@ bool CDynaCapDoc::StartFcfComputation() {
             movieDoc->CopyFrom(this);
             movieDoc->SetTitle(name);
             movieDoc->SetPathName(name, true);
+            movieDoc->DeriveFrom(*this);
             movieDoc->m_notes += "mve fcf of " + GetPathName() + "\r\n";
             movieDoc->m_paletteIndex = 1;
             // A movie held in memory gets its FCF movie in memory too.
@@ -84,6 +85,7 @@ bool CDynaCapDoc::StartFcfComputation() {
     auto* fcf = dynamic_cast<fcfdoc*>(ctx.fcfTemplate->OpenDocumentFile(std::string()));
     if (fcf != nullptr) {
         fcf->SetPathName(name, true);
+        fcf->DeriveFrom(*this);
         fcf->SetTitle(name);
         fcf->m_notes += "fcf of " + GetPathName() + "\r\n";
         fcf->m_paletteIndex = 1;

@@ -38,6 +38,7 @@ void CDynaCapDoc::OnWidthVsTime() {
     auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     CWaitCursor wait;
+    chart->DeriveFrom(*this);
     chart->SetTitle(GetTitle());
     chart->SetTitleSuffix("_Capillary_Widths_vs_time");
 

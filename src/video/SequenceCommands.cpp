@@ -86,7 +86,9 @@ ZBasicDoc* newImageDocument(CDynaCapDoc& video) {
     CDocTemplate* images = appContext(video).imageTemplate;
     if (images == nullptr) return nullptr;
     auto* doc = dynamic_cast<ZBasicDoc*>(images->OpenDocumentFile(std::string()));
-    if (doc != nullptr) doc->CopyFrom(&video);
+    if (doc == nullptr) return nullptr;
+    doc->CopyFrom(&video);
+    doc->DeriveFrom(video);
     return doc;
 }
 
@@ -479,6 +481,7 @@ void SequenceCommands::OnFocusCheck() {
     focus.on = 1;
     focus.Init();
     if (!m_doc.m_roi.IsRectEmpty()) focus.rect = m_doc.m_roi;
+    chart->DeriveFrom(m_doc);
     chart->SetTitle(m_doc.GetTitle());
     chart->SetTitleSuffix("_Focus_check");
     m_doc.m_movie->firstFrame();

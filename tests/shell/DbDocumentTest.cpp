@@ -534,6 +534,156 @@ TEST_F(DbDocumentTest, ARowABusyDatabaseRefusedIsFiledWhenTheDatabaseOpensAgain)
 }
 
 // A save under no examination says, once, that it went unfiled and where.
+// A Save As cancelled under one examination fixes nothing: after another is chosen the
+// document is proposed in that one's folder and filed under it.
+TEST_F(DbDocumentTest, AProposalNeverSavedFollowsTheExaminationChosenSince) {
+    LinkedTestDoc* doc = newDoc("scan");
+    ASSERT_NE(doc, nullptr);
+    script.saveFileAnswers.push_back(std::nullopt);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE_AS, nullptr));
+    ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+    EXPECT_EQ(script.saveFileSpecs[0].initialPath, examPath("AB_1-left", "scan.vt1"));
+
+    makeCurrent("CD_2", 13, "CD_2-right");
+    const std::string proposed = examPath("CD_2-right", "scan.vt1");
+    script.saveFileAnswers.push_back(proposed);
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE_AS, nullptr));
+    ASSERT_EQ(script.saveFileSpecs.size(), 2u);
+    EXPECT_EQ(script.saveFileSpecs[1].initialPath, proposed);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].examid, 13);
+    EXPECT_EQ(rows()[0].filename, "scan.vt1");
+
+    // Once saved it stays where it is filed.
+    makeCurrent("AB_1", 12, "AB_1-left");
+    ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE, nullptr));
+    EXPECT_EQ(script.saveFileSpecs.size(), 2u);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].examid, 13);
+}
+
+// What is made from a file (a line scan of a recording, a copy of an image) is proposed
+// beside that file and filed with that file's examination, whatever examination is current.
+TEST_F(DbDocumentTest, ADocumentMadeFromAFileIsProposedBesideItAndFiledWithIt) {
+    // Two examinations of CD_2 at one site share the folder; the recording is filed under the
+    // older, a still image only lies there.
+    sql("INSERT INTO exams VALUES ( 14, 'CD_2', '2024-02-01 10:00:00', 'right', '', 'CD_2-right' );"
+        "INSERT INTO results ( examid, created, filename, result ) VALUES ( 13, '2024-01-01 10:05:00', "
+        "'rec.dvt', '' );");
+    const std::string recording = dir.write("data/CD_2-right/rec.dvt", "frames");
+    const std::string still = dir.write("data/CD_2-right/still.vt1", "pixels");
+    const std::string outside = dir.write("elsewhere/loose.dvt", "frames");
+    LinkedTestDoc* derivedCopy = nullptr; // a copy of a copy not saved yet
+    struct Case {
+        const char* name;
+        std::function<void(LinkedTestDoc&)> derive;
+        std::string folder; // where it is proposed, in the data folder
+        int exam;           // and filed
+    };
+    const std::vector<Case> cases = {
+        {"made from the recording", [&](LinkedTestDoc& d) { d.DeriveFromFile(recording); }, "CD_2-right", 13},
+        {"made from a document of the recording",
+         [&](LinkedTestDoc& d) {
+             LinkedTestDoc* source = newDoc("rec");
+             source->SetPathName(recording, false);
+             d.DeriveFrom(*source);
+             source->OnCloseDocument();
+         },
+         "CD_2-right", 13},
+        {"made from an unsaved copy of the recording",
+         [&](LinkedTestDoc& d) {
+             derivedCopy = newDoc("rec-copy");
+             derivedCopy->DeriveFromFile(recording);
+             d.DeriveFrom(*derivedCopy);
+         },
+         "CD_2-right", 13},
+        {"made from a file without a row: the newest examination of its folder",
+         [&](LinkedTestDoc& d) { d.DeriveFromFile(still); }, "CD_2-right", 14},
+        {"made from a file outside the examinations: the current one",
+         [&](LinkedTestDoc& d) { d.DeriveFromFile(outside); }, "AB_1-left", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM results WHERE filename='Line_scan.vt1';");
+        script.saveFileSpecs.clear();
+        LinkedTestDoc* doc = newDoc("Line scan");
+        ASSERT_NE(doc, nullptr);
+        c.derive(*doc);
+        const std::string proposed = examPath(c.folder, "Line_scan.vt1");
+        script.saveFileAnswers.push_back(proposed);
+        ASSERT_TRUE(doc->OnCmdMsg(ID_FILE_SAVE_AS, nullptr));
+        ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+        EXPECT_EQ(script.saveFileSpecs[0].initialPath, proposed);
+        DbStatement row(app.db, "SELECT examid FROM results WHERE filename='Line_scan.vt1';");
+        ASSERT_TRUE(row.stepRow());
+        EXPECT_EQ(row.columnInt(0), c.exam);
+        EXPECT_EQ(doc->m_examId, c.exam);
+        doc->OnCloseDocument();
+        if (derivedCopy != nullptr) derivedCopy->OnCloseDocument();
+        derivedCopy = nullptr;
+    }
+}
+
+// A document without a name of its own (the live line scan, which saves copies) that is
+// made from another file afterwards is filed with that one; one saved under its own name
+// stays where that file is filed.
+TEST_F(DbDocumentTest, ADocumentMadeFromAnotherFileFollowsIt) {
+    sql("INSERT INTO results ( examid, created, filename, result ) VALUES ( 13, '2024-01-01 10:05:00', "
+        "'a.dvt', '' );"
+        "INSERT INTO results ( examid, created, filename, result ) VALUES ( 12, '2024-01-01 10:05:00', "
+        "'b.dvt', '' );");
+    const std::string a = dir.write("data/CD_2-right/a.dvt", "frames");
+    const std::string b = dir.write("data/AB_1-left/b.dvt", "frames");
+    makeCurrent("", -1, "");
+    LinkedTestDoc* doc = newDoc("scan");
+    ASSERT_NE(doc, nullptr);
+    doc->DeriveFromFile(a);
+    ASSERT_TRUE(doc->OnSaveDocument(examPath("CD_2-right", "scan-a.vt1")));
+    doc->DeriveFromFile(b);
+    ASSERT_TRUE(doc->OnSaveDocument(examPath("AB_1-left", "scan-b.vt1")));
+    const std::vector<ResultRow> r = rows();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[2].filename, "scan-a.vt1");
+    EXPECT_EQ(r[2].examid, 13);
+    EXPECT_EQ(r[3].filename, "scan-b.vt1");
+    EXPECT_EQ(r[3].examid, 12);
+
+    LinkedTestDoc* named = newDoc("named");
+    named->DeriveFromFile(a);
+    ASSERT_TRUE(named->OnSaveDocument(examPath("CD_2-right", "named.vt1")));
+    named->SetPathName(examPath("CD_2-right", "named.vt1"), false);
+    named->DeriveFromFile(b);
+    EXPECT_EQ(named->GetPathName(), examPath("CD_2-right", "named.vt1"));
+    EXPECT_EQ(named->m_examId, 13);
+}
+
+// A results table saved beside a video is filed with the video, whatever examination the
+// table itself is filed under; its own link stays.
+TEST_F(DbDocumentTest, ACompanionIsFiledWithTheDocumentItIsSavedBeside) {
+    LinkedTestDoc* table = newDoc("results");
+    ASSERT_TRUE(table->OnSaveDocument(examPath("AB_1-left", "results.rst")));
+    ASSERT_EQ(table->m_examId, 12);
+    LinkedTestDoc* video = newDoc("video");
+    video->m_subjectId = "CD_2";
+    video->m_examId = 13;
+    video->m_linked = true;
+    ASSERT_TRUE(table->SaveAsCompanionOf(*video, examPath("CD_2-right", "video.rst")));
+    DbStatement row(app.db, "SELECT examid FROM results WHERE filename='video.rst';");
+    ASSERT_TRUE(row.stepRow());
+    EXPECT_EQ(row.columnInt(0), 13);
+    EXPECT_EQ(table->m_examId, 12);
+    EXPECT_EQ(table->m_subjectId, "AB_1");
+
+    // A video not filed yet files its companion where it is going to be filed itself.
+    LinkedTestDoc* unsaved = newDoc("unsaved");
+    makeCurrent("CD_2", 13, "CD_2-right");
+    ASSERT_TRUE(table->SaveAsCompanionOf(*unsaved, examPath("CD_2-right", "unsaved.rst")));
+    DbStatement later(app.db, "SELECT examid FROM results WHERE filename='unsaved.rst';");
+    ASSERT_TRUE(later.stepRow());
+    EXPECT_EQ(later.columnInt(0), 13);
+    EXPECT_FALSE(unsaved->m_linked);
+}
+
 TEST_F(DbDocumentTest, ASaveUnderNoExaminationSaysWhereItWentOnce) {
     theLogFileName = dir.file("vantrel.log");
     theLogEnabled = true;

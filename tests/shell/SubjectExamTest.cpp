@@ -24,6 +24,7 @@
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
+#include "support/IdleCamera.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
 
@@ -82,6 +83,25 @@ public:
         calls.push_back("Post " + std::to_string(id));
         posted.push_back(id);
     }
+};
+
+// The live window and the monitor as the start of the acquisition windows sees them.
+class StillLiveView : public ILiveView {
+public:
+    void StartLive() override {}
+    void OnStop() override {}
+    intptr_t OnFreezeSaveMessage(const std::string*, intptr_t) override { return 0; }
+    void ActivateFrame() override {}
+};
+
+class StillMonitor : public ITav1Doc {
+public:
+    bool running = false;
+    bool IsMonitorRunning() const override { return running; }
+    void RunMonitorView() override {}
+    void StopMonitorView() override {}
+    bool ActivateFirstView() override { return true; }
+    void PostCommandToFirstView(unsigned) override {}
 };
 
 struct ExamRow {
@@ -806,6 +826,94 @@ TEST_F(SubjectExamTest, TheButtonsRunTheMainFrameCommands) {
     EXPECT_NE(theSelectExamDlg, nullptr);
     EXPECT_STREQ(CSelectExamDlg::kExamColumns[0], "examid");
     EXPECT_STREQ(CSelectExamDlg::kFileColumns[3], "result");
+}
+
+// Closing the window after a choice keeps the examination: Select Subject, whose Cancel
+// ends it, does not come back. Continue Examination keeps it and starts the acquisition
+// windows. Whatever is saved afterwards is filed under the examination chosen.
+TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
+    addSubject("AB_1", "Ann", "Best");
+    startExam("AB_1", "left");
+    const int first = app.examId;
+    startExam("AB_1", "right");
+    const int second = app.examId;
+    StillLiveView live;
+    IdleCamera camera;
+    app.context().liveView = &live;
+    app.context().cameraDriver = &camera;
+
+    ViewExams(app, frame);
+    ASSERT_NE(theSelectExamDlg, nullptr);
+    theSelectExamDlg->SelectExam(0);
+    ASSERT_EQ(app.examId, first);
+    frame.calls.clear();
+    theSelectExamDlg->OnCancel();
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_TRUE(frame.calls.empty()) << frame.calls.front();
+    EXPECT_EQ(app.examId, first);
+    EXPECT_EQ(app.examFolder, "AB_1-left");
+    CdbDocument saved;
+    ASSERT_TRUE(saved.OnSaveDocument(theRecordSettings.recorddir + "/chosen.vt1"));
+    EXPECT_EQ(column("SELECT examid FROM results WHERE filename='chosen.vt1';"),
+              std::vector<std::string>{std::to_string(first)});
+
+    ViewExams(app, frame);
+    ASSERT_TRUE(theSelectExamDlg->CanContinueExam());
+    theSelectExamDlg->SelectExam(1);
+    frame.calls.clear();
+    theSelectExamDlg->OnContinueExam();
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.examId, second);
+    EXPECT_EQ(theRecordSettings.recorddir, data + "AB_1-right");
+    EXPECT_EQ(frame.calls, (std::vector<std::string>{"OpenAcquisitionWindows", "Post 32970"}));
+
+    // Nothing to continue while no examination is chosen.
+    addSubject("CD_2", "Cy", "Dunn");
+    ViewExams(app, frame);
+    EXPECT_FALSE(theSelectExamDlg->CanContinueExam());
+    frame.calls.clear();
+    theSelectExamDlg->OnContinueExam();
+    EXPECT_NE(theSelectExamDlg, nullptr);
+    EXPECT_TRUE(frame.calls.empty()) << frame.calls.front();
+    app.context().liveView = nullptr;
+    app.context().cameraDriver = nullptr;
+}
+
+// The acquisition windows, once open, show what they acquire: the start chain runs unless
+// the camera grabs already; a monitor that runs is not begun again; without a window (no
+// camera, the user was told) nothing is tried twice.
+TEST_F(SubjectExamTest, AcquisitionWindowsStartUnlessTheyRun) {
+    struct Case {
+        const char* name;
+        bool liveWindow, grabbing, monitorWindow, monitorRunning;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no window opened", false, false, false, false, {}},
+        {"live window", true, false, false, false, {"Post 32970"}},
+        {"live window grabbing", true, true, false, false, {}},
+        {"monitor window", false, false, true, false, {"Post 32970"}},
+        {"both windows", true, false, true, false, {"Post 32970"}},
+        {"monitor running", true, false, true, true, {"Post 32974"}},
+        {"both running", true, true, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StillLiveView live;
+        IdleCamera camera;
+        StillMonitor monitor;
+        camera.grabbing = c.grabbing;
+        monitor.running = c.monitorRunning;
+        app.context().liveView = c.liveWindow ? &live : nullptr;
+        app.context().cameraDriver = c.liveWindow ? &camera : nullptr;
+        app.context().tav1Doc = c.monitorWindow ? &monitor : nullptr;
+        frame.calls.clear();
+        StartAcquisitionWindows(app, frame);
+        EXPECT_EQ(frame.calls, c.calls);
+    }
+    app.context().liveView = nullptr;
+    app.context().cameraDriver = nullptr;
+    app.context().tav1Doc = nullptr;
 }
 
 TEST_F(SubjectExamTest, AnExaminationWhoseFolderLeadsOutsideIsNotUsed) {

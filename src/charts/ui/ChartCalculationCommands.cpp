@@ -252,6 +252,7 @@ void ChartCalculationCommands::OnCreateImageFromTrace() {
     if (picture.pixels.empty() || ctx.imageTemplate == nullptr) return;
     CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string(), true);
     if (doc == nullptr) return;
+    if (auto* picture = dynamic_cast<CdbDocument*>(doc)) picture->DeriveFrom(m_view.GetDocument());
     doc->SetTitle(tracecalc::spectrumPictureTitle(m_view.GetDocument().GetTitle(), t->name));
     if (auto* image = dynamic_cast<IImageFrom16Bit*>(doc))
         image->SetImageFrom16Bit(picture.pixels.data(), picture.width, picture.rows, picture.factor);

@@ -102,11 +102,13 @@ public:
     // tests can run them directly)
     void OnViewAlwaysOnTop();
     void OnUpdateViewAlwaysOnTop(CCmdUI* cmdUI);
-    void OnWindowLiveVideo() { LiveWindowStep(); }
+    // A live window opened just now starts: it shows the camera, not an empty frame.
+    void OnWindowLiveVideo();
     void OnUpdateWindowLiveVideo(CCmdUI* cmdUI);
     void OnWindowTav1Monitor() { Tav1MonitorStep(); }
     void OnUpdateWindowTav1Monitor(CCmdUI* cmdUI);
-    void OnOpenAcquisitionWindows() { OpenAcquisitionWindows(); }
+    // The windows open and, unless they run already, start.
+    void OnOpenAcquisitionWindows();
     void OnViewToolbar();
     void OnUpdateViewToolbar(CCmdUI* cmdUI);
     void OnToggleChartButtons();

@@ -253,6 +253,13 @@ void CBasicMainFrame::LiveWindowStep() {
         ctx.frozenVideoTemplate->OpenDocumentFile(std::string());
 }
 
+void CBasicMainFrame::OnWindowLiveVideo() {
+    const bool opening = liveView() == nullptr;
+    LiveWindowStep();
+    // Without a camera the window did not open and the user was told why.
+    if (opening && liveView() != nullptr) PostCommand(ID_START_LIVE_DISPLAY);
+}
+
 void CBasicMainFrame::OnUpdateWindowLiveVideo(CCmdUI* cmdUI) {
     cmdUI->Enable(theApp().context().frozenVideoTemplate != nullptr);
 }
@@ -281,6 +288,11 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
             TellTav1NotOpen(input);
     }
     if (m_statusBar != nullptr) m_statusBar->hide();
+}
+
+void CBasicMainFrame::OnOpenAcquisitionWindows() {
+    OpenAcquisitionWindows();
+    StartAcquisitionWindows(theApp(), *this);
 }
 
 void CBasicMainFrame::OnCloseAll() {

@@ -60,15 +60,25 @@ SelectExamDlgQt::SelectExamDlgQt(CSelectExamDlg& data, QWidget* parent) : QDialo
     auto* closeAll = new QPushButton(QStringLiteral("Close All"), this);
     closeAll->setObjectName(QStringLiteral("closeAll"));
     closeAll->setAutoDefault(false);
+    m_continue = new QPushButton(QStringLiteral("Continue Examination"), this);
+    m_continue->setObjectName(QStringLiteral("continueExam"));
+    m_continue->setAutoDefault(false);
+    m_continue->setToolTip(
+        QStringLiteral("Go on with the chosen examination: its live video, its recordings and saved images"));
+    m_continue->setEnabled(false);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_subject, 1);
     top->addWidget(selectSubject);
     top->addWidget(closeAll);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(m_continue);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_exams, 1);
     layout->addWidget(m_files, 1);
+    layout->addLayout(bottom);
     resize(640, 420);
 
     connect(m_exams, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -86,6 +96,9 @@ SelectExamDlgQt::SelectExamDlgQt(CSelectExamDlg& data, QWidget* parent) : QDialo
     });
     connect(closeAll, &QPushButton::clicked, this, [this] {
         if (m_data) m_data->OnCloseAllButton();
+    });
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        if (m_data) m_data->OnContinueExam(); // detaches and closes this window
     });
 }
 
@@ -133,6 +146,7 @@ void SelectExamDlgQt::FilesChanged() {
         m_files->addTopLevelItem(
             new QTreeWidgetItem(QStringList{qs(line.id), qs(line.date), qs(line.filename), qs(line.result)}));
     sizeColumns(m_files, 2);
+    m_continue->setEnabled(m_data->CanContinueExam());
     m_filling = filling;
 }
 

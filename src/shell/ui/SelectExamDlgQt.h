@@ -8,6 +8,7 @@
 #include "shell/SubjectExam.h"
 
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 class SelectExamDlgQt : public QDialog, public ISelectExamWindow {
@@ -21,7 +22,7 @@ public:
     void FilesChanged() override;
     void Detach() override;
 
-    // Escape and the close box: back to Select Subject.
+    // Escape and the close box (back to Select Subject unless an examination is chosen).
     void reject() override;
 
     QTreeWidget* examList() const { return m_exams; }
@@ -35,5 +36,6 @@ private:
     QTreeWidget* m_exams;
     QTreeWidget* m_files;
     QLabel* m_subject;
-    bool m_filling = false; // selection changes while filling are not the user's
+    QPushButton* m_continue; // enabled while an examination is chosen
+    bool m_filling = false;  // selection changes while filling are not the user's
 };

@@ -68,6 +68,7 @@ void CDynaCapView::OnChartFlyingSpot() {
     const std::string name = flyingSpotChartName(m_doc.GetPathName());
     chart->SetTitle(name);
     chart->SetPathName(name, false);
+    chart->DeriveFrom(m_doc);
     std::unique_ptr<ZZTrace> trace =
         secondsTrace(m_doc.m_flyingSpot, 1.0 / m_doc.m_fps, m_doc.GetUnits() + "/s", "velocity");
     if (trace != nullptr && chart->AddTrace(trace.get(), true)) trace.release();

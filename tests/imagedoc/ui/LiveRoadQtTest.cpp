@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -185,6 +186,83 @@ TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
 
     road.frame->OnCloseAll();
     processFor(0);
+    road.shutDown();
+}
+
+// Each road that opens the live window opens it showing the camera, not an empty frame:
+// Cancel in Select Subject, Window > Live Video after Process Results closed it, Window >
+// Open acquisition windows after Close All. Without a camera the window does not open
+// and the user is told why, once, with a line in the log.
+TEST_F(LiveRoad, EveryLiveWindowThatOpensShowsTheCamera) {
+    startProgram();
+    ASSERT_NE(road.frame, nullptr);
+    CBasicMainFrame* frame = road.frame;
+    const AppContext& ctx = road.app->context();
+    const auto showsTheCamera = [&] {
+        auto* view = dynamic_cast<ZBasicfgView*>(ctx.liveView);
+        return view != nullptr && view->GetDocument().grabber().fgIsGrabbing() && view->framesDrawn() > 2;
+    };
+    ASSERT_TRUE(waitFor(showsTheCamera, 10000)) << "the new examination's live window";
+
+    struct Road {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Road roads[] = {
+        {"Cancel in Select Subject",
+         [&] {
+             script.cancelDialog<CSelectSubjectDlg>();
+             frame->SendCommand(ID_SELECT_SUBJECT);
+         }},
+        {"Window > Live Video after Process Results",
+         [&] {
+             frame->SendCommand(ID_PROCESS_RESULTS);
+             processFor(0);
+             ASSERT_EQ(ctx.liveView, nullptr) << "Process Results closes the live window";
+             frame->SendCommand(ID_WINDOW_LIVE_VIDEO);
+         }},
+        {"Window > Open acquisition windows after Close All",
+         [&] {
+             frame->OnCloseAll();
+             processFor(0);
+             ASSERT_EQ(ctx.liveView, nullptr);
+             frame->SendCommand(ID_OPEN_ACQUISITION_WINDOWS);
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.name);
+        r.open();
+        ASSERT_NE(ctx.liveView, nullptr) << "no live window";
+        EXPECT_TRUE(waitFor(showsTheCamera, 10000)) << "an empty live window";
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    }
+
+    // Without a camera: no window, and why, once.
+    frame->OnCloseAll();
+    processFor(0);
+    road.library.present = false;
+    // The program writes its own log beside it.
+    const auto programLog = [] {
+        std::string text;
+        ReadFileToString(theLogFileName, &text);
+        return text;
+    };
+    for (const unsigned command : {unsigned(ID_WINDOW_LIVE_VIDEO), unsigned(ID_OPEN_ACQUISITION_WINDOWS)}) {
+        SCOPED_TRACE(command);
+        script.messages.clear();
+        const size_t logBefore = programLog().size();
+        frame->SendCommand(command);
+        processFor(50);
+        EXPECT_EQ(ctx.liveView, nullptr);
+        ASSERT_EQ(script.messages.size(), 1u) << script.lastMessage();
+        EXPECT_EQ(script.lastMessage(), "Could not initialise video input device.");
+        const std::string logged = programLog();
+        EXPECT_NE(logged.find("nofg\n", logBefore), std::string::npos) << logged.substr(logBefore);
+    }
+
+    frame->OnCloseAll();
+    processFor(0);
+    DestroySelectExamDlg();
     road.shutDown();
 }
 

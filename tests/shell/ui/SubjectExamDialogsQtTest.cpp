@@ -41,9 +41,10 @@ class RecordingFrame : public IShellFrame {
 public:
     std::vector<unsigned> posted;
     int syncs = 0;
+    int acquisitionWindowsOpened = 0;
     void ApplyExpertMode() override {}
     void OnCloseAll() override {}
-    void OpenAcquisitionWindows() override {}
+    void OpenAcquisitionWindows() override { ++acquisitionWindowsOpened; }
     void SyncRecordBar(bool) override { ++syncs; }
     void ShowRecordBar(bool) override {}
     void PostCommand(unsigned id) override { posted.push_back(id); }
@@ -341,6 +342,9 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     EXPECT_TRUE(labelTexts(*window).contains("Subject AB_1: Ann Best"));
     EXPECT_NE(buttonNamed(*window, "Select Subject"), nullptr);
     EXPECT_NE(buttonNamed(*window, "Close All"), nullptr);
+    QPushButton* continueExam = buttonNamed(*window, "Continue Examination");
+    ASSERT_NE(continueExam, nullptr);
+    EXPECT_TRUE(continueExam->isEnabled()) << "the current examination is chosen";
     ASSERT_EQ(window->examList()->topLevelItemCount(), 2);
     EXPECT_EQ(window->examList()->topLevelItem(1)->text(1), "right");
     EXPECT_EQ(window->examList()->currentItem(), window->examList()->topLevelItem(1));
@@ -360,10 +364,40 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     buttonNamed(*window, "Close All")->click();
     EXPECT_EQ(frame.posted.back(), unsigned(ID_CLOSE_ALL));
 
-    // Escape goes back to Select Subject and takes window and data away.
+    // Escape after a choice closes the window and keeps the examination: Select Subject,
+    // whose Cancel ends it, does not come back.
+    frame.posted.clear();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window, &escape);
-    EXPECT_EQ(frame.posted.back(), unsigned(ID_SELECT_SUBJECT));
+    EXPECT_TRUE(frame.posted.empty()) << frame.posted.front();
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_TRUE(selectExamWindows().empty());
+    EXPECT_EQ(app.examId, first);
+
+    // Continue Examination keeps the chosen one, closes the window and opens the
+    // acquisition windows.
+    ViewExams(app, frame);
+    window = selectExamWindows().front();
+    window->examList()->setCurrentItem(window->examList()->topLevelItem(1));
+    const int second = app.examId;
+    ASSERT_NE(second, first);
+    buttonNamed(*window, "Continue Examination")->click();
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_TRUE(selectExamWindows().empty());
+    EXPECT_EQ(app.examId, second);
+    EXPECT_EQ(app.examFolder, "AB_1-right");
+    EXPECT_EQ(frame.acquisitionWindowsOpened, 3) << "two new examinations, then Continue";
+
+    // With no examination chosen, Continue cannot be pressed, and Escape goes back to
+    // Select Subject.
+    addSubject("CD_2", "Cy", "Dunn");
+    ViewExams(app, frame);
+    window = selectExamWindows().front();
+    EXPECT_EQ(window->examList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(buttonNamed(*window, "Continue Examination")->isEnabled());
+    QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escapeAgain);
+    EXPECT_EQ(frame.posted, std::vector<unsigned>{ID_SELECT_SUBJECT});
     EXPECT_EQ(theSelectExamDlg, nullptr);
     EXPECT_TRUE(selectExamWindows().empty());
 

@@ -3,24 +3,31 @@
 // records to disc; the full movie stops the recording from the idle pass, which saves the
 // sequence into the examination with its results row; F12 then records again, and F12
 // stops that one. The live window is in front while it records, the recorded sequence
-// once it stops.
+// once it stops. What is saved after an examination is chosen in Select Exam is filed under
+// that examination.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/ui/ImageViews.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/QtApplication.h"
+#include "platform/framework/qt/QtUi.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
@@ -29,7 +36,9 @@
 #include "shell/SubjectExam.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/SelectExamDlgQt.h"
 #include "shell/ui/StatusDlg.h"
+#include "shell/ui/SubjectExamDialogs.h"
 #include "shell/ui/VantrelAppUi.h"
 #include "support/IpcTestSupport.h"
 #include "support/LogCapture.h"
@@ -67,6 +76,12 @@ QMdiSubWindow* windowOf(CView* view) {
 class RecordRoad : public ::testing::Test {
 protected:
     void SetUp() override { runtime.makeFolder(); }
+    // The program on a synthetic camera of that size, with the recording windows.
+    void startProgram(int width, int height) {
+        road.installCamera(width, height);
+        registerDynamicViews();
+        road.start(dir, script, VANTREL_RES_DIR);
+    }
 
     ipctest::RuntimeDir runtime;
     TempDir dir;
@@ -78,10 +93,7 @@ protected:
 };
 
 TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
-    road.installCamera(160, 120);
-    registerDynamicViews();
-
-    road.start(dir, script, VANTREL_RES_DIR);
+    startProgram(160, 120);
     ASSERT_NE(road.frame, nullptr);
     CBasicMainFrame* frame = road.frame;
     std::unique_ptr<RoadApp>& app = road.app;
@@ -256,6 +268,152 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
 
     frame->OnCloseAll();
     processFor(0);
+    road.shutDown();
+}
+
+// The examination the results row of a file names; -1 without a row, -2 with more.
+int filedUnder(ProgramRoad& road, const std::string& name) {
+    DbStatement row(road.app->db, "SELECT examid FROM results WHERE filename=?1;");
+    row.bindText(1, name);
+    if (!row.stepRow()) return -1;
+    const int exam = row.columnInt(0);
+    return row.stepRow() ? -2 : exam;
+}
+
+bool cameraShown(ProgramRoad& road) {
+    const AppContext& ctx = road.app->context();
+    return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
+}
+
+// Save Image (F4) under a name of its own.
+void saveImage(ProgramRoad& road, const std::string& name) {
+    theRecordSettings.basename = name;
+    road.frame->SyncRecordBar(true);
+    road.frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
+}
+
+// The Select Exam window View Exams shows, with the examination in its row chosen.
+SelectExamDlgQt* chooseInSelectExam(ProgramRoad& road, int row) {
+    road.frame->SendCommand(ID_VIEW_EXAMS);
+    if (theSelectExamDlg == nullptr) return nullptr;
+    auto* window = dynamic_cast<SelectExamDlgQt*>(theSelectExamDlg->window());
+    if (window == nullptr || window->examList()->topLevelItemCount() <= row) return nullptr;
+    window->examList()->setCurrentItem(window->examList()->topLevelItem(row));
+    return window;
+}
+
+// The one file with that extension in folder that was not there before.
+std::string newFile(const std::string& folder, const std::string& ext,
+                    const std::vector<std::string>& before) {
+    std::vector<std::string> now = withExtension(folder, ext);
+    std::vector<std::string> added;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(added));
+    return added.size() == 1 ? added.front() : std::string();
+}
+
+QPushButton* buttonNamed(const QWidget& w, const char* text) {
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+}
+
+// After a second examination has saved an image, the first is chosen in the Select Exam
+// window and the window closed: Save Image (F4) and Record sequence (F12) file their files
+// under the examination chosen, in its folder. Continue Examination after Close All opens
+// the live window showing the camera, and what it saves is filed under the examination
+// chosen there.
+TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
+    startProgram(160, 120);
+    ASSERT_NE(road.frame, nullptr);
+    CBasicMainFrame* frame = road.frame;
+    CVantrelApp& app = *road.app;
+    // The real Select Exam window; the scripted user answers everything else.
+    QtUi qtUi;
+    registerSubjectExamDialogs(qtUi);
+    struct WindowFactoryReset {
+        ~WindowFactoryReset() { CSelectExamDlg::windowFactory() = nullptr; }
+    } reset;
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    const int left = app.examId;
+    const std::string leftFolder = road.exam();
+
+    // A second examination of the subject, at the site "right", with an image saved.
+    script.dialogs.push_back(
+        [](DialogData& d) { return dynamic_cast<CSelectSubjectDlg&>(d).OnStartNewExam(); });
+    script.answerDialog<CNewExamDlg>([](CNewExamDlg& exam) { exam.m_site = "right"; });
+    frame->SendCommand(ID_SELECT_SUBJECT);
+    const int right = app.examId;
+    ASSERT_NE(right, left);
+    const std::string rightFolder = road.data + "/AB_1-right";
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    std::vector<std::string> before = withExtension(rightFolder, ".vt1");
+    saveImage(road, "first");
+    const std::string rightImage = newFile(rightFolder, ".vt1", before);
+    ASSERT_FALSE(rightImage.empty());
+    EXPECT_EQ(filedUnder(road, rightImage), right);
+
+    // The first examination chosen in Select Exam, the window closed with its close box: it
+    // stays chosen, and Select Subject (whose Cancel would end it) does not come back.
+    const int subjectDialogs = script.dialogCount<CSelectSubjectDlg>();
+    SelectExamDlgQt* window = chooseInSelectExam(road, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(app.examId, left);
+    window->close();
+    processFor(50);
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(script.dialogCount<CSelectSubjectDlg>(), subjectDialogs);
+    ASSERT_EQ(app.examId, left);
+    ASSERT_TRUE(cameraShown(road)) << "live video went on";
+
+    // F4: in the chosen examination's folder, filed under it.
+    before = withExtension(leftFolder, ".vt1");
+    saveImage(road, "chosen");
+    const std::string leftImage = newFile(leftFolder, ".vt1", before);
+    ASSERT_FALSE(leftImage.empty()) << "files: "
+                                    << ::testing::PrintToString(withExtension(leftFolder, ".vt1"));
+    EXPECT_EQ(filedUnder(road, leftImage), left);
+
+    // F12: eight frames, then the recording stops by itself and is saved and filed there.
+    theProfile.WriteInt("Dynamic settings", "no of frames", 8);
+    theProfile.WriteInt("Dynamic settings", "loop", 0);
+    theRecordSettings.basename = "recorded";
+    frame->SyncRecordBar(true);
+    frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    auto* rec = dynamic_cast<ZZcytoDoc*>(app.context().recordingDoc);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_TRUE(rec->IsRecording());
+    ASSERT_TRUE(waitFor([&] { return !rec->IsRecording(); }, 20000));
+    processFor(0);
+    const std::vector<std::string> recordings = withExtension(leftFolder, ".dvt");
+    ASSERT_EQ(recordings.size(), 1u);
+    EXPECT_EQ(filedUnder(road, recordings.front()), left);
+    EXPECT_FALSE(script.shown("is not filed")) << script.lastMessage();
+
+    // Continue Examination: after Close All the second examination is chosen and continued;
+    // the live window opens showing the camera, and F4 files there.
+    window = chooseInSelectExam(road, 1);
+    ASSERT_NE(window, nullptr);
+    QPushButton* closeAll = buttonNamed(*window, "Close All");
+    ASSERT_NE(closeAll, nullptr);
+    closeAll->click();
+    processFor(50);
+    ASSERT_EQ(app.context().liveView, nullptr);
+    ASSERT_EQ(app.context().recordingDoc, nullptr);
+    QPushButton* continueExam = buttonNamed(*window, "Continue Examination");
+    ASSERT_NE(continueExam, nullptr);
+    continueExam->click();
+    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.examId, right);
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000)) << "an empty live window";
+    before = withExtension(rightFolder, ".vt1");
+    saveImage(road, "continued");
+    const std::string continued = newFile(rightFolder, ".vt1", before);
+    ASSERT_FALSE(continued.empty());
+    EXPECT_EQ(filedUnder(road, continued), right);
+
+    frame->OnCloseAll();
+    processFor(0);
+    DestroySelectExamDlg();
     road.shutDown();
 }
 
