@@ -365,29 +365,40 @@ TEST_F(CytoscanFtpHostileTest, AHeaderLargerThanAHeaderCanBeIsNotFetched) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
 }
 
-TEST_F(CytoscanFtpHostileTest, ARecordingWhoseNameStartsWithABlankArrivesUnderThatName) {
-    remote.write("cyto/ lead.hdr",
-                 "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
-    remote.write("cyto/ lead.raw", std::string(4 * 2 * 2 * 3, '\x08'));
+// Names that only look odd: blanks a name starts with are its own, and dots inside a name
+// are no parent folder (only a whole ".." would be).
+TEST_F(CytoscanFtpHostileTest, RecordingsWithOddButHarmlessNamesArriveUnderThoseNames) {
+    const std::string names[] = {" lead", "a..b"};
+    for (const std::string& stem : names) {
+        remote.write("cyto/" + stem + ".hdr",
+                     "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
+        remote.write("cyto/" + stem + ".raw", std::string(4 * 2 * 2 * 3, '\x08'));
+    }
     serve(ftpserver::kPlain);
-    CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
-        connectTo(d);
-        EXPECT_TRUE(d.Connect());
-        std::vector<std::string> names;
-        for (const FtpEntry& e : d.ListFolder("/cyto"))
-            names.push_back(e.name);
-        EXPECT_NE(std::find(names.begin(), names.end(), " lead.hdr"), names.end());
-        d.Preview("/cyto/ lead.hdr");
-        EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
-        return d.Open() ? IDOK : IDCANCEL;
-    });
-    ASSERT_NE(doc, nullptr);
-    doc->OpenCytoscanFile();
-    EXPECT_TRUE(dir.exists("work/ lead.hdr"));
-    ASSERT_TRUE(doc->HasFrames());
-    EXPECT_EQ(doc->Movie()->frameCount(), 3);
-    EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/ lead");
-    doc->OnCloseDocument();
+    for (const std::string& stem : names) {
+        SCOPED_TRACE(stem);
+        script.messages.clear();
+        CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
+            connectTo(d);
+            EXPECT_TRUE(d.Connect());
+            std::vector<std::string> listed;
+            for (const FtpEntry& e : d.ListFolder("/cyto"))
+                listed.push_back(e.name);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), stem + ".hdr"), listed.end());
+            d.Preview("/cyto/" + stem + ".hdr");
+            EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
+            return d.Open() ? IDOK : IDCANCEL;
+        });
+        ASSERT_NE(doc, nullptr);
+        doc->OpenCytoscanFile();
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+        EXPECT_TRUE(dir.exists("work/" + stem + ".hdr"));
+        EXPECT_TRUE(dir.exists("work/" + stem + ".raw"));
+        ASSERT_TRUE(doc->HasFrames());
+        EXPECT_EQ(doc->Movie()->frameCount(), 3);
+        EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/" + stem);
+        doc->OnCloseDocument();
+    }
 }
 
 TEST(FtpItemPathTest, PathsOfTreeItems) {

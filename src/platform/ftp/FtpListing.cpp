@@ -29,8 +29,8 @@ size_t nameAfterWords(const std::string& line, int count, size_t maxBlanks) {
 } // namespace
 
 bool safeFtpName(const std::string& name) {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos || name.size() > 255)
-        return false;
+    // Only the whole name "..", the parent, leads out of a folder: "a..b.hdr" is a name.
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
     return true;

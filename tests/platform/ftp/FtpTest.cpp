@@ -43,6 +43,10 @@ TEST(FtpListingTest, LinesBecomeEntriesAndUnsafeNamesAreRefused) {
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 a\\b.hdr", "", false, true},
         {"01-15-08  10:30AM  12 ..\\x.hdr", "", false, true},
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 bad\x01name", "", false, true},
+        // Dots inside a name are part of it: only a whole ".." is the parent.
+        {"-rw-r--r-- 1 o g 9 Jan 1 10:00 a..b.hdr", "a..b.hdr", false, false},
+        {"drwxr-xr-x 2 o g 0 Jan 1 10:00 ...", "...", true, false},
+        {"01-15-08  10:30AM             614400 rec..raw", "rec..raw", false, false},
         // Blanks a name starts with are its own: only the one after the time separates it.
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00  lead.hdr", " lead.hdr", false, false},
         {"drwxr-xr-x 2 o g 0 Jan  1  2024   two", "  two", true, false},
@@ -68,6 +72,8 @@ TEST(FtpListingTest, LinesBecomeEntriesAndUnsafeNamesAreRefused) {
 TEST(FtpListingTest, LocalPathsStayInsideTheirFolder) {
     EXPECT_EQ(localPathFor("/w/", "/a/b/rec.hdr"), std::optional<std::string>("/w/rec.hdr"));
     EXPECT_EQ(localPathFor("/w", "rec.raw"), std::optional<std::string>("/w/rec.raw"));
+    EXPECT_EQ(localPathFor("/w/", "/a/a..b.hdr"), std::optional<std::string>("/w/a..b.hdr"));
+    EXPECT_EQ(localPathFor("/w/", "..hdr"), std::optional<std::string>("/w/..hdr"));
     EXPECT_EQ(localPathFor("/w/", "/a/.."), std::nullopt);
     EXPECT_EQ(localPathFor("/w/", "/a/"), std::nullopt);
     EXPECT_EQ(localPathFor("/w/", "/a/x\\..\\..\\y"), std::nullopt);
