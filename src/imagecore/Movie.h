@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,12 @@ constexpr double kNoCameraFps = 25.0;
 
 // A path the movie opens through the AVI reader (".avi" in any case).
 bool isAviPath(const std::string& path);
+
+// Why a raw file of rawBytes cannot give frames frames of width x height 16-bit samples
+// (frames below 1: as many as it holds), as the end of a sentence for the user: it holds
+// no whole frame, fewer frames than given, or, counted from its size, it ends inside a
+// frame, so it was cut short. None when it can.
+std::optional<std::string> rawFileProblem(uint64_t rawBytes, int width, int height, int frames);
 
 class CZZMovie {
 public:

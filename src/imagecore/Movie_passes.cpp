@@ -244,6 +244,26 @@ bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int he
 
 } // namespace
 
+std::optional<std::string> rawFileProblem(uint64_t rawBytes, int width, int height, int frames) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width < 1 || height < 1)
+        return "its frame size " + std::to_string(width) + " x " + std::to_string(height) + " is no size";
+    const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 2;
+    const uint64_t held = rawBytes / frameBytes;
+    if (frames >= 1) {
+        // Bytes past the frames given are not read.
+        if (uint64_t(frames) <= held) return std::nullopt;
+        return "it holds " + std::to_string(held) + " frames of " + size + ", fewer than the " +
+               std::to_string(frames) + " its header gives";
+    }
+    if (held < 1) return "it holds no whole frame of " + size;
+    // Frames follow one another without gaps or trailer: bytes left over are a frame cut off.
+    if (rawBytes % frameBytes != 0)
+        return "it holds " + std::to_string(held) + " frames of " + size + " and " +
+               std::to_string(rawBytes % frameBytes) + " bytes of one more: it was cut short";
+    return std::nullopt;
+}
+
 bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     closeAll();
     m_path = path ? path : "";
@@ -255,18 +275,13 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     };
     CMovieFile file;
     if (!file.open(m_path, CMovieFile::readOnly)) return fail(file.openFailure());
-    if (width < 1 || height < 1)
-        return fail("its frame size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is no size");
+    // Never size memory for frames the file does not hold, nor take a torn file's frames for
+    // the recording.
+    if (std::optional<std::string> problem = rawFileProblem(file.length(), width, height, frames))
+        return fail(*problem);
     const uint64_t frameSamples = uint64_t(width) * uint64_t(height);
-    const uint64_t held = file.length() / 2 / frameSamples;
-    if (frames < 1) frames = int(std::min<uint64_t>(held, INT32_MAX));
+    if (frames < 1) frames = int(std::min<uint64_t>(file.length() / 2 / frameSamples, INT32_MAX));
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    // Never size memory for frames the file does not hold.
-    if (frames < 1) return fail("it holds no whole frame of " + size);
-    if (uint64_t(frames) > held)
-        return fail("it holds " + std::to_string(held) + " frames of " + size + ", fewer than the " +
-                    std::to_string(frames) + " its header gives");
     // Frames beyond the memory there is would only be paged out again, or end the program.
     const MemoryStatus memory = GetMemoryStatus();
     const uint64_t freeBytes = std::min(memory.availPhys, memory.availVirtual);

@@ -224,25 +224,46 @@ TEST_F(CytoscanImportTest, HostileOrMissingFilesLeaveTheDocumentWithoutFrames) {
     EXPECT_TRUE(log.contains("lone.raw not imported"));
 }
 
-TEST_F(CytoscanImportTest, ARawFileShorterThanItsHeaderSaysIsReportedAndShowsNothing) {
-    CDynaCapDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    // A whole recording first, then one whose raw file holds 3 of the 5 frames it should.
-    dir.write("whole.raw", raw(4, 2, 3));
-    ASSERT_TRUE(doc.ReadRawHeader(dir.write("whole.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>"))));
-    ASSERT_EQ(doc.Movie()->frameCount(), 3);
-    EXPECT_TRUE(script.messages.empty());
-    dir.write("short.raw", raw(4, 2, 3));
-    EXPECT_TRUE(doc.ReadRawHeader(dir.write(
-        "short.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT><NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>"))));
-    ASSERT_EQ(script.messages.size(), 1u);
-    EXPECT_EQ(script.messages[0].text, "Could not read the Cytoscan raw file " + dir.file("short") +
-                                           ".raw: it holds 3 frames of 4 x 2 pixels, fewer than the 5 its "
-                                           "header gives.");
-    EXPECT_FALSE(doc.HasFrames());
-    EXPECT_EQ(doc.GetImage(), nullptr);
-    EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);
-    EXPECT_EQ(doc.Movie()->slotCount(), 0);
+// A raw file that holds fewer frames than its header gives, or, without a count, ends
+// inside a frame, was cut short: it is refused with its cause, never imported in part.
+TEST_F(CytoscanImportTest, ATornRawFileIsReportedAndShowsNothing) {
+    struct Case {
+        const char* stem;
+        const char* counted; // the header's NUMBER_OF_FRAMES element, or none
+        size_t rawBytes;     // frames of 4 x 2 pixels are 16 bytes
+        const char* says;
+    };
+    const Case cases[] = {
+        {"short", "<NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>", 3 * 16,
+         "it holds 3 frames of 4 x 2 pixels, fewer than the 5 its header gives."},
+        {"cut", "", 2 * 16 + 8,
+         "it holds 2 frames of 4 x 2 pixels and 8 bytes of one more: it was cut short."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string stem = c.stem;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        // A whole recording first, then the torn one.
+        script.messages.clear();
+        dir.write("whole.raw", raw(4, 2, 3));
+        ASSERT_TRUE(doc.ReadRawHeader(dir.write("whole.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>"))));
+        ASSERT_EQ(doc.Movie()->frameCount(), 3);
+        EXPECT_TRUE(script.messages.empty());
+        std::vector<uint8_t> bytes = raw(4, 2, 3);
+        bytes.resize(c.rawBytes);
+        dir.write(stem + ".raw", bytes);
+        EXPECT_TRUE(doc.ReadRawHeader(
+            dir.write(stem + ".hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>" + std::string(c.counted)))));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text,
+                  "Could not read the Cytoscan raw file " + dir.file(stem) + ".raw: " + c.says);
+        EXPECT_TRUE(log.contains(stem + ".raw not imported"));
+        EXPECT_FALSE(doc.HasFrames());
+        EXPECT_EQ(doc.GetImage(), nullptr);
+        EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);
+        EXPECT_EQ(doc.Movie()->slotCount(), 0);
+    }
 }
 
 TEST_F(CytoscanImportTest, TinyFramesWithoutACountInAHugeRawFileAreRefused) {
