@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,30 @@ public:
 };
 constexpr double kNoCameraFps = 25.0;
 
+struct MemoryStatus;
+
 // A path the movie opens through the AVI reader (".avi" in any case).
 bool isAviPath(const std::string& path);
+
+// The progress of a raw import: bytes read and the whole; false stops it.
+using RawImportProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
+// Memory that stays free when frames are read into memory (the raw import), for the work
+// done with them (a pass's frames, the averages and maps of a sequence, the views, a
+// save's buffers, other documents) and for the rest of the system, its page cache among
+// it: a quarter of the physical memory, and at least kMinMemoryReserve. Frames in memory
+// stay there as long as their document is open: bounded by what is free at the moment
+// alone, two imports take nearly all of it.
+constexpr uint64_t kMinMemoryReserve = uint64_t(1) << 30;
+uint64_t memoryReserve(const MemoryStatus& memory);
+// What such frames may take: the memory available less memoryReserve; 0 when none.
+uint64_t memoryForFrames(const MemoryStatus& memory);
+
+// Why a raw file of rawBytes cannot give frames frames of width x height 16-bit samples
+// (frames below 1: as many as it holds), as the end of a sentence for the user: it holds
+// no whole frame, fewer frames than given, or, counted from its size, it ends inside a
+// frame, so it was cut short. None when it can.
+std::optional<std::string> rawFileProblem(uint64_t rawBytes, int width, int height, int frames);
 
 class CZZMovie {
 public:
@@ -172,7 +195,12 @@ public:
     void closeprocessing();
     bool dosave(const char* path, int from, int to);
     bool save(const char* path, int from, int to);
-    bool importRaw(const char* path, int width, int height, int frames);
+    // progress is asked before every step of the reading (done and total bytes of the
+    // file); false stops the import, which then fails.
+    bool importRaw(const char* path, int width, int height, int frames,
+                   const RawImportProgress& progress = {});
+    // The reading's steps: a file of gigabytes takes seconds, and a Stop waits at most one.
+    static constexpr uint64_t kRawImportStepBytes = uint64_t(128) << 20;
     // Why the last importRaw failed, as the end of a sentence for the user ("it is too
     // large: ..."); empty after one that succeeded.
     const std::string& importFailure() const { return m_importFailure; }

@@ -223,10 +223,12 @@ bool CZZMovie::save(const char* path, int from, int to) {
 
 namespace {
 
-// The frames of a raw file into rows lying one after the other at dst. One thread reading
-// and converting stays well behind the page cache, so a large file is read in bands of
-// frames side by side, each through a handle of its own; a small one by file alone.
-bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int height, size_t stride) {
+// Frames first .. first + frames - 1 of a raw file into rows lying one after the other at
+// dst. One thread reading and converting stays well behind the page cache, so a large run
+// is read in bands of frames side by side, each through a handle of its own; a small one
+// by file alone.
+bool readRawFrames(CMovieFile& file, uint8_t* dst, int first, int frames, int width, int height,
+                   size_t stride) {
     const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 2;
     const uint64_t total = frameBytes * uint64_t(frames);
     const int bands = total < (uint64_t(64) << 20) ? 1 : std::min({UsableCores(), 4, frames});
@@ -239,7 +241,7 @@ bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int he
         rows.width = width;
         rows.rows = uint64_t(f1 - f0) * uint64_t(height);
         rows.dstStride = stride;
-        return from.seek(int64_t(f0) * int64_t(frameBytes), CArchiveStream::begin) &&
+        return from.seek((int64_t(first) + f0) * int64_t(frameBytes), CArchiveStream::begin) &&
                ReadRawRows(&from, dst + size_t(f0) * size_t(height) * stride, rows);
     };
     return RunBandsSideBySide(bands, [&](int b, bool ownThread) {
@@ -249,9 +251,48 @@ bool readRawFrames(CMovieFile& file, uint8_t* dst, int frames, int width, int he
     });
 }
 
+std::string memoryText(uint64_t bytes) {
+    if (bytes < (uint64_t(10) << 20)) return std::to_string((bytes + 1023) >> 10) + " KB";
+    if (bytes < (uint64_t(10) << 30)) return std::to_string((bytes + (uint64_t(1) << 19)) >> 20) + " MB";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / double(uint64_t(1) << 30));
+    return text;
+}
+
 } // namespace
 
-bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
+std::optional<std::string> rawFileProblem(uint64_t rawBytes, int width, int height, int frames) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width < 1 || height < 1)
+        return "its frame size " + std::to_string(width) + " x " + std::to_string(height) + " is no size";
+    const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 2;
+    const uint64_t held = rawBytes / frameBytes;
+    if (frames >= 1) {
+        // Bytes past the frames given are not read.
+        if (uint64_t(frames) <= held) return std::nullopt;
+        return "it holds " + std::to_string(held) + " frames of " + size + ", fewer than the " +
+               std::to_string(frames) + " its header gives";
+    }
+    if (held < 1) return "it holds no whole frame of " + size;
+    // Frames follow one another without gaps or trailer: bytes left over are a frame cut off.
+    if (rawBytes % frameBytes != 0)
+        return "it holds " + std::to_string(held) + " frames of " + size + " and " +
+               std::to_string(rawBytes % frameBytes) + " bytes of one more: it was cut short";
+    return std::nullopt;
+}
+
+uint64_t memoryReserve(const MemoryStatus& memory) {
+    return std::max(memory.totalPhys / 4, kMinMemoryReserve);
+}
+
+uint64_t memoryForFrames(const MemoryStatus& memory) {
+    const uint64_t available = std::min(memory.availPhys, memory.availVirtual);
+    const uint64_t reserve = memoryReserve(memory);
+    return available > reserve ? available - reserve : 0;
+}
+
+bool CZZMovie::importRaw(const char* path, int width, int height, int frames,
+                         const RawImportProgress& progress) {
     closeAll();
     m_path = path ? path : "";
     m_importFailure.clear();
@@ -262,26 +303,26 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     };
     CMovieFile file;
     if (!file.open(m_path, CMovieFile::readOnly)) return fail(file.openFailure());
-    if (width < 1 || height < 1)
-        return fail("its frame size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is no size");
+    // Never size memory for frames the file does not hold, nor take a torn file's frames for
+    // the recording.
+    if (std::optional<std::string> problem = rawFileProblem(file.length(), width, height, frames))
+        return fail(*problem);
     const uint64_t frameSamples = uint64_t(width) * uint64_t(height);
-    const uint64_t held = file.length() / 2 / frameSamples;
-    if (frames < 1) frames = int(std::min<uint64_t>(held, INT32_MAX));
+    if (frames < 1) frames = int(std::min<uint64_t>(file.length() / 2 / frameSamples, INT32_MAX));
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    // Never size memory for frames the file does not hold.
-    if (frames < 1) return fail("it holds no whole frame of " + size);
-    if (uint64_t(frames) > held)
-        return fail("it holds " + std::to_string(held) + " frames of " + size + ", fewer than the " +
-                    std::to_string(frames) + " its header gives");
-    // Frames beyond the memory there is would only be paged out again, or end the program.
+    // The frames stay in memory as long as the movie is open, beside everything done with
+    // them; frames beyond what may be spared would only be paged out again, or end the
+    // program with its work.
     const MemoryStatus memory = GetMemoryStatus();
-    const uint64_t freeBytes = std::min(memory.availPhys, memory.availVirtual);
+    const uint64_t budget = memoryForFrames(memory);
     const uint64_t need = uint64_t(frames) * frameSamples;
-    if (need > freeBytes)
+    if (need > budget)
         return fail("it is too large: its " + std::to_string(frames) + " frames of " + size + " need " +
-                    std::to_string(need >> 20) + " MB of memory, and " + std::to_string(freeBytes >> 20) +
-                    " MB are free");
+                    memoryText(need) + " of memory, more than the " + memoryText(budget) +
+                    " an import may take: of the " +
+                    memoryText(std::min(memory.availPhys, memory.availVirtual)) + " available, " +
+                    memoryText(memoryReserve(memory)) +
+                    " stay free for the work done with the frames and for the rest of the system");
     m_mode = MOVIE_MEMORY;
     // Not cleared first: the read below writes every byte, 0 where the file fails it.
     if (createImages(frames, width, height, ZZ_GREY, false) == 0 && m_slotcount != frames) {
@@ -293,11 +334,22 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames) {
     m_wrapped = 0;
     m_oldest = 0;
     // The slots lie one after the other in one block, so the movie is one run of rows
-    // the file fills in large reads.
-    if (!readRawFrames(file, m_memory.data(), frames, width, height, size_t(m_work.stride()))) {
+    // the file fills in large reads, in steps between which progress is asked.
+    const size_t stride = size_t(m_work.stride());
+    const uint64_t frameBytes = frameSamples * 2;
+    const int step = int(std::clamp<uint64_t>(kRawImportStepBytes / frameBytes, 1, uint64_t(frames)));
+    for (int first = 0; first < frames; first += step) {
+        const int count = std::min(step, frames - first);
         // Frames half read are no movie: nothing of them may be shown or saved.
-        closeAll();
-        return fail("its frames could not be read");
+        if (progress && !progress(uint64_t(first) * frameBytes, uint64_t(frames) * frameBytes)) {
+            closeAll();
+            return fail("its reading was stopped");
+        }
+        if (!readRawFrames(file, m_memory.data() + size_t(first) * size_t(height) * stride, first, count,
+                           width, height, stride)) {
+            closeAll();
+            return fail("its frames could not be read");
+        }
     }
     for (int k = 0; k < frames; ++k)
         m_records[size_t(k)] = {k, 0, 0, 0}; // the whole record: an origin of -1 would shift the frame

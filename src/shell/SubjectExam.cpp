@@ -123,7 +123,8 @@ std::optional<std::string> FolderNameProblem(const std::string& text, const std:
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return what + " is empty.";
     if (text.find_first_of("/\\") != std::string::npos)
         return what + " \"" + text + "\" must not contain \"/\" or \"\\\": it becomes part of a folder name.";
-    if (text.find("..") != std::string::npos)
+    // With the separators refused above, only the whole text ".." names a parent folder.
+    if (text == "..")
         return what + " \"" + text + "\" must not contain \"..\": it becomes part of a folder name.";
     for (char c : text)
         if (static_cast<unsigned char>(c) < 0x20) return what + " must not contain control characters.";

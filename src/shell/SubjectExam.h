@@ -28,8 +28,8 @@ std::string CurrentExaminationFolder(const CVantrelApp& app);
 // which shell tools would read as an option.
 std::string SaveNameStem(const std::string& name, const std::string& subjectId, const std::string& fallback);
 
-// Why text cannot be part of an examination folder name (it is empty, or holds
-// "/", "\", ".." or a control character); nothing when it can. what names the
+// Why text cannot be part of an examination folder name (it is empty, is "..", or
+// holds "/", "\" or a control character); nothing when it can. what names the
 // field in the message ("The subject ID").
 std::optional<std::string> FolderNameProblem(const std::string& text, const std::string& what);
 

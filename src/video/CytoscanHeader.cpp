@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "imagecore/Movie.h"
 #include "imagecore/XmlHeader.h"
 #include "platform/base/RegularFile.h"
 
@@ -83,6 +84,14 @@ std::optional<std::string> checkRawFrameCount(const CytoscanHeader& header, uint
     return "The Cytoscan raw file holds " + std::to_string(held) + " frames of " +
            std::to_string(header.width) + " x " + std::to_string(header.height) +
            " pixels: more than any recording holds.";
+}
+
+std::optional<std::string> cytoscanRawProblem(const std::string& headerText, uint64_t rawBytes) {
+    std::string listing;
+    XmlFlatten(headerText, &listing);
+    CytoscanHeader header;
+    if (parseCytoscanHeader(listing, &header)) return std::nullopt;
+    return rawFileProblem(rawBytes, header.width, header.height, header.frames);
 }
 
 std::string cytoscanStem(const std::string& headerPath) {

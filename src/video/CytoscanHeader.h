@@ -47,5 +47,11 @@ std::optional<std::string> parseCytoscanHeader(const std::string& listing, Cytos
 std::optional<std::string> checkRawFrameCount(const CytoscanHeader& header, uint64_t rawBytes,
                                               const CytoscanLimits& limits = {});
 
+// Why a raw file of rawBytes cannot be the whole of the recording whose header file holds
+// headerText (as readCytoscanHeaderText gives it): fewer frames than the header gives, or,
+// without a count, a frame cut off at its end; as the end of a sentence for the user. None
+// when it can be, or when the header is no recording's (the import says why then).
+std::optional<std::string> cytoscanRawProblem(const std::string& headerText, uint64_t rawBytes);
+
 // The header path without its extension (the text before the last "." of the file name).
 std::string cytoscanStem(const std::string& headerPath);

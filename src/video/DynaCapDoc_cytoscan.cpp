@@ -1,6 +1,7 @@
 // Cytoscan recordings into the video document: the header's listing into the notes, its
 // magnification as the calibration, the raw frames as an in-memory movie.
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -122,7 +123,20 @@ bool CDynaCapDoc::ReadRawHeader(const std::string& path) {
 
 bool CDynaCapDoc::OpenRaw(const std::string& path, int width, int height, int frames) {
     if (!m_movie) m_movie = NewMovie();
-    if (!m_movie->importRaw(path.c_str(), width, height, frames)) {
+    // A recording of gigabytes takes seconds to read: under the progress window, whose Stop
+    // ends the import. It opens once the file is known to fit in memory.
+    std::unique_ptr<Progress> progress;
+    const auto reading = [&](uint64_t done, uint64_t total) {
+        if (!progress) {
+            progress = ui().OpenProgress("Reading " + path);
+            progress->SetRange(0, 1000);
+        }
+        progress->SetPos(total > 0 ? int(std::min(done, total) * 1000 / total) : 0);
+        return !progress->Stopped();
+    };
+    const bool read = m_movie->importRaw(path.c_str(), width, height, frames, reading);
+    progress.reset();
+    if (!read) {
         // The movie closed itself; the document must not show a frame it no longer has.
         m_currentImage = nullptr;
         return false;

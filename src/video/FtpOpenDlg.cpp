@@ -95,6 +95,7 @@ CFtpOpenDlg::runStep(const std::string& caption, bool windowAtOnce,
 bool CFtpOpenDlg::Connect() {
     m_connection.reset();
     ClearSelection();
+    m_listedSizes.clear();
     if (m_server.empty()) {
         report("Please enter a valid FTP URL");
         return false;
@@ -123,8 +124,10 @@ std::vector<FtpEntry> CFtpOpenDlg::ListFolder(const std::string& folder) {
         return {};
     }
     std::vector<FtpEntry> shown;
+    const std::string inFolder = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
     for (const FtpEntry& e : listing.entries) {
         m_preview += "\r\n" + e.line;
+        if (e.size) m_listedSizes[inFolder + e.name] = *e.size;
         if (e.folder || e.name.find(m_headerExt) != std::string::npos) shown.push_back(e);
     }
     for (const std::string& line : listing.refused)
@@ -164,11 +167,14 @@ bool CFtpOpenDlg::Open() {
         report("The file name " + m_path + " could leave the download folder; it is not fetched.");
         return false;
     }
-    // Both files arrive under ".part" names first: a header must never stand beside a raw
-    // file of another recording, nor without one, because a transfer failed or was stopped.
-    // A header is small: a server that sends more is no Cytoscan.
+    // Both files arrive under temporary names of their own first: a header must never stand
+    // beside a raw file of another recording, nor without one, because a transfer failed,
+    // was stopped or was torn, and another download of the same recording (by a second
+    // program, say) writes its own. A header is small: a server that sends more is no
+    // Cytoscan.
+    FtpDownload header(*local);
     std::optional<std::string> problem = runStep("Downloading " + m_path, false, [&](const FtpProgress& ask) {
-        return m_connection->downloadPart(m_path, *local, true, ask, kMaxCytoscanHeaderBytes);
+        return m_connection->downloadPart(m_path, header, true, ask, kMaxCytoscanHeaderBytes);
     });
     if (problem) {
         LogPrintf("ftp: %s\n", problem->c_str());
@@ -184,24 +190,31 @@ bool CFtpOpenDlg::Open() {
         const std::string remote2 = stem + "." + m_secondExt;
         const std::optional<std::string> local2 = localPathFor(m_localFolder, remote2);
         if (!local2) {
-            dropDownload(*local);
             report("error getting second file");
             return false;
         }
+        std::optional<uint64_t> listed;
+        if (const auto it = m_listedSizes.find(remote2); it != m_listedSizes.end()) listed = it->second;
         // Hundreds of megabytes: progress with Stop from the start.
+        FtpDownload raw(*local2);
         problem = runStep("Downloading " + remote2, true, [&](const FtpProgress& ask) {
-            return m_connection->downloadPart(remote2, *local2, false, ask);
+            return m_connection->downloadPart(remote2, raw, false, ask, kUnboundedDownload, listed);
         });
+        // The frames the header gives, or whole frames, or the file was cut short.
+        if (!problem)
+            if (const std::optional<std::string> text = readCytoscanHeaderText(header.tempPath()))
+                if (const std::optional<std::string> torn = cytoscanRawProblem(*text, raw.size()))
+                    problem =
+                        "The file " + remote2 + " that arrived is not the whole recording: " + *torn + ".";
         // The raw file takes its name before the header that leads to it.
-        if (!problem) problem = commitDownload(*local2);
+        if (!problem) problem = raw.commit();
         if (problem) {
-            dropDownload(*local);
             LogPrintf("ftp: %s\n", problem->c_str());
             report("error getting second file\n" + *problem);
             return false;
         }
     }
-    if ((problem = commitDownload(*local))) {
+    if ((problem = header.commit())) {
         LogPrintf("ftp: %s\n", problem->c_str());
         report("error getting file\n" + *problem);
         return false;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,9 @@ private:
     std::unique_ptr<FtpConnection> m_connection;
     std::string m_preview;
     std::string m_selectedPath;
+    // The sizes the listings gave, by remote path: what a download must hold when the
+    // server announces no size of its own.
+    std::map<std::string, uint64_t> m_listedSizes;
 };
 
 // The remote path of a tree item from its text and its ancestors' below the top "/".

@@ -338,7 +338,7 @@ TEST(SaveNameStem, TheNameTheSubjectOrAWordNeverADash) {
 
 TEST_F(SubjectExamTest, IdsThatCannotNameAFolderAreRefused) {
     addSubject("AB_1", "Ann", "Best");
-    for (const char* id : {"a/b", "a\\b", "..", "x..y", "   ", "", "tab\there"}) {
+    for (const char* id : {"a/b", "a\\b", "..", "   ", "", "tab\there"}) {
         SCOPED_TRACE(id);
         script.messages.clear();
         CSelectSubjectDlg dlg(app);
@@ -349,6 +349,23 @@ TEST_F(SubjectExamTest, IdsThatCannotNameAFolderAreRefused) {
         EXPECT_EQ(column("SELECT id FROM patients;"), std::vector<std::string>{"AB_1"});
         EXPECT_EQ(app.subjectId, "AB_1");
     }
+}
+
+// Two dots inside a name name no parent folder: only ".." itself, refused above, would.
+TEST_F(SubjectExamTest, DotsInsideAnIdOrASiteAreNoParentFolder) {
+    CSelectSubjectDlg dlg(app);
+    dlg.OnInitDialog();
+    dlg.m_id = "x..y";
+    dlg.OnAddNewId();
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    EXPECT_EQ(column("SELECT id FROM patients;"), std::vector<std::string>{"x..y"});
+    ASSERT_EQ(app.subjectId, "x..y");
+    CNewExamDlg exam(app);
+    exam.m_site = "a..b";
+    EXPECT_EQ(exam.validate(), std::nullopt);
+    ASSERT_TRUE(StartNewExamination(app, frame, "a..b", ""));
+    EXPECT_EQ(app.examFolder, "x..y-a..b");
+    EXPECT_TRUE(fs::is_directory(data + "x..y-a..b"));
 }
 
 TEST_F(SubjectExamTest, TypingListsMatchesAndLoadsASingleOne) {

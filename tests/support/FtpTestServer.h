@@ -1,7 +1,8 @@
 #pragma once
 // A real FTP server on 127.0.0.1 for the tests: Debian's pyftpdlib serving a folder to
 // one user, on a free port, stopped with the object; it may send endless listings, trickle,
-// drop a transfer half-way and write down every command it receives. And a silent server:
+// drop a transfer half-way, end one half-way as if it were whole, and write down every
+// command it receives. And a silent server:
 // a port that takes connections and never says a word.
 
 #include <csignal>
@@ -43,6 +44,9 @@ constexpr const char* kTrickle = "trickle";
 constexpr const char* kTrickleFiles = "trickle-files";
 // A RETR of a ".raw" file sends half of it, then the server is gone.
 constexpr const char* kDropRaw = "drop-raw";
+// The server announces no file sizes (SIZE is not implemented), and a RETR of a ".raw" file
+// sends its first half and ends as if that were the whole file.
+constexpr const char* kShortRaw = "short-raw";
 // Every LIST sends count made-up header lines "rec0000000.hdr" on.
 inline std::string listing(long count) {
     return "listing:" + std::to_string(count);
@@ -101,7 +105,16 @@ public:
                 "            self.push_dtp_data(Lines(count), isproducer=True, cmd='LIST')\n"
                 "            return path\n"
                 "        return FTPHandler.ftp_LIST(self, path)\n"
+                "    def ftp_SIZE(self, path):\n"
+                "        if mode == 'short-raw':\n"
+                "            self.respond('502 Command not implemented.')\n"
+                "            return\n"
+                "        return FTPHandler.ftp_SIZE(self, path)\n"
                 "    def ftp_RETR(self, file):\n"
+                "        if mode == 'short-raw' and file.endswith('.raw'):\n"
+                "            with open(file, 'rb') as f: data = f.read()\n"
+                "            self.push_dtp_data(data[:len(data) // 2], cmd='RETR')\n"
+                "            return file\n"
                 "        if mode == 'drop-raw' and file.endswith('.raw'):\n"
                 "            with open(file, 'rb') as f: data = f.read()\n"
                 "            self.push_dtp_data(Drop(data[:len(data) // 2]), isproducer=True, cmd='RETR')\n"

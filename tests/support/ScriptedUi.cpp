@@ -31,8 +31,9 @@ std::vector<int> buttonsOf(unsigned flags) {
 
 class ScriptedProgress : public Progress {
 public:
-    ScriptedProgress(std::shared_ptr<ScriptedUi::ProgressRecord> record, std::optional<int> stopAfter)
-        : m_record(std::move(record)), m_stopAfter(stopAfter) {}
+    ScriptedProgress(ScriptedUi& ui, std::shared_ptr<ScriptedUi::ProgressRecord> record,
+                     std::optional<int> stopAfter)
+        : m_ui(ui), m_record(std::move(record)), m_stopAfter(stopAfter) {}
     ~ScriptedProgress() override { m_record->closed = true; }
     void SetRange(int lo, int hi) override {
         m_record->lo = lo;
@@ -42,10 +43,12 @@ public:
     void SetText(const std::string& text) override { m_record->texts.push_back(text); }
     bool Stopped() override {
         ++m_record->checks;
+        if (m_ui.whileInProgress) m_ui.whileInProgress(*m_record);
         return m_stopAfter && m_record->checks > *m_stopAfter;
     }
 
 private:
+    ScriptedUi& m_ui;
     std::shared_ptr<ScriptedUi::ProgressRecord> m_record;
     std::optional<int> m_stopAfter;
 };
@@ -148,7 +151,7 @@ std::unique_ptr<Progress> ScriptedUi::OpenProgress(const std::string& caption) {
     record->caption = caption;
     progresses.push_back(record);
     const bool stops = stopOnlyCaption.empty() || caption.find(stopOnlyCaption) != std::string::npos;
-    return std::make_unique<ScriptedProgress>(record, stops ? stopAfterChecks : std::nullopt);
+    return std::make_unique<ScriptedProgress>(*this, record, stops ? stopAfterChecks : std::nullopt);
 }
 
 void ScriptedUi::SetClipboard(const std::string& mime, const std::vector<uint8_t>& bytes) {

@@ -63,6 +63,9 @@ public:
     std::optional<int> stopAfterChecks;
     // When set, only progress dialogs whose caption holds this text stop.
     std::string stopOnlyCaption;
+    // Runs at every Stopped() check of a progress dialog, before it answers: what happens
+    // elsewhere while the work goes on (another program's work, say).
+    std::function<void(ProgressRecord&)> whileInProgress;
     bool openWithDesktopResult = true;
 
     template <class T, class Fill> void answerDialog(Fill fill) {

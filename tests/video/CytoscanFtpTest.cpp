@@ -158,6 +158,47 @@ TEST_F(CytoscanFtpTest, ARecordingFetchedAgainReplacesItsPairOnlyWhenBothFilesAr
     EXPECT_FALSE(dir.exists("work/rec.raw.part"));
 }
 
+// Two programs fetch one recording into one working folder at once: the second starts
+// while the first one's raw file is on its way. Each download writes temporaries of its
+// own, so both arrive whole, and both programs open the whole recording.
+TEST_F(CytoscanFtpTest, TwoProgramsFetchingOneRecordingAtOnceBothOpenItWhole) {
+    const auto fetch = [&](CFtpOpenDlg& d) {
+        connectTo(d);
+        EXPECT_TRUE(d.Connect());
+        d.ListFolder("/cyto");
+        d.Preview("/cyto/rec.hdr");
+        return d.Open() ? IDOK : IDCANCEL;
+    };
+    CDynaCapDoc* first = newDocumentFetching(fetch);
+    CDynaCapDoc* second = newDocumentFetching(fetch);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    bool secondRan = false;
+    script.whileInProgress = [&](ScriptedUi::ProgressRecord& progress) {
+        if (secondRan || progress.caption != "Downloading /cyto/rec.raw") return;
+        secondRan = true;
+        second->OpenCytoscanFile();
+    };
+    first->OpenCytoscanFile();
+    script.whileInProgress = nullptr;
+    EXPECT_TRUE(secondRan);
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    ASSERT_EQ(videoTemplate.documents().size(), 2u);
+    for (CDynaCapDoc* doc : {first, second}) {
+        ASSERT_TRUE(doc->HasFrames());
+        EXPECT_EQ(doc->Movie()->frameCount(), 5);
+        EXPECT_EQ(doc->GetImage()->row(0)[0], 1);
+    }
+    EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>(std::string(4 * 2 * 2 * 5, '\x04')));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("work")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"rec.hdr", "rec.raw"}));
+    first->OnCloseDocument();
+    second->OnCloseDocument();
+}
+
 TEST_F(CytoscanFtpTest, TheSettingsDialogStoresAllButThePasswordInTheSettingsFile) {
     CFtpOpenDlg d;
     script.answerDialog<CFtpSettingsDlg>([&](CFtpSettingsDlg& s) {
@@ -304,6 +345,59 @@ TEST_F(CytoscanFtpHostileTest, ARawFileDroppedHalfWayKeepsTheOldPairAndSaysWhy) 
     EXPECT_EQ(namesInWorkFolder(), (std::vector<std::string>{"rec.hdr", "rec.raw"}));
 }
 
+// A server that announces no size and ends a raw file half-way as if it were whole: the
+// size its listing gave, the frames its header gives, or a frame cut off tells the torn
+// file, which never takes its name; the pair downloaded before stays.
+TEST_F(CytoscanFtpHostileTest, ATornRawFileNeverTakesItsName) {
+    struct Case {
+        const char* stem;
+        const char* counted; // the header's NUMBER_OF_FRAMES element, or none
+        int frames;          // on the server; half its bytes arrive
+        bool listed;         // the folder was listed before the download
+        const char* says;
+    };
+    const Case cases[] = {
+        {"listed", "", 6, true,
+         "The download of /cyto/listed.raw is torn: the FTP server listed 96 bytes, 48 arrived."},
+        {"counted", "<NUMBER_OF_FRAMES>6</NUMBER_OF_FRAMES>", 6, false,
+         "The file /cyto/counted.raw that arrived is not the whole recording: it holds 3 frames of 4 x 2 "
+         "pixels, fewer than the 6 its header gives."},
+        {"cut", "", 5, false,
+         "The file /cyto/cut.raw that arrived is not the whole recording: it holds 2 frames of 4 x 2 pixels "
+         "and 8 bytes of one more: it was cut short."},
+    };
+    for (const Case& c : cases) {
+        const std::string stem = c.stem;
+        remote.write("cyto/" + stem + ".hdr",
+                     "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>" +
+                         std::string(c.counted) + "\n</R>\n");
+        remote.write("cyto/" + stem + ".raw", std::string(4 * 2 * 2 * size_t(c.frames), '\x04'));
+        dir.write("work/" + stem + ".hdr", "old header");
+        dir.write("work/" + stem + ".raw", "old raw");
+    }
+    serve(ftpserver::kShortRaw);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string stem = c.stem;
+        CFtpOpenDlg d;
+        connectTo(d);
+        ASSERT_TRUE(d.Connect());
+        if (c.listed) d.ListFolder("/cyto");
+        d.Preview("/cyto/" + stem + ".hdr");
+        EXPECT_FALSE(d.Open());
+        EXPECT_EQ(script.lastMessage(), "error getting second file\n" + std::string(c.says));
+        EXPECT_TRUE(log.contains(c.says));
+        EXPECT_EQ(dir.read("work/" + stem + ".hdr"), std::optional<std::string>("old header"));
+        EXPECT_EQ(dir.read("work/" + stem + ".raw"), std::optional<std::string>("old raw"));
+    }
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+        for (const char* ext : {".hdr", ".raw"})
+            expected.push_back(c.stem + std::string(ext));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesInWorkFolder(), expected);
+}
+
 TEST_F(CytoscanFtpHostileTest, APasswordWithALineBreakNeverReachesTheServer) {
     const std::string record = dir.file("commands.txt");
     serve(ftpserver::kPlain, record);
@@ -333,8 +427,11 @@ TEST_F(CytoscanFtpHostileTest, LinksPlantedWhereTheDownloadsGoAreNotFollowed) {
     TempDir outside;
     outside.write("hdr", "keep header");
     outside.write("raw", "keep raw");
+    // Where downloads once kept their parts, and under the names of the files themselves.
     ASSERT_EQ(::symlink(outside.file("hdr").c_str(), dir.file("work/rec.hdr.part").c_str()), 0);
     ASSERT_EQ(::symlink(outside.file("raw").c_str(), dir.file("work/rec.raw.part").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("hdr").c_str(), dir.file("work/rec.hdr").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("raw").c_str(), dir.file("work/rec.raw").c_str()), 0);
     CFtpOpenDlg d;
     connectTo(d);
     ASSERT_TRUE(d.Connect());
@@ -344,7 +441,12 @@ TEST_F(CytoscanFtpHostileTest, LinksPlantedWhereTheDownloadsGoAreNotFollowed) {
     EXPECT_EQ(outside.read("raw"), std::optional<std::string>("keep raw"));
     EXPECT_EQ(dir.read("work/rec.raw"), std::optional<std::string>(std::string(4 * 2 * 2 * 5, '\x04')));
     EXPECT_NE(dir.read("work/rec.hdr")->find("<WIDTH>4</WIDTH>"), std::string::npos);
-    EXPECT_EQ(namesInWorkFolder(), (std::vector<std::string>{"rec.hdr", "rec.raw"}));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("work/rec.hdr")));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("work/rec.raw")));
+    // The links that are no downloads' are left as they were, and nothing else is there.
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("work/rec.raw.part")));
+    EXPECT_EQ(namesInWorkFolder(),
+              (std::vector<std::string>{"rec.hdr", "rec.hdr.part", "rec.raw", "rec.raw.part"}));
 }
 
 TEST_F(CytoscanFtpHostileTest, AHeaderLargerThanAHeaderCanBeIsNotFetched) {
@@ -365,29 +467,40 @@ TEST_F(CytoscanFtpHostileTest, AHeaderLargerThanAHeaderCanBeIsNotFetched) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("work")));
 }
 
-TEST_F(CytoscanFtpHostileTest, ARecordingWhoseNameStartsWithABlankArrivesUnderThatName) {
-    remote.write("cyto/ lead.hdr",
-                 "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
-    remote.write("cyto/ lead.raw", std::string(4 * 2 * 2 * 3, '\x08'));
+// Names that only look odd: blanks a name starts with are its own, and dots inside a name
+// are no parent folder (only a whole ".." would be).
+TEST_F(CytoscanFtpHostileTest, RecordingsWithOddButHarmlessNamesArriveUnderThoseNames) {
+    const std::string names[] = {" lead", "a..b"};
+    for (const std::string& stem : names) {
+        remote.write("cyto/" + stem + ".hdr",
+                     "<?xml version=\"1.0\"?>\n<R>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n</R>\n");
+        remote.write("cyto/" + stem + ".raw", std::string(4 * 2 * 2 * 3, '\x08'));
+    }
     serve(ftpserver::kPlain);
-    CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
-        connectTo(d);
-        EXPECT_TRUE(d.Connect());
-        std::vector<std::string> names;
-        for (const FtpEntry& e : d.ListFolder("/cyto"))
-            names.push_back(e.name);
-        EXPECT_NE(std::find(names.begin(), names.end(), " lead.hdr"), names.end());
-        d.Preview("/cyto/ lead.hdr");
-        EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
-        return d.Open() ? IDOK : IDCANCEL;
-    });
-    ASSERT_NE(doc, nullptr);
-    doc->OpenCytoscanFile();
-    EXPECT_TRUE(dir.exists("work/ lead.hdr"));
-    ASSERT_TRUE(doc->HasFrames());
-    EXPECT_EQ(doc->Movie()->frameCount(), 3);
-    EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/ lead");
-    doc->OnCloseDocument();
+    for (const std::string& stem : names) {
+        SCOPED_TRACE(stem);
+        script.messages.clear();
+        CDynaCapDoc* doc = newDocumentFetching([&](CFtpOpenDlg& d) {
+            connectTo(d);
+            EXPECT_TRUE(d.Connect());
+            std::vector<std::string> listed;
+            for (const FtpEntry& e : d.ListFolder("/cyto"))
+                listed.push_back(e.name);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), stem + ".hdr"), listed.end());
+            d.Preview("/cyto/" + stem + ".hdr");
+            EXPECT_NE(d.preview().find("WIDTH=4"), std::string::npos);
+            return d.Open() ? IDOK : IDCANCEL;
+        });
+        ASSERT_NE(doc, nullptr);
+        doc->OpenCytoscanFile();
+        EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+        EXPECT_TRUE(dir.exists("work/" + stem + ".hdr"));
+        EXPECT_TRUE(dir.exists("work/" + stem + ".raw"));
+        ASSERT_TRUE(doc->HasFrames());
+        EXPECT_EQ(doc->Movie()->frameCount(), 3);
+        EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/" + stem);
+        doc->OnCloseDocument();
+    }
 }
 
 TEST(FtpItemPathTest, PathsOfTreeItems) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "support/ScopedMemoryStatus.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
@@ -224,25 +226,46 @@ TEST_F(CytoscanImportTest, HostileOrMissingFilesLeaveTheDocumentWithoutFrames) {
     EXPECT_TRUE(log.contains("lone.raw not imported"));
 }
 
-TEST_F(CytoscanImportTest, ARawFileShorterThanItsHeaderSaysIsReportedAndShowsNothing) {
-    CDynaCapDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument());
-    // A whole recording first, then one whose raw file holds 3 of the 5 frames it should.
-    dir.write("whole.raw", raw(4, 2, 3));
-    ASSERT_TRUE(doc.ReadRawHeader(dir.write("whole.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>"))));
-    ASSERT_EQ(doc.Movie()->frameCount(), 3);
-    EXPECT_TRUE(script.messages.empty());
-    dir.write("short.raw", raw(4, 2, 3));
-    EXPECT_TRUE(doc.ReadRawHeader(dir.write(
-        "short.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT><NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>"))));
-    ASSERT_EQ(script.messages.size(), 1u);
-    EXPECT_EQ(script.messages[0].text, "Could not read the Cytoscan raw file " + dir.file("short") +
-                                           ".raw: it holds 3 frames of 4 x 2 pixels, fewer than the 5 its "
-                                           "header gives.");
-    EXPECT_FALSE(doc.HasFrames());
-    EXPECT_EQ(doc.GetImage(), nullptr);
-    EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);
-    EXPECT_EQ(doc.Movie()->slotCount(), 0);
+// A raw file that holds fewer frames than its header gives, or, without a count, ends
+// inside a frame, was cut short: it is refused with its cause, never imported in part.
+TEST_F(CytoscanImportTest, ATornRawFileIsReportedAndShowsNothing) {
+    struct Case {
+        const char* stem;
+        const char* counted; // the header's NUMBER_OF_FRAMES element, or none
+        size_t rawBytes;     // frames of 4 x 2 pixels are 16 bytes
+        const char* says;
+    };
+    const Case cases[] = {
+        {"short", "<NUMBER_OF_FRAMES>5</NUMBER_OF_FRAMES>", 3 * 16,
+         "it holds 3 frames of 4 x 2 pixels, fewer than the 5 its header gives."},
+        {"cut", "", 2 * 16 + 8,
+         "it holds 2 frames of 4 x 2 pixels and 8 bytes of one more: it was cut short."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const std::string stem = c.stem;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        // A whole recording first, then the torn one.
+        script.messages.clear();
+        dir.write("whole.raw", raw(4, 2, 3));
+        ASSERT_TRUE(doc.ReadRawHeader(dir.write("whole.hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>"))));
+        ASSERT_EQ(doc.Movie()->frameCount(), 3);
+        EXPECT_TRUE(script.messages.empty());
+        std::vector<uint8_t> bytes = raw(4, 2, 3);
+        bytes.resize(c.rawBytes);
+        dir.write(stem + ".raw", bytes);
+        EXPECT_TRUE(doc.ReadRawHeader(
+            dir.write(stem + ".hdr", header("<WIDTH>4</WIDTH><HEIGHT>2</HEIGHT>" + std::string(c.counted)))));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text,
+                  "Could not read the Cytoscan raw file " + dir.file(stem) + ".raw: " + c.says);
+        EXPECT_TRUE(log.contains(stem + ".raw not imported"));
+        EXPECT_FALSE(doc.HasFrames());
+        EXPECT_EQ(doc.GetImage(), nullptr);
+        EXPECT_EQ(doc.Movie()->mode(), MOVIE_CLOSED);
+        EXPECT_EQ(doc.Movie()->slotCount(), 0);
+    }
 }
 
 TEST_F(CytoscanImportTest, TinyFramesWithoutACountInAHugeRawFileAreRefused) {
@@ -256,6 +279,107 @@ TEST_F(CytoscanImportTest, TinyFramesWithoutACountInAHugeRawFileAreRefused) {
                script.shown("frames of 4 x 1 pixels: more than any recording holds") &&
                log.contains("tiny.raw refused") && doc.GetPathName().empty();
     }));
+}
+
+// Frames read into memory stay there as long as their document is open: an import takes
+// no more than leaves a quarter of the memory, and at least 1 GB, for the work done with
+// them and for the rest of the system, and says why when it does not fit.
+TEST_F(CytoscanImportTest, AnImportTakesNoMoreMemoryThanLeavesAMarginAndSaysWhyItDoesNotFit) {
+    const uint64_t GiB = uint64_t(1) << 30, KiB = 1024;
+    struct Case {
+        const char* name;
+        uint64_t total, available;
+        int frames;       // of 64 x 64 pixels, 4 KB each in memory
+        const char* says; // none: imported
+    };
+    const Case cases[] = {
+        {"within what may be taken", 8 * GiB, 2 * GiB + 64 * KiB, 16, nullptr},
+        {"less than is free, more than may be taken", 8 * GiB, 2 * GiB + 64 * KiB, 20,
+         "it is too large: its 20 frames of 64 x 64 pixels need 80 KB of memory, more than the 64 KB an "
+         "import may take: of the 2048 MB available, 2048 MB stay free for the work done with the frames and "
+         "for the "
+         "rest of the system."},
+        {"a small computer keeps 1 GB", 2 * GiB, GiB + 64 * KiB, 20,
+         "it is too large: its 20 frames of 64 x 64 pixels need 80 KB of memory, more than the 64 KB an "
+         "import may take: of the 1024 MB available, 1024 MB stay free for the work done with the frames and "
+         "for the "
+         "rest of the system."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedMemoryStatus memory(memoryOf(c.total, c.available));
+        script.messages.clear();
+        script.progresses.clear();
+        dir.write("m.raw", raw(64, 64, c.frames));
+        const std::string hdr = dir.write("m.hdr", header("<WIDTH>64</WIDTH><HEIGHT>64</HEIGHT>"));
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_TRUE(doc.ReadRawHeader(hdr));
+        if (c.says == nullptr) {
+            EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+            ASSERT_TRUE(doc.HasFrames());
+            EXPECT_EQ(doc.Movie()->frameCount(), c.frames);
+            continue;
+        }
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text,
+                  "Could not read the Cytoscan raw file " + dir.file("m") + ".raw: " + c.says);
+        EXPECT_TRUE(log.contains("importRaw " + dir.file("m.raw") + ": it is too large: its 20 frames"));
+        EXPECT_FALSE(doc.HasFrames());
+        EXPECT_EQ(doc.Movie()->slotCount(), 0);
+        // Refused before any of it is read.
+        EXPECT_TRUE(script.progresses.empty());
+    }
+}
+
+// A recording of gigabytes takes seconds to read: the reading runs under the progress
+// window, whose Stop ends it between two steps and leaves no frame of it.
+TEST_F(CytoscanImportTest, TheReadingRunsUnderAProgressWindowWhoseStopEndsIt) {
+    ScopedMemoryStatus memory(memoryOf(uint64_t(64) << 30, uint64_t(32) << 30));
+    // 80 frames of 1024 x 1024 samples, 2 MB each in the file: two steps of the reading.
+    const long long frameBytes = 1024LL * 1024 * 2;
+    ASSERT_EQ(CZZMovie::kRawImportStepBytes, uint64_t(64 * frameBytes));
+    ASSERT_TRUE(makeSparseFile(dir.file("long.raw"), {0xFF, 0x03}, 80 * frameBytes));
+    const std::string hdr = dir.write("long.hdr", header("<WIDTH>1024</WIDTH><HEIGHT>1024</HEIGHT>"));
+    const std::string caption = "Reading " + dir.file("long.raw");
+    struct Case {
+        const char* name;
+        std::optional<int> stopAfter; // checks of the window answered "go on"
+        std::vector<int> positions;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"stopped after the first step", 1, {0, 800}, false},
+        {"stopped before anything was read", 0, {0}, false},
+        {"read to the end", std::nullopt, {0, 800}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.messages.clear();
+        script.progresses.clear();
+        script.stopAfterChecks = c.stopAfter;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_TRUE(doc.ReadRawHeader(hdr));
+        ASSERT_EQ(script.progresses.size(), 1u);
+        const ScriptedUi::ProgressRecord& window = *script.progresses[0];
+        EXPECT_EQ(window.caption, caption);
+        EXPECT_EQ(window.hi, 1000);
+        EXPECT_EQ(window.positions, c.positions);
+        EXPECT_TRUE(window.closed);
+        EXPECT_EQ(doc.HasFrames(), c.imported);
+        if (c.imported) {
+            EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+            EXPECT_EQ(doc.Movie()->frameCount(), 80);
+            EXPECT_EQ(doc.GetImage()->row(0)[0], 255);
+            continue;
+        }
+        EXPECT_EQ(script.lastMessage(), "Could not read the Cytoscan raw file " + dir.file("long") +
+                                            ".raw: its reading was stopped.");
+        EXPECT_TRUE(log.contains("importRaw " + dir.file("long.raw") + ": its reading was stopped"));
+        EXPECT_EQ(doc.Movie()->slotCount(), 0);
+        EXPECT_EQ(doc.GetImage(), nullptr);
+    }
 }
 
 TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {

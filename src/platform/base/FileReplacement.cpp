@@ -85,9 +85,10 @@ int FileReplacement::removeStaleTemporaries(const std::string& folder) {
     return removed;
 }
 
-FileReplacement::FileReplacement(const std::string& path) : m_target(path) {
+FileReplacement::FileReplacement(const std::string& path, AtLink atLink)
+    : m_target(path), m_followLink(atLink == AtLink::replaceWhatItNames) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (m_followLink && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {
             m_target = real;
             std::free(real);
@@ -119,7 +120,9 @@ bool FileReplacement::create() {
         removeStaleTemporaries(dir);
     }
     struct stat old {};
-    const bool existed = ::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool existed =
+        (m_followLink ? ::stat(m_target.c_str(), &old) : ::lstat(m_target.c_str(), &old)) == 0 &&
+        S_ISREG(old.st_mode);
     // Opened with 0666, a new file gets the rights the umask leaves, as a file written in
     // place would.
     static unsigned serial = 0;
@@ -167,7 +170,7 @@ void FileReplacement::closeTemp() {
     m_fd = -1;
 }
 
-bool FileReplacement::commit() {
+bool FileReplacement::finish() {
     if (m_fd < 0) {
         m_error = std::strerror(EBADF);
         return false;
@@ -181,13 +184,26 @@ bool FileReplacement::commit() {
     if (error == 0 && !closed) error = errno;
     m_stream = nullptr;
     m_fd = -1;
-    std::string refused;
-    if (error == 0 && !NameClaim::mayReplace(m_target, &refused)) error = EEXIST;
-    if (error == 0 && ::rename(m_temp.c_str(), m_target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
-        m_error = refused.empty() ? std::strerror(error) : refused;
+        m_error = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::commit() {
+    if (m_fd >= 0 && !finish()) return false;
+    if (m_temp.empty()) {
+        m_error = std::strerror(EBADF);
+        return false;
+    }
+    std::string refused;
+    if (!NameClaim::mayReplace(m_target, &refused) || ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        m_error = refused.empty() ? std::strerror(errno) : refused;
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
         return false;
     }
     m_temp.clear();

@@ -24,7 +24,12 @@ public:
     static constexpr long kStaleAfterSeconds = 10 * 60;
     static constexpr long kAbandonedAfterSeconds = 24 * 60 * 60;
 
-    explicit FileReplacement(const std::string& path);
+    // What a symbolic link under path means: the file it names is replaced (a save through
+    // a link the user made), or the link itself is (a download, which must never write
+    // where a link planted in its folder points).
+    enum class AtLink { replaceWhatItNames, replaceTheLink };
+
+    explicit FileReplacement(const std::string& path, AtLink atLink = AtLink::replaceWhatItNames);
     // Removes a temporary that was not committed.
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
@@ -47,7 +52,11 @@ public:
     // Appends to the temporary through a buffer. False, with error() set, when the bytes
     // cannot be written.
     bool write(const void* data, size_t size);
-    // Flushes and syncs the temporary, renames it over the target and syncs the folder.
+    // Flushes and syncs the temporary and closes it, so that a caller can check what it
+    // holds before commit() renames it. False, with error() set, when a step fails; the
+    // temporary is then removed.
+    bool finish();
+    // finish() unless done, renames the temporary over the target and syncs the folder.
     // False, with error() set, when a step fails or the target is a claimed name someone
     // else's file took; the temporary is then removed and the target is as it was.
     bool commit();
@@ -68,6 +77,7 @@ private:
     void closeTemp();
 
     std::string m_target;
+    bool m_followLink = true;
     std::string m_temp;
     std::string m_error;
     int m_fd = -1;

@@ -13,6 +13,7 @@
 #include <inttypes.h>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -283,7 +284,21 @@ MemoryStatus ParseMemoryStatus(const std::string& meminfo, const std::string& pr
     return m;
 }
 
+namespace {
+
+std::function<MemoryStatus()>& memoryStatusSource() {
+    static std::function<MemoryStatus()> source;
+    return source;
+}
+
+} // namespace
+
+void SetMemoryStatusSource(std::function<MemoryStatus()> source) {
+    memoryStatusSource() = std::move(source);
+}
+
 MemoryStatus GetMemoryStatus() {
+    if (memoryStatusSource()) return memoryStatusSource()();
     struct rlimit lim {};
     uint64_t asLimit = RLIM_INFINITY;
     if (::getrlimit(RLIMIT_AS, &lim) == 0) asLimit = lim.rlim_cur;

@@ -3,6 +3,7 @@
 // logging is on, and a report of the memory figures.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // "zz.log" in the current folder until start-up names the log after the program.
@@ -27,6 +28,9 @@ struct MemoryStatus {
 // limit (RLIM_INFINITY counts as 128 TiB, the user address space of x86-64 Linux).
 MemoryStatus ParseMemoryStatus(const std::string& meminfo, const std::string& procStatus, uint64_t asLimit);
 MemoryStatus GetMemoryStatus();
+// Where GetMemoryStatus takes its figures: the system's, unless a source is set (tests give
+// figures of their own to reach the bounds that depend on them); null puts the system's back.
+void SetMemoryStatusSource(std::function<MemoryStatus()> source);
 
 // Logs the five lines of physical, available, load, virtual and used virtual memory.
 void LogMemoryStatus();

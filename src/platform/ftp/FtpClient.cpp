@@ -1,18 +1,14 @@
 #include "platform/ftp/FtpClient.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <new>
-#include <system_error>
 
 #include "platform/base/Log.h"
 
@@ -31,14 +27,15 @@ struct FtpConnection::Handle {
 struct FtpConnection::Sink {
     enum class Cut { none, enough, tooMuch, noMemory, notWritten };
     std::string* text = nullptr;
-    FILE* file = nullptr;
-    std::string filePath;     // of file, for the user
+    FileReplacement* file = nullptr;
+    std::string filePath;     // where file goes, for the user
     uint64_t max = 0;         // 0: no limit
     bool enoughAtMax = false; // reaching max ends the transfer as a success (a file's head)
     bool ascii = false;       // ASCII transfer of a file
     uint64_t received = 0;
+    int64_t announced = -1; // the size the server gave for the transfer; -1: none
     Cut cut = Cut::none;
-    int writeError = 0;
+    std::string writeError;
 
     static size_t write(char* data, size_t size, size_t count, void* user) noexcept {
         auto* sink = static_cast<Sink*>(user);
@@ -53,8 +50,8 @@ struct FtpConnection::Sink {
             }
             if (sink->text != nullptr) {
                 sink->text->append(data, n);
-            } else if (sink->file != nullptr && std::fwrite(data, 1, n, sink->file) != n) {
-                sink->writeError = errno;
+            } else if (sink->file != nullptr && !sink->file->write(data, n)) {
+                sink->writeError = sink->file->error();
                 sink->cut = Cut::notWritten;
                 return 0;
             }
@@ -240,6 +237,9 @@ std::optional<std::string> FtpConnection::run(const std::string& path, bool fold
     const auto start = std::chrono::steady_clock::now();
     bool stopped = false;
     const CURLcode rc = perform(curl, m_handle->multi, progress, sink.received, stopped);
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+        sink.announced = announced;
     if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && sink.cut == Sink::Cut::enough)) return std::nullopt;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -254,7 +254,7 @@ std::optional<std::string> FtpConnection::run(const std::string& path, bool fold
     } else if (sink.cut == Sink::Cut::noMemory) {
         text = "There is not enough memory for " + what + "; the transfer was ended.";
     } else if (sink.cut == Sink::Cut::notWritten) {
-        text = "Cannot write the file " + sink.filePath + ": " + std::strerror(sink.writeError) + ".";
+        text = "Cannot write the file " + sink.filePath + ": " + sink.writeError + ".";
     } else if (rc == CURLE_LOGIN_DENIED) {
         text = "The FTP server refused the user name or password.";
     } else if (rc == CURLE_REMOTE_FILE_NOT_FOUND) {
@@ -333,93 +333,74 @@ std::optional<std::string> FtpConnection::head(const std::string& path, size_t m
 std::optional<std::string> FtpConnection::download(const std::string& remote, const std::string& local,
                                                    bool ascii, const FtpProgress& progress,
                                                    uint64_t maxBytes) {
-    if (std::optional<std::string> problem = downloadPart(remote, local, ascii, progress, maxBytes))
+    FtpDownload part(local);
+    if (std::optional<std::string> problem = downloadPart(remote, part, ascii, progress, maxBytes))
         return problem;
-    return commitDownload(local);
+    return part.commit();
 }
 
-std::string downloadPartPath(const std::string& local) {
-    return local + ".part";
+FtpDownload::FtpDownload(std::string local)
+    : m_local(std::move(local)), m_file(m_local, FileReplacement::AtLink::replaceTheLink) {}
+
+std::optional<std::string> FtpDownload::commit() {
+    if (m_file.commit()) return std::nullopt;
+    LogPrintf("ftp: cannot rename the download to %s: %s\n", m_local.c_str(), m_file.error().c_str());
+    return "Cannot write the file " + m_local + ": " + m_file.error() + ".";
 }
 
-std::optional<std::string> commitDownload(const std::string& local) {
-    std::error_code ec;
-    // A rename replaces a link under the name itself, never the file the link names.
-    fs::rename(downloadPartPath(local), local, ec);
-    if (ec) {
-        dropDownload(local);
-        LogPrintf("ftp: cannot rename the download to %s\n", local.c_str());
-        return "Cannot write the file " + local + ".";
-    }
-    return std::nullopt;
-}
-
-void dropDownload(const std::string& local) {
-    std::error_code ec;
-    fs::remove(downloadPartPath(local), ec);
-}
-
-namespace {
-
-// The part of a download, made anew: O_EXCL never opens what is there and O_NOFOLLOW never
-// follows a link planted under the name. What lies there already (a part a killed download
-// left, a link) goes first: the name is ours, and removing a link leaves what it names.
-// -1, with errno, when the part cannot be made.
-int createPart(const std::string& part) {
-    for (int attempt = 0;; ++attempt) {
-        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt > 0) return fd;
-        struct stat st {};
-        if (::lstat(part.c_str(), &st) != 0) return -1;
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return -1;
-        }
-        if (::unlink(part.c_str()) != 0) return -1;
-        LogPrintf("ftp: %s was in the way of the download and was removed\n", part.c_str());
-    }
-}
-
-} // namespace
-
-std::optional<std::string> FtpConnection::downloadPart(const std::string& remote, const std::string& local,
+std::optional<std::string> FtpConnection::downloadPart(const std::string& remote, FtpDownload& part,
                                                        bool ascii, const FtpProgress& progress,
-                                                       uint64_t maxBytes) {
+                                                       uint64_t maxBytes,
+                                                       std::optional<uint64_t> listedBytes) {
+    part.drop();
+    part.m_size = 0;
     if (std::optional<std::string> problem = refused(remote)) return problem;
-    const std::string part = downloadPartPath(local);
-    const int fd = createPart(part);
-    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (f == nullptr) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-            dropDownload(local);
-        }
-        LogPrintf("ftp: cannot write %s: %s\n", part.c_str(), std::strerror(error));
-        return "Cannot write the file " + part + ": " + std::strerror(error) + ".";
-    }
+    const auto failed = [&](const std::string& why) {
+        LogPrintf("ftp: cannot write %s: %s\n", part.local().c_str(), why.c_str());
+        part.drop();
+        return "Cannot write the file " + part.local() + ": " + why + ".";
+    };
+    if (!part.m_file.create()) return failed(part.m_file.error());
     Sink sink;
-    sink.file = f;
-    sink.filePath = part;
+    sink.file = &part.m_file;
+    sink.filePath = part.local();
     sink.max = maxBytes;
     sink.ascii = ascii;
     std::optional<std::string> problem;
     try {
         problem = run(remote, false, sink, m_params.downloadSeconds, progress, remote);
     } catch (...) {
-        std::fclose(f);
-        dropDownload(local);
+        part.drop();
         throw;
     }
-    // Whole on the disk before it takes its name.
-    const bool written = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(f) == 0 && written;
-    if (problem || !closed) {
-        dropDownload(local);
-        if (problem) return problem;
-        LogPrintf("ftp: cannot write %s: %s\n", part.c_str(), std::strerror(error));
-        return "Cannot write the file " + part + ": " + std::strerror(error) + ".";
+    if (problem) {
+        part.drop();
+        return problem;
+    }
+    // Whole on the disk, and as long as it should be, before it may take its name.
+    if (!part.m_file.finish()) return failed(part.m_file.error());
+    struct stat st {};
+    if (::stat(part.tempPath().c_str(), &st) != 0) return failed(std::strerror(errno));
+    part.m_size = uint64_t(st.st_size);
+    if (part.m_size != sink.received)
+        return failed(std::to_string(sink.received) + " bytes arrived, " + std::to_string(part.m_size) +
+                      " reached the disk");
+    // An ASCII transfer may change line ends, and so its length.
+    std::optional<uint64_t> expected;
+    const char* source = "announced";
+    if (!ascii && sink.announced >= 0) {
+        expected = uint64_t(sink.announced);
+    } else if (!ascii && listedBytes) {
+        expected = listedBytes;
+        source = "listed";
+    }
+    if (expected && *expected != part.m_size) {
+        const std::string text = "The download of " + remote + " is torn: the FTP server " + source + " " +
+                                 std::to_string(*expected) + " bytes, " + std::to_string(part.m_size) +
+                                 " arrived.";
+        LogPrintf("ftp: %s\n", text.c_str());
+        part.drop();
+        return text;
     }
     return std::nullopt;
 }

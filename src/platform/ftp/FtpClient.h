@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/FileReplacement.h"
 #include "platform/ftp/FtpListing.h"
 
 struct FtpParams {
@@ -48,6 +49,35 @@ std::optional<std::string> ftpTextsProblem(const std::string& server, const std:
                                            const std::string& password, const std::string& path,
                                            const char** what = nullptr);
 
+// One download on its way to a local file. It is written to a temporary file of its own
+// beside that file, made exclusively under a name no other transfer takes (another download
+// of the same file, in this program or another, writes its own), and takes the file's name
+// only by commit(). One not committed is removed with the object; one a killed program
+// left goes as FileReplacement's stale temporaries do.
+class FtpDownload {
+public:
+    explicit FtpDownload(std::string local);
+    FtpDownload(const FtpDownload&) = delete;
+    FtpDownload& operator=(const FtpDownload&) = delete;
+
+    const std::string& local() const { return m_local; }
+    // Where the finished download lies until commit(); empty when none does.
+    const std::string& tempPath() const { return m_file.tempPath(); }
+    // Bytes of the finished download.
+    uint64_t size() const { return m_size; }
+    // The finished download takes the name local, replacing a file or a link there, never
+    // the file a link names. An error text, and the download removed, when it cannot.
+    std::optional<std::string> commit();
+    // Removes the download; what lies under the name local stays as it was.
+    void drop() { m_file.discard(); }
+
+private:
+    friend class FtpConnection;
+    std::string m_local;
+    FileReplacement m_file;
+    uint64_t m_size = 0;
+};
+
 class FtpConnection {
 public:
     explicit FtpConnection(FtpParams params);
@@ -69,13 +99,15 @@ public:
     std::optional<std::string> download(const std::string& remote, const std::string& local, bool ascii,
                                         const FtpProgress& progress = {},
                                         uint64_t maxBytes = kUnboundedDownload);
-    // As download, but the whole file stays under downloadPartPath(local) until the caller
-    // renames it (commitDownload) or drops it (dropDownload): files that belong together
-    // take their real names only when all of them arrived. A failure leaves no part. The
-    // part is made anew, never through a link or into a file that is there.
-    std::optional<std::string> downloadPart(const std::string& remote, const std::string& local, bool ascii,
+    // As download, but the whole file stays in part's temporary until the caller commits
+    // it or drops it: files that belong together take their real names only when all of
+    // them arrived. A binary download is whole only when it holds the size the server
+    // announced for it, or else the size listedBytes the folder's listing gave; a failure,
+    // a torn file among them, leaves no temporary.
+    std::optional<std::string> downloadPart(const std::string& remote, FtpDownload& part, bool ascii,
                                             const FtpProgress& progress = {},
-                                            uint64_t maxBytes = kUnboundedDownload);
+                                            uint64_t maxBytes = kUnboundedDownload,
+                                            std::optional<uint64_t> listedBytes = std::nullopt);
 
     const FtpParams& params() const { return m_params; }
 
@@ -89,14 +121,6 @@ private:
     FtpParams m_params;
     std::unique_ptr<Handle> m_handle;
 };
-
-// Where a download to local lies until it is whole: local + ".part".
-std::string downloadPartPath(const std::string& local);
-// The whole download of downloadPart takes the name local (replacing a file there); an
-// error text, and the part removed, when it cannot.
-std::optional<std::string> commitDownload(const std::string& local);
-// The part of a download to local removed (nothing when there is none).
-void dropDownload(const std::string& local);
 
 // The local path for a remote file's name inside folder; none when the name is unsafe.
 std::optional<std::string> localPathFor(const std::string& folder, const std::string& remotePath);

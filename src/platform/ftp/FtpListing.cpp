@@ -26,11 +26,26 @@ size_t nameAfterWords(const std::string& line, int count, size_t maxBlanks) {
     return i < line.size() ? i : std::string::npos;
 }
 
+// The number word `index` (from 0) of the line is, when it is one.
+std::optional<uint64_t> numberWord(const std::string& line, int index) {
+    std::istringstream words(line);
+    std::string word;
+    for (int w = 0; w <= index; ++w)
+        if (!(words >> word)) return std::nullopt;
+    if (word.empty() || word.size() > 19) return std::nullopt;
+    uint64_t n = 0;
+    for (char c : word) {
+        if (!isDigit(c)) return std::nullopt;
+        n = n * 10 + uint64_t(c - '0');
+    }
+    return n;
+}
+
 } // namespace
 
 bool safeFtpName(const std::string& name) {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos || name.size() > 255)
-        return false;
+    // Only the whole name "..", the parent, leads out of a folder: "a..b.hdr" is a name.
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return false;
     return true;
@@ -51,6 +66,7 @@ FtpListing parseFtpListing(const std::string& text) {
             // the name.
             at = nameAfterWords(line, 8, 1);
             e.folder = line[0] == 'd';
+            if (line[0] == '-') e.size = numberWord(line, 4);
             if (line[0] == 'l' && at != std::string::npos) {
                 // A link's name ends before its target.
                 const size_t arrow = line.find(" -> ", at);
@@ -61,6 +77,7 @@ FtpListing parseFtpListing(const std::string& text) {
             // starts in the same column either way.
             e.folder = line.find("<DIR>") != std::string::npos;
             at = nameAfterWords(line, 3, e.folder ? 10 : 1);
+            if (!e.folder) e.size = numberWord(line, 2);
         }
         if (at == std::string::npos) continue; // no listing line: a greeting or a total
         e.name = line.substr(at);

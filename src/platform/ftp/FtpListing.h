@@ -4,13 +4,16 @@
 // folder it is saved into (".", "..", a separator, a control character) is no entry: it
 // goes to the refused list.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct FtpEntry {
     std::string name;
     bool folder = false;
-    std::string line; // as the server sent it
+    std::optional<uint64_t> size; // of a file, as the listing gives it
+    std::string line;             // as the server sent it
 };
 
 struct FtpListing {

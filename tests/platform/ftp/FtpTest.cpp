@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/base/FileReplacement.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpListing.h"
 #include "platform/ftp/PasswordStore.h"
@@ -43,6 +48,10 @@ TEST(FtpListingTest, LinesBecomeEntriesAndUnsafeNamesAreRefused) {
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 a\\b.hdr", "", false, true},
         {"01-15-08  10:30AM  12 ..\\x.hdr", "", false, true},
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00 bad\x01name", "", false, true},
+        // Dots inside a name are part of it: only a whole ".." is the parent.
+        {"-rw-r--r-- 1 o g 9 Jan 1 10:00 a..b.hdr", "a..b.hdr", false, false},
+        {"drwxr-xr-x 2 o g 0 Jan 1 10:00 ...", "...", true, false},
+        {"01-15-08  10:30AM             614400 rec..raw", "rec..raw", false, false},
         // Blanks a name starts with are its own: only the one after the time separates it.
         {"-rw-r--r-- 1 o g 9 Jan 1 10:00  lead.hdr", " lead.hdr", false, false},
         {"drwxr-xr-x 2 o g 0 Jan  1  2024   two", "  two", true, false},
@@ -65,9 +74,32 @@ TEST(FtpListingTest, LinesBecomeEntriesAndUnsafeNamesAreRefused) {
     }
 }
 
+TEST(FtpListingTest, FilesCarryTheSizeTheListingGives) {
+    struct Case {
+        const char* line;
+        std::optional<uint64_t> size;
+    };
+    const Case cases[] = {
+        {"-rw-r--r--   1 owner group 3221225472 Jan 01 10:00 big.raw", 3221225472u},
+        {"01-15-08  10:30AM             614400 a.raw", 614400u},
+        {"drwxr-xr-x   2 owner group    4096 Jan 01 2024 data", std::nullopt},
+        {"01-15-08  10:30AM       <DIR>          Session", std::nullopt},
+        {"lrwxrwxrwx 1 o g 4 Jan 1 10:00 link.raw -> a.raw", std::nullopt}, // the link's, not the file's
+        {"-rw-r--r-- 1 owner group 12x Jan 01 10:00 odd.raw", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const FtpListing l = parseFtpListing(std::string(c.line) + "\r\n");
+        ASSERT_EQ(l.entries.size(), 1u);
+        EXPECT_EQ(l.entries[0].size, c.size);
+    }
+}
+
 TEST(FtpListingTest, LocalPathsStayInsideTheirFolder) {
     EXPECT_EQ(localPathFor("/w/", "/a/b/rec.hdr"), std::optional<std::string>("/w/rec.hdr"));
     EXPECT_EQ(localPathFor("/w", "rec.raw"), std::optional<std::string>("/w/rec.raw"));
+    EXPECT_EQ(localPathFor("/w/", "/a/a..b.hdr"), std::optional<std::string>("/w/a..b.hdr"));
+    EXPECT_EQ(localPathFor("/w/", "..hdr"), std::optional<std::string>("/w/..hdr"));
     EXPECT_EQ(localPathFor("/w/", "/a/.."), std::nullopt);
     EXPECT_EQ(localPathFor("/w/", "/a/"), std::nullopt);
     EXPECT_EQ(localPathFor("/w/", "/a/x\\..\\..\\y"), std::nullopt);
@@ -141,24 +173,57 @@ TEST_F(FtpServerTest, ListsReadsAndDownloads) {
 TEST_F(FtpServerTest, APartStaysUntilItIsRenamedOrDropped) {
     FtpConnection ftp(params());
     local.write("rec.raw", "old");
-    ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", local.file("rec.raw"), false), std::nullopt);
-    EXPECT_EQ(downloadPartPath(local.file("rec.raw")), local.file("rec.raw.part"));
-    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>("old"));
-    EXPECT_EQ(local.read("rec.raw.part"), std::optional<std::string>(std::string(100000, 'r')));
-    ASSERT_EQ(commitDownload(local.file("rec.raw")), std::nullopt);
-    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
-    EXPECT_FALSE(local.exists("rec.raw.part"));
-
-    ASSERT_EQ(ftp.downloadPart("/cyto/rec.hdr", local.file("rec.hdr"), true), std::nullopt);
-    dropDownload(local.file("rec.hdr"));
-    EXPECT_FALSE(local.exists("rec.hdr.part"));
-    EXPECT_FALSE(local.exists("rec.hdr"));
-    // Nothing to rename: said, and nothing made.
-    ASSERT_TRUE(commitDownload(local.file("rec.hdr")).has_value());
-    EXPECT_FALSE(local.exists("rec.hdr"));
+    {
+        FtpDownload raw(local.file("rec.raw"));
+        ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", raw, false), std::nullopt);
+        EXPECT_EQ(raw.size(), 100000u);
+        ASSERT_FALSE(raw.tempPath().empty());
+        const std::filesystem::path temp(raw.tempPath());
+        EXPECT_EQ(temp.parent_path(), std::filesystem::path(local.path()));
+        EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>("old"));
+        EXPECT_EQ(local.read(temp.filename()), std::optional<std::string>(std::string(100000, 'r')));
+        ASSERT_EQ(raw.commit(), std::nullopt);
+        EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
+        EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
+        // Nothing to rename: said, and nothing made.
+        ASSERT_TRUE(raw.commit().has_value());
+    }
+    {
+        FtpDownload header(local.file("rec.hdr"));
+        ASSERT_EQ(ftp.downloadPart("/cyto/rec.hdr", header, true), std::nullopt);
+        header.drop();
+        EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
+        // One never committed goes with its object.
+        ASSERT_EQ(ftp.downloadPart("/cyto/rec.hdr", header, true), std::nullopt);
+    }
+    EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
     // A part that fails leaves nothing either.
-    ASSERT_TRUE(ftp.downloadPart("/cyto/none.raw", local.file("none.raw"), false).has_value());
-    EXPECT_FALSE(local.exists("none.raw.part"));
+    FtpDownload none(local.file("none.raw"));
+    ASSERT_TRUE(ftp.downloadPart("/cyto/none.raw", none, false).has_value());
+    EXPECT_TRUE(none.tempPath().empty());
+    EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
+}
+
+// Two programs fetch one recording into one folder at once: the second starts while the
+// first is under way. Each writes its own temporary, and both end with the whole file.
+TEST_F(FtpServerTest, TwoDownloadsOfOneFileAtOnceEachArriveWhole) {
+    FtpConnection first(params()), second(params());
+    std::optional<std::string> inner = "never ran";
+    bool started = false;
+    const std::optional<std::string> outer =
+        first.download("/cyto/rec.raw", local.file("rec.raw"), false, [&](uint64_t, uint64_t) {
+            if (!started) {
+                started = true;
+                inner = second.download("/cyto/rec.raw", local.file("rec.raw"), false);
+                // The second one's file is in place while the first one still runs.
+                EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
+            }
+            return true;
+        });
+    EXPECT_EQ(inner, std::nullopt);
+    EXPECT_EQ(outer, std::nullopt);
+    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
+    EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
 }
 
 TEST_F(FtpServerTest, FailuresLeaveNoFileAndSayWhy) {
@@ -334,33 +399,79 @@ TEST_F(FtpHostileServerTest, ControlCharactersInCredentialsAndPathsNeverReachThe
     EXPECT_EQ(received.find("evil"), std::string::npos) << received;
 }
 
-TEST_F(FtpHostileServerTest, APartIsNeverWrittenThroughWhatLiesUnderItsName) {
+TEST_F(FtpHostileServerTest, ADownloadIsNeverWrittenThroughWhatLiesInItsWay) {
     serve(ftpserver::kPlain);
     TempDir outside;
     const std::string victim = outside.write("victim", "keep");
     FtpConnection ftp(params());
-    // A link planted where the part goes: removed, and the file it names untouched.
+    // Links planted where a download's part went, and under a name a temporary of this
+    // program could take: none is written through, none is taken for a part.
     ASSERT_EQ(::symlink(victim.c_str(), local.file("rec.raw.part").c_str()), 0);
+    const std::string next = "rec.raw.tmp" + std::to_string(::getpid()) + "-";
+    for (int serial = 0; serial < 200; serial += 2)
+        ASSERT_EQ(::symlink(victim.c_str(), local.file(next + std::to_string(serial)).c_str()), 0);
     ASSERT_EQ(ftp.download("/cyto/rec.raw", local.file("rec.raw"), false), std::nullopt);
     EXPECT_EQ(outside.read("victim"), std::optional<std::string>("keep"));
     EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>(std::string(100000, 'r')));
     EXPECT_FALSE(std::filesystem::is_symlink(local.file("rec.raw")));
-    // A dangling link too.
-    ASSERT_EQ(::symlink(outside.file("new").c_str(), local.file("rec.hdr.part").c_str()), 0);
+    // A link under the file's own name is replaced itself, never the file it names.
+    ASSERT_EQ(::symlink(victim.c_str(), local.file("rec.hdr").c_str()), 0);
     ASSERT_EQ(ftp.download("/cyto/rec.hdr", local.file("rec.hdr"), true), std::nullopt);
-    EXPECT_FALSE(outside.exists("new"));
-    // A part a killed download left is replaced.
-    local.write("again.raw.part", "stale");
-    ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", local.file("again.raw"), false), std::nullopt);
-    EXPECT_EQ(local.read("again.raw.part")->size(), 100000u);
-    dropDownload(local.file("again.raw"));
+    EXPECT_EQ(outside.read("victim"), std::optional<std::string>("keep"));
+    EXPECT_FALSE(std::filesystem::is_symlink(local.file("rec.hdr")));
     // A folder under the name is no file of ours: refused, said, and left.
-    std::filesystem::create_directory(local.file("dir.raw.part"));
+    std::filesystem::create_directory(local.file("dir.raw"));
     const std::optional<std::string> refused = ftp.download("/cyto/rec.raw", local.file("dir.raw"), false);
-    EXPECT_TRUE(says(refused, "Cannot write the file " + local.file("dir.raw.part")))
-        << refused.value_or("none");
-    EXPECT_TRUE(std::filesystem::is_directory(local.file("dir.raw.part")));
-    EXPECT_FALSE(local.exists("dir.raw"));
+    EXPECT_TRUE(says(refused, "Cannot write the file " + local.file("dir.raw"))) << refused.value_or("none");
+    EXPECT_TRUE(std::filesystem::is_directory(local.file("dir.raw")));
+    // What was in the way stays; nothing of the downloads is left beside it.
+    std::vector<std::string> left;
+    for (const std::string& name : local.list())
+        if (!std::filesystem::is_symlink(local.file(name))) left.push_back(name);
+    EXPECT_EQ(left, (std::vector<std::string>{"dir.raw", "rec.hdr", "rec.raw"}));
+}
+
+// A part a killed download left goes at a later download into its folder, as any stale
+// temporary of the program does.
+TEST_F(FtpHostileServerTest, APartAKilledDownloadLeftIsRemovedLater) {
+    serve(ftpserver::kPlain);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string stale = "rec.raw.tmp" + std::to_string(child) + "-0";
+    local.write(stale, "half");
+    const timespec old = {std::time(nullptr) - FileReplacement::kStaleAfterSeconds - 60, 0};
+    const timespec when[2] = {old, old};
+    ASSERT_EQ(::utimensat(AT_FDCWD, local.file(stale).c_str(), when, 0), 0);
+    FtpConnection ftp(params());
+    ASSERT_EQ(ftp.download("/cyto/rec.raw", local.file("rec.raw"), false), std::nullopt);
+    EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
+}
+
+// A server that announces no size and ends a transfer half-way as if it were whole: the
+// size its listing gave tells the torn file, which never takes its name.
+TEST_F(FtpHostileServerTest, ADownloadShorterThanItsListedSizeIsTorn) {
+    serve(ftpserver::kShortRaw);
+    FtpConnection ftp(params());
+    FtpListing listing;
+    ASSERT_EQ(ftp.list("/cyto", &listing), std::nullopt);
+    std::optional<uint64_t> listed;
+    for (const FtpEntry& e : listing.entries)
+        if (e.name == "rec.raw") listed = e.size;
+    ASSERT_EQ(listed, std::optional<uint64_t>(100000));
+    local.write("rec.raw", "old");
+    FtpDownload raw(local.file("rec.raw"));
+    EXPECT_EQ(
+        ftp.downloadPart("/cyto/rec.raw", raw, false, {}, kUnboundedDownload, listed),
+        std::optional<std::string>(
+            "The download of /cyto/rec.raw is torn: the FTP server listed 100000 bytes, 50000 arrived."));
+    EXPECT_TRUE(raw.tempPath().empty());
+    EXPECT_EQ(local.list(), std::vector<std::string>{"rec.raw"});
+    EXPECT_EQ(local.read("rec.raw"), std::optional<std::string>("old"));
+    EXPECT_TRUE(log.contains("is torn"));
+    // Without a size from anywhere, what arrives is all there is to go by.
+    ASSERT_EQ(ftp.downloadPart("/cyto/rec.raw", raw, false), std::nullopt);
+    EXPECT_EQ(raw.size(), 50000u);
 }
 
 TEST_F(FtpHostileServerTest, ADownloadLargerThanItsBoundIsNotKept) {

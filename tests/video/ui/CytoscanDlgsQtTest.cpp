@@ -77,7 +77,8 @@ TEST_F(CytoscanDlgsQt, TheRemoteFileDialogBrowsesPreviewsAndFetches) {
     if (!pyftpdlibAvailable())
         GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/deps installs it)";
     TempDir remote, local;
-    remote.write("cyto/rec.hdr", "<?xml version=\"1.0\"?>\n<WIDTH>4</WIDTH>\n");
+    // One frame of 4 x 2 samples.
+    remote.write("cyto/rec.hdr", "<?xml version=\"1.0\"?>\n<WIDTH>4</WIDTH>\n<HEIGHT>2</HEIGHT>\n");
     remote.write("cyto/rec.raw", std::string(16, 'r'));
     FtpTestServer server(remote.path(), "cyto", "pw");
     ASSERT_GT(server.port(), 0);
