@@ -54,18 +54,6 @@ int displayGrey(CZZimage& image, uint8_t value) {
     return qGray(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
-// pdftotext keeps the words, not their spacing.
-// Without blanks, and with the fi and fl ligatures some fonts print spelt out.
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
-    for (const auto& [ligature, letters] : {std::pair{"\xEF\xAC\x81", "fi"}, std::pair{"\xEF\xAC\x82", "fl"}})
-        for (size_t at; (at = out.find(ligature)) != std::string::npos;)
-            out.replace(at, 3, letters);
-    return out;
-}
-
 class ImagePrintQt : public ::testing::Test {
 protected:
     void SetUp() override {
