@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_SERIAL(Ccolformat, CObject, 0)
@@ -153,6 +154,23 @@ bool CResultDoc::AddRow(const CResultRecord& record) {
     return true;
 }
 
+bool CResultDoc::AddRow(const CResultRecord& record, const CdbDocument& measured) {
+    if (!AddRow(record)) return false;
+    std::string subject;
+    int32_t exam = -1;
+    if (!measured.FiledExamination(&subject, &exam)) return true;
+    if (m_subjectId.empty() || m_examId < 0) {
+        m_subjectId = subject;
+        m_examId = exam;
+        m_linked = true;
+    } else if (subject != m_subjectId || exam != m_examId) {
+        LogPrintf("results %s: a row of %s (examination %i of %s) joins a table of examination %i of %s\n",
+                  GetTitle().c_str(), measured.GetTitle().c_str(), int(exam), subject.c_str(), int(m_examId),
+                  m_subjectId.c_str());
+    }
+    return true;
+}
+
 void CResultDoc::RegisterOwnerPointer(CResultDoc** holder) {
     if (holder != nullptr && std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end())
         m_holders.push_back(holder);
@@ -221,7 +239,14 @@ template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
         line += "\r\n";
         if (!put(line)) return false;
     }
-    line = "Subject ID," + doc.m_subjectId + "\r\nExam ID," + std::to_string(doc.m_examId) + "\r\n\r\n";
+    std::string subject = doc.m_subjectId;
+    int32_t exam = doc.m_examId;
+    // A table of no examination: the one a save would file it under.
+    if (const CVantrelApp* app = vantrelApp(); app != nullptr && subject.empty() && exam < 0) {
+        subject = app->subjectId;
+        exam = app->examId;
+    }
+    line = "Subject ID," + subject + "\r\nExam ID," + std::to_string(exam) + "\r\n\r\n";
     return put(line);
 }
 
@@ -264,6 +289,7 @@ bool CResultDoc::ExportTo(const std::string& path) {
 void CResultDoc::OnFileExport() {
     FileDialogSpec spec;
     spec.defaultExt = "csv";
+    spec.filter = "Comma-separated values (*.csv)|*.csv|All files (*.*)|*.*||";
     spec.initialPath = GetTitle();
     spec.overwritePrompt = true;
     std::optional<std::string> path = ui().SaveFile(spec);

@@ -84,6 +84,9 @@ public:
     void AddColumns(int n, const ResultColumnDesc* table);
     // False when the row could not be built (nothing changes then).
     bool AddRow(const CResultRecord& record);
+    // A row measured in a document: a table that belongs to no examination yet comes to
+    // belong to that document's (its export names it, a save files it there).
+    bool AddRow(const CResultRecord& record, const CdbDocument& measured);
     // The table nulls each registered pointer when it is destroyed.
     void RegisterOwnerPointer(CResultDoc** holder);
     void ForgetOwnerPointer(CResultDoc** holder);
@@ -92,7 +95,8 @@ public:
     // path only once complete; false (reported and logged) when that fails, and a file that
     // was there stays as it was.
     bool ExportTo(const std::string& path);
-    // The comma-separated form as text, CR LF line ends.
+    // The comma-separated form as text, CR LF line ends. It names the table's examination,
+    // or without one the current examination, which a save would file it under.
     std::string ExportText() const;
 
     // Views and other windows draw through these.
