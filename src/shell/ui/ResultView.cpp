@@ -343,7 +343,7 @@ PaperTable choosePaper(const CResultDoc& doc, QPrinter& printer, const QFont& ba
 
 } // namespace
 
-int CResultView::PrintTo(QPrinter& printer) {
+int CResultView::PrintTo(QPrinter& printer, bool keepTurn) {
     CResultDoc& doc = GetDocument();
     // The page is turned for this table only: the printer keeps what the user chose.
     const QPageLayout chosen = printer.pageLayout();
@@ -384,7 +384,7 @@ int CResultView::PrintTo(QPrinter& printer) {
         count = doc.PageCount(rect.Height(), &table.layout);
     }
     painter.end();
-    printer.setPageLayout(chosen);
+    if (!keepTurn) printer.setPageLayout(chosen);
     measure();
     return pages;
 }
@@ -402,9 +402,11 @@ void CResultView::OnFilePrintPreview() {
     auto* qt = dynamic_cast<QtUi*>(&ui());
     QPrinter fallback;
     QPrinter& printer = qt != nullptr ? qt->printer() : fallback;
+    const QPageLayout chosen = printer.pageLayout();
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p, true); });
     preview.exec();
+    printer.setPageLayout(chosen);
 }
 
 std::optional<WindowPlacement> CResultView::defaultPlacement() const {

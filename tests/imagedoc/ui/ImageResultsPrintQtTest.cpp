@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <QImage>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "imagedoc/ZBasicDoc.h"
@@ -21,6 +24,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/ResultView.h"
 #include "shell/ui/ResultsViews.h"
+#include "support/ModalDialog.h"
 #include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -109,4 +113,23 @@ TEST_F(ImageResultsPrint, EveryColumnOfTheRowsReachesThePaper) {
             cells.push_back(table.CellText(r, p));
         EXPECT_TRUE(inOrderOnLinesWith(text, cells[0], cells)) << "row " << r << "\n" << text;
     }
+}
+
+// Print Preview lays the pages out on the sheet they are printed on: turned for the table.
+TEST_F(ImageResultsPrint, ThePreviewShowsTheTurnedSheet) {
+    measure("P001-left-ring-231107_000.vt1", 0);
+    CResultView* v = view();
+    ASSERT_NE(v, nullptr);
+    std::optional<QPageLayout::Orientation> shown;
+    int pages = -1;
+    whenModal([&](QDialog& dialog) {
+        auto* preview = dialog.findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(preview, nullptr);
+        shown = preview->orientation();
+        pages = preview->pageCount();
+        dialog.reject();
+    });
+    ASSERT_TRUE(v->OnCmdMsg(ID_FILE_PRINT_PREVIEW, nullptr));
+    EXPECT_EQ(shown, QPageLayout::Landscape);
+    EXPECT_EQ(pages, 1);
 }
