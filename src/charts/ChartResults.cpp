@@ -8,13 +8,13 @@
 #include "shell/ResultDoc.h"
 #include "signal/C2DTrace.h"
 
-bool AddChartResultRow(AppContext& context, const CResultRecord& record) {
+bool AddChartResultRow(AppContext& context, const CResultRecord& record, const CdbDocument& measured) {
     if (context.chartResults == nullptr) {
         context.OpenChartResults();
         if (context.chartResults == nullptr) return false;
         context.chartResults->AddColumns(9, tracecalc::kChartResultsColumns);
     }
-    return context.chartResults->AddRow(record);
+    return context.chartResults->AddRow(record, measured);
 }
 
 void AttachTraceProfile(AppContext& context, const TraceProfileSource& src) {

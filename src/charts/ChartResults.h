@@ -9,14 +9,16 @@
 class AppContext;
 class C2DTrace;
 class CdataVect;
+class CdbDocument;
 class CResultDoc;
 class CResultRecord;
 class ZchartDoc;
 class ZZTrace;
 
-// Appends the row to the context's chart table, making the table with its nine columns
-// when there is none. False when no table could be made or the row was refused.
-bool AddChartResultRow(AppContext& context, const CResultRecord& record);
+// Appends the row, measured in the chart given, to the context's chart table, making the
+// table with its nine columns when there is none. False when no table could be made or the
+// row was refused.
+bool AddChartResultRow(AppContext& context, const CResultRecord& record, const CdbDocument& measured);
 
 // The chart that shows a spectrum's row (a live chart opened through the
 // profile template). Its one trace is prepared from the spectrum and then

@@ -23,6 +23,7 @@
 
 class AppContext;
 class CDimList;
+class CdbDocument;
 class CResultRecord;
 struct ResultColumnDesc;
 
@@ -86,10 +87,10 @@ public:
     // Each site inside the shape whose region lies on the image gets its polygon and Krogh
     // circle; a neighbour line joins two sites when either of them got a region.
     void buildRegions(const VoronoiOutput& output, VoronoiLists lists) const;
-    // The row of the Voronoi results, its texts the title and units, into the context's
-    // table (opened first when it is not).
-    void fileResults(AppContext& context, const std::string& title, const std::string& units,
-                     const CDimList& sites, VoronoiLists lists) const;
+    // The row of the Voronoi results of the measured document, its texts the title and
+    // units, into the context's table (opened first when it is not).
+    void fileResults(AppContext& context, const CdbDocument& measured, const std::string& title,
+                     const std::string& units, const CDimList& sites, VoronoiLists lists) const;
 
     static std::span<const ResultColumnDesc> resultColumns();
 

@@ -175,7 +175,7 @@ void ZBasicDoc::OnImageMeasurements() {
     tortuosity.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
     fileResultRow(
         ctx.imageResults, [&ctx] { ctx.OpenImageResults(); }, imageResultColumns(),
-        imageMeasurementRow(*this, tortuosity));
+        imageMeasurementRow(*this, tortuosity), *this);
     // The row leaves the program's switch off, so the dimension list logs no curves after it.
     theTortuositySettings.log = false;
 }

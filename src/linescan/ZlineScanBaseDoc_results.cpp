@@ -216,13 +216,13 @@ void ZlineScanBaseDoc::SendSlopeResults() {
     }
     for (int i = 0; i < segments.count(); ++i) {
         FillSlopeRecord(i, &record);
-        if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record);
+        if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record, *this);
     }
     // The closing row: the mean of the velocities; its texts are the last segment's.
     for (int k = 0; k < 5; ++k)
         record.m_values[size_t(k)] = 0.0;
     record.m_values[5] = meanSlopeVelocity(segments);
-    if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record);
+    if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record, *this);
 }
 
 void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {

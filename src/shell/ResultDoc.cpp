@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
+#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_SERIAL(Ccolformat, CObject, 0)
@@ -49,6 +50,10 @@ constexpr int64_t kMaxTablePixels = INT32_MAX / 2;
 
 int clampPixels(int64_t x) {
     return int(std::min(x, kMaxTablePixels));
+}
+
+int bandCount(const ResultPrintLayout* layout) {
+    return layout != nullptr ? std::max(1, int(layout->bands.size())) : 1;
 }
 
 } // namespace
@@ -149,6 +154,23 @@ bool CResultDoc::AddRow(const CResultRecord& record) {
     return true;
 }
 
+bool CResultDoc::AddRow(const CResultRecord& record, const CdbDocument& measured) {
+    if (!AddRow(record)) return false;
+    std::string subject;
+    int32_t exam = -1;
+    if (!measured.FiledExamination(&subject, &exam)) return true;
+    if (m_subjectId.empty() || m_examId < 0) {
+        m_subjectId = subject;
+        m_examId = exam;
+        m_linked = true;
+    } else if (subject != m_subjectId || exam != m_examId) {
+        LogPrintf("results %s: a row of %s (examination %i of %s) joins a table of examination %i of %s\n",
+                  GetTitle().c_str(), measured.GetTitle().c_str(), int(exam), subject.c_str(), int(m_examId),
+                  m_subjectId.c_str());
+    }
+    return true;
+}
+
 void CResultDoc::RegisterOwnerPointer(CResultDoc** holder) {
     if (holder != nullptr && std::find(m_holders.begin(), m_holders.end(), holder) == m_holders.end())
         m_holders.push_back(holder);
@@ -217,7 +239,14 @@ template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
         line += "\r\n";
         if (!put(line)) return false;
     }
-    line = "Subject ID," + doc.m_subjectId + "\r\nExam ID," + std::to_string(doc.m_examId) + "\r\n\r\n";
+    std::string subject = doc.m_subjectId;
+    int32_t exam = doc.m_examId;
+    // A table of no examination: the one a save would file it under.
+    if (const CVantrelApp* app = vantrelApp(); app != nullptr && subject.empty() && exam < 0) {
+        subject = app->subjectId;
+        exam = app->examId;
+    }
+    line = "Subject ID," + subject + "\r\nExam ID," + std::to_string(exam) + "\r\n\r\n";
     return put(line);
 }
 
@@ -260,6 +289,7 @@ bool CResultDoc::ExportTo(const std::string& path) {
 void CResultDoc::OnFileExport() {
     FileDialogSpec spec;
     spec.defaultExt = "csv";
+    spec.filter = "Comma-separated values (*.csv)|*.csv|All files (*.*)|*.*||";
     spec.initialPath = GetTitle();
     spec.overwritePrompt = true;
     std::optional<std::string> path = ui().SaveFile(spec);
@@ -309,18 +339,50 @@ int CResultDoc::RowsPerPage(int pageHeight) const {
     return std::max(1, pageHeight / m_lineHeight - 1);
 }
 
-int CResultDoc::PageCount(int pageHeight) const {
+int CResultDoc::PageCount(int pageHeight, const ResultPrintLayout* layout) const {
     const int per = RowsPerPage(pageHeight);
-    return std::max(1, (RowCount() + per - 1) / per);
+    return std::max(1, (RowCount() + per - 1) / per) * bandCount(layout);
+}
+
+ResultPrintLayout CResultDoc::PrintLayout(const std::function<int(const std::string&)>& textWidth, int gap,
+                                          int pageWidth) const {
+    ResultPrintLayout layout;
+    const int n = ColumnCount();
+    for (int p = 0; p < n; ++p) {
+        const Ccolformat* c = ColumnBySlot(p);
+        int64_t widest = c != nullptr ? textWidth(c->m_title) : 0;
+        for (int r = 0; r < RowCount(); ++r)
+            widest = std::max<int64_t>(widest, textWidth(CellText(r, p)));
+        layout.widths.push_back(clampPixels(widest + std::max(gap, 0)));
+    }
+    // Whole columns to a band while they fit; a band holds one new column at least.
+    int64_t used = 0;
+    for (int p = 0; p < n; ++p) {
+        const int w = layout.widths[size_t(p)];
+        if (!layout.bands.empty() && used + w > pageWidth) {
+            const bool lead = p > 1 && int64_t(layout.widths[0]) + w <= pageWidth;
+            layout.bands.push_back(lead ? std::vector<int>{0} : std::vector<int>{});
+            used = lead ? layout.widths[0] : 0;
+        }
+        if (layout.bands.empty()) layout.bands.emplace_back();
+        layout.bands.back().push_back(p);
+        used += w;
+    }
+    return layout;
 }
 
 void CResultDoc::Draw(ResultCanvas& canvas, const ResultPrintPage* print, int headingY, int visibleTop,
                       int visibleBottom) const {
     const int lh = m_lineHeight;
     int firstRow = 0, lastRow = RowCount(), topY = 0;
+    const ResultPrintLayout* layout = print != nullptr ? print->layout : nullptr;
+    size_t band = 0;
     if (print != nullptr) {
         const int per = RowsPerPage(print->drawRect.Height());
-        firstRow = (print->page - 1) * per;
+        const int bands = bandCount(layout);
+        // The bands of a page of rows follow one another.
+        band = size_t((print->page - 1) % bands);
+        firstRow = (print->page - 1) / bands * per;
         lastRow = std::min(RowCount(), firstRow + per);
         topY = print->drawRect.top;
     } else {
@@ -331,11 +393,19 @@ void CResultDoc::Draw(ResultCanvas& canvas, const ResultPrintPage* print, int he
         lastRow = std::clamp(to, firstRow, RowCount());
     }
     const int xBase = print != nullptr ? print->drawRect.left : 0;
+    std::vector<int> positions;
+    if (layout != nullptr && band < layout->bands.size()) {
+        positions = layout->bands[band];
+    } else {
+        for (int p = 0; p < ColumnCount(); ++p)
+            positions.push_back(p);
+    }
     int64_t x = 0;
-    for (int p = 0; p < ColumnCount(); ++p) {
+    for (int p : positions) {
         const Ccolformat* c = ColumnBySlot(p);
         const int left = xBase + clampPixels(x);
-        x += columnPixels(p);
+        x += layout != nullptr && size_t(p) < layout->widths.size() ? layout->widths[size_t(p)]
+                                                                    : columnPixels(p);
         const int right = xBase + clampPixels(x);
         int y = topY + lh + (print != nullptr ? 0 : firstRow * lh);
         for (int r = firstRow; r < lastRow; ++r, y += lh)

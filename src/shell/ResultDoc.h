@@ -3,6 +3,7 @@
 // append to, saved as ".rst" archives and exported as comma-separated text.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,19 @@ public:
     std::vector<double> m_values; // sized by the caller
 };
 
+// A table on paper, where nothing scrolls: the width of each display position and the
+// bands of positions that share a page, left to right.
+struct ResultPrintLayout {
+    std::vector<int> widths;
+    std::vector<std::vector<int>> bands;
+};
+
 // Printing state the table needs: the page being drawn and the drawing rectangle.
 struct ResultPrintPage {
     int page = 1;   // 1-based
     CRect drawRect; // logical; top already below any page header
+    // Null: the columns as on screen, all of them on every page from the rectangle's left.
+    const ResultPrintLayout* layout = nullptr;
 };
 
 // Hints the table passes to its views.
@@ -74,6 +84,9 @@ public:
     void AddColumns(int n, const ResultColumnDesc* table);
     // False when the row could not be built (nothing changes then).
     bool AddRow(const CResultRecord& record);
+    // A row measured in a document: a table that belongs to no examination yet comes to
+    // belong to that document's (its export names it, a save files it there).
+    bool AddRow(const CResultRecord& record, const CdbDocument& measured);
     // The table nulls each registered pointer when it is destroyed.
     void RegisterOwnerPointer(CResultDoc** holder);
     void ForgetOwnerPointer(CResultDoc** holder);
@@ -82,7 +95,8 @@ public:
     // path only once complete; false (reported and logged) when that fails, and a file that
     // was there stays as it was.
     bool ExportTo(const std::string& path);
-    // The comma-separated form as text, CR LF line ends.
+    // The comma-separated form as text, CR LF line ends. It names the table's examination,
+    // or without one the current examination, which a save would file it under.
     std::string ExportText() const;
 
     // Views and other windows draw through these.
@@ -105,7 +119,14 @@ public:
     void CopySelection() const;
     // Rows a printed page holds; never less than one.
     int RowsPerPage(int pageHeight) const;
-    int PageCount(int pageHeight) const;
+    // With a layout of several bands, each page of rows takes one page per band.
+    int PageCount(int pageHeight, const ResultPrintLayout* layout = nullptr) const;
+    // Each column as wide as its widest text (title or cell, in textWidth's units) and a
+    // gap, so that no file name or title is cut on paper. One band when that fits
+    // pageWidth; otherwise as many bands as the columns need, each after the first led by
+    // the first column again so that every row can be told on every page.
+    ResultPrintLayout PrintLayout(const std::function<int(const std::string&)>& textWidth, int gap,
+                                  int pageWidth) const;
 
     int ColumnCount() const { return int(m_columns.GetSize()); }
     int RowCount() const { return int(m_rows.GetSize()); }

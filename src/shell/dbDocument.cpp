@@ -464,6 +464,37 @@ bool CdbDocument::UpdateResult(const std::string& fileName) {
                      });
 }
 
+bool CdbDocument::FiledExamination(std::string* subjectId, int32_t* examId) const {
+    const auto found = [&](const std::string& subject, int32_t exam) {
+        *subjectId = subject;
+        *examId = exam;
+        return true;
+    };
+    if (!m_subjectId.empty() && m_examId >= 0) return found(m_subjectId, m_examId);
+    CVantrelApp* app = vantrelApp();
+    if (app == nullptr) return false;
+    if (app->db != nullptr && !m_strPathName.empty() && !app->dataFolder.empty()) {
+        // A file older than its link block, or filed later: its row names it in the folder of
+        // its examination, right below the data folder.
+        const std::filesystem::path file(m_strPathName);
+        const std::filesystem::path folder = file.parent_path();
+        std::error_code ec;
+        if (std::filesystem::equivalent(folder.parent_path(), app->dataFolder, ec)) {
+            DbStatement row(app->db, "SELECT exams.patientid, exams.id FROM results JOIN exams ON "
+                                     "exams.id=results.examid WHERE results.filename=?111 AND "
+                                     "exams.folder=?222 ORDER BY results.id DESC;");
+            if (row.bindText(111, file.filename().string()) &&
+                row.bindText(222, folder.filename().string()) && row.stepRow() && !row.columnText(0).empty())
+                return found(row.columnText(0), row.columnInt(1));
+            if (row.failed())
+                LogPrintf("the examination of %s could not be read: %s\n", m_strPathName.c_str(),
+                          row.errorText().c_str());
+        }
+    }
+    if (!m_linked && !app->subjectId.empty() && app->examId >= 0) return found(app->subjectId, app->examId);
+    return false;
+}
+
 void CdbDocument::MakeDefaultPath() {
     CVantrelApp* app = vantrelApp();
     if (app == nullptr || app->db == nullptr) return;

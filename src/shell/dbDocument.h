@@ -59,6 +59,11 @@ public:
     void OnFileSaveAs() override;
     // Title without its extension, then suffix, blanks turned into "-".
     void SetTitleSuffix(const char* suffix);
+    // The subject and examination this document belongs to: its link when it has one, else
+    // the results row of its file (in an examination folder of the data folder), else,
+    // while it is not linked yet, the current ones a save would file it under. False when
+    // it belongs to none.
+    bool FiledExamination(std::string* subjectId, int32_t* examId) const;
 
     // The document is made from source (a line scan of a recording, a copy of an image, a
     // chart of a sequence): it is proposed beside source's file and filed under that file's

@@ -120,11 +120,11 @@ void CDynaCapDoc::OnCalculateCbv() {
         shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
         line.label = velocityText(shown);
         SetModifiedFlag();
-        if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(row);
+        if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(row, *this);
         rows.push_back(row);
     }
     if (ctx.measurementResults != nullptr && !rows.empty())
-        ctx.measurementResults->AddRow(velocitySummaryRecord(title, units, rows));
+        ctx.measurementResults->AddRow(velocitySummaryRecord(title, units, rows), *this);
     UpdateAllViews(nullptr);
 }
 

@@ -289,7 +289,7 @@ void fcfdoc::OnAverageOfSelection() {
         ctx.OpenFcfResults();
         if (ctx.fcfResults != nullptr) ctx.fcfResults->AddColumns(kResultColumns, kFcfColumns);
     }
-    if (ctx.fcfResults != nullptr) ctx.fcfResults->AddRow(record);
+    if (ctx.fcfResults != nullptr) ctx.fcfResults->AddRow(record, *this);
 }
 
 // ---------------------------------------------------------------------------

@@ -324,6 +324,32 @@ TEST(ResultExport, EmptyTableAndAnUnlinkedOne) {
     EXPECT_EQ(doc.ExportText(), "b,a,\r\nSubject ID,\r\nExam ID,-1\r\n\r\n");
 }
 
+// Rows measured in documents of an examination make the table theirs: the export names it,
+// and a save files the table there. Rows of another examination join the table, which keeps
+// its own, with a line in the log.
+TEST(ResultExport, TheTableTakesTheExaminationOfItsFirstMeasuredRows) {
+    LogCapture log;
+    CdbDocument first, second;
+    first.SetTitle("first.vt1");
+    first.m_subjectId = "AB_1";
+    first.m_examId = 12;
+    second.SetTitle("second.vt1");
+    second.m_subjectId = "CD_2";
+    second.m_examId = 13;
+    CResultDoc doc;
+    doc.SetTitle("Image Results");
+    doc.AddColumns(2, kTwo);
+    ASSERT_TRUE(doc.AddRow(record("x", "y"), first));
+    ASSERT_TRUE(doc.AddRow(record("z", "w"), second));
+    EXPECT_EQ(doc.RowCount(), 2);
+    EXPECT_TRUE(doc.m_linked);
+    EXPECT_EQ(doc.ExportText(), "b,a,\r\ny,x,\r\nw,z,\r\nSubject ID,AB_1\r\nExam ID,12\r\n\r\n");
+    EXPECT_TRUE(
+        log.contains("results Image Results: a row of second.vt1 (examination 13 of CD_2) joins a table "
+                     "of examination 12 of AB_1"))
+        << log.text();
+}
+
 TEST(ResultExport, WritesTheChosenFileAndReportsOneItCannotCreate) {
     TempDir dir;
     ScriptedUi script;

@@ -235,6 +235,65 @@ TEST(ResultPrint, RowsPerPageAndPages) {
     EXPECT_EQ(texts, (std::vector<std::string>{"r18@120", "r19@140", "first@100!"}));
 }
 
+// On paper each column is as wide as its widest text and a gap, whatever its screen width;
+// a table wider than the page goes on in bands, each after the first led by the first column
+// when there is room for it, and the pages of a page of rows follow one another band by band.
+TEST(ResultPrint, ColumnsFitTheirTextsAndGoOnInBands) {
+    const ResultColumnDesc four[] = {
+        {0, 1, "name", 3, 0, 0}, {1, 1, "a long title", 3, 0, 0}, {2, 1, "v", 3, 5, 1}, {3, 1, "w", 3, 5, 1}};
+    CResultDoc doc;
+    doc.AddColumns(4, four);
+    doc.UpdateTextMetrics(10, 20);
+    for (int r = 0; r < 3; ++r) {
+        CResultRecord row;
+        row.m_text1 = "image-000" + std::to_string(r) + ".vt1";
+        row.m_text2 = "x";
+        row.m_values = {r + 1.0, r + 2.0};
+        doc.AddRow(row);
+    }
+    const auto tenPerLetter = [](const std::string& text) { return int(text.size()) * 10; };
+    struct Case {
+        int pageWidth;
+        std::vector<std::vector<int>> bands;
+    };
+    const Case cases[] = {
+        {400, {{0, 1, 2, 3}}},
+        {1000, {{0, 1, 2, 3}}},
+        {300, {{0, 1}, {0, 2, 3}}},
+        {140, {{0}, {1}, {2, 3}}}, // no room for the names beside the others
+    };
+    for (const Case& c : cases) {
+        const ResultPrintLayout layout = doc.PrintLayout(tenPerLetter, 10, c.pageWidth);
+        EXPECT_EQ(layout.widths, (std::vector<int>{150, 130, 60, 60})) << c.pageWidth;
+        EXPECT_EQ(layout.bands, c.bands) << c.pageWidth;
+    }
+
+    // Two rows a page (a page of 60), two bands: rows 0-1 in bands 1 and 2, then row 2 in both.
+    const ResultPrintLayout layout = doc.PrintLayout(tenPerLetter, 10, 300);
+    EXPECT_EQ(doc.PageCount(60, &layout), 4);
+    EXPECT_EQ(doc.PageCount(60), 2);
+    struct Page {
+        int page;
+        std::vector<std::string> drawn; // text@left,top, the headings marked with "!"
+    };
+    const Page pages[] = {
+        {2,
+         {"image-0000.vt1@50,120", "image-0001.vt1@50,140", "name@50,100!", "  1.0@200,120", "  2.0@200,140",
+          "v@200,100!", "  2.0@260,120", "  3.0@260,140", "w@260,100!"}},
+        {3, {"image-0002.vt1@50,120", "name@50,100!", "x@200,120", "a long title@200,100!"}},
+    };
+    for (const Page& p : pages) {
+        RecordingCanvas canvas;
+        ResultPrintPage print{p.page, CRect(50, 100, 350, 160), &layout};
+        doc.Draw(canvas, &print);
+        std::vector<std::string> drawn;
+        for (const Drawn& d : canvas.drawn)
+            drawn.push_back(d.text + "@" + std::to_string(d.cell.left) + "," + std::to_string(d.cell.top) +
+                            (d.opaque ? "!" : ""));
+        EXPECT_EQ(drawn, p.drawn) << "page " << p.page;
+    }
+}
+
 TEST(ResultDraw, ScreenDrawsOnlyVisibleRowsAndKeepsTheHeadingOnTop) {
     CResultDoc doc;
     fillCount(doc, 100000);

@@ -1,7 +1,8 @@
 #pragma once
-// Running a modal dialog through QtUi in a UI test: the dialog registered for the data
-// is shown and act works on it once it is the active modal window. A dialog still up
-// after act is cancelled and fails the test instead of hanging it.
+// Modal dialogs in a UI test: act works on the dialog once it is the active modal window,
+// whether a command opened it (whenModal) or QtUi shows the dialog registered for the data
+// (runModalDialog). A dialog still up after act is cancelled and fails the test instead of
+// hanging it.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@
 
 #include "platform/framework/qt/QtUi.h"
 
-inline int runModalDialog(DialogData& data, const std::function<void(QDialog&)>& act) {
-    QtUi qtUi;
+inline void whenModal(const std::function<void(QDialog&)>& act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -31,5 +31,10 @@ inline int runModalDialog(DialogData& data, const std::function<void(QDialog&)>&
         }
     });
     poll->start(1);
+}
+
+inline int runModalDialog(DialogData& data, const std::function<void(QDialog&)>& act) {
+    QtUi qtUi;
+    whenModal(act);
     return qtUi.DoModal(data);
 }

@@ -122,8 +122,8 @@ void ChartCalculationCommands::OnAverageOfSelection() {
     p.startSeconds = logic.selectionStart * logic.secondsPerPixel;
     p.endSeconds = logic.selectionEnd * logic.secondsPerPixel;
     p.documentTitle = m_view.GetDocument().GetTitle();
-    AddChartResultRow(appContext(m_view.GetDocument()),
-                      tracecalc::selectionAverageRow(*logic.activeTrace, p));
+    AddChartResultRow(appContext(m_view.GetDocument()), tracecalc::selectionAverageRow(*logic.activeTrace, p),
+                      m_view.GetDocument());
 }
 
 void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {

@@ -67,8 +67,8 @@ void ZBasicView::OnFindCapillaryWidth() {
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
         },
-        [&ctx](const CResultRecord& row) {
-            if (ctx.diameterResults != nullptr) ctx.diameterResults->AddRow(row);
+        [&ctx, &doc](const CResultRecord& row) {
+            if (ctx.diameterResults != nullptr) ctx.diameterResults->AddRow(row, doc);
         });
     RefreshDimListDoc(0);
     doc.SetModifiedFlag();
@@ -116,8 +116,8 @@ void ZBasicView::OnMeasureLoops() {
                                                           int32_t* left, int32_t* right) {
         return MeasureCapillaryWidth(&line, text, width, quiet, left, right);
     });
-    const auto addRow = [&ctx](const CResultRecord& row) {
-        if (ctx.loopResults != nullptr) ctx.loopResults->AddRow(row);
+    const auto addRow = [&ctx, &doc](const CResultRecord& row) {
+        if (ctx.loopResults != nullptr) ctx.loopResults->AddRow(row, doc);
     };
     const std::vector<CResultRecord> rows = measure.run(lines, indices, doc.List(kNailfoldList), addRow);
     if (!rows.empty()) addRow(rows.back());

@@ -1,7 +1,9 @@
 #include "shell/ui/ResultView.h"
 
+#include <cmath>
 #include <ctime>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -279,40 +281,110 @@ void CResultView::OnUpdateEditCopy(CCmdUI* cmd) {
     cmd->m_bEnableChanged = true;
 }
 
-int CResultView::PrintTo(QPrinter& printer) {
+namespace {
+
+// The smallest size a table is shrunk to so that its rows stay whole on the page; below it
+// the columns go on further pages instead.
+constexpr double kSmallestTablePoints = 6.5;
+
+struct PaperTable {
+    QFont font;
+    QPageLayout::Orientation orientation;
+    ResultPrintLayout layout;
+};
+
+ResultPrintLayout layoutFor(const CResultDoc& doc, const QFont& font, QPaintDevice* device, int pageWidth) {
+    const QFontMetrics fm(font, device);
+    return doc.PrintLayout(
+        [&fm](const std::string& text) { return fm.horizontalAdvance(QString::fromStdString(text)); },
+        fm.averageCharWidth(), pageWidth);
+}
+
+// A results table is read along its rows: a row whole on one sheet at a size still easy to
+// read matters more than the orientation the page had. So the table keeps the printer's
+// orientation and font when it fits; otherwise the page turns and the font shrinks, to the
+// largest size at which it fits, but not below the smallest; a table wider still keeps the
+// printer's orientation and font and goes on further pages.
+PaperTable choosePaper(const CResultDoc& doc, QPrinter& printer, const QFont& base) {
+    const QPageLayout chosen = printer.pageLayout();
+    const auto widthIn = [&](QPageLayout::Orientation o) {
+        QPageLayout turned = chosen;
+        turned.setOrientation(o);
+        return turned.paintRectPixels(printer.resolution()).width();
+    };
+    const QPageLayout::Orientation own = chosen.orientation();
+    PaperTable best{base, own, layoutFor(doc, base, &printer, widthIn(own))};
+    if (best.layout.bands.size() <= 1) return best;
+    int64_t tableWidth = 0;
+    for (int w : best.layout.widths)
+        tableWidth += w;
+    const double basePoints = QFontInfo(base).pointSizeF();
+    double bestPoints = 0.0;
+    const auto turned = own == QPageLayout::Portrait ? QPageLayout::Landscape : QPageLayout::Portrait;
+    for (const QPageLayout::Orientation o : {own, turned}) {
+        const int pageWidth = widthIn(o);
+        // Text widths follow the size closely: start at the size that would just fit, step
+        // down while rounding leaves it a little too wide.
+        double points =
+            std::min(basePoints, std::floor(basePoints * pageWidth / double(tableWidth) * 4.0) / 4.0);
+        for (; points >= kSmallestTablePoints && points > bestPoints; points -= 0.25) {
+            QFont font = base;
+            font.setPointSizeF(points);
+            ResultPrintLayout layout = layoutFor(doc, font, &printer, pageWidth);
+            if (layout.bands.size() == 1) {
+                best = {font, o, std::move(layout)};
+                bestPoints = points;
+                break;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+int CResultView::PrintTo(QPrinter& printer, bool keepTurn) {
+    CResultDoc& doc = GetDocument();
+    // The page is turned for this table only: the printer keeps what the user chose.
+    const QPageLayout chosen = printer.pageLayout();
+    const PaperTable table = choosePaper(doc, printer, QFont());
+    if (table.orientation != chosen.orientation()) printer.setPageOrientation(table.orientation);
     QPainter painter;
     if (!painter.begin(&printer)) {
+        printer.setPageLayout(chosen);
         ui().MessageBox("The printer cannot be opened.", MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
-    const QFont tableFont = painter.font();
     const QRect paper = printer.pageLayout().paintRectPixels(printer.resolution());
-    CResultDoc& doc = GetDocument();
     char when[128] = "";
     const std::time_t now = std::time(nullptr);
     std::strftime(when, sizeof when, "%c", std::localtime(&now));
 
     int pages = 0;
-    for (int page = 1;; ++page) {
+    for (int page = 1, count = 1; page <= count; ++page) {
         if (page > 1) printer.newPage();
         CRect rect(0, 0, paper.width(), paper.height());
         CPrintHeader header;
-        if (header.CreateFont(painter, &rect, 3, 1)) {
+        const bool headed = header.CreateFont(painter, &rect, 3, 1);
+        if (headed) {
             header.DrawFrame(painter, FrameworkString(IDS_FW_APP_TITLE));
-            header.DrawField(painter, 0, 0, doc.GetPathName());
+            // An unsaved table has no path: its title says which it is.
+            header.DrawField(painter, 0, 0, doc.GetPathName().empty() ? doc.GetTitle() : doc.GetPathName());
             header.DrawField(painter, 1, 0, when);
         }
-        painter.setFont(tableFont);
+        painter.setFont(table.font);
         painter.setPen(Qt::black);
-        measureInto(doc, QFontMetrics(tableFont, &printer));
+        measureInto(doc, QFontMetrics(table.font, &printer));
+        // The heading row's background would cover the header's bottom edge.
+        if (headed) rect.top += doc.LineHeight() / 2;
         PainterCanvas canvas(painter, Qt::white);
-        ResultPrintPage info{page, rect};
+        ResultPrintPage info{page, rect, &table.layout};
         doc.Draw(canvas, &info);
         ++pages;
-        // The next page starts with the first row after this one's.
-        if (page * doc.RowsPerPage(rect.Height()) >= doc.RowCount()) break;
+        count = doc.PageCount(rect.Height(), &table.layout);
     }
     painter.end();
+    if (!keepTurn) printer.setPageLayout(chosen);
     measure();
     return pages;
 }
@@ -330,9 +402,11 @@ void CResultView::OnFilePrintPreview() {
     auto* qt = dynamic_cast<QtUi*>(&ui());
     QPrinter fallback;
     QPrinter& printer = qt != nullptr ? qt->printer() : fallback;
+    const QPageLayout chosen = printer.pageLayout();
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p, true); });
     preview.exec();
+    printer.setPageLayout(chosen);
 }
 
 std::optional<WindowPlacement> CResultView::defaultPlacement() const {

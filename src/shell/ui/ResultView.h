@@ -31,8 +31,10 @@ public:
     void OnHScroll(int code, int thumb = 0);
     void UpdateScrollBars();
 
-    // Prints every page on the printer; returns how many.
-    int PrintTo(QPrinter& printer);
+    // Prints every page on the printer; returns how many. The page is turned for a table
+    // too wide for it and turned back afterwards, unless keepTurn (the print preview lays
+    // its pages out on the printer's page once they are drawn).
+    int PrintTo(QPrinter& printer, bool keepTurn = false);
 
     void OnEditCopy();
     void OnUpdateEditCopy(CCmdUI* cmd);

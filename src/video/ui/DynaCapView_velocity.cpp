@@ -106,7 +106,7 @@ void CDynaCapView::ShowVelocityResult() {
             break;
         }
     }
-    if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(m_lineResult);
+    if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(m_lineResult, m_doc);
     AdvanceLine();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/framework/StandardIds.h"
 #include "shell/res/commands.h"
 #include "shell/ui/PrintHeader.h"
+#include "support/ModalDialog.h"
 #include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -52,18 +53,6 @@ int displayGrey(CZZimage& image, uint8_t value) {
     EXPECT_TRUE(image.preparedraw(&bits, DisplayContrast{}));
     const RGBQUAD& q = bits.colours[value];
     return qGray(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
-// pdftotext keeps the words, not their spacing.
-// Without blanks, and with the fi and fl ligatures some fonts print spelt out.
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') out += c;
-    for (const auto& [ligature, letters] : {std::pair{"\xEF\xAC\x81", "fi"}, std::pair{"\xEF\xAC\x82", "fl"}})
-        for (size_t at; (at = out.find(ligature)) != std::string::npos;)
-            out.replace(at, 3, letters);
-    return out;
 }
 
 class ImagePrintQt : public ::testing::Test {
@@ -183,24 +172,6 @@ TEST_F(ImagePrintQt, PdfOfALargeImageWithItsHeader) {
           "Print scale : x,   59.06  y,   59.06 um / cm", "Result:density 31", "comments", "Notes",
           "NO DATABASE", "found 31", "loop A"})
         EXPECT_NE(words.find(withoutBlanks(expected)), std::string::npos) << expected << "\n" << words;
-}
-
-// Acts on the modal dialog a command opens, once it is up; one left open fails the test.
-void whenModal(const std::function<void(QDialog&)>& act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        // A poll still waiting for its deletion must not act on a later dialog.
-        poll->stop();
-        poll->deleteLater();
-        act(*dialog);
-        if (dialog->isVisible()) {
-            ADD_FAILURE() << "the dialog did not close";
-            dialog->reject();
-        }
-    });
-    poll->start(1);
 }
 
 TEST_F(ImagePrintQt, PreviewShowsThePageAndTheDialogPrintsOnOk) {

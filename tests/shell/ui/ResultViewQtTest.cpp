@@ -27,6 +27,7 @@
 #include "shell/ui/ResultView.h"
 #include "shell/ui/ResultsChildWnd.h"
 #include "shell/ui/ResultsViews.h"
+#include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ScriptedUi.h"
 #include "support/TempDir.h"
@@ -148,6 +149,63 @@ TEST_F(ResultViewQt, PrintsEveryPageToPdf) {
     for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
         if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pageObjects;
     EXPECT_EQ(pageObjects, pages);
+}
+
+// A table too wide for a sheet either way round at a size still easy to read keeps the
+// printer's page and font and goes on in bands of columns, a page each, every band after
+// the first led by the rows' names; every heading and value reaches the paper.
+TEST(ResultViewPrint, ATableWiderThanAnySheetGoesOnInBands) {
+    ScriptedUi script;
+    ScopedUi installed{script};
+    TempDir dir;
+    CResultDoc doc;
+    doc.m_bAutoDelete = false;
+    std::vector<std::string> titles{"name", "unit"};
+    for (int c = 1; c <= 30; ++c)
+        titles.push_back("measure " + std::to_string(c));
+    std::vector<ResultColumnDesc> columns;
+    for (size_t c = 0; c < titles.size(); ++c)
+        columns.push_back({uint16_t(c), 1, titles[c].c_str(), 10, 9, 2});
+    doc.AddColumns(int(columns.size()), columns.data());
+    for (int r = 0; r < 12; ++r) {
+        CResultRecord row;
+        row.m_text1 = "row" + std::to_string(r);
+        row.m_text2 = "um";
+        for (int c = 0; c < 30; ++c)
+            row.m_values.push_back(r * 100 + c + 0.25);
+        doc.AddRow(row);
+    }
+    auto* view = new CResultView(doc);
+    doc.AddView(view);
+    view->OnInitialUpdate();
+
+    QPrinter printer(QPrinter::HighResolution);
+    const std::string pdf = dir.file("wide.pdf");
+    printToPdf(printer, pdf, 600, QPageLayout::Portrait);
+    const int pages = view->PrintTo(printer);
+    ASSERT_EQ(pdfPageCount(pdf), pages);
+    ASSERT_GE(pages, 2);
+    const QImage first = pdfPageImage(pdf, 1, 30, dir.file("first"));
+    EXPECT_LT(first.width(), first.height()) << "the printer's own portrait sheet";
+
+    const std::string all = pdfText(pdf, 0, dir.file("all.txt"), true);
+    EXPECT_TRUE(inOrderOnLinesWith(all, "name", titles)) << all;
+    for (int r = 0; r < doc.RowCount(); ++r) {
+        std::vector<std::string> cells;
+        for (int p = 0; p < doc.ColumnCount(); ++p)
+            cells.push_back(doc.CellText(r, p));
+        EXPECT_TRUE(inOrderOnLinesWith(all, cells[0], cells)) << "row " << r << "\n" << all;
+    }
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = withoutBlanks(pdfText(pdf, page, dir.file("page.txt"), true));
+        // Each band starts with the names of the rows: its heading, then row 0 to row 11.
+        const size_t heading = text.find("name"), firstRow = text.find("row0"), lastRow = text.find("row11");
+        EXPECT_NE(heading, std::string::npos) << "page " << page << ": " << text;
+        EXPECT_TRUE(heading < firstRow && firstRow < lastRow && lastRow != std::string::npos)
+            << "page " << page;
+        EXPECT_EQ(text.find("measure30") != std::string::npos, page == pages) << "page " << page;
+    }
+    delete view;
 }
 
 TEST(ResultViewWindows, TemplateOpensTablesInResultsWindows) {
