@@ -192,8 +192,10 @@ void CDynaCapDoc::SetPathName(const std::string& path, bool addToMRU) {
         ZBasicDoc::SetPathName(path, addToMRU);
         return;
     }
-    ZBasicDoc::SetPathName(path + ".dvt", addToMRU);
+    // Saved as that ".dvt"; until then the list offers the AVI that was opened.
+    ZBasicDoc::SetPathName(path + ".dvt", false);
     SetTitle(path + ".dvt");
+    if (addToMRU) AfxAddToRecentFiles(path);
 }
 
 bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
