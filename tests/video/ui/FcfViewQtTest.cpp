@@ -165,6 +165,41 @@ TEST_F(FcfViewQt, CalculateFcfRunsOnTheViewsTimerIntoAnFcfWindowWhoseCommandsWor
         d->SetModifiedFlag(false);
 }
 
+// The flow run's FCF movie is written beside the sequence before anyone saves it: closed
+// with No to saving, its windows leave no file behind; saved, it stays.
+TEST_F(FcfViewQt, AnFcfMovieClosedWithoutSavingLeavesNoFile) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "not saved");
+        CDocument* opened = video->OpenDocumentFile(writeSequence(40), true);
+        ASSERT_NE(opened, nullptr);
+        processFor(0);
+        auto& doc = dynamic_cast<CDynaCapDoc&>(*opened);
+        script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "16"; });
+        ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_FCF));
+        for (int i = 0; i < 500 && doc.FcfComputationRunning(); ++i)
+            processFor(5);
+        ASSERT_FALSE(doc.FcfComputationRunning());
+        ASSERT_EQ(video->documents().size(), 2u);
+        auto& movieDoc = dynamic_cast<CDynaCapDoc&>(*video->documents().back());
+        const std::string fcfMovie = dir.file("seq.mve.fcf.mve");
+        ASSERT_EQ(movieDoc.m_moviePath, fcfMovie);
+        ASSERT_TRUE(dir.exists("seq.mve.fcf.mve"));
+        if (save) {
+            script.saveFileAnswers.push_back(dir.file("flow.dvt"));
+            ASSERT_TRUE(movieDoc.DoFileSave());
+        }
+        for (auto* t : {fcf, video})
+            for (CDocument* d : std::vector<CDocument*>(t->documents()))
+                if (d != &movieDoc) d->SetModifiedFlag(false);
+        if (!save) script.answers.push_back(IDNO); // Save changes?
+        frame->OnCloseAll();
+        processFor(0);
+        EXPECT_TRUE(video->documents().empty());
+        EXPECT_EQ(dir.exists("seq.mve.fcf.mve"), save);
+        EXPECT_TRUE(dir.exists("seq.mve"));
+    }
+}
+
 // An FCF document opened from its file and only measured (=) or recalculated to what it
 // already shows has nothing to save; a threshold or threshold plane it did not have has.
 TEST_F(FcfViewQt, CommandsThatChangeNothingLeaveAnOpenedFcfDocumentUnmodified) {
