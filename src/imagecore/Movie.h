@@ -195,6 +195,17 @@ public:
     void closeprocessing();
     bool dosave(const char* path, int from, int to);
     bool save(const char* path, int from, int to);
+    // Working copies: the files this movie's passes wrote beside it under names of their
+    // own (a letter after the stem), oldest first, while nothing has kept them. A file a
+    // save moved away leaves the list.
+    const std::vector<std::string>& workingCopies() const { return m_workingcopies; }
+    // A file the movie wrote for a caller that is, like a pass's output, a working copy.
+    void addWorkingCopy(const std::string& path);
+    // A saved document names path: it is no working copy any more, and no later pass
+    // rewrites it in place.
+    void keepFile(const std::string& path);
+    // Closes the movie and removes every working copy nothing kept (logged).
+    void removeWorkingCopies();
     // progress is asked before every step of the reading (done and total bytes of the
     // file); false stops the import, which then fails.
     bool importRaw(const char* path, int width, int height, int frames,
@@ -321,6 +332,7 @@ private:
                  const CZZimage* outputShape = nullptr);
     // openprocessing with the output's frames shaped as shape.
     bool openOutput(bool inPlace, const char* name, const CZZimage& shape);
+    void forgetWorkingCopy(const std::string& path);
     void aviwriteopen(const char* path, const CZZimage& shape);
     // Takes an opened reader (one that failed to open leaves the movie closed).
     bool adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& path);
@@ -384,6 +396,8 @@ private:
     CZZchildimage m_current;
     uint8_t m_wrapped = 0;
     uint8_t m_derived = 0;
+    std::vector<std::string> m_workingcopies;
+    uint8_t m_outputworkingcopy = 0; // the open pass's output is named by the movie
     int32_t m_editedcount = 0;
     std::vector<MovieFrameRecord> m_edited;
     std::unique_ptr<CAviReader> m_avireader;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "imagecore/AviFile.h"
@@ -45,6 +46,7 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
     m_editedcount = 0;
     m_writefailed = 0;
     m_passok = 0;
+    m_outputworkingcopy = 0;
     dropOutput();
     const bool compressed = compressedOutput();
     // Frames only ever held in memory are edited where they are: there is no file beside
@@ -59,7 +61,8 @@ bool CZZMovie::openOutput(bool inPlace, const char* name, const CZZimage& shape)
     // claimed so that a pass elsewhere running meanwhile takes another.
     const std::string given = name ? name : "";
     std::string outName = given;
-    if (given.empty() || given == m_path) {
+    m_outputworkingcopy = given.empty() || given == m_path;
+    if (m_outputworkingcopy) {
         m_outputClaim = CPassOutput::claimFreeName(m_path, compressed ? ".avi" : ".mve");
         if (!m_outputClaim.claimed()) {
             // Every lettered name is taken: never write over one of them.
@@ -133,6 +136,7 @@ void CZZMovie::closeprocessing() {
         const bool ok = !m_writefailed && m_aviwriter->close();
         aviwriteclose();
         if (!ok) return failed();
+        if (m_outputworkingcopy) addWorkingCopy(written);
         if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
         close();
         m_passok = open(written.c_str());
@@ -148,6 +152,7 @@ void CZZMovie::closeprocessing() {
         if (separate) {
             ok = finishOutput();
             if (ok) reopen = m_passoutput.target();
+            if (ok && m_outputworkingcopy) addWorkingCopy(reopen);
         } else if (m_writefailed || !m_file.flush()) {
             // Part of the file may be rewritten already; what is on disk is reopened.
             ui().MessageBox(IDS_PROCESSING_OUTPUT_FAILED);
@@ -212,6 +217,7 @@ bool CZZMovie::save(const char* path, int from, int to) {
             open(old.c_str()); // the movie stays where it was
             m_derived = derived ? 1 : 0;
         } else {
+            if (derived) forgetWorkingCopy(old);
             result = open(target.c_str());
         }
     } else {
@@ -219,6 +225,35 @@ bool CZZMovie::save(const char* path, int from, int to) {
     }
     goToFrame(keep);
     return result;
+}
+
+void CZZMovie::addWorkingCopy(const std::string& path) {
+    if (!path.empty() &&
+        std::find(m_workingcopies.begin(), m_workingcopies.end(), path) == m_workingcopies.end())
+        m_workingcopies.push_back(path);
+}
+
+void CZZMovie::forgetWorkingCopy(const std::string& path) {
+    m_workingcopies.erase(std::remove(m_workingcopies.begin(), m_workingcopies.end(), path),
+                          m_workingcopies.end());
+}
+
+void CZZMovie::keepFile(const std::string& path) {
+    forgetWorkingCopy(path);
+    // Rewriting it in place would change what the saved document shows.
+    if (path == m_path) m_derived = 0;
+}
+
+void CZZMovie::removeWorkingCopies() {
+    closeAll();
+    for (const std::string& path : m_workingcopies) {
+        if (!IsRegularFile(path)) continue;
+        if (std::remove(path.c_str()) == 0)
+            LogPrintf("movie: working copy %s removed\n", path.c_str());
+        else
+            LogPrintf("movie: working copy %s not removed: %s\n", path.c_str(), std::strerror(errno));
+    }
+    m_workingcopies.clear();
 }
 
 namespace {

@@ -133,7 +133,7 @@ int32_t measureCapillaryWidth(const CapillaryWidthInput& input, const CDim* line
     }
 }
 
-void findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
+bool findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
                          const CapillaryWidthMeasurer& measure,
                          const std::function<void(const CResultRecord&)>& onRow) {
     const int32_t previous = list.current;
@@ -144,9 +144,11 @@ void findCapillaryWidths(CDimList& list, int32_t current, const std::string& tit
     record.m_text1 = title;
     record.m_text2 = units;
     record.m_values.assign(2, 0.0);
+    bool relabelled = false;
     for (int32_t i = first; i < end; ++i) {
         list.current = i;
         CDim& item = *list.GetAt(i);
+        const std::string before = std::move(item.label);
         item.label.clear();
         std::string text;
         double width = 0.0;
@@ -155,8 +157,10 @@ void findCapillaryWidths(CDimList& list, int32_t current, const std::string& tit
             record.m_values = {double(i + 1), width};
             if (onRow) onRow(record);
         }
+        relabelled = relabelled || item.label != before;
     }
     list.current = previous;
+    return relabelled;
 }
 
 std::span<const ResultColumnDesc> diameterResultColumns() {

@@ -94,8 +94,8 @@ using CapillaryWidthMeasurer =
 // prompt, or with none (-1, or out of range) every item quietly. Each item measured is the
 // list's current item while it is measured and loses its label; a width found labels it
 // "w=" and the text, and its row (title, units, number, width) goes to onRow. The list's
-// current item is as it was afterwards.
-void findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
+// current item is as it was afterwards. True when some item's label changed.
+bool findCapillaryWidths(CDimList& list, int32_t current, const std::string& title, const std::string& units,
                          const CapillaryWidthMeasurer& measure,
                          const std::function<void(const CResultRecord&)>& onRow);
 

@@ -238,6 +238,8 @@ void ZBasicDoc::OnEditNotes() {
     dlg.m_source = m_captureSource;
     dlg.m_notes = m_notes;
     if (ui().DoModal(dlg) != IDOK) return;
+    // Looking at the properties is no change: OK alone leaves nothing to save.
+    if (dlg.m_imagePath == m_imagePath && dlg.m_notes == m_notes) return;
     if (dlg.m_imagePath != m_imagePath) {
         // The next save writes the pixels under the new name.
         SetImagePath(dlg.m_imagePath);

@@ -183,7 +183,8 @@ void CDynaCapDoc::OnCloseDocument() {
     m_fcfRun.reset();
     m_progress.reset();
     m_currentImage = nullptr;
-    if (m_movie) m_movie->closeAll();
+    // Closed without a save that names them, the passes' working copies are of no use.
+    if (m_movie) m_movie->removeWorkingCopies();
     ZBasicDoc::OnCloseDocument();
 }
 
@@ -192,8 +193,10 @@ void CDynaCapDoc::SetPathName(const std::string& path, bool addToMRU) {
         ZBasicDoc::SetPathName(path, addToMRU);
         return;
     }
-    ZBasicDoc::SetPathName(path + ".dvt", addToMRU);
+    // Saved as that ".dvt"; until then the list offers the AVI that was opened.
+    ZBasicDoc::SetPathName(path + ".dvt", false);
     SetTitle(path + ".dvt");
+    if (addToMRU) AfxAddToRecentFiles(path);
 }
 
 bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
@@ -276,7 +279,10 @@ bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
         ctx.measurementResults->SaveAsCompanionOf(*this, m_resultsPath);
     }
     SetTitle(stem + ".dvt");
-    return ZBasicDoc::OnSaveDocument(stem + ".dvt");
+    if (!ZBasicDoc::OnSaveDocument(stem + ".dvt")) return false;
+    // The document on disc names its movie: a working copy it names stays.
+    if (m_movie) m_movie->keepFile(m_moviePath);
+    return true;
 }
 
 void CDynaCapDoc::OnFileSaveAs() {
@@ -425,6 +431,8 @@ bool CDynaCapDoc::ImportAvi(const std::string& path) {
 
 void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_currentImage = nullptr;
+    // The movie it replaces goes, and with it the working copies no save kept.
+    if (m_movie) m_movie->removeWorkingCopies();
     m_movie = std::move(movie);
     ResetOffsets(0, 0);
     LoadSettings();

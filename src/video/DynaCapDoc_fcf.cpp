@@ -71,9 +71,12 @@ bool CDynaCapDoc::StartFcfComputation() {
             movieDoc->m_movie = movieDoc->NewMovie();
             movieDoc->m_currentImage = nullptr;
             const CZZimage* frame = m_movie->currentImage();
+            // A new file is the unsaved result's working copy; one already there is not ours.
+            const bool made = !moviePath.empty() && !IsRegularFile(moviePath);
             if (!movieDoc->m_movie->Record(run->plan.blockCount, moviePath.c_str(), 0, 0, 0, frame->width(),
                                            frame->frameheight(), ctx.movieCamera(), false))
                 LogPrintf("fcf: the FCF movie of %i frames could not be recorded\n", run->plan.blockCount);
+            if (made && IsRegularFile(moviePath)) movieDoc->m_movie->addWorkingCopy(moviePath);
             movieDoc->m_moviePath = movieDoc->m_movie->path();
             run->movieDoc = movieDoc;
         }

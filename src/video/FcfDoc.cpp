@@ -67,6 +67,19 @@ void takeFinite(double value, double* into, const char* what) {
     LogPrintf("fcf: %s %f is no number; %f kept\n", what, value, *into);
 }
 
+// What the file keeps of the computation (the automatic switches are the session's): a
+// command that leaves it as it was has nothing to save.
+struct SavedComputation {
+    uint8_t useConc;
+    double threshold;
+    double gain;
+    bool operator==(const SavedComputation&) const = default;
+};
+
+SavedComputation savedComputation(const fcfdoc& doc) {
+    return {doc.m_useConc, doc.m_threshold, doc.m_gain};
+}
+
 int32_t planeOfCommand(unsigned id) {
     switch (id) {
     case ID_VIEW_FLUX:
@@ -302,6 +315,7 @@ void fcfdoc::OnRecalculate() {
     dlg.m_autoThreshold = m_autoThreshold != 0;
     dlg.m_autoGain = m_autoGain != 0;
     if (ui().DoModal(dlg) == IDOK && !dlg.validate()) {
+        const SavedComputation before = savedComputation(*this);
         m_threshold = dlg.m_threshold;
         m_gain = dlg.m_gain;
         FcfSettings s = storedFcfSettings();
@@ -311,7 +325,7 @@ void fcfdoc::OnRecalculate() {
         m_autoGain = dlg.m_autoGain ? 1 : 0;
         m_autoThreshold = dlg.m_autoThreshold ? 1 : 0;
         Recompute();
-        SetModifiedFlag();
+        if (savedComputation(*this) != before) SetModifiedFlag();
     }
     UpdateAllViews(nullptr);
 }
@@ -347,9 +361,10 @@ void fcfdoc::OnUpdateViewPlane(CCmdUI* cmd) {
 }
 
 void fcfdoc::useThresholdPlane(bool conc) {
+    const SavedComputation before = savedComputation(*this);
     m_useConc = conc ? 1 : 0;
     Recompute();
-    SetModifiedFlag();
+    if (savedComputation(*this) != before) SetModifiedFlag();
     UpdateAllViews(nullptr);
 }
 

@@ -534,6 +534,36 @@ TEST_F(DynaCapDocTest, TheAviTemplateOpensAnAviUnderItsVideoDocumentName) {
     EXPECT_TRUE(script.shown("Could not read the AVI file"));
 }
 
+// The recent files offer what is on disc: the AVI that was opened, not the ".dvt" it is
+// known by until a save writes that; a close without saving leaves the name off the list.
+TEST_F(DynaCapDocTest, AnOpenedAviIsOfferedAgainAndItsVideoNameOnlyOnceSaved) {
+    const std::string avi = writeAvi("rec1.avi", 3, 25);
+    CVantrelApp app;
+    app.AddDocTemplate(
+        new CDocTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n", RUNTIME_CLASS(CDynaCapDoc)));
+    app.docManager().LoadRecentFileList(dir.file("vantrel.recent"));
+
+    CDocument* opened = app.OpenDocumentFile(avi);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->GetPathName(), avi + ".dvt");
+    EXPECT_EQ(app.docManager().recentFiles(), std::vector<std::string>{avi});
+    script.answers.push_back(IDNO); // Save changes?
+    opened->OnFileClose();
+    EXPECT_TRUE(script.shown("Save changes to"));
+    EXPECT_TRUE(app.docManager().allDocuments().empty());
+    EXPECT_FALSE(dir.exists("rec1.avi.dvt"));
+    EXPECT_EQ(app.docManager().recentFiles(), std::vector<std::string>{avi});
+
+    // Saved, its video document is a file to open again.
+    opened = app.OpenDocumentFile(avi);
+    ASSERT_NE(opened, nullptr);
+    script.saveFileAnswers.push_back(avi + ".dvt");
+    ASSERT_TRUE(opened->DoFileSave());
+    EXPECT_TRUE(dir.exists("rec1.avi.dvt"));
+    EXPECT_EQ(app.docManager().recentFiles(), (std::vector<std::string>{avi + ".dvt", avi}));
+    opened->OnCloseDocument();
+}
+
 TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
     const std::string bad = dir.write("bad.AVI", "RIFF....AVI nothing more");
     CDynaCapDoc doc;

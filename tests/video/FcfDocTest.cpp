@@ -20,6 +20,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/Bytes.h"
+#include "support/FcfTestPlanes.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/FcfDlgs.h"
@@ -47,12 +48,7 @@ protected:
         ASSERT_TRUE(doc.OnNewDocument());
         doc.m_image = patternImage(w, h);
         ASSERT_TRUE(doc.AllocPlanes());
-        FcfPlanes& p = doc.Planes();
-        for (size_t i = 0; i < p.elements(); ++i) {
-            p.flux[i] = 1.0 + double(i % 7);
-            p.conc[i] = 1.0 + double(i % 3);
-            p.mask[i] = double(i % 10);
-        }
+        fillTestPlanes(doc.Planes());
         doc.m_autoThreshold = 0;
         doc.m_autoGain = 0;
         doc.m_threshold = 5.0;

@@ -62,7 +62,7 @@ void ZBasicView::OnFindCapillaryWidth() {
     openTable(
         ctx.diameterResults, [&ctx] { ctx.OpenDiameterResults(); }, diameterResultColumns());
     // The line the view highlights, not the list's own last-made item.
-    findCapillaryWidths(
+    const bool relabelled = findCapillaryWidths(
         doc.CurrentList(), m_tools.currentDim, doc.GetTitle(), doc.GetUnits(),
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
@@ -71,7 +71,8 @@ void ZBasicView::OnFindCapillaryWidth() {
             if (ctx.diameterResults != nullptr) ctx.diameterResults->AddRow(row, doc);
         });
     RefreshDimListDoc(0);
-    doc.SetModifiedFlag();
+    // Rows in the table alone leave the image as it was.
+    if (relabelled) doc.SetModifiedFlag();
     update();
 }
 
@@ -119,11 +120,13 @@ void ZBasicView::OnMeasureLoops() {
     const auto addRow = [&ctx, &doc](const CResultRecord& row) {
         if (ctx.loopResults != nullptr) ctx.loopResults->AddRow(row, doc);
     };
+    // Every line measured relabels and outlines; with none, only outlines there before go.
+    const bool changes = !indices.empty() || !doc.List(kNailfoldList).IsEmpty();
     const std::vector<CResultRecord> rows = measure.run(lines, indices, doc.List(kNailfoldList), addRow);
     if (!rows.empty()) addRow(rows.back());
     lines.current = previous;
     RefreshDimListDoc(0);
-    doc.SetModifiedFlag();
+    if (changes) doc.SetModifiedFlag();
     update();
 }
 

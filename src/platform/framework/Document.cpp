@@ -12,6 +12,7 @@
 
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/base/SystemError.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
@@ -368,9 +369,14 @@ void CDocument::SetPathName(const std::string& path, bool addToMRU) {
     }
     m_strPathName = AfxFullPath(path);
     SetTitle(AfxGetFileTitle(m_strPathName));
-    if (addToMRU) {
-        if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName);
-    }
+    if (addToMRU) AfxAddToRecentFiles(m_strPathName);
+}
+
+void AfxAddToRecentFiles(const std::string& path) {
+    // The list offers files to open again: a name given before anything was saved under it
+    // is none, and it goes in once a save writes it.
+    if (!IsRegularFile(path)) return;
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(AfxFullPath(path));
 }
 
 void CDocument::SetTitle(const std::string& title) {

@@ -89,7 +89,8 @@ public:
     const std::string& GetPathName() const { return m_strPathName; }
     // Stores the path made absolute (a relative path against the working
     // folder; Windows-style paths are kept as they are), titles the document
-    // with the file name and, when asked, adds the path to the recent files.
+    // with the file name and, when asked, adds the path to the recent files once a file
+    // is there (a document named before its first save goes in when that save writes it).
     virtual void SetPathName(const std::string& path, bool addToMRU = true);
     const std::string& GetTitle() const { return m_strTitle; }
     // Also retitles the frames of the views.
@@ -129,5 +130,7 @@ protected:
 // The absolute, normalised form of a path (relative paths against the working
 // folder); empty and Windows-style paths ("\\" or a drive letter) come back unchanged.
 std::string AfxFullPath(const std::string& path);
+// Adds the file at path to the application's recent files; nothing while no file is there.
+void AfxAddToRecentFiles(const std::string& path);
 // The file name of a path: the text after the last "/" or "\\".
 std::string AfxGetFileTitle(const std::string& path);

@@ -8,30 +8,37 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegion>
 
 #include "imagecore/ZZimage.h"
+#include "imagedoc/CalibrationDlgs.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "imagedoc/ui/ImagePrintQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/ipc/Send.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
@@ -550,4 +557,76 @@ TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
     second->OnCloseDocument();
     processFor(0);
     app->context().greyLevelChart = app->context().histogramChart = nullptr;
+}
+
+// An image opened from its file and only looked at, measured into a table, copied or
+// printed has nothing to save: no "Save changes" at its close or at the exit. Commands
+// that do change it still mark it.
+TEST_F(ImageWindowTest, CommandsThatChangeNothingLeaveAnOpenedImageUnmodified) {
+    CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    app->context().resultsTemplate = &results;
+    const std::string pdf = dir.file("page.pdf");
+    imagePrinter().setOutputFormat(QPrinter::PdfFormat);
+    imagePrinter().setOutputFileName(QString::fromStdString(pdf));
+
+    const auto nothing = [](ZBasicDoc&) {};
+    const auto withLine = [](ZBasicDoc& doc) {
+        const int32_t i = doc.AddDimension(CPoint(5, 5), CDimList::line);
+        const CPoint end(30, 20);
+        doc.AddDimensionPoint(i, &end);
+        // The view's current dimension: the one Copy takes.
+        dynamic_cast<ZBasicView&>(*doc.views().front()).tools().currentDim = i;
+    };
+    struct Case {
+        const char* what;
+        unsigned command;
+        // What the user drew before (not a change the command is asked about) and answered.
+        std::function<void(ZBasicDoc&)> before;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"a row of image measurements (=)", ID_AVERAGE_OF_SELECTION, nothing, false},
+        {"the properties looked at and closed with OK", ID_EDIT_NOTES,
+         [&](ZBasicDoc&) { script.acceptDialog<CImagePropertiesDlg>(); }, false},
+        {"capillary widths of a list without lines", ID_FIND_CAPILLARY_WIDTH, nothing, false},
+        {"nailfold loops of a list without lines", ID_MEASURE_LOOPS, nothing, false},
+        {"a dimension copied", ID_EDIT_COPY, withLine, false},
+        {"printed", ID_FILE_PRINT_DIRECT, withLine, false},
+        {"notes edited in the properties", ID_EDIT_NOTES,
+         [&](ZBasicDoc&) {
+             script.answerDialog<CImagePropertiesDlg>([](CImagePropertiesDlg& d) { d.m_notes += "seen"; });
+         },
+         true},
+        {"the nailfold loop of a line", ID_MEASURE_LOOPS, withLine, true},
+    };
+    const std::string path = writeImageDocument("seen.vt1", 40, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* doc = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(path));
+        ASSERT_NE(doc, nullptr);
+        processFor(0);
+        ASSERT_EQ(frame->GetActiveDocument(), doc);
+        ASSERT_FALSE(doc->IsModified());
+        c.before(*doc);
+        doc->SetModifiedFlag(false);
+        EXPECT_TRUE(frame->SendCommand(c.command));
+        processFor(0);
+        EXPECT_EQ(doc->IsModified(), c.changes);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+        processFor(0);
+    }
+    EXPECT_FALSE(script.clipboard.empty()) << "the copy reached the clipboard";
+    EXPECT_GT(QFileInfo(QString::fromStdString(pdf)).size(), 0) << "the print reached the printer";
+    ASSERT_NE(app->context().imageResults, nullptr);
+    EXPECT_EQ(app->context().imageResults->RowCount(), 1);
+    for (CResultDoc** table :
+         {&app->context().imageResults, &app->context().diameterResults, &app->context().loopResults})
+        if (*table != nullptr) {
+            (*table)->SetModifiedFlag(false);
+            (*table)->OnCloseDocument();
+        }
+    processFor(0);
+    forgetOwnPrinter();
+    app->context().resultsTemplate = nullptr;
 }

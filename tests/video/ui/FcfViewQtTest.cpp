@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +22,13 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
+#include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
+#include "support/FcfTestPlanes.h"
 #include "support/ImageWindowFixture.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
@@ -157,6 +163,110 @@ TEST_F(FcfViewQt, CalculateFcfRunsOnTheViewsTimerIntoAnFcfWindowWhoseCommandsWor
 
     for (CDocument* d : {static_cast<CDocument*>(&flow), static_cast<CDocument*>(&movieDoc)})
         d->SetModifiedFlag(false);
+}
+
+// The flow run's FCF movie is written beside the sequence before anyone saves it: closed
+// with No to saving, its windows leave no file behind; saved, it stays.
+TEST_F(FcfViewQt, AnFcfMovieClosedWithoutSavingLeavesNoFile) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "not saved");
+        CDocument* opened = video->OpenDocumentFile(writeSequence(40), true);
+        ASSERT_NE(opened, nullptr);
+        processFor(0);
+        auto& doc = dynamic_cast<CDynaCapDoc&>(*opened);
+        script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "16"; });
+        ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_FCF));
+        for (int i = 0; i < 500 && doc.FcfComputationRunning(); ++i)
+            processFor(5);
+        ASSERT_FALSE(doc.FcfComputationRunning());
+        ASSERT_EQ(video->documents().size(), 2u);
+        auto& movieDoc = dynamic_cast<CDynaCapDoc&>(*video->documents().back());
+        const std::string fcfMovie = dir.file("seq.mve.fcf.mve");
+        ASSERT_EQ(movieDoc.m_moviePath, fcfMovie);
+        ASSERT_TRUE(dir.exists("seq.mve.fcf.mve"));
+        if (save) {
+            script.saveFileAnswers.push_back(dir.file("flow.dvt"));
+            ASSERT_TRUE(movieDoc.DoFileSave());
+        }
+        for (auto* t : {fcf, video})
+            for (CDocument* d : std::vector<CDocument*>(t->documents()))
+                if (d != &movieDoc) d->SetModifiedFlag(false);
+        if (!save) script.answers.push_back(IDNO); // Save changes?
+        frame->OnCloseAll();
+        processFor(0);
+        EXPECT_TRUE(video->documents().empty());
+        EXPECT_EQ(dir.exists("seq.mve.fcf.mve"), save);
+        EXPECT_TRUE(dir.exists("seq.mve"));
+    }
+}
+
+// An FCF document opened from its file and only measured (=) or recalculated to what it
+// already shows has nothing to save; a threshold or threshold plane it did not have has.
+TEST_F(FcfViewQt, CommandsThatChangeNothingLeaveAnOpenedFcfDocumentUnmodified) {
+    CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    app->context().resultsTemplate = &results;
+    const std::string path = dir.file("flow.zzfcf");
+    {
+        fcfdoc made;
+        made.m_bAutoDelete = false;
+        ASSERT_TRUE(made.OnNewDocument());
+        made.m_image = std::make_unique<CZZimage>(16, 8, -1, 0, ZZ_GREY);
+        ASSERT_TRUE(made.AllocPlanes());
+        fillTestPlanes(made.Planes());
+        made.m_roi = CRect(2, 1, 12, 6);
+        made.m_autoThreshold = 0;
+        made.m_autoGain = 0;
+        made.m_threshold = 4.0;
+        made.m_gain = 20.0;
+        made.Recompute();
+        ASSERT_TRUE(made.OnSaveDocument(path));
+    }
+    // The dialog as it opens, with the automatic switches off.
+    auto sameValues = [this] {
+        script.answerDialog<CFcfParametersDlg>([](CFcfParametersDlg& d) {
+            d.m_autoThreshold = false;
+            d.m_autoGain = false;
+        });
+    };
+    struct Case {
+        const char* what;
+        std::vector<unsigned> commands;
+        std::function<void()> answer;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"average of the selection (=)", {ID_AVERAGE_OF_SELECTION}, [] {}, false},
+        {"Recalculate with the values it has", {ID_CONTROLS_RECALCULATE}, sameValues, false},
+        {"the MASK threshold it already uses",
+         {ID_CONTROLS_RECALCULATE, ID_SETTINGS_USE_MASK_THRESHOLD},
+         sameValues,
+         false},
+        {"the plane looked at", {ID_VIEW_FLUX, ID_VIEW_FCF}, [] {}, false},
+        {"the CONC threshold", {ID_CONTROLS_RECALCULATE, ID_SETTINGS_USE_CONC_THRESHOLD}, sameValues, true},
+        {"++ threshold", {ID_THRESHOLD_UP}, [] {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDocument* doc = fcf->OpenDocumentFile(path, true);
+        ASSERT_NE(doc, nullptr);
+        processFor(0);
+        ASSERT_EQ(frame->GetActiveDocument(), doc);
+        ASSERT_FALSE(doc->IsModified());
+        c.answer();
+        for (unsigned id : c.commands)
+            EXPECT_TRUE(frame->SendCommand(id)) << id;
+        processFor(0);
+        EXPECT_EQ(doc->IsModified(), c.changes);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+        processFor(0);
+    }
+    ASSERT_NE(app->context().fcfResults, nullptr);
+    EXPECT_EQ(app->context().fcfResults->RowCount(), 1);
+    app->context().fcfResults->SetModifiedFlag(false);
+    app->context().fcfResults->OnCloseDocument();
+    processFor(0);
+    app->context().resultsTemplate = nullptr;
 }
 
 std::set<std::string> fcfLabelsOf(QDialog& d) {

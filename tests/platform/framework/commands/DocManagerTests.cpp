@@ -296,6 +296,35 @@ TEST_F(DocManager, ARecentEntryThatNoLongerOpensLeavesTheList) {
     EXPECT_EQ(app.docManager().recentFiles(), std::vector<std::string>{there});
 }
 
+// A document given a name before anything is saved under it (a result named after its
+// source, say) is no file to open again: it enters the recent files with the save that
+// writes it, and never when it closes unsaved.
+TEST_F(DocManager, ANameWithoutAFileStaysOffTheRecentListUntilItsSave) {
+    CWinApp app;
+    auto* charts = new CDocTemplate(1, "\nChart\nChart\nCharts\n.zz1\n", RUNTIME_CLASS(NoteDoc));
+    app.AddDocTemplate(charts);
+    app.docManager().LoadRecentFileList(dir.file("vantrel.recent"));
+    const std::string kept = dir.file("kept.zz1"), dropped = dir.file("dropped.zz1");
+
+    CDocument* unsaved = charts->OpenDocumentFile(std::string());
+    ASSERT_NE(unsaved, nullptr);
+    unsaved->SetPathName(dropped);
+    unsaved->SetModifiedFlag();
+    EXPECT_TRUE(app.docManager().recentFiles().empty());
+    user.answers.push_back(IDNO);
+    unsaved->OnFileClose();
+    EXPECT_TRUE(app.docManager().recentFiles().empty());
+
+    CDocument* saved = charts->OpenDocumentFile(std::string());
+    ASSERT_NE(saved, nullptr);
+    saved->SetPathName(kept);
+    EXPECT_TRUE(app.docManager().recentFiles().empty());
+    user.saveFileAnswers.push_back(kept); // no file there yet: Save asks where
+    ASSERT_TRUE(saved->DoFileSave());
+    EXPECT_EQ(app.docManager().recentFiles(), std::vector<std::string>{kept});
+    saved->OnCloseDocument();
+}
+
 TEST_F(DocManager, SaveAllModifiedStopsAtTheFirstCancel) {
     CDocManager manager;
     auto* tmpl = new CDocTemplate(1, "\nChart\nChart\nCharts\n.zz1\n", RUNTIME_CLASS(NoteDoc));
