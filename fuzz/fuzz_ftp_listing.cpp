@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!safeFtpName(e.name)) std::abort();
         if (e.name.find('/') != std::string::npos || e.name.find('\\') != std::string::npos || e.name == "..")
             std::abort();
+        // One entry right inside the folder: "..x" is a name like any other, ".." is not.
         const std::optional<std::string> local = localPathFor("/dl/", "/x/" + e.name);
-        if (!local || local->rfind("/dl/", 0) != 0 || local->find("/..") != std::string::npos) std::abort();
+        if (!local || local->rfind("/dl/", 0) != 0) std::abort();
+        const std::string inside = local->substr(4);
+        if (inside.empty() || inside == "." || inside == ".." || inside.find('/') != std::string::npos)
+            std::abort();
     }
     return 0;
 }
