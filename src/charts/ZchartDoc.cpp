@@ -134,24 +134,37 @@ bool ZchartDoc::DoSave(const std::string& path, bool replace) {
 
 void ZchartDoc::OnFileSave() {
     savedPath.clear();
-    const std::string own = GetPathName();
-    CdbDocument::OnFileSave();
-    keepOwnPath(own);
-    askToOpenCopy();
+    if (flags & kSaveWritesCopy) {
+        saveCopy();
+        askToOpenCopy();
+    } else {
+        CdbDocument::OnFileSave();
+    }
 }
 
 void ZchartDoc::OnFileSaveAs() {
     savedPath.clear();
-    const std::string own = GetPathName();
-    CdbDocument::OnFileSaveAs();
-    keepOwnPath(own);
-    askToOpenCopy();
+    if (flags & kSaveWritesCopy) {
+        saveCopy();
+        askToOpenCopy();
+    } else {
+        CdbDocument::OnFileSaveAs();
+    }
 }
 
-void ZchartDoc::keepOwnPath(const std::string& own) {
-    // A chart that writes copies takes no name from the place proposed for one: the next
-    // save proposes again, beside what the chart then shows.
-    if (flags & kSaveWritesCopy) m_strPathName = own;
+bool ZchartDoc::DoFileSave() {
+    if (!(flags & kSaveWritesCopy)) return CdbDocument::DoFileSave();
+    return saveCopy();
+}
+
+bool ZchartDoc::saveCopy() {
+    // Every copy is a new file: its name is asked each time (the dialog asks before writing
+    // over one), and it is filed under the examination current now, not the one of the
+    // copy before.
+    const std::string own = m_strPathName;
+    const bool ok = SaveAsNewFile();
+    m_strPathName = own;
+    return ok;
 }
 
 void ZchartDoc::askToOpenCopy() {

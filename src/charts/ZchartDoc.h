@@ -114,8 +114,10 @@ public:
     void OnCloseDocument() override;
     // With flag 8 a copy is saved: the document keeps its name and path.
     bool DoSave(const std::string& path, bool replace = true) override;
+    // With flag 8 Save, Save As and the save on closing each write a copy (saveCopy).
     void OnFileSave() override;
     void OnFileSaveAs() override;
+    bool DoFileSave() override;
 
     // ---- settings ("chartdoc"); derived documents extend both
     virtual bool LoadSettings();
@@ -220,8 +222,9 @@ protected:
     void removeTraceAt(intptr_t slot, bool update, bool deleteTrace);
     // After Save or Save As: with flag 8 and a saved copy, offers to open it.
     void askToOpenCopy();
-    // After Save or Save As: with flag 8 the path is own again (what it was before).
-    void keepOwnPath(const std::string& own);
+    // Asks for the name of a copy, proposed in the current examination's folder, and
+    // files it under that examination; the document keeps its own path.
+    bool saveCopy();
 
 private:
     std::vector<IChartTraceWatcher*> m_watchers;

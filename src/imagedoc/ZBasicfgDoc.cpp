@@ -312,11 +312,7 @@ void ZBasicfgDoc::saveUnderNewName() {
     m_savedPath.clear();
     // Every save is a new file: its pixels too, not the image file of the last one.
     m_imageNeedsWriting = 1;
-    m_strPathName.clear();
-    Unlink();
-    MakeDefaultPath();
-    DoSave(std::string(), false);
-    m_strPathName.clear();
+    SaveAsNewFile();
     NotifySaved();
 }
 

@@ -337,6 +337,15 @@ void CdbDocument::Unlink() {
     m_proposedPath.clear();
 }
 
+bool CdbDocument::SaveAsNewFile() {
+    m_strPathName.clear();
+    Unlink();
+    MakeDefaultPath();
+    const bool ok = DoSave(std::string(), false);
+    m_strPathName.clear();
+    return ok;
+}
+
 ExamLink CdbDocument::LinkForSave() const {
     if (m_linked) return {m_subjectId, m_examId};
     // Whatever is current now, even nothing: a document saved without an

@@ -88,6 +88,9 @@ protected:
     void SettleLink();
     // Forgets the link: the next proposal or save settles it again.
     void Unlink();
+    // A save that always makes a new file: the name is asked, proposed in the folder of the
+    // examination current now, which files it; the document is left without a path.
+    bool SaveAsNewFile();
 
 private:
     std::string m_sourceFile;

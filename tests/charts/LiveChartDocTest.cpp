@@ -10,8 +10,10 @@
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
 #include "shell/AppContext.h"
+#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/ChartCopySaveTestSupport.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -66,6 +68,20 @@ TEST_F(LiveCharts, PreparingTheSameLengthKeepsTheTraceAndRewritesItsTexts) {
     EXPECT_EQ(trace->data->count, 40u);
     EXPECT_EQ(trace->displayXScale, 4.0);
     EXPECT_EQ(traceCount(doc), 1u);
+}
+
+// The live chart's saves write a new copy each time, filed under the examination chosen last.
+TEST_F(LiveCharts, EverySaveAsksForANewCopyFiledUnderTheCurrentExamination) {
+    CVantrelApp app;
+    TwoExaminations exams(app, dir, script);
+    TestLiveDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.SetTitle("Live profile");
+    int32_t count = 50;
+    CdataVect* data = doc.PrepareTrace(nullptr, &count, 0.5, "mm", "profile", SAMPLE_DOUBLE, "grey");
+    ASSERT_NE(data, nullptr);
+    data->set(3, 7.0);
+    expectEveryCopyAskedAndFiledWhereItIsMade(doc, exams, dir, script);
 }
 
 // A row of a spectrum is shown over the spectrum's value axis; a source of another

@@ -25,6 +25,7 @@
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
+#include "support/ChartCopySaveTestSupport.h"
 #include "support/FakeAudioDevice.h"
 #include "support/IpcTestSupport.h"
 
@@ -118,6 +119,16 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     const CMarker* start = review.content.markers.MarkerAt(review.content.markers.GetHeadPosition());
     EXPECT_EQ(start->label, "start");
     EXPECT_DOUBLE_EQ(start->x, startX);
+}
+
+// Saving the monitor writes a new copy each time, filed under the examination chosen last,
+// while the monitor stays open.
+TEST_F(Tav1DocTest, EverySaveAsksForANewCopyFiledUnderTheCurrentExamination) {
+    TwoExaminations exams(app, dir, script);
+    doc->RunMonitorView();
+    runBuffers(4);
+    doc->StopMonitorView();
+    expectEveryCopyAskedAndFiledWhereItIsMade(*doc, exams, dir, script);
 }
 
 namespace {
