@@ -204,8 +204,9 @@ public:
     // A saved document names path: it is no working copy any more, and no later pass
     // rewrites it in place.
     void keepFile(const std::string& path);
-    // Closes the movie and removes every working copy nothing kept (logged).
-    void removeWorkingCopies();
+    // Closes the movie and removes every working copy nothing kept (logged), except keep,
+    // a file about to be read again.
+    void removeWorkingCopies(const std::string& keep = {});
     // progress is asked before every step of the reading (done and total bytes of the
     // file); false stops the import, which then fails.
     bool importRaw(const char* path, int width, int height, int frames,

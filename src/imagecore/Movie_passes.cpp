@@ -137,6 +137,8 @@ void CZZMovie::closeprocessing() {
         aviwriteclose();
         if (!ok) return failed();
         if (m_outputworkingcopy) addWorkingCopy(written);
+        // The written file is the movie now: closing the old one must not release its name.
+        m_outputClaim.keep();
         if (m_mode == MOVIE_MEMORY) m_mode = MOVIE_CLOSED;
         close();
         m_passok = open(written.c_str());
@@ -244,10 +246,14 @@ void CZZMovie::keepFile(const std::string& path) {
     if (path == m_path) m_derived = 0;
 }
 
-void CZZMovie::removeWorkingCopies() {
+void CZZMovie::removeWorkingCopies(const std::string& keep) {
     closeAll();
     for (const std::string& path : m_workingcopies) {
         if (!IsRegularFile(path)) continue;
+        if (!keep.empty() && (path == keep || IsSameFile(path, keep))) {
+            LogPrintf("movie: working copy %s kept, it is read again\n", path.c_str());
+            continue;
+        }
         if (std::remove(path.c_str()) == 0)
             LogPrintf("movie: working copy %s removed\n", path.c_str());
         else

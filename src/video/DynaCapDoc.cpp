@@ -1,7 +1,5 @@
 #include "video/DynaCapDoc.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <limits>
 
@@ -49,13 +47,6 @@ DynaCapSettings storedValues(const AppContext& ctx) {
 
 bool readable(const std::string& path) {
     return !path.empty() && IsRegularFile(path);
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 [[noreturn]] void refuse(const std::string& why) {
@@ -234,7 +225,7 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
         }
         if (!found.empty()) {
             // The document's own bytes would read as a movie of archive data.
-            const bool itself = sameFile(found, path);
+            const bool itself = IsSameFile(found, path);
             opened = !itself && OpenMovie(found) != 0;
             if (!opened) {
                 const std::string why = FormatString1(itself ? kMovieIsTheDocument : kNotAMovie, found);
@@ -422,6 +413,13 @@ std::unique_ptr<CZZMovie> CDynaCapDoc::NewMovie() {
     return movie;
 }
 
+bool CDynaCapDoc::ReleaseMovie(const std::string& next) {
+    if (IsModified() && HasFrames() && !SaveModified()) return false;
+    // Answered: what the user did not save is given up, the file read next excepted.
+    if (m_movie) m_movie->removeWorkingCopies(next);
+    return true;
+}
+
 bool CDynaCapDoc::ImportAvi(const std::string& path) {
     std::unique_ptr<CZZMovie> movie = readAvi(path, NewMovie());
     if (!movie) return false;
@@ -431,8 +429,9 @@ bool CDynaCapDoc::ImportAvi(const std::string& path) {
 
 void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_currentImage = nullptr;
-    // The movie it replaces goes, and with it the working copies no save kept.
-    if (m_movie) m_movie->removeWorkingCopies();
+    // The movie it replaces goes, and with it the working copies no save kept; not the
+    // file the new movie reads.
+    if (m_movie) m_movie->removeWorkingCopies(movie->path());
     m_movie = std::move(movie);
     ResetOffsets(0, 0);
     LoadSettings();
@@ -480,6 +479,10 @@ void CDynaCapDoc::SetPalette(int32_t index) {
 void CDynaCapDoc::OnImportMve() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.mve)|*.mve|All files (*.*)|*.*||");
     if (!chosen) return;
+    if (!ReleaseMovie(*chosen)) {
+        LogPrintf("import of %s cancelled: %s kept\n", chosen->c_str(), GetTitle().c_str());
+        return;
+    }
     m_moviePath = *chosen;
     ResetOffsets(0, 0);
     if (OpenMovie(m_moviePath) == 0) {

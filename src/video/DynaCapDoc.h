@@ -218,6 +218,10 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // Before the movie gives way to another (a recording, an import): unsaved frames are
+    // offered for saving, and false (Cancel) keeps everything as it was. Once answered, the
+    // working copies no save kept are removed, except next, the file read next.
+    bool ReleaseMovie(const std::string& next = {});
     // A document whose movie the camera fills: it imports no movie.
     struct CameraFilled {};
     explicit CDynaCapDoc(CameraFilled);

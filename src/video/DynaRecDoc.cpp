@@ -155,8 +155,9 @@ void CDynaRecDoc::StartRecording() {
     }
     ILiveView* liveView = appContext(*this).liveView;
     if (liveView == nullptr) return;
-    // A new recording replaces the frames: one only in memory is not dropped unasked.
-    if (IsModified() && HasFrames() && m_movie->path().empty() && !SaveModified()) return;
+    // A new recording replaces the frames: those not saved, in memory or processed into a
+    // working copy, are not dropped unasked.
+    if (!ReleaseMovie()) return;
     ZBasicfgDoc* live = liveDocument(liveView);
     liveView->FlickerlessOff();
 

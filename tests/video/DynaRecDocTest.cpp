@@ -10,6 +10,7 @@
 
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -300,6 +301,67 @@ TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
     ASSERT_EQ(back.Movie()->frameCount(), 2);
     const CZZimage* frame = back.Movie()->setCurrentFrame(0);
     EXPECT_EQ(std::vector<uint8_t>(frame->row(0), frame->row(0) + 96), first);
+}
+
+// A recording processed and not saved, then Record sequence again in its window: the
+// processed frames are offered for saving like any unsaved ones. Cancel keeps the window as
+// it was; No gives up their working copy; Yes keeps it as the saved recording's movie.
+TEST_F(RecordingTest, RecordingAgainOffersAProcessedRecordingForSaving) {
+    theProfile.WriteString("directories", "tempdir", dir.path().c_str());
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        int answer; // to "Save changes to ...?"
+        bool records;
+        Names left; // in the recordings folder once the window closed, after stem
+    };
+    const Case cases[] = {
+        {"Cancel", IDCANCEL, false, {".dvt", ".mve"}},
+        {"No", IDNO, true, {".dvt", ".mve", "_1.dvt", "_1.mve"}},
+        {"Yes", IDYES, true, {".dvt", ".mve", "A.mve", "_1.dvt", "_1.mve"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZZcytoDoc* rec = recordTwoFrames();
+        ASSERT_NE(rec, nullptr);
+        const std::string stem = discStem();
+        const std::string copy = stem + "A.mve";
+        ASSERT_FALSE(rec->IsModified());
+        const uint8_t recorded = rec->Movie()->setCurrentFrame(1)->row(0)[5];
+        ASSERT_TRUE(rec->OnCmdMsg(ID_EDIT_NEGATIVE, nullptr));
+        ASSERT_EQ(rec->m_moviePath, copy);
+        ASSERT_TRUE(rec->IsModified());
+        script.messages.clear();
+        script.answers.push_back(c.answer);
+        rec->StartRecording();
+        EXPECT_TRUE(script.shown("Save changes to " + stem + ".dvt?"));
+        EXPECT_EQ(rec->IsRecording(), c.records);
+        EXPECT_EQ(IsRegularFile(copy), c.answer != IDNO);
+        if (c.records) {
+            recordUntilFull();
+            rec->StopRecording();
+            EXPECT_FALSE(rec->IsModified()) << "the new recording is saved";
+        } else {
+            EXPECT_EQ(rec->m_moviePath, copy);
+            EXPECT_TRUE(rec->IsModified());
+            EXPECT_EQ(rec->Movie()->frameCount(), 2);
+        }
+        rec->OnCloseDocument();
+        Names left;
+        for (const std::string& end : c.left)
+            left.push_back("subj" + discStamp(clock) + end);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(moviesAndDocumentsUnder(recordings), left);
+        if (c.answer == IDYES) {
+            CDynaCapDoc back;
+            ASSERT_TRUE(back.OnOpenDocument(stem + ".dvt"));
+            EXPECT_EQ(back.m_moviePath, copy);
+            EXPECT_EQ(back.Movie()->setCurrentFrame(1)->row(0)[5], 255 - recorded);
+        }
+        script.discardPending();
+        std::filesystem::remove_all(recordings);
+        std::filesystem::create_directory(recordings);
+    }
 }
 
 // Two programs on one data folder (two workstations on a shared one) starting a recording in

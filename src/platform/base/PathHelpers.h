@@ -55,6 +55,8 @@ void ReplaceChar(char from, char to, std::string* s);
 // Whether path names a folder, or a regular file, following links.
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
+// Whether both paths reach one file that exists (links followed).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // The path with "\" turned into "/" and a leading drive ("C:") dropped: this system has no
 // drives, so "C:\exams\x" names /exams/x, and "C:exams" is relative like "exams".

@@ -9,10 +9,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "imagecore/Movie.h"
 #include "imagedoc/ProcessDlgs.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
@@ -227,6 +229,82 @@ TEST_F(SequenceWorkingCopies, SaveAsACopyLeavesTheSavedWorkingCopyWhereItIs) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->m_moviePath, dir.file("seqA.mve"));
     EXPECT_EQ(doc->Movie()->setCurrentFrame(1)->row(0)[5], 255 - 15);
+    ASSERT_TRUE(frame->SendCommand(ID_FILE_CLOSE));
+    processFor(0);
+}
+
+// Importing into a window whose sequence was processed and not saved: the processed frames
+// are offered for saving first; Cancel keeps the window as it was, No gives up their
+// working copy, Yes keeps it saved. A working copy chosen for the import is the movie the
+// window reads next, and it stays.
+TEST_F(SequenceWorkingCopies, ImportingOffersTheProcessedSequenceAndKeepsTheFileItReads) {
+    ASSERT_TRUE(CopyFileBytes(dir.file("seq.mve"), dir.file("other.mve")));
+    before = files();
+    using Names = std::set<std::string>;
+    struct Case {
+        const char* what;
+        bool compressed;  // passes write AVI files
+        unsigned command; // File/Import... or File/Import AVI...
+        const char* chosen;
+        int answer;        // to "Save changes to ...?"
+        const char* movie; // what the window reads after the import
+        Names afterImport; // files added, after the import
+        Names afterClose;  // and after the window closed with No
+    };
+    const Case cases[] = {
+        {"movie, Cancel", false, ID_FILE_IMPORT, "other.mve", IDCANCEL, "seqA.mve", {"seqA.mve"}, {}},
+        {"movie, No", false, ID_FILE_IMPORT, "other.mve", IDNO, "other.mve", {}, {}},
+        {"its own working copy",
+         false,
+         ID_FILE_IMPORT,
+         "seqA.mve",
+         IDNO,
+         "seqA.mve",
+         {"seqA.mve"},
+         {"seqA.mve"}},
+        {"its own compressed working copy",
+         true,
+         ID_FILE_IMPORT_AVI,
+         "seqA.avi",
+         IDNO,
+         "seqA.avi",
+         {"seqA.avi"},
+         {"seqA.avi"}},
+        // Last: the sequence saved now names its working copy.
+        {"movie, Yes", false, ID_FILE_IMPORT, "other.mve", IDYES, "other.mve", {"seqA.mve"}, {"seqA.mve"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDynaCapDoc* doc = openSequence();
+        ASSERT_NE(doc, nullptr);
+        app->context().compressVideoOutput = c.compressed; // the window read the setting as it opened
+        ASSERT_TRUE(frame->SendCommand(ID_EDIT_NEGATIVE));
+        processFor(0);
+        ASSERT_EQ(added(), Names{c.compressed ? "seqA.avi" : "seqA.mve"});
+        ASSERT_TRUE(doc->IsModified());
+        app->context().compressVideoOutput = false;
+        script.messages.clear();
+        script.openFileAnswers.push_back(dir.file(c.chosen));
+        script.answers.push_back(c.answer);
+        ASSERT_TRUE(frame->SendCommand(c.command));
+        processFor(0);
+        EXPECT_TRUE(script.shown("Save changes to " + dvt + "?"));
+        EXPECT_EQ(doc->m_moviePath, dir.file(c.movie));
+        ASSERT_TRUE(doc->HasFrames());
+        EXPECT_EQ(added(), c.afterImport);
+        script.answers.push_back(IDNO); // Save changes? as the window closes
+        ASSERT_TRUE(frame->SendCommand(ID_FILE_CLOSE));
+        processFor(0);
+        EXPECT_TRUE(tmpl->documents().empty());
+        EXPECT_EQ(added(), c.afterClose);
+        script.discardPending();
+        for (const std::string& f : added())
+            if (c.answer != IDYES) ::unlink(dir.file(f).c_str());
+    }
+    CDynaCapDoc* doc = openSequence();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_moviePath, dir.file("seqA.mve"));
+    EXPECT_EQ(doc->Movie()->setCurrentFrame(1)->row(0)[5], 255 - 15) << "the processed frames";
     ASSERT_TRUE(frame->SendCommand(ID_FILE_CLOSE));
     processFor(0);
 }
