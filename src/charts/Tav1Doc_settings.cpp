@@ -54,13 +54,19 @@ void Ctav1Doc::OnInputSettings() {
     dlg.bufferMode = bufferMode;
     if (ui().DoModal(dlg) != IDOK) return;
 
+    const uint32_t copySave = flags & kSaveWritesCopy;
     FlagsCleared cleared(flags);
     bool asked = false;
-    // One question for the command: false when the user cancels.
+    // One question for the command: false when the user cancels. Its Yes saves a copy as
+    // every save of the monitor does: the monitor keeps no name, and the copy is filed
+    // under the examination current now.
     auto mayRebuild = [&] {
         if (asked) return true;
         asked = true;
-        return SaveModified();
+        flags |= copySave;
+        const bool ok = SaveModified();
+        flags &= ~copySave;
+        return ok;
     };
     const int newN = dlg.n();
     const bool sameRate = dlg.rate == slowRate;

@@ -419,6 +419,36 @@ TEST_F(Tav1DocTest, BlockCountsAndShortBlocks) {
     doc->StopMonitorView();
 }
 
+// The save the input settings offer before they rebuild is a copy like every other save of
+// the monitor: asked for, filed under the examination chosen since, the monitor left without
+// a name.
+TEST_F(Tav1DocTest, InputSettingsSaveFirstWritesACopyFiledUnderTheCurrentExamination) {
+    TwoExaminations exams(app, dir, script);
+    ASSERT_TRUE(exams.open);
+    doc->RunMonitorView();
+    runBuffers(4);
+    doc->StopMonitorView();
+    script.saveFileAnswers.push_back(exams.path(12, "first.zz1"));
+    script.answers.push_back(IDNO); // not opened
+    doc->OnFileSave();
+    exams.choose(13);
+    doc->SetModifiedFlag();
+    script.answerDialog<CInputSettingsDlg>([](CInputSettingsDlg& d) {
+        d.duration[CInputSettingsDlg::kCbv] = {0, 10, 0};
+    });
+    script.answers.push_back(IDYES);                                // save changes first
+    script.saveFileAnswers.push_back(exams.path(13, "before.zz1")); // its name
+    doc->OnInputSettings();
+    ASSERT_EQ(script.saveFileSpecs.size(), 2u) << "the copy's name is asked for";
+    EXPECT_EQ(std::filesystem::path(script.saveFileSpecs[1].initialPath).parent_path().filename(),
+              "CD_2-right");
+    EXPECT_TRUE(dir.exists("data/CD_2-right/before.zz1"));
+    EXPECT_EQ(exams.rows(),
+              (std::vector<std::pair<int, std::string>>{{12, "first.zz1"}, {13, "before.zz1"}}));
+    EXPECT_TRUE(doc->GetPathName().empty()) << "the monitor takes no name from its copy";
+    EXPECT_EQ(doc->flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy)) << "flags back";
+}
+
 // Input settings through the scripted user: unchanged values rebuild nothing; a new duration
 // asks to save first and rebuilds; N follows the spectrum; the raw buffer comes and goes; a
 // rate other than the block rate only scales the lengths.
