@@ -10,6 +10,7 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZDimDoc.h"
+#include "platform/base/Csv.h"
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
@@ -105,12 +106,6 @@ ProfileStats profileStats(const CdataVect* data) {
 }
 
 namespace {
-
-// Quoted only when the text would otherwise split or end the row, so that the rows of
-// plain names stay as they always were.
-std::string csvField(const std::string& text) {
-    return text.find_first_of(",\"\r\n") == std::string::npos ? text : csvCell(text);
-}
 
 void putValue(std::ostream& out, const std::optional<double>& v) {
     if (v) out << *v;

@@ -7,6 +7,7 @@
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Csv.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
@@ -139,17 +140,6 @@ void DimTable::AppendCsv(std::string* out) const {
             *out += csvCell(cell) + ",";
         *out += kCrLf;
     }
-}
-
-std::string csvCell(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        // A quote inside a cell is doubled, or it would end the cell.
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -95,9 +95,6 @@ private:
     std::optional<Source> m_builtFrom;
 };
 
-// A cell as the CSV file holds it: in double quotes, embedded quotes doubled.
-std::string csvCell(const std::string& text);
-
 // The part of a dimension-list view that its document uses.
 class IDimListView {
 public:

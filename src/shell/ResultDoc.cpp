@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/base/Csv.h"
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
@@ -225,7 +226,7 @@ template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
     std::string line;
     const int n = doc.ColumnCount();
     for (int p = 0; p < n; ++p) {
-        if (const Ccolformat* c = doc.ColumnBySlot(p)) line += c->m_title;
+        if (const Ccolformat* c = doc.ColumnBySlot(p)) line += csvField(c->m_title);
         line += ',';
     }
     line += "\r\n";
@@ -233,7 +234,7 @@ template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
     for (int r = 0; r < doc.RowCount(); ++r) {
         line.clear();
         for (int p = 0; p < n; ++p) {
-            line += doc.CellText(r, p);
+            line += csvField(doc.CellText(r, p));
             line += ',';
         }
         line += "\r\n";
@@ -246,7 +247,7 @@ template <class Put> bool putExportLines(const CResultDoc& doc, Put put) {
         subject = app->subjectId;
         exam = app->examId;
     }
-    line = "Subject ID," + subject + "\r\nExam ID," + std::to_string(exam) + "\r\n\r\n";
+    line = "Subject ID," + csvField(subject) + "\r\nExam ID," + std::to_string(exam) + "\r\n\r\n";
     return put(line);
 }
 

@@ -13,6 +13,7 @@
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ZDimDoc.h"
+#include "platform/base/Csv.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/AppContext.h"
 #include "shell/res/commands.h"

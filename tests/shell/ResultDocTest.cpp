@@ -318,6 +318,22 @@ TEST(ResultSlots, DisplayAndExportFollowTheSlots) {
     EXPECT_EQ(doc.GetExtent().cx, 12 + 5 + 5 + 8 + 8 + 8 + 8 + 5 + 5 + 6 + 6);
 }
 
+// A cell, heading or subject with a comma, a quote or a line end is quoted as other
+// programs read comma-separated files; plain cells keep their bytes.
+TEST(ResultExport, CellsThatWouldSplitTheRowAreQuoted) {
+    const ResultColumnDesc columns[] = {{1, 1, "name, first", 3, 5, 1}, {0, 1, "plain", 4, 6, 2}};
+    CResultDoc doc;
+    doc.AddColumns(2, columns);
+    doc.AddRow(record("a,b.vt1", "say \"hi\""));
+    doc.AddRow(record("two\nlines", "x"));
+    doc.m_subjectId = "P,1";
+    doc.m_examId = 3;
+    EXPECT_EQ(doc.ExportText(), "plain,\"name, first\",\r\n"
+                                "\"say \"\"hi\"\"\",\"a,b.vt1\",\r\n"
+                                "x,\"two\nlines\",\r\n"
+                                "Subject ID,\"P,1\"\r\nExam ID,3\r\n\r\n");
+}
+
 TEST(ResultExport, EmptyTableAndAnUnlinkedOne) {
     CResultDoc doc;
     doc.AddColumns(2, kTwo);
