@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -235,11 +236,16 @@ struct CAviReader::Impl {
     bool endSent = false; // the decoder was told the packets ended
     bool drained = false; // it gave its last frame and must be flushed
     int seeks = 0;
-
-    int64_t indexOf(const AVFrame* f) const {
-        const int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        return ts == AV_NOPTS_VALUE ? decoded + 1 : ts - start;
-    }
+    // A file with B-frames stores frames in decoding order and the decoder gives them in
+    // showing order: the k-th picture out takes the k-th smallest place of the packets
+    // sent. Each packet's place rides through the decoder as its timestamp, so a picture
+    // also knows the packet it came from.
+    std::multiset<int64_t> places;  // places of packets sent, not yet given to a picture
+    std::multiset<int64_t> pending; // packets sent whose picture has not come out
+    int64_t seekKey = 0;            // place of the key frame decoding started at
+    bool placed = true;             // the places given out are the frames' own
+    bool reorders = true;           // the decoder reorders frames, or has not said yet
+    int64_t indexOf(const AVFrame* f);
     bool openInput(std::unique_ptr<Input> in, int threads);
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     bool seekTo(int i);
@@ -402,7 +408,50 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     return true;
 }
 
-// To the key frame at or before frame i.
+// The place of a decoded picture in showing order.
+int64_t CAviReader::Impl::indexOf(const AVFrame* f) {
+    if (f->pts == AV_NOPTS_VALUE) return decoded + 1;
+    const int64_t source = f->pts - start;
+    if (auto it = pending.find(source); it != pending.end()) pending.erase(it);
+    reorders = decoder->has_b_frames != 0;
+    if (!reorders) {
+        // No reordering: the packet's own place.
+        places.erase(places.begin(), places.upper_bound(source));
+        placed = true;
+        return source;
+    }
+    // Started from a key frame within the file, the decoder drops the pictures after it
+    // that show before it (they refer to frames before the key frame), and a damaged
+    // packet may give none: the places given out ran short by their number. Pictures
+    // decoded before a later key frame all show before it: the packets before that one
+    // still without a picture were dropped, and the places are put right from there on.
+    if (f->key_frame && source > seekKey) {
+        int64_t dropped = 0;
+        while (!pending.empty() && *pending.begin() < source) {
+            pending.erase(pending.begin());
+            ++dropped;
+        }
+        for (; dropped > 0 && !places.empty(); --dropped)
+            places.erase(places.begin());
+        placed = true;
+    }
+    if (places.empty()) return decoded + 1;
+    const int64_t place = *places.begin();
+    places.erase(places.begin());
+    return place;
+}
+
+// The place of the key frame at or before place i, -1 none.
+static int64_t keyBefore(AVStream* stream, int64_t start, int64_t i) {
+    if (i < 0) return -1;
+    const int key = av_index_search_timestamp(stream, start + i, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(stream, key) : nullptr;
+    return entry ? entry->timestamp - start : -1;
+}
+
+// To the key frame at or before frame i; in a file whose frames are reordered, two key
+// frames further back, so that the places are put right at a key frame that shows
+// before frame i (see indexOf).
 bool CAviReader::Impl::seekTo(int i) {
     ++seeks;
     avcodec_flush_buffers(decoder.get());
@@ -410,9 +459,19 @@ bool CAviReader::Impl::seekTo(int i) {
     av_frame_unref(previous.get());
     decoded = before = -1;
     endSent = drained = false;
-    const int64_t target = start + i;
+    places.clear();
+    pending.clear();
+    int64_t key = keyBefore(stream, start, i);
+    if (reorders)
+        for (int k = 0; k < 2 && key > 0; ++k)
+            key = keyBefore(stream, start, key - 1);
+    seekKey = std::max<int64_t>(key, 0);
+    placed = seekKey == 0;
+    const int64_t target = start + seekKey;
     if (av_seek_frame(format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0) return true;
     // Without a usable index: from the start.
+    seekKey = 0;
+    placed = true;
     return av_seek_frame(format.get(), stream->index, start, AVSEEK_FLAG_BACKWARD) >= 0 ||
            avformat_seek_file(format.get(), -1, std::numeric_limits<int64_t>::min(), 0, 0, 0) >= 0;
 }
@@ -444,8 +503,15 @@ int CAviReader::Impl::decodeNext() {
                 break;
             }
             const bool ours = packet->stream_index == stream->index;
-            // A damaged packet is skipped; the decoder goes on with the next one.
-            if (ours) avcodec_send_packet(decoder.get(), packet.get());
+            if (ours) {
+                // The packet's place in the file goes through the decoder with it.
+                if (packet->dts != AV_NOPTS_VALUE) packet->pts = packet->dts;
+                // A damaged packet is skipped; the decoder goes on with the next one.
+                if (avcodec_send_packet(decoder.get(), packet.get()) >= 0 && packet->pts != AV_NOPTS_VALUE) {
+                    places.insert(packet->pts - start);
+                    pending.insert(packet->pts - start);
+                }
+            }
             av_packet_unref(packet.get());
             if (ours) break;
         }
@@ -467,9 +533,7 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
     // Decoding on from where we are reaches i without a seek unless a key frame lies between.
     bool onward = !d.drained && d.decoded >= 0 && d.decoded < i;
     if (onward) {
-        const int key = av_index_search_timestamp(d.stream, d.start + i, AVSEEK_FLAG_BACKWARD);
-        const AVIndexEntry* entry = key >= 0 ? avformat_index_get_entry(d.stream, key) : nullptr;
-        if (entry && entry->timestamp - d.start > d.decoded + 1) onward = false;
+        if (keyBefore(d.stream, d.start, i) > d.decoded + 1) onward = false;
     }
     if (!onward && !d.seekTo(i)) return false;
     for (;;) {
@@ -477,6 +541,7 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
             // The stream ended short of i.
             return false;
         }
+        if (!d.placed) continue;
         if (d.decoded == i) return d.deliver(d.frame.get(), image, weights);
         if (d.decoded > i) {
             // Frame i was a dropped frame: the one before it shows on.

@@ -1,5 +1,6 @@
 // AVI files: uncompressed grey and colour frames written and read back, random access into
-// an H.264 file, the same frames read from memory as from the file, damaged headers refused
+// an H.264 file, files with B-frames written by FFmpeg's own encoders read against its own
+// decode, the same frames read from memory as from the file, damaged headers refused
 // or bounded, and a failed write that leaves the older file in place.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,116 @@ TEST_F(AviFile, H264GreyFramesFollowWeightsChangedBetweenReads) {
             ASSERT_TRUE(reader.readFrame(i, &got, weights[k])) << "frame " << i;
             EXPECT_EQ(rowsOf(got), want[k][size_t(i)]) << "frame " << i << " weights " << k;
         }
+}
+
+// An AVI written by FFmpeg's own encoder and muxer, as other programs write it: grey
+// frames of planar YUV, frame i a band of its own grey level on a moving ramp, coded with
+// up to maxB B-frames in a row. False when the encoder is missing or refuses.
+bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int count) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+    if (codec == nullptr) return false;
+    constexpr int kW = 64, kH = 48;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", path.c_str()) < 0) return false;
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av_packet_alloc();
+    bool ok = enc && st && frame && packet;
+    if (ok) {
+        enc->width = kW;
+        enc->height = kH;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->time_base = {1, 25};
+        enc->framerate = {25, 1};
+        enc->gop_size = 12;
+        enc->max_b_frames = maxB;
+        enc->thread_count = 1;
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        ok = avcodec_open2(enc, codec, nullptr) >= 0 &&
+             avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+    }
+    if (ok) {
+        st->time_base = enc->time_base;
+        ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+             avformat_write_header(fmt, nullptr) >= 0;
+    }
+    const auto drain = [&] {
+        while (avcodec_receive_packet(enc, packet) == 0) {
+            av_packet_rescale_ts(packet, enc->time_base, st->time_base);
+            packet->stream_index = st->index;
+            ok = av_interleaved_write_frame(fmt, packet) >= 0 && ok;
+        }
+    };
+    for (int i = 0; ok && i < count; ++i) {
+        frame->format = enc->pix_fmt;
+        frame->width = kW;
+        frame->height = kH;
+        ok = av_frame_get_buffer(frame, 0) >= 0;
+        for (int y = 0; ok && y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                frame->data[0][y * frame->linesize[0] + x] =
+                    uint8_t(y < 16 ? 20 + 5 * i : 40 + (x + 2 * y + 3 * i) % 120);
+        for (int c = 1; ok && c < 3; ++c)
+            for (int y = 0; y < kH / 2; ++y)
+                std::fill_n(frame->data[c] + y * frame->linesize[c], kW / 2, uint8_t(128));
+        frame->pts = i;
+        ok = ok && avcodec_send_frame(enc, frame) >= 0;
+        av_frame_unref(frame);
+        drain();
+    }
+    if (ok) {
+        avcodec_send_frame(enc, nullptr);
+        drain();
+        ok = av_write_trailer(fmt) >= 0 && ok;
+    }
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&enc);
+    avformat_free_context(fmt);
+    return ok;
+}
+
+// Files with B-frames store frames in decoding order: every frame read, in order, backwards
+// and at random, is the frame FFmpeg's own decoder shows at that place of the file.
+TEST_F(AviFile, BFrameFilesGiveEachFrameInItsPlace) {
+    struct Case {
+        const char* encoder;
+        int maxB;
+    };
+    const Case cases[] = {{"libx264", 3}, {"libx264", 0}, {"mpeg4", 2}, {"mpeg4", 0}};
+    constexpr int kFrames = 40;
+    std::vector<int> forward(kFrames), backward, shuffled;
+    for (int i = 0; i < kFrames; ++i)
+        forward[size_t(i)] = i;
+    backward.assign(forward.rbegin(), forward.rend());
+    shuffled = forward;
+    std::mt19937 random(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const std::pair<const char*, const std::vector<int>*> orders[] = {
+        {"in order", &forward}, {"backwards", &backward}, {"at random", &shuffled}};
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.encoder) + " with " + std::to_string(c.maxB) + " B-frames";
+        const std::string path = dir.file(std::string(c.encoder) + std::to_string(c.maxB) + ".avi");
+        ASSERT_TRUE(writeForeignAvi(path, c.encoder, c.maxB, kFrames)) << what;
+        const std::vector<Rows> want = greyThroughColour(path, ColourWeights{});
+        ASSERT_EQ(want.size(), size_t(kFrames)) << what;
+        for (const auto& [order, indices] : orders) {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path)) << what;
+            ASSERT_EQ(reader.frameCount(), kFrames) << what;
+            std::vector<int> wrong;
+            for (int i : *indices) {
+                CZZimage got;
+                if (!reader.readFrame(i, &got, ColourWeights{}) ||
+                    maxDifference(rowsOf(got), want[size_t(i)]) > 1)
+                    wrong.push_back(i);
+            }
+            EXPECT_TRUE(wrong.empty()) << what << ", read " << order << ": " << wrong.size()
+                                       << " frames wrong, the first " << (wrong.empty() ? -1 : wrong[0]);
+        }
+    }
 }
 
 // Offset of the first occurrence of a four-character code.
