@@ -17,11 +17,8 @@
 #include "imagecore/TiffTags.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
-#include "platform/framework/Ui.h"
 
 namespace {
-
-constexpr unsigned IDS_NOT_8BIT_GREY = 11073; // "Not an 8 bit greylevel image!"
 
 // libtiff's messages go to the log through the caller, not to the terminal.
 struct TiffMessages {
@@ -190,11 +187,11 @@ bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
     uint32_t width = 0, height = 0;
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    if (bits != 8 || (samples != 1 && samples != 3)) {
-        AfxMessageBox(IDS_NOT_8BIT_GREY);
-        return failFile("TIFF with " + std::to_string(samples) + " samples of " + std::to_string(bits) +
-                        " bits per pixel: only 8-bit grey or RGB can be read");
-    }
+    // One message, from the document that names the file: the cause is said here.
+    if (bits != 8 || (samples != 1 && samples != 3))
+        return failFile("Not an 8 bit greylevel image: the TIFF has " + std::to_string(samples) +
+                        (samples == 1 ? " sample" : " samples") + " of " + std::to_string(bits) +
+                        " bits per pixel; only 8-bit grey, palette or RGB pictures can be read");
     uint16_t photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
     TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
     const bool minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;

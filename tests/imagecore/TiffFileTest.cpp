@@ -194,12 +194,14 @@ TEST_F(Tiff, SeparatePlanesAndCompression) {
 struct Refused {
     const char* name;
     uint16_t samples, bits;
-    bool message;
+    const char* cause;
 };
 
 class RefusedTiff : public Tiff, public ::testing::WithParamInterface<Refused> {};
 
-TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
+// The reader shows no box of its own: the document's one message names the file and
+// gives this cause.
+TEST_P(RefusedTiff, IsAFailureWithTheCause) {
     const Refused c = GetParam();
     CMemStream in(makeTiff(4, 4, c.samples, c.bits, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
                            [](uint32_t, uint32_t, uint16_t) { return uint8_t(200); }));
@@ -207,13 +209,15 @@ TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
     makeImage(image, ZZ_GREY, {{1, 2}});
     EXPECT_FALSE(image.loadtiff(&in, ColourWeights{})) << c.name;
     EXPECT_EQ(rowsOf(image), (Rows{{1, 2}}));
-    EXPECT_EQ(scripted.shown("Not an 8 bit greylevel image!"), c.message) << c.name;
-    EXPECT_FALSE(image.fileError().empty());
+    EXPECT_TRUE(scripted.messages.empty()) << c.name;
+    EXPECT_NE(image.fileError().find("Not an 8 bit greylevel image"), std::string::npos) << image.fileError();
+    EXPECT_NE(image.fileError().find(c.cause), std::string::npos) << image.fileError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, RefusedTiff,
-                         ::testing::Values(Refused{"sixteen_bits", 1, 16, true},
-                                           Refused{"grey_alpha", 2, 8, true}, Refused{"rgba", 4, 8, true}),
+                         ::testing::Values(Refused{"sixteen_bits", 1, 16, "1 sample of 16 bits"},
+                                           Refused{"grey_alpha", 2, 8, "2 samples of 8 bits"},
+                                           Refused{"rgba", 4, 8, "4 samples of 8 bits"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // One-sample files of other tools: a min-is-white picture and palette pictures, written
