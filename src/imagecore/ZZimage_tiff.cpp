@@ -3,22 +3,22 @@
 
 #include <tiffio.h>
 
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "imagecore/PaletteGrey.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/TiffTags.h"
 #include "imagecore/ZZimage.h"
 #include "platform/base/Log.h"
-#include "platform/framework/Ui.h"
 
 namespace {
-
-constexpr unsigned IDS_NOT_8BIT_GREY = 11073; // "Not an 8 bit greylevel image!"
 
 // libtiff's messages go to the log through the caller, not to the terminal.
 struct TiffMessages {
@@ -107,6 +107,25 @@ toff_t memSizeProc(thandle_t h) {
     return static_cast<WriteHandle*>(h)->bytes.size();
 }
 
+// The colour table of an 8-bit palette file, or nothing when it has none. Entries are
+// 16-bit and become bytes as libtiff's own RGBA reading makes them: the high byte. A
+// table whose entries all fit a byte was written by old tools as bytes and is taken as
+// it stands, as libtiff does too.
+std::optional<std::vector<PaletteColour>> tiffColourTable(TIFF* tif) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        return std::nullopt;
+    constexpr size_t n = 256;
+    bool sixteen = false;
+    for (size_t i = 0; i < n && !sixteen; ++i)
+        sixteen = red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+    const auto byte = [sixteen](uint16_t v) { return uint8_t(sixteen ? v >> 8 : v); };
+    std::vector<PaletteColour> table(n);
+    for (size_t i = 0; i < n; ++i)
+        table[i] = {byte(red[i]), byte(green[i]), byte(blue[i])};
+    return table;
+}
+
 int closeProc(thandle_t) {
     return 0;
 }
@@ -168,10 +187,18 @@ bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
     uint32_t width = 0, height = 0;
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    if (bits != 8 || (samples != 1 && samples != 3)) {
-        AfxMessageBox(IDS_NOT_8BIT_GREY);
-        return failFile("TIFF with " + std::to_string(samples) + " samples of " + std::to_string(bits) +
-                        " bits per pixel: only 8-bit grey or RGB can be read");
+    // One message, from the document that names the file: the cause is said here.
+    if (bits != 8 || (samples != 1 && samples != 3))
+        return failFile("Not an 8 bit greylevel image: the TIFF has " + std::to_string(samples) +
+                        (samples == 1 ? " sample" : " samples") + " of " + std::to_string(bits) +
+                        " bits per pixel; only 8-bit grey, palette or RGB pictures can be read");
+    uint16_t photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
+    std::optional<std::vector<PaletteColour>> table;
+    if (samples == 1 && photometric == PHOTOMETRIC_PALETTE) {
+        table = tiffColourTable(t.tif);
+        if (!table) return failFile(t.why("palette TIFF without a colour table"));
     }
     if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
@@ -206,9 +233,29 @@ bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
         return TIFFReadScanline(t.tif, buf.data(), r, sample) >= 0;
     };
     if (samples == 1) {
+        // What each stored byte shows: white is 0 in a min-is-white file, and a palette
+        // file's bytes are indices into its colour table.
+        std::optional<std::array<uint8_t, 256>> levels;
+        if (minIsWhite) {
+            levels.emplace();
+            for (size_t i = 0; i < 256; ++i)
+                (*levels)[i] = uint8_t(255 - i);
+        } else if (table) {
+            levels = PaletteGreyLevels(*table, w);
+        }
         for (uint32_t r = 0; r < height; ++r) {
             if (!readRow(r, 0)) return failFile(t.why("TIFF could not be read in row " + std::to_string(r)));
             uint8_t* o = decoded.row(int32_t(r));
+            if (mode == ZZ_RGB && table) {
+                for (int32_t x = 0; x < n; ++x) {
+                    const PaletteColour& c = (*table)[buf[x]];
+                    o[3 * x] = c.blue;
+                    o[3 * x + 1] = c.green;
+                    o[3 * x + 2] = c.red;
+                }
+                continue;
+            }
+            if (levels) MapThroughLevels(buf.data(), size_t(n), *levels);
             if (mode == ZZ_RGB)
                 for (int32_t x = 0; x < n; ++x)
                     o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = buf[x];

@@ -465,6 +465,11 @@ bool ZBasicDoc::OpenImageByName(const char* stem) {
 // ---------------------------------------------------------------------------
 // The image file
 
+// The text of the string table, then which file and what stopped the load.
+std::string ZBasicDoc::LoadFailureText(const std::string& path, const std::string& why) {
+    return LoadStringText(IDS_COULD_NOT_LOAD_IMAGE) + " " + path + (why.empty() ? "" : "\n" + why);
+}
+
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     ColourWeights& weights = appContext(*this).colourWeights;
     if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights(weights);
@@ -491,11 +496,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     }
     if (!ok) {
         LogPrintf("loadimage %s failed: %s\n", path.c_str(), why.c_str());
-        // The text of the string table, then which file and what stopped the load.
-        if (!m_quiet)
-            ui().MessageBox(LoadStringText(IDS_COULD_NOT_LOAD_IMAGE) + " " + path +
-                                (why.empty() ? "" : "\n" + why),
-                            MB_OK | MB_ICONEXCLAMATION);
+        if (!m_quiet) ui().MessageBox(LoadFailureText(path, why), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     // What the menu's check marks say is what the window shows; an index from a damaged

@@ -131,6 +131,8 @@ public:
     void LoadSettings();
     // Loads the file (only rect of it into the existing image when rect is not empty).
     bool LoadImage(const std::string& path, const CRect* rect);
+    // The one message of a picture that could not be read: the file, then what stopped it.
+    static std::string LoadFailureText(const std::string& path, const std::string& why);
     // Writes GetImage() (only rect when given and not empty); false without an image.
     bool SaveImage(const std::string& path, const CRect* rect);
     // The extension (with its ".") of the image file a save writes beside the document.

@@ -412,6 +412,7 @@ void ImageProcessingCommands::OnEditSubtractImage() {
     CZZimage other;
     if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
+        ui().MessageBox(ZBasicDoc::LoadFailureText(path, other.fileError()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (refused(ImageProcessing::subtractProblem(*image, other, path))) return;

@@ -218,6 +218,7 @@ void SequenceCommands::OnSequenceSubtractImage() {
     CZZimage image;
     if (!image.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
+        ui().MessageBox(ZBasicDoc::LoadFailureText(path, image.fileError()), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CWaitCursor wait;

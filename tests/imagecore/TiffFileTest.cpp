@@ -21,10 +21,12 @@ namespace {
 
 using Rows = std::vector<std::vector<uint8_t>>;
 
-// A TIFF made by libtiff itself: one strip per row, the given layout and samples.
+// A TIFF made by libtiff itself: one strip per row, the given layout and samples; more
+// tags may be set (or those set changed) before the rows are written.
 std::vector<uint8_t> makeTiff(uint32_t w, uint32_t h, uint16_t samples, uint16_t bits, uint16_t planar,
                               uint16_t compression,
-                              const std::function<uint8_t(uint32_t, uint32_t, uint16_t)>& v) {
+                              const std::function<uint8_t(uint32_t, uint32_t, uint16_t)>& v,
+                              const std::function<void(TIFF*)>& tags = nullptr) {
     TempDir dir;
     const std::string path = dir.file("fixture.tif");
     TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -42,6 +44,7 @@ std::vector<uint8_t> makeTiff(uint32_t w, uint32_t h, uint16_t samples, uint16_t
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
+    if (tags) tags(t);
     const size_t bytesPerSample = bits / 8;
     if (planar == PLANARCONFIG_CONTIG) {
         std::vector<uint8_t> line(w * samples * bytesPerSample);
@@ -191,12 +194,14 @@ TEST_F(Tiff, SeparatePlanesAndCompression) {
 struct Refused {
     const char* name;
     uint16_t samples, bits;
-    bool message;
+    const char* cause;
 };
 
 class RefusedTiff : public Tiff, public ::testing::WithParamInterface<Refused> {};
 
-TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
+// The reader shows no box of its own: the document's one message names the file and
+// gives this cause.
+TEST_P(RefusedTiff, IsAFailureWithTheCause) {
     const Refused c = GetParam();
     CMemStream in(makeTiff(4, 4, c.samples, c.bits, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
                            [](uint32_t, uint32_t, uint16_t) { return uint8_t(200); }));
@@ -204,14 +209,128 @@ TEST_P(RefusedTiff, IsAFailureWithTheMessage) {
     makeImage(image, ZZ_GREY, {{1, 2}});
     EXPECT_FALSE(image.loadtiff(&in, ColourWeights{})) << c.name;
     EXPECT_EQ(rowsOf(image), (Rows{{1, 2}}));
-    EXPECT_EQ(scripted.shown("Not an 8 bit greylevel image!"), c.message) << c.name;
-    EXPECT_FALSE(image.fileError().empty());
+    EXPECT_TRUE(scripted.messages.empty()) << c.name;
+    EXPECT_NE(image.fileError().find("Not an 8 bit greylevel image"), std::string::npos) << image.fileError();
+    EXPECT_NE(image.fileError().find(c.cause), std::string::npos) << image.fileError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, RefusedTiff,
-                         ::testing::Values(Refused{"sixteen_bits", 1, 16, true},
-                                           Refused{"grey_alpha", 2, 8, true}, Refused{"rgba", 4, 8, true}),
+                         ::testing::Values(Refused{"sixteen_bits", 1, 16, "1 sample of 16 bits"},
+                                           Refused{"grey_alpha", 2, 8, "2 samples of 8 bits"},
+                                           Refused{"rgba", 4, 8, "4 samples of 8 bits"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One-sample files of other tools: a min-is-white picture and palette pictures, written
+// by libtiff, read by us and by libtiff's own RGBA decoding; the RGBA is turned grey
+// with the program's weights (a grey colour is its own level).
+struct ColourTable {
+    uint16_t red, green, blue;
+};
+
+std::vector<uint8_t> makeOneSampleTiff(uint32_t w, uint32_t h, uint16_t photometric,
+                                       const std::function<ColourTable(uint32_t)>& table,
+                                       const std::function<uint8_t(uint32_t, uint32_t)>& v) {
+    return makeTiff(
+        w, h, 1, 8, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
+        [&](uint32_t x, uint32_t y, uint16_t) { return v(x, y); },
+        [&](TIFF* t) {
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+            if (photometric != PHOTOMETRIC_PALETTE) return;
+            std::vector<uint16_t> red(256), green(256), blue(256);
+            for (uint32_t i = 0; i < 256; ++i) {
+                const ColourTable c = table(i);
+                red[i] = c.red;
+                green[i] = c.green;
+                blue[i] = c.blue;
+            }
+            TIFFSetField(t, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        });
+}
+
+// libtiff's RGBA decoding of the file, top row first: grey rows, or blue, green, red.
+Rows libtiffDecode(const std::vector<uint8_t>& bytes, int32_t mode) {
+    TempDir dir;
+    const std::string path = dir.write("decode.tif", bytes);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(t, nullptr);
+    if (!t) return {};
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint32_t> raster(size_t(w) * h);
+    EXPECT_EQ(TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0), 1);
+    TIFFClose(t);
+    const ColourWeights weights;
+    Rows rows(h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t p = raster[size_t(y) * w + x];
+            const uint8_t r = uint8_t(TIFFGetR(p)), g = uint8_t(TIFFGetG(p)), b = uint8_t(TIFFGetB(p));
+            if (mode == ZZ_RGB)
+                rows[y].insert(rows[y].end(), {b, g, r});
+            else
+                rows[y].push_back(
+                    r == g && g == b ? r : uint8_t(r * weights.red + g * weights.green + b * weights.blue));
+        }
+    return rows;
+}
+
+struct OtherToolCase {
+    const char* name;
+    uint16_t photometric;
+    std::function<ColourTable(uint32_t)> table;
+    int32_t mode;
+};
+
+TEST_F(Tiff, OneSamplePicturesReadAsLibtiffShowsThem) {
+    const auto wide = [](uint32_t v) { return uint16_t(v * 257); };
+    const std::vector<OtherToolCase> cases = {
+        {"min_is_black", PHOTOMETRIC_MINISBLACK, nullptr, ZZ_GREY},
+        {"min_is_white", PHOTOMETRIC_MINISWHITE, nullptr, ZZ_GREY},
+        {"min_is_white_into_colour", PHOTOMETRIC_MINISWHITE, nullptr, ZZ_RGB},
+        {"palette_of_colours", PHOTOMETRIC_PALETTE,
+         [&](uint32_t i) {
+             return ColourTable{wide(i), wide(255 - i), wide((i * 7) % 256)};
+         },
+         ZZ_GREY},
+        {"palette_of_colours_into_colour", PHOTOMETRIC_PALETTE,
+         [&](uint32_t i) {
+             return ColourTable{wide(i), wide(255 - i), wide((i * 7) % 256)};
+         },
+         ZZ_RGB},
+        {"palette_uneven_sixteen_bit", PHOTOMETRIC_PALETTE,
+         [](uint32_t i) {
+             return ColourTable{uint16_t(i * 250 + 130), uint16_t(65535 - i * 200), uint16_t(i * 131)};
+         },
+         ZZ_GREY},
+        {"palette_grey_ramp", PHOTOMETRIC_PALETTE,
+         [&](uint32_t i) {
+             return ColourTable{wide(i), wide(i), wide(i)};
+         },
+         ZZ_GREY},
+        {"palette_greys_reversed", PHOTOMETRIC_PALETTE,
+         [&](uint32_t i) {
+             return ColourTable{wide(255 - i), wide(255 - i), wide(255 - i)};
+         },
+         ZZ_GREY},
+        {"palette_of_byte_entries", PHOTOMETRIC_PALETTE,
+         [](uint32_t i) {
+             return ColourTable{uint16_t(i), uint16_t(255 - i), uint16_t(i / 2)};
+         },
+         ZZ_GREY},
+    };
+    for (const OtherToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = makeOneSampleTiff(
+            16, 16, c.photometric, c.table, [](uint32_t x, uint32_t y) { return uint8_t(16 * y + x); });
+        CMemStream in(file);
+        CZZimage image(1, 1, -1, 0, c.mode);
+        ASSERT_TRUE(image.loadtiff(&in, ColourWeights{})) << image.fileError();
+        EXPECT_EQ(image.colourMode(), c.mode);
+        EXPECT_EQ(rowsOf(image), libtiffDecode(file, c.mode));
+    }
+    EXPECT_TRUE(scripted.messages.empty());
+}
 
 TEST_F(Tiff, DamagedFilesAreRefused) {
     LogCapture log;

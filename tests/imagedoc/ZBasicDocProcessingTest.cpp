@@ -3,6 +3,7 @@
 // swap of pixels, calibration and lists, the new-window commands and the minima searches.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <functional>
 #include <memory>
@@ -440,6 +441,57 @@ TEST_F(ZBasicDocProcessing, SubtractNeedsAnImageOfTheSameSize) {
     EXPECT_EQ(doc.m_notes, same + " subracted \r\n");
     EXPECT_EQ(doc.m_imageNeedsWriting, 1);
     EXPECT_TRUE(samePixels(*doc.m_undoImage, *before));
+}
+
+// A TIFF the reader cannot take, opened and subtracted: one message, which names the
+// file and says why.
+TEST_F(ZBasicDocProcessing, AnUnreadableTiffGivesOneMessageWithFileAndCause) {
+    struct Case {
+        const char* name;
+        uint16_t samples, bits;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"deep.tif", 1, 16, "the TIFF has 1 sample of 16 bits per pixel"},
+        {"rgba.tif", 4, 8, "the TIFF has 4 samples of 8 bits per pixel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        if (c.samples == 4) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        std::vector<uint8_t> line(4 * c.samples * c.bits / 8, 90);
+        for (uint32_t y = 0; y < 2; ++y)
+            TIFFWriteScanline(t, line.data(), y, 0);
+        TIFFClose(t);
+        const std::string shown = "Could not load image " + path +
+                                  "\nNot an 8 bit greylevel image: " + c.cause +
+                                  "; only 8-bit grey, palette or RGB pictures can be read";
+
+        script.messages.clear();
+        ZBasicDoc other;
+        EXPECT_FALSE(other.LoadImage(path, nullptr));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, shown);
+
+        script.messages.clear();
+        const std::unique_ptr<CZZimage> before = copyOf(*doc.m_image);
+        script.openFileAnswers.push_back(path);
+        run(ID_EDIT_SUBTRACT_IMAGE);
+        EXPECT_TRUE(samePixels(*doc.m_image, *before));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, shown);
+    }
 }
 
 TEST_F(ZBasicDocProcessing, DuplicateCarriesTheDocumentIntoANewWindow) {

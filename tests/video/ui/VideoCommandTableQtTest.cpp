@@ -467,6 +467,16 @@ TEST_F(VideoCommandTable, DustRemovalSubtractionAndPlanesToColourChangeEveryFram
     EXPECT_NE(doc.m_notes.find("Remove Dust"), std::string::npos);
     doc.m_roi = CRect();
 
+    // A file that is no picture subtracts nothing and says so once, with its name and why.
+    const std::string broken = dir.write("broken.bmp", std::string("BM"));
+    script.messages.clear();
+    script.openFileAnswers.push_back(broken);
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_SUBTRACT_IMAGE));
+    EXPECT_EQ(pixel(0, 9, 0), 9);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text,
+              "Could not load image " + broken + "\nthe file is too short to be a bitmap");
+
     // An image of 3 everywhere taken from every frame: 10 i + x - 3, clamped at 0.
     CZZimage three(32, 24, 0, 0, 0);
     for (int y = 0; y < 24; ++y)
