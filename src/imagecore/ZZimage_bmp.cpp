@@ -78,8 +78,8 @@ bool writtenHere(const DibLayout& d) {
 
 // The grey of every index of the table, or nothing when the indices are kept.
 std::optional<std::array<uint8_t, 256>> tableLevels(std::span<const uint8_t> dib, const DibLayout& d,
-                                                    const ColourWeights& weights) {
-    if (d.bitCount > 8 || writtenHere(d)) return std::nullopt;
+                                                    const ColourWeights& weights, bool ownLayoutKept) {
+    if (d.bitCount > 8 || (ownLayoutKept && writtenHere(d))) return std::nullopt;
     std::vector<PaletteColour> table(std::min<uint32_t>(d.tableEntries, 256));
     const uint8_t* q = dib.data() + d.tableOffset;
     for (size_t i = 0; i < table.size(); ++i, q += 4)
@@ -90,7 +90,7 @@ std::optional<std::array<uint8_t, 256>> tableLevels(std::span<const uint8_t> dib
 } // namespace
 
 bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown,
-                           const ColourWeights& weights) {
+                           const ColourWeights& weights, bool ownLayoutKept) {
     std::string why;
     const std::optional<DibLayout> layout = ParseDib(dib, &why);
     if (!layout) return failFile("bitmap not readable: " + why);
@@ -104,7 +104,7 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
         return failFile("no memory for a bitmap of " + std::to_string(d.width) + " x " +
                         std::to_string(d.height));
     if (expanded && !DibIndices(dib, d, &indices, &why)) return failFile("bitmap not readable: " + why);
-    const std::optional<std::array<uint8_t, 256>> levels = tableLevels(dib, d, weights);
+    const std::optional<std::array<uint8_t, 256>> levels = tableLevels(dib, d, weights, ownLayoutKept);
     const int32_t mode = colourwanted && d.bitCount > 8 ? ZZ_RGB : ZZ_GREY;
     const int32_t oldMode = m_colourmode;
     m_colourmode = mode;
@@ -161,7 +161,8 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
 }
 
 bool CZZimage::readdib(std::span<const uint8_t> dib, bool colourwanted, const ColourWeights& weights) {
-    return readdibInto(dib, colourwanted, nullptr, weights);
+    // Movie frames: a table there is the stream's own, whatever the layout.
+    return readdibInto(dib, colourwanted, nullptr, weights, false);
 }
 
 bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
@@ -195,7 +196,7 @@ bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
     if (declared > head && file->read(dib.data() + head, dib.size() - head) != dib.size() - head)
         return failFile("the bitmap file could not be read whole");
     // Colour files keep their colour in a colour image; any other image takes them as grey.
-    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights);
+    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights, true);
 }
 
 bool CZZimage::savebmp(CArchiveStream* file, const DisplayContrast& contrast) {

@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // This program writes the display colours (a pseudo-colour scale, a stretched ramp) as the
-// table of its 8-bit files; what it wrote reads back as the bytes it had.
+// table of its 8-bit files; what it wrote reads back as the bytes it had. Movie frames
+// carry their stream's own table and are always shown through it.
 TEST_F(Bmp, OwnFilesKeepTheirBytesWhateverTheDisplayTable) {
     CZZimage image;
     makeImage(image, ZZ_GREY, {{0, 64, 128, 255}, {7, 8, 9, 10}});
@@ -307,6 +308,20 @@ TEST_F(Bmp, OwnFilesKeepTheirBytesWhateverTheDisplayTable) {
             CZZimage back;
             ASSERT_TRUE(back.loadbmp(&out, ColourWeights{}));
             EXPECT_EQ(rowsOf(back), rowsOf(image)) << "palette " << palette;
+            if (palette != 1) continue;
+            // A movie frame laid out the same way shows what its table means.
+            const std::vector<uint8_t>& b = out.bytes();
+            Rows shown = rowsOf(image);
+            for (auto& row : shown)
+                for (uint8_t& v : row) {
+                    const uint8_t* e = b.data() + 54 + 4 * v;
+                    v = e[0] == e[1] && e[1] == e[2] ? e[0]
+                                                     : truncClamp(e[2] * 0.299 + e[1] * 0.587 + e[0] * 0.114);
+                }
+            CZZimage frame;
+            ASSERT_TRUE(frame.readdib(std::span(b).subspan(14), false, ColourWeights{}));
+            EXPECT_EQ(rowsOf(frame), shown);
+            EXPECT_NE(rowsOf(frame), rowsOf(image));
         }
     }
 }
