@@ -179,6 +179,10 @@ uint64_t DibDeclaredSize(std::span<const uint8_t> head) {
     return total;
 }
 
+namespace {
+constexpr uint64_t kRunLengthRatio = 4096; // the most pixels a byte of run-length bits may give
+} // namespace
+
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<DibLayout> {
         if (error) *error = why;
@@ -247,6 +251,10 @@ std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* err
                 return fail("the bitmap's compressed pixels run past the end of the file");
             d.bitsBytes = h.biSizeImage;
         }
+        // Runs may expand a lot, but a few bytes naming a picture of hundreds of
+        // megabytes are damage, not compression.
+        if (uint64_t(d.width) * uint64_t(d.height) > d.bitsBytes * kRunLengthRatio)
+            return fail("the bitmap's compressed pixels are far too few for its size");
         return d;
     }
     const uint64_t need = d.rowBytes * uint64_t(d.height);

@@ -405,6 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadBmp{"run_length_move_cut_short", runLength(4, 2, {0, 2, 1})},
         BadBmp{"run_length_past_the_top", runLength(4, 2, {0, 0, 0, 0, 1, 1, 0, 1})},
         BadBmp{"run_length_top_down", runLength(4, -2, {0, 1})},
+        BadBmp{"run_length_far_too_few_bytes", runLength(8192, 4096, {0, 1})},
         BadBmp{"run_length_on_four_bits", withBits(infoHeader(4, 1, 4, BI_RLE8), 64 + 2)},
         BadBmp{"run_length_size_beyond_file", [] {
                    Bytes h = infoHeader(4, 1, 8, BI_RLE8, 1);
