@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "imagecore/ByteOrder.h"
 
@@ -168,6 +169,8 @@ uint64_t DibDeclaredSize(std::span<const uint8_t> head) {
     const BITMAPINFOHEADER h = getInfoHeader(head.data());
     if (h.biSize < kBitmapInfoHeaderSize) return head.size();
     const bool masksFollow = h.biCompression == BI_BITFIELDS && h.biSize == kBitmapInfoHeaderSize;
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
+        return uint64_t(h.biSize) + PaletteSize(h) + h.biSizeImage;
     const uint64_t rows = h.biHeight < 0 ? uint64_t(-int64_t(h.biHeight)) : uint64_t(h.biHeight);
     uint64_t bits = 0, total = 0;
     if (__builtin_mul_overflow(DibRowBytes(h.biBitCount, h.biWidth), rows, &bits) ||
@@ -175,6 +178,10 @@ uint64_t DibDeclaredSize(std::span<const uint8_t> head) {
         return UINT64_MAX;
     return total;
 }
+
+namespace {
+constexpr uint64_t kRunLengthRatio = 4096; // the most pixels a byte of run-length bits may give
+} // namespace
 
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<DibLayout> {
@@ -191,8 +198,10 @@ std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* err
         return fail("the bitmap has no valid width or height");
     if (h.biPlanes != 1) return fail("the bitmap has more than one plane");
     d.bitCount = h.biBitCount;
-    if (d.bitCount != 8 && d.bitCount != 16 && d.bitCount != 24 && d.bitCount != 32)
-        return fail("the bitmap's bit depth is not supported (8, 16, 24 or 32 bits)");
+    if (d.bitCount != 1 && d.bitCount != 4 && d.bitCount != 8 && d.bitCount != 16 && d.bitCount != 24 &&
+        d.bitCount != 32)
+        return fail("the bitmap's bit depth is not supported (1, 4, 8, 16, 24 or 32 bits)");
+    d.compression = h.biCompression;
     uint64_t pos = h.biSize;
     if (h.biCompression == BI_BITFIELDS) {
         if (d.bitCount != 16 && d.bitCount != 32) return fail("bit-field masks on a bitmap without them");
@@ -218,19 +227,124 @@ std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* err
             d.masks[2] = 0x001F;
             d.hasMasks = true;
         }
+    } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+        if (d.bitCount != (h.biCompression == BI_RLE8 ? 8u : 4u))
+            return fail("the bitmap's run-length compression does not match its bit depth");
+        if (h.biHeight < 0) return fail("a run-length bitmap cannot be stored top-down");
     } else {
-        return fail("compressed bitmaps are not supported");
+        return fail("the bitmap's compression is not supported");
     }
     const uint64_t table = PaletteSize(h);
     if (table > dib.size() - pos) return fail("the bitmap's colour table runs past the end of the file");
+    d.tableOffset = pos;
+    d.tableEntries = d.bitCount <= 8 ? DibNumColors(h) : 0;
     pos += table;
     d.width = h.biWidth;
     d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     d.topDown = h.biHeight < 0;
     d.rowBytes = DibRowBytes(d.bitCount, d.width);
     d.bitsOffset = pos;
+    if (d.compression == BI_RLE8 || d.compression == BI_RLE4) {
+        d.bitsBytes = dib.size() - pos;
+        if (h.biSizeImage != 0) {
+            if (h.biSizeImage > d.bitsBytes)
+                return fail("the bitmap's compressed pixels run past the end of the file");
+            d.bitsBytes = h.biSizeImage;
+        }
+        // Runs may expand a lot, but a few bytes naming a picture of hundreds of
+        // megabytes are damage, not compression.
+        if (uint64_t(d.width) * uint64_t(d.height) > d.bitsBytes * kRunLengthRatio)
+            return fail("the bitmap's compressed pixels are far too few for its size");
+        return d;
+    }
     const uint64_t need = d.rowBytes * uint64_t(d.height);
     if (d.rowBytes == 0 || need / d.rowBytes != uint64_t(d.height) || need > dib.size() - pos)
         return fail("the bitmap's pixels run past the end of the file");
+    d.bitsBytes = need;
     return d;
+}
+
+namespace {
+
+// Run-length bits: a count and a value repeat the value (RLE4: its two nibbles in turn);
+// a zero count starts an escape: 0 end of line, 1 end of bitmap, 2 a move right and up,
+// and n >= 3 n literal pixels, padded to a 16-bit boundary.
+bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* out, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    const bool four = d.compression == BI_RLE4;
+    const uint64_t width = uint64_t(d.width), height = uint64_t(d.height);
+    uint64_t x = 0, y = 0;
+    size_t p = 0;
+    auto room = [&](uint64_t n) { return y < height && n <= width - x; };
+    while (true) {
+        if (p + 2 > s.size()) {
+            if (p == s.size() && y >= height) return true; // last line ended, no end mark
+            return fail("the bitmap's compressed pixels end before the end-of-bitmap mark");
+        }
+        const uint8_t count = s[p], value = s[p + 1];
+        p += 2;
+        if (count > 0) {
+            if (!room(count)) return fail("a run of the bitmap's compressed pixels leaves the picture");
+            uint8_t* o = out + y * width + x;
+            for (unsigned i = 0; i < count; ++i)
+                o[i] = four ? uint8_t(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (p + 2 > s.size()) return fail("the bitmap's compressed pixels end inside a move");
+            const uint64_t dx = s[p], dy = s[p + 1];
+            p += 2;
+            if (x + dx > width || y + dy > height || (dx > 0 && y + dy == height))
+                return fail("a move in the bitmap's compressed pixels leaves the picture");
+            x += dx;
+            y += dy;
+        } else {
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            if (bytes > s.size() - p) return fail("the bitmap's compressed pixels end inside a literal run");
+            if (!room(value)) return fail("a run of the bitmap's compressed pixels leaves the picture");
+            uint8_t* o = out + y * width + x;
+            for (unsigned i = 0; i < value; ++i)
+                o[i] = four ? uint8_t(i % 2 == 0 ? s[p + i / 2] >> 4 : s[p + i / 2] & 0x0F) : s[p + i];
+            x += value;
+            p += bytes + (bytes & 1);
+            if (p > s.size()) p = s.size(); // a missing pad byte at the very end
+        }
+    }
+}
+
+} // namespace
+
+bool DibIndices(std::span<const uint8_t> dib, const DibLayout& d, std::vector<uint8_t>* indices,
+                std::string* error) {
+    const size_t width = size_t(d.width), height = size_t(d.height);
+    try {
+        indices->assign(width * height, 0);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = "no memory for the bitmap's pixels";
+        return false;
+    }
+    const std::span<const uint8_t> bits = dib.subspan(size_t(d.bitsOffset), size_t(d.bitsBytes));
+    if (d.compression == BI_RLE8 || d.compression == BI_RLE4)
+        return expandRunLength(bits, d, indices->data(), error);
+    const unsigned perByte = 8 / d.bitCount, mask = (1u << d.bitCount) - 1;
+    for (size_t r = 0; r < height; ++r) {
+        const uint8_t* s = bits.data() + r * d.rowBytes;
+        uint8_t* o = indices->data() + r * width;
+        if (d.bitCount == 8) {
+            std::memcpy(o, s, width);
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x) {
+            const unsigned shift = 8 - d.bitCount * (unsigned(x % perByte) + 1);
+            o[x] = uint8_t((s[x / perByte] >> shift) & mask);
+        }
+    }
+    return true;
 }

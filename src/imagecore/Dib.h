@@ -82,18 +82,30 @@ struct DibLayout {
     int32_t width = 0;
     int32_t height = 0; // abs(biHeight)
     bool topDown = false;
-    uint32_t bitCount = 0;   // 8, 16, 24 or 32
-    uint32_t masks[3] = {};  // red, green, blue for 16 and 32 bits
-    bool hasMasks = false;   // masks other than the plain 8-bit bytes of 32-bit pixels
-    uint64_t bitsOffset = 0; // from the start of the packed DIB
+    uint32_t bitCount = 0;         // 1, 4, 8, 16, 24 or 32
+    uint32_t compression = BI_RGB; // BI_RGB, BI_BITFIELDS, or BI_RLE8 / BI_RLE4 (always bottom-up)
+    uint32_t masks[3] = {};        // red, green, blue for 16 and 32 bits
+    bool hasMasks = false;         // masks other than the plain 8-bit bytes of 32-bit pixels
+    uint64_t bitsOffset = 0;       // from the start of the packed DIB
     uint64_t rowBytes = 0;
+    uint64_t tableOffset = 0; // colour table, tableEntries entries of blue, green, red, reserved
+    uint32_t tableEntries = 0;
+    uint64_t bitsBytes = 0; // bytes from bitsOffset on that belong to the pixels
 };
 
 // Bytes of the packed DIB its info header at the start of head declares: header, masks,
-// colour table and rows, saturated at UINT64_MAX. As many bytes as head holds (40 at most
+// colour table and rows (for run-length bits the image size field, which may be 0),
+// saturated at UINT64_MAX. As many bytes as head holds (40 at most
 // are looked at) when it is too short to tell or declares nothing readable.
 uint64_t DibDeclaredSize(std::span<const uint8_t> head);
 
 // Checks a packed DIB (info header, optional masks, colour table, bits). nullopt, with the
 // reason in *error, for anything that cannot be decoded without reading past the bytes.
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error);
+
+// The colour-table indices of a DIB of at most 8 bits, width bytes a row, in the order
+// the rows are stored: unpacked from 1 or 4 bits, or expanded from run-length bits
+// (pixels a stream skips stay index 0). False, with the reason in *error, for a stream
+// that is damaged or leaves the picture.
+bool DibIndices(std::span<const uint8_t> dib, const DibLayout& layout, std::vector<uint8_t>* indices,
+                std::string* error);

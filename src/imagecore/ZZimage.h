@@ -328,8 +328,9 @@ protected:
     bool takeFrom(CZZimage& decoded);
     void takeTagFrom(const CZZimage* source) { m_tag[1] = source->m_tag[0]; }
     bool failFile(const std::string& why) const;
+    // ownLayoutKept: an 8-bit DIB laid out as savebmp writes it keeps its bytes.
     bool readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown,
-                     const ColourWeights& weights);
+                     const ColourWeights& weights, bool ownLayoutKept);
 
     std::unique_ptr<BITMAPINFO> m_bitmapinfo;
     char m_tag[4] = {'0', '0', 0, 0};

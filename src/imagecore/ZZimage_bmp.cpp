@@ -2,14 +2,17 @@
 // frames, and the BMP writer.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Dib.h"
+#include "imagecore/PaletteGrey.h"
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
 
@@ -63,16 +66,45 @@ struct Channel {
     }
 };
 
+// Laid out as this program writes an 8-bit picture (top-down, the whole table of the
+// display colours, no resolution): its table is how the picture was shown, not what its
+// bytes are, so the bytes are kept.
+bool writtenHere(const DibLayout& d) {
+    const BITMAPINFOHEADER& h = d.header;
+    return h.biSize == kBitmapInfoHeaderSize && d.topDown && d.bitCount == 8 && d.compression == BI_RGB &&
+           h.biClrUsed == 256 && h.biClrImportant == 0 && h.biXPelsPerMeter == 0 && h.biYPelsPerMeter == 0 &&
+           h.biSizeImage == d.rowBytes * uint64_t(d.height);
+}
+
+// The grey of every index of the table, or nothing when the indices are kept.
+std::optional<std::array<uint8_t, 256>> tableLevels(std::span<const uint8_t> dib, const DibLayout& d,
+                                                    const ColourWeights& weights, bool ownLayoutKept) {
+    if (d.bitCount > 8 || (ownLayoutKept && writtenHere(d))) return std::nullopt;
+    std::vector<PaletteColour> table(std::min<uint32_t>(d.tableEntries, 256));
+    const uint8_t* q = dib.data() + d.tableOffset;
+    for (size_t i = 0; i < table.size(); ++i, q += 4)
+        table[i] = PaletteColour{q[2], q[1], q[0]};
+    return PaletteGreyLevels(table, weights);
+}
+
 } // namespace
 
 bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int32_t* topdown,
-                           const ColourWeights& weights) {
+                           const ColourWeights& weights, bool ownLayoutKept) {
     std::string why;
     const std::optional<DibLayout> layout = ParseDib(dib, &why);
     if (!layout) return failFile("bitmap not readable: " + why);
     const DibLayout& d = *layout;
-    // Every size has been checked against the bytes: the decoding cannot fail, so it
-    // goes straight into this image.
+    // Packed and run-length indices are expanded first: a damaged stream leaves this
+    // image as it was. Every other size has been checked against the bytes, so from
+    // here on the decoding cannot fail and goes straight into this image.
+    std::vector<uint8_t> indices;
+    const bool expanded = d.bitCount < 8 || d.compression == BI_RLE8 || d.compression == BI_RLE4;
+    if (expanded && uint64_t(d.width) * uint64_t(d.height) > kMaxBytes)
+        return failFile("no memory for a bitmap of " + std::to_string(d.width) + " x " +
+                        std::to_string(d.height));
+    if (expanded && !DibIndices(dib, d, &indices, &why)) return failFile("bitmap not readable: " + why);
+    const std::optional<std::array<uint8_t, 256>> levels = tableLevels(dib, d, weights, ownLayoutKept);
     const int32_t mode = colourwanted && d.bitCount > 8 ? ZZ_RGB : ZZ_GREY;
     const int32_t oldMode = m_colourmode;
     m_colourmode = mode;
@@ -86,12 +118,13 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
     const Channel red(d.masks[0] ? d.masks[0] : 0xFF0000), green(d.masks[1] ? d.masks[1] : 0xFF00),
         blue(d.masks[2] ? d.masks[2] : 0xFF);
     for (int32_t r = 0; r < d.height; ++r) {
-        const uint8_t* s = dib.data() + d.bitsOffset + uint64_t(r) * d.rowBytes;
+        const uint8_t* s = expanded ? nullptr : dib.data() + d.bitsOffset + uint64_t(r) * d.rowBytes;
         // Bottom-up rows are placed flipped, so the image's top row comes first.
         uint8_t* o = decoded.row(d.topDown ? r : d.height - 1 - r);
         const int32_t n = d.width;
-        if (d.bitCount == 8) {
-            std::memcpy(o, s, size_t(n)); // palette indices as grey values
+        if (d.bitCount <= 8) {
+            std::memcpy(o, expanded ? indices.data() + size_t(r) * size_t(n) : s, size_t(n));
+            if (levels) MapThroughLevels(o, size_t(n), *levels);
         } else if (d.hasMasks) {
             const int bytes = int(d.bitCount / 8);
             for (int32_t x = 0; x < n; ++x) {
@@ -128,7 +161,8 @@ bool CZZimage::readdibInto(std::span<const uint8_t> dib, bool colourwanted, int3
 }
 
 bool CZZimage::readdib(std::span<const uint8_t> dib, bool colourwanted, const ColourWeights& weights) {
-    return readdibInto(dib, colourwanted, nullptr, weights);
+    // Movie frames: a table there is the stream's own, whatever the layout.
+    return readdibInto(dib, colourwanted, nullptr, weights, false);
 }
 
 bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
@@ -143,7 +177,10 @@ bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
     std::vector<uint8_t> dib(std::min<uint64_t>(size - kBitmapFileHeaderSize, kBitmapInfoHeaderSize));
     if (file->read(dib.data(), dib.size()) != dib.size())
         return failFile("the bitmap file could not be read whole");
-    const uint64_t declared = DibDeclaredSize(dib);
+    uint64_t declared = DibDeclaredSize(dib);
+    // Run-length bits have no size of their own to check: the rest of the file is theirs.
+    if (dib.size() >= 20 && (getLE32(dib.data() + 16) == BI_RLE8 || getLE32(dib.data() + 16) == BI_RLE4))
+        declared = std::max(declared, size - kBitmapFileHeaderSize);
     if (declared > size - kBitmapFileHeaderSize)
         return failFile("the bitmap declares " + std::to_string(declared) +
                         " bytes, more than its file holds");
@@ -159,7 +196,7 @@ bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
     if (declared > head && file->read(dib.data() + head, dib.size() - head) != dib.size() - head)
         return failFile("the bitmap file could not be read whole");
     // Colour files keep their colour in a colour image; any other image takes them as grey.
-    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights);
+    return readdibInto(dib, m_colourmode == ZZ_RGB, nullptr, weights, true);
 }
 
 bool CZZimage::savebmp(CArchiveStream* file, const DisplayContrast& contrast) {

@@ -118,7 +118,7 @@ bool CZZimage::preparedraw(ImageDisplayBits* out, const DisplayContrast& contras
 
 bool CZZimage::pastedib(std::span<const uint8_t> dib, int32_t* out, const ColourWeights& weights) {
     int32_t topdown = 0;
-    if (!readdibInto(dib, m_colourmode == ZZ_RGB, &topdown, weights)) return false;
+    if (!readdibInto(dib, m_colourmode == ZZ_RGB, &topdown, weights, true)) return false;
     if (out) *out = topdown ? -1 : 0;
     return true;
 }

@@ -26,6 +26,13 @@ Bytes infoHeader(int32_t w, int32_t h, uint16_t bits, uint32_t compression = BI_
     return b;
 }
 
+// The 256-entry grey ramp after a header: indices are their own grey.
+Bytes withGreyRamp(Bytes header) {
+    for (int i = 0; i < 256; ++i)
+        header.raw({uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    return header;
+}
+
 // A BMP file around a packed DIB; the bits offset as a writer would set it.
 std::vector<uint8_t> bmpFile(const std::vector<uint8_t>& dib, uint32_t offBits) {
     Bytes b;
@@ -145,14 +152,178 @@ TEST_F(Bmp, GreyFollowsEachTruncatedStepForAnyWeights) {
     }
 }
 
-TEST_F(Bmp, EightBitIndicesAreCopied) {
+TEST_F(Bmp, EightBitIndicesShowTheirColours) {
     Bytes dib = infoHeader(2, -1, 8, BI_RGB, 2);
-    dib.raw({0, 0, 255, 0, 255, 255, 255, 0}); // a table the decoder does not consult
+    dib.raw({0, 0, 255, 0, 255, 255, 255, 0}); // red, white
     dib.raw({1, 0, 0, 0});
     CZZimage image;
     ASSERT_TRUE(image.readdib(dib.b, true, ColourWeights{}));
     EXPECT_EQ(image.colourMode(), ZZ_GREY);
-    EXPECT_EQ(rowsOf(image), (Rows{{1, 0}}));
+    EXPECT_EQ(rowsOf(image), (Rows{{255, 76}}));
+}
+
+// Pictures of colour-table indices, packed or run-length coded, decoded here plainly:
+// the indices the stream means are written out by hand, rows top first, and each goes
+// through its table entry (a grey entry is its level; any other the weighted sum) unless
+// the table is the grey ramp.
+struct Colour {
+    uint8_t r, g, b;
+};
+
+struct IndexedCase {
+    const char* name;
+    uint16_t bits;
+    uint32_t compression;
+    int32_t width, height; // height > 0: rows stored bottom-up
+    std::vector<Colour> table;
+    std::vector<uint8_t> stored; // the bits as the file holds them
+    Rows indices;                // what they mean, top row first
+};
+
+void PrintTo(const IndexedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Colour> colourTable(size_t n) {
+    std::vector<Colour> t;
+    for (size_t i = 0; i < n; ++i)
+        t.push_back(Colour{uint8_t(17 * i + 3), uint8_t(255 - 13 * i), uint8_t(i * i % 256)});
+    t[2] = Colour{90, 90, 90}; // a grey entry among colours
+    return t;
+}
+
+std::vector<Colour> greyRamp(size_t n) {
+    std::vector<Colour> t;
+    for (size_t i = 0; i < n; ++i)
+        t.push_back(Colour{uint8_t(i), uint8_t(i), uint8_t(i)});
+    return t;
+}
+
+Rows plainGrey(const IndexedCase& c, const ColourWeights& w) {
+    bool ramp = true;
+    for (size_t i = 0; i < c.table.size(); ++i)
+        ramp = ramp && c.table[i].r == i && c.table[i].g == i && c.table[i].b == i;
+    Rows out = c.indices;
+    if (ramp) return out;
+    for (auto& row : out)
+        for (uint8_t& v : row) {
+            const Colour e = c.table.at(v);
+            v = e.r == e.g && e.g == e.b ? e.r : truncClamp(e.r * w.red + e.g * w.green + e.b * w.blue);
+        }
+    return out;
+}
+
+class IndexedBmp : public Bmp, public ::testing::WithParamInterface<IndexedCase> {};
+
+TEST_P(IndexedBmp, ShowsWhatItsTableMeans) {
+    const IndexedCase& c = GetParam();
+    Bytes dib = infoHeader(c.width, c.height, c.bits, c.compression, uint32_t(c.table.size()));
+    for (const Colour& e : c.table)
+        dib.raw({e.b, e.g, e.r, 0});
+    dib.raw(c.stored);
+    for (const ColourWeights& w : {ColourWeights{}, ColourWeights{0.5, 0.25, 0.25}}) {
+        CMemStream in(bmpFile(dib.b, uint32_t(54 + 4 * c.table.size())));
+        CZZimage image(1, 1, -1, 0, ZZ_RGB); // even a colour image reads indices as grey
+        ASSERT_TRUE(image.loadbmp(&in, w)) << image.fileError();
+        EXPECT_EQ(image.colourMode(), ZZ_GREY);
+        EXPECT_EQ(rowsOf(image), plainGrey(c, w)) << "weights " << w.red << ", " << w.green << ", " << w.blue;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, IndexedBmp,
+    ::testing::Values(
+        // Run of 3; literal of 3 with its pad byte; end of line; a move of 2 right and 1
+        // up; run of 2; literal of 4 (no pad); end of line; run of 2; end of bitmap.
+        IndexedCase{"rle8_every_code",
+                    8,
+                    BI_RLE8,
+                    8,
+                    4,
+                    colourTable(14),
+                    {3, 1, 0, 3, 5, 6, 7, 0, 0, 0, 0, 2, 2, 1, 2, 9, 0, 4, 10, 11, 12, 13, 0, 0, 2, 4, 0, 1},
+                    {{4, 4, 0, 0, 0, 0, 0, 0},
+                     {0, 0, 9, 9, 10, 11, 12, 13},
+                     {0, 0, 0, 0, 0, 0, 0, 0},
+                     {1, 1, 1, 5, 6, 7, 0, 0}}},
+        IndexedCase{"rle8_grey_ramp",
+                    8,
+                    BI_RLE8,
+                    3,
+                    2,
+                    greyRamp(256),
+                    {2, 200, 1, 7, 0, 0, 0, 3, 30, 40, 50, 0, 0, 1},
+                    {{30, 40, 50}, {200, 200, 7}}},
+        // Run of 4 alternating nibbles; literal of 3 nibbles in two bytes; end of line; a
+        // move of 1 right and 1 up; literal of 5 nibbles in three bytes and a pad byte;
+        // end of bitmap.
+        IndexedCase{"rle4_every_code",
+                    4,
+                    BI_RLE4,
+                    7,
+                    3,
+                    colourTable(16),
+                    {4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1},
+                    {{0, 5, 6, 7, 8, 9, 0}, {0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2, 3, 4, 5}}},
+        IndexedCase{"eight_bit_colours",
+                    8,
+                    BI_RGB,
+                    3,
+                    -2,
+                    colourTable(6),
+                    {0, 1, 2, 0, 3, 4, 5, 0},
+                    {{0, 1, 2}, {3, 4, 5}}},
+        IndexedCase{"eight_bit_grey_ramp",
+                    8,
+                    BI_RGB,
+                    2,
+                    2,
+                    greyRamp(256),
+                    {9, 250, 0, 0, 3, 4, 0, 0},
+                    {{3, 4}, {9, 250}}},
+        IndexedCase{"eight_bit_short_grey_ramp", 8, BI_RGB, 2, -1, greyRamp(4), {3, 1, 0, 0}, {{3, 1}}},
+        IndexedCase{"four_bit_colours", 4, BI_RGB, 3, -1, colourTable(16), {0x9A, 0xF0, 0, 0}, {{9, 10, 15}}},
+        IndexedCase{"one_bit_colours",
+                    1,
+                    BI_RGB,
+                    10,
+                    2,
+                    {Colour{0, 0, 0}, Colour{255, 200, 0}},
+                    {0b01000000, 0b01000000, 0, 0, 0b10110000, 0b11000000, 0, 0},
+                    {{1, 0, 1, 1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// This program writes the display colours (a pseudo-colour scale, a stretched ramp) as the
+// table of its 8-bit files; what it wrote reads back as the bytes it had. Movie frames
+// carry their stream's own table and are always shown through it.
+TEST_F(Bmp, OwnFilesKeepTheirBytesWhateverTheDisplayTable) {
+    CZZimage image;
+    makeImage(image, ZZ_GREY, {{0, 64, 128, 255}, {7, 8, 9, 10}});
+    for (int palette : {1, 5, 0}) {
+        image.setpalette(palette, plain);
+        for (const DisplayContrast& contrast : {plain, DisplayContrast{}}) {
+            CMemStream out;
+            ASSERT_TRUE(image.savebmp(&out, contrast));
+            out.rewind();
+            CZZimage back;
+            ASSERT_TRUE(back.loadbmp(&out, ColourWeights{}));
+            EXPECT_EQ(rowsOf(back), rowsOf(image)) << "palette " << palette;
+            if (palette != 1) continue;
+            // A movie frame laid out the same way shows what its table means.
+            const std::vector<uint8_t>& b = out.bytes();
+            Rows shown = rowsOf(image);
+            for (auto& row : shown)
+                for (uint8_t& v : row) {
+                    const uint8_t* e = b.data() + 54 + 4 * v;
+                    v = e[0] == e[1] && e[1] == e[2] ? e[0]
+                                                     : truncClamp(e[2] * 0.299 + e[1] * 0.587 + e[0] * 0.114);
+                }
+            CZZimage frame;
+            ASSERT_TRUE(frame.readdib(std::span(b).subspan(14), false, ColourWeights{}));
+            EXPECT_EQ(rowsOf(frame), shown);
+            EXPECT_NE(rowsOf(frame), rowsOf(image));
+        }
+    }
 }
 
 TEST_F(Bmp, SixteenAndThirtyTwoBitsWithAndWithoutMasks) {
@@ -204,6 +375,13 @@ std::vector<uint8_t> withBits(Bytes header, size_t bits) {
     return bmpFile(header.b, 54);
 }
 
+// An RLE8 file with a one-entry table.
+std::vector<uint8_t> runLength(int32_t w, int32_t h, std::initializer_list<uint8_t> stream) {
+    Bytes dib = infoHeader(w, h, 8, BI_RLE8, 1);
+    dib.zeros(4).raw(stream);
+    return bmpFile(dib.b, 58);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Image, DamagedBmp,
     ::testing::Values(
@@ -216,9 +394,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadBmp{"pixels_cut_short", withBits(infoHeader(3, 2, 24), 23)},
         BadBmp{"absurd_size", withBits(infoHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), 16)},
         BadBmp{"table_beyond_file", withBits(infoHeader(1, 1, 8, BI_RGB, 0x40000000), 4)},
-        BadBmp{"one_bit", withBits(infoHeader(8, 1, 1), 4 + 8)},
-        BadBmp{"four_bits", withBits(infoHeader(8, 1, 4), 4 + 64)},
-        BadBmp{"run_length", withBits(infoHeader(4, 1, 8, BI_RLE8), 1024 + 8)},
+        BadBmp{"two_bits", withBits(infoHeader(8, 1, 2), 4 + 16)},
+        BadBmp{"run_length_ends_before_its_mark", runLength(4, 2, {2, 1, 0, 0, 2, 1})},
+        BadBmp{"run_length_no_end_mark_cut_inside_a_code", runLength(4, 2, {4, 1, 0})},
+        BadBmp{"run_length_run_past_the_row", runLength(4, 2, {5, 1, 0, 1})},
+        BadBmp{"run_length_literal_past_the_row", runLength(4, 2, {2, 1, 0, 3, 1, 2, 3, 0, 0, 1})},
+        BadBmp{"run_length_literal_cut_short", runLength(4, 2, {0, 4, 1, 2})},
+        BadBmp{"run_length_move_past_the_top", runLength(4, 2, {0, 2, 0, 3, 0, 1})},
+        BadBmp{"run_length_move_past_the_side", runLength(4, 2, {0, 2, 5, 0, 0, 1})},
+        BadBmp{"run_length_move_cut_short", runLength(4, 2, {0, 2, 1})},
+        BadBmp{"run_length_past_the_top", runLength(4, 2, {0, 0, 0, 0, 1, 1, 0, 1})},
+        BadBmp{"run_length_top_down", runLength(4, -2, {0, 1})},
+        BadBmp{"run_length_far_too_few_bytes", runLength(8192, 4096, {0, 1})},
+        BadBmp{"run_length_on_four_bits", withBits(infoHeader(4, 1, 4, BI_RLE8), 64 + 2)},
+        BadBmp{"run_length_size_beyond_file", [] {
+                   Bytes h = infoHeader(4, 1, 8, BI_RLE8, 1);
+                   h.b[20] = 100; // image size
+                   h.zeros(4).raw({0, 1});
+                   return bmpFile(h.b, 58);
+               }()},
         BadBmp{"empty_mask", withBits(infoHeader(1, 1, 16, BI_BITFIELDS), 12 + 4)},
         BadBmp{"two_planes", [] {
                    Bytes h;
@@ -235,7 +429,7 @@ TEST_F(Bmp, AHugeFileIsReadOnlyAsFarAsItsHeaderDeclares) {
     const std::string small = dir.file("small.bmp"), big = dir.file("big.bmp"),
                       beyond = dir.file("beyond.bmp");
     ASSERT_TRUE(makeSparseFile(
-        small, bmpFile(infoHeader(4, 2, 8).zeros(1024).u32(0x04030201).u32(0x08070605).b, 54), huge));
+        small, bmpFile(withGreyRamp(infoHeader(4, 2, 8)).u32(0x04030201).u32(0x08070605).b, 54), huge));
     ASSERT_TRUE(makeSparseFile(big, bmpFile(infoHeader(32768, 32767, 24).b, 54), huge));
     ASSERT_TRUE(makeSparseFile(beyond, bmpFile(infoHeader(32768, 32767, 32).b, 54), huge));
     EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
@@ -288,7 +482,8 @@ TEST_F(Bmp, PastedDibDecodesAsAFileWould) {
     EXPECT_EQ(rgb.bytesPerPixel(), 3);
 
     Bytes bottomUp = infoHeader(1, 2, 8);
-    bottomUp.zeros(1024).raw({20, 0, 0, 0, 30, 0, 0, 0});
+    bottomUp = withGreyRamp(bottomUp);
+    bottomUp.raw({20, 0, 0, 0, 30, 0, 0, 0});
     CZZimage grey;
     ASSERT_TRUE(grey.pastedib(bottomUp.b, &direction, ColourWeights{}));
     EXPECT_EQ(direction, 0);
