@@ -537,6 +537,14 @@ TEST(Movie, RawImportWhoseBandsCannotBeReadLeavesNoMovie) {
     constexpr int w = 1024, h = 64, frames = 520; // 68 MB of samples, a hole on the disc
     const std::string path = dir.file("bands.raw");
     ASSERT_TRUE(makeSparseFile(path, {}, 2LL * w * h * frames));
+    // The file reads whole while the handles are there. (Read first: the undefined-behaviour
+    // checker needs a pipe of its own to look at a type it has not met yet, and gets none
+    // under the limit below.)
+    {
+        CZZMovie whole;
+        ASSERT_TRUE(whole.importRaw(path.c_str(), w, h, 0));
+        EXPECT_EQ(whole.frameCount(), frames);
+    }
     CZZMovie movie;
     {
         // (The log cannot open its file meanwhile either.)
@@ -548,7 +556,7 @@ TEST(Movie, RawImportWhoseBandsCannotBeReadLeavesNoMovie) {
     EXPECT_EQ(movie.slotCount(), 0);
     EXPECT_EQ(movie.frameCount(), 0);
     EXPECT_FALSE(movie.modified());
-    // The same file reads whole once the handles are there.
+    // Once the handles are back, the same movie reads it whole.
     ASSERT_TRUE(movie.importRaw(path.c_str(), w, h, 0));
     EXPECT_EQ(movie.frameCount(), frames);
 }
