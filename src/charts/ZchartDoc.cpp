@@ -133,23 +133,19 @@ bool ZchartDoc::DoSave(const std::string& path, bool replace) {
 }
 
 void ZchartDoc::OnFileSave() {
-    savedPath.clear();
-    if (flags & kSaveWritesCopy) {
-        saveCopy();
-        askToOpenCopy();
-    } else {
-        CdbDocument::OnFileSave();
-    }
+    if (!saveCopyCommand()) CdbDocument::OnFileSave();
 }
 
 void ZchartDoc::OnFileSaveAs() {
+    if (!saveCopyCommand()) CdbDocument::OnFileSaveAs();
+}
+
+bool ZchartDoc::saveCopyCommand() {
     savedPath.clear();
-    if (flags & kSaveWritesCopy) {
-        saveCopy();
-        askToOpenCopy();
-    } else {
-        CdbDocument::OnFileSaveAs();
-    }
+    if (!(flags & kSaveWritesCopy)) return false;
+    saveCopy();
+    askToOpenCopy();
+    return true;
 }
 
 bool ZchartDoc::DoFileSave() {

@@ -225,6 +225,9 @@ protected:
     // Asks for the name of a copy, proposed in the current examination's folder, and
     // files it under that examination; the document keeps its own path.
     bool saveCopy();
+    // Save and Save As of a chart that writes copies: the copy and the offer to open it;
+    // false, with nothing done but savedPath cleared, for any other chart.
+    bool saveCopyCommand();
 
 private:
     std::vector<IChartTraceWatcher*> m_watchers;
