@@ -3,9 +3,10 @@
 // straight, an inclined and a curved vessel over textured skin, blurred, with shot noise
 // and a flickering lamp). Each movie goes down the roads the user takes: Calculate CBV
 // (Ctrl+R) on the video for the one-line method and Hough, the live sampler for two lines.
-// The table prints, per method, speed and setting, the error of the reported mean, the
-// rows accepted and their spread. Every moving case must come within 2 % of the truth or
-// be reported below the method's resolution, every still one without a velocity; a
+// The table is a parameterised test, a case per method, vessel and flow, so that each
+// runs, fails and filters alone (--gtest_filter='*TwoLines*curved*'); each prints, per
+// setting, the error of the reported mean, the rows accepted and their spread. Every moving case must come
+// within 2 % of the truth or be reported below the method's resolution, every still one without a velocity; a
 // setting named to resolve it is run again and must. A beating flow's rows (Hough: its
 // segments) are set against the truth over the same stretch of the movie.
 
@@ -14,7 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "imagecore/Movie.h"
@@ -63,12 +67,22 @@ public:
     void OnUpdate(CView*, intptr_t, CObject*) override {}
 };
 
-void record(CDynaCapDoc& doc, synth::LineScanMovie& movie) {
-    const synth::MovieSpec& s = movie.spec();
+// A movie's frames, made once per program run: every method reads the same movie.
+struct MadeMovie {
+    explicit MadeMovie(const synth::MovieSpec& s) : movie(s) {
+        for (int f = 0; f < s.frames; ++f)
+            frames.push_back(movie.frame(f));
+    }
+    synth::LineScanMovie movie;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+void record(CDynaCapDoc& doc, const MadeMovie& made) {
+    const synth::MovieSpec& s = made.movie.spec();
     ASSERT_TRUE(doc.Movie()->Record(s.frames, "", 0, 0, 0, s.width, s.height, nullptr, false));
     CZZimage frame(s.width, s.height, -1, 0, ZZ_GREY);
     for (int f = 0; f < s.frames; ++f) {
-        const std::vector<uint8_t> px = movie.frame(f);
+        const std::vector<uint8_t>& px = made.frames[size_t(f)];
         for (int y = 0; y < s.height; ++y)
             std::copy_n(px.data() + size_t(y) * size_t(s.width), s.width, frame.row(y));
         frame.setFieldNumber(2 * f);
@@ -145,8 +159,14 @@ double correlationWithTruth(const std::vector<double>& rows, const std::vector<d
     return den > 0 ? (n * sxy - sx * sy) / std::sqrt(den) : 0.0;
 }
 
-class LineScanAccuracy : public ZBasicDocFixture {
+struct Case;
+
+class LineScanAccuracy : public ZBasicDocFixture, public testing::WithParamInterface<Case> {
 protected:
+    // The movie's frame rate and, for two lines, their distance along the vessel.
+    double fps = kFps;
+    double lineDistance = kLineDistance;
+
     // The application object whose context the documents made here reach.
     CVantrelApp app;
     AppContext& context = app.context();
@@ -158,7 +178,7 @@ protected:
         scan.settings.showcbvvcoef = false;
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
-        video.setFps(kFps);
+        video.setFps(fps);
     }
     void TearDown() override {
         if (context.measurementResults != nullptr) {
@@ -196,11 +216,11 @@ protected:
     Outcome twoLines(const synth::MovieSpec& s) {
         video.CurrentList().RemoveAll();
         video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, kFirstLine)).get());
-        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, kFirstLine + kLineDistance)).get());
+        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, kFirstLine + lineDistance)).get());
         int32_t first = 0, second = 1;
         LineScanSampling sampling;
         OwnerView owner;
-        const LineScanSampling::Source src{video, &owner, first, second, kFps};
+        const LineScanSampling::Source src{video, &owner, first, second, fps};
         scan.settings.cbvmethod = 2;
         scan.settings.useinterlace = false;
         scan.SetNoPtsToSample(s.frames);
@@ -233,11 +253,75 @@ protected:
     CDynaCapDoc video;
 };
 
+enum class Method { oneLine, hough, twoLines };
+
 struct Flow {
-    const char* name;
+    const char* name; // as the table prints it
+    const char* id;   // in the test's name
     double speed, pulse;
     double flicker = 0.015; // the lamp's swing and jitter, relative
 };
+
+// Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over a
+// still vessel and under slow cells.
+const Flow kFlows[] = {{"still", "still", 0, 0},
+                       {"0.5", "slow", 0.5, 0},
+                       {"0.5 back", "slowBack", -0.5, 0},
+                       {"2", "two", 2, 0},
+                       {"5", "five", 5, 0},
+                       {"5 back", "fiveBack", -5, 0},
+                       {"10", "ten", 10, 0},
+                       {"4 beating", "beating", 4, 0.5},
+                       {"still, flk", "stillFlicker", 0, 0, 0.1},
+                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1}};
+
+struct Shape {
+    const char* name;
+    synth::MovieSpec (*make)();
+};
+const Shape kShapes[] = {{"straight", synth::straightVessel},
+                         {"inclined", synth::inclinedVessel},
+                         {"curved", synth::curvedVessel}};
+
+struct Case {
+    Method method;
+    size_t shape, flow;
+};
+
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    const char* method = c.method == Method::oneLine ? "OneLine"
+                         : c.method == Method::hough ? "Hough"
+                                                     : "TwoLines";
+    return std::string(method) + "_" + kShapes[c.shape].name + "_" + kFlows[c.flow].id;
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (Method m : {Method::oneLine, Method::hough, Method::twoLines})
+        for (size_t shape = 0; shape < std::size(kShapes); ++shape)
+            for (size_t flow = 0; flow < std::size(kFlows); ++flow)
+                cases.push_back({m, shape, flow});
+    return cases;
+}
+
+// The movie of a vessel and a flow, made on first use.
+const MadeMovie& movieOf(size_t shape, size_t flow) {
+    static std::map<std::pair<size_t, size_t>, std::unique_ptr<MadeMovie>> made;
+    std::unique_ptr<MadeMovie>& m = made[{shape, flow}];
+    if (!m) {
+        const Flow& fl = kFlows[flow];
+        synth::MovieSpec spec = kShapes[shape].make();
+        spec.frames = kFrames;
+        spec.flow.speed = fl.speed;
+        spec.flow.pulse = fl.pulse;
+        spec.flicker = fl.flicker;
+        spec.flow.period = 20.0; // eight beats in the movie
+        spec.seed = uint32_t(17 + flow);
+        m = std::make_unique<MadeMovie>(spec);
+    }
+    return *m;
+}
 
 // A table row: printed, and checked against the truth.
 void report(const char* method, const char* shape, const Flow& flow, const std::string& setting,
@@ -254,188 +338,218 @@ void report(const char* method, const char* shape, const Flow& flow, const std::
                 truth != 0 ? 100 * o.spread / std::fabs(truth) : o.spread);
 }
 
+// Over the whole table: more moving cases measured than left without a velocity.
+struct Tally {
+    int cases = 0, below = 0, measured = 0, noTransit = 0;
+};
+Tally tally;
+
 } // namespace lsacc
 
 using lsacc::LineScanAccuracy;
 
-TEST_F(LineScanAccuracy, EveryMethodGivesTheTruthOrSaysItCannotResolveIt) {
+TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
     using namespace lsacc;
-    const struct {
-        const char* name;
-        synth::MovieSpec (*make)();
-    } shapes[] = {{"straight", synth::straightVessel},
-                  {"inclined", synth::inclinedVessel},
-                  {"curved", synth::curvedVessel}};
-    // Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over
-    // a still vessel and under slow cells.
-    const Flow flows[] = {{"still", 0, 0},
-                          {"0.5", 0.5, 0},
-                          {"0.5 back", -0.5, 0},
-                          {"2", 2, 0},
-                          {"5", 5, 0},
-                          {"5 back", -5, 0},
-                          {"10", 10, 0},
-                          {"4 beating", 4, 0.5},
-                          {"still, flk", 0, 0, 0.1},
-                          {"0.5, flk", 0.5, 0, 0.1}};
+    const Case& c = GetParam();
+    const Shape& shape = kShapes[c.shape];
+    const Flow& flow = kFlows[c.flow];
+    const MadeMovie& made = movieOf(c.shape, c.flow);
+    const synth::LineScanMovie& movie = made.movie;
+    const synth::MovieSpec& spec = movie.spec();
+    video.setFps(fps);
+    record(video, made);
+    const double truth = movie.meanSpeed() * fps;
+    ++tally.cases;
     std::printf(
         "| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | rows    "
         "| spread   |\n");
-    int below = 0, measured = 0, noTransit = 0;
-    for (const auto& shape : shapes)
-        for (size_t k = 0; k < std::size(flows); ++k) {
-            const Flow& flow = flows[k];
-            SCOPED_TRACE(testing::Message() << shape.name << " " << flow.name);
-            synth::MovieSpec spec = shape.make();
-            spec.frames = kFrames;
-            spec.flow.speed = flow.speed;
-            spec.flow.pulse = flow.pulse;
-            spec.flicker = flow.flicker;
-            spec.flow.period = 20.0; // eight beats in the movie
-            spec.seed = uint32_t(17 + k);
-            synth::LineScanMovie movie(spec);
-            record(video, movie);
-            const double truth = movie.meanSpeed() * kFps;
-            const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
-                                   double tolerance = kTolerance, bool mayFindNone = false) {
-                report(method, shape.name, flow, setting, o, truth);
-                if (truth != 0.0 && mayFindNone && o.verdict.verdict == VelocityVerdict::none) {
-                    ++noTransit;
-                    EXPECT_EQ(o.velocity.velocity, kNotMeasured);
-                } else if (truth == 0.0) {
-                    EXPECT_EQ(o.verdict.verdict, VelocityVerdict::none) << method << " " << setting;
-                    EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
-                } else if (o.verdict.verdict == VelocityVerdict::belowResolution) {
-                    ++below;
-                    EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
-                    EXPECT_FALSE(o.velocity.note.empty());
-                } else {
-                    ++measured;
-                    EXPECT_EQ(o.verdict.verdict, VelocityVerdict::velocity) << method << " " << setting;
-                    EXPECT_NEAR(o.velocity.velocity, truth, tolerance * std::fabs(truth))
-                        << method << " " << setting;
-                }
-            };
-
-            // What a beating flow's rows (or segments) follow of it: the Pearson r of each
-            // against the truth over the same stretch of the movie.
-            const auto beat = [&](const char* method, const std::string& setting, double r) {
-                std::printf("| %-9s | %-8s | beating: against the truth, %-17s r %.3f |\n", method,
-                            shape.name, setting.c_str(), r);
-            };
-            const auto truthOfRows = [&](int gap) {
-                std::vector<double> t;
-                for (int f = 0; f < kFrames; ++f)
-                    t.push_back(movie.speedOver(f, gap) * kFps);
-                return t;
-            };
-
-            scan.settings.dohough = false;
-            for (int gap : {1, 2, 4}) {
-                scan.settings.gap = gap;
-                const Outcome o = calculateCbv(spec);
-                const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
-                check("one line", setting, o);
-                if (flow.pulse > 0)
-                    beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
-                if (o.verdict.verdict == VelocityVerdict::belowResolution) {
-                    // Said on the line as "no velocity" would be, and never a number in the table.
-                    EXPECT_EQ(o.label, o.velocity.note);
-                    EXPECT_NE(frame.GetMessageText().find(o.velocity.note), std::string::npos);
-                    EXPECT_NE(log.text().find(o.velocity.note), std::string::npos);
-                    // The setting named resolves it: a longer gap for slow flow, no row
-                    // smoothing for a beating one.
-                    if (o.verdict.setting == ResolvingSetting::filter) {
-                        EXPECT_EQ(o.verdict.value, 1);
-                        scan.settings.filter = 1;
-                        const Outcome rows = calculateCbv(spec);
-                        check("one line", setting + ", filter 1", rows);
-                        // Without the smoothing the rows follow the beat.
-                        const double r = correlationWithTruth(rows.perRow, truthOfRows(gap));
-                        beat("one line", setting + ", filter 1", r);
-                        EXPECT_GT(r, 0.95);
-                        scan.settings.filter = 4;
-                    } else {
-                        ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
-                        EXPECT_GT(o.verdict.value, gap);
-                        scan.settings.gap = o.verdict.value;
-                        check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec));
-                    }
-                }
-            }
-            scan.settings.gap = 1;
-
-            // The Hough method does not use the gap: once, at the defaults.
-            scan.settings.dohough = true;
-            const Outcome hough = calculateCbv(spec);
-            check("hough", "any gap", hough);
-            if (flow.pulse > 0) {
-                std::vector<double> slopes, truths;
-                for (const SlopeSegment& g : hough.segments) {
-                    const double f1 = std::clamp(std::min(g.x1, g.x2) * kFps, 0.0, kFrames - 1.0);
-                    const double f2 = std::clamp(std::max(g.x1, g.x2) * kFps, 0.0, kFrames - 1.0);
-                    if (!(f2 > f1)) continue;
-                    slopes.push_back(SlopeVelocity(g));
-                    const synth::Flow& fl = movie.spec().flow;
-                    truths.push_back((fl.displacement(f2) - fl.displacement(f1)) / (f2 - f1) * kFps);
-                }
-                beat("hough", "segments", correlationWithTruth(slopes, truths));
-            }
-            if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
-                hough.verdict.setting == ResolvingSetting::houghmin) {
-                // The minimum velocity named resolves it.
-                const double houghmin = scan.settings.houghmin;
-                scan.settings.houghmin = hough.verdict.value;
-                check("hough", "min " + std::to_string(hough.verdict.value), calculateCbv(spec));
-                scan.settings.houghmin = houghmin;
-            }
-            if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
-                hough.verdict.setting == ResolvingSetting::oneLine && hough.verdict.value > 0) {
-                // A scan without a streak whose rows move: the one-line method at the gap named.
-                scan.settings.dohough = false;
-                scan.settings.gap = hough.verdict.value;
-                check("one line", "named gap " + std::to_string(hough.verdict.value), calculateCbv(spec));
-                scan.settings.gap = 1;
-            }
-            scan.settings.dohough = false;
-
-            for (int points : {10, 30, 60, 90}) {
-                scan.settings.noofpoints = points;
-                const std::string setting = points == 10 ? "default" : std::to_string(points) + " pts";
-                // A transit longer than the window, or cells that change from one frame to the
-                // next, may leave no row with a transit at all: no velocity then, and never a
-                // wrong one.
-                const Outcome o = twoLines(spec);
-                check("two lines", setting, o, kTolerance, true);
-                if (flow.pulse > 0) {
-                    // Row f's truth: the mean speed over the transit that ends at f.
-                    const synth::Flow& fl = movie.spec().flow;
-                    std::vector<double> truths;
-                    for (int f = 0; f < kFrames; ++f) {
-                        double lo = 0.0, hi = f;
-                        if (fl.displacement(f) - fl.displacement(0) < kLineDistance) {
-                            truths.push_back(0.0);
-                            continue;
-                        }
-                        for (int i = 0; i < 50; ++i)
-                            (fl.displacement(f) - fl.displacement(f - (lo + hi) / 2) < kLineDistance ? lo
-                                                                                                     : hi) =
-                                (lo + hi) / 2;
-                        truths.push_back(kLineDistance / hi * kFps);
-                    }
-                    beat("two lines", setting, correlationWithTruth(o.perRow, truths));
-                }
-                if (o.verdict.verdict == VelocityVerdict::belowResolution &&
-                    o.verdict.setting == ResolvingSetting::points) {
-                    // The points named resolve it.
-                    scan.settings.noofpoints = o.verdict.value;
-                    check("two lines", "named " + std::to_string(o.verdict.value), twoLines(spec));
-                }
-            }
-            scan.settings.noofpoints = 10;
+    const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
+                           double tolerance = kTolerance, bool mayFindNone = false) {
+        report(method, shape.name, flow, setting, o, truth);
+        if (truth != 0.0 && mayFindNone && o.verdict.verdict == VelocityVerdict::none) {
+            ++tally.noTransit;
+            EXPECT_EQ(o.velocity.velocity, kNotMeasured);
+        } else if (truth == 0.0) {
+            EXPECT_EQ(o.verdict.verdict, VelocityVerdict::none) << method << " " << setting;
+            EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
+        } else if (o.verdict.verdict == VelocityVerdict::belowResolution) {
+            ++tally.below;
+            EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
+            EXPECT_FALSE(o.velocity.note.empty());
+        } else {
+            ++tally.measured;
+            EXPECT_EQ(o.verdict.verdict, VelocityVerdict::velocity) << method << " " << setting;
+            EXPECT_NEAR(o.velocity.velocity, truth, tolerance * std::fabs(truth)) << method << " " << setting;
         }
-    std::printf("moving cases: %d measured within %.0f %%, %d reported below resolution, %d two-line cases "
-                "without a transit\n",
-                measured, 100 * kTolerance, below, noTransit);
-    EXPECT_GT(measured, below + noTransit);
+    };
+
+    // What a beating flow's rows (or segments) follow of it: the Pearson r of each
+    // against the truth over the same stretch of the movie.
+    const auto beat = [&](const char* method, const std::string& setting, double r) {
+        std::printf("| %-9s | %-8s | beating: against the truth, %-17s r %.3f |\n", method, shape.name,
+                    setting.c_str(), r);
+    };
+    const auto truthOfRows = [&](int gap) {
+        std::vector<double> t;
+        for (int f = 0; f < spec.frames; ++f)
+            t.push_back(movie.speedOver(f, gap) * fps);
+        return t;
+    };
+
+    switch (c.method) {
+    case Method::oneLine:
+        scan.settings.dohough = false;
+        for (int gap : {1, 2, 4}) {
+            scan.settings.gap = gap;
+            const Outcome o = calculateCbv(spec);
+            const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
+            check("one line", setting, o);
+            if (flow.pulse > 0) beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
+            if (o.verdict.verdict == VelocityVerdict::belowResolution) {
+                // Said on the line as "no velocity" would be, and never a number in the table.
+                EXPECT_EQ(o.label, o.velocity.note);
+                EXPECT_NE(frame.GetMessageText().find(o.velocity.note), std::string::npos);
+                EXPECT_NE(log.text().find(o.velocity.note), std::string::npos);
+                // The setting named resolves it: a longer gap for slow flow, no row
+                // smoothing for a beating one.
+                if (o.verdict.setting == ResolvingSetting::filter) {
+                    EXPECT_EQ(o.verdict.value, 1);
+                    scan.settings.filter = 1;
+                    const Outcome rows = calculateCbv(spec);
+                    check("one line", setting + ", filter 1", rows);
+                    // Without the smoothing the rows follow the beat.
+                    const double r = correlationWithTruth(rows.perRow, truthOfRows(gap));
+                    beat("one line", setting + ", filter 1", r);
+                    EXPECT_GT(r, 0.95);
+                    scan.settings.filter = 4;
+                } else {
+                    ASSERT_EQ(o.verdict.setting, ResolvingSetting::gap);
+                    EXPECT_GT(o.verdict.value, gap);
+                    scan.settings.gap = o.verdict.value;
+                    check("one line", "named gap " + std::to_string(o.verdict.value), calculateCbv(spec));
+                }
+            }
+        }
+        break;
+
+    case Method::hough: {
+        // The Hough method does not use the gap: once, at the defaults.
+        scan.settings.dohough = true;
+        const Outcome hough = calculateCbv(spec);
+        check("hough", "any gap", hough);
+        if (flow.pulse > 0) {
+            std::vector<double> slopes, truths;
+            const double last = spec.frames - 1.0;
+            for (const SlopeSegment& g : hough.segments) {
+                const double f1 = std::clamp(std::min(g.x1, g.x2) * fps, 0.0, last);
+                const double f2 = std::clamp(std::max(g.x1, g.x2) * fps, 0.0, last);
+                if (!(f2 > f1)) continue;
+                slopes.push_back(SlopeVelocity(g));
+                const synth::Flow& fl = spec.flow;
+                truths.push_back((fl.displacement(f2) - fl.displacement(f1)) / (f2 - f1) * fps);
+            }
+            beat("hough", "segments", correlationWithTruth(slopes, truths));
+        }
+        if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
+            hough.verdict.setting == ResolvingSetting::houghmin) {
+            // The minimum velocity named resolves it.
+            scan.settings.houghmin = hough.verdict.value;
+            check("hough", "min " + std::to_string(hough.verdict.value), calculateCbv(spec));
+        }
+        if (hough.verdict.verdict == VelocityVerdict::belowResolution &&
+            hough.verdict.setting == ResolvingSetting::oneLine && hough.verdict.value > 0) {
+            // A scan without a streak whose rows move: the one-line method at the gap named.
+            scan.settings.dohough = false;
+            scan.settings.gap = hough.verdict.value;
+            check("one line", "named gap " + std::to_string(hough.verdict.value), calculateCbv(spec));
+        }
+        break;
+    }
+
+    case Method::twoLines:
+        scan.settings.dohough = false;
+        for (int points : {10, 30, 60, 90}) {
+            scan.settings.noofpoints = points;
+            const std::string setting = points == 10 ? "default" : std::to_string(points) + " pts";
+            // A transit longer than the window, or cells that change from one frame to the
+            // next, may leave no row with a transit at all: no velocity then, and never a
+            // wrong one.
+            const Outcome o = twoLines(spec);
+            check("two lines", setting, o, kTolerance, true);
+            if (flow.pulse > 0) {
+                // Row f's truth: the mean speed over the transit that ends at f.
+                const synth::Flow& fl = spec.flow;
+                std::vector<double> truths;
+                for (int f = 0; f < spec.frames; ++f) {
+                    double lo = 0.0, hi = f;
+                    if (fl.displacement(f) - fl.displacement(0) < lineDistance) {
+                        truths.push_back(0.0);
+                        continue;
+                    }
+                    for (int i = 0; i < 50; ++i)
+                        (fl.displacement(f) - fl.displacement(f - (lo + hi) / 2) < lineDistance ? lo : hi) =
+                            (lo + hi) / 2;
+                    truths.push_back(lineDistance / hi * fps);
+                }
+                beat("two lines", setting, correlationWithTruth(o.perRow, truths));
+            }
+            if (o.verdict.verdict == VelocityVerdict::belowResolution &&
+                o.verdict.setting == ResolvingSetting::points) {
+                // The points named resolve it.
+                scan.settings.noofpoints = o.verdict.value;
+                check("two lines", "named " + std::to_string(o.verdict.value), twoLines(spec));
+            }
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineScanAccuracy, testing::ValuesIn(lsacc::allCases()), lsacc::caseName);
+
+// The whole table, when it ran whole: most moving cases measure.
+class LineScanAccuracyTally : public testing::Environment {
+public:
+    void TearDown() override {
+        using lsacc::tally;
+        if (tally.cases == 0) return;
+        std::printf(
+            "moving cases: %d measured within %.0f %%, %d reported below resolution, %d two-line cases "
+            "without a transit\n",
+            tally.measured, 100 * lsacc::kTolerance, tally.below, tally.noTransit);
+        if (tally.cases == int(lsacc::allCases().size()))
+            EXPECT_GT(tally.measured, tally.below + tally.noTransit);
+    }
+};
+const testing::Environment* const kTally = testing::AddGlobalTestEnvironment(new LineScanAccuracyTally);
+
+// The movies' own truth for flow that stops and flow that reverses.
+TEST(LineScanMovieFlow, StopsHoldTheCellsAndAReversalRetracesThem) {
+    synth::Flow flow;
+    flow.speed = 2.0;
+    flow.pulse = 0.3;
+    flow.stops = {{100.0, 50.0}, {300.0, 10.0}};
+    EXPECT_DOUBLE_EQ(flow.displacement(150.0), flow.displacement(100.0));
+    EXPECT_DOUBLE_EQ(flow.speedAt(120.0), 0.0);
+    EXPECT_TRUE(flow.still(149.5));
+    EXPECT_FALSE(flow.still(150.0));
+    EXPECT_DOUBLE_EQ(flow.flowing(400.0), 340.0);
+    // The beat goes on where it stood: the same as a flow that never stopped, 50 frames on.
+    synth::Flow steady = flow;
+    steady.stops.clear();
+    EXPECT_NEAR(flow.displacement(200.0), steady.displacement(150.0), 1e-9);
+    EXPECT_NEAR(flow.speedAt(200.0), steady.speedAt(150.0), 1e-9);
+
+    synth::Flow back;
+    back.speed = 3.0;
+    back.reverseAt = 100.0;
+    EXPECT_NEAR(back.displacement(150.0), back.displacement(50.0), 1e-9);
+    EXPECT_DOUBLE_EQ(back.speedAt(150.0), -3.0);
+
+    synth::MovieSpec spec = synth::straightVessel();
+    spec.frames = 200;
+    spec.flow.speed = 2.0;
+    spec.flow.stops = {{50.0, 40.0}};
+    const synth::LineScanMovie movie(spec);
+    EXPECT_EQ(movie.stillFrames(), 40);
+    EXPECT_NEAR(movie.movingSpeed(), 2.0, 1e-9);
 }

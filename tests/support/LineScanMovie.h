@@ -62,21 +62,52 @@ struct Vessel {
 };
 
 // How far the cells have moved along the vessel, px, at time f (frames): a mean speed
-// with, when pulsatile, a heartbeat of two harmonics, integrated exactly.
+// with, when pulsatile, a heartbeat of two harmonics, integrated exactly. Capillary flow
+// may also stop for a while (the cells stand, then go on where they were in the beat) and
+// may reverse (from then on the cells go back the way they came).
 struct Flow {
-    double speed = 0.0;   // px/frame, the mean (negative: towards the vessel's start)
-    double pulse = 0.0;   // relative amplitude of the beat's fundamental
-    double period = 24.0; // frames a beat
+    struct Stop {
+        double from = 0.0, frames = 0.0;
+    };
+    double speed = 0.0;      // px/frame, the mean (negative: towards the vessel's start)
+    double pulse = 0.0;      // relative amplitude of the beat's fundamental
+    double period = 24.0;    // frames a beat
+    std::vector<Stop> stops; // in order, not overlapping
+    double reverseAt = -1.0; // frame from which the flow runs backwards; < 0: never
+
+    // The frames of flow up to f: f less the time stood still.
+    double flowing(double f) const {
+        double t = f;
+        for (const Stop& s : stops)
+            t -= std::clamp(f - s.from, 0.0, s.frames);
+        return t;
+    }
+    bool still(double f) const {
+        for (const Stop& s : stops)
+            if (f >= s.from && f < s.from + s.frames) return true;
+        return false;
+    }
     double displacement(double f) const {
-        const double w = 2 * std::numbers::pi / period;
-        // speed(f) = speed (1 + pulse sin(w f) + pulse/2 sin(2 w f + 1))
-        const double a1 = pulse, a2 = pulse / 2;
-        return speed * (f + a1 * (1 - std::cos(w * f)) / w +
-                        a2 * (std::cos(1.0) - std::cos(2 * w * f + 1)) / (2 * w));
+        if (reverseAt >= 0 && f > reverseAt) return 2 * forward(flowing(reverseAt)) - forward(flowing(f));
+        return forward(flowing(f));
     }
     double speedAt(double f) const {
+        if (still(f)) return 0.0;
+        const double v = forwardSpeed(flowing(f));
+        return reverseAt >= 0 && f > reverseAt ? -v : v;
+    }
+
+private:
+    // speed(t) = speed (1 + pulse sin(w t) + pulse/2 sin(2 w t + 1)), t in frames of flow
+    double forward(double t) const {
         const double w = 2 * std::numbers::pi / period;
-        return speed * (1 + pulse * std::sin(w * f) + pulse / 2 * std::sin(2 * w * f + 1));
+        const double a1 = pulse, a2 = pulse / 2;
+        return speed * (t + a1 * (1 - std::cos(w * t)) / w +
+                        a2 * (std::cos(1.0) - std::cos(2 * w * t + 1)) / (2 * w));
+    }
+    double forwardSpeed(double t) const {
+        const double w = 2 * std::numbers::pi / period;
+        return speed * (1 + pulse * std::sin(w * t) + pulse / 2 * std::sin(2 * w * t + 1));
     }
 };
 
@@ -128,6 +159,21 @@ public:
     double meanSpeed() const {
         return (m_spec.flow.displacement(m_spec.frames - 1) - m_spec.flow.displacement(0)) /
                (m_spec.frames - 1);
+    }
+
+    // The mean speed over the frames that move, px/frame: what a method that sets the
+    // still rows aside reports of a flow that stops (not of one that reverses).
+    double movingSpeed() const {
+        const int last = m_spec.frames - 1;
+        const double moving = m_spec.flow.flowing(last);
+        return moving > 0 ? (m_spec.flow.displacement(last) - m_spec.flow.displacement(0)) / moving : 0.0;
+    }
+    // Frames in which the cells stand.
+    int stillFrames() const {
+        int n = 0;
+        for (int f = 0; f < m_spec.frames; ++f)
+            n += m_spec.flow.still(f) ? 1 : 0;
+        return n;
     }
 
     // Frame f as width x height grey bytes, row after row.
