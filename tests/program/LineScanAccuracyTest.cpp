@@ -260,6 +260,10 @@ struct Flow {
     const char* id;   // in the test's name
     double speed, pulse;
     double flicker = 0.015; // the lamp's swing and jitter, relative
+    double fps = kFps;
+    double lineDistance = kLineDistance; // two lines, along the vessel
+    std::vector<synth::Flow::Stop> stops = {};
+    double reverseAt = -1.0;
 };
 
 // Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over a
@@ -317,6 +321,8 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
         spec.flow.pulse = fl.pulse;
         spec.flicker = fl.flicker;
         spec.flow.period = 20.0; // eight beats in the movie
+        spec.flow.stops = fl.stops;
+        spec.flow.reverseAt = fl.reverseAt;
         spec.seed = uint32_t(17 + flow);
         m = std::make_unique<MadeMovie>(spec);
     }
@@ -356,6 +362,8 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
     const MadeMovie& made = movieOf(c.shape, c.flow);
     const synth::LineScanMovie& movie = made.movie;
     const synth::MovieSpec& spec = movie.spec();
+    fps = flow.fps;
+    lineDistance = flow.lineDistance;
     video.setFps(fps);
     record(video, made);
     const double truth = movie.meanSpeed() * fps;
