@@ -2,6 +2,7 @@
 // stored, the traces advanced and the row's velocity computed by correlation; and the image
 // view's side of a field, the measuring line sampled from the frame into the sample buffer.
 // The benchmarks count the allocations a field makes (allocs_per_field; it should make none).
+// Beside them, the live window's velocity of the newest rows, which runs twice a second.
 
 #include <benchmark/benchmark.h>
 
@@ -20,45 +21,70 @@ namespace {
 
 constexpr int kPoints = 200, kWidth = 5, kRows = 64;
 
-void BM_AddSampledLines(benchmark::State& state) {
+// The live scan set up and running, fed rows of a scan moving 3 points a field, cycled.
+struct RunningScan {
     ZlineScanDoc doc;
-    doc.m_bAutoDelete = false;
-    if (!doc.OnNewDocument()) {
-        state.SkipWithError("the live line scan did not open");
-        return;
-    }
-    doc.settings.useinterlace = true;
-    Cubyte2Vect* buffer = doc.SetupLineScan(nullptr, kPoints, kWidth, 0.01, 1.0, "um", "bench");
-    if (buffer == nullptr || !doc.StartMonitor(nullptr)) {
-        state.SkipWithError("no scan");
-        return;
-    }
-    // Rows of a scan moving 3 points a field, cycled.
+    Cubyte2Vect* buffer = nullptr;
     const SpaceTimeScan scan = makeScan(kRows, kPoints, 3.0, 11u);
-    auto fillRow = [&](int j) {
+
+    // False (the state told why) when the scan did not open.
+    bool open(benchmark::State& state) {
+        doc.m_bAutoDelete = false;
+        if (!doc.OnNewDocument()) {
+            state.SkipWithError("the live line scan did not open");
+            return false;
+        }
+        doc.settings.useinterlace = true;
+        buffer = doc.SetupLineScan(nullptr, kPoints, kWidth, 0.01, 1.0, "um", "bench");
+        if (buffer == nullptr || !doc.StartMonitor(nullptr)) {
+            state.SkipWithError("no scan");
+            return false;
+        }
+        return true;
+    }
+    void fillRow(int j) {
         for (int x = 0; x < kPoints; ++x)
             for (int k = 0; k < kWidth; ++k)
                 buffer->elements[x * kWidth + k] = uint16_t(scan.at(j % kRows, x));
-    };
-    // The first rows start the high-pass; they are not what a running scan costs.
-    for (int j = 0; j < 8; ++j) {
+    }
+    void commit(int j) {
         fillRow(j);
         buffer = doc.AddSampledLines(1);
     }
+};
+
+void BM_AddSampledLines(benchmark::State& state) {
+    RunningScan s;
+    if (!s.open(state)) return;
+    // The first rows start the high-pass; they are not what a running scan costs.
+    for (int j = 0; j < 8; ++j)
+        s.commit(j);
     int64_t fields = 0;
     const int64_t before = gAllocations.load();
     for (auto _ : state) {
         state.PauseTiming();
-        fillRow(int(fields));
+        s.fillRow(int(fields));
         state.ResumeTiming();
-        buffer = doc.AddSampledLines(1);
-        benchmark::DoNotOptimize(buffer);
+        s.buffer = s.doc.AddSampledLines(1);
+        benchmark::DoNotOptimize(s.buffer);
         ++fields;
     }
     state.counters["allocs_per_field"] =
         fields > 0 ? double(gAllocations.load() - before) / double(fields) : 0.0;
 }
 BENCHMARK(BM_AddSampledLines)->Unit(benchmark::kMicrosecond);
+
+// The velocity the live window shows, of the rows of the last two seconds over a full ring:
+// it runs twice a second of the run, not for every field.
+void BM_LiveVelocityText(benchmark::State& state) {
+    RunningScan s;
+    if (!s.open(state)) return;
+    for (int j = 0; j < s.doc.NoPtsToSample + 8; ++j)
+        s.commit(j);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.doc.LiveVelocityText(2.0));
+}
+BENCHMARK(BM_LiveVelocityText)->Unit(benchmark::kMicrosecond);
 
 // A line of kPoints points and width kWidth across a 1024 x 768 frame.
 class FieldLine : public CSampledPolyline {

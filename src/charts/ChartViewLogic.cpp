@@ -638,6 +638,18 @@ std::string ChartViewLogic::XStatus(int64_t originPixel) const {
                      units);
 }
 
+int64_t ChartViewLogic::RunStartPixel(double runStart) const {
+    const double pixel = runStart / secondsPerPixel;
+    if (!std::isfinite(pixel)) return 0;
+    return std::llround(std::clamp(pixel, -1e15, 1e15));
+}
+
+int32_t ChartViewLogic::RunRulerOrigin(int32_t origin, double runStart) const {
+    return int32_t(std::clamp<int64_t>(int64_t(origin) - RunStartPixel(runStart),
+                                       std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
 std::string ChartViewLogic::YStatus() const {
     CScreenTrace* st = activeScreenTrace();
     if (!st || !activeTrace->data) return {};

@@ -169,6 +169,12 @@ public:
     std::string TraceStatus() const;
     // The x under the crosshair, counted from the chart pixel originPixel.
     std::string XStatus(int64_t originPixel = 0) const;
+    // ---- a monitor's time ruler, which counts a run's seconds: the run began at runStart on
+    // the chart's time axis
+    // The chart pixel of runStart, rounded; 0 without a usable scale.
+    int64_t RunStartPixel(double runStart) const;
+    // The time ruler's origin for the scroll origin, so that the run's start reads 0.
+    int32_t RunRulerOrigin(int32_t origin, double runStart) const;
     std::string YStatus() const;
     std::string DxStatus() const;
     std::string ScaleStatus() const;

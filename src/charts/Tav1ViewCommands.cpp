@@ -1,9 +1,6 @@
 #include "charts/Tav1ViewCommands.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "charts/ChartViewLogic.h"
 #include "charts/ScreenTrace.h"
@@ -36,23 +33,10 @@ std::string tav1BandwidthStatus(const Ctav1Doc& doc) {
     return text;
 }
 
-namespace {
-
-// The pixel of the run's start on the chart's time axis; 0 without a usable scale.
-int64_t runStartPixel(const Ctav1Doc& doc, const ChartViewLogic& logic) {
-    const double pixel = doc.RunStartTime() / logic.secondsPerPixel;
-    if (!std::isfinite(pixel)) return 0;
-    return std::llround(std::clamp(pixel, -1e15, 1e15));
-}
-
-} // namespace
-
 int32_t tav1TimeRulerOrigin(const Ctav1Doc& doc, const ChartViewLogic& logic, int32_t scrollOrigin) {
-    const int64_t origin = int64_t(scrollOrigin) - runStartPixel(doc, logic);
-    return int32_t(std::clamp<int64_t>(origin, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return logic.RunRulerOrigin(scrollOrigin, doc.RunStartTime());
 }
 
 std::string tav1XStatus(const Ctav1Doc& doc, const ChartViewLogic& logic) {
-    return logic.XStatus(runStartPixel(doc, logic));
+    return logic.XStatus(logic.RunStartPixel(doc.RunStartTime()));
 }

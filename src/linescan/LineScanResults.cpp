@@ -612,3 +612,26 @@ std::string resolutionText(const VelocityResolution& r) {
     std::snprintf(text, sizeof text, format, r.value);
     return text;
 }
+
+std::optional<double> recordVelocity(const CResultRecord& record) {
+    if (resolutionOf(record).verdict != VelocityVerdict::velocity) return std::nullopt;
+    const auto at = [&](size_t i) { return i < record.m_values.size() ? record.m_values[i] : 0.0; };
+    // Values 2 and 5: the mean and the share of rows accepted (or the segments' count).
+    const double mean = at(2), accepted = at(5);
+    // Reversed flow keeps its sign; only a scan without an accepted row has no velocity.
+    if (!(accepted > 0.0) || !std::isfinite(mean)) return std::nullopt;
+    return linescan::StoredVelocity(mean);
+}
+
+std::string velocityResultText(std::optional<double> velocity, const std::string& units,
+                               const std::string& note) {
+    // Without an accepted row: no number that could pass for a reversed velocity.
+    if (!velocity) return note.empty() ? "no velocity" : note;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f ", *velocity);
+    return text + units;
+}
+
+std::string recordVelocityText(const CResultRecord& record) {
+    return velocityResultText(recordVelocity(record), record.m_text3, resolutionText(resolutionOf(record)));
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,3 +226,14 @@ void addResolution(const VelocityResolution& r, CResultRecord& record);
 VelocityResolution resolutionOf(const CResultRecord& record);
 // "below resolution: gap 4 would resolve it" and its kin; empty for a velocity or none.
 std::string resolutionText(const VelocityResolution& r);
+
+// ---- the velocity as the results line gives it
+// The velocity of a record (fillVelocityRecord, or the slope segments' summary): its mean,
+// none when the method does not resolve it or no row was accepted.
+std::optional<double> recordVelocity(const CResultRecord& record);
+// "%.1f " of the velocity and its units; without one the note (why the method cannot
+// resolve it), else "no velocity".
+std::string velocityResultText(std::optional<double> velocity, const std::string& units,
+                               const std::string& note);
+// The same of a record, in its units (text 3).
+std::string recordVelocityText(const CResultRecord& record);

@@ -225,8 +225,12 @@ Cubyte2Vect* ZlineScanDoc::SkipFields(int nFields) {
     const int64_t k = std::min<int64_t>(std::max(nFields, 0), ring);
     for (int64_t i = 0; i < k; ++i)
         AdvanceTraces(true);
-    if (const ZZTrace* first = firstTrace())
-        content.markers.ShiftPositions(-(first->sampleInterval * nFields / std::max(sampleperiod, 1)));
+    if (const ZZTrace* first = firstTrace()) {
+        const double shift = first->sampleInterval * nFields / std::max(sampleperiod, 1);
+        content.markers.ShiftPositions(-shift);
+        // The run's start moves with the markers.
+        runSeconds += shift;
+    }
     return &sample1;
 }
 
@@ -242,6 +246,7 @@ Cubyte2Vect* ZlineScanDoc::AddSampledLines(int nFields) {
     const ZZTrace* first = firstTrace();
     const double shift = first != nullptr ? first->sampleInterval * nFields / std::max(sampleperiod, 1) : 0.0;
     content.markers.ShiftPositions(-shift);
+    runSeconds += shift;
     for (CView* view : views())
         if (auto* monitor = dynamic_cast<ILineScanMonitorView*>(view)) monitor->AdvanceLiveScroll(shift);
     return &sample1;
@@ -322,13 +327,7 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
             int32_t from = 0, to = 0;
             if (view->VelocitySelection(traces.cbv, &from, &to)) first = from, last = to;
         }
-        fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, *record);
-        r = settings.cbvmethod == 2
-                ? twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
-                                    TwoLineLines{traces.line1, traces.line2, settings.coeflimit})
-                : oneLineResolution(*traces.cbv, traces.correllogram, first, last, settings.gap,
-                                    traces.cbv->sampleInterval, settings.coeflimit, settings.filter,
-                                    settings.zeropeak);
+        r = correlationVelocity(first, last, true, *record);
     }
     addResolution(r, *record);
     if (r.verdict != VelocityVerdict::belowResolution) return;
@@ -336,6 +335,51 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
     const std::string text = resolutionText(r);
     LogPrintf("linescan %s: the velocity is %s\n", GetTitle().c_str(), text.c_str());
     if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(GetTitle() + ": velocity " + text);
+}
+
+VelocityResolution ZlineScanDoc::correlationVelocity(int32_t first, int32_t last, bool trials,
+                                                     CResultRecord& record) const {
+    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record);
+    if (settings.cbvmethod == 2)
+        return twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
+                                 trials ? TwoLineLines{traces.line1, traces.line2, settings.coeflimit}
+                                        : TwoLineLines{});
+    return oneLineResolution(*traces.cbv, traces.correllogram, first, last, settings.gap,
+                             traces.cbv->sampleInterval, settings.coeflimit, settings.filter,
+                             settings.zeropeak);
+}
+
+std::string ZlineScanDoc::LiveVelocityText(double seconds) const {
+    const ZZTrace* cbv = traces.cbv;
+    if (!runBegun || cbv == nullptr || cbv->data == nullptr || cbv->data->count == 0) return std::string();
+    const uint32_t size = cbv->data->count;
+    const double dt = cbv->sampleInterval;
+    if (!(dt > 0.0) || !std::isfinite(dt)) return std::string();
+    // The rows the run committed, at most the ring, and of those the last `seconds`' worth.
+    const double rows = std::min({std::round(runSeconds / dt), std::round(seconds / dt), double(size)});
+    if (!(rows >= 1.0)) return std::string();
+    const auto k = uint32_t(rows);
+    // The head is the row the next field fills: the newest row is the one before it.
+    const auto last = int32_t(cbv->head % size);
+    const auto first = int32_t((cbv->head + size - k % size) % size);
+    CResultRecord record;
+    addResolution(correlationVelocity(first, last, false, record), record);
+    return recordVelocityText(record);
+}
+
+bool ZlineScanDoc::StartMonitor(IChartView* view) {
+    if (!ZlineScanBaseDoc::StartMonitor(view)) return false;
+    runSeconds = 0.0;
+    runBegun = true;
+    return true;
+}
+
+double ZlineScanDoc::RunStartTime() const {
+    const ZZTrace* first = firstTrace();
+    if (!runBegun || first == nullptr || first->data == nullptr) return 0.0;
+    // Every committed field moves the rows and the markers one interval towards the ring's
+    // start, so the run began runSeconds before the ring's end.
+    return first->startMs * 0.001 + double(first->data->count) * first->sampleInterval - runSeconds;
 }
 
 void ZlineScanDoc::ClearScan() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "imagedoc/LiveLineScan.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"
@@ -87,6 +88,19 @@ public:
     // sample period and the interlace switch (a recorded frame is one row).
     double fieldIntervalForRows(double rowSeconds) const;
 
+    // ---- while the scan runs
+    // A run's clock starts with it.
+    bool StartMonitor(IChartView* view) override;
+    // Where the current (or last) run began on the chart's time axis, in seconds: the ring's
+    // end less what the run has recorded since; 0 before the first run, when the ruler reads
+    // the empty ring's own times. The live window's time ruler counts from here.
+    double RunStartTime() const;
+    // The velocity of the run's rows of the last `seconds` (the run's all when it is
+    // shorter) as the results line gives it: "%.1f " and the units, or why there is none,
+    // judged as the correlation method's record is (without the two-line trials, which
+    // replay the lines). Empty without velocity traces or before a row.
+    std::string LiveVelocityText(double seconds) const;
+
     // ---- commands
     void OnSetSampleRate();
     void OnSubtractScans();
@@ -99,6 +113,9 @@ public:
     CView* ownerView = nullptr;
     Cubyte2Vect sample1, previous1, previous2nd1, difference1;
     Cubyte2Vect sample2, previous2, previous2nd2, difference2;
+    // Seconds the current (or last) run has recorded; false before the first run.
+    double runSeconds = 0.0;
+    bool runBegun = false;
 
     DECLARE_MESSAGE_MAP()
 
@@ -112,6 +129,10 @@ private:
     // Seconds per scan row for a field interval: sampleperiod fields, one per frame unless
     // the fields are taken apart.
     double rowInterval(double fieldInterval) const;
+    // The correlation method's velocity record of [first, last) of cbv in ring order (first =
+    // last: the whole ring) and its verdict; trials: two lines replay the stored lines.
+    VelocityResolution correlationVelocity(int32_t first, int32_t last, bool trials,
+                                           CResultRecord& record) const;
     void commitOneLine();
     void commitTwoLines();
     void saveLiveSettings() const;

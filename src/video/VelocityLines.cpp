@@ -1,6 +1,6 @@
 #include "video/VelocityLines.h"
 
-#include <cmath>
+#include <optional>
 
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
@@ -15,23 +15,19 @@ double valueOf(const CResultRecord& r, size_t i) {
     return i < r.m_values.size() ? r.m_values[i] : 0.0;
 }
 
-// Values of the scan's record: mean, highest, lowest, share accepted (or segments), and
-// after the seven of the statistics the mean correlation.
-enum : size_t { kMean = 2, kHighest = 3, kLowest = 4, kAccepted = 5, kCorrelation = 7 };
+// Values of the scan's record: highest, lowest, share accepted (or segments), and after
+// the seven of the statistics the mean correlation.
+enum : size_t { kHighest = 3, kLowest = 4, kAccepted = 5, kCorrelation = 7 };
 
 } // namespace
 
 LineVelocity lineVelocityOf(const CResultRecord& record) {
     LineVelocity v;
-    const double mean = valueOf(record, kMean);
     v.percentGood = valueOf(record, kAccepted);
     v.correlation = valueOf(record, kCorrelation);
     // A velocity the method does not resolve, or too few rows to be one, is none.
-    const VelocityResolution resolution = resolutionOf(record);
-    v.note = resolutionText(resolution);
-    if (resolution.verdict != VelocityVerdict::velocity) return v;
-    // Reversed flow keeps its sign; only a scan without an accepted row has no velocity.
-    if (v.percentGood > 0.0 && std::isfinite(mean)) v.velocity = linescan::StoredVelocity(mean);
+    v.note = resolutionText(resolutionOf(record));
+    if (const std::optional<double> velocity = recordVelocity(record)) v.velocity = *velocity;
     return v;
 }
 

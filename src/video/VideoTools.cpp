@@ -7,6 +7,7 @@
 
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "linescan/LineScanResults.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
@@ -81,11 +82,8 @@ CDimLine* diameterPerpendicular(const CDim& line) {
 }
 
 std::string velocityText(const VelocityReading& r) {
-    // A scan without an accepted row: no number that could pass for a reversed velocity.
-    if (r.velocity == kNotMeasured) return r.note.empty() ? "no velocity" : r.note;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f ", r.velocity);
-    return text + r.units;
+    return velocityResultText(r.velocity != kNotMeasured ? std::optional<double>(r.velocity) : std::nullopt,
+                              r.units, r.note);
 }
 
 std::string velocityMessage(int32_t lineIndex, const VelocityReading& r) {

@@ -8,12 +8,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <QAction>
 #include <QScrollBar>
 #include <QToolBar>
 
+#include "charts/AxisRuler.h"
+#include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartViews.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/ZBasicfgDoc.h"
@@ -21,6 +24,7 @@
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LineScanViews.h"
+#include "linescan/ui/LiveLineScanView.h"
 #include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
@@ -29,6 +33,7 @@
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
+#include "shell/ui/StatusDlg.h"
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
@@ -147,6 +152,31 @@ protected:
         return road.frame->SendCommand(id);
     }
 
+    // Window > Linescan from the live window: the one live scan, which it gives to the view.
+    ZlineScanDoc* openScan() {
+        EXPECT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
+        processFor(0);
+        auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
+        if (scan != nullptr) EXPECT_EQ(scan->ownerView, view);
+        return scan;
+    }
+
+    // The rows a scan takes while the events are handled, counted by its velocity trace's head.
+    struct RowCount {
+        explicit RowCount(const ZZTrace& t) : cbv(t), last(t.head) {}
+        uint64_t operator()() {
+            rows += (cbv.head + cbv.data->count - last) % cbv.data->count;
+            last = cbv.head;
+            return rows;
+        }
+        bool atLeast(uint64_t n, int ms) {
+            return waitFor([&] { return (*this)() >= n; }, ms);
+        }
+        const ZZTrace& cbv;
+        uint32_t last;
+        uint64_t rows = 0;
+    };
+
     // Live video stopped and started again (which starts the scan), kRows rows, stopped.
     // The cbv of every row the run committed, oldest first.
     std::vector<double> run(ZlineScanDoc& scan) {
@@ -160,21 +190,13 @@ protected:
     // recalculation. The cbv of every row committed, oldest first.
     std::vector<double> collect(ZlineScanDoc& scan) {
         const uint32_t size = scan.traces.cbv->data->count;
-        uint32_t last = scan.traces.cbv->head;
-        uint64_t rows = 0;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                rows += (scan.traces.cbv->head + size - last) % size;
-                last = scan.traces.cbv->head;
-                return rows >= uint64_t(kRows);
-            },
-            60000))
-            << rows;
+        RowCount rows(*scan.traces.cbv);
+        EXPECT_TRUE(rows.atLeast(uint64_t(kRows), 60000)) << rows.rows;
         EXPECT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
         EXPECT_FALSE(scan.running);
         scan.RecalculateAll();
         std::vector<double> cbv;
-        const uint32_t n = uint32_t(std::min<uint64_t>(rows, size));
+        const uint32_t n = uint32_t(std::min<uint64_t>(rows.rows, size));
         for (uint32_t k = n; k > 0; --k)
             cbv.push_back(scan.traces.cbv->data->getValue((scan.traces.cbv->head + size - k) % size));
         return cbv;
@@ -208,11 +230,8 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
     ASSERT_GT(fps, 0.0);
 
     // Window > Linescan from the live window opens the one live scan and gives it to the view.
-    ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
-    processFor(0);
-    auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
+    ZlineScanDoc* scan = openScan();
     ASSERT_NE(scan, nullptr);
-    EXPECT_EQ(scan->ownerView, view);
     // One row a frame: the camera's frames are whole frames. Settings as the CBV
     // calculation parameters dialog sets them: rows four frames apart are correlated (every
     // speed of the scene moves a whole number of pixels in four), and Hough runs at the stop.
@@ -322,9 +341,7 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
 
 // The scan window's own buttons stop and start the live video, beside its scroll bar.
 TEST_F(LiveLineScanRoad, TheScanWindowsButtonsStopAndStartTheLiveVideo) {
-    ASSERT_TRUE(sendToLiveWindow(ID_WINDOW_LINESCAN));
-    processFor(0);
-    auto* scan = dynamic_cast<ZlineScanDoc*>(road.app->context().liveLineScan);
+    ZlineScanDoc* scan = openScan();
     ASSERT_NE(scan, nullptr);
     ASSERT_FALSE(scan->views().empty());
     auto* scanView = dynamic_cast<ZlineScanView*>(scan->views().front());
@@ -349,4 +366,71 @@ TEST_F(LiveLineScanRoad, TheScanWindowsButtonsStopAndStartTheLiveVideo) {
     EXPECT_TRUE(doc->grabber().fgIsGrabbing());
     actions[0]->trigger(); // and, running, stops it
     EXPECT_FALSE(doc->grabber().fgIsGrabbing());
+}
+
+// While the scan runs its window shows the time of the rows on screen and the velocity of the
+// newest ones: the time ruler's span moves on by the time the rows took, and the status box
+// gives the cells' speed in the scan's units, or why there is none where they stand still.
+TEST_F(LiveLineScanRoad, TheRunningScanShowsItsTimeAndVelocity) {
+    camera::SyntheticCamera& cam = *road.library.camera;
+    const double fps = view->GetDocument().grabber().fgGetFps();
+    ASSERT_GT(fps, 0.0);
+    ZlineScanDoc* scan = openScan();
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->views().empty());
+    auto* scanView = dynamic_cast<LiveLineScanView*>(scan->views().front());
+    ASSERT_NE(scanView, nullptr);
+    ASSERT_NE(theStatusBox, nullptr);
+
+    // Loops of the scene whose cells move 4 px a frame, and stand still.
+    for (const int loop : {0, 3}) {
+        const double truth = cam.loop(loop).speed * fps;
+        SCOPED_TRACE(loop);
+        drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
+        ASSERT_NE(scan->traces.cbv, nullptr);
+        // Live video stopped and started again starts the scan; its window is looked at.
+        if (doc->grabber().fgIsGrabbing()) ASSERT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        ASSERT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        ASSERT_TRUE(scan->running);
+        scanView->GetParentFrame()->ActivateFrame();
+        processFor(0);
+
+        const ZZTrace& cbv = *scan->traces.cbv;
+        RowCount count(cbv);
+        // The span the time ruler labels, in seconds.
+        const auto span = [&] {
+            const CAxis& axis = scanView->xRuler().Axis();
+            return std::pair(axis.origin * axis.scale, (axis.origin + axis.length) * axis.scale);
+        };
+        // Some rows in, so that the high-pass has settled and the status shows the newest rows.
+        ASSERT_TRUE(count.atLeast(uint64_t(3 * fps), 30000));
+        processFor(0);
+        // The ruler read and the rows counted with no event between.
+        const auto before = span();
+        const uint64_t rowsBefore = count();
+        ASSERT_TRUE(count.atLeast(rowsBefore + uint64_t(2 * fps), 30000));
+        processFor(0);
+        const auto after = span();
+        const double elapsed = double(count() - rowsBefore) * cbv.sampleInterval;
+        // The ruler moves by whole pixels.
+        const double slack = 1.5 * scanView->logic().secondsPerPixel;
+        std::printf("live line scan, camera loop %i: ruler %.2f .. %.2f s, %.2f s later %.2f .. %.2f s\n",
+                    loop, before.first, before.second, elapsed, after.first, after.second);
+        EXPECT_NEAR(after.first - before.first, elapsed, slack);
+        EXPECT_NEAR(after.second - before.second, elapsed, slack);
+
+        const std::string shown = theStatusBox->GetLine(LiveLineScanView::kVelocityLine);
+        std::printf("  status: \"%s\" for %.1f px/s\n", shown.c_str(), truth);
+        double got = 0.0;
+        char units[32] = {};
+        if (truth == 0.0) {
+            EXPECT_EQ(shown, "velocity = no velocity");
+        } else {
+            ASSERT_EQ(std::sscanf(shown.c_str(), "velocity = %lf %31s", &got, units), 2) << shown;
+            EXPECT_NEAR(got, truth, 0.02 * std::fabs(truth));
+            EXPECT_STREQ(units, "pixel/s");
+        }
+        ASSERT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
+        EXPECT_FALSE(scan->running);
+    }
 }
