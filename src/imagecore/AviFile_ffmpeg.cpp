@@ -34,4 +34,17 @@ std::string avError(int code) {
     return text;
 }
 
+const AVPixFmtDescriptor* planarYuv8(int format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
+    constexpr uint64_t kOther = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_BE |
+                                AV_PIX_FMT_FLAG_FLOAT;
+    if (d == nullptr || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & kOther) || d->nb_components != 3)
+        return nullptr;
+    for (int c = 0; c < 3; ++c)
+        if (d->comp[c].plane != c || d->comp[c].depth != 8 || d->comp[c].step != 1 || d->comp[c].shift != 0)
+            return nullptr;
+    return d;
+}
+
 } // namespace avifile

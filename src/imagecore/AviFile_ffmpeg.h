@@ -5,8 +5,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
+
+#include <cstdint>
 
 #include <memory>
 #include <string>
@@ -18,6 +21,12 @@ namespace avifile {
 void routeFFmpegLog();
 
 std::string avError(int code);
+
+// Planar YUV of 8 bits with three planes of their own (yuv420p, yuvj420p, yuv422p ...):
+// the formats whose luma plane alone holds a grey frame, with chroma neutral; null for others.
+const AVPixFmtDescriptor* planarYuv8(int format);
+
+constexpr uint8_t kNeutralChroma = 128;
 
 struct CodecCloser {
     void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }

@@ -1,8 +1,8 @@
 // Reading AVI files on FFmpeg's libraries, from a file or from bytes in memory. Frames
 // reach the rest of the program as CZZimage pixels; colour frames become grey through the
 // DIB reader, so an AVI frame turns grey exactly as a 24-bit bitmap does. A frame of
-// planar YUV whose chroma is neutral throughout (a grey recording) takes the grey of its
-// luma from a table that the same conversion filled, without the colour frame between.
+// planar YUV whose chroma is neutral throughout (a grey recording or export) is grey
+// already: its grey is its luma, at the range the stream declares.
 
 #include "imagecore/AviFile.h"
 
@@ -174,23 +174,6 @@ bool isEightBit(int format) {
     return format == AV_PIX_FMT_GRAY8 || format == AV_PIX_FMT_PAL8;
 }
 
-// Planar YUV of 8 bits with three planes of their own (yuv420p, yuvj420p, yuv422p ...):
-// the formats whose luma plane alone gives the grey of a frame with neutral chroma.
-const AVPixFmtDescriptor* planarYuv8(int format) {
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(format));
-    constexpr uint64_t kOther = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_BE |
-                                AV_PIX_FMT_FLAG_FLOAT;
-    if (d == nullptr || !(d->flags & AV_PIX_FMT_FLAG_PLANAR) || (d->flags & kOther) || d->nb_components != 3)
-        return nullptr;
-    for (int c = 0; c < 3; ++c)
-        if (d->comp[c].plane != c || d->comp[c].depth != 8 || d->comp[c].step != 1 || d->comp[c].shift != 0)
-            return nullptr;
-    return d;
-}
-
-constexpr uint8_t kNeutralChroma = 128;
-
 // Whether every chroma sample of the frame is neutral; stops at the first row that is not.
 bool chromaNeutral(const AVFrame* f, const AVPixFmtDescriptor* d) {
     const int w = AV_CEIL_RSHIFT(f->width, int(d->log2_chroma_w));
@@ -222,10 +205,8 @@ struct CAviReader::Impl {
     SwsPtr sws;
     DibBuffer dib;
     std::vector<uint8_t> bgr; // converted rows wider than the bitmap's
-    // The grey of each luma value with neutral chroma, for frames of lumaFormat under
-    // lumaWeights: what the conversion through colour gives that pixel.
-    int lumaFormat = AV_PIX_FMT_NONE;
-    ColourWeights lumaWeights;
+    // The grey of each luma value with neutral chroma, for frames of full range or not.
+    int lumaRange = -1; // 1 full, 0 limited, -1 no table yet
     uint8_t lumaGrey[256] = {};
     // The same for two pixels at once, the first in the low byte: half the lookups.
     std::vector<uint16_t> lumaPairs;
@@ -251,7 +232,7 @@ struct CAviReader::Impl {
     bool seekTo(int i);
     int decodeNext();
     bool deliver(const AVFrame* f, CZZimage* image, const ColourWeights& weights);
-    bool makeLumaTable(int format, const AVPixFmtDescriptor* d, const ColourWeights& weights);
+    void makeLumaTable(bool full);
     bool deliverLuma(const AVFrame* f, CZZimage* image);
 };
 
@@ -564,8 +545,11 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWe
             std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
                         f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(width));
     } else {
-        if (const AVPixFmtDescriptor* d = planarYuv8(f->format); d && chromaNeutral(f, d)) {
-            if (makeLumaTable(f->format, d, weights)) return deliverLuma(f, image);
+        const AVPixFmtDescriptor* d = planarYuv8(f->format);
+        const bool full = f->color_range == AVCOL_RANGE_JPEG || (d && std::strncmp(d->name, "yuvj", 4) == 0);
+        if (d && chromaNeutral(f, d)) {
+            makeLumaTable(full);
+            return deliverLuma(f, image);
         }
         if (!dib.shape(width, height, 24)) return false;
         sws.reset(sws_getCachedContext(sws.release(), width, height, AVPixelFormat(f->format), width, height,
@@ -573,6 +557,13 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWe
         if (!sws) {
             LogPrintf("no conversion from pixel format %i\n", f->format);
             return false;
+        }
+        if (d) {
+            // The matrix and range the stream declares; unmarked: BT.601, limited.
+            const int* matrix = sws_getCoefficients(
+                f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : int(f->colorspace));
+            sws_setColorspaceDetails(sws.get(), matrix, full, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                     1 << 16, 1 << 16);
         }
         // The converter writes rows in blocks of pixels and leaves a row's last block out
         // when the stride has no room for all of it, which a bitmap's rows need not have
@@ -592,42 +583,15 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWe
     return image->readdib(dib.dib(), false, weights);
 }
 
-// Runs a frame of every luma value with neutral chroma through the colour conversion and
-// the DIB reader that colour frames take, so the table gives their grey exactly.
-bool CAviReader::Impl::makeLumaTable(int format, const AVPixFmtDescriptor* d, const ColourWeights& weights) {
-    if (format == lumaFormat && weights == lumaWeights) return true;
-    lumaFormat = AV_PIX_FMT_NONE;
-    const int w = 256, h = 1 << d->log2_chroma_h;
-    AVFrame* raw = av_frame_alloc();
-    FramePtr ramp(raw);
-    if (!raw) return false;
-    raw->format = format;
-    raw->width = w;
-    raw->height = h;
-    if (av_frame_get_buffer(raw, 0) < 0) return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            raw->data[0][ptrdiff_t(y) * raw->linesize[0] + x] = uint8_t(x);
-    for (int c = 1; c < 3; ++c)
-        for (int y = 0; y < AV_CEIL_RSHIFT(h, int(d->log2_chroma_h)); ++y)
-            std::memset(raw->data[c] + ptrdiff_t(y) * raw->linesize[c], kNeutralChroma,
-                        size_t(AV_CEIL_RSHIFT(w, int(d->log2_chroma_w))));
-    DibBuffer colour;
-    SwsPtr convert(sws_getContext(w, h, AVPixelFormat(format), w, h, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr));
-    if (!convert || !colour.shape(w, h, 24)) return false;
-    uint8_t* planes[4] = {colour.bits(), nullptr, nullptr, nullptr};
-    const int lines[4] = {colour.rowBytes(), 0, 0, 0};
-    if (sws_scale(convert.get(), raw->data, raw->linesize, 0, h, planes, lines) != h) return false;
-    CZZimage grey;
-    if (!grey.readdib(colour.dib(), false, weights)) return false;
-    std::memcpy(lumaGrey, grey.row(0), sizeof lumaGrey);
+// Luma as grey: as it is at full range, else 16..235 spread over 0..255.
+void CAviReader::Impl::makeLumaTable(bool full) {
+    if (lumaRange == int(full)) return;
+    for (int y = 0; y < 256; ++y)
+        lumaGrey[y] = uint8_t(full ? y : std::clamp((y - 16) * 255 * 2 / 219 + 1, 0, 511) / 2);
     lumaPairs.resize(65536);
     for (size_t i = 0; i < lumaPairs.size(); ++i)
         lumaPairs[i] = uint16_t(lumaGrey[i & 255] | lumaGrey[i >> 8] << 8);
-    lumaFormat = format;
-    lumaWeights = weights;
-    return true;
+    lumaRange = int(full);
 }
 
 bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
@@ -655,5 +619,5 @@ bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
     }
     if (!dib.shape(width, height, 8)) return false;
     mapRows(dib.bits(), dib.rowBytes());
-    return image->readdib(dib.dib(), false, lumaWeights);
+    return image->readdib(dib.dib(), false, ColourWeights{});
 }

@@ -59,6 +59,14 @@ CodecPtr openEncoder(const AVCodec* codec, int width, int height, AVPixelFormat 
     ctx->width = (width + alignX - 1) / alignX * alignX;
     ctx->height = (height + alignY - 1) / alignY * alignY;
     ctx->pix_fmt = format;
+    if (planarYuv8(format)) {
+        // The stream says what its levels mean: full range where the bitstream can declare
+        // it (H.264 in its video usability information, JPEG always), else the limited range
+        // that an unmarked stream is taken to hold.
+        const bool full = codec->id == AV_CODEC_ID_H264 || codec->id == AV_CODEC_ID_MJPEG;
+        ctx->color_range = full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        ctx->colorspace = AVCOL_SPC_BT470BG;
+    }
     ctx->time_base = timeBase;
     ctx->framerate = av_inv_q(timeBase);
     // AVI has no presentation times: every chunk must be the next frame shown.
@@ -71,8 +79,11 @@ CodecPtr openEncoder(const AVCodec* codec, int width, int height, AVPixelFormat 
         if (codec->id == AV_CODEC_ID_H264) {
             av_opt_set_double(ctx->priv_data, "crf", 51.0 * (100 - q) / 100.0, 0);
         } else {
+            const int qscale = 31 - q * 30 / 100;
             ctx->flags |= AV_CODEC_FLAG_QSCALE;
-            ctx->global_quality = FF_QP2LAMBDA * (31 - q * 30 / 100);
+            ctx->global_quality = FF_QP2LAMBDA * qscale;
+            // The finest quantiser is the best quality's own, not held back by the default floor.
+            ctx->qmin = std::min(ctx->qmin, qscale);
         }
     }
     const int opened = avcodec_open2(ctx.get(), codec, nullptr);
@@ -423,16 +434,58 @@ bool CAviWriter::Impl::drainEncoder() {
     }
 }
 
+namespace {
+
+// Whether every pixel of the frame is grey: one byte a pixel, or three equal ones.
+bool isGrey(const CZZimage& image) {
+    if (image.bytesPerPixel() == 1) return true;
+    for (int y = 0; y < image.height(); ++y) {
+        const uint8_t* p = image.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CAviWriter::Impl::encode(const CZZimage* image) {
-    const AVPixelFormat source = image->bytesPerPixel() == 1 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
-    // The cached context is made anew when the source format changes.
-    sws.reset(sws_getCachedContext(sws.release(), width, height, source, width, height, encoder->pix_fmt,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!sws) return fail(kNone, "no conversion to the encoder's pixel format");
     if (av_frame_make_writable(frame.get()) < 0) return fail(kNone, "no memory for a frame");
-    const uint8_t* planes[4] = {image->pixels(), nullptr, nullptr, nullptr};
-    const int lines[4] = {image->stride(), 0, 0, 0};
-    sws_scale(sws.get(), planes, lines, 0, height, frame->data, frame->linesize);
+    if (const AVPixFmtDescriptor* d = planarYuv8(encoder->pix_fmt); d && isGrey(*image)) {
+        // Grey goes out as its luma with chroma exactly neutral: the converter gives chroma
+        // a level off neutral (a tint in every player) and luma rounded twice.
+        const bool full = encoder->color_range == AVCOL_RANGE_JPEG;
+        uint8_t luma[256];
+        for (int g = 0; g < 256; ++g)
+            luma[g] = uint8_t(full ? g : 16 + (g * 219 + 127) / 255);
+        const int step = image->bytesPerPixel();
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = image->row(y);
+            uint8_t* out = frame->data[0] + ptrdiff_t(y) * frame->linesize[0];
+            for (int x = 0; x < width; ++x)
+                out[x] = luma[in[x * step]];
+        }
+        const int chromaW = AV_CEIL_RSHIFT(width, int(d->log2_chroma_w));
+        for (int c = 1; c < 3; ++c)
+            for (int y = 0; y < AV_CEIL_RSHIFT(height, int(d->log2_chroma_h)); ++y)
+                std::memset(frame->data[c] + ptrdiff_t(y) * frame->linesize[c], kNeutralChroma,
+                            size_t(chromaW));
+    } else {
+        const AVPixelFormat source = image->bytesPerPixel() == 1 ? AV_PIX_FMT_GRAY8 : AV_PIX_FMT_BGR24;
+        // The cached context is made anew when the source format changes.
+        sws.reset(sws_getCachedContext(sws.release(), width, height, source, width, height, encoder->pix_fmt,
+                                       SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!sws) return fail(kNone, "no conversion to the encoder's pixel format");
+        if (planarYuv8(encoder->pix_fmt)) {
+            // Colour by the matrix and into the range the stream declares.
+            const int* matrix = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(sws.get(), matrix, 1, matrix, encoder->color_range == AVCOL_RANGE_JPEG,
+                                     0, 1 << 16, 1 << 16);
+        }
+        const uint8_t* planes[4] = {image->pixels(), nullptr, nullptr, nullptr};
+        const int lines[4] = {image->stride(), 0, 0, 0};
+        sws_scale(sws.get(), planes, lines, 0, height, frame->data, frame->linesize);
+    }
     frame->pts = frames;
     const int sent = avcodec_send_frame(encoder.get(), frame.get());
     if (sent < 0) return fail(kNone, "the encoder refused a frame: " + avError(sent));

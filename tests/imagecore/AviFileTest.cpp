@@ -25,6 +25,7 @@ extern "C" {
 #include "imagecore/ColourWeights.h"
 #include "imagecore/ZZimage.h"
 #include "platform/framework/ArchiveStream.h"
+#include "support/AviDecodedAlone.h"
 #include "support/LogCapture.h"
 #include "support/SpecialFiles.h"
 
@@ -187,60 +188,42 @@ TEST_F(AviFile, OddSizesArePaddedForTheEncoder) {
     EXPECT_EQ(brightestColumn(frame) / 4, 2);
 }
 
-// Every frame of the file decoded by FFmpeg alone and made grey the way colour frames
-// always were: converted to blue-green-red, then read as a 24-bit bitmap, into rows with
-// room for blocks of 16 pixels. (The reader used to convert into the bitmap's own rows,
+// Every frame of the file decoded by FFmpeg alone and made grey: a frame of 8-bit planar
+// YUV whose chroma is all 128 is grey already, its luma taken at the range the stream
+// declares (limited: 16..235 spread over 0..255); any other the way colour frames always
+// were: converted to blue-green-red, then read as a 24-bit bitmap, into rows with room for
+// blocks of 16 pixels. (The reader used to convert into the bitmap's own rows,
 // where the converter left a row's last block out when the row had no room for all of
 // it: the last 2 to 6 pixels of frames 82, 102, 130 ... wide stayed black.)
-std::vector<Rows> greyThroughColour(const std::string& path, const ColourWeights& weights) {
+std::vector<Rows> greyAlone(const std::string& path, const ColourWeights& weights) {
     std::vector<Rows> out;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
-    avformat_find_stream_info(fmt, nullptr);
-    const int s = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* codec = s >= 0 ? avcodec_find_decoder(fmt->streams[s]->codecpar->codec_id) : nullptr;
-    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
     SwsContext* sws = nullptr;
-    if (dec && avcodec_parameters_to_context(dec, fmt->streams[s]->codecpar) >= 0 &&
-        avcodec_open2(dec, codec, nullptr) >= 0) {
-        const auto take = [&] {
-            while (avcodec_receive_frame(dec, frame) == 0) {
-                const int w = frame->width, h = frame->height;
-                sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_BGR24,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-                // Rows with room for whole runs of 16 pixels, which the converter writes.
-                const int stride = ((w + 15) & ~15) * 3;
-                std::vector<uint8_t> bgr(size_t(stride) * size_t(h) + 64);
-                uint8_t* planes[4] = {bgr.data(), nullptr, nullptr, nullptr};
-                const int lines[4] = {stride, 0, 0, 0};
-                sws_scale(sws, frame->data, frame->linesize, 0, h, planes, lines);
-                CZZimage colour(w, h, 0, 0, ZZ_RGB);
-                for (int y = 0; y < h; ++y)
-                    std::copy_n(bgr.data() + size_t(y) * size_t(stride), size_t(w) * 3, colour.row(y));
-                CMemStream bmp;
-                CZZimage grey;
-                if (colour.savebmp(&bmp, DisplayContrast{})) {
-                    bmp.rewind();
-                    grey.loadbmp(&bmp, weights);
-                }
-                out.push_back(rowsOf(grey));
-            }
-        };
-        while (av_read_frame(fmt, packet) >= 0) {
-            if (packet->stream_index == s) avcodec_send_packet(dec, packet);
-            av_packet_unref(packet);
-            take();
+    decodeEveryFrame(path, [&](const AVFrame& frame) {
+        if (isPlanarYuv8(frame) && chromaAll128(frame)) {
+            out.push_back(greyOfLuma(frame));
+            return;
         }
-        avcodec_send_packet(dec, nullptr);
-        take();
-    }
+        const int w = frame.width, h = frame.height;
+        sws = sws_getCachedContext(sws, w, h, AVPixelFormat(frame.format), w, h, AV_PIX_FMT_BGR24,
+                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+        // Rows with room for whole runs of 16 pixels, which the converter writes.
+        const int stride = ((w + 15) & ~15) * 3;
+        std::vector<uint8_t> bgr(size_t(stride) * size_t(h) + 64);
+        uint8_t* planes[4] = {bgr.data(), nullptr, nullptr, nullptr};
+        const int lines[4] = {stride, 0, 0, 0};
+        sws_scale(sws, frame.data, frame.linesize, 0, h, planes, lines);
+        CZZimage colour(w, h, 0, 0, ZZ_RGB);
+        for (int y = 0; y < h; ++y)
+            std::copy_n(bgr.data() + size_t(y) * size_t(stride), size_t(w) * 3, colour.row(y));
+        CMemStream bmp;
+        CZZimage grey;
+        if (colour.savebmp(&bmp, DisplayContrast{})) {
+            bmp.rewind();
+            grey.loadbmp(&bmp, weights);
+        }
+        out.push_back(rowsOf(grey));
+    });
     sws_freeContext(sws);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
     return out;
 }
 
@@ -256,11 +239,12 @@ int maxDifference(const Rows& a, const Rows& b) {
     return most;
 }
 
-// H.264 frames of grey recordings have neutral chroma: their grey is taken from the luma
-// plane through a table, and must be what the conversion through colour gives, whatever
-// the colour weights; frames with colour in them keep that conversion. Frames 102 wide
-// (the converter's last block of a row does not fit the bitmap's row) are converted whole.
-TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
+// H.264 frames of grey recordings have neutral chroma: their grey is their luma, whatever
+// the colour weights (through colour, every step of the bitmap reader's weighting truncates
+// and grey came back a level or two darker); frames with colour in them keep that
+// conversion. Frames 102 wide (the converter's last block of a row does not fit the
+// bitmap's row) are converted whole.
+TEST_F(AviFile, H264GreyFramesAreTheirLumaColourFramesTakeTheColourPath) {
     CAviWriter::Settings x264;
     x264.encoder = "libx264";
     x264.keyframe = 4;
@@ -291,7 +275,7 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
             ASSERT_TRUE(writer.writeFrame(&frame)) << writer.error();
         }
         ASSERT_TRUE(writer.close()) << writer.error();
-        const std::vector<Rows> want = greyThroughColour(path, c.weights);
+        const std::vector<Rows> want = greyAlone(path, c.weights);
         ASSERT_EQ(want.size(), 10u) << c.name;
         CAviReader reader;
         reader.setDecoderThreads(1);
@@ -303,32 +287,31 @@ TEST_F(AviFile, H264GreyFramesFromLumaEqualTheColourPath) {
             EXPECT_EQ(got.colourMode(), ZZ_GREY);
             most = std::max(most, maxDifference(rowsOf(got), want[size_t(i)]));
         }
-        std::printf("%s: largest difference from the colour path %d\n", c.name, most);
+        std::printf("%s: largest difference from the decoder's own %d\n", c.name, most);
         EXPECT_EQ(most, 0) << c.name;
     }
 }
 
 // One reader while the weights change between reads (the weights dialog used while a
-// recording is open): each grey frame is what the colour path gives under the weights of
+// recording is open): each colour frame is what the colour path gives under the weights of
 // its own read, a frame read again included.
-TEST_F(AviFile, H264GreyFramesFollowWeightsChangedBetweenReads) {
+TEST_F(AviFile, H264ColourFramesFollowWeightsChangedBetweenReads) {
     CAviWriter::Settings x264;
     x264.encoder = "libx264";
     x264.keyframe = 4;
     const std::string path = dir.file("weights.avi");
     CAviWriter writer;
-    ASSERT_TRUE(writer.open(path, 64, 16, ZZ_GREY, 25, 1, x264)) << writer.error();
+    ASSERT_TRUE(writer.open(path, 64, 16, ZZ_RGB, 25, 1, x264)) << writer.error();
     for (int i = 0; i < 4; ++i) {
-        CZZimage frame(64, 16, 0, 0, ZZ_GREY);
+        CZZimage frame(64, 16, 0, 0, ZZ_RGB);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 64; ++x)
+            for (int x = 0; x < 64 * 3; ++x)
                 frame.row(y)[x] = uint8_t((x * 4 + 7 * i + y) % 256);
         ASSERT_TRUE(writer.writeFrame(&frame)) << writer.error();
     }
     ASSERT_TRUE(writer.close()) << writer.error();
     const ColourWeights weights[] = {{}, {0.25, 0.25, 0.25}};
-    const std::vector<Rows> want[] = {greyThroughColour(path, weights[0]),
-                                      greyThroughColour(path, weights[1])};
+    const std::vector<Rows> want[] = {greyAlone(path, weights[0]), greyAlone(path, weights[1])};
     ASSERT_EQ(want[0].size(), 4u);
     ASSERT_EQ(want[1].size(), 4u);
     ASSERT_NE(want[0][0], want[1][0]);
@@ -434,7 +417,7 @@ TEST_F(AviFile, BFrameFilesGiveEachFrameInItsPlace) {
         const std::string what = std::string(c.encoder) + " with " + std::to_string(c.maxB) + " B-frames";
         const std::string path = dir.file(std::string(c.encoder) + std::to_string(c.maxB) + ".avi");
         ASSERT_TRUE(writeForeignAvi(path, c.encoder, c.maxB, kFrames)) << what;
-        const std::vector<Rows> want = greyThroughColour(path, ColourWeights{});
+        const std::vector<Rows> want = greyAlone(path, ColourWeights{});
         ASSERT_EQ(want.size(), size_t(kFrames)) << what;
         for (const auto& [order, indices] : orders) {
             CAviReader reader;

@@ -17,20 +17,25 @@ inline uint8_t sequencePixel(int i, int x, int y) {
     return uint8_t(i * 7 + x + 3 * y);
 }
 
-// A memory movie of count frames of w x h as sequencePixel draws them.
-inline void fillSequence(CZZMovie& movie, int count, int w, int h) {
+// A memory movie of count grey frames of w x h, pixel (x, y) of frame i being pixel(i, x, y).
+template <class Pixel> void fillMovie(CZZMovie& movie, int count, int w, int h, Pixel pixel) {
     ASSERT_TRUE(movie.Record(count, "", 0, 0, 0, w, h, nullptr, false));
     CZZimage frame(w, h, -1, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                frame.row(y)[x] = sequencePixel(i, x, y);
+                frame.row(y)[x] = pixel(i, x, y);
         frame.setFieldNumber(2 * i);
         movie.appendFrame(&frame, 0, true);
     }
     movie.stopRecording();
     ASSERT_EQ(movie.frameCount(), count);
     movie.firstFrame();
+}
+
+// A memory movie of count frames of w x h as sequencePixel draws them.
+inline void fillSequence(CZZMovie& movie, int count, int w, int h) {
+    fillMovie(movie, count, w, h, sequencePixel);
 }
 
 // The fields of the first video stream header ("strh" of type "vids") a player goes by.

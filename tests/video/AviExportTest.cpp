@@ -1,10 +1,13 @@
 // AVI export of a video document: the selected range written at the chosen rate and
 // step with the report shown, a range shorter than a step refused before any compressor
 // is asked for, cancelling writes nothing, "Recalculate rate", and the uncompressed export
-// beside the movie that batch runs use.
+// beside the movie that batch runs use; grey through every compressor the export offers,
+// read back by the program and by the compressor's own decoder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "imagecore/AviCompressorData.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/AviDecodedAlone.h"
 #include "support/AviExportTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDlgs.h"
@@ -279,6 +283,108 @@ TEST_F(AviExportTest, AMovieOnlyInMemoryIsExportedBesideItsDocument) {
     doc.OnExportUncompressedAvi();
     expectSequenceFrames(dir.file("mem.dvt-export.avi"), {0, 1, 2}, kWidth, kHeight);
     EXPECT_TRUE(script.messages.empty());
+}
+
+// A frame as the compressor's own decoder gives it: whether it came as YUV and, if so,
+// its grey by the tests' own conversion of its luma and whether all its chroma is 128.
+struct DecodedFrame {
+    bool yuv = false;
+    bool neutral = false;
+    std::vector<std::vector<uint8_t>> grey;
+};
+
+std::vector<DecodedFrame> decodeAlone(const std::string& path, std::string* format) {
+    std::vector<DecodedFrame> out;
+    decodeEveryFrame(path, [&](const AVFrame& f) {
+        *format = av_get_pix_fmt_name(AVPixelFormat(f.format));
+        DecodedFrame frame;
+        frame.yuv = isPlanarYuv8(f);
+        if (frame.yuv) {
+            frame.neutral = chromaAll128(f);
+            frame.grey = greyOfLuma(f);
+        }
+        out.push_back(std::move(frame));
+    });
+    return out;
+}
+
+// Grey frame i: flat fields of 16 x 16 from black to white across the top, every level
+// along a row below them, and a ramp down the rows at the bottom.
+uint8_t gradientPixel(int i, int x, int y) {
+    static const uint8_t kFields[] = {0, 16, 64, 127, 128, 200, 235, 255};
+    if (y < 16) return kFields[(x / 16 + i) % 8];
+    if (y < 48) return uint8_t(std::min(255, 2 * x + i));
+    return uint8_t(std::min(255, (y - 48) * 5 + i));
+}
+
+// Grey through a compressor that codes YUV used to come back with every chroma sample 127,
+// a green tint in other players, and 3.6 levels darker in ours. At the best quality each
+// such compressor offered gives neutral chroma and the frames within a level (two for the
+// MPEG-4 part 2 coders, whose finest quantiser is not near-lossless on a ramp), to us as to
+// its own decoder; the others offered code the frames as RGB.
+TEST_F(AviExportTest, GreyThroughEveryYuvCompressorComesBackGrey) {
+    constexpr int kW = 128, kH = 96, kFrames = 4;
+    ASSERT_TRUE(doc.OnNewDocument());
+    fillMovie(*doc.Movie(), kFrames, kW, kH, gradientPixel);
+    doc.UpdateCurrentImage();
+    doc.m_fps = 25;
+    struct Case {
+        std::string encoder;
+        int tolerance;
+    };
+    const Case cases[] = {{"libx264", 1}, {"mjpeg", 1}, {"mpeg4", 2}, {"libxvid", 2}, {"msmpeg4", 2}};
+    const std::vector<AviEncoderInfo> offered = AviCompressorData().encoders;
+    for (size_t k = 1; k < offered.size(); ++k) {
+        const std::string name = offered[k].name;
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const Case& c) { return c.encoder == name; });
+        script.answerDialog<CAviExportDlg>([](CAviExportDlg&) {});
+        const std::string path = dir.file(name + ".avi");
+        script.saveFileAnswers.push_back(path);
+        script.answerDialog<AviCompressorData>([k](AviCompressorData& d) {
+            d.chosen = int(k);
+            d.quality = 100;
+        });
+        doc.OnExportAvi();
+        ASSERT_NE(script.lastMessage().find("were exported"), std::string::npos) << script.lastMessage();
+
+        std::string format;
+        const std::vector<DecodedFrame> alone = decodeAlone(path, &format);
+        ASSERT_EQ(alone.size(), size_t(kFrames));
+        if (c == std::end(cases)) {
+            EXPECT_FALSE(alone[0].yuv) << "codes " << format << " and is not in the table";
+            continue;
+        }
+        ASSERT_TRUE(alone[0].yuv) << format;
+        CZZMovie back;
+        ASSERT_TRUE(back.open(path.c_str()));
+        ASSERT_EQ(back.frameCount(), kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            const DecodedFrame& theirs = alone[size_t(i)];
+            EXPECT_TRUE(theirs.neutral) << "frame " << i << " has chroma other than 128";
+            CZZimage ours;
+            back.getFrame(i, &ours);
+            ASSERT_EQ(ours.width(), kW);
+            ASSERT_EQ(ours.height(), kH);
+            int oursOff = 0, theirsOff = 0, apart = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int want = gradientPixel(i, x, y), got = ours.row(y)[x];
+                    const int their = theirs.grey[size_t(y)][size_t(x)];
+                    oursOff = std::max(oursOff, std::abs(got - want));
+                    theirsOff = std::max(theirsOff, std::abs(their - want));
+                    apart = std::max(apart, std::abs(got - their));
+                }
+            EXPECT_LE(oursOff, c->tolerance) << "frame " << i << " read by the program";
+            EXPECT_LE(theirsOff, c->tolerance) << "frame " << i << " by the decoder alone (" << format << ")";
+            EXPECT_LE(apart, 1) << "frame " << i << " read by the program and by the decoder alone";
+        }
+    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(std::any_of(offered.begin(), offered.end(),
+                                [&](const AviEncoderInfo& e) { return e.name == c.encoder; }))
+            << c.encoder << " is offered";
 }
 
 } // namespace
