@@ -348,7 +348,24 @@ void ChartViewLogic::AutoScaleActiveTrace() {
     if (!st || !activeTrace->data || chartHeight() <= 0) return;
     double mean = 0.0, lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     if (activeTrace->data->getStats(&mean, &lo, &hi, 0, 0) <= 0) return;
-    if (hi > 0.0) ScaleFullScale(hi / (chartHeight() * st->unitsPerPixel));
+    // Zero at the bottom and the largest value at the top; values below zero (a velocity
+    // against the line) take the bottom instead of lying under the chart.
+    const double bottom = std::min(lo * activeTrace->yScale + activeTrace->yOffset, 0.0);
+    const double top = std::max(hi * activeTrace->yScale + activeTrace->yOffset, 0.0);
+    if (!(top > bottom) || !std::isfinite(top - bottom)) return;
+    ScaleFullScale((top - bottom) / (chartHeight() * st->unitsPerPixel));
+    const double offset = std::round(-bottom / st->unitsPerPixel);
+    if (std::isfinite(offset) && clampedTrunc(offset) != st->offsetPixels)
+        ShiftActiveTrace(clampedTrunc(offset) - st->offsetPixels);
+}
+
+void ChartViewLogic::FitTimeAxis() {
+    CScreenTrace* st = activeScreenTrace();
+    if (!st || !activeTrace->data || activeTrace->data->count == 0 || chartWidth() <= 0) return;
+    const double span = double(activeTrace->data->count) * activeTrace->sampleInterval;
+    if (!SetSecondsPerPixel(span / chartWidth())) return;
+    OnUpdate(nullptr);
+    Scroll(kTop);
 }
 
 void ChartViewLogic::OnValueRuler(int32_t code, int32_t value) {

@@ -138,6 +138,8 @@ public:
     void ScaleFullScale(double factor);
     void ResetFullScale();
     void AutoScaleActiveTrace();
+    // The active trace's samples across the chart's width, from its first sample.
+    void FitTimeAxis();
     // WM_USER + 9 from the value ruler.
     void OnValueRuler(int32_t code, int32_t value);
 

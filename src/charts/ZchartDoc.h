@@ -36,6 +36,8 @@ public:
     virtual void UpdateScrollRange() = 0;
     virtual void SetSelection(int32_t first, int32_t last) = 0;
     virtual void AutoScaleActiveTrace() = 0;
+    // The active trace's samples across the chart's width.
+    virtual void FitTimeAxis() = 0;
     virtual void ResetFullScale() = 0;
     // WM_HSCROLL with SB_TOP.
     virtual void ScrollToStart() = 0;
@@ -168,6 +170,7 @@ public:
     void SetSelection(int32_t first, int32_t last);
     void ScrollToStart();
     void AutoScaleActiveTrace();
+    void FitTimeAxis();
     void ResetFullScaleAllViews();
 
     // ---- markers

@@ -224,6 +224,10 @@ void ZchartDoc::AutoScaleActiveTrace() {
     if (IChartView* view = firstChartView()) view->AutoScaleActiveTrace();
 }
 
+void ZchartDoc::FitTimeAxis() {
+    if (IChartView* view = firstChartView()) view->FitTimeAxis();
+}
+
 void ZchartDoc::ResetFullScaleAllViews() {
     for (IChartView* view : chartViews())
         view->ResetFullScale();

@@ -40,11 +40,27 @@ void ZliveChartDoc::OnTraceRemoved(ZZTrace* trace) {
     if (trace == m_trace) m_trace = nullptr;
 }
 
+namespace {
+
+// The stretch of x a trace's samples cover; 0 without a trace.
+double spanOf(const ZZTrace* trace) {
+    if (trace == nullptr || trace->data == nullptr) return 0.0;
+    return double(trace->data->count) * trace->sampleInterval;
+}
+
+} // namespace
+
+void ZliveChartDoc::AutoScaleActiveTrace() {
+    ZchartDoc::FitTimeAxis();
+    ZchartDoc::AutoScaleActiveTrace();
+}
+
 CdataVect* ZliveChartDoc::PrepareTrace(CView* source, int32_t* count, double interval,
                                        const std::string& xUnits, const std::string& name, int32_t type,
                                        const std::string& yUnits) {
     m_sourceView = source;
     const uint32_t wanted = *count > 0 ? uint32_t(*count) : 0;
+    const double before = spanOf(m_trace);
     {
         FlagsCleared cleared(flags);
         if (m_trace != nullptr) {
@@ -66,6 +82,11 @@ CdataVect* ZliveChartDoc::PrepareTrace(CView* source, int32_t* count, double int
         *count = m_trace->data != nullptr ? int32_t(m_trace->data->count) : 0;
     }
     UpdateAllViews(nullptr);
+    // A profile of 48 samples on an axis of 1300 would fill a corner of the chart: a new
+    // length (a new line, another image) is shown whole. The same length keeps the user's zoom.
+    if (spanOf(m_trace) != before)
+        for (IChartView* view : chartViews())
+            view->FitTimeAxis();
     return GetTraceData();
 }
 

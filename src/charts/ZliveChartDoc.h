@@ -33,7 +33,8 @@ public:
     // The trace's vector for count samples of element code `type`, made when there is
     // none. A trace of the same length is kept as it is (fillers call this on every
     // mouse move); another length is resized. *count := the trace's length. Null
-    // when no vector could be made.
+    // when no vector could be made. A trace that now spans another stretch is shown
+    // whole across every view.
     CdataVect* PrepareTrace(CView* source, int32_t* count, double interval, const std::string& xUnits,
                             const std::string& name, int32_t type, const std::string& yUnits) override;
     // A one-dimensional trace as long as one row of `source`, of its element type,
@@ -58,7 +59,8 @@ public:
 
     // As an image view's live chart.
     void ScrollToStart() override { ZchartDoc::ScrollToStart(); }
-    void AutoScaleActiveTrace() override { ZchartDoc::AutoScaleActiveTrace(); }
+    // The whole trace across the chart, then its values scaled to the height.
+    void AutoScaleActiveTrace() override;
     void SetSelection(int32_t first, int32_t last) override { ZchartDoc::SetSelection(first, last); }
     void ShowChartWindow() override;
     CDocument& chartDocument() override { return *this; }

@@ -120,6 +120,9 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
             put(hi, bins.max);
         }
     }
+    // Every trace on screen first: the scale given to the average's group then reaches its
+    // min and max, and building them later would make the last of them the active trace.
+    chart.UpdateAllViews(nullptr);
     chart.ActivateFirstTrace(false);
     chart.AutoScaleActiveTrace();
     chart.AutoScaleActiveTrace();

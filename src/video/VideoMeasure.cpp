@@ -14,6 +14,7 @@
 #include "shell/ResultDoc.h"
 #include "signal/Cubyte1Vect.h"
 #include "signal/Cubyte2Vect.h"
+#include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 
@@ -96,16 +97,18 @@ CResultRecord velocitySummaryRecord(const std::string& title, const std::string&
     summary.m_values.assign(kVelocityValues, 0.0);
     double velocity = 0.0, flow = 0.0;
     int32_t velocities = 0, flows = 0;
-    // Lines drawn against the flow carry a negative sign, which says only which way the line
-    // was drawn: the means are of the magnitudes, so opposite lines do not cancel.
+    // The mean of the rows as they show, signs kept: a summary of magnitudes under negative
+    // rows would report flow along lines that all saw it against them.
     for (const CResultRecord& row : rows) {
         if (row.m_values.size() < kVelocityValues) continue;
-        if (measured(row.m_values[vvVelocity])) velocity += std::abs(row.m_values[vvVelocity]), ++velocities;
-        if (measured(row.m_values[vvFlow])) flow += std::abs(row.m_values[vvFlow]), ++flows;
+        if (measured(row.m_values[vvVelocity])) velocity += row.m_values[vvVelocity], ++velocities;
+        if (measured(row.m_values[vvFlow])) flow += row.m_values[vvFlow], ++flows;
     }
     // A skipped line is no zero: it stays out of the means.
-    summary.m_values[vvVelocity] = velocities > 0 ? velocity / velocities : kNotMeasured;
-    summary.m_values[vvFlow] = flows > 0 ? flow / flows : kNotMeasured;
+    // A mean that lands on the table's mark for no value is kept one ulp off it, as a row's is.
+    summary.m_values[vvVelocity] =
+        velocities > 0 ? linescan::StoredVelocity(velocity / velocities) : kNotMeasured;
+    summary.m_values[vvFlow] = flows > 0 ? linescan::StoredVelocity(flow / flows) : kNotMeasured;
     return summary;
 }
 

@@ -52,7 +52,7 @@ CResultRecord velocityLineRecord(const std::string& title, const std::string& un
 // diameter not measured gives no flow).
 void acceptVelocity(CResultRecord& row, double velocity, double correlation, double percentGood);
 // The summary under the rows: every value 0 but the mean velocity and mean flow of the rows
-// that have them, as magnitudes (not measured when none has).
+// that have them, signs kept (not measured when none has).
 CResultRecord velocitySummaryRecord(const std::string& title, const std::string& units,
                                     std::span<const CResultRecord> rows);
 

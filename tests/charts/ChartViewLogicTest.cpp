@@ -11,6 +11,7 @@
 #include "charts/ChartMarker.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ChartViewLogicTestSupport.h"
+#include "charts/ScreenTrace.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/ZchartDocTestSupport.h"
@@ -233,6 +234,40 @@ TEST_F(ChartViewLogicTest, ScalingByKeysReachesEveryTraceOfTheActiveYGroupOnly) 
     // Auto scale: the largest value (99) spans the chart's 200 pixels.
     l.AutoScaleActiveTrace();
     EXPECT_DOUBLE_EQ(b->displayYScale, 99.0 / 200.0);
+}
+
+// Auto scale keeps every value on the chart: values all above zero span zero to the
+// largest, as before; values below zero span the lowest to the highest (or zero) instead
+// of lying under the chart's bottom. Fitting the time axis shows every sample across the
+// width from the first.
+TEST_F(ChartViewLogicTest, AutoScaleAndTimeFitShowEveryValueAndEverySample) {
+    const struct {
+        double from, to, bottom, top; // the trace runs from..to; the chart should show bottom..top
+    } cases[] = {{10, 99, 0, 99}, {-50, -10, -50, 0}, {-30, 70, -30, 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " .. " << c.to);
+        TestChartDoc chart;
+        LogicView view(chart, 400, 200);
+        ZZTrace* t = addDoubleTrace(chart, 50, 0.004, 1.0,
+                                    [&](uint32_t k) { return c.from + (c.to - c.from) * k / 49.0; });
+        ChartViewLogic& l = view.logic;
+        ASSERT_EQ(l.activeTrace, t);
+        l.ShiftActiveTrace(7); // a shift the user made before
+        l.AutoScaleActiveTrace();
+        const CScreenTrace* st = l.activeScreenTrace();
+        ASSERT_NE(st, nullptr);
+        EXPECT_NEAR(st->PixelToValue(0), c.bottom, st->unitsPerPixel);
+        EXPECT_NEAR(st->PixelToValue(-200), c.top, st->unitsPerPixel);
+
+        // 50 samples of 4 ms: 0.2 s across the 400 pixels, wherever the view was.
+        l.Scroll(ChartViewLogic::kPageRight);
+        l.FitTimeAxis();
+        EXPECT_DOUBLE_EQ(l.secondsPerPixel, 0.2 / 400);
+        EXPECT_EQ(l.scrollOrigin, st->firstPixel);
+        // The last sample within the chart, in its last sample's width of 8 pixels.
+        EXPECT_LE(st->lastPixel - st->firstPixel, 400);
+        EXPECT_GT(st->lastPixel - st->firstPixel, 400 - 8);
+    }
 }
 
 TEST_F(ChartViewLogicTest, DeletingATraceClearsTheActiveSourceAndResultReferences) {

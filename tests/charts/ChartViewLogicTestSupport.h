@@ -33,6 +33,7 @@ public:
     void UpdateScrollRange() override { logic.UpdateScrollRange(); }
     void SetSelection(int32_t first, int32_t last) override { logic.SetSelection(first, last); }
     void AutoScaleActiveTrace() override { logic.AutoScaleActiveTrace(); }
+    void FitTimeAxis() override { logic.FitTimeAxis(); }
     void ResetFullScale() override { logic.ResetFullScale(); }
     void ScrollToStart() override { logic.Scroll(ChartViewLogic::kTop); }
     int ShowWindow(int) override { return 1; }

@@ -46,7 +46,8 @@ TEST_F(LiveCharts, PreparingTheSameLengthKeepsTheTraceAndRewritesItsTexts) {
     EXPECT_EQ(count, 100);
     ZZTrace* trace = doc.trace();
     ASSERT_NE(trace, nullptr);
-    EXPECT_EQ(trace->displayXScale, 2.0);
+    // The view shows the new trace whole: 100 samples of 0.5 mm across its 400 pixels.
+    EXPECT_DOUBLE_EQ(trace->displayXScale, 100 * 0.5 / 400);
     EXPECT_EQ(view.logic.activeTrace, trace);
     data->set(7, 42.0);
 
@@ -57,7 +58,8 @@ TEST_F(LiveCharts, PreparingTheSameLengthKeepsTheTraceAndRewritesItsTexts) {
     EXPECT_EQ(trace->name, "profile 2");
     EXPECT_EQ(trace->yUnits, "level");
     EXPECT_EQ(trace->sampleInterval, 0.25);
-    EXPECT_EQ(trace->displayXScale, 2.0); // same x units: the scale stays
+    // Half the stretch now: shown whole again.
+    EXPECT_DOUBLE_EQ(trace->displayXScale, 100 * 0.25 / 400);
     EXPECT_EQ(doc.sourceView(), &view);
     EXPECT_EQ(doc.flags, uint32_t(ZchartDoc::kNoCutPaste | ZchartDoc::kSaveWritesCopy));
 
@@ -66,8 +68,32 @@ TEST_F(LiveCharts, PreparingTheSameLengthKeepsTheTraceAndRewritesItsTexts) {
     EXPECT_EQ(doc.trace(), trace);
     EXPECT_EQ(count, 40);
     EXPECT_EQ(trace->data->count, 40u);
-    EXPECT_EQ(trace->displayXScale, 4.0);
+    EXPECT_DOUBLE_EQ(trace->displayXScale, 40 * 0.25 / 400);
     EXPECT_EQ(traceCount(doc), 1u);
+
+    // The user's zoom stays while the stretch does.
+    view.logic.Scroll(ChartViewLogic::kZoomIn);
+    const double zoomed = trace->displayXScale;
+    count = 40;
+    ASSERT_NE(doc.PrepareTrace(&view, &count, 0.25, "um", "profile", SAMPLE_DOUBLE, "level"), nullptr);
+    EXPECT_EQ(trace->displayXScale, zoomed);
+}
+
+// Without a window the trace's own scale is one unit of x a pixel of the sample step: a
+// new x unit sets it to 1 / interval, the same unit keeps it.
+TEST_F(LiveCharts, WithoutAWindowTheTimeScaleIsOneOverTheInterval) {
+    TestLiveDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    int32_t count = 100;
+    ASSERT_NE(doc.PrepareTrace(nullptr, &count, 0.5, "mm", "profile", SAMPLE_DOUBLE, "grey"), nullptr);
+    ZZTrace* trace = doc.trace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->displayXScale, 2.0);
+    ASSERT_NE(doc.PrepareTrace(nullptr, &count, 0.25, "mm", "profile", SAMPLE_DOUBLE, "grey"), nullptr);
+    EXPECT_EQ(trace->displayXScale, 2.0); // same x units: the scale stays
+    count = 40;
+    ASSERT_NE(doc.PrepareTrace(nullptr, &count, 0.25, "um", "profile", SAMPLE_DOUBLE, "level"), nullptr);
+    EXPECT_EQ(trace->displayXScale, 4.0);
 }
 
 // The live chart's saves write a new copy each time, filed under the examination chosen last.

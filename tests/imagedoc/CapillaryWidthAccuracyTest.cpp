@@ -224,14 +224,18 @@ TEST_F(CapillaryWidthAccuracy, LoopsComeBackAtTheirApexesWithTheirWidths) {
         }
         std::printf(
             "seed %u %zu loops (%d at the frame's edge left out, %d faint vessels): apex position error "
-            "mean %.2f worst %.2f px; apex width error mean %.2f worst %.2f px; limb width error mean "
-            "%.2f worst %.2f px\n",
+            "mean %.2f worst %.2f px; apex width error mean %.2f worst %.2f bias %+.2f px; limb width error "
+            "mean %.2f worst %.2f bias %+.2f px\n",
             seed, truth.size(), leftOut, faint, position.mean(), position.worst, apexWidth.mean(),
-            apexWidth.worst, limbWidth.mean(), limbWidth.worst);
+            apexWidth.worst, apexWidth.bias(), limbWidth.mean(), limbWidth.worst, limbWidth.bias());
         EXPECT_GE(position.count, int(truth.size()) - 2);
         EXPECT_LE(position.worst, 1.5);
         EXPECT_LE(apexWidth.worst, 1.0 + kRounding);
         EXPECT_LE(limbWidth.worst, 1.0 + kRounding);
+        // Neither reads systematically narrow or wide: the apex is measured across the bend
+        // as the limbs are across their course.
+        EXPECT_LE(std::fabs(apexWidth.bias()), kRounding);
+        EXPECT_LE(std::fabs(limbWidth.bias()), kRounding);
         // The loops run along the nailfold: the fitted line lies across the frame, the chord
         // ratio near 1, and the density counts every loop.
         const std::vector<double>& summary = rows.back().m_values;

@@ -80,6 +80,7 @@ public:
     void UpdateScrollRange() override { ++scrollRangeUpdates; }
     void SetSelection(int32_t first, int32_t last) override { selection = {first, last}; }
     void AutoScaleActiveTrace() override { ++autoScales; }
+    void FitTimeAxis() override { ++timeFits; }
     void ResetFullScale() override { ++fullScaleResets; }
     void ScrollToStart() override { ++scrollsToStart; }
     int ShowWindow(int nCmdShow) override {
@@ -96,7 +97,8 @@ public:
     std::vector<ZZTrace*> removedTraces;
     std::vector<CMarker*> removedMarkers;
     ZZTrace* active = nullptr;
-    int scrollRangeUpdates = 0, autoScales = 0, fullScaleResets = 0, scrollsToStart = 0, shownWith = -1;
+    int scrollRangeUpdates = 0, autoScales = 0, timeFits = 0, fullScaleResets = 0, scrollsToStart = 0,
+        shownWith = -1;
     int markerChanges = 0, focusCalls = 0;
     std::pair<int32_t, int32_t> selection{-1, -1};
 };

@@ -169,7 +169,7 @@ TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
     EXPECT_EQ(table.CellText(0, 3), "     -1");
 }
 
-TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanTakesMagnitudes) {
+TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanKeepsTheSigns) {
     // Rows: measured velocity, diameter; the flow keeps the velocity's sign.
     struct Case {
         double velocity, diameter, flow;
@@ -189,9 +189,14 @@ TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanTakesMagnitudes)
         EXPECT_NEAR(row.m_values[vvFlow], c.flow, 0.001) << c.velocity;
         rows.push_back(row);
     }
+    // The summary is the mean of the rows as they read.
     const CResultRecord summary = velocitySummaryRecord("seq", "um", rows);
-    EXPECT_NEAR(summary.m_values[vvVelocity], (3.0 + 1.0 + 1.0 + 0.5) / 4, 1e-9);
-    EXPECT_NEAR(summary.m_values[vvFlow], (942.478 + 78.540 + 78.540 + 0.0) / 4, 0.001);
+    EXPECT_NEAR(summary.m_values[vvVelocity], (-3.0 + 1.0 - 1.0 - 0.5) / 4, 1e-9);
+    EXPECT_NEAR(summary.m_values[vvFlow], (-942.478 + 78.540 - 78.540 + 0.0) / 4, 0.001);
+    // A mean of exactly -1 is a measured one, not the mark of none.
+    const std::vector<CResultRecord> minusOne{rows[1], rows[0]};
+    EXPECT_NE(velocitySummaryRecord("seq", "um", minusOne).m_values[vvVelocity], kNotMeasured);
+    EXPECT_NEAR(velocitySummaryRecord("seq", "um", minusOne).m_values[vvVelocity], -1.0, 1e-12);
 
     CResultDoc table;
     table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());

@@ -90,6 +90,7 @@ public:
     void UpdateScrollRange() override { m_logic.UpdateScrollRange(); }
     void SetSelection(int32_t first, int32_t last) override { m_logic.SetSelection(first, last); }
     void AutoScaleActiveTrace() override { m_logic.AutoScaleActiveTrace(); }
+    void FitTimeAxis() override { m_logic.FitTimeAxis(); }
     void ResetFullScale() override { m_logic.ResetFullScale(); }
     void ScrollToStart() override { m_logic.Scroll(ChartViewLogic::kTop); }
     int ShowWindow(int nCmdShow) override;

@@ -95,6 +95,9 @@ void ZBasicView::OnWindowGreyLevel() {
     chart->chartDocument().SetTitle(LoadStringText(IDS_GREY_LEVEL_PROFILE));
     SetupLinescan();
     UpdateProfile();
+    // Shown whole and to its height, as the histogram is.
+    if (greyLevelChart() != nullptr && greyLevelChart()->sourceView() == this)
+        greyLevelChart()->AutoScaleActiveTrace();
     if (greyLevelChart() != nullptr) greyLevelChart()->chartDocument().SetModifiedFlag(false);
 }
 

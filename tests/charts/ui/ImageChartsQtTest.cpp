@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "charts/ChartViewLogic.h"
+#include "charts/ScreenTrace.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartWindowFixture.h"
+#include "charts/ui/ZchartView.h"
 #include "charts/ui/ZliveChartView.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/AutoFocusControl.h"
@@ -73,6 +77,26 @@ bool drew(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// What a live chart's window shows of its axes: x from the chart's left edge to its right,
+// the active trace's values from its bottom edge to its top.
+struct ShownRange {
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0, xPixel = 0, yPixel = 0; // and one pixel of each
+};
+ShownRange shownRange(ILiveChart* chart) {
+    auto* doc = dynamic_cast<ZliveChartDoc*>(chart);
+    if (doc == nullptr || doc->views().empty()) return {};
+    auto* view = dynamic_cast<ZchartView*>(doc->views().front());
+    if (view == nullptr || view->logic().activeScreenTrace() == nullptr) return {};
+    const ChartViewLogic& l = view->logic();
+    const CScreenTrace& st = *l.activeScreenTrace();
+    return {l.scrollOrigin * l.secondsPerPixel,
+            (double(l.scrollOrigin) + l.chartWidth()) * l.secondsPerPixel,
+            st.PixelToValue(0),
+            st.PixelToValue(-l.chartHeight()),
+            l.secondsPerPixel,
+            st.unitsPerPixel};
+}
+
 std::vector<double> valuesOf(const CdataVect* data) {
     std::vector<double> out;
     if (data == nullptr) return out;
@@ -115,6 +139,16 @@ protected:
         const CPoint end(15, 5);
         doc->AddDimensionPoint(index, &end);
         view->tools().currentDim = index;
+    }
+    // Calibrated at 0.5 um a pixel, the line drawn, its profile and the histogram open.
+    void openCalibratedCharts() {
+        doc->calibrated = 1;
+        doc->userunits = "um";
+        doc->magx = doc->magy = 0.5;
+        drawLine();
+        ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+        ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
+        processFor(0);
     }
     bool command(unsigned id) {
         view->setFocus();
@@ -215,13 +249,7 @@ TEST_F(ImageCharts, HistogramCountsTheRoiAndFollowsTheBrightnessDialog) {
 // in the image's calibrated unit, the histogram in grey levels, and the profile that Find
 // capillary width opens in the unit too.
 TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
-    doc->calibrated = 1;
-    doc->userunits = "um";
-    doc->magx = doc->magy = 0.5;
-    drawLine();
-    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
-    ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
-    processFor(0);
+    ASSERT_NO_FATAL_FAILURE(openCalibratedCharts());
     const struct {
         const char* chart;
         ILiveChart* doc;
@@ -258,6 +286,44 @@ TEST_F(ImageCharts, TheChartsXRulersShowTheirOwnUnitsNotTime) {
     const std::vector<std::string> texts = xRulerTexts(app->context().greyLevelChart);
     EXPECT_TRUE(drew(texts, "um"));
     EXPECT_FALSE(drew(texts, "minutes"));
+}
+
+// The companion charts show their data across their width and up to their height: a
+// profile of a few samples and the 256 levels of a histogram fill the chart, not a corner
+// of a fixed 0-1300 axis. A longer line gives a longer profile, shown whole again.
+TEST_F(ImageCharts, TheChartsAxesSpanTheirData) {
+    ASSERT_NO_FATAL_FAILURE(openCalibratedCharts());
+    const auto check = [](const char* chart, ILiveChart* live) {
+        SCOPED_TRACE(chart);
+        ASSERT_NE(live, nullptr);
+        auto* doc = dynamic_cast<ZliveChartDoc*>(live);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(doc->trace(), nullptr);
+        const std::vector<double> v = valuesOf(live->GetTraceData());
+        ASSERT_FALSE(v.empty());
+        const double span = double(v.size()) * doc->trace()->sampleInterval;
+        const double top = *std::max_element(v.begin(), v.end());
+        const ShownRange r = shownRange(live);
+        std::printf("%-10s x %.2f .. %.2f for 0 .. %.2f; y %.2f .. %.2f for 0 .. %.2f\n", chart, r.x0, r.x1,
+                    span, r.y0, r.y1, top);
+        ASSERT_GT(r.xPixel, 0.0);
+        EXPECT_NEAR(r.x0, 0.0, r.xPixel);
+        EXPECT_NEAR(r.x1, span, r.xPixel);
+        EXPECT_NEAR(r.y0, 0.0, r.yPixel);
+        EXPECT_NEAR(r.y1, top, r.yPixel);
+    };
+    check("profile", app->context().greyLevelChart);
+    check("histogram", app->context().histogramChart);
+
+    // A line six times as long: the profile comes back whole.
+    const int32_t longer = doc->AddDimension(CPoint(2, 8), CDimList::line);
+    const CPoint end(38, 8);
+    doc->AddDimensionPoint(longer, &end);
+    view->tools().currentDim = longer;
+    ASSERT_TRUE(command(ID_WINDOW_GREY_LEVEL));
+    processFor(0);
+    ASSERT_GT(app->context().greyLevelChart->GetTraceData()->count, 30u);
+    check("long line", app->context().greyLevelChart);
 }
 
 TEST_F(ImageCharts, SetRegionWhitensTheLineAsAStepThatCanBeUndone) {

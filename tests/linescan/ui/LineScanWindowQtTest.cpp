@@ -9,10 +9,13 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
+#include "charts/ChartViewLogic.h"
 #include "charts/ReviewDoc.h"
 #include "charts/ScreenTrace.h"
+#include "charts/ZliveChartDoc.h"
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartViews.h"
 #include "charts/ui/ZchartView.h"
@@ -56,11 +59,18 @@ protected:
         return path;
     }
 
-    // A scan of 64 points a row, 60 rows.
-    std::string writeBandScan() {
+    // A scan of 64 points a row, 60 rows; its pattern moves 7 points a row back along the
+    // line, or, mirrored, along it.
+    std::string writeBandScan(bool mirrored = false) {
         TestScanDoc doc;
-        EXPECT_NE(startScan(doc, 60, 64, 1), nullptr);
-        const std::string path = dir.file("band.zzl");
+        C2DTrace* band = startScan(doc, 60, 64, 1);
+        EXPECT_NE(band, nullptr);
+        if (band != nullptr && mirrored)
+            for (int32_t r = 0; r < 60; ++r)
+                for (int32_t i = 0; i < 64; ++i)
+                    static_cast<uint16_t*>(band->data->data)[size_t(r) * 64 + size_t(i)] =
+                        uint16_t(((i - 7 * r) % 251 + 251) % 251);
+        const std::string path = dir.file(mirrored ? "mirrored.zzl" : "band.zzl");
         EXPECT_TRUE(doc.OnSaveDocument(path));
         return path;
     }
@@ -256,4 +266,54 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     for (const char* time : {"hours", "minutes", "seconds"})
         EXPECT_FALSE(drew(time)) << time;
     app->context().cbvLimitChart->SetModifiedFlag(false);
+}
+
+// The limit chart shows its 250 bins across its width (limits 0 to 1) and the average
+// velocity within its height whichever way the cells move: back along the line every
+// average is negative, and nothing of it may lie below the chart.
+TEST_F(LineScanWindow, TheLimitChartsAxesSpanTheLimitsAndTheAverages) {
+    for (bool along : {false, true}) {
+        SCOPED_TRACE(along ? "along the line" : "back along the line");
+        auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan(along)));
+        ASSERT_NE(doc, nullptr);
+        processFor(0);
+        doc->settings.showcbvvcoef = false;
+        ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
+        ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION_LIMIT));
+        processFor(0);
+        ZliveChartDoc* chart = app->context().cbvLimitChart;
+        ASSERT_NE(chart, nullptr);
+        auto* view = dynamic_cast<ZliveChartView*>(chart->views().front());
+        ASSERT_NE(view, nullptr);
+        const ChartViewLogic& l = view->logic();
+        const ZZTrace* average = chart->content.TraceAt(0);
+        ASSERT_NE(average, nullptr);
+        ASSERT_EQ(l.activeTrace, average);
+        const CScreenTrace* st = l.activeScreenTrace();
+        ASSERT_NE(st, nullptr);
+        double lo = 0.0, hi = 0.0;
+        int measured = 0;
+        for (uint32_t k = 0; k < average->data->count; ++k) {
+            const double v = average->data->getValue(k) * average->yScale + average->yOffset;
+            lo = std::min(lo, v), hi = std::max(hi, v);
+            measured += v != 0.0;
+        }
+        const double x0 = l.scrollOrigin * l.secondsPerPixel;
+        const double x1 = (double(l.scrollOrigin) + l.chartWidth()) * l.secondsPerPixel;
+        const double y0 = st->PixelToValue(0), y1 = st->PixelToValue(-l.chartHeight());
+        std::printf("%-19s x %.3f .. %.3f; y %.1f .. %.1f for averages %.1f .. %.1f (%d bins)\n",
+                    along ? "along the line" : "back along the line", x0, x1, y0, y1, lo, hi, measured);
+        ASSERT_GT(measured, 0);
+        EXPECT_EQ(lo < 0.0, !along);
+        EXPECT_NEAR(x0, 0.0, l.secondsPerPixel);
+        EXPECT_NEAR(x1, 250 * 0.004, l.secondsPerPixel);
+        EXPECT_NEAR(y0, lo, st->unitsPerPixel);
+        EXPECT_NEAR(y1, hi, st->unitsPerPixel);
+        chart->SetModifiedFlag(false);
+        chart->OnCloseDocument();
+        processFor(0);
+        doc->SetModifiedFlag(false);
+        doc->OnCloseDocument();
+        processFor(0);
+    }
 }
