@@ -34,7 +34,7 @@ void CChartContent::readTraces(CArchive& ar) {
     } catch (const CArchiveException& e) {
         if (e.m_cause != CArchiveException::badClass) {
             // Kept as far as read; the document tells the user and guards the file.
-            partialReason = e.what();
+            partialReason = std::string("the trace array: ") + e.what();
             LogPrintf("chart file: traces read only in part (%s)\n", e.what());
             return;
         }
@@ -68,6 +68,7 @@ void CChartContent::Serialize(CArchive& ar) {
     }
 
     partialReason.clear();
+    emptyTraces.clear();
     uint32_t magic;
     ar >> magic;
     if (magic == kMagic) {
@@ -79,6 +80,7 @@ void CChartContent::Serialize(CArchive& ar) {
     }
 
     readTraces(ar);
+    noteTracesWithoutData();
 
     int32_t collectionVersion = 1;
     try {
@@ -90,5 +92,27 @@ void CChartContent::Serialize(CArchive& ar) {
     } catch (const CArchiveException&) {
         return; // the file ends after the traces
     }
-    if (collectionVersion >= 2) markers.Serialize(ar);
+    if (collectionVersion < 2) return;
+    if (partialReason.empty()) {
+        markers.Serialize(ar);
+        return;
+    }
+    // After traces read in part the markers are read from wherever the traces stopped: a
+    // failure there comes of the same damage, and the traces' cause is the one to tell.
+    try {
+        markers.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        LogPrintf("chart file: markers not read after the traces (%s)\n", e.what());
+        markers.DeleteAll();
+    }
+}
+
+void CChartContent::noteTracesWithoutData() {
+    emptyTraces.clear();
+    for (intptr_t slot = 0; slot < traces.GetSize(); ++slot) {
+        const ZZTrace* t = TraceAt(slot);
+        if (!t || t->data) continue;
+        if (!emptyTraces.empty()) emptyTraces += ", ";
+        emptyTraces += "trace " + std::to_string(slot) + (t->name.empty() ? "" : " \"" + t->name + "\"");
+    }
 }

@@ -44,7 +44,11 @@ public:
     double velocityPerHz = 0.0;
     // After a read: why the traces were read only in part; empty when they were read whole.
     std::string partialReason;
+    // After a read: the traces the file gave no samples ("trace 1 \"flow\", trace 3"), by
+    // slot number as the chart shows them; empty when every trace has its data.
+    std::string emptyTraces;
 
 private:
     void readTraces(CArchive& ar);
+    void noteTracesWithoutData();
 };

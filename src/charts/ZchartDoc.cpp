@@ -42,10 +42,10 @@ constexpr SettingEntry<ChartDocSettings> kChartDocSettings[] = {
     {"chartdoc", "tc", &ChartDocSettings::tc},
 };
 
-// The text of a partial read, for the message and the save question.
-std::string partialReadText(const std::string& path) {
-    return "The chart " + path +
-           " could not be read completely: only part of its traces was loaded.\n"
+// The text of a partial read, for the message (with the cause) and the save question.
+std::string partialReadText(const std::string& path, const std::string& cause = {}) {
+    return "The chart " + path + " could not be read completely: only part of its traces was loaded.\n" +
+           (cause.empty() ? std::string() : cause + "\n") +
            "Saving it under the same name would replace the file with what was read.";
 }
 
@@ -98,10 +98,20 @@ bool ZchartDoc::OnOpenDocument(const std::string& path) {
     m_partialPath.clear();
     if (!CdbDocument::OnOpenDocument(full)) return false;
     SaveWorkingDirectory(full.c_str());
+    // One box for whatever damage the read met, naming the file and what was wrong.
+    std::string damage;
+    if (!content.emptyTraces.empty()) {
+        LogPrintf("chart: %s holds no samples for %s\n", full.c_str(), content.emptyTraces.c_str());
+        damage = "No samples are stored for " + content.emptyTraces + ".";
+    }
     if (!content.partialReason.empty()) {
         m_partialPath = full;
         LogPrintf("chart: %s read only in part: %s\n", full.c_str(), content.partialReason.c_str());
-        ui().MessageBox(partialReadText(full), MB_OK | MB_ICONEXCLAMATION);
+        if (!damage.empty()) damage = "\n" + damage;
+        damage = "The file is damaged: " + content.partialReason + "." + damage;
+        ui().MessageBox(partialReadText(full, damage), MB_OK | MB_ICONEXCLAMATION);
+    } else if (!damage.empty()) {
+        ui().MessageBox("The chart " + full + " is damaged.\n" + damage, MB_OK | MB_ICONEXCLAMATION);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "signal/ArrayVect2D.h"
@@ -36,7 +37,8 @@ template <class Base> void C2DVect<Base>::Serialize(CArchive& ar) {
     // Rows without columns hold nothing; a damaged count of them must not size anything.
     if (w == 0) rows = 0;
     // Damage that claims more bytes than the stream holds is found before allocating.
-    ar.require(uint64_t(rows) * w * sizeof(E));
+    ar.require(uint64_t(rows) * w * sizeof(E),
+               std::to_string(rows) + " rows of " + std::to_string(w) + " samples");
     elements = static_cast<E*>(this->allocData(rows, uint32_t(w) * sizeof(E)));
     if (!elements) {
         DataVectMessage("arrayvect serialize memory failure!");

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "signal/CTypedVect.h"
 
@@ -73,7 +74,7 @@ template <SampleType E> void CTypedVect<E>::Serialize(CArchive& ar) {
     count = 0;
     cursor = 0;
     // A count the stream cannot hold is damage, found before anything is allocated.
-    ar.require(uint64_t(n) * sizeof(E));
+    ar.require(uint64_t(n) * sizeof(E), "a sample count of " + std::to_string(n));
     elements = static_cast<E*>(allocData(n, sizeof(E)));
     if (!elements) {
         DataVectMessage("datavect read memory failure!");

@@ -115,6 +115,8 @@ public:
 protected:
     // Shows the low-memory message through the Ui seam.
     static void lowMemory(unsigned messageId = 11053);
-    // Takes a freshly loaded data vector, or none (message 11053).
+    // Takes a freshly loaded data vector, or none: a file's empty or missing data is
+    // no memory failure, so only the log hears of it; the document that reads the file
+    // tells the user which trace came without data.
     void adoptLoadedData(CdataVect* loaded);
 };

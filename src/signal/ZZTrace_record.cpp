@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/base/Log.h"
 #include "signal/SampleConvert.h"
 #include "signal/ZZTrace.h"
 
@@ -34,8 +35,8 @@ void ZZTrace::adoptLoadedData(CdataVect* loaded) {
     delete data;
     data = nullptr;
     if (!loaded || loaded->count == 0) {
+        LogPrintf("trace record: no samples stored, the trace is kept without data\n");
         delete loaded;
-        lowMemory();
         return;
     }
     data = loaded;

@@ -234,8 +234,11 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
             }
         }
     }
+    // A refused video has said why; its table would only open beside nothing, after
+    // closing the one in use.
+    if (!opened) return false;
     if (!m_resultsPath.empty()) appContext(*this).OpenMeasurementResults(m_resultsPath.c_str());
-    return opened;
+    return true;
 }
 
 bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {

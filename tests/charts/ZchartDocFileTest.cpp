@@ -1,13 +1,19 @@
 // The chart file: exact bytes of the current form, the older forms read
 // (header-less, ending after the traces, collection version 1, traces in an
-// object list), emptied slots, and files whose traces are read only in part.
+// object list), emptied slots, files whose traces are read only in part, and damaged
+// counts told once, with the file and the count.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "charts/ChartMarker.h"
+#include "charts/xychartdoc.h"
 #include "platform/framework/Archive.h"
+#include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
+#include "shell/VantrelApp.h"
+#include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/ArchiveBytes.h"
 #include "support/ZchartDocTestSupport.h"
@@ -240,5 +246,68 @@ TEST_F(ChartFile, DamagedCountsAreBoundedBeforeAllocation) {
         EXPECT_EQ(doc.content.markers.GetCount(), 0) << c.what;
         EXPECT_EQ(script.messages.size(), 1u) << c.what; // either told in part or told it failed
         EXPECT_EQ(doc.readInPart(), c.opens) << c.what;
+    }
+}
+
+// A damaged count, opened through File > Open, is told once: the box names the file and the
+// count that is wrong, the log has it too, and no low-memory box comes before it (that box is
+// for memory that ran out, and no count from a file reaches an allocation).
+TEST_F(ChartFile, ADamagedCountIsToldOnceWithTheFileAndTheCount) {
+    // Traces "a" and "b" of two samples each, with the stored trace count and a's sample count.
+    auto twoTraces = [](uint32_t traceCount, uint32_t samplesOfA) {
+        Bytes b;
+        b.u32(0x5A5A).u16(32).u16(0xFFFF).u32(traceCount);
+        b.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(0).f64(1.0).f64(1.0);
+        b.newClass(1, "Cubyte2Vect").u32(samplesOfA).u16(1).u32(0).u16(1).u16(2);
+        b.f64(1.0).f64(1.0).i32(0).i32(0).str("a").str("").str("");
+        b.i32(0).f64(0.0).i32(0).u32(0).u32(0).i32(5);
+        defaultTraceRecord(b, 0x8001, 0x8003, "b", 3, 4);
+        return b.i32(2).f64(0.0).u16(0).b;
+    };
+    // A spectrum whose rows were lost is stored with none.
+    TestChartDoc withEmptySpectrum;
+    auto* spectrum = new C2DTrace(SAMPLE_2D_U16, 2, 3);
+    spectrum->name = "spectrum";
+    ASSERT_TRUE(spectrum->data->setCount(0));
+    ASSERT_TRUE(withEmptySpectrum.AddTrace(spectrum, false));
+    const std::vector<uint8_t> emptySpectrum =
+        storeBytes([&](CArchive& ar) { withEmptySpectrum.Serialize(ar); });
+
+    CVantrelApp app;
+    app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    app.AddDocTemplate(new CDocTemplate(10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)));
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* cause;
+        bool inPart;
+    };
+    const Case cases[] = {
+        {"a's sample count 0", "zero.zz1", twoTraces(2, 0), "No samples are stored for trace 0.", true},
+        {"the trace count beyond the file", "traces.zz1", twoTraces(65534, 2),
+         "the trace array: unexpected end of archive: a count of 65534 ZZTrace objects needs 131068 bytes",
+         true},
+        {"a's sample count beyond the file", "samples.zz1", twoTraces(2, 0x7FFFFFFF),
+         "element 1 of 2: unexpected end of archive: a sample count of 2147483647 needs 4294967294 bytes",
+         true},
+        {"a spectrum without rows", "spectrum.zzxy", emptySpectrum,
+         "No samples are stored for trace 0 \"spectrum\".", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.messages.clear();
+        const std::string path = dir.write(c.file, c.bytes);
+        CDocument* doc = app.OpenDocumentFile(path);
+        EXPECT_NE(doc, nullptr);
+        EXPECT_EQ(doc && static_cast<ZchartDoc*>(doc)->readInPart(), c.inPart);
+        EXPECT_EQ(script.messages.size(), 1u) << script.lastMessage();
+        const std::string told = script.messages.empty() ? std::string() : script.messages[0].text;
+        EXPECT_NE(told.find(path), std::string::npos) << told;
+        EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+        EXPECT_EQ(told.find("Low memory"), std::string::npos) << told;
+        EXPECT_TRUE(script.messages.empty() || (script.messages[0].flags & MB_ICONEXCLAMATION) != 0);
+        EXPECT_TRUE(log.contains(path));
+        if (doc) doc->OnCloseDocument();
     }
 }

@@ -411,3 +411,31 @@ TEST_F(LineScanFile, TheCbvParametersAreWrittenToTheSettingsAsStored) {
     EXPECT_DOUBLE_EQ(back.settings.coeflimit, 0.345); // read as a whole number
     EXPECT_EQ(back.settings.houghthreshold, 72);
 }
+
+// A scan's trace that the file gives no samples, whether stored so or by a count damaged to 0
+// with its samples still there, is told once, by file and trace, and never as low memory.
+TEST_F(LineScanFile, ATraceWithoutSamplesIsToldOnceAndNotAsLowMemory) {
+    auto scanWith = [](bool samplesLeft) {
+        Bytes b;
+        b.u32(0x5A5A).u16(32).u16(1);
+        b.newClass(1, "ZZTrace").u32(0x5A000008).u32(0).u32(0).f64(1.0).f64(1.0);
+        b.newClass(1, "Cubyte2Vect").u32(0).u16(1).u32(0);
+        if (samplesLeft) b.u16(1).u16(2);
+        b.f64(1.0).f64(1.0).i32(0).i32(0).str("scan").str("").str("");
+        b.i32(0).f64(0.0).i32(0).u32(0).u32(0).i32(5);
+        b.i32(2).f64(0.0).u16(0);
+        return b.raw(blockBytes(11, 2, kSegments).b);
+    };
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "count damaged to 0" : "stored without samples");
+        script.messages.clear();
+        const std::string path = dir.write("empty.zzl", scanWith(damaged).b);
+        TestScanDoc doc;
+        EXPECT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_EQ(script.messages.size(), 1u) << script.lastMessage();
+        const std::string told = script.messages.empty() ? std::string() : script.messages[0].text;
+        EXPECT_NE(told.find(path), std::string::npos) << told;
+        EXPECT_NE(told.find("No samples are stored for trace 0"), std::string::npos) << told;
+        EXPECT_FALSE(script.shown("Low memory"));
+    }
+}

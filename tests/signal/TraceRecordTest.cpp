@@ -9,6 +9,7 @@
 #include "signal/Cubyte1Vect.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/ZZTrace.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
 
 namespace {
@@ -17,6 +18,7 @@ class TraceRecord : public ::testing::Test {
 protected:
     ScriptedUi user;
     ScopedUi installed{user};
+    LogCapture log;
 
     // A u16 vector record of two samples, 1 and 2, as the first class of an archive after the trace's.
     static Bytes& twoSamples(Bytes& b) {
@@ -173,7 +175,9 @@ TEST_F(TraceRecord, TheOlderClassNameLoadsTheSameRecord) {
     EXPECT_EQ(back->data->count, 3u);
 }
 
-TEST_F(TraceRecord, MissingOrEmptyDataIsLowMemory) {
+// What a file holds is no memory failure: the trace is kept without data, the log says so,
+// and the low-memory box is not shown (the document reading the file tells which trace).
+TEST_F(TraceRecord, MissingOrEmptyDataIsKeptWithoutDataAndNoLowMemoryBox) {
     ZZTrace noData;
     auto bytes = storeWith([&](CArchive& ar) { ar << &noData; });
     auto back = loadTrace(bytes);
@@ -188,8 +192,8 @@ TEST_F(TraceRecord, MissingOrEmptyDataIsLowMemory) {
     EXPECT_EQ(back->data, nullptr);
     EXPECT_EQ(back->pointSize, 5);
 
-    ASSERT_EQ(user.messages.size(), 2u);
-    EXPECT_EQ(user.messages[0].text, "Low memory.  Save all data & exit.");
+    EXPECT_TRUE(user.messages.empty()) << user.lastMessage();
+    EXPECT_TRUE(log.contains("trace record: no samples stored"));
 }
 
 TEST_F(TraceRecord, DamagedRecordsAreArchiveErrors) {
@@ -299,7 +303,6 @@ TEST_F(TraceRecord, DroppedEmptyDataLeavesNoLiveIndex) {
                 }
             },
             false);
-        ASSERT_EQ(user.messages.size(), 1u);
-        EXPECT_EQ(user.messages[0].text, "Low memory.  Save all data & exit.");
+        EXPECT_TRUE(user.messages.empty()) << user.lastMessage();
     }
 }

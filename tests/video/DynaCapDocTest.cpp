@@ -12,9 +12,11 @@
 #include "imagedoc/RgbWeightingDlg.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/ResultDoc.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -358,6 +360,47 @@ TEST_F(DynaCapDocTest, AMovieThatIsNoMovieFailsTheOpenAndSaysSo) {
         EXPECT_EQ(script.messages[0].text, FormatString1(c.told, b.moviePath));
         EXPECT_EQ(doc.Movie() ? doc.Movie()->frameCount() : 0, 0);
     }
+}
+
+// A video refused for its movie says why once, through File > Open: its results table is
+// not opened after it (a second box when the table is gone too), and the table in use stays.
+TEST_F(DynaCapDocTest, ARefusedVideoGivesOneMessageAndLeavesTheResultsTable) {
+    CVantrelApp app;
+    CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
+    app.context().resultsTemplate = &results;
+    app.AddDocTemplate(new CDocTemplate(10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc)));
+    app.context().OpenMeasurementResults(nullptr);
+    CResultDoc* inUse = app.context().measurementResults;
+    ASSERT_NE(inUse, nullptr);
+
+    const std::string notAMovie = dir.write("notes.mve", "these are no frames at all");
+    struct Case {
+        const char* name;
+        std::string moviePath;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"movie missing, not chosen", "/gone/lost.mve",
+         "Cannot find image file /gone/lost.mve.\nPlease specify new location."},
+        {"movie damaged", notAMovie,
+         FormatString1("The file %1 is not a movie: the video cannot be opened.", notAMovie)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.messages.clear();
+        Block b;
+        b.moviePath = c.moviePath;
+        b.resultsPath = dir.file("gone.rst");
+        const std::string path = dir.write("v.dvt", dvtBytes(b));
+        script.openFileAnswers.push_back(std::nullopt);
+        EXPECT_EQ(app.OpenDocumentFile(path), nullptr);
+        script.discardPending();
+        ASSERT_EQ(script.messages.size(), 1u) << script.lastMessage();
+        EXPECT_EQ(script.messages[0].text, c.told);
+        EXPECT_EQ(app.context().measurementResults, inUse);
+        EXPECT_TRUE(app.docManager().allDocuments().empty());
+    }
+    inUse->OnCloseDocument();
 }
 
 TEST_F(DynaCapDocTest, ImportsAMovieFileKeepingCountAndRate) {

@@ -79,6 +79,12 @@ void CArchive::require(uint64_t n) const {
     if (n > m_stream.remaining()) fail(CArchiveException::endOfFile);
 }
 
+void CArchive::require(uint64_t n, const std::string& count) const {
+    if (n <= m_stream.remaining()) return;
+    fail(CArchiveException::endOfFile, count + " needs " + std::to_string(n) + " bytes, only " +
+                                           std::to_string(m_stream.remaining()) + " are left");
+}
+
 void CArchive::readRaw(void* buf, size_t n) {
     checkLoading();
     if (n && m_stream.read(buf, n) != n) fail(CArchiveException::endOfFile);

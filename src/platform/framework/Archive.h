@@ -158,6 +158,9 @@ public:
     uint64_t remaining() const { return m_stream.remaining(); }
     // Throws endOfFile unless n more bytes can be read.
     void require(uint64_t n) const;
+    // The same, for n bytes that a stored count asks for: the error names that count
+    // ("a sample count of 900000") and what it needs against what is left.
+    void require(uint64_t n, const std::string& count) const;
 
     // Storing: hands everything to the stream and flushes it to disk; throws on
     // a write error. Loading: nothing to do (no buffer), so the stream may be

@@ -1,6 +1,7 @@
 #include "platform/framework/Collections.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/framework/Archive.h"
 
@@ -18,6 +19,23 @@ namespace {
 
 // Reserve no more than this up front: counts come from files.
 constexpr size_t kReserveLimit = 4096;
+
+// Every object takes at least its 2-byte tag: a count beyond that is damage, told as such.
+void requireObjects(CArchive& ar, uint32_t n, const CRuntimeClass* expected) {
+    const std::string what = expected ? std::string(" ") + expected->m_lpszClassName : std::string();
+    ar.require(uint64_t(n) * 2, "a count of " + std::to_string(n) + what + " objects");
+}
+
+// One element; a failure inside it says which element it was.
+CObject* readElement(CArchive& ar, bool owning, const CRuntimeClass* expected, uint32_t i, uint32_t n) {
+    try {
+        return owning ? ar.readOwned(expected) : ar.ReadObject(nullptr);
+    } catch (const CArchiveException& e) {
+        throw CArchiveException(
+            e.m_cause, "element " + std::to_string(i + 1) + " of " + std::to_string(n) + ": " + e.what(),
+            e.m_error);
+    }
+}
 
 template <class T> void serializePlain(CArchive& ar, std::vector<T>& data) {
     if (ar.IsStoring()) {
@@ -61,11 +79,11 @@ void CObArray::serializeElements(CArchive& ar, bool owning, const CRuntimeClass*
             ar.WriteObject(obj);
     } else {
         const uint32_t n = ar.ReadCount();
-        ar.require(uint64_t(n) * 2); // every object takes at least its 2-byte tag
+        requireObjects(ar, n, expected);
         m_data.clear();
         m_data.reserve(std::min<size_t>(n, kReserveLimit));
         for (uint32_t i = 0; i < n; ++i)
-            m_data.push_back(owning ? ar.readOwned(expected) : ar.ReadObject(nullptr));
+            m_data.push_back(readElement(ar, owning, expected, i, n));
     }
 }
 
@@ -294,8 +312,8 @@ void CObList::serializeElements(CArchive& ar, bool owning, const CRuntimeClass* 
             ar.WriteObject(n->data);
     } else {
         const uint32_t n = ar.ReadCount();
-        ar.require(uint64_t(n) * 2); // every object takes at least its 2-byte tag
+        requireObjects(ar, n, expected);
         for (uint32_t i = 0; i < n; ++i)
-            AddTail(owning ? ar.readOwned(expected) : ar.ReadObject(nullptr));
+            AddTail(readElement(ar, owning, expected, i, n));
     }
 }
