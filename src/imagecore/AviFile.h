@@ -37,6 +37,9 @@ public:
     void setDecoderThreads(int threads) { m_threads = threads; }
     void close();
     bool isOpen() const;
+    // Why the last open() failed, as the end of a sentence for the user ("it holds no
+    // video stream"); empty while the file is open.
+    const std::string& failure() const;
     int width() const;
     int height() const;
     // Frames in the video stream.
@@ -47,6 +50,11 @@ public:
     // Frame i as grey, top row first, into image (sized to the frame), colour frames
     // through weights; false when the frame cannot be decoded (image unchanged).
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
+    // Decodes the whole stream once, converting nothing, and returns the frames (in
+    // showing order) that could not be decoded: the decoder refused them, gave no picture
+    // for them or could only patch one up. Frames the file itself marks as dropped (empty
+    // chunks) are not among them. The next readFrame() seeks.
+    std::vector<int> undecodableFrames();
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
     // Bytes read from the file since it was opened.
