@@ -5,6 +5,7 @@
 // AviFile_ffmpeg.h.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -53,8 +54,10 @@ public:
     // Decodes the whole stream once, converting nothing, and returns the frames (in
     // showing order) that could not be decoded: the decoder refused them, gave no picture
     // for them or could only patch one up. Frames the file itself marks as dropped (empty
-    // chunks) are not among them. The next readFrame() seeks.
-    std::vector<int> undecodableFrames();
+    // chunks, or none) are not among them. The next readFrame() seeks. carryOn (when
+    // given) hears of the frames decoded so far and the total now and then; false stops
+    // the check, whose answer then covers the frames shown before the latest picture.
+    std::vector<int> undecodableFrames(const std::function<bool(int done, int total)>& carryOn = {});
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
     // Bytes read from the file since it was opened.

@@ -272,10 +272,10 @@ struct CAviReader::Impl {
     // The colour table of the stream's format, as the decoder's palettes hold theirs: what
     // palette frames show while the decoder has been given none.
     std::vector<uint8_t> formatPalette;
-    // While the stream is checked whole: places of empty packets (frames the file marks
-    // as dropped).
+    // While the stream is checked whole: places of the packets that hold a frame (a
+    // frame the file marks as dropped has an empty chunk, or none).
     bool checking = false;
-    std::set<int64_t> emptyPlaces;
+    std::set<int64_t> framePlaces;
     bool refuse(std::string why);
     int64_t indexOf(const AVFrame* f);
     bool openInput(std::unique_ptr<Input> in, int threads);
@@ -578,8 +578,14 @@ int CAviReader::Impl::decodeNext() {
                     places.insert(packet->pts - start);
                     pending.insert(packet->pts - start);
                 }
-                if (checking && packet->size == 0 && packet->pts != AV_NOPTS_VALUE)
-                    emptyPlaces.insert(packet->pts - start);
+                if (checking && packet->size > 0 && packet->pts != AV_NOPTS_VALUE)
+                    framePlaces.insert(packet->pts - start);
+                // The check ends with the last frame counted: past it a damaged or hollow
+                // file could have the demuxer search through gigabytes.
+                if (checking && packet->pts != AV_NOPTS_VALUE && packet->pts - start >= frames - 1) {
+                    avcodec_send_packet(decoder.get(), nullptr);
+                    endSent = true;
+                }
             }
             av_packet_unref(packet.get());
             if (ours) break;
@@ -621,16 +627,22 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
     }
 }
 
-std::vector<int> CAviReader::undecodableFrames() {
+std::vector<int> CAviReader::undecodableFrames(const std::function<bool(int done, int total)>& carryOn) {
     Impl& d = *m;
     if (d.decoder == nullptr) return {};
     std::vector<uint8_t> good(size_t(d.frames), 0);
+    int reach = d.frames; // frames judged
     d.checking = true;
-    d.emptyPlaces.clear();
+    d.framePlaces.clear();
     if (d.seekTo(0)) {
-        while (d.decodeNext() == 0) {
+        for (int done = 1; d.decodeNext() == 0; ++done) {
             // A picture came out: the file is read on without a budget.
             d.input->limit = -1;
+            if (carryOn && done % 25 == 0 && !carryOn(done, d.frames)) {
+                // Stopped: only the frames shown before this picture are judged.
+                reach = int(std::clamp<int64_t>(d.decoded, 0, d.frames));
+                break;
+            }
             if (!d.placed || d.decoded < 0 || d.decoded >= d.frames) continue;
             const AVFrame* f = d.frame.get();
             const bool whole = !(f->flags & AV_FRAME_FLAG_CORRUPT) && f->decode_error_flags == 0;
@@ -640,8 +652,8 @@ std::vector<int> CAviReader::undecodableFrames() {
     }
     d.checking = false;
     std::vector<int> bad;
-    for (int i = 0; i < d.frames; ++i)
-        if (good[size_t(i)] != 1 && !d.emptyPlaces.count(i)) bad.push_back(i);
+    for (int i = 0; i < reach; ++i)
+        if (good[size_t(i)] == 2 || (good[size_t(i)] == 0 && d.framePlaces.count(i))) bad.push_back(i);
     // Whatever was decoded last is not where a read expects it.
     d.drained = true;
     d.decoded = d.before = -1;

@@ -233,7 +233,7 @@ public:
     void readAVIframe(int i, CZZimage* image);
     // An AVI movie's frames that could not be decoded (CAviReader::undecodableFrames);
     // none for any other movie.
-    std::vector<int> undecodableAviFrames();
+    std::vector<int> undecodableAviFrames(const std::function<bool(int done, int total)>& carryOn = {});
     void closeAVI();
     // With compress the user picks an encoder (a dialog through the Ui seam). The stream
     // plays at rate / scale frames a second.

@@ -81,9 +81,9 @@ void CZZMovie::readAVIframe(int i, CZZimage* image) {
     image->setFieldNumber(2 * i);
 }
 
-std::vector<int> CZZMovie::undecodableAviFrames() {
+std::vector<int> CZZMovie::undecodableAviFrames(const std::function<bool(int done, int total)>& carryOn) {
     if (m_mode != MOVIE_AVI || !m_avireader) return {};
-    return m_avireader->undecodableFrames();
+    return m_avireader->undecodableFrames(carryOn);
 }
 
 void CZZMovie::closeAVI() {

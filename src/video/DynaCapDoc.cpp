@@ -21,6 +21,8 @@ namespace {
 
 constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
 constexpr const char* kNotAMovie = "The file %1 is not a movie: the video cannot be opened.";
+// Imports of at least this many frames show their frame check in a progress window.
+constexpr int kCheckShownFrom = 500;
 constexpr const char* kVideoNotOpened = " The video cannot be opened.";
 constexpr const char* kMovieIsTheDocument =
     "The video names itself (%1) as its movie: the video cannot be opened.";
@@ -482,7 +484,13 @@ void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_captureSource = "imported avi";
     m_notes += m_moviePath + " imported\r\n";
     // Damaged frames would otherwise show a neighbour or a patched picture unannounced.
-    const std::vector<int> bad = m_movie->undecodableAviFrames();
+    // A long file takes seconds: its check shows how far it got and may be stopped.
+    CProgressWindow progress;
+    if (m_movie->frameCount() >= kCheckShownFrom) progress.Open("Checking the frames of the AVI file");
+    const std::vector<int> bad = m_movie->undecodableAviFrames([&](int done, int total) {
+        return m_movie->frameCount() < kCheckShownFrom || !progress.Message("frame %d of %d", done, total);
+    });
+    progress.Close();
     m_movie->firstFrame();
     UpdateCurrentImage();
     UpdateAllViews(nullptr);

@@ -642,17 +642,62 @@ TEST_F(AviFile, RefusalsSayWhy) {
     EXPECT_EQ(reader.failure(), "");
 }
 
+// Grey 16 x 8 frames written raw by FFmpeg's muxer into the given places of the stream;
+// the places between stay empty, as frames a recorder dropped.
+bool writeRawAt(const std::string& path, const std::vector<int>& places) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", path.c_str()) < 0) return false;
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    bool ok = st && packet;
+    if (ok) {
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        st->codecpar->format = AV_PIX_FMT_GRAY8;
+        st->codecpar->codec_tag = MKTAG('Y', '8', '0', '0');
+        st->codecpar->width = 16;
+        st->codecpar->height = 8;
+        st->time_base = {1, 25};
+        ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+             avformat_write_header(fmt, nullptr) >= 0;
+    }
+    for (int place : places) {
+        ok = ok && av_new_packet(packet, 16 * 8) >= 0;
+        if (!ok) break;
+        std::fill_n(packet->data, 16 * 8, uint8_t(10 * place));
+        packet->pts = packet->dts = place;
+        packet->stream_index = 0;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        ok = av_write_frame(fmt, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    ok = ok && av_write_trailer(fmt) >= 0;
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&packet);
+    avformat_free_context(fmt);
+    return ok;
+}
+
 // Frames whose chunks are damaged are named by a check of the whole stream; an intact
 // file has none, and frames read after the check are still the right ones.
 TEST_F(AviFile, DamagedFramesAreNamedByTheCheck) {
-    const std::string path = writeH264Bars(dir.file("x264.avi"), false);
+    const std::string path = writeH264Bars(dir.file("x264.avi"), 30, {});
     ASSERT_FALSE(path.empty());
     {
         CAviReader reader;
         ASSERT_TRUE(reader.open(path));
         EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
     }
-    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), true);
+    // Frames the file leaves out are no damage.
+    const std::string gaps = dir.file("gaps.avi");
+    ASSERT_TRUE(writeRawAt(gaps, {0, 1, 4, 5}));
+    {
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(gaps));
+        EXPECT_EQ(reader.frameCount(), 6);
+        EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+    }
+    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
     ASSERT_FALSE(damaged.empty());
     CAviReader reader;
     ASSERT_TRUE(reader.open(damaged));

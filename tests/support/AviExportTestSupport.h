@@ -80,32 +80,32 @@ inline std::vector<std::pair<size_t, size_t>> aviVideoChunks(const std::vector<u
     return chunks;
 }
 
-// An H.264 file of 30 grey frames of 160 x 120 with a key frame every 10, frame i marked
-// by a bright bar at columns 4 i to 4 i + 3; damaged, with the chunks of frames 12, 13 and
-// 25 overwritten. Empty when it could not be written.
-inline std::string writeH264Bars(const std::string& path, bool damaged) {
+// An H.264 file of count grey frames of 160 x 120 with a key frame every 10, frame i
+// marked by a bright bar at columns 4 i to 4 i + 3, with the chunks of the damaged frames
+// overwritten. Empty when it could not be written.
+inline std::string writeH264Bars(const std::string& path, int count, const std::vector<int>& damaged) {
     CAviWriter::Settings x264;
     x264.encoder = "libx264";
     x264.keyframe = 10;
     CAviWriter writer;
     if (!writer.open(path, 160, 120, ZZ_GREY, 25, 1, x264)) return "";
     CZZimage frame(160, 120, 0, 0, ZZ_GREY);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < count; ++i) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x)
                 frame.row(y)[x] = uint8_t(x / 4 == i ? 250 : (x + 3 * y + 7 * i) % 120);
         if (!writer.writeFrame(&frame)) return "";
     }
     if (!writer.close()) return "";
-    if (!damaged) return path;
+    if (damaged.empty()) return path;
     FILE* f = std::fopen(path.c_str(), "r+b");
     if (f == nullptr) return "";
     std::vector<uint8_t> bytes;
     for (int c; (c = std::fgetc(f)) != EOF;)
         bytes.push_back(uint8_t(c));
     const auto chunks = aviVideoChunks(bytes);
-    bool ok = chunks.size() == 30;
-    for (int k : {12, 13, 25}) {
+    bool ok = chunks.size() == size_t(count);
+    for (int k : damaged) {
         if (!ok) break;
         const std::vector<uint8_t> junk(chunks[size_t(k)].second, uint8_t(0x5A));
         ok = std::fseek(f, long(chunks[size_t(k)].first), SEEK_SET) == 0 &&

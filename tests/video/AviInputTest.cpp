@@ -93,8 +93,8 @@ TEST_F(AviInput, ARefusedAviIsNamedWithItsCause) {
 // An H.264 AVI with damaged frames opens, and says once which frames could not be decoded;
 // an intact one says nothing.
 TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
-    const std::string avi = writeH264Bars(dir.file("rec.avi"), false);
-    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), true);
+    const std::string avi = writeH264Bars(dir.file("rec.avi"), 30, {});
+    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
     ASSERT_FALSE(avi.empty());
     ASSERT_FALSE(damaged.empty());
     struct Case {
@@ -127,6 +127,31 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
         for (int i = 0; i < 30; ++i)
             doc.Movie()->getFrame(i, &shown);
         EXPECT_LE(script.messages.size(), 1u);
+    }
+}
+
+// A long file's check shows in a progress window and may be stopped: it then tells only
+// of the frames it reached.
+TEST_F(AviInput, ALongFilesCheckShowsItsProgressAndMayBeStopped) {
+    const std::string avi = writeH264Bars(dir.file("long.avi"), 600, {570});
+    ASSERT_FALSE(avi.empty());
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        script.messages.clear();
+        script.progresses.clear();
+        if (stopped) script.stopAfterChecks = 2;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(avi));
+        EXPECT_EQ(doc.m_frameCount, 600);
+        ASSERT_EQ(script.progresses.size(), 1u);
+        EXPECT_EQ(script.progresses[0]->caption, "Checking the frames of the AVI file");
+        EXPECT_TRUE(script.progresses[0]->closed);
+        if (stopped) {
+            EXPECT_TRUE(script.messages.empty());
+        } else {
+            ASSERT_EQ(script.messages.size(), 1u);
+            EXPECT_NE(script.messages[0].text.find(": 570"), std::string::npos) << script.messages[0].text;
+        }
     }
 }
 
