@@ -5,6 +5,7 @@
 // AviFile_ffmpeg.h.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void setDecoderThreads(int threads) { m_threads = threads; }
     void close();
     bool isOpen() const;
+    // Why the last open() failed, as the end of a sentence for the user ("it holds no
+    // video stream"); empty while the file is open.
+    const std::string& failure() const;
     int width() const;
     int height() const;
     // Frames in the video stream.
@@ -47,6 +51,13 @@ public:
     // Frame i as grey, top row first, into image (sized to the frame), colour frames
     // through weights; false when the frame cannot be decoded (image unchanged).
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
+    // Decodes the whole stream once, converting nothing, and returns the frames (in
+    // showing order) that could not be decoded: the decoder refused them, gave no picture
+    // for them or could only patch one up. Frames the file itself marks as dropped (empty
+    // chunks, or none) are not among them. The next readFrame() seeks. carryOn (when
+    // given) hears of the frames decoded so far and the total now and then; false stops
+    // the check, whose answer then covers the frames shown before the latest picture.
+    std::vector<int> undecodableFrames(const std::function<bool(int done, int total)>& carryOn = {});
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
     // Bytes read from the file since it was opened.

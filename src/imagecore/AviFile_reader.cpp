@@ -2,7 +2,8 @@
 // reach the rest of the program as CZZimage pixels; colour frames become grey through the
 // DIB reader, so an AVI frame turns grey exactly as a 24-bit bitmap does. A frame of
 // planar YUV whose chroma is neutral throughout (a grey recording or export) is grey
-// already: its grey is its luma, at the range the stream declares.
+// already: its grey is its luma, at the range the stream declares. Palette frames keep
+// their stream's palette as the bitmap's colour table.
 
 #include "imagecore/AviFile.h"
 
@@ -147,16 +148,26 @@ public:
         putLE32(p + 16, BI_RGB);
         putLE32(p + 20, uint32_t(rowBytes * uint64_t(height)));
         putLE32(p + 32, colours);
-        for (uint32_t i = 0; i < colours; ++i) {
-            p[kBitmapInfoHeaderSize + 4 * i] = p[kBitmapInfoHeaderSize + 4 * i + 1] =
-                p[kBitmapInfoHeaderSize + 4 * i + 2] = uint8_t(i);
-        }
+        if (colours) setTable(nullptr);
         m_width = width;
         m_height = height;
         m_bits = bits;
         m_head = size_t(head);
         m_rowBytes = int(rowBytes);
         return true;
+    }
+    // The colour table of an 8-bit frame: the decoder's palette (FFmpeg's native-endian
+    // 0xAARRGGBB entries), or the grey ramp without one.
+    void setTable(const uint8_t* palette) {
+        uint8_t* q = m_bytes.data() + kBitmapInfoHeaderSize;
+        for (uint32_t i = 0; i < 256; ++i, q += 4) {
+            uint32_t argb = i * 0x010101u;
+            if (palette) std::memcpy(&argb, palette + 4 * i, 4);
+            q[0] = uint8_t(argb);
+            q[1] = uint8_t(argb >> 8);
+            q[2] = uint8_t(argb >> 16);
+            q[3] = 0;
+        }
     }
     uint8_t* bits() { return m_bytes.data() + m_head; }
     int rowBytes() const { return m_rowBytes; }
@@ -169,6 +180,18 @@ private:
     size_t m_head = 0;
     int m_rowBytes = 0;
 };
+
+// The codec as a user may look it up: FFmpeg's name and the file's four characters.
+std::string codecNameOf(const AVCodecParameters* par) {
+    std::string fcc;
+    for (int k = 0; k < 4 && par->codec_tag != 0; ++k) {
+        const char c = char(par->codec_tag >> (8 * k));
+        fcc += c >= 32 && c < 127 ? c : '?';
+    }
+    if (par->codec_id == AV_CODEC_ID_NONE) return "\"" + fcc + "\"";
+    const std::string name = avcodec_get_name(par->codec_id);
+    return fcc.empty() ? name : name + " (\"" + fcc + "\")";
+}
 
 bool isEightBit(int format) {
     return format == AV_PIX_FMT_GRAY8 || format == AV_PIX_FMT_PAL8;
@@ -226,6 +249,15 @@ struct CAviReader::Impl {
     int64_t seekKey = 0;            // place of the key frame decoding started at
     bool placed = true;             // the places given out are the frames' own
     bool reorders = true;           // the decoder reorders frames, or has not said yet
+    std::string failure;            // why open() refused the file
+    // The colour table of the stream's format, as the decoder's palettes hold theirs: what
+    // palette frames show while the decoder has been given none.
+    std::vector<uint8_t> formatPalette;
+    // While the stream is checked whole: places of the packets that hold a frame (a
+    // frame the file marks as dropped has an empty chunk, or none).
+    bool checking = false;
+    std::set<int64_t> framePlaces;
+    bool refuse(std::string why);
     int64_t indexOf(const AVFrame* f);
     bool openInput(std::unique_ptr<Input> in, int threads);
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
@@ -260,6 +292,15 @@ int CAviReader::scale() const {
 int CAviReader::seekCount() const {
     return m->seeks;
 }
+const std::string& CAviReader::failure() const {
+    return m->failure;
+}
+
+// Keeps the cause for the user (who logs it with the file's name); false.
+bool CAviReader::Impl::refuse(std::string why) {
+    failure = std::move(why);
+    return false;
+}
 
 void CAviReader::close() {
     m = std::make_unique<Impl>();
@@ -274,9 +315,9 @@ bool CAviReader::open(const std::string& path) {
     in->fd = openRegularFile(path, &refused);
     struct stat st {};
     if (in->fd < 0 || ::fstat(in->fd, &st) != 0) {
-        LogPrintf("failed AVI file open: %s\n",
-                  refused.ok() ? std::strerror(errno) : refused.reason().c_str());
-        return false;
+        const std::string why = refused.ok() ? std::strerror(errno) : refused.reason();
+        LogPrintf("failed AVI file open: %s\n", why.c_str());
+        return m->refuse("it cannot be opened: " + why);
     }
     in->size = int64_t(st.st_size);
     return m->openInput(std::move(in), m_threads);
@@ -305,13 +346,16 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     AVFormatContext* raw = io ? avformat_alloc_context() : nullptr;
     if (raw == nullptr) {
         LogPrintf("failed AVI file open.");
-        return false;
+        return refuse("there is not enough memory to read it");
     }
     raw->pb = io.get();
     // Only the AVI demuxer: the file is read as what its name says it is.
-    if (avformat_open_input(&raw, nullptr, av_find_input_format("avi"), nullptr) < 0) {
+    if (const int opened = avformat_open_input(&raw, nullptr, av_find_input_format("avi"), nullptr);
+        opened < 0) {
         LogPrintf("failed AVI file open.");
-        return false;
+        if (input->size == 0) return refuse("the file is empty");
+        if (input->overLimit) return refuse("its headers run on past the first 16 MiB without a frame");
+        return refuse("it is not an AVI file, or its headers are damaged (" + avError(opened) + ")");
     }
     format.reset(raw);
     AVFormatContext* fmt = raw;
@@ -329,7 +373,7 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     }
     if (stream == nullptr) {
         LogPrintf("get stream failed.\n");
-        return false;
+        return refuse(fmt->nb_streams == 0 ? "it holds no streams" : "it holds no video stream");
     }
     LogPrintf("got stream\n");
     AVStream* st = stream;
@@ -349,7 +393,8 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     if (par->width <= 0 || par->height <= 0 || par->width > kMaxSide || par->height > kMaxSide ||
         uint64_t(par->width) * uint64_t(par->height) * 3 > CZZimage::kMaxBytes) {
         LogPrintf("bad stream format.\n");
-        return false;
+        return refuse("its video stream declares frames of " + std::to_string(par->width) + " x " +
+                      std::to_string(par->height) + " pixels, which cannot be read");
     }
     width = par->width;
     height = par->height;
@@ -368,20 +413,41 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     frames = int(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max() / 2));
     LogPrintf("openavi %i images, w=%i, h=%i\n", frames, width, height);
 
+    if (par->bits_per_coded_sample <= 8 && par->extradata_size >= 4) {
+        formatPalette.assign(AVPALETTE_SIZE, 0);
+        for (int k = 0; k < AVPALETTE_COUNT && 4 * k + 4 <= par->extradata_size; ++k) {
+            const uint32_t argb = 0xFF000000u | getLE32(par->extradata + 4 * k);
+            std::memcpy(formatPalette.data() + 4 * k, &argb, 4);
+        }
+    }
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-    CodecPtr opened(codec ? avcodec_alloc_context3(codec) : nullptr);
-    if (opened) opened->thread_count = std::max(threads, 0);
-    if (!opened || avcodec_parameters_to_context(opened.get(), par) < 0 ||
-        avcodec_open2(opened.get(), codec, nullptr) < 0) {
+    const std::string codecName = codecNameOf(par);
+    if (codec == nullptr) {
         LogPrintf("Not available!\n");
-        return false;
+        return refuse("no decoder is installed for its video codec " + codecName);
+    }
+    if (par->format != AV_PIX_FMT_NONE && !isEightBit(par->format) &&
+        !sws_isSupportedInput(AVPixelFormat(par->format))) {
+        const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format));
+        return refuse(std::string("its frames' pixel format ") + (name ? name : "(unknown)") +
+                      " cannot be converted to grey");
+    }
+    CodecPtr opened(avcodec_alloc_context3(codec));
+    if (opened) opened->thread_count = std::max(threads, 0);
+    int started = AVERROR(ENOMEM);
+    if (opened && (started = avcodec_parameters_to_context(opened.get(), par)) >= 0)
+        started = avcodec_open2(opened.get(), codec, nullptr);
+    if (started < 0) {
+        LogPrintf("Not available!\n");
+        return refuse("the decoder for its video codec " + codecName + " refused the stream (" +
+                      avError(started) + ")");
     }
     frame.reset(av_frame_alloc());
     previous.reset(av_frame_alloc());
     packet.reset(av_packet_alloc());
     if (!frame || !previous || !packet) {
         LogPrintf("could not allocate enough memory!\n");
-        return false;
+        return refuse("there is not enough memory to read it");
     }
     decoder = std::move(opened);
     // The first frame may take a few packets of up to a raw frame each beyond the headers.
@@ -488,9 +554,18 @@ int CAviReader::Impl::decodeNext() {
                 // The packet's place in the file goes through the decoder with it.
                 if (packet->dts != AV_NOPTS_VALUE) packet->pts = packet->dts;
                 // A damaged packet is skipped; the decoder goes on with the next one.
-                if (avcodec_send_packet(decoder.get(), packet.get()) >= 0 && packet->pts != AV_NOPTS_VALUE) {
+                const int sent = avcodec_send_packet(decoder.get(), packet.get());
+                if (sent >= 0 && packet->pts != AV_NOPTS_VALUE) {
                     places.insert(packet->pts - start);
                     pending.insert(packet->pts - start);
+                }
+                if (checking && packet->size > 0 && packet->pts != AV_NOPTS_VALUE)
+                    framePlaces.insert(packet->pts - start);
+                // The check ends with the last frame counted: past it a damaged or hollow
+                // file could have the demuxer search through gigabytes.
+                if (checking && packet->pts != AV_NOPTS_VALUE && packet->pts - start >= frames - 1) {
+                    avcodec_send_packet(decoder.get(), nullptr);
+                    endSent = true;
                 }
             }
             av_packet_unref(packet.get());
@@ -533,14 +608,55 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
     }
 }
 
+std::vector<int> CAviReader::undecodableFrames(const std::function<bool(int done, int total)>& carryOn) {
+    Impl& d = *m;
+    if (d.decoder == nullptr) return {};
+    std::vector<uint8_t> good(size_t(d.frames), 0);
+    int reach = d.frames; // frames judged
+    d.checking = true;
+    d.framePlaces.clear();
+    if (d.seekTo(0)) {
+        for (int done = 1; d.decodeNext() == 0; ++done) {
+            // A picture came out: the file is read on without a budget.
+            d.input->limit = -1;
+            if (carryOn && done % 25 == 0 && !carryOn(done, d.frames)) {
+                // Stopped: only the frames shown before this picture are judged.
+                reach = int(std::clamp<int64_t>(d.decoded, 0, d.frames));
+                break;
+            }
+            if (!d.placed || d.decoded < 0 || d.decoded >= d.frames) continue;
+            const AVFrame* f = d.frame.get();
+            const bool whole = !(f->flags & AV_FRAME_FLAG_CORRUPT) && f->decode_error_flags == 0;
+            // A picture given twice (a file's numbering gone wrong) is not whole either.
+            good[size_t(d.decoded)] = whole && !good[size_t(d.decoded)] ? 1 : 2;
+        }
+    }
+    d.checking = false;
+    std::vector<int> bad;
+    for (int i = 0; i < reach; ++i)
+        if (good[size_t(i)] == 2 || (good[size_t(i)] == 0 && d.framePlaces.count(i))) bad.push_back(i);
+    // Whatever was decoded last is not where a read expects it.
+    d.drained = true;
+    d.decoded = d.before = -1;
+    return bad;
+}
+
 bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWeights& weights) {
     if (f->width != width || f->height != height || f->data[0] == nullptr) {
         LogPrintf("frame size %ix%i differs from the stream's %ix%i\n", f->width, f->height, width, height);
         return false;
     }
     if (isEightBit(f->format)) {
-        // Grey levels and palette indices are taken as they are.
+        // Indices go through the stream's palette as a bitmap's through its table: a grey
+        // ramp keeps the bytes, any other palette gives the grey its colours show.
         if (!dib.shape(width, height, 8)) return false;
+        const uint8_t* palette = f->format == AV_PIX_FMT_PAL8 ? f->data[1] : nullptr;
+        // A decoder that was never handed the palette holds an empty one (a file read
+        // without its index may give it none).
+        if (palette && !formatPalette.empty() &&
+            std::all_of(palette, palette + AVPALETTE_SIZE, [](uint8_t b) { return b == 0; }))
+            palette = formatPalette.data();
+        dib.setTable(palette);
         for (int y = 0; y < height; ++y)
             std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
                         f->data[0] + ptrdiff_t(y) * f->linesize[0], size_t(width));
@@ -618,6 +734,7 @@ bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
         return true;
     }
     if (!dib.shape(width, height, 8)) return false;
+    dib.setTable(nullptr);
     mapRows(dib.bits(), dib.rowBytes());
     return image->readdib(dib.dib(), false, ColourWeights{});
 }

@@ -227,7 +227,13 @@ public:
     void setCompressedOutput(const bool* compressed) { m_compressed = compressed; }
     bool compressedOutput() const { return m_compressed != nullptr && *m_compressed; }
     bool openAVI(const char* path);
+    // Why the last AVI open failed, as the end of a sentence for the user ("it holds no
+    // video stream"); empty after one that succeeded.
+    const std::string& aviFailure() const { return m_aviFailure; }
     void readAVIframe(int i, CZZimage* image);
+    // An AVI movie's frames that could not be decoded (CAviReader::undecodableFrames);
+    // none for any other movie.
+    std::vector<int> undecodableAviFrames(const std::function<bool(int done, int total)>& carryOn = {});
     void closeAVI();
     // With compress the user picks an encoder (a dialog through the Ui seam). The stream
     // plays at rate / scale frames a second.
@@ -385,6 +391,7 @@ private:
     uint8_t m_writefailed = 0;
     int32_t m_recorderror = 0;
     std::string m_importFailure;
+    std::string m_aviFailure;
     int32_t m_oldest = 0;
     int64_t m_framesize = 0;
     int64_t m_firstoffset = 0;

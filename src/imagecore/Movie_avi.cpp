@@ -42,17 +42,23 @@ bool CZZMovie::adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& p
     m_wrapped = 0;
     m_avireader = std::move(reader);
     bool ok = m_avireader && m_avireader->isOpen();
+    m_aviFailure = ok || !m_avireader ? "" : m_avireader->failure();
     if (ok) {
         m_path = path;
         m_mode = MOVIE_AVI;
         if (m_avireader->frameCount() < 1) {
             LogPrintf("no frames in the stream.\n");
+            m_aviFailure = "its video stream holds no frames";
             ok = false;
         } else if (!create(m_avireader->frameCount(), m_avireader->width(), m_avireader->height())) {
             LogPrintf("could not allocate enough memory!\n");
+            m_aviFailure = "there is not enough memory for its " + std::to_string(m_avireader->frameCount()) +
+                           " frames of " + std::to_string(m_avireader->width()) + " x " +
+                           std::to_string(m_avireader->height());
             ok = false;
         }
     }
+    if (!ok && m_aviFailure.empty()) m_aviFailure = "it could not be read";
     if (ok) {
         m_ratenum = m_avireader->rate();
         m_rateden = m_avireader->scale();
@@ -73,6 +79,11 @@ void CZZMovie::readAVIframe(int i, CZZimage* image) {
         return;
     }
     image->setFieldNumber(2 * i);
+}
+
+std::vector<int> CZZMovie::undecodableAviFrames(const std::function<bool(int done, int total)>& carryOn) {
+    if (m_mode != MOVIE_AVI || !m_avireader) return {};
+    return m_avireader->undecodableFrames(carryOn);
 }
 
 void CZZMovie::closeAVI() {

@@ -21,6 +21,9 @@ namespace {
 
 constexpr unsigned IDS_CANNOT_FIND_MOVIE = 11014;
 constexpr const char* kNotAMovie = "The file %1 is not a movie: the video cannot be opened.";
+// Imports of at least this many frames show their frame check in a progress window.
+constexpr int kCheckShownFrom = 500;
+constexpr const char* kVideoNotOpened = " The video cannot be opened.";
 constexpr const char* kMovieIsTheDocument =
     "The video names itself (%1) as its movie: the video cannot be opened.";
 constexpr unsigned IDS_MOVIE_FILTER = 11059;
@@ -54,11 +57,40 @@ bool readable(const std::string& path) {
     throw CArchiveException(CArchiveException::generic, "This video document is damaged: " + why);
 }
 
-// The AVI file opened as movie; none, with a log line, when it cannot be read.
-std::unique_ptr<CZZMovie> readAvi(const std::string& path, std::unique_ptr<CZZMovie> movie) {
+// The message for an AVI file a movie could not read: the file and why.
+std::string aviRefusal(const std::string& path, const std::string& why) {
+    return FormatString1("Could not read the AVI file %1: ", path) + why + ".";
+}
+
+// Frame numbers as runs ("3, 7-12, 20"), at most the first kShown runs, the rest counted.
+std::string frameRuns(const std::vector<int>& frames, size_t kShown) {
+    std::string text;
+    size_t runs = 0, rest = 0;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1)
+            ++j;
+        if (runs < kShown) {
+            text += (runs ? ", " : "") + std::to_string(frames[i]);
+            if (j > i) text += "-" + std::to_string(frames[j]);
+        } else {
+            rest += j - i + 1;
+        }
+        ++runs;
+        i = j + 1;
+    }
+    if (rest) text += " and " + std::to_string(rest) + " more";
+    return text;
+}
+
+// The AVI file opened as movie; none, with a log line and the message in refusal, when it
+// cannot be read.
+std::unique_ptr<CZZMovie> readAvi(const std::string& path, std::unique_ptr<CZZMovie> movie,
+                                  std::string* refusal) {
     LogPrintf("importing avi file=%s\n", path.c_str());
     if (movie->open(path.c_str())) return movie;
-    LogPrintf("avi %s cannot be read\n", path.c_str());
+    LogPrintf("avi %s cannot be read: %s\n", path.c_str(), movie->aviFailure().c_str());
+    *refusal = aviRefusal(path, movie->aviFailure());
     return nullptr;
 }
 
@@ -192,9 +224,10 @@ void CDynaCapDoc::SetPathName(const std::string& path, bool addToMRU) {
 
 bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
     if (isAviPath(path)) {
-        if (ImportAvi(path)) return true;
+        std::string refusal;
+        if (ImportAvi(path, &refusal)) return true;
         // An empty document in place of the movie would only hide that nothing was read.
-        ui().MessageBox(FormatString1("Could not read the AVI file %1.", path), MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!ZBasicDoc::OnOpenDocument(path)) return false;
@@ -228,7 +261,9 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
             const bool itself = IsSameFile(found, path);
             opened = !itself && OpenMovie(found) != 0;
             if (!opened) {
-                const std::string why = FormatString1(itself ? kMovieIsTheDocument : kNotAMovie, found);
+                const bool avi = !itself && m_movie && isAviPath(found);
+                const std::string why = avi ? aviRefusal(found, m_movie->aviFailure()) + kVideoNotOpened
+                                            : FormatString1(itself ? kMovieIsTheDocument : kNotAMovie, found);
                 LogPrintf("%s (%s)\n", why.c_str(), path.c_str());
                 if (!m_quiet) ui().MessageBox(why, MB_OK | MB_ICONEXCLAMATION);
             }
@@ -423,8 +458,9 @@ bool CDynaCapDoc::ReleaseMovie(const std::string& next) {
     return true;
 }
 
-bool CDynaCapDoc::ImportAvi(const std::string& path) {
-    std::unique_ptr<CZZMovie> movie = readAvi(path, NewMovie());
+bool CDynaCapDoc::ImportAvi(const std::string& path, std::string* refusal) {
+    std::string ignored;
+    std::unique_ptr<CZZMovie> movie = readAvi(path, NewMovie(), refusal ? refusal : &ignored);
     if (!movie) return false;
     adoptAvi(std::move(movie));
     return true;
@@ -450,9 +486,26 @@ void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_moviePath = m_movie->path();
     m_captureSource = "imported avi";
     m_notes += m_moviePath + " imported\r\n";
+    // Damaged frames would otherwise show a neighbour or a patched picture unannounced.
+    // A long file takes seconds: its check shows how far it got and may be stopped.
+    CProgressWindow progress;
+    if (m_movie->frameCount() >= kCheckShownFrom) progress.Open("Checking the frames of the AVI file");
+    const std::vector<int> bad = m_movie->undecodableAviFrames([&](int done, int total) {
+        return m_movie->frameCount() < kCheckShownFrom || !progress.Message("frame %d of %d", done, total);
+    });
+    progress.Close();
     m_movie->firstFrame();
     UpdateCurrentImage();
     UpdateAllViews(nullptr);
+    if (bad.empty()) return;
+    LogPrintf("avi %s: %zu of %i frames could not be decoded: %s\n", m_moviePath.c_str(), bad.size(),
+              m_movie->frameCount(), frameRuns(bad, bad.size()).c_str());
+    if (!m_quiet)
+        ui().MessageBox(FormatString1("Some frames of the AVI file %1 could not be decoded", m_moviePath) +
+                            " (" + std::to_string(bad.size()) + " of " +
+                            std::to_string(m_movie->frameCount()) + "): " + frameRuns(bad, 12) +
+                            ". They show a neighbouring frame or a damaged picture.",
+                        MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------------------
@@ -500,10 +553,10 @@ void CDynaCapDoc::OnImportMve() {
 void CDynaCapDoc::OnImportAvi() {
     const std::optional<std::string> chosen = chooseFile("Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     if (!chosen) return;
-    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, NewMovie());
+    std::string refusal;
+    std::unique_ptr<CZZMovie> movie = readAvi(*chosen, NewMovie(), &refusal);
     if (!movie) {
-        ui().MessageBox(FormatString1("Could not read the AVI file %1.", *chosen),
-                        MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(refusal, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     // The window becomes the AVI's document: changes not saved are offered for saving

@@ -107,8 +107,9 @@ public:
     void ResetOffsets(int32_t x, int32_t y);
     void LoadTempFolder();
     // False, with a log line, when the file is no readable AVI: the document then keeps
-    // what it held (its movie, frame count and rate).
-    bool ImportAvi(const std::string& path);
+    // what it held (its movie, frame count and rate), and refusal (when given) receives
+    // the message naming the file and why.
+    bool ImportAvi(const std::string& path, std::string* refusal = nullptr);
     // The movie, when there is one, and whether it holds frames to show.
     CZZMovie* Movie() { return m_movie.get(); }
     bool HasFrames() const;

@@ -16,6 +16,8 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ extern "C" {
 #include "imagecore/ZZimage.h"
 #include "platform/framework/ArchiveStream.h"
 #include "support/AviDecodedAlone.h"
+#include "support/AviExportTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/SpecialFiles.h"
 
@@ -227,6 +230,26 @@ std::vector<Rows> greyAlone(const std::string& path, const ColourWeights& weight
     return out;
 }
 
+// Every frame of a palette file decoded by FFmpeg alone, each index replaced by the grey
+// of its palette entry; an entry that is not grey gives a frame of no rows.
+std::vector<Rows> greyThroughPalette(const std::string& path) {
+    std::vector<Rows> out;
+    decodeEveryFrame(path, [&](const AVFrame& frame) {
+        Rows rows(size_t(frame.height), std::vector<uint8_t>(size_t(frame.width)));
+        bool grey = frame.format == AV_PIX_FMT_PAL8;
+        for (int y = 0; grey && y < frame.height; ++y)
+            for (int x = 0; grey && x < frame.width; ++x) {
+                uint32_t argb = 0;
+                std::memcpy(&argb, frame.data[1] + 4 * frame.data[0][y * frame.linesize[0] + x], 4);
+                const uint8_t r = uint8_t(argb >> 16), g = uint8_t(argb >> 8), b = uint8_t(argb);
+                grey = r == g && g == b;
+                rows[size_t(y)][size_t(x)] = r;
+            }
+        out.push_back(grey ? rows : Rows{});
+    });
+    return out;
+}
+
 // The largest difference of two frames of one size; 256 when the sizes differ.
 int maxDifference(const Rows& a, const Rows& b) {
     if (a.size() != b.size()) return 256;
@@ -328,7 +351,10 @@ TEST_F(AviFile, H264ColourFramesFollowWeightsChangedBetweenReads) {
 
 // An AVI written by FFmpeg's own encoder and muxer, as other programs write it: grey
 // frames of planar YUV, frame i a band of its own grey level on a moving ramp, coded with
-// up to maxB B-frames in a row. False when the encoder is missing or refuses.
+// up to maxB B-frames in a row. The raw encoder writes the same grey as palette indices
+// into a palette of grey entries out of order (index k shows grey 167 k mod 256), as a
+// grey source made into a palette file comes out. False when the encoder is missing or
+// refuses.
 bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int count) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
     if (codec == nullptr) return false;
@@ -343,7 +369,7 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
     if (ok) {
         enc->width = kW;
         enc->height = kH;
-        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->pix_fmt = codec->id == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
         enc->time_base = {1, 25};
         enc->framerate = {25, 1};
         enc->gop_size = 12;
@@ -358,9 +384,15 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
         ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
              avformat_write_header(fmt, nullptr) >= 0;
     }
+    // The Xvid library packs a B-frame into the chunk of the frame after it and leaves an
+    // empty frame in its own place, one chunk a packet, as Xvid files are; its packets'
+    // times would have the muxer put empty chunks before them.
+    const bool packed = codec->id == AV_CODEC_ID_MPEG4 && std::string(encoder) == "libxvid" && maxB > 0;
+    int64_t written = 0;
     const auto drain = [&] {
         while (avcodec_receive_packet(enc, packet) == 0) {
             av_packet_rescale_ts(packet, enc->time_base, st->time_base);
+            if (packed) packet->pts = packet->dts = written++;
             packet->stream_index = st->index;
             ok = av_interleaved_write_frame(fmt, packet) >= 0 && ok;
         }
@@ -374,7 +406,21 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
             for (int x = 0; x < kW; ++x)
                 frame->data[0][y * frame->linesize[0] + x] =
                     uint8_t(y < 16 ? 20 + 5 * i : 40 + (x + 2 * y + 3 * i) % 120);
-        for (int c = 1; ok && c < 3; ++c)
+        if (ok && enc->pix_fmt == AV_PIX_FMT_PAL8) {
+            uint8_t indexOf[256];
+            for (uint32_t k = 0; k < 256; ++k) {
+                const uint32_t grey = (167 * k) % 256;
+                const uint32_t argb = 0xFF000000u | grey * 0x010101u;
+                std::memcpy(frame->data[1] + 4 * k, &argb, 4);
+                indexOf[grey] = uint8_t(k);
+            }
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    uint8_t& p = frame->data[0][y * frame->linesize[0] + x];
+                    p = indexOf[p];
+                }
+        }
+        for (int c = 1; ok && enc->pix_fmt == AV_PIX_FMT_YUV420P && c < 3; ++c)
             for (int y = 0; y < kH / 2; ++y)
                 std::fill_n(frame->data[c] + y * frame->linesize[c], kW / 2, uint8_t(128));
         frame->pts = i;
@@ -396,38 +442,53 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
 }
 
 // Files with B-frames store frames in decoding order: every frame read, in order, backwards
-// and at random, is the frame FFmpeg's own decoder shows at that place of the file.
+// and at random, is the frame FFmpeg's own decoder shows at that place of the file. A
+// palette file shows the grey of its palette entries, not its indices.
 TEST_F(AviFile, BFrameFilesGiveEachFrameInItsPlace) {
     struct Case {
         const char* encoder;
         int maxB;
     };
-    const Case cases[] = {{"libx264", 3}, {"libx264", 0}, {"mpeg4", 2}, {"mpeg4", 0}};
+    const Case cases[] = {{"libx264", 3}, {"libx264", 0}, {"mpeg4", 2},   {"mpeg4", 0},
+                          {"libxvid", 2}, {"libxvid", 0}, {"rawvideo", 0}};
     constexpr int kFrames = 40;
-    std::vector<int> forward(kFrames), backward, shuffled;
-    for (int i = 0; i < kFrames; ++i)
-        forward[size_t(i)] = i;
-    backward.assign(forward.rbegin(), forward.rend());
-    shuffled = forward;
-    std::mt19937 random(7);
-    std::shuffle(shuffled.begin(), shuffled.end(), random);
-    const std::pair<const char*, const std::vector<int>*> orders[] = {
-        {"in order", &forward}, {"backwards", &backward}, {"at random", &shuffled}};
     for (const Case& c : cases) {
         const std::string what = std::string(c.encoder) + " with " + std::to_string(c.maxB) + " B-frames";
         const std::string path = dir.file(std::string(c.encoder) + std::to_string(c.maxB) + ".avi");
         ASSERT_TRUE(writeForeignAvi(path, c.encoder, c.maxB, kFrames)) << what;
-        const std::vector<Rows> want = greyAlone(path, ColourWeights{});
-        ASSERT_EQ(want.size(), size_t(kFrames)) << what;
+        const bool palette = std::string(c.encoder) == "rawvideo";
+        const std::vector<Rows> want = palette ? greyThroughPalette(path) : greyAlone(path, ColourWeights{});
+        // The Xvid library gives up the B-frames it still holds at the end.
+        ASSERT_GE(want.size(), size_t(kFrames - c.maxB)) << what;
+        const int count = int(want.size());
+
+        if (palette) {
+            ASSERT_FALSE(want[0].empty()) << what << ": the palette is not grey";
+            ASSERT_EQ(want[3][0][0], 35) << what << ": the palette does not show the source";
+        }
+        {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path)) << what;
+            EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{}) << what;
+        }
+        std::vector<int> forward(static_cast<size_t>(count)), backward, shuffled;
+        for (int i = 0; i < count; ++i)
+            forward[size_t(i)] = i;
+        backward.assign(forward.rbegin(), forward.rend());
+        shuffled = forward;
+        std::mt19937 random(7);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        const std::pair<const char*, const std::vector<int>*> orders[] = {
+            {"in order", &forward}, {"backwards", &backward}, {"at random", &shuffled}};
         for (const auto& [order, indices] : orders) {
             CAviReader reader;
             ASSERT_TRUE(reader.open(path)) << what;
-            ASSERT_EQ(reader.frameCount(), kFrames) << what;
+            ASSERT_EQ(reader.frameCount(), count) << what;
             std::vector<int> wrong;
             for (int i : *indices) {
                 CZZimage got;
                 if (!reader.readFrame(i, &got, ColourWeights{}) ||
-                    maxDifference(rowsOf(got), want[size_t(i)]) > 1)
+                    maxDifference(rowsOf(got), want[size_t(i)]) > (palette ? 0 : 1))
                     wrong.push_back(i);
             }
             EXPECT_TRUE(wrong.empty()) << what << ", read " << order << ": " << wrong.size()
@@ -512,6 +573,119 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
     ASSERT_TRUE(reader.open(dir.write("unindexed.avi", unindexed)));
     EXPECT_EQ(reader.frameCount(), int(idx1 / 8));
     sameFromMemory(unindexed, reader, "without index");
+}
+
+// Every refusal says why, in words a user can act on.
+TEST_F(AviFile, RefusalsSayWhy) {
+    const std::string good = writeGreyFrames(dir, "good.avi", 16, 8, 3);
+    const std::vector<uint8_t> bytes = *dir.readBytes("good.avi");
+    const size_t strf = chunkAt(bytes, "strf");
+    const size_t strh = chunkAt(bytes, "strh");
+    ASSERT_NE(strf, std::string::npos);
+    ASSERT_NE(strh, std::string::npos);
+    auto patched = [&](std::vector<std::pair<size_t, const char*>> at) {
+        std::vector<uint8_t> b = bytes;
+        for (const auto& [offset, value] : at)
+            std::copy_n(value, 4, b.begin() + long(offset));
+        return b;
+    };
+    writeAudioOnlyAvi(dir.file("sound.avi"));
+    const std::string fifo = dir.file("pipe.avi");
+    ASSERT_TRUE(makeFifo(fifo));
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"empty file", dir.write("empty.avi", std::string()), "the file is empty"},
+        {"not an AVI", dir.write("text.avi", std::string(200, 'x')),
+         "it is not an AVI file, or its headers are damaged"},
+        {"a named pipe", fifo, "it cannot be opened: not a regular file (a named pipe)"},
+        {"sound only", dir.file("sound.avi"), "it holds no video stream"},
+        {"huge height", dir.write("tall.avi", patched({{strf + 16, "\xA0\x86\x01\x00"}})),
+         "its video stream declares frames of 16 x 100000 pixels, which cannot be read"},
+        {"unknown codec", dir.write("codec.avi", patched({{strh + 12, "QQQQ"}, {strf + 24, "QQQQ"}})),
+         "no decoder is installed for its video codec"},
+    };
+    for (const Case& c : cases) {
+        CAviReader reader;
+        EXPECT_FALSE(reader.open(c.path)) << c.what;
+        EXPECT_EQ(reader.failure().substr(0, std::strlen(c.cause)), c.cause) << c.what;
+    }
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(good));
+    EXPECT_EQ(reader.failure(), "");
+}
+
+// Grey 16 x 8 frames written raw by FFmpeg's muxer into the given places of the stream;
+// the places between stay empty, as frames a recorder dropped.
+bool writeRawAt(const std::string& path, const std::vector<int>& places) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", path.c_str()) < 0) return false;
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    bool ok = st && packet;
+    if (ok) {
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+        st->codecpar->format = AV_PIX_FMT_GRAY8;
+        st->codecpar->codec_tag = MKTAG('Y', '8', '0', '0');
+        st->codecpar->width = 16;
+        st->codecpar->height = 8;
+        st->time_base = {1, 25};
+        ok = avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+             avformat_write_header(fmt, nullptr) >= 0;
+    }
+    for (int place : places) {
+        ok = ok && av_new_packet(packet, 16 * 8) >= 0;
+        if (!ok) break;
+        std::fill_n(packet->data, 16 * 8, uint8_t(10 * place));
+        packet->pts = packet->dts = place;
+        packet->stream_index = 0;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        ok = av_write_frame(fmt, packet) >= 0;
+        av_packet_unref(packet);
+    }
+    ok = ok && av_write_trailer(fmt) >= 0;
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
+    av_packet_free(&packet);
+    avformat_free_context(fmt);
+    return ok;
+}
+
+// Frames whose chunks are damaged are named by a check of the whole stream; an intact
+// file has none, and frames read after the check are still the right ones.
+TEST_F(AviFile, DamagedFramesAreNamedByTheCheck) {
+    const std::string path = writeH264Bars(dir.file("x264.avi"), 30, {});
+    ASSERT_FALSE(path.empty());
+    {
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+    }
+    // Frames the file leaves out are no damage.
+    const std::string gaps = dir.file("gaps.avi");
+    ASSERT_TRUE(writeRawAt(gaps, {0, 1, 4, 5}));
+    {
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(gaps));
+        EXPECT_EQ(reader.frameCount(), 6);
+        EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+    }
+    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
+    ASSERT_FALSE(damaged.empty());
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(damaged));
+    const std::vector<int> bad = reader.undecodableFrames();
+    // Frames 26 to 29 refer to 25 and come out patched up.
+    EXPECT_EQ(bad, (std::vector<int>{12, 13, 25, 26, 27, 28, 29}));
+    // Frames of the intact part read as ever once the check has run.
+    for (int i : {5, 20, 0, 11}) {
+        CZZimage frame;
+        ASSERT_TRUE(reader.readFrame(i, &frame, ColourWeights{})) << i;
+        EXPECT_EQ(brightestColumn(frame) / 4, i) << i;
+    }
 }
 
 TEST_F(AviFile, OnlyARegularFileIsOpenedAndOnlyItsHeadIsReadBeforeAFrame) {

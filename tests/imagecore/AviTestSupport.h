@@ -1,7 +1,16 @@
 #pragma once
-// Frames that tell themselves apart after lossy coding, for the AVI tests.
+// Frames that tell themselves apart after lossy coding, and a file of sound alone, for
+// the AVI tests.
 
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "support/ImageTestSupport.h"
 
@@ -27,4 +36,34 @@ inline int brightestColumn(const CZZimage& image) {
         }
     }
     return best;
+}
+
+// An AVI whose only stream is 16-bit PCM sound, made with FFmpeg itself.
+inline void writeAudioOnlyAvi(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    ASSERT_GE(avformat_alloc_output_context2(&fmt, nullptr, "avi", path.c_str()), 0);
+    AVStream* st = avformat_new_stream(fmt, nullptr);
+    ASSERT_NE(st, nullptr);
+    st->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+    st->codecpar->codec_id = AV_CODEC_ID_PCM_S16LE;
+    st->codecpar->sample_rate = 8000;
+    av_channel_layout_default(&st->codecpar->ch_layout, 1);
+    st->codecpar->bits_per_coded_sample = 16;
+    st->codecpar->block_align = 2;
+    st->time_base = AVRational{1, 8000};
+    ASSERT_GE(avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(fmt, nullptr), 0);
+    AVPacket* pkt = av_packet_alloc();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GE(av_new_packet(pkt, 800), 0);
+        std::fill(pkt->data, pkt->data + 800, uint8_t(i));
+        pkt->pts = pkt->dts = i * 400;
+        pkt->stream_index = st->index;
+        ASSERT_GE(av_write_frame(fmt, pkt), 0);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    av_write_trailer(fmt);
+    avio_closep(&fmt->pb);
+    avformat_free_context(fmt);
 }

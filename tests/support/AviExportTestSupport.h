@@ -1,14 +1,19 @@
 #pragma once
-// What the AVI export tests share: movies whose every frame is told apart by its pixels,
-// the video stream header of an AVI file as a player reads it, and an export read back.
+// What the AVI tests share: movies whose every frame is told apart by its pixels, the
+// video stream header and frame chunks of an AVI file as a player reads them, and an
+// export read back.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "imagecore/AviFile.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 
@@ -63,6 +68,56 @@ inline AviVideoHeader aviVideoHeader(const std::vector<uint8_t>& bytes) {
         break;
     }
     return h;
+}
+
+// Where the bytes of each video chunk of the frame list lie (offset, size), in file order.
+inline std::vector<std::pair<size_t, size_t>> aviVideoChunks(const std::vector<uint8_t>& bytes) {
+    std::vector<std::pair<size_t, size_t>> chunks;
+    static const char kMovi[] = "movi";
+    const auto movi = std::search(bytes.begin(), bytes.end(), kMovi, kMovi + 4);
+    for (size_t at = size_t(movi - bytes.begin()) + 4; movi != bytes.end() && at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (std::memcmp(bytes.data() + at, "idx1", 4) == 0) break;
+        if (bytes[at + 2] == 'd') chunks.emplace_back(at + 8, size_t(size));
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return chunks;
+}
+
+// An H.264 file of count grey frames of 160 x 120 with a key frame every 10, frame i
+// marked by a bright bar at columns 4 i to 4 i + 3, with the chunks of the damaged frames
+// overwritten. Empty when it could not be written.
+inline std::string writeH264Bars(const std::string& path, int count, const std::vector<int>& damaged) {
+    CAviWriter::Settings x264;
+    x264.encoder = "libx264";
+    x264.keyframe = 10;
+    CAviWriter writer;
+    if (!writer.open(path, 160, 120, ZZ_GREY, 25, 1, x264)) return "";
+    CZZimage frame(160, 120, 0, 0, ZZ_GREY);
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                frame.row(y)[x] = uint8_t(x / 4 == i ? 250 : (x + 3 * y + 7 * i) % 120);
+        if (!writer.writeFrame(&frame)) return "";
+    }
+    if (!writer.close()) return "";
+    if (damaged.empty()) return path;
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (f == nullptr) return "";
+    std::vector<uint8_t> bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        bytes.push_back(uint8_t(c));
+    const auto chunks = aviVideoChunks(bytes);
+    bool ok = chunks.size() == size_t(count);
+    for (int k : damaged) {
+        if (!ok) break;
+        const std::vector<uint8_t> junk(chunks[size_t(k)].second, uint8_t(0x5A));
+        ok = std::fseek(f, long(chunks[size_t(k)].first), SEEK_SET) == 0 &&
+             std::fwrite(junk.data(), 1, junk.size(), f) == junk.size();
+    }
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? path : "";
 }
 
 // The exported file holds, in order, exactly the frames of the list drawn by sequencePixel,

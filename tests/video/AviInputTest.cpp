@@ -1,13 +1,17 @@
 // What the video document hands the AVI reader: never a named pipe, and of a huge file
-// whose header sends the reader looking through all of it, only its head.
+// whose header sends the reader looking through all of it, only its head. What it tells the
+// user: why a file was refused, and which frames could not be decoded.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "imagecore/AviFile.h"
 #include "imagecore/Movie.h"
+#include "support/AviExportTestSupport.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
@@ -21,7 +25,8 @@ TEST_F(AviInput, ANamedPipeIsRefusedWithoutWaiting) {
     ASSERT_TRUE(makeFifo(fifo));
     CDynaCapDoc doc;
     EXPECT_TRUE(returnsWithoutWaitingOn(fifo, [&] { EXPECT_FALSE(doc.OnOpenDocument(fifo)); }));
-    EXPECT_TRUE(script.shown("Could not read the AVI file " + fifo));
+    EXPECT_TRUE(script.shown("Could not read the AVI file " + fifo +
+                             ": it cannot be opened: not a regular file (a named pipe)."));
     EXPECT_TRUE(log.contains("not a regular file (a named pipe)")) << log.text();
 }
 
@@ -43,6 +48,111 @@ TEST_F(AviInput, AHollowFileOfGigabytesIsReadOnlyAsFarAsItsHead) {
     ASSERT_TRUE(doc.OnOpenDocument(hollow));
     EXPECT_EQ(doc.m_frameCount, 3);
     EXPECT_TRUE(log.contains("AVI file: no frame within 16777216 bytes, read no further")) << log.text();
+}
+
+// Whichever road reaches a file that is no AVI (File > Open, File > Import AVI, a video
+// linking it), one message names the file and why, and the log says it too.
+TEST_F(AviInput, ARefusedAviIsNamedWithItsCause) {
+    const std::string avi = dir.file("clip.avi");
+    {
+        CZZMovie movie;
+        ASSERT_TRUE(movie.create(3, 16, 8));
+        std::string report;
+        ASSERT_TRUE(movie.saveAVI(avi.c_str(), &report, 25, 1, 0, -1, false)) << report;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(avi));
+        ASSERT_TRUE(doc.OnSaveDocument(avi + ".dvt"));
+        ASSERT_EQ(doc.m_moviePath, avi);
+    }
+    dir.write("clip.avi", std::string(300, 'x'));
+    const std::string told =
+        "Could not read the AVI file " + avi + ": it is not an AVI file, or its headers are damaged (";
+    const std::function<bool(CDynaCapDoc&)> roads[] = {
+        [&](CDynaCapDoc& doc) { return doc.OnOpenDocument(avi); },
+        [&](CDynaCapDoc& doc) {
+            EXPECT_TRUE(doc.OnNewDocument());
+            script.openFileAnswers.push_back(avi);
+            doc.OnImportAvi();
+            return doc.HasFrames();
+        },
+        [&](CDynaCapDoc& doc) { return doc.OnOpenDocument(avi + ".dvt"); },
+    };
+    for (size_t k = 0; k < std::size(roads); ++k) {
+        SCOPED_TRACE(k);
+        script.messages.clear();
+        CDynaCapDoc doc;
+        EXPECT_FALSE(roads[k](doc));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text.substr(0, told.size()), told);
+        EXPECT_TRUE(log.contains("cannot be read: it is not an AVI file")) << log.text();
+    }
+    EXPECT_TRUE(script.messages[0].text.ends_with(". The video cannot be opened."))
+        << script.messages[0].text;
+}
+
+// An H.264 AVI with damaged frames opens, and says once which frames could not be decoded;
+// an intact one says nothing.
+TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
+    const std::string avi = writeH264Bars(dir.file("rec.avi"), 30, {});
+    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
+    ASSERT_FALSE(avi.empty());
+    ASSERT_FALSE(damaged.empty());
+    struct Case {
+        std::string path;
+        std::string told; // empty: nothing
+    };
+    const Case cases[] = {
+        {avi, ""},
+        {damaged, "Some frames of the AVI file " + damaged +
+                      " could not be decoded (7 of 30): 12-13, 25-29. " +
+                      "They show a neighbouring frame or a damaged picture."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        script.messages.clear();
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(c.path));
+        EXPECT_EQ(doc.m_frameCount, 30);
+        if (c.told.empty()) {
+            EXPECT_TRUE(script.messages.empty());
+        } else {
+            ASSERT_EQ(script.messages.size(), 1u);
+            EXPECT_EQ(script.messages[0].text, c.told);
+            EXPECT_TRUE(
+                log.contains("avi " + c.path + ": 7 of 30 frames could not be decoded: 12-13, 25-29\n"))
+                << log.text();
+        }
+        // Moving through the frames says nothing more.
+        CZZimage shown;
+        for (int i = 0; i < 30; ++i)
+            doc.Movie()->getFrame(i, &shown);
+        EXPECT_LE(script.messages.size(), 1u);
+    }
+}
+
+// A long file's check shows in a progress window and may be stopped: it then tells only
+// of the frames it reached.
+TEST_F(AviInput, ALongFilesCheckShowsItsProgressAndMayBeStopped) {
+    const std::string avi = writeH264Bars(dir.file("long.avi"), 600, {570});
+    ASSERT_FALSE(avi.empty());
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped);
+        script.messages.clear();
+        script.progresses.clear();
+        if (stopped) script.stopAfterChecks = 2;
+        CDynaCapDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(avi));
+        EXPECT_EQ(doc.m_frameCount, 600);
+        ASSERT_EQ(script.progresses.size(), 1u);
+        EXPECT_EQ(script.progresses[0]->caption, "Checking the frames of the AVI file");
+        EXPECT_TRUE(script.progresses[0]->closed);
+        if (stopped) {
+            EXPECT_TRUE(script.messages.empty());
+        } else {
+            ASSERT_EQ(script.messages.size(), 1u);
+            EXPECT_NE(script.messages[0].text.find(": 570"), std::string::npos) << script.messages[0].text;
+        }
+    }
 }
 
 } // namespace

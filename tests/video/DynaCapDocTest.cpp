@@ -548,7 +548,8 @@ TEST_F(DynaCapDocTest, ImportAviOffersUnsavedChangesForSavingAndTakesTheAvisName
             EXPECT_EQ(doc.GetImage()->width(), 8);
             EXPECT_TRUE(doc.IsModified());
         }
-        if (c.chosen == bad) EXPECT_EQ(script.lastMessage(), "Could not read the AVI file " + bad + ".");
+        if (c.chosen == bad)
+            EXPECT_EQ(script.lastMessage(), "Could not read the AVI file " + bad + ": it holds no streams.");
         script.discardPending();
     }
 }
@@ -622,7 +623,7 @@ TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
     script.openFileAnswers.push_back(bad);
     script.messages.clear();
     other.OnImportAvi();
-    EXPECT_EQ(script.lastMessage(), "Could not read the AVI file " + bad + ".");
+    EXPECT_EQ(script.lastMessage(), "Could not read the AVI file " + bad + ": it holds no streams.");
     EXPECT_FALSE(other.HasFrames());
 }
 
