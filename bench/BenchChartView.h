@@ -36,6 +36,7 @@ public:
     void UpdateScrollRange() override { logic.UpdateScrollRange(); }
     void SetSelection(int32_t first, int32_t last) override { logic.SetSelection(first, last); }
     void AutoScaleActiveTrace() override {}
+    void FitTimeAxis() override {}
     void ResetFullScale() override {}
     void ScrollToStart() override {}
     int ShowWindow(int) override { return 1; }
