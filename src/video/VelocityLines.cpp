@@ -28,7 +28,7 @@ LineVelocity lineVelocityOf(const CResultRecord& record) {
     v.correlation = valueOf(record, kCorrelation);
     // A velocity the method does not resolve, or too few rows to be one, is none.
     const VelocityResolution resolution = resolutionOf(record);
-    v.note = resolutionText(resolution);
+    v.note = velocityNote(resolution, record.m_text3);
     if (resolution.verdict != VelocityVerdict::velocity) return v;
     // Reversed flow keeps its sign; only a scan without an accepted row has no velocity.
     if (v.percentGood > 0.0 && std::isfinite(mean)) v.velocity = linescan::StoredVelocity(mean);

@@ -85,7 +85,8 @@ std::string velocityText(const VelocityReading& r) {
     if (r.velocity == kNotMeasured) return r.note.empty() ? "no velocity" : r.note;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ", r.velocity);
-    return text + r.units;
+    // How the flow went besides (it stopped): said with the number.
+    return text + r.units + (r.note.empty() ? "" : ", " + r.note);
 }
 
 std::string velocityMessage(int32_t lineIndex, const VelocityReading& r) {
