@@ -771,6 +771,12 @@ TEST(FlowPattern, RowsWhoseCellsStoodAreAStopNotSlowCells) {
     EXPECT_EQ(r.pattern.stops, 1);
     EXPECT_NEAR(r.pattern.stillSeconds, 10 * VerdictScan::dt, 1e-12);
     EXPECT_EQ(velocityNote(r, "mm/s"), "flow stopped once, 0.4 s");
+    // At gap 3 the rows straddling the stop read slower: the velocity leaves them out.
+    for (uint32_t i : {8u, 9u, 20u, 21u})
+        s.accept(i, 1.5);
+    CResultRecord record;
+    fillVelocityRecord(s.cbv, nullptr, 0, 0, 0.2, record, oneLineStillSpells(&s.cg, 0, 0, 3, 0.2).stood);
+    EXPECT_DOUBLE_EQ(record.m_values[2], 3.0 / VerdictScan::dt);
     // A range that leaves the stop out has none.
     EXPECT_EQ(oneLineStillSpells(&s.cg, 20, 0, 1, 0.2).spells, 0);
     EXPECT_EQ(oneLineStillSpells(nullptr, 0, 0, 1, 0.2).spells, 0);
