@@ -104,7 +104,7 @@ double meanSlopeVelocity(const SlopeSegmentTable& table) {
 }
 
 void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int first, int last, double coeflimit,
-                        CResultRecord& record) {
+                        CResultRecord& record, std::span<const uint8_t> setAside) {
     record.m_text3 = cbv.yUnits;
     record.m_values.resize(7, 0.0);
     for (size_t k = 2; k < 7; ++k)
@@ -118,6 +118,7 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
         for (uint32_t i = 0; i < visited; ++i) {
             const double v = cbv.data->getValue((uint32_t(first) + i) % count);
             if (v == linescan::kRejectedVelocity || !std::isfinite(v)) continue;
+            if (i < setAside.size() && setAside[i] != 0) continue;
             max = used == 0 ? v : std::max(max, v);
             min = used == 0 ? v : std::min(min, v);
             sum += v;
@@ -152,7 +153,8 @@ namespace {
 
 // The accepted velocities of [first, last) of cbv in ring order (first = last: the whole
 // ring), and how many rows that range holds.
-std::vector<double> acceptedRows(const ZZTrace& cbv, int first, int last, uint32_t* visited) {
+std::vector<double> acceptedRows(const ZZTrace& cbv, int first, int last, uint32_t* visited,
+                                 std::span<const uint8_t> setAside = {}) {
     std::vector<double> v;
     *visited = 0;
     const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
@@ -161,6 +163,7 @@ std::vector<double> acceptedRows(const ZZTrace& cbv, int first, int last, uint32
     *visited = whole ? count : uint32_t((int64_t(last) + count - first) % count);
     for (uint32_t i = 0; i < *visited; ++i) {
         const double x = cbv.data->getValue((uint32_t(first) + i) % count);
+        if (i < setAside.size() && setAside[i] != 0) continue;
         if (x != linescan::kRejectedVelocity && std::isfinite(x)) v.push_back(x);
     }
     return v;
@@ -190,6 +193,76 @@ bool rowsLeanOneWay(std::vector<double> v) {
 }
 
 } // namespace
+
+StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last, int32_t gap,
+                               double coeflimit) {
+    StillSpells s;
+    if (correllogram == nullptr || correllogram->data == nullptr || correllogram->rowValues == nullptr ||
+        correllogram->sampleType() != SAMPLE_U16)
+        return s;
+    const uint32_t count = correllogram->data->count, width = correllogram->data->width;
+    if (count == 0 || first < 0 || uint32_t(first) >= count) return s;
+    const bool whole = last < 0 || uint32_t(last) >= count || last == first;
+    const uint32_t visited = whole ? count : uint32_t((int64_t(last) + count - first) % count);
+    const int32_t zero = linescan::ZeroShiftColumn(int32_t(width));
+    s.stood.assign(visited, 0);
+    for (uint32_t i = 0; i < visited; ++i) {
+        const uint32_t row = (uint32_t(first) + i) % count;
+        if (correllogram->rowValues->getValue(row) == 0.0) continue;
+        const auto* cg = static_cast<const uint16_t*>(correllogram->data->getAddress(row));
+        if (linescan::StillRow(std::span<const uint16_t>(cg, width), zero, coeflimit * 1000.0))
+            s.stood[i] = 1;
+    }
+    const auto straddle = std::max(gap, 1) - 1;
+    for (uint32_t i = 0; i < visited;) {
+        if (s.stood[i] != 1) {
+            ++i;
+            continue;
+        }
+        uint32_t end = i;
+        while (end < visited && s.stood[end] == 1)
+            ++end;
+        if (end - i < uint32_t(kMinStillRows)) {
+            std::fill(s.stood.begin() + i, s.stood.begin() + end, uint8_t(0));
+        } else {
+            ++s.spells;
+            s.stillRows += double(end - i) + straddle;
+            for (int32_t k = 1; k <= straddle; ++k) {
+                if (i >= uint32_t(k) && s.stood[i - uint32_t(k)] == 0) s.stood[i - uint32_t(k)] = 2;
+                if (end - 1 + uint32_t(k) < visited && s.stood[end - 1 + uint32_t(k)] == 0)
+                    s.stood[end - 1 + uint32_t(k)] = 2;
+            }
+        }
+        i = end;
+    }
+    return s;
+}
+
+bool flowReverses(const std::vector<double>& velocities, double a, double b, int32_t minRun,
+                  FlowPattern* pattern) {
+    std::vector<double> forward, backward;
+    int32_t turns = 0;
+    for (size_t i = 0; i < velocities.size(); ++i) {
+        (velocities[i] > 0 ? forward : backward).push_back(velocities[i]);
+        if (i > 0 && (velocities[i] > 0) != (velocities[i - 1] > 0)) ++turns;
+    }
+    const double n = double(velocities.size());
+    if (forward.empty() || backward.empty() || double(forward.size()) < kMinWayShare * n ||
+        double(backward.size()) < kMinWayShare * n)
+        return false;
+    if (double(turns) * std::max(minRun, 1) > n || !rowsAgree(forward) || !rowsAgree(backward)) return false;
+    const auto mean = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v)
+            sum += x;
+        return sum / double(v.size());
+    };
+    pattern->forward = a * mean(forward) + b;
+    pattern->backward = a * mean(backward) + b;
+    pattern->forwardShare = 100.0 * double(forward.size()) / n;
+    pattern->backwardShare = 100.0 * double(backward.size()) / n;
+    return true;
+}
 
 namespace {
 
@@ -258,8 +331,10 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
                                      bool zeropeak) {
     VelocityResolution r;
     uint32_t visited = 0;
-    const std::vector<double> rows = acceptedRows(cbv, first, last, &visited);
     gap = std::max(gap, 1);
+    // Rows whose cells stood, and those straddling a stop, say nothing of the velocity.
+    const StillSpells still = oneLineStillSpells(correllogram, first, last, gap, coeflimit);
+    const std::vector<double> rows = acceptedRows(cbv, first, last, &visited, still.stood);
     // Each row's shift: where its correlation tops when that is within a shift of none
     // (cells moving less than the gap resolves, whatever peak further off the row took),
     // else the accepted row's own.
@@ -271,6 +346,7 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
     for (uint32_t i = 0; readable && i < visited; ++i) {
         const uint32_t row = (uint32_t(first) + i) % count;
         if (correllogram->rowValues->getValue(row) == 0.0) continue;
+        if (i < still.stood.size() && still.stood[i] == 1) continue; // a stop, no slow cells
         const auto* cg = static_cast<const uint16_t*>(correllogram->data->getAddress(row));
         const std::span<const uint16_t> values(cg, correllogram->data->width);
         const int32_t zero = linescan::ZeroShiftColumn(int32_t(values.size()));
@@ -304,8 +380,19 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
         r.value = int32_t(std::clamp(wanted, double(gap + 1), double(kMaxGap)));
         return r;
     }
-    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited || !rowsAgree(rows)) {
+    if (rows.empty() || 100.0 * double(rows.size()) < kMinAcceptedPercent * visited) {
         r.verdict = VelocityVerdict::none;
+        return r;
+    }
+    // Beside the moving rows' velocity, the stops between them.
+    r.pattern.stops = still.spells;
+    r.pattern.stillSeconds = still.stillRows * rowSeconds;
+    if (!rowsAgree(rows)) {
+        // Rows that run one way, then the other: each way's velocity, not one mean.
+        if (flowReverses(rows, cbv.yScale, cbv.yOffset, kOneLineWayRows, &r.pattern))
+            r.verdict = VelocityVerdict::reverses;
+        else
+            r = {VelocityVerdict::none};
         return r;
     }
     if (filter > 1 && readable) {
@@ -316,7 +403,7 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
         if (u.both > 0 && double(u.raw.size()) >= kUnsmoothedAccepted * double(u.smoothedAccepted) &&
             rowsAgree(u.raw) && followsAChange(u.raw) &&
             std::fabs(u.smoothedSum - u.rawSum) > kSmoothingShift * std::fabs(u.rawSum))
-            return {VelocityVerdict::belowResolution, ResolvingSetting::filter, 1};
+            return {VelocityVerdict::belowResolution, ResolvingSetting::filter, 1, r.pattern};
     }
     return r;
 }
@@ -480,9 +567,15 @@ bool segmentsAgree(const std::vector<double>& velocities, double* mean) {
 } // namespace
 
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin, int32_t points) {
+                                           double thetaMin, int32_t points, double unitsPerPoint) {
     double mean = 0.0;
     if (velocities.empty()) return {VelocityVerdict::none};
+    VelocityResolution r;
+    // Streaks that lean one way, then the other: the flow turned between them.
+    if (flowReverses(velocities, unitsPerPoint, 0.0, kHoughWaySegments, &r.pattern)) {
+        r.verdict = VelocityVerdict::reverses;
+        return r;
+    }
     if (!segmentsAgree(velocities, &mean))
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     return houghResolution(mean, rowSeconds, thetaMin, points);
@@ -570,6 +663,15 @@ void addResolution(const VelocityResolution& r, CResultRecord& record) {
     record.m_values[kVerdictValue] = double(int(r.verdict));
     record.m_values[kResolvingSettingValue] = double(int(r.setting));
     record.m_values[kResolvingNumberValue] = r.value;
+    if (r.pattern.stops == 0 && r.verdict != VelocityVerdict::reverses) return;
+    if (record.m_values.size() < kBackwardShareValue + 1)
+        record.m_values.resize(kBackwardShareValue + 1, 0.0);
+    record.m_values[kStopsValue] = r.pattern.stops;
+    record.m_values[kStillSecondsValue] = r.pattern.stillSeconds;
+    record.m_values[kForwardValue] = r.pattern.forward;
+    record.m_values[kForwardShareValue] = r.pattern.forwardShare;
+    record.m_values[kBackwardValue] = r.pattern.backward;
+    record.m_values[kBackwardShareValue] = r.pattern.backwardShare;
 }
 
 VelocityResolution resolutionOf(const CResultRecord& record) {
@@ -578,9 +680,17 @@ VelocityResolution resolutionOf(const CResultRecord& record) {
     const double verdict = at(kVerdictValue), setting = at(kResolvingSettingValue);
     if (verdict == 1.0) r.verdict = VelocityVerdict::none;
     if (verdict == 2.0) r.verdict = VelocityVerdict::belowResolution;
+    if (verdict == 3.0) r.verdict = VelocityVerdict::reverses;
     if (setting >= 1.0 && setting <= 5.0) r.setting = ResolvingSetting(int(setting));
     const double value = at(kResolvingNumberValue);
     r.value = std::isfinite(value) ? int32_t(std::clamp(value, 0.0, 2147483647.0)) : 0;
+    const auto finite = [&](size_t i) { return std::isfinite(at(i)) ? at(i) : 0.0; };
+    r.pattern.stops = int32_t(std::clamp(finite(kStopsValue), 0.0, 2147483647.0));
+    r.pattern.stillSeconds = finite(kStillSecondsValue);
+    r.pattern.forward = finite(kForwardValue);
+    r.pattern.forwardShare = finite(kForwardShareValue);
+    r.pattern.backward = finite(kBackwardValue);
+    r.pattern.backwardShare = finite(kBackwardShareValue);
     return r;
 }
 
@@ -629,9 +739,38 @@ std::string velocityResultText(std::optional<double> velocity, const std::string
     if (!velocity) return note.empty() ? "no velocity" : note;
     char text[64];
     std::snprintf(text, sizeof text, "%.1f ", *velocity);
-    return text + units;
+    // How the flow went besides (it stopped): said with the number.
+    return text + units + (note.empty() ? "" : ", " + note);
 }
 
 std::string recordVelocityText(const CResultRecord& record) {
-    return velocityResultText(recordVelocity(record), record.m_text3, resolutionText(resolutionOf(record)));
+    return velocityResultText(recordVelocity(record), record.m_text3,
+                              velocityNote(resolutionOf(record), record.m_text3));
+}
+
+std::string flowPatternText(const VelocityResolution& r, const std::string& units) {
+    const FlowPattern& p = r.pattern;
+    const std::string unit = units.empty() ? std::string() : " " + units;
+    char text[160];
+    std::string out;
+    if (r.verdict == VelocityVerdict::reverses) {
+        std::snprintf(text, sizeof text, "flow reverses: %.1f%s %.0f %% of the time, %.1f%s %.0f %%",
+                      p.forward, unit.c_str(), p.forwardShare, p.backward, unit.c_str(), p.backwardShare);
+        out = text;
+    }
+    if (p.stops > 0) {
+        if (p.stops == 1)
+            std::snprintf(text, sizeof text, "flow stopped once, %.1f s", p.stillSeconds);
+        else
+            std::snprintf(text, sizeof text, "flow stopped %d times, %.1f s in all", int(p.stops),
+                          p.stillSeconds);
+        out += (out.empty() ? "" : "; ") + std::string(text);
+    }
+    return out;
+}
+
+std::string velocityNote(const VelocityResolution& r, const std::string& units) {
+    if (r.verdict == VelocityVerdict::belowResolution) return resolutionText(r);
+    if (r.verdict == VelocityVerdict::none) return std::string();
+    return flowPatternText(r, units);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ double meanSlopeVelocity(const SlopeSegmentTable& table);
 // or above coeflimit. A rejected row is never a velocity, however many come in a row, so
 // the chart's artifact filter (which lets every third rejection through) is not used.
 // Without an accepted row values 2..6 are 0.
+// Rows marked in setAside (by visited row, as oneLineStillSpells marks them) are left out.
 void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int first, int last, double coeflimit,
-                        CResultRecord& record);
+                        CResultRecord& record, std::span<const uint8_t> setAside = {});
 
 // ---- whether the velocity is one the method resolves
 //
@@ -76,14 +78,61 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
 // that would resolve a velocity below the method's resolution (a ResolvingSetting)
 // and value 10 its number. A record without them (the slope segments' summary)
 // holds a velocity when it has one.
-enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2 };
+//
+// How the flow went besides (values 11..16): the stops of a flow whose velocity is given
+// (that of its moving rows), and a flow that ran both ways, which has no one velocity
+// (verdict reverses): each way's velocity, in the record's units, and its share (%) of the
+// rows (Hough: segments) that measured.
+enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2, reverses = 3 };
 enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4, filter = 5 };
+struct FlowPattern {
+    int32_t stops = 0;         // spells in which the cells stood
+    double stillSeconds = 0.0; // their time in all
+    double forward = 0.0, forwardShare = 0.0;
+    double backward = 0.0, backwardShare = 0.0;
+};
 struct VelocityResolution {
     VelocityVerdict verdict = VelocityVerdict::velocity;
     ResolvingSetting setting = ResolvingSetting::none;
     int32_t value = 0; // the gap, the number of points, the minimum velocity or the filter
+    FlowPattern pattern = {};
 };
-enum : size_t { kVerdictValue = 8, kResolvingSettingValue = 9, kResolvingNumberValue = 10 };
+enum : size_t {
+    kVerdictValue = 8,
+    kResolvingSettingValue = 9,
+    kResolvingNumberValue = 10,
+    kStopsValue = 11,
+    kStillSecondsValue = 12,
+    kForwardValue = 13,
+    kForwardShareValue = 14,
+    kBackwardValue = 15,
+    kBackwardShareValue = 16
+};
+
+// ---- flow that stops, flow that reverses
+//
+// One line: the rows of [first, last) of the correllogram (ring order; first = last: the
+// whole ring) whose cells stood (linescan::StillRow above coeflimit) in spells of kMinStillRows or more: 1
+// for a row of a spell, 2 for the gap - 1 rows either side of one, whose two rows straddle the stop's start
+// or end (partly still, they read too slow); 0 for the rest. A spell of k rows at gap g is k + g - 1 rows of
+// time.
+inline constexpr int32_t kMinStillRows = 3;
+struct StillSpells {
+    std::vector<uint8_t> stood;
+    int32_t spells = 0;
+    double stillRows = 0.0; // rows of time in the spells
+};
+StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last, int32_t gap,
+                               double coeflimit);
+// Velocities in time order that run one way and then the other: each way holds
+// kMinWayShare of them or more and agrees within itself, and the ways turn no more often
+// than once in minRun of them on average (rows of stray peaks turn far more often). Each
+// way's mean (a v + b) and share go to the pattern.
+inline constexpr double kMinWayShare = 0.1;
+inline constexpr int32_t kOneLineWayRows = 10;
+inline constexpr int32_t kHoughWaySegments = 3;
+bool flowReverses(const std::vector<double>& velocities, double a, double b, int32_t minRun,
+                  FlowPattern* pattern);
 
 // Below this share of accepted rows (%) a scan holds no velocity: the correlation
 // limits let about one row in a hundred of noise through.
@@ -199,8 +248,10 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
 // one-line method follows it; agreeing, houghResolution of their mean. None without
 // a segment.
 inline constexpr double kHoughAgree = 0.06;
+// Segments (in time order) that run one way and then the other (flowReverses): reverses,
+// each way's velocity in points per second times unitsPerPoint.
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin, int32_t points);
+                                           double thetaMin, int32_t points, double unitsPerPoint = 1.0);
 // Hough without a segment: cells slower than houghmin (points per second) pile their
 // votes into the end columns as still ones do. trial(m) gives the velocities of the
 // segments a pass with minimum velocity m finds; m is halved (whole points per second,
@@ -237,3 +288,10 @@ std::string velocityResultText(std::optional<double> velocity, const std::string
                                const std::string& note);
 // The same of a record, in its units (text 3).
 std::string recordVelocityText(const CResultRecord& record);
+// How the flow went, velocities in units: "flow stopped once, 2.0 s", "flow stopped 3
+// times, 4.2 s in all", "flow reverses: 90.0 px/s 50 % of the time, -90.0 px/s 50 %";
+// empty when it went one way without stopping.
+std::string flowPatternText(const VelocityResolution& r, const std::string& units);
+// What a velocity record says besides its number (the line's label, the status line and
+// the log say it): below resolution, or how the flow went.
+std::string velocityNote(const VelocityResolution& r, const std::string& units);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "linescan/LineScanResults.h"
 #include "platform/base/Log.h"
@@ -293,6 +294,8 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
     VelocityResolution r;
     if (settings.dohough) {
         SlopeSummary(record);
+        // The segments' velocities are in the scan's units a second, as cbv's.
+        if (traces.cbv != nullptr) record->m_text3 = traces.cbv->yUnits;
         // The segments' mean is in the scan's units: a point is yScale of them.
         const double yScale =
             traces.scanTrace != nullptr && traces.scanTrace->yScale != 0.0 ? traces.scanTrace->yScale : 1.0;
@@ -300,11 +303,18 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         const int32_t points = traces.scanTrace != nullptr && traces.scanTrace->data != nullptr
                                    ? int32_t(traces.scanTrace->data->width)
                                    : 0;
+        // In time order, by their centres: a flow that turned has its streaks one way, then the other.
+        std::vector<std::pair<double, double>> streaks;
+        for (int i = 0; i < segmentCount(); ++i) {
+            const SlopeSegment& g = segments.at(i);
+            streaks.emplace_back(g.x1 + g.x2, SlopeVelocity(g) / yScale);
+        }
+        std::sort(streaks.begin(), streaks.end());
         std::vector<double> velocities;
-        for (int i = 0; i < segmentCount(); ++i)
-            velocities.push_back(SlopeVelocity(segments.at(i)) / yScale);
+        for (const auto& streak : streaks)
+            velocities.push_back(streak.second);
         if (!velocities.empty())
-            r = houghSegmentsResolution(velocities, dt, thetaMin, points);
+            r = houghSegmentsResolution(velocities, dt, thetaMin, points, yScale);
         else
             r = slowHoughResolution(settings.houghmin, dt, points, [&](double m) {
                 std::vector<double> v = HoughTrialVelocities(m);
@@ -312,6 +322,14 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
                     x /= yScale;
                 return v;
             });
+        // The scan's own rows, correlated before the streaks were voted, show where the cells stood.
+        if (r.verdict == VelocityVerdict::velocity || r.verdict == VelocityVerdict::reverses) {
+            const int32_t head = traces.cbv != nullptr ? int32_t(traces.cbv->head) : 0;
+            const StillSpells still =
+                oneLineStillSpells(traces.correllogram, head, head, settings.gap, settings.coeflimit);
+            r.pattern.stops = still.spells;
+            r.pattern.stillSeconds = still.stillRows * dt;
+        }
         // No streak at any minimum: whether the scan's rows move at all.
         if (r.verdict == VelocityVerdict::none && traces.scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
@@ -330,16 +348,23 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         r = correlationVelocity(first, last, true, *record);
     }
     addResolution(r, *record);
-    if (r.verdict != VelocityVerdict::belowResolution) return;
-    // Said where the user looks, not only in the velocity's place: the number is not given.
-    const std::string text = resolutionText(r);
-    LogPrintf("linescan %s: the velocity is %s\n", GetTitle().c_str(), text.c_str());
-    if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(GetTitle() + ": velocity " + text);
+    // Said where the user looks, not only in the velocity's place: a number not given, or
+    // how the flow went besides it.
+    const std::string text = velocityNote(r, record->m_text3);
+    if (text.empty()) return;
+    const bool below = r.verdict == VelocityVerdict::belowResolution;
+    LogPrintf("linescan %s: %s%s\n", GetTitle().c_str(), below ? "the velocity is " : "", text.c_str());
+    if (CMDIFrameWnd* frame = AfxGetMainWnd())
+        frame->SetMessageText(GetTitle() + (below ? ": velocity " : ": ") + text);
 }
 
 VelocityResolution ZlineScanDoc::correlationVelocity(int32_t first, int32_t last, bool trials,
                                                      CResultRecord& record) const {
-    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record);
+    // The rows of a stop, and those straddling one, are no part of the velocity.
+    const StillSpells still = settings.cbvmethod == 2 ? StillSpells{}
+                                                      : oneLineStillSpells(traces.correllogram, first, last,
+                                                                           settings.gap, settings.coeflimit);
+    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record, still.stood);
     if (settings.cbvmethod == 2)
         return twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
                                  trials ? TwoLineLines{traces.line1, traces.line2, settings.coeflimit}

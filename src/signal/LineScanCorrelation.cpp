@@ -69,6 +69,12 @@ int32_t TwoLineWindowRows(int32_t noofpoints) {
 
 // ---- kernels
 
+void followBackground(std::span<const double> difference, std::span<double> background, double smoothing) {
+    const size_t n = std::min(difference.size(), background.size());
+    for (size_t i = 0; i < n; ++i)
+        background[i] += smoothing * (difference[i] - 64.0);
+}
+
 void highPassRow(std::span<const double> x, std::span<double> background, std::span<double> difference,
                  double smoothing) {
     const size_t n = std::min({x.size(), background.size(), difference.size()});
@@ -170,6 +176,12 @@ CorrelationPeak correlationPeak(std::span<const uint16_t> row, int32_t zero, boo
     p.value = b.best;
     p.position = double(b.best) > threshold ? b.pos : -1;
     return p;
+}
+
+bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold) {
+    if (zero < 0 || size_t(zero) >= row.size() || !(double(row[size_t(zero)]) > threshold)) return false;
+    if (std::max_element(row.begin(), row.end()) != row.begin() + zero) return false;
+    return std::fabs(peakShape(row, zero).offset) <= kStillShift;
 }
 
 double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak) {
@@ -522,6 +534,8 @@ void CorrelateLine(LineScanTraces& t, const LineScanCorrelationParams& p, LineSc
     C2DTrace* source = CorrelationSource(t, p);
     C2DTrace* diff = t.difference;
     const int32_t w = widthOf(source);
+    double* difference = nullptr; // this row high-passed, and the background's step after it
+    double weight = 0.0;
     if (diff && hasRow(source, row) && hasRow(diff, row) && widthOf(diff) == w &&
         diff->sampleType() == SAMPLE_DOUBLE) {
         const double v = rowValue(*source, row);
@@ -539,17 +553,27 @@ void CorrelateLine(LineScanTraces& t, const LineScanCorrelationParams& p, LineSc
             }
             // The mean of the rows so far until the smoothing takes over: the first row's
             // cells, standing in the background, would stand still in every difference.
-            const double weight = std::max(p.smoothing, 1.0 / (double(s.backgroundRows) + 1.0));
-            s.backgroundRows = std::min(s.backgroundRows + 1, kRowsCounted);
-            auto* d = static_cast<double*>(diff->data->getAddress(uint32_t(row)));
-            highPassRow(x, s.background, std::span<double>(d, size_t(w)), weight);
-            if (p.hipass && p.use2D && band) binInto(*t.scanTrace, row, d, w, v, lineWidth);
+            weight = std::max(p.smoothing, 1.0 / (double(s.backgroundRows) + 1.0));
+            difference = static_cast<double*>(diff->data->getAddress(uint32_t(row)));
+            // One line moves the background on once the row is correlated (below).
+            highPassRow(x, s.background, std::span<double>(difference, size_t(w)),
+                        p.cbvmethod == 0 ? 0.0 : weight);
+            if (p.hipass && p.use2D && band) binInto(*t.scanTrace, row, difference, w, v, lineWidth);
         }
     }
-    if (p.cbvmethod == 0)
-        PerLineCorrelation(t, p, s, row);
-    else
+    if (p.cbvmethod != 0) {
         s.firstLine = false;
+        s.rowStill = false;
+        if (difference != nullptr) s.backgroundRows = std::min(s.backgroundRows + 1, kRowsCounted);
+        return;
+    }
+    PerLineCorrelation(t, p, s, row);
+    // Cells that stood are no part of the background: taken in while the flow stops, they
+    // would stand in every difference after it restarts and pull its rows towards no shift.
+    if (difference != nullptr && !s.rowStill) {
+        followBackground(std::span<const double>(difference, size_t(w)), s.background, weight);
+        s.backgroundRows = std::min(s.backgroundRows + 1, kRowsCounted);
+    }
 }
 
 void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, LineScanCorrelationState& s,
@@ -557,6 +581,7 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     C2DTrace* cg = t.correllogram;
     const int32_t h = cg ? int32_t(cg->head) : 0;
     uint16_t* cgRow = cg ? u16Row(*cg, h) : nullptr;
+    s.rowStill = false;
     if (!cgRow) return;
     const int32_t lineWidth = std::max(p.lineWidth, 1);
     const int32_t gap = std::max(p.gap, 1);
@@ -578,7 +603,11 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const size_t cgWidth = size_t(widthOf(cg));
     const std::span<uint16_t> current(cgRow, cgWidth);
     const double scale = rowValue(*cg, h);
-    if (scale == 0.0) {
+    const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
+    // A still row, read before any smoothing: neither it nor the row after it is smoothed
+    // with the other, as across an empty row.
+    s.rowStill = !p.zeropeak && scale != 0.0 && StillRow(current, zero, p.coeflimit * 1000.0);
+    if (scale == 0.0 || s.rowStill) {
         s.firstLine = true;
     } else {
         // Never with an empty row (skipped, or before the rows measured): it holds nothing of this run.
@@ -590,7 +619,6 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     if (!t.correlation || !t.cbv || !t.cbvUncut) return;
     const uint32_t hc = t.correlation->head, hu = t.cbvUncut->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbvUncut, hu) || !hasSample(t.cbv, hb)) return;
-    const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
     CorrelationPeak peak{-1.0, -1};
     if (scale != 0.0) peak = correlationPeak(current, zero, p.zeropeak, 0.0);
     t.correlation->data->set(hc, peak.value);
@@ -602,7 +630,8 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
                          ? kRejectedVelocity
                          : StoredVelocity(PeakShift(current, zero, peak) * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
-    t.cbv->data->set(hb, peak.position >= 0 && peak.value > p.coeflimit * 1000.0 ? v : kRejectedVelocity);
+    const bool accepted = peak.position >= 0 && peak.value > p.coeflimit * 1000.0 && !s.rowStill;
+    t.cbv->data->set(hb, accepted ? v : kRejectedVelocity);
 }
 
 bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,

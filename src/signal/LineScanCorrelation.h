@@ -81,6 +81,9 @@ struct LineScanCorrelationState {
     // Rows the background takes in before the rows it leaves measure (one line): none
     // for a background started from a settled estimate.
     int32_t settleRows = 0;
+    // One line: the row just correlated was a still row (StillRow): it has no velocity,
+    // is not smoothed with its neighbours and does not feed the background.
+    bool rowStill = false;
     // Two lines: the rows of the run (or pass) so far.
     TwoLineTally tally;
     // A recalculation's pass is under way: its rows count from its oldest, whose delays
@@ -124,6 +127,8 @@ int32_t ZeroShiftColumn(int32_t width);
 // difference := x - background + 64; background += smoothing (x - background).
 void highPassRow(std::span<const double> x, std::span<double> background, std::span<double> difference,
                  double smoothing);
+// background += smoothing (difference - 64): the step highPassRow takes, after the row.
+void followBackground(std::span<const double> difference, std::span<double> background, double smoothing);
 // 1000 r^2 of earlier[0 .. h) against later[k .. k + h), h = the shorter length / 2,
 // for k = 0, step, 2 step, ... below h, truncated into out from element 0 (never
 // past its end). Returns the values written.
@@ -161,6 +166,13 @@ struct PeakShape {
     double width = 0.0;
 };
 PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
+// A one-line row whose cells stood between the two rows: its correlation tops at no
+// shift, above the threshold (the rows' limit; noise that tops there is no pattern that
+// stood) and within kStillShift of it. Flow that stops leaves such rows, whatever smaller
+// peak further off the cells' spacing gives them (zeropeak off; with zeropeak they are
+// velocities of 0).
+constexpr double kStillShift = 0.15;
+bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold);
 // The shift of a one-line row's peak (shift 0 at column zero), placed between shifts
 // by peakShape where the peak is kMinShiftPeakWidth wide or more; 0 without a peak.
 double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak);

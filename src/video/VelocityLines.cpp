@@ -26,7 +26,7 @@ LineVelocity lineVelocityOf(const CResultRecord& record) {
     v.percentGood = valueOf(record, kAccepted);
     v.correlation = valueOf(record, kCorrelation);
     // A velocity the method does not resolve, or too few rows to be one, is none.
-    v.note = resolutionText(resolutionOf(record));
+    v.note = velocityNote(resolutionOf(record), record.m_text3);
     if (const std::optional<double> velocity = recordVelocity(record)) v.velocity = *velocity;
     return v;
 }

@@ -136,6 +136,7 @@ struct LineVelocity {
     double velocity = kNotMeasured;
     double percentGood = 0.0;
     double correlation = 0.0;
-    // Said instead of a velocity the method cannot resolve ("below resolution: ...").
+    // Said instead of a velocity the method cannot resolve ("below resolution: ...") or a
+    // reversing flow does not have ("flow reverses: ..."); beside one, that the flow stopped.
     std::string note;
 };

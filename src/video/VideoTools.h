@@ -54,10 +54,12 @@ struct VelocityReading {
     double percentGood = 0.0;
     double correlation = 0.0; // average
     std::string units;
-    std::string note; // said instead of a velocity the method cannot resolve
+    // Said instead of a velocity the method cannot resolve or of one a reversing flow has
+    // not; beside the velocity, how the flow went (it stopped).
+    std::string note;
 };
-// "%.1f " and the units; the note when there is one, else "no velocity" when the scan
-// gave none.
+// "%.1f " and the units, then ", " and the note when there is one; without a velocity the
+// note, else "no velocity".
 std::string velocityText(const VelocityReading& r);
 std::string velocityMessage(int32_t lineIndex, const VelocityReading& r);
 enum class VelocityAnswer { accepted, markAgain, skipped };

@@ -740,3 +740,118 @@ TEST(VelocityResolution, TheRecordCarriesTheVerdictAfterTheCorrelation) {
     EXPECT_EQ(resolutionOf(plain).verdict, VelocityVerdict::velocity);
     EXPECT_EQ(resolutionText({VelocityVerdict::none}), "");
 }
+
+TEST(FlowPattern, RowsWhoseCellsStoodAreAStopNotSlowCells) {
+    // Cells 3 points a row, standing over rows 10 .. 19; row 30 alone tops at none too.
+    VerdictScan s;
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, 3.0);
+    for (uint32_t i : {10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 30u}) {
+        s.cbv.data->set(i, -1.0);
+        // Topping at none, leaning a little as the stopped cells' rows may.
+        s.correlate(i, 0.05, 950);
+    }
+    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, 1, 0.2);
+    EXPECT_EQ(one.spells, 1);
+    EXPECT_EQ(one.stillRows, 10.0);
+    for (uint32_t i = 0; i < 40; ++i)
+        EXPECT_EQ(one.stood[i], i >= 10 && i <= 19 ? 1 : 0) << i;
+    // At gap 3 the two rows either side of the spell straddle the stop's start or end,
+    // and the stop lasted two rows more than the spell.
+    const StillSpells three = oneLineStillSpells(&s.cg, 0, 0, 3, 0.2);
+    EXPECT_EQ(three.stillRows, 12.0);
+    for (uint32_t i : {8u, 9u, 20u, 21u})
+        EXPECT_EQ(three.stood[i], 2) << i;
+    EXPECT_EQ(three.stood[7], 0);
+    EXPECT_EQ(three.stood[22], 0);
+    // The moving rows' velocity, and the stop beside it; the still rows, leaning as they
+    // do, are no slow cells.
+    const VelocityResolution r = s.oneLine();
+    EXPECT_EQ(r.verdict, VelocityVerdict::velocity);
+    EXPECT_EQ(r.pattern.stops, 1);
+    EXPECT_NEAR(r.pattern.stillSeconds, 10 * VerdictScan::dt, 1e-12);
+    EXPECT_EQ(velocityNote(r, "mm/s"), "flow stopped once, 0.4 s");
+    // At gap 3 the rows straddling the stop read slower: the velocity leaves them out.
+    for (uint32_t i : {8u, 9u, 20u, 21u})
+        s.accept(i, 1.5);
+    CResultRecord record;
+    fillVelocityRecord(s.cbv, nullptr, 0, 0, 0.2, record, oneLineStillSpells(&s.cg, 0, 0, 3, 0.2).stood);
+    EXPECT_DOUBLE_EQ(record.m_values[2], 3.0 / VerdictScan::dt);
+    // A range that leaves the stop out has none.
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 20, 0, 1, 0.2).spells, 0);
+    EXPECT_EQ(oneLineStillSpells(nullptr, 0, 0, 1, 0.2).spells, 0);
+}
+
+TEST(FlowPattern, RowsThatRunOneWayThenTheOtherReverse) {
+    const auto rows = [](std::initializer_list<std::pair<int, double>> runs) {
+        std::vector<double> v;
+        for (const auto& [n, x] : runs)
+            v.insert(v.end(), size_t(n), x);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> velocities;
+        bool reverses;
+    } cases[] = {
+        {"half one way, half back", rows({{20, 90.0}, {20, -90.0}}), true},
+        {"back first", rows({{10, -50.0}, {30, 60.0}}), true},
+        {"one way only", rows({{40, 90.0}}), false},
+        {"two rows back of forty", rows({{19, 90.0}, {2, -90.0}, {19, 90.0}}), false},
+        {"turning every other row", {90, -90, 90, -90, 90, -90, 90, -90, 90, -90, 90, -90}, false},
+        {"back rows that agree on nothing",
+         rows({{20, 90.0}, {5, -10.0}, {5, -300.0}, {5, -40.0}, {5, -900.0}}), false},
+    };
+    for (const Case& c : cases) {
+        FlowPattern p;
+        EXPECT_EQ(flowReverses(c.velocities, 2.0, 0.0, kOneLineWayRows, &p), c.reverses) << c.what;
+    }
+    FlowPattern p;
+    ASSERT_TRUE(flowReverses(rows({{10, -50.0}, {30, 60.0}}), 2.0, 1.0, kOneLineWayRows, &p));
+    EXPECT_DOUBLE_EQ(p.forward, 121.0);
+    EXPECT_DOUBLE_EQ(p.backward, -99.0);
+    EXPECT_DOUBLE_EQ(p.forwardShare, 75.0);
+    EXPECT_DOUBLE_EQ(p.backwardShare, 25.0);
+
+    // One line: the rows' mean would say little; each way's velocity does.
+    VerdictScan s;
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, i < 24 ? 3.0 : -3.0);
+    const VelocityResolution r = s.oneLine();
+    EXPECT_EQ(r.verdict, VelocityVerdict::reverses);
+    EXPECT_EQ(velocityNote(r, "px/s"), "flow reverses: 75.0 px/s 60 % of the time, -75.0 px/s 40 %");
+    // Hough: streaks one way, then the other, in time order.
+    const VelocityResolution h =
+        houghSegmentsResolution({40.0, 41.0, 40.5, 39.5, -40.0, -40.5, -39.0}, 0.04, 0.0, 200, 0.5);
+    EXPECT_EQ(h.verdict, VelocityVerdict::reverses);
+    EXPECT_NEAR(h.pattern.forward, 20.125, 1e-9);
+    EXPECT_NEAR(h.pattern.backward, -19.916666666666668, 1e-9);
+}
+
+TEST(FlowPattern, TheRecordCarriesHowTheFlowWent) {
+    CResultRecord record;
+    record.m_values.assign(8, 0.0);
+    VelocityResolution r{VelocityVerdict::reverses};
+    r.pattern = {2, 3.5, 90.0, 55.0, -80.0, 45.0};
+    addResolution(r, record);
+    ASSERT_EQ(record.m_values.size(), size_t(kBackwardShareValue + 1));
+    EXPECT_EQ(record.m_values[kVerdictValue], 3.0);
+    EXPECT_EQ(record.m_values[kStopsValue], 2.0);
+    const VelocityResolution back = resolutionOf(record);
+    EXPECT_EQ(back.verdict, VelocityVerdict::reverses);
+    EXPECT_EQ(back.pattern.stops, 2);
+    EXPECT_EQ(back.pattern.stillSeconds, 3.5);
+    EXPECT_EQ(back.pattern.backward, -80.0);
+    EXPECT_EQ(back.pattern.backwardShare, 45.0);
+    EXPECT_EQ(
+        velocityNote(back, "mm/s"),
+        "flow reverses: 90.0 mm/s 55 % of the time, -80.0 mm/s 45 %; flow stopped 2 times, 3.5 s in all");
+    // A flow that went one way without stopping adds nothing: the record keeps its length.
+    CResultRecord plain;
+    plain.m_values.assign(8, 0.0);
+    addResolution({VelocityVerdict::velocity}, plain);
+    EXPECT_EQ(plain.m_values.size(), 11u);
+    EXPECT_EQ(velocityNote(resolutionOf(plain), "mm/s"), "");
+    EXPECT_EQ(velocityNote({VelocityVerdict::belowResolution, ResolvingSetting::gap, 4}, "mm/s"),
+              "below resolution: gap 4 would resolve it");
+}

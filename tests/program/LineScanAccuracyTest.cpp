@@ -8,7 +8,9 @@
 // setting, the error of the reported mean, the rows accepted and their spread. Every moving case must come
 // within 2 % of the truth or be reported below the method's resolution, every still one without a velocity; a
 // setting named to resolve it is run again and must. A beating flow's rows (Hough: its
-// segments) are set against the truth over the same stretch of the movie.
+// segments) are set against the truth over the same stretch of the movie. A flow that
+// stops is measured over its moving rows and its stops reported as they were (how often,
+// how long); one that reverses is reported each way, never as one mean.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,8 @@ struct Outcome {
     std::string label;                  // the line's label (Calculate CBV)
     std::vector<double> perRow;         // cbv of every row, oldest first
     std::vector<SlopeSegment> segments; // Hough
+    int still = 0;                      // one line: rows judged still (a stop's)
+    std::string status, note;           // the status line, and what the record says beside its number
 };
 
 double sd(const std::vector<double>& v) {
@@ -199,7 +203,14 @@ protected:
         o.velocity = lineVelocityOf(r);
         o.verdict = resolutionOf(r);
         o.label = video.CurrentList().GetAt(0)->label;
+        o.status = frame.GetMessageText();
+        o.note = velocityNote(o.verdict, r.m_text3);
         rowsOf(*scan.traces.cbv, o);
+        const int head = int(scan.traces.cbv->head);
+        for (uint8_t k : oneLineStillSpells(scan.traces.correllogram, head, head, scan.settings.gap,
+                                            scan.settings.coeflimit)
+                             .stood)
+            o.still += k == 1 ? 1 : 0;
         if (scan.settings.dohough) {
             std::vector<double> slopes;
             for (int i = 0; i < scan.segmentCount(); ++i) {
@@ -241,6 +252,8 @@ protected:
         scan.ShowVelocityResult(&r);
         o.velocity = lineVelocityOf(r);
         o.verdict = resolutionOf(r);
+        o.status = frame.GetMessageText();
+        o.note = velocityNote(o.verdict, r.m_text3);
         rowsOf(*scan.traces.cbv, o);
         scan.ownerView = nullptr;
         scan.settings.cbvmethod = 0;
@@ -266,6 +279,10 @@ struct Flow {
     double reverseAt = -1.0;
 };
 
+// Flow that stops for two seconds, twice (two seconds, then 1.6), and flow that turns halfway.
+const std::vector<synth::Flow::Stop> kStop = {{150.0, 50.0}}, kTwoStops = {{100.0, 50.0}, {260.0, 40.0}};
+constexpr double kHalfway = 200.0;
+
 // Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over a
 // still vessel and under slow cells.
 const Flow kFlows[] = {{"still", "still", 0, 0},
@@ -277,7 +294,10 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"10", "ten", 10, 0},
                        {"4 beating", "beating", 4, 0.5},
                        {"still, flk", "stillFlicker", 0, 0, 0.1},
-                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1}};
+                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
+                       {"3, stops", "stops", 3, 0, 0.015, kFps, kLineDistance, kStop},
+                       {"3, 2 stops", "twoStops", 3, 0, 0.015, kFps, kLineDistance, kTwoStops},
+                       {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway}};
 
 struct Shape {
     const char* name;
@@ -366,14 +386,80 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
     lineDistance = flow.lineDistance;
     video.setFps(fps);
     record(video, made);
-    const double truth = movie.meanSpeed() * fps;
+    // A flow that stops: the speed of its cells while they move.
+    const double truth = (flow.stops.empty() ? movie.meanSpeed() : movie.movingSpeed()) * fps;
     ++tally.cases;
     std::printf(
         "| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | rows    "
         "| spread   |\n");
+    // A reversing flow's truth: each way's speed and share of the time.
+    const synth::Flow& truthFlow = spec.flow;
+    const double lastFrame = spec.frames - 1.0, turn = truthFlow.reverseAt;
+    const double forward =
+        turn > 0 ? (truthFlow.displacement(turn) - truthFlow.displacement(0)) / turn * fps : 0;
+    const double backward = turn > 0 ? (truthFlow.displacement(lastFrame) - truthFlow.displacement(turn)) /
+                                           (lastFrame - turn) * fps
+                                     : 0;
+    const double forwardShare = turn > 0 ? 100.0 * turn / lastFrame : 0;
+    // What the result says of a flow that stops or reverses: the rows judged still, and
+    // the pattern against the truth.
+    const auto pattern = [&](const char* method, const std::string& setting, const Outcome& o) {
+        const FlowPattern& p = o.verdict.pattern;
+        std::printf(
+            "| %-9s | %-8s | %-10s | %-9s | still rows %3d; stops %d for %.2f s (truth %zu for %.2f s); "
+            "ways %+.2f %.0f %%, %+.2f %.0f %% (truth %+.2f %.0f %%, %+.2f %.0f %%) | %s |\n",
+            method, shape.name, flow.name, setting.c_str(), o.still, p.stops, p.stillSeconds,
+            flow.stops.size(), movie.stillFrames() / fps, p.forward, p.forwardShare, p.backward,
+            p.backwardShare, forward, forwardShare, backward, 100 - forwardShare, o.note.c_str());
+    };
+    // Said where the user looks: on the line, in the status line and the log.
+    const auto said = [&](const Outcome& o) {
+        EXPECT_FALSE(o.note.empty());
+        if (c.method != Method::twoLines) EXPECT_NE(o.label.find(o.note), std::string::npos) << o.label;
+        EXPECT_NE(o.status.find(o.note), std::string::npos) << o.status;
+        EXPECT_NE(log.text().find(o.note), std::string::npos);
+    };
     const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
                            double tolerance = kTolerance, bool mayFindNone = false) {
+        if (!flow.stops.empty() || turn > 0) pattern(method, setting, o);
+        if (turn > 0) {
+            // Each way at its speed, never one mean of both; one line and Hough see it.
+            report(method, shape.name, flow, setting, o, forward);
+            EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
+            if (o.verdict.verdict == VelocityVerdict::reverses) {
+                ++tally.measured;
+                const FlowPattern& p = o.verdict.pattern;
+                EXPECT_NEAR(p.forward, forward, tolerance * std::fabs(forward)) << method << " " << setting;
+                EXPECT_NEAR(p.backward, backward, tolerance * std::fabs(backward))
+                    << method << " " << setting;
+                EXPECT_NEAR(p.forwardShare, forwardShare, 5.0) << method << " " << setting;
+                EXPECT_NEAR(p.forwardShare + p.backwardShare, 100.0, 1e-6);
+                EXPECT_NE(o.note.find("flow reverses"), std::string::npos) << o.note;
+                said(o);
+            } else if (c.method != Method::twoLines) {
+                ADD_FAILURE() << method << " " << setting << " does not report the reversal";
+            } else if (o.verdict.verdict == VelocityVerdict::belowResolution) {
+                ++tally.below;
+            } else {
+                ++tally.noTransit;
+            }
+            return;
+        }
         report(method, shape.name, flow, setting, o, truth);
+        // No stop where the flow never stopped (a beat's slow phase, a still vessel).
+        if (flow.stops.empty()) EXPECT_EQ(o.verdict.pattern.stops, 0) << method << " " << setting;
+        if (!flow.stops.empty() && o.verdict.verdict == VelocityVerdict::velocity) {
+            // The stops as they were: how often, for how long (to a tenth); one line and
+            // Hough (from the same rows) see them, two lines do not say them yet.
+            const FlowPattern& p = o.verdict.pattern;
+            if (c.method != Method::twoLines || p.stops > 0) {
+                EXPECT_EQ(p.stops, int(flow.stops.size())) << method << " " << setting;
+                const double seconds = movie.stillFrames() / fps;
+                EXPECT_NEAR(p.stillSeconds, seconds, 0.1 * seconds) << method << " " << setting;
+                EXPECT_NE(o.note.find("flow stopped"), std::string::npos) << o.note;
+                said(o);
+            }
+        }
         if (truth != 0.0 && mayFindNone && o.verdict.verdict == VelocityVerdict::none) {
             ++tally.noTransit;
             EXPECT_EQ(o.velocity.velocity, kNotMeasured);

@@ -611,6 +611,52 @@ TEST(LineScanCorrelationTest, LiveRowsMeasureOnceTheBackgroundHasSettled) {
     EXPECT_EQ(SettledEstimateRows(0.0, 300), 300);
 }
 
+TEST(LineScanCorrelationTest, CellsThatStopHaveNoVelocityAndLeaveNoTraceInTheRowsAfter) {
+    // Cells 3 points a row that stand from row 80 to row 130 and go on from where they stood.
+    const int32_t rows = 220, points = 120, from = 80, to = 130;
+    const StreakTexture tex = StreakTexture::random(-700, points + 20, 9.0, 91);
+    SpaceTimeScan sc;
+    sc.rows = rows, sc.points = points;
+    std::mt19937 gen(92);
+    std::normal_distribution<double> noise(0.0, 2.0);
+    for (int32_t j = 0; j < rows; ++j) {
+        const double moved = 3.0 * (std::min(j, from) + std::max(j - to, 0));
+        for (int32_t x = 0; x < points; ++x)
+            sc.values.push_back(tex.at(x - moved) + noise(gen));
+    }
+    for (const bool live : {true, false}) {
+        OneLineScan d(rows, points, 0.01);
+        d.fill(sc);
+        if (live)
+            d.runLive();
+        else
+            RecalculateRows(d.t, d.p, d.s);
+        for (int32_t j = from + 1; j <= to; ++j)
+            EXPECT_EQ(d.cbvAt(uint32_t(j)), kRejectedVelocity) << (live ? "live" : "again") << " row " << j;
+        // From the row after the stop on, the cells that stood are in no difference: the
+        // rows read the speed as before it.
+        for (int32_t j = live ? 40 : 20; j < rows; ++j) {
+            if (j > from && j <= to) continue;
+            EXPECT_NEAR(d.cbvAt(uint32_t(j)), 300.0, 3.0) << (live ? "live" : "again") << " row " << j;
+        }
+    }
+}
+
+TEST(LineScanKernelTest, AStillRowTopsAtNoShift) {
+    struct Case {
+        std::vector<uint16_t> row;
+        bool still;
+    } cases[] = {
+        {{100, 300, 900, 300, 100}, true},  // top at no shift, even either side
+        {{100, 300, 900, 200, 100}, true},  // leaning a little: within kStillShift
+        {{100, 200, 900, 900, 100}, false}, // half a point on: cells that moved
+        {{100, 300, 800, 300, 950}, false}, // another shift tops it
+        {{100, 150, 190, 150, 100}, false}, // noise topping there, under the limit
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StillRow(c.row, 2, 200.0), c.still) << c.row[1] << " " << c.row[3] << " " << c.row[4];
+}
+
 // ---- known speeds in, the same speeds out
 
 namespace {
