@@ -134,7 +134,7 @@ void ZlineScanBaseDoc::HoughToSlopes() {
         hough->data == nullptr)
         return;
     const HoughGeometry g = houghGeometry(int32_t(hough->data->count), thetaMin);
-    const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
+    const std::vector<HoughSegment> found = HoughStreaks(*hough, houghParams(), g);
     segments.Clear();
     for (const HoughSegment& h : found)
         segments.Append({h.x1, h.y1, h.x2, h.y2});
@@ -153,7 +153,7 @@ std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin)
     ::HoughAccumulate(*source, votes, p);
     const HoughGeometry g = houghGeometry(rhoMax, p.thetaMin);
     std::vector<double> v;
-    for (const HoughSegment& h : ::HoughToSlopes(FindHoughPeaks(votes, p, g), g))
+    for (const HoughSegment& h : HoughStreaks(votes, p, g))
         v.push_back(h.velocity());
     return v;
 }

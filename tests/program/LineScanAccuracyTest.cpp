@@ -266,8 +266,9 @@ struct Flow {
     double reverseAt = -1.0;
 };
 
-// Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over a
-// still vessel and under slow cells.
+// Then a lamp flickering ten per cent: every pixel brightens and dims at once, over a
+// still vessel and under slow cells. Last, 1 px/frame at 60 fps: 60 px/s, just above the
+// default minimum velocity.
 const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"0.5", "slow", 0.5, 0},
                        {"0.5 back", "slowBack", -0.5, 0},
@@ -277,7 +278,8 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"10", "ten", 10, 0},
                        {"4 beating", "beating", 4, 0.5},
                        {"still, flk", "stillFlicker", 0, 0, 0.1},
-                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1}};
+                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
+                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60}};
 
 struct Shape {
     const char* name;
