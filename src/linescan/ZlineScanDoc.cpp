@@ -298,8 +298,13 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         std::vector<double> velocities;
         for (int i = 0; i < segmentCount(); ++i)
             velocities.push_back(SlopeVelocity(segments.at(i)) / yScale);
+        const double coverage = SegmentCoverage();
+        const bool fewStreaks = !velocities.empty() && !houghSegmentsEnough(velocities.size(), coverage);
+        if (fewStreaks)
+            LogPrintf("linescan %s: %zu Hough streaks over %.0f %% of the scan are too few for a velocity\n",
+                      GetTitle().c_str(), velocities.size(), 100 * coverage);
         if (!velocities.empty())
-            r = houghSegmentsResolution(velocities, dt, thetaMin, points);
+            r = houghSegmentsResolution(velocities, coverage, dt, thetaMin, points);
         else
             r = slowHoughResolution(settings.houghmin, dt, points, [&](double m) {
                 std::vector<double> v = HoughTrialVelocities(m);
@@ -307,12 +312,15 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
                     x /= yScale;
                 return v;
             });
-        // No streak at any minimum: whether the scan's rows move at all.
-        if (r.verdict == VelocityVerdict::none && traces.scanTrace != nullptr) {
+        // No streak at any minimum: whether the scan's rows move at all. Too few streaks:
+        // the gap at which one line measures them.
+        if ((r.verdict == VelocityVerdict::none || fewStreaks) && traces.scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
-            if (const C2DTrace* source = linescan::CorrelationSource(traces, p))
-                r = movingScanResolution(settings.gap,
-                                         [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+            if (const C2DTrace* source = linescan::CorrelationSource(traces, p)) {
+                const VelocityResolution moving = movingScanResolution(
+                    settings.gap, [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+                if (!fewStreaks || moving.verdict == VelocityVerdict::belowResolution) r = moving;
+            }
         }
     } else {
         if (traces.cbv == nullptr || traces.cbv->data == nullptr) return;
