@@ -333,7 +333,7 @@ void BM_LineScanHoughAccumulate(benchmark::State& state) {
 }
 BENCHMARK(BM_LineScanHoughAccumulate)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The whole method: votes, peak search and segments.
+// The whole method: votes, peak search and segments with their angles refined.
 void BM_LineScanHoughWhole(benchmark::State& state) {
     HoughScan h;
     HoughGeometry g;
@@ -341,7 +341,7 @@ void BM_LineScanHoughWhole(benchmark::State& state) {
     size_t segments = 0;
     for (auto _ : state) {
         HoughAccumulate(*h.src, *h.hough, h.p);
-        segments = HoughToSlopes(FindHoughPeaks(*h.hough, h.p, g), g).size();
+        segments = HoughStreaks(*h.hough, h.p, g).size();
         benchmark::DoNotOptimize(segments);
     }
     state.counters["segments"] = double(segments);

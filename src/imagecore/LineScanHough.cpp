@@ -318,19 +318,99 @@ std::vector<CPoint> FindHoughPeaks(C2DTrace& hough, const HoughParams& p, const 
     return peaks;
 }
 
+namespace {
+
+// The peaks' lines as found, at their bins' columns and rows.
+std::vector<HoughLine> linesAt(const std::vector<CPoint>& peaks) {
+    std::vector<HoughLine> lines;
+    lines.reserve(peaks.size());
+    for (const CPoint& pt : peaks)
+        lines.push_back({double(pt.x), double(pt.y)});
+    return lines;
+}
+
+} // namespace
+
+std::vector<HoughLine> RefineHoughPeaks(const C2DTrace& hough, const std::vector<CPoint>& peaks,
+                                        const HoughGeometry& g) {
+    std::vector<HoughLine> lines = linesAt(peaks);
+    if (!hough.data || hough.sampleType() != SAMPLE_U16 || hough.data->width != kHoughColumns) return lines;
+    const int32_t H = int32_t(hough.data->count), R = g.scanRows, W = g.scanWidth;
+    if (H < 3 || R < 1 || W < 2) return lines;
+    const auto* acc = static_cast<const uint16_t*>(hough.data->getAddress(0));
+    const double dtheta = HoughAngleStep(g.thetaMin);
+    const auto at = [&](int32_t rho, int32_t column) {
+        return rho < 0 || rho >= H ? 0.0 : double(acc[size_t(rho) * kHoughColumns + size_t(column)]);
+    };
+    // How tightly the votes of column `column` gather within kRefineRhoBins of row rc.
+    const auto gathered = [&](int32_t column, double rc) {
+        const int32_t centre = int32_t(std::lround(rc));
+        double sum = 0.0;
+        for (int32_t rho = centre - kRefineRhoBins; rho <= centre + kRefineRhoBins; ++rho) {
+            const double v = at(rho - 1, column) + 2 * at(rho, column) + at(rho + 1, column);
+            sum += v * v;
+        }
+        return sum;
+    };
+    for (HoughLine& line : lines) {
+        const int32_t peakColumn = int32_t(line.column), steps = kHoughAngles - 1 - peakColumn;
+        if (steps == 0) continue;
+        // Work in the line's own scan (the mirrored one right of theta 0): there the
+        // angle is k dtheta with k = |steps|, and its column moves away from theta 0 as k grows.
+        const int32_t k0 = std::abs(steps), away = steps > 0 ? -1 : 1;
+        const double s0 = std::sin(k0 * dtheta), c0 = std::cos(k0 * dtheta);
+        // The bin holds x sin + y cos within (H - row - 1, H - row]: its middle.
+        const double P = H - line.row - 0.5;
+        // The stretch of the line over the scan's pixel centres (y = 1 .. R), and its middle.
+        const double xa = std::max(0.0, (P - R * c0) / s0), xb = std::min(W - 1.0, (P - c0) / s0);
+        if (!(xa <= xb)) continue;
+        const double xm = 0.5 * (xa + xb), ym = (P - xm * s0) / c0;
+        const int32_t kFrom = std::max(1, k0 - kRefineColumns),
+                      kTo = std::min(kHoughAngles - 2, k0 + kRefineColumns);
+        std::vector<double> score;
+        int32_t best = -1;
+        for (int32_t k = kFrom; k <= kTo; ++k) {
+            const double th = k * dtheta;
+            const double rc = H - (xm * std::sin(th) + ym * std::cos(th)) - 0.5;
+            score.push_back(gathered(kHoughAngles - 1 + away * k, rc));
+            if (best < 0 || score.back() > score[size_t(best)]) best = int32_t(score.size()) - 1;
+        }
+        if (best < 0) continue;
+        double k = kFrom + best;
+        if (best > 0 && best + 1 < int32_t(score.size())) {
+            const double a = score[size_t(best) - 1], b = score[size_t(best)], c = score[size_t(best) + 1];
+            const double den = a - 2 * b + c;
+            if (den < 0) k += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+        }
+        const double th = k * dtheta;
+        line.column = kHoughAngles - 1 + away * k;
+        line.row = H - (xm * std::sin(th) + ym * std::cos(th)) - 0.5;
+    }
+    return lines;
+}
+
 std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g) {
+    return HoughToSlopes(linesAt(peaks), g);
+}
+
+std::vector<HoughSegment> HoughStreaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g) {
+    const std::vector<CPoint> peaks = FindHoughPeaks(hough, p, g);
+    return HoughToSlopes(RefineHoughPeaks(hough, peaks, g), g);
+}
+
+std::vector<HoughSegment> HoughToSlopes(const std::vector<HoughLine>& lines, const HoughGeometry& g) {
     std::vector<HoughSegment> segments;
     const double dtheta = HoughAngleStep(g.thetaMin);
     const double R = g.scanRows, W = g.scanWidth, dt = g.dt;
     const double yMax = W * g.yScale;
-    for (const CPoint& pt : peaks) {
+    for (const HoughLine& pt : lines) {
         if (segments.size() == kMaxSegments) break;
-        const int32_t steps = kHoughAngles - 1 - pt.x;
+        const double steps = kHoughAngles - 1 - pt.column;
         if (steps == 0) continue; // theta 0: both ends at one instant
         // A column right of theta 0 is a forward line of the mirrored scan.
         const bool mirrored = steps < 0;
         const double theta = std::abs(steps) * dtheta;
-        const double rhoP = g.rhoMax - pt.y;
+        const double rhoP = g.rhoMax - pt.row;
         const double c = std::cos(theta), s = std::sin(theta), t = std::tan(theta);
         // The time at which the line passes position x of its own (mirrored or not) scan.
         const auto timeAt = [&](double x) { return (R - c * rhoP + (x - s * rhoP) * t) * dt; };

@@ -145,7 +145,30 @@ struct HoughSegment {
     double velocity() const { return (y2 - y1) / (x2 - x1); }
 };
 
+// A peak's line with its angle read between the columns: a fractional column
+// (theta = (255 - column) dtheta, the mirrored half as for a peak) and the row
+// whose rho the line has, as HoughToSlopes reads a peak's.
+struct HoughLine {
+    double column = 0.0, row = 0.0;
+};
+// The angle of a wide streak lies anywhere along the flat top of its peak: a
+// band of plasma between cells, or a train of cells, fills as many bins at
+// angles a little off its own as at its own, so the strongest bin is no better
+// than its neighbours. Each peak's line is turned about the middle of its
+// stretch inside the scan to the angle at which the votes near it gather most
+// tightly (the largest sum of squares over kRefineRhoBins either side, each bin
+// smoothed with its neighbours so that the lattice's aliasing at slopes of whole
+// points a row gives no edge), within kRefineColumns columns of the peak, read
+// between columns by a parabola.
+constexpr int32_t kRefineColumns = 24;
+constexpr int32_t kRefineRhoBins = 24;
+std::vector<HoughLine> RefineHoughPeaks(const C2DTrace& hough, const std::vector<CPoint>& peaks,
+                                        const HoughGeometry& g);
+
 // One segment per peak across the whole line, at most 1000; y1 = 0 and y2 =
 // the line's length either way, so reversed flow has x2 before x1. A peak at
 // theta 0 (a line across one instant) has no finite slope and gives no segment.
 std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);
+std::vector<HoughSegment> HoughToSlopes(const std::vector<HoughLine>& lines, const HoughGeometry& g);
+// The segments of the streaks the accumulator holds: its peaks, refined.
+std::vector<HoughSegment> HoughStreaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);

@@ -531,7 +531,7 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
     if (!(perRow > 0.0)) return r;
     // A streak across the line in few rows is timed to a fraction of a row at its ends:
     // no angle resolves it more finely.
-    if (double(points) < kHoughStreakRows * perRow)
+    if (double(points) <= kHoughStreakRows * perRow)
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     const double theta = std::atan(1.0 / perRow), sc = std::sin(theta) * std::cos(theta);
     if (HoughAngleStep(thetaMin) <= kHoughStep * sc) return r;
@@ -552,23 +552,48 @@ VelocityResolution houghResolution(double meanVelocity, double rowSeconds, doubl
 
 namespace {
 
-// Whether segment velocities agree (SD within kHoughAgree of their mean), and the mean.
-bool segmentsAgree(const std::vector<double>& velocities, double* mean) {
+// Whether segment velocities agree (SD within kHoughAgree of their mean), their mean and SD.
+bool segmentsAgree(const std::vector<double>& velocities, double* mean, double* sd = nullptr) {
     double sum = 0.0, squares = 0.0;
     for (double v : velocities)
         sum += v;
     *mean = sum / double(velocities.size());
     for (double v : velocities)
         squares += (v - *mean) * (v - *mean);
-    const double sd = velocities.size() > 1 ? std::sqrt(squares / double(velocities.size() - 1)) : 0.0;
-    return sd <= kHoughAgree * std::fabs(*mean);
+    const double spread = velocities.size() > 1 ? std::sqrt(squares / double(velocities.size() - 1)) : 0.0;
+    if (sd != nullptr) *sd = spread;
+    return spread <= kHoughAgree * std::fabs(*mean);
 }
 
 } // namespace
 
-VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin, int32_t points, double unitsPerPoint) {
-    double mean = 0.0;
+double slopeCoverage(const std::vector<SlopeSegment>& segments, double scanSeconds, double filledSeconds) {
+    if (!(scanSeconds > 0.0) || !(filledSeconds > 0.0)) return 0.0;
+    std::vector<std::pair<double, double>> spans;
+    for (const SlopeSegment& s : segments) {
+        // A reversed flow's segment runs backwards in time.
+        const double a = std::clamp(std::min(s.x1, s.x2), 0.0, scanSeconds);
+        const double b = std::clamp(std::max(s.x1, s.x2), 0.0, scanSeconds);
+        if (b > a) spans.emplace_back(a, b);
+    }
+    std::sort(spans.begin(), spans.end());
+    double covered = 0.0, end = 0.0;
+    for (const auto& [a, b] : spans) {
+        if (b <= end) continue;
+        covered += b - std::max(a, end);
+        end = b;
+    }
+    return std::min(covered / filledSeconds, 1.0);
+}
+
+bool houghSegmentsEnough(size_t segments, double coverage) {
+    return segments >= kMinHoughSegments && coverage >= kHoughCoverage;
+}
+
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double coverage,
+                                           double rowSeconds, double thetaMin, int32_t points,
+                                           double unitsPerPoint) {
+    double mean = 0.0, sd = 0.0;
     if (velocities.empty()) return {VelocityVerdict::none};
     VelocityResolution r;
     // Streaks that lean one way, then the other: the flow turned between them.
@@ -576,7 +601,9 @@ VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities
         r.verdict = VelocityVerdict::reverses;
         return r;
     }
-    if (!segmentsAgree(velocities, &mean))
+    if (!segmentsAgree(velocities, &mean, &sd) || !houghSegmentsEnough(velocities.size(), coverage))
+        return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
+    if (sd / std::sqrt(double(velocities.size())) > kHoughStandardError * std::fabs(mean))
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     return houghResolution(mean, rowSeconds, thetaMin, points);
 }
@@ -587,7 +614,8 @@ VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32
     for (double m = std::floor(houghmin / 2); m >= 1.0; m = std::floor(m / 2)) {
         const std::vector<double> v = trial(m);
         double mean = 0.0;
-        if (v.empty()) continue;
+        // Too few to stand for the scan at that minimum either.
+        if (v.size() < kMinHoughSegments) continue;
         // Streaks that disagree, or as quick as houghmin, are no slow cells.
         if (!segmentsAgree(v, &mean) || !(std::fabs(mean) < houghmin)) break;
         // Streaks at the end of this pass's range are measured more finely by a lower minimum.

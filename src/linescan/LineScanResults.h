@@ -230,34 +230,53 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
                           int first, int last);
 // Hough, from the slope segments' mean velocity (points per second; rowSeconds a row):
 // an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
-// theta) at theta = atan(1 / points a row), which grows with the speed. Above
-// kHoughStep below resolution: the houghmin (points per second) that narrows the
-// columns to kHoughAimedStep resolves it while it stays below the velocity, else the one-line
-// method. No segments (a mean of no value): none.
-inline constexpr double kHoughStep = 0.01;
+// theta) at theta = atan(1 / points a row), which grows with the speed. The segments'
+// angles are read between the columns (RefineHoughPeaks), which holds them within half
+// a per cent up to columns of kHoughStep. Above it below resolution: the houghmin
+// (points per second) that narrows the columns to kHoughAimedStep resolves it while it
+// stays below the velocity, else the one-line method. No segments (a mean of no
+// value): none.
+inline constexpr double kHoughStep = 0.015;
 // The step the houghmin named aims at.
 inline constexpr double kHoughAimedStep = 0.005;
-// A streak across the line's points in fewer than kHoughStreakRows rows is timed too
-// coarsely at its ends (a tenth of a row is 2 % of twenty-five): below resolution, the
-// one-line method, whatever the columns.
-inline constexpr double kHoughStreakRows = 25.0;
+// A streak across the line's points in kHoughStreakRows rows or fewer is timed too
+// coarsely at its ends: below resolution, the one-line method, whatever the columns.
+// Streaks of 23 rows and more measure within half a per cent, those of 16 rows not.
+inline constexpr double kHoughStreakRows = 20.0;
 VelocityResolution houghResolution(double meanVelocity, double rowSeconds, double thetaMin, int32_t points);
+// The share of the scan's time (scanSeconds from its oldest row) that the segments
+// span together, over the seconds its filled rows take (a run stopped before the
+// ring was full fills fewer); 0 without a segment or a filled row.
+double slopeCoverage(const std::vector<SlopeSegment>& segments, double scanSeconds, double filledSeconds);
+// A velocity stands on segments enough to represent the scan: at least
+// kMinHoughSegments of them (so that their scatter tells how well their mean is
+// known) spanning kHoughCoverage of its time together. A single streak of a beating
+// flow is the velocity of its own stretch only, and a few at one end of the scan
+// are the flow of that end.
+inline constexpr size_t kMinHoughSegments = 3;
+inline constexpr double kHoughCoverage = 0.4;
+bool houghSegmentsEnough(size_t segments, double coverage);
 // The segments' velocities (points per second) as one: they agree when their SD is no
 // more than kHoughAgree of their mean, else the flow changed while the cells crossed
 // (a beating flow bends its streaks, and their straight pieces differ) and only the
-// one-line method follows it; agreeing, houghResolution of their mean. None without
-// a segment.
+// one-line method follows it. Too few of them (houghSegmentsEnough, coverage as
+// slopeCoverage gives it): below resolution, the one-line method. Their mean known
+// no better than kHoughStandardError (its standard error, relative), so that twice
+// it would exceed the 2 % a velocity is given to: likewise. Else houghResolution of
+// their mean. None without a segment.
 inline constexpr double kHoughAgree = 0.06;
+inline constexpr double kHoughStandardError = 0.01;
 // Segments (in time order) that run one way and then the other (flowReverses): reverses,
 // each way's velocity in points per second times unitsPerPoint.
-VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double rowSeconds,
-                                           double thetaMin, int32_t points, double unitsPerPoint = 1.0);
+VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double coverage,
+                                           double rowSeconds, double thetaMin, int32_t points,
+                                           double unitsPerPoint = 1.0);
 // Hough without a segment: cells slower than houghmin (points per second) pile their
 // votes into the end columns as still ones do. trial(m) gives the velocities of the
 // segments a pass with minimum velocity m finds; m is halved (whole points per second,
-// down to 1) until a pass finds streaks. Streaks slower than houghmin that agree and
-// that the pass resolves: below resolution, that m would resolve it. Else none: a
-// still vessel draws no streak at any minimum.
+// down to 1) until a pass finds kMinHoughSegments streaks or more. Streaks slower than
+// houghmin that agree and that the pass resolves: below resolution, that m would
+// resolve it. Else none: a still vessel draws no streak at any minimum.
 VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
                                        const std::function<std::vector<double>(double)>& trial);
 // Hough with no streak at any minimum: the stored scan is a space-time image along the

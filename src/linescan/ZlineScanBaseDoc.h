@@ -107,6 +107,8 @@ public:
     // with this minimum velocity (points per second) finds, voted into an accumulator of
     // its own: the document's Hough trace and segments stay as they are.
     std::vector<double> HoughTrialVelocities(double trialHoughmin) const;
+    // The share of the scan's filled time the slope segments span together.
+    double SegmentCoverage() const;
 
     // ---- commands
     void OnCalculateVelocity();

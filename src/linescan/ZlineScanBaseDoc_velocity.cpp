@@ -6,6 +6,7 @@
 
 #include "charts/ZchartDoc.h"
 #include "imagecore/LineScanHough.h"
+#include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
@@ -134,7 +135,7 @@ void ZlineScanBaseDoc::HoughToSlopes() {
         hough->data == nullptr)
         return;
     const HoughGeometry g = houghGeometry(int32_t(hough->data->count), thetaMin);
-    const std::vector<HoughSegment> found = ::HoughToSlopes(FindHoughPeaks(*hough, houghParams(), g), g);
+    const std::vector<HoughSegment> found = HoughStreaks(*hough, houghParams(), g);
     segments.Clear();
     for (const HoughSegment& h : found)
         segments.Append({h.x1, h.y1, h.x2, h.y2});
@@ -153,9 +154,24 @@ std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin)
     ::HoughAccumulate(*source, votes, p);
     const HoughGeometry g = houghGeometry(rhoMax, p.thetaMin);
     std::vector<double> v;
-    for (const HoughSegment& h : ::HoughToSlopes(FindHoughPeaks(votes, p, g), g))
+    for (const HoughSegment& h : HoughStreaks(votes, p, g))
         v.push_back(h.velocity());
     return v;
+}
+
+double ZlineScanBaseDoc::SegmentCoverage() const {
+    if (traces.scanTrace == nullptr || traces.scanTrace->data == nullptr) return 0.0;
+    const double dt = traces.scanTrace->sampleInterval;
+    const uint32_t rows = traces.scanTrace->data->count;
+    double filled = rows;
+    if (const C2DTrace* source = HoughSource(traces, correlationParams())) {
+        const std::vector<uint8_t> f = HoughFilledRows(*source);
+        if (!f.empty()) filled = double(std::count(f.begin(), f.end(), uint8_t(1)));
+    }
+    std::vector<SlopeSegment> all;
+    for (int i = 0; i < segments.count(); ++i)
+        all.push_back(segments.at(i));
+    return slopeCoverage(all, rows * dt, filled * dt);
 }
 
 void ZlineScanBaseDoc::OnCalculateHough() {

@@ -313,8 +313,9 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         std::vector<double> velocities;
         for (const auto& streak : streaks)
             velocities.push_back(streak.second);
+        const double coverage = SegmentCoverage();
         if (!velocities.empty())
-            r = houghSegmentsResolution(velocities, dt, thetaMin, points, yScale);
+            r = houghSegmentsResolution(velocities, coverage, dt, thetaMin, points, yScale);
         else
             r = slowHoughResolution(settings.houghmin, dt, points, [&](double m) {
                 std::vector<double> v = HoughTrialVelocities(m);
@@ -330,12 +331,20 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
             r.pattern.stops = still.spells;
             r.pattern.stillSeconds = still.stillRows * dt;
         }
-        // No streak at any minimum: whether the scan's rows move at all.
-        if (r.verdict == VelocityVerdict::none && traces.scanTrace != nullptr) {
+        const bool fewStreaks = !velocities.empty() && r.verdict != VelocityVerdict::reverses &&
+                                !houghSegmentsEnough(velocities.size(), coverage);
+        if (fewStreaks)
+            LogPrintf("linescan %s: %zu Hough streaks over %.0f %% of the scan are too few for a velocity\n",
+                      GetTitle().c_str(), velocities.size(), 100 * coverage);
+        // No streak at any minimum: whether the scan's rows move at all. Too few streaks:
+        // the gap at which one line measures them.
+        if ((r.verdict == VelocityVerdict::none || fewStreaks) && traces.scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
-            if (const C2DTrace* source = linescan::CorrelationSource(traces, p))
-                r = movingScanResolution(settings.gap,
-                                         [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+            if (const C2DTrace* source = linescan::CorrelationSource(traces, p)) {
+                const VelocityResolution moving = movingScanResolution(
+                    settings.gap, [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
+                if (!fewStreaks || moving.verdict == VelocityVerdict::belowResolution) r = moving;
+            }
         }
     } else {
         if (traces.cbv == nullptr || traces.cbv->data == nullptr) return;

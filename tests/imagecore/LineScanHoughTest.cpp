@@ -236,6 +236,82 @@ TEST(LineScanAccuracyTest, HoughRecoversKnownSpeeds) {
     }
 }
 
+namespace {
+
+// Dark cells 6 to 9 points long in single file, mostly close behind each other and now
+// and then after a bright plasma gap of 4 to 20 points, moving `speed` points a row;
+// each point the share of it the plasma covers, as a high-passed scan shows them.
+SpaceTimeScan cellTrainScan(int32_t rows, int32_t points, double speed, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double travel = std::fabs(speed) * rows + 40;
+    std::vector<double> a, b; // cells as [a, b)
+    for (double x = -travel; x < points + travel;) {
+        const double length = 6 + 3 * u(gen);
+        a.push_back(x);
+        b.push_back(x + length);
+        x += length + (u(gen) < 0.15 ? 4 + 16 * u(gen) : 0.3 + 1.7 * u(gen));
+    }
+    const auto covered = [&](double from, double to) {
+        double sum = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (b[i] > from && a[i] < to) sum += std::min(b[i], to) - std::max(a[i], from);
+        return sum;
+    };
+    std::normal_distribution<double> noise(0.0, 2.0);
+    SpaceTimeScan s;
+    s.rows = rows, s.points = points;
+    s.values.resize(size_t(rows) * size_t(points));
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < points; ++x) {
+            const double from = x - 0.5 - speed * j;
+            s.values[size_t(j) * size_t(points) + size_t(x)] =
+                100.0 - 60.0 * covered(from, from + 1) + noise(gen);
+        }
+    return s;
+}
+
+} // namespace
+
+TEST(LineScanAccuracyTest, HoughReadsAWideStreaksAngleBetweenTheEndsOfItsFlatTop) {
+    // One point a row at 60 rows a second, just above the slowest 50 points/s: a plasma
+    // gap's bright band fills as many bins a few columns either side of its angle as at it. The strongest bin
+    // lies anywhere along that flat top; the angle at which the votes gather most tightly is the streaks'
+    // own.
+    const double dt = 1 / 60.0;
+    for (double speed : {1.0, -1.0, 1.3}) {
+        const SpaceTimeScan sc = cellTrainScan(400, 160, speed, 5);
+        auto src = scanTrace(sc.rows, sc.points, sc.values);
+        const int32_t H = HoughRhoMax(sc.rows, sc.points);
+        auto h = houghTrace(H);
+        HoughParams p;
+        p.thetaMin = HoughThetaMin(dt, 50.0);
+        HoughAccumulate(*src, *h, p);
+        HoughGeometry g;
+        g.scanRows = sc.rows, g.scanWidth = sc.points, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
+        const std::vector<CPoint> peaks = FindHoughPeaks(*h, p, g);
+        ASSERT_FALSE(peaks.empty()) << speed;
+        const auto mean = [](const std::vector<HoughSegment>& s) {
+            double m = 0.0;
+            for (const HoughSegment& x : s)
+                m += x.velocity();
+            return m / double(s.size());
+        };
+        const double truth = speed / dt;
+        const double atPeaks = mean(HoughToSlopes(peaks, g));
+        const std::vector<HoughSegment> refined = HoughStreaks(*h, p, g);
+        ASSERT_EQ(refined.size(), peaks.size());
+        std::printf("hough, wide streaks at %.1f points/row: %.2f at the peaks, %.2f refined, for %.2f\n",
+                    speed, atPeaks, mean(refined), truth);
+        EXPECT_NEAR(mean(refined), truth, 0.005 * std::fabs(truth)) << speed;
+        // Each turned about the middle of its stretch: it still crosses the scan there.
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            const HoughSegment a = HoughToSlopes({peaks[i]}, g)[0], b = refined[i];
+            EXPECT_NEAR((a.x1 + a.x2) / 2, (b.x1 + b.x2) / 2, 0.5) << speed << " segment " << i;
+        }
+    }
+}
+
 TEST(LineScanHoughTest, AnyLowPassSettingButZeroBlursTheSame) {
     const SpaceTimeScan sc = makeScan(200, 100, 2.0, 8);
     const HoughRun a = houghOn(sc, 0.01, 3), b = houghOn(sc, 0.01, 1), none = houghOn(sc, 0.01, 0);

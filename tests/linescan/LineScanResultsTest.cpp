@@ -594,19 +594,62 @@ TEST(VelocityResolution, TwoLinesDoNotTakeATransitThatChangesWithinTheWindow) {
 
 TEST(VelocityResolution, HoughSegmentsAgreeOrTheFlowChangedUnderThem) {
     const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
-    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, dt, thetaMin, 200).verdict,
+    EXPECT_EQ(houghSegmentsResolution({100.0, 102.0, 98.5, 101.0}, 1.0, dt, thetaMin, 200).verdict,
               VelocityVerdict::velocity);
     // Straight pieces of a beating flow's bent streaks.
-    const VelocityResolution beat = houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, dt, thetaMin, 200);
+    const VelocityResolution beat =
+        houghSegmentsResolution({80.0, 121.0, 100.0, 95.0}, 1.0, dt, thetaMin, 200);
     EXPECT_EQ(resolutionText(beat), "below resolution: one line would resolve it");
-    EXPECT_EQ(houghSegmentsResolution({}, dt, thetaMin, 200).verdict, VelocityVerdict::none);
+    EXPECT_EQ(houghSegmentsResolution({}, 0.0, dt, thetaMin, 200).verdict, VelocityVerdict::none);
+}
+
+TEST(VelocityResolution, HoughStandsOnSegmentsEnoughToRepresentTheScan) {
+    const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
+    const std::vector<double> agreeing = {100.0, 102.0, 98.5, 101.0};
+    struct Case {
+        const char* what;
+        std::vector<double> velocities;
+        double coverage;
+        VelocityVerdict verdict;
+    } cases[] = {
+        {"four agreeing over most of the scan", agreeing, 0.8, VelocityVerdict::velocity},
+        {"a single streak of a beating flow", {91.0}, 0.4, VelocityVerdict::belowResolution},
+        {"two agreeing", {100.0, 101.0}, 0.9, VelocityVerdict::belowResolution},
+        {"four agreeing at one end of the scan", agreeing, 0.2, VelocityVerdict::belowResolution},
+        // Within kHoughAgree each, but their mean known to 2 % only.
+        {"agreeing loosely", {100.0, 106.0, 95.0, 104.0, 95.5}, 0.8, VelocityVerdict::belowResolution},
+        {"many agreeing loosely", {}, 0.8, VelocityVerdict::velocity},
+    };
+    // Six times as many: their mean is known to under 1 %.
+    for (int i = 0; i < 6; ++i)
+        cases[5].velocities.insert(cases[5].velocities.end(), cases[4].velocities.begin(),
+                                   cases[4].velocities.end());
+    for (const Case& c : cases) {
+        const VelocityResolution r = houghSegmentsResolution(c.velocities, c.coverage, dt, thetaMin, 200);
+        EXPECT_EQ(r.verdict, c.verdict) << c.what;
+        if (r.verdict == VelocityVerdict::belowResolution)
+            EXPECT_EQ(r.setting, ResolvingSetting::oneLine) << c.what;
+    }
+}
+
+TEST(VelocityResolution, SlopeCoverageIsTheShareOfTheFilledTimeTheSegmentsSpan) {
+    // Overlapping spans count once, a reversed flow's segment runs backwards, spans
+    // beyond the scan are cut to it.
+    const std::vector<SlopeSegment> s = {
+        {1.0, 0, 3.0, 10}, {2.0, 0, 4.0, 10}, {7.0, 10, 6.0, 0}, {9.5, 0, 12, 10}};
+    EXPECT_DOUBLE_EQ(slopeCoverage(s, 10.0, 10.0), 0.45);
+    // Over a run that filled half the ring.
+    EXPECT_DOUBLE_EQ(slopeCoverage(s, 10.0, 5.0), 0.9);
+    EXPECT_DOUBLE_EQ(slopeCoverage(s, 10.0, 1.0), 1.0);
+    EXPECT_EQ(slopeCoverage({}, 10.0, 10.0), 0.0);
+    EXPECT_EQ(slopeCoverage(s, 0.0, 0.0), 0.0);
 }
 
 TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
     const double dt = 0.04;
     // Streaks of 20 points/s, found once the minimum lets them in.
     const auto slow = [](double m) {
-        return m < 20.0 ? std::vector<double>{20.2, 19.8} : std::vector<double>{};
+        return m < 20.0 ? std::vector<double>{20.2, 19.8, 20.1} : std::vector<double>{};
     };
     const VelocityResolution r = slowHoughResolution(50.0, dt, 200, slow);
     ASSERT_EQ(r.verdict, VelocityVerdict::belowResolution);
@@ -619,8 +662,13 @@ TEST(VelocityResolution, HoughLooksBelowItsMinimumForSlowStreaks) {
     // Streaks no slower than the minimum, or disagreeing ones, are no slow cells.
     EXPECT_EQ(slowHoughResolution(50.0, dt, 200, [](double) { return std::vector<double>{60.0}; }).verdict,
               VelocityVerdict::none);
-    const auto disagreeing = [](double) { return std::vector<double>{10.0, 20.0}; };
+    const auto disagreeing = [](double) { return std::vector<double>{10.0, 20.0, 15.0}; };
     EXPECT_EQ(slowHoughResolution(50.0, dt, 200, disagreeing).verdict, VelocityVerdict::none);
+    // Two slow streaks at any minimum are too few to name one.
+    const auto two = [](double m) {
+        return m < 20.0 ? std::vector<double>{20.2, 19.8} : std::vector<double>{};
+    };
+    EXPECT_EQ(slowHoughResolution(50.0, dt, 200, two).verdict, VelocityVerdict::none);
 }
 
 TEST(VelocityResolution, AScanWithoutStreaksFollowsTheGapsItsRowsNameUntilOneMeasures) {
@@ -719,6 +767,8 @@ TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
     // ends for any column: the one-line method.
     EXPECT_EQ(resolutionText(houghResolution(-10 / dt, dt, HoughThetaMin(dt, r.value), 200)),
               "below resolution: one line would resolve it");
+    // 7 points a row across 160 (23 rows), columns 1.3 % apart: read between them, resolved.
+    EXPECT_EQ(houghResolution(7 / dt, dt, thetaMin, 160).verdict, VelocityVerdict::velocity);
     // Without a value (no segment): none.
     EXPECT_EQ(houghResolution(kNoValue, dt, thetaMin, 400).verdict, VelocityVerdict::none);
 }
@@ -822,7 +872,7 @@ TEST(FlowPattern, RowsThatRunOneWayThenTheOtherReverse) {
     EXPECT_EQ(velocityNote(r, "px/s"), "flow reverses: 75.0 px/s 60 % of the time, -75.0 px/s 40 %");
     // Hough: streaks one way, then the other, in time order.
     const VelocityResolution h =
-        houghSegmentsResolution({40.0, 41.0, 40.5, 39.5, -40.0, -40.5, -39.0}, 0.04, 0.0, 200, 0.5);
+        houghSegmentsResolution({40.0, 41.0, 40.5, 39.5, -40.0, -40.5, -39.0}, 1.0, 0.04, 0.0, 200, 0.5);
     EXPECT_EQ(h.verdict, VelocityVerdict::reverses);
     EXPECT_NEAR(h.pattern.forward, 20.125, 1e-9);
     EXPECT_NEAR(h.pattern.backward, -19.916666666666668, 1e-9);

@@ -345,6 +345,17 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
     doc.ShowVelocityResult(&slopes);
     EXPECT_EQ(slopes.m_values[2], 2.0);
     EXPECT_EQ(slopes.m_values[5], 1.0);
+    // One streak is the velocity of its own stretch, not of the scan: at one point a row,
+    // which the columns resolve, still not given as the velocity.
+    const double dt = doc.traces.scanTrace->sampleInterval, yScale = doc.traces.scanTrace->yScale;
+    doc.segments.Clear();
+    doc.segments.Append({0, 0, 16 * dt, 16 * yScale});
+    CResultRecord one;
+    doc.ShowVelocityResult(&one);
+    EXPECT_NEAR(one.m_values[2], yScale / dt, 1e-9);
+    EXPECT_EQ(resolutionOf(one).verdict, VelocityVerdict::belowResolution);
+    EXPECT_EQ(resolutionOf(one).setting, ResolvingSetting::oneLine);
+    EXPECT_NE(log.text().find(": 1 Hough streaks over"), std::string::npos);
 }
 
 // Before a new line is scanned every trace is emptied, and a row no field reaches is no

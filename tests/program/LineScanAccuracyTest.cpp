@@ -7,10 +7,11 @@
 // runs, fails and filters alone (--gtest_filter='*TwoLines*curved*'); each prints, per
 // setting, the error of the reported mean, the rows accepted and their spread. Every moving case must come
 // within 2 % of the truth or be reported below the method's resolution, every still one without a velocity; a
-// setting named to resolve it is run again and must. A beating flow's rows (Hough: its
-// segments) are set against the truth over the same stretch of the movie. A flow that
-// stops is measured over its moving rows and its stops reported as they were (how often,
-// how long); one that reverses is reported each way, never as one mean.
+// setting named to resolve it is run again and must; Hough says so only where its segments cannot
+// give the speed. A beating flow's rows (Hough: its segments) are set against the truth over
+// the same stretch of the movie. A flow that stops is measured over its moving rows and its
+// stops reported as they were (how often, how long); one that reverses is reported each
+// way, never as one mean.
 
 #include <gtest/gtest.h>
 
@@ -283,8 +284,11 @@ struct Flow {
 const std::vector<synth::Flow::Stop> kStop = {{150.0, 50.0}}, kTwoStops = {{100.0, 50.0}, {260.0, 40.0}};
 constexpr double kHalfway = 200.0;
 
-// Last, a lamp flickering ten per cent: every pixel brightens and dims at once, over a
-// still vessel and under slow cells.
+// Then a lamp flickering ten per cent: every pixel brightens and dims at once, over a
+// still vessel and under slow cells. Then flow that stops and flow that turns. Then 1
+// px/frame at 60 fps: 60 px/s, just above the default minimum velocity. Last, cells
+// crossing the straight vessel in 23 frames, where Hough's columns are 1.3 % of the
+// velocity apart.
 const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"0.5", "slow", 0.5, 0},
                        {"0.5 back", "slowBack", -0.5, 0},
@@ -297,7 +301,10 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
                        {"3, stops", "stops", 3, 0, 0.015, kFps, kLineDistance, kStop},
                        {"3, 2 stops", "twoStops", 3, 0, 0.015, kFps, kLineDistance, kTwoStops},
-                       {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway}};
+                       {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway},
+
+                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60},
+                       {"7", "seven", 7, 0}};
 
 struct Shape {
     const char* name;
@@ -362,6 +369,24 @@ void report(const char* method, const char* shape, const Flow& flow, const std::
     std::printf("| %-9s | %-8s | %-10s | %-9s | %s | %3zu/%3zu | %6.1f %% |\n", method, shape, flow.name,
                 setting.c_str(), result, o.accepted, o.rows,
                 truth != 0 ? 100 * o.spread / std::fabs(truth) : o.spread);
+}
+
+// Hough's "below resolution" only where its segments cannot give the speed: not while
+// they are enough to represent the scan, agree and their mean is already within half
+// the tolerance of the truth.
+void neverNeedlesslyBelow(const Outcome& o, double truth, double scanSeconds) {
+    if (o.verdict.verdict != VelocityVerdict::belowResolution || o.segments.empty() || truth == 0.0) return;
+    std::vector<double> v;
+    for (const SlopeSegment& g : o.segments)
+        v.push_back(SlopeVelocity(g));
+    double mean = 0.0;
+    for (double x : v)
+        mean += x;
+    mean /= double(v.size());
+    const bool enough = houghSegmentsEnough(v.size(), slopeCoverage(o.segments, scanSeconds, scanSeconds));
+    EXPECT_FALSE(enough && sd(v) <= kHoughAgree * std::fabs(mean) &&
+                 std::fabs(mean - truth) <= 0.5 * kTolerance * std::fabs(truth))
+        << "below resolution, yet " << v.size() << " segments give " << mean << " for " << truth;
 }
 
 // Over the whole table: more moving cases measured than left without a velocity.
@@ -531,6 +556,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
         scan.settings.dohough = true;
         const Outcome hough = calculateCbv(spec);
         check("hough", "any gap", hough);
+        neverNeedlesslyBelow(hough, truth, spec.frames / fps);
         if (flow.pulse > 0) {
             std::vector<double> slopes, truths;
             const double last = spec.frames - 1.0;
