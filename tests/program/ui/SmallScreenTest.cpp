@@ -1,7 +1,8 @@
 // The program on a screen smaller than the one its placement was kept on (the fixture keeps
 // 1600 x 1000; the offscreen screen is smaller): the main window comes back inside the screen
-// with every bar in reach, its windows stay inside the work area when it shrinks, and the
-// status box leaves a new window's title bar in sight.
+// with every bar in reach, its windows stay inside the work area when it shrinks, the status
+// box leaves a new window's title bar in sight, and the live window first opens at the size
+// of the camera's picture.
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,22 @@ TEST_F(SmallScreen, TheStatusBoxLeavesANewWindowsTitleBarInSight) {
     // Moved down, not across: it stays by the place it was put.
     EXPECT_EQ(theStatusBox->x(), boxX);
     EXPECT_TRUE(screen().contains(theStatusBox->frameGeometry()));
+}
+
+// Without a size kept from an earlier session the live window shows the camera's picture at
+// its own size, as far as the work area has room.
+TEST_F(SmallScreen, TheLiveWindowFirstTakesTheGrabSize) {
+    ASSERT_EQ(theProfile.GetString("fgdoc", "wright", "none"), "none");
+    // Opened while the frame is small, started once the frame has room.
+    frame->resize(420, 360);
+    processFor(0);
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_LIVE_VIDEO));
+    frame->resize(screen().size());
+    processFor(50);
+    auto* live = dynamic_cast<ZBasicfgView*>(app->context().liveView);
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(live->IsLive());
+    EXPECT_EQ(live->size(), QSize(640, 480));
 }
 
 } // namespace
