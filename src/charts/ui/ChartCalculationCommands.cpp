@@ -8,7 +8,6 @@
 #include "charts/ui/ArtifactFilterDlgQt.h"
 #include "charts/ui/ZchartView.h"
 #include "platform/framework/DocTemplate.h"
-#include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WindowPlacement.h"
@@ -46,18 +45,6 @@ ON_COMMAND(ID_CREATE_IMAGE_FROM_TRACE, OnCreateImageFromTrace)
 ON_UPDATE_COMMAND_UI(ID_CREATE_IMAGE_FROM_TRACE, OnUpdateCreateImageFromTrace)
 ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
 END_MESSAGE_MAP()
-
-namespace {
-
-// In its normal show state and active, as the window menu's other tables come forward: a
-// window only raised behind the active chart keeps the chart's menus and keys.
-void showFirstView(CDocument& doc) {
-    if (doc.views().empty()) return;
-    if (CFrameWnd* frame = doc.views().front()->GetParentFrame())
-        frame->ActivateFrame(WindowPlacement::SW_SHOWNORMAL);
-}
-
-} // namespace
 
 bool ChartCalculationCommands::activeSelection(int32_t* first, int32_t* last) {
     ChartViewLogic& logic = m_view.logic();
@@ -131,7 +118,7 @@ void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
 }
 
 void ChartCalculationCommands::OnWindowChartResults() {
-    if (CResultDoc* table = appContext(m_view.GetDocument()).chartResults) showFirstView(*table);
+    if (CResultDoc* table = appContext(m_view.GetDocument()).chartResults) bringForward(*table);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,7 +256,7 @@ void ChartCalculationCommands::OnTraceProfile() {
     AppContext& ctx = appContext(m_view.GetDocument());
     if (ctx.profileTemplate == nullptr) return;
     if (ctx.traceProfile != nullptr) {
-        showFirstView(ctx.traceProfile->ProfileDocument());
+        bringForward(ctx.traceProfile->ProfileDocument());
     } else {
         CDocument* doc = ctx.profileTemplate->OpenDocumentFile(std::string(), true);
         auto* profile = dynamic_cast<ITraceProfile*>(doc);

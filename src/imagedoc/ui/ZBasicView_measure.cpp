@@ -12,6 +12,7 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
+#include "platform/framework/WindowPlacement.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
@@ -61,19 +62,25 @@ void ZBasicView::OnFindCapillaryWidth() {
     AppContext& ctx = appContext(doc);
     openTable(
         ctx.diameterResults, [&ctx] { ctx.OpenDiameterResults(); }, diameterResultColumns());
+    bool filed = false;
     // The line the view highlights, not the list's own last-made item.
     const bool relabelled = findCapillaryWidths(
         doc.CurrentList(), m_tools.currentDim, doc.GetTitle(), doc.GetUnits(),
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
         },
-        [&ctx, &doc](const CResultRecord& row) {
-            if (ctx.diameterResults != nullptr) ctx.diameterResults->AddRow(row, doc);
+        [&ctx, &doc, &filed](const CResultRecord& row) {
+            if (ctx.diameterResults == nullptr) return;
+            ctx.diameterResults->AddRow(row, doc);
+            filed = true;
         });
     RefreshDimListDoc(0);
     // Rows in the table alone leave the image as it was.
     if (relabelled) doc.SetModifiedFlag();
     update();
+    // Each line measured brought its image forward again: the table with the rows written
+    // comes over it at the end.
+    if (filed && ctx.diameterResults != nullptr) bringForward(*ctx.diameterResults);
 }
 
 void ZBasicView::OnCapWidthMethod() {
@@ -117,8 +124,11 @@ void ZBasicView::OnMeasureLoops() {
                                                           int32_t* left, int32_t* right) {
         return MeasureCapillaryWidth(&line, text, width, quiet, left, right);
     });
-    const auto addRow = [&ctx, &doc](const CResultRecord& row) {
-        if (ctx.loopResults != nullptr) ctx.loopResults->AddRow(row, doc);
+    bool filed = false;
+    const auto addRow = [&ctx, &doc, &filed](const CResultRecord& row) {
+        if (ctx.loopResults == nullptr) return;
+        ctx.loopResults->AddRow(row, doc);
+        filed = true;
     };
     // Every line measured relabels and outlines; with none, only outlines there before go.
     const bool changes = !indices.empty() || !doc.List(kNailfoldList).IsEmpty();
@@ -128,6 +138,8 @@ void ZBasicView::OnMeasureLoops() {
     RefreshDimListDoc(0);
     if (changes) doc.SetModifiedFlag();
     update();
+    // As for the widths: the rows in sight over the image measured.
+    if (filed && ctx.loopResults != nullptr) bringForward(*ctx.loopResults);
 }
 
 void ZBasicView::OnUpdateMeasureCommand(CCmdUI* cmd) {

@@ -213,13 +213,16 @@ void ZBasicfgView::writeClientSize() {
 void ZBasicfgView::StartLive() {
     // A start while the camera grabs (a recording's) goes on counting: the display never stopped.
     const bool running = IsLive();
-    // Without a kept size the window keeps the size it opened with, fitted to the screen.
-    LiveViewSettings present;
-    present.wright = width();
-    present.wbottom = height();
-    LiveViewSettings s = present;
-    loadSettings(liveViewWindowTable(), s, present);
-    if (s.wright <= 0 || s.wbottom <= 0) s = present;
+    // Without a kept size the picture's own: the grab size, as far as the work area has room.
+    LiveViewSettings grab;
+    camera().fgGetGrabSize(&grab.wright, &grab.wbottom);
+    if (grab.wright <= 0 || grab.wbottom <= 0) {
+        grab.wright = width();
+        grab.wbottom = height();
+    }
+    LiveViewSettings s = grab;
+    loadSettings(liveViewWindowTable(), s, grab);
+    if (s.wright <= 0 || s.wbottom <= 0) s = grab;
     placeLiveFrame(s.wright, s.wbottom);
 
     if (theApp().expertmode != 0) {

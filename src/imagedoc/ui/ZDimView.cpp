@@ -120,7 +120,14 @@ void ZDimView::rowsAboutToBeRefilled() {
 
 void ZDimView::rowsRefilled() {
     m_model->endRefill();
-    // One scroll for the whole refill: the list lays itself out once.
+    // A window that opens on a list longer than it can show is read from row 1; a later
+    // refill shows the end, where a measurement goes. One scroll for the whole refill: the
+    // list lays itself out once.
+    if (!m_filled) {
+        m_filled = true;
+        m_list->scrollToTop();
+        return;
+    }
     scrollToRow(m_table.RowCount() - 1);
 }
 

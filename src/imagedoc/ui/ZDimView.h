@@ -47,6 +47,8 @@ private:
     DimTable m_table{this};
     DimTableModel* m_model; // a child of the view
     QTreeView* m_list;
+    // The window has shown its first fill.
+    bool m_filled = false;
 };
 
 // Attaches the view to the dimension-list template and links the document class.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/framework/Document.h"
+#include "platform/framework/Frame.h"
 #include "platform/profile/ProfileIni.h"
 
 namespace {
@@ -90,4 +92,10 @@ CRect placeInArea(const CRect& r, std::span<const CPoint> taken, CSize area, int
     // An area too small to cascade in leaves the window where it fits.
     if (left.cx < std::min(in.Width(), step) || left.cy < std::min(in.Height(), step)) return in;
     return CRect(at, CSize(std::min(in.Width(), left.cx), std::min(in.Height(), left.cy)));
+}
+
+void bringForward(CDocument& doc) {
+    if (doc.views().empty()) return;
+    if (CFrameWnd* frame = doc.views().front()->GetParentFrame())
+        frame->ActivateFrame(WindowPlacement::SW_SHOWNORMAL);
 }

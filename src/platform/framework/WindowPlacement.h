@@ -8,6 +8,8 @@
 
 #include "platform/framework/Geometry.h"
 
+class CDocument;
+
 struct WindowPlacement {
     enum : int { SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3 };
 
@@ -51,3 +53,8 @@ CRect fitInside(const CRect& r, CSize area);
 // across off the corners in `taken` (`cascadePosition`), cut at the area's far edges where
 // that move takes it past them. Every child window of the MDI area is placed by this.
 CRect placeInArea(const CRect& r, std::span<const CPoint> taken, CSize area, int step);
+
+// The document's first window in its normal show state and active, over the window that
+// asked (a window only raised behind the active one keeps that one's menus and keys);
+// nothing for a document without a window.
+void bringForward(CDocument& doc);

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QWindow>
@@ -23,6 +24,8 @@
 #include "platform/framework/Document.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/WindowPlacement.h"
+#include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/ipc/qt/MessageServer.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
@@ -129,10 +132,10 @@ bool CBasicMainFrame::PreCreateWindow() {
     missing.h = screen.height();
     MainWindowSettings place;
     loadSettings(mainWindowSettingsTable(), place, missing);
-    const int x = place.left;
-    const int y = place.top;
-    const int w = place.w;
-    const int h = place.h;
+    if (place.w <= 0 || place.h <= 0)
+        LogPrintf("MainWindow size %i x %i unusable; the screen's size is used\n", place.w, place.h);
+    const QRect wanted(place.left, place.top, place.w > 0 ? place.w : screen.width(),
+                       place.h > 0 ? place.h : screen.height());
 
     // No caption bar: the window manager draws no frame at all, so the window
     // moves and resizes through startSystemMove/startSystemResize below.
@@ -143,9 +146,29 @@ bool CBasicMainFrame::PreCreateWindow() {
     setContentsMargins(kBorder, kBorder, kBorder, kBorder);
     for (Qt::Edge edge : {Qt::LeftEdge, Qt::RightEdge, Qt::TopEdge, Qt::BottomEdge})
         m_grips.push_back(new BorderGrip(this, edge));
-    if (w <= 0 || h <= 0) LogPrintf("MainWindow size %i x %i unusable; the screen's size is used\n", w, h);
-    setGeometry(x, y, w > 0 ? w : screen.width(), h > 0 ? h : screen.height());
+    setGeometry(insideScreen(wanted));
     return true;
+}
+
+// A placement kept on a larger screen (or another monitor) would leave the toolbars, the end
+// of the record bar and the children's buttons out of reach: the window comes back within
+// the free part of the screen it opens on, below and beside the desktop's panels.
+QRect CBasicMainFrame::insideScreen(const QRect& wanted) {
+    QScreen* screen = QGuiApplication::screenAt(wanted.topLeft());
+    if (screen == nullptr) screen = QGuiApplication::screenAt(wanted.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return wanted;
+    const QRect free = screen->availableGeometry();
+    const CRect in = fitInside(
+        CRect(CPoint(wanted.x() - free.x(), wanted.y() - free.y()), CSize(wanted.width(), wanted.height())),
+        CSize(free.width(), free.height()));
+    const QRect fitted(in.left + free.x(), in.top + free.y(), in.Width(), in.Height());
+    if (fitted != wanted)
+        LogPrintf(
+            "MainWindow %i,%i %i x %i does not fit the screen's %i,%i %i x %i; opened at %i,%i %i x %i\n",
+            wanted.x(), wanted.y(), wanted.width(), wanted.height(), free.x(), free.y(), free.width(),
+            free.height(), fitted.x(), fitted.y(), fitted.width(), fitted.height());
+    return fitted;
 }
 
 bool CBasicMainFrame::OnCreate() {
@@ -259,6 +282,23 @@ void CBasicMainFrame::showStatusBoxWithFrame() {
     theStatusBox->setWindowState(theStatusBox->windowState() & ~Qt::WindowMinimized);
     theStatusBox->show();
     theStatusBox->raise();
+}
+
+void CBasicMainFrame::childPlaced(CChildFrameQt& child) {
+    if (theStatusBox == nullptr || !theStatusBox->isVisible()) return;
+    // The title, the buttons and the grip the window is moved by.
+    const int titleHeight = child.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &child);
+    const QRect bar(child.mapToGlobal(QPoint(0, 0)), QSize(child.width(), titleHeight));
+    const QRect box = theStatusBox->frameGeometry();
+    if (!box.intersects(bar)) return;
+    QRect free = box.united(bar);
+    if (const QScreen* s = theStatusBox->screen()) free = s->availableGeometry();
+    const QPoint below(box.x(), bar.bottom() + 1);
+    const QPoint above(box.x(), bar.top() - box.height());
+    if (free.contains(QRect(below, box.size())))
+        theStatusBox->move(below);
+    else if (free.contains(QRect(above, box.size())))
+        theStatusBox->move(above);
 }
 
 // ---------------------------------------------------------------------------

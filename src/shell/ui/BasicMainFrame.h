@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/NumberedTimers.h"
@@ -47,9 +48,12 @@ public:
     // Builds the whole window from its resource: placement, menu, keys, then
     // OnCreate. False when creation failed (the caller deletes the frame).
     bool LoadFrame(unsigned resourceId = IDR_MAINFRAME);
-    // Placement from "MainWindow" (the screen by default), no caption bar, the
-    // window class's name and icon.
+    // Placement from "MainWindow" (the screen by default) fitted inside the free part of
+    // the screen it opens on (`insideScreen`), no caption bar, the window class's name and icon.
     virtual bool PreCreateWindow();
+    // A window's rectangle moved and cut to lie within the available geometry of the screen
+    // under its top-left corner (else under its centre, else the primary screen).
+    static QRect insideScreen(const QRect& wanted);
     // Toolbars by the module switches, record bar, status box, status bar,
     // details window and the window messages; false fails the creation.
     virtual bool OnCreate();
@@ -146,6 +150,9 @@ public:
     // The status box shows with the frame: at once when the frame is on screen and
     // not minimised, else as soon as it is.
     void setVisible(bool visible) override;
+    // A window placed under the status box keeps its title bar in sight: the box moves just
+    // below the bar (above it when the screen has no room below).
+    void childPlaced(CChildFrameQt& child) override;
 
 protected:
     // Hands the move of the window to the window manager; false when it cannot.

@@ -28,10 +28,13 @@
 #include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/qt/ViewFactory.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
+#include "shell/ui/ResultView.h"
+#include "shell/ui/ResultsChildWnd.h"
 #include "support/ImageWindowFixture.h"
 #include "support/LiveChartDouble.h"
 #include "support/ModalDialog.h"
@@ -445,6 +448,50 @@ TEST_F(MeasureCommands, MeasureLoopsFillsTheNailfoldListAndTheTable) {
     EXPECT_TRUE(script.shown("Nailfold"));
     EXPECT_EQ(image->List(3).GetCount(), 2);
     EXPECT_EQ(app->context().loopResults->RowCount(), 4);
+}
+
+// The widths and the loops are written into their tables after each line brought its image
+// forward: the table comes over the image at the end, restored and active, also when it was
+// left minimised behind it.
+TEST_F(MeasureCommands, TheTablesComeForwardOverTheImageMeasured) {
+    setViewFactory(
+        results, *frame,
+        [](CDocument& doc) -> CViewQt* { return new CResultView(dynamic_cast<CResultDoc&>(doc)); },
+        [] { return new CMDIResultsChildWnd; });
+    addLine(CPoint(100, 100), CPoint(100, 20)); // from inside the loop up across the apex
+    image->CurrentList().current = -1;
+    auto* imageWindow = image->views().front()->GetParentFrame();
+    struct Case {
+        const char* what;
+        unsigned command;
+        CResultDoc* AppContext::*table;
+    };
+    for (const Case& c : {Case{"widths", ID_FIND_CAPILLARY_WIDTH, &AppContext::diameterResults},
+                          Case{"loops", ID_MEASURE_LOOPS, &AppContext::loopResults}}) {
+        for (bool minimised : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (minimised ? ", the table minimised" : ", a new table"));
+            if (minimised) {
+                CResultDoc* open = app->context().*c.table;
+                ASSERT_NE(open, nullptr);
+                dynamic_cast<QWidget*>(open->views().front()->GetParentFrame())->showMinimized();
+            }
+            imageWindow->ActivateFrame();
+            processFor(0);
+            ASSERT_EQ(frame->MDIGetActive(), imageWindow);
+            trigger(c.command);
+            processFor(0);
+            CResultDoc* table = app->context().*c.table;
+            ASSERT_NE(table, nullptr);
+            ASSERT_GT(table->RowCount(), 0);
+            ASSERT_FALSE(table->views().empty());
+            CFrameWnd* tableFrame = table->views().front()->GetParentFrame();
+            EXPECT_EQ(frame->MDIGetActive(), tableFrame);
+            auto* tableWindow = dynamic_cast<QWidget*>(tableFrame);
+            ASSERT_NE(tableWindow, nullptr);
+            EXPECT_TRUE(tableWindow->isVisible());
+            EXPECT_FALSE(tableWindow->isMinimized());
+        }
+    }
 }
 
 TEST_F(MeasureCommands, TheMethodDialogOnQt) {

@@ -158,7 +158,8 @@ TEST_F(DimViewQt, RowsFollowTheTable) {
 }
 
 // However many rows a refill makes, the list hears of it once and scrolls once, to the
-// last row; a row measured while the window is open is one insert and a scroll to it.
+// last row (after the fill the window opened with, which shows row 1 first); a row measured
+// while the window is open is one insert and a scroll to it.
 TEST_F(DimViewQt, ARefillIsOneResetWhateverItsLength) {
     view.OnInitialUpdate();
     view.resize(400, 200);
@@ -166,6 +167,14 @@ TEST_F(DimViewQt, ARefillIsOneResetWhateverItsLength) {
     QTreeView* table = view.listControl();
     ModelSpies spies(table->model());
     const CPoint origin(0, 0);
+    {
+        CDimList opened;
+        fillPoints(opened, 50);
+        doc.FillFromViews(kHintOrigin, &origin, 1.0, 1.0, &opened, "amber");
+        ASSERT_EQ(rowCount(table), 50);
+        EXPECT_TRUE(rowInView(table, 0));
+        EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    }
     for (const int n : {10, 3000}) {
         SCOPED_TRACE(n);
         CDimList shown;
@@ -268,6 +277,40 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     EXPECT_EQ(app->context().dimDoc, nullptr);
     // The image view goes on without it.
     imageView->OnUpdate(nullptr, kHintOrigin, nullptr);
+}
+
+// On a small screen the window cannot show a long list whole: it opens at row 1, the last
+// rows below it, not scrolled to its end.
+TEST_F(DimListRoad, ALongListOpensAtItsFirstRow) {
+    frame->resize(520, 380);
+    processFor(0);
+    auto* image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
+    ASSERT_NE(image, nullptr);
+    image->m_image = patternImage(40, 30);
+    for (int32_t i = 0; i < 60; ++i)
+        image->AddDimension(CPoint(i % 40, i % 30), CDimList::countingPoint);
+    auto* imageView = dynamic_cast<ZBasicView*>(image->views().front());
+    ASSERT_NE(imageView, nullptr);
+    processFor(0);
+
+    ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
+    processFor(0);
+    ASSERT_NE(app->context().dimDoc, nullptr);
+    QTreeView* table = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front())->listControl();
+    ASSERT_EQ(rowCount(table), 60);
+    ASSERT_TRUE(table->isVisible());
+    ASSERT_GT(table->verticalScrollBar()->maximum(), 0) << "the window has room for the whole list";
+    EXPECT_EQ(table->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(rowInView(table, 0));
+
+    // A row measured after that is scrolled to, as before.
+    const CPoint origin(0, 0);
+    CDimList& list = image->CurrentList();
+    list.AddNew(CPoint(3, 3), CDimList::countingPoint);
+    app->context().dimDoc->FillFromViews(kHintDimension | 60, &origin, 1.0, 1.0, &list, "amber");
+    ASSERT_EQ(rowCount(table), 61);
+    EXPECT_TRUE(rowInView(table, 60));
+    app->context().dimDoc->OnCloseDocument();
 }
 
 // The list follows the image that has the focus, and is rebuilt only when what it

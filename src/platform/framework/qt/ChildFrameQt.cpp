@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include "platform/framework/Document.h"
+#include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewQt.h"
 
 CChildFrameQt::CChildFrameQt(QWidget* parent) : QMdiSubWindow(parent) {
@@ -110,6 +111,15 @@ void CChildFrameQt::placeInArea() {
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const CRect r = ::placeInArea(CRect(CPoint(x(), y()), CSize(width(), height())), taken,
                                   CSize(room.width(), room.height()), step);
+    const QRect to(r.left, r.top, r.Width(), r.Height());
+    if (to != geometry()) setGeometry(to);
+    if (auto* frame = qobject_cast<CMDIFrameWndQt*>(area->window())) frame->childPlaced(*this);
+}
+
+void CChildFrameQt::keepInside(QSize room) {
+    if (isHidden() || isMinimized() || isMaximized() || room.isEmpty()) return;
+    const CRect r =
+        fitInside(CRect(CPoint(x(), y()), CSize(width(), height())), CSize(room.width(), room.height()));
     const QRect to(r.left, r.top, r.Width(), r.Height());
     if (to != geometry()) setGeometry(to);
 }

@@ -40,6 +40,9 @@ public:
     // one of them (`placeInArea`, WindowPlacement.h); a view that places its window itself
     // after it opened calls it again.
     void placeInArea();
+    // Moved back in and cut to an area of `room` (its size changed); a minimised, maximised or
+    // hidden window stays as it is.
+    void keepInside(QSize room);
 
     WindowPlacement GetWindowPlacement() const;
     void SetWindowPlacement(const WindowPlacement& wp);

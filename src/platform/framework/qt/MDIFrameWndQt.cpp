@@ -34,6 +34,7 @@ CMDIFrameWndQt::CMDIFrameWndQt(QWidget* parent) : QMainWindow(parent), m_mdiArea
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
+    m_mdiArea->installEventFilter(this);
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { syncActiveChild(); });
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
                            [this](QWidget*, QWidget* now) { keyFocusChanged(now); });
@@ -44,6 +45,7 @@ CMDIFrameWndQt::~CMDIFrameWndQt() {
     // can reach back here (titles, activation, focus).
     disconnect(m_focusWatch);
     disconnect(m_mdiArea, nullptr, this, nullptr);
+    m_mdiArea->removeEventFilter(this);
     delete m_mdiArea;
     m_mdiArea = nullptr;
 }
@@ -92,6 +94,20 @@ void CMDIFrameWndQt::MDITile(bool vertical) {
         if (windows[i]->isMaximized()) windows[i]->showNormal();
         windows[i]->setGeometry(r);
     }
+}
+
+bool CMDIFrameWndQt::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_mdiArea && m_mdiArea != nullptr && event->type() == QEvent::Resize) keepChildrenInArea();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMDIFrameWndQt::keepChildrenInArea() {
+    // Seen before the area lays out its scroll bars: the room without them, which children
+    // that all lie inside leave unneeded.
+    const QSize room = m_mdiArea->contentsRect().size();
+    if (room.isEmpty()) return;
+    for (CChildFrameQt* child : childFrames())
+        child->keepInside(room);
 }
 
 void CMDIFrameWndQt::syncActiveChild() {

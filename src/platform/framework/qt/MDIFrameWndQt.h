@@ -46,6 +46,9 @@ public:
     void MDICascade() override;
     // Horizontal: the children stacked top to bottom; vertical: side by side.
     void MDITile(bool vertical);
+    // A child window has just been placed in the area (when it opened, or when its view
+    // placed it again); the program's frame keeps its floating windows off its title bar.
+    virtual void childPlaced(CChildFrameQt& child) { (void)child; }
 
     void ActivateFrame(int showCmd = -1) override;
     // Closes the window without asking (the documents are not saved).
@@ -119,6 +122,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The MDI area's size changes: every child is kept wholly inside it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Framework commands of the main window.
     void OnAppExit() { close(); }
@@ -145,6 +150,9 @@ private:
 
     void OnCommandPosted() override;
     void schedulePosted();
+    // A smaller area (the frame maximised on a smaller screen, restored, or resized) would
+    // otherwise leave windows sticking out past it, reachable only by its scroll bars.
+    void keepChildrenInArea();
     void syncActiveChild();
 
     void refresh(QAction* action);
