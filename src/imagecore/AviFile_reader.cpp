@@ -17,6 +17,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <span>
@@ -227,7 +228,8 @@ struct CAviReader::Impl {
     PacketPtr packet;
     SwsPtr sws;
     DibBuffer dib;
-    std::vector<uint8_t> bgr; // converted rows wider than the bitmap's
+    std::vector<uint8_t> bgr;   // converted rows wider than the bitmap's
+    std::vector<uint8_t> greys; // an RGB frame's levels when every pixel is grey
     // The grey of each luma value with neutral chroma, for frames of full range or not.
     int lumaRange = -1; // 1 full, 0 limited, -1 no table yet
     uint8_t lumaGrey[256] = {};
@@ -266,6 +268,8 @@ struct CAviReader::Impl {
     bool deliver(const AVFrame* f, CZZimage* image, const ColourWeights& weights);
     void makeLumaTable(bool full);
     bool deliverLuma(const AVFrame* f, CZZimage* image);
+    bool greyThroughout();
+    bool deliverGrey(const std::function<void(uint8_t*, ptrdiff_t)>& mapRows, CZZimage* image);
 };
 
 CAviReader::CAviReader() : m(std::make_unique<Impl>()) {}
@@ -695,8 +699,32 @@ bool CAviReader::Impl::deliver(const AVFrame* f, CZZimage* image, const ColourWe
             for (int y = 0; y < height; ++y)
                 std::memcpy(dib.bits() + size_t(y) * size_t(dib.rowBytes()),
                             bgr.data() + size_t(y) * size_t(wide), size_t(width) * 3);
+        // An RGB frame whose every pixel is grey (a grey export through a lossless RGB
+        // coder) is its levels, as a neutral YUV frame is its luma: the bitmap reader's
+        // weighting truncates at every step and gives some levels one or two less.
+        if (!d && greyThroughout())
+            return deliverGrey(
+                [&](uint8_t* out, ptrdiff_t stride) {
+                    for (int y = 0; y < height; ++y)
+                        std::memcpy(out + ptrdiff_t(y) * stride, greys.data() + size_t(y) * size_t(width),
+                                    size_t(width));
+                },
+                image);
     }
     return image->readdib(dib.dib(), false, weights);
+}
+
+bool CAviReader::Impl::greyThroughout() {
+    greys.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* p = dib.bits() + size_t(y) * size_t(dib.rowBytes());
+        uint8_t* o = greys.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, p += 3) {
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+            o[x] = p[0];
+        }
+    }
+    return true;
 }
 
 // Luma as grey: as it is at full range, else 16..235 spread over 0..255.
@@ -726,6 +754,10 @@ bool CAviReader::Impl::deliverLuma(const AVFrame* f, CZZimage* image) {
                 o[x] = lumaGrey[in[x]];
         }
     };
+    return deliverGrey(mapRows, image);
+}
+
+bool CAviReader::Impl::deliverGrey(const std::function<void(uint8_t*, ptrdiff_t)>& mapRows, CZZimage* image) {
     // Straight into an image that is already a grey frame of this size (a movie's work
     // image); any other through the DIB reader, which makes it one.
     if (image->colourMode() == ZZ_GREY && image->interlace() == 0 && image->resize(width, height, 1)) {

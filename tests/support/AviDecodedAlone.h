@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -76,6 +77,27 @@ inline std::vector<std::vector<uint8_t>> greyOfLuma(const AVFrame& f) {
             const double v = f.data[0][y * f.linesize[0] + x];
             rows[size_t(y)][size_t(x)] =
                 uint8_t(full ? v : std::clamp(std::lround((v - 16) * 255 / 219), 0L, 255L));
+        }
+    return rows;
+}
+
+// An RGB-coded frame converted to red-green-blue by the library alone; its grey rows when
+// every pixel has three equal parts, else no rows.
+inline std::vector<std::vector<uint8_t>> greyOfRgb(const AVFrame& f) {
+    SwsContext* sws = sws_getContext(f.width, f.height, AVPixelFormat(f.format), f.width, f.height,
+                                     AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+    if (sws == nullptr) return {};
+    std::vector<uint8_t> rgb(size_t(f.width) * size_t(f.height) * 3 + 64);
+    uint8_t* planes[4] = {rgb.data(), nullptr, nullptr, nullptr};
+    const int lines[4] = {f.width * 3, 0, 0, 0};
+    sws_scale(sws, f.data, f.linesize, 0, f.height, planes, lines);
+    sws_freeContext(sws);
+    std::vector<std::vector<uint8_t>> rows(size_t(f.height), std::vector<uint8_t>(size_t(f.width)));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) {
+            const uint8_t* p = rgb.data() + (y * rows[y].size() + x) * 3;
+            if (p[0] != p[1] || p[1] != p[2]) return {};
+            rows[y][x] = p[0];
         }
     return rows;
 }

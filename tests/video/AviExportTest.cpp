@@ -302,6 +302,8 @@ std::vector<DecodedFrame> decodeAlone(const std::string& path, std::string* form
         if (frame.yuv) {
             frame.neutral = chromaAll128(f);
             frame.grey = greyOfLuma(f);
+        } else {
+            frame.grey = greyOfRgb(f);
         }
         out.push_back(std::move(frame));
     });
@@ -321,7 +323,8 @@ uint8_t gradientPixel(int i, int x, int y) {
 // a green tint in other players, and 3.6 levels darker in ours. At the best quality each
 // such compressor offered gives neutral chroma and the frames within a level (two for the
 // MPEG-4 part 2 coders, whose finest quantiser is not near-lossless on a ramp), to us as to
-// its own decoder; the others offered code the frames as RGB.
+// its own decoder; the others offered code the frames as RGB, losslessly, and give them
+// back exactly (the bitmap reader's weighting used to take a level or two off some).
 TEST_F(AviExportTest, GreyThroughEveryYuvCompressorComesBackGrey) {
     constexpr int kW = 128, kH = 96, kFrames = 4;
     ASSERT_TRUE(doc.OnNewDocument());
@@ -352,17 +355,17 @@ TEST_F(AviExportTest, GreyThroughEveryYuvCompressorComesBackGrey) {
         std::string format;
         const std::vector<DecodedFrame> alone = decodeAlone(path, &format);
         ASSERT_EQ(alone.size(), size_t(kFrames));
-        if (c == std::end(cases)) {
-            EXPECT_FALSE(alone[0].yuv) << "codes " << format << " and is not in the table";
-            continue;
-        }
-        ASSERT_TRUE(alone[0].yuv) << format;
+        // Not in the table: coded as RGB, losslessly, and read back exactly.
+        const bool rgb = c == std::end(cases);
+        EXPECT_EQ(alone[0].yuv, !rgb) << "codes " << format;
+        const int tolerance = rgb ? 0 : c->tolerance;
         CZZMovie back;
         ASSERT_TRUE(back.open(path.c_str()));
         ASSERT_EQ(back.frameCount(), kFrames);
         for (int i = 0; i < kFrames; ++i) {
             const DecodedFrame& theirs = alone[size_t(i)];
-            EXPECT_TRUE(theirs.neutral) << "frame " << i << " has chroma other than 128";
+            if (!rgb) EXPECT_TRUE(theirs.neutral) << "frame " << i << " has chroma other than 128";
+            ASSERT_EQ(theirs.grey.size(), size_t(kH)) << "frame " << i << " is not grey to the decoder alone";
             CZZimage ours;
             back.getFrame(i, &ours);
             ASSERT_EQ(ours.width(), kW);
@@ -376,8 +379,8 @@ TEST_F(AviExportTest, GreyThroughEveryYuvCompressorComesBackGrey) {
                     theirsOff = std::max(theirsOff, std::abs(their - want));
                     apart = std::max(apart, std::abs(got - their));
                 }
-            EXPECT_LE(oursOff, c->tolerance) << "frame " << i << " read by the program";
-            EXPECT_LE(theirsOff, c->tolerance) << "frame " << i << " by the decoder alone (" << format << ")";
+            EXPECT_LE(oursOff, tolerance) << "frame " << i << " read by the program";
+            EXPECT_LE(theirsOff, tolerance) << "frame " << i << " by the decoder alone (" << format << ")";
             EXPECT_LE(apart, 1) << "frame " << i << " read by the program and by the decoder alone";
         }
     }
