@@ -60,8 +60,10 @@ TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
     ASSERT_EQ(script.saveFileSpecs.size(), 1u);
     EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
+    // The plain sentence, and under it the report the export gave.
     EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 26 frames a second, uncompressed.");
+                                        "\nplaying at 26 frames a second, uncompressed.\n\n"
+                                        "saveAVI::not compressing.ok");
     EXPECT_TRUE(log.contains("saveAVI::not compressing.ok")) << "the report stays in the log";
 
     expectSequenceFrames(dir.file("out.avi"), everyStep(0, 100, 3), kWidth, kHeight);
@@ -139,7 +141,8 @@ TEST_F(AviExportTest, TheSelectedRangeIsExported) {
     script.cancelDialog<AviCompressorData>();
     doc.OnExportAvi();
     EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 30 frames a second, uncompressed.");
+                                        "\nplaying at 30 frames a second, uncompressed.\n\n"
+                                        "saveAVI::not compressing.ok");
     expectSequenceFrames(dir.file("out.avi"), {5, 7, 9, 11, 13}, kWidth, kHeight);
 }
 
@@ -150,7 +153,8 @@ TEST_F(AviExportTest, ARangeShorterThanAStepFailsWithoutAskingForACompressor) {
     answerExport(3);
     doc.OnExportAvi();
     EXPECT_EQ(script.lastMessage(), "The video was not exported to\n" + dir.file("out.avi") +
-                                        "\nThe selection holds fewer frames than one step of 3.");
+                                        "\nThe selection holds fewer frames than one step of 3.\n\n"
+                                        "saveAVI::failed:n<1");
     EXPECT_EQ(script.dialogCount<AviCompressorData>(), 0);
     EXPECT_FALSE(dir.exists("out.avi"));
 }
