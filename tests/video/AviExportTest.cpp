@@ -159,6 +159,28 @@ TEST_F(AviExportTest, ARangeShorterThanAStepFailsWithoutAskingForACompressor) {
     EXPECT_FALSE(dir.exists("out.avi"));
 }
 
+// Frames refused one after another (a full disc) are counted in the report shown, not
+// listed one by one.
+TEST(AviExportMessage, ARunOfRefusedFramesIsShownOnceWithItsLength) {
+    std::string full = "saveAVI::not compressing.";
+    for (int i = 0; i < 501; ++i)
+        full += "bad frame";
+    struct Case {
+        std::string report, shown;
+    };
+    const Case cases[] = {
+        {full, "saveAVI::not compressing.bad frame (501 times)"},
+        {"saveAVI::bad framebad frameok", "saveAVI::bad frame (2 times)ok"},
+        {"saveAVI::bad frameok", "saveAVI::bad frameok"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = aviExportMessage(false, c.report, "/data/out.avi", {25, 1}, 1);
+        EXPECT_EQ(message, "Not every frame could be written to\n/data/out.avi\nThe file holds the frames "
+                           "that were. The program log tells which failed.\n\n" +
+                               c.shown);
+    }
+}
+
 TEST_F(AviExportTest, CancellingEitherDialogWritesNothing) {
     struct Case {
         const char* what;
