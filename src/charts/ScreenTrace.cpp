@@ -218,8 +218,12 @@ void CScreenTrace::DrawLine(CScreenTraceCanvas& dc, int32_t scrollOrigin, int32_
     UpdatePen();
     m_points.clear();
     if (trace->showPoints) {
-        for (const Column& c : m_columns)
-            addCross(m_points, c.x, c.first, trace->pointSize);
+        // A column of many samples marks its two extremes, so a one-sample peak keeps
+        // its cross as it keeps its stroke in the line.
+        for (const Column& c : m_columns) {
+            addCross(m_points, c.x, c.top, trace->pointSize);
+            if (c.bottom != c.top) addCross(m_points, c.x, c.bottom, trace->pointSize);
+        }
         dc.Segments(penColour, m_points);
         return;
     }

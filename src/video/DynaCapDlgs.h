@@ -66,6 +66,7 @@ public:
     AviRate streamRate(double fps) const;
 };
 
-// What an AVI export did, for the user, from saveAVI's result and report.
+// What an AVI export did, for the user, from saveAVI's result and report: a plain
+// sentence, and under it the report itself.
 std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
                              const AviRate& rate, int32_t step);

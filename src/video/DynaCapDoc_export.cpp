@@ -66,8 +66,10 @@ std::string aviRateText(const AviRate& rate) {
     return out;
 }
 
-std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
-                             const AviRate& rate, int32_t step) {
+namespace {
+
+std::string aviExportSentence(bool written, const std::string& report, const std::string& path,
+                              const AviRate& rate, int32_t step) {
     auto has = [&report](const char* text) { return report.find(text) != std::string::npos; };
     if (written)
         return "The selected frames were exported to\n" + path + "\nplaying at " + aviRateText(rate) +
@@ -93,6 +95,38 @@ std::string aviExportMessage(bool written, const std::string& report, const std:
     else
         why = "The program log tells why.";
     return "The video was not exported to\n" + path + "\n" + why;
+}
+
+// A disc that fills up refuses every frame after it, and the report says "bad frame" for
+// each: the message gives a run of them once, with its length.
+std::string shownReport(const std::string& report) {
+    static const std::string bad = "bad frame";
+    std::string out;
+    size_t i = 0;
+    while (i < report.size()) {
+        int run = 0;
+        while (report.compare(i, bad.size(), bad) == 0) {
+            ++run;
+            i += bad.size();
+        }
+        if (run > 1)
+            out += bad + " (" + std::to_string(run) + " times)";
+        else if (run == 1)
+            out += bad;
+        else
+            out += report[i++];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
+                             const AviRate& rate, int32_t step) {
+    // The export's own report under the sentence: what support asks for when a file
+    // will not play.
+    const std::string sentence = aviExportSentence(written, report, path, rate, step);
+    return report.empty() ? sentence : sentence + "\n\n" + shownReport(report);
 }
 
 void CDynaCapDoc::OnExportAvi() {

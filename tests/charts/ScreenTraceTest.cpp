@@ -207,23 +207,29 @@ TEST(ScreenTraceLine, PolylineCoversEveryColumnsExtent) {
 
 // A trace denser than the screen keeps its peaks: a spike of one sample, anywhere within
 // its column, reaches its full height in the drawn line, upwards and downwards, in a
-// ring too. Drawing only one sample of each column would miss all but one in ten.
+// ring too, and drawn as points has its cross there. Drawing only one sample of each
+// column would miss all but one in ten.
 TEST(ScreenTraceLine, AOneSampleSpikeInADenseTraceStaysVisible) {
     struct Case {
         uint32_t head;
         int32_t spike; // offset from the oldest sample
         double value;
+        bool points = false;
     };
     const Case cases[] = {
-        {0, 4327, 150.0}, {0, 4320, 150.0}, {0, 4329, -150.0}, {0, 11999, 150.0}, {777, 5003, 150.0},
+        {0, 4327, 150.0},   {0, 4320, 150.0},       {0, 4329, -150.0},       {0, 11999, 150.0},
+        {777, 5003, 150.0}, {0, 4327, 150.0, true}, {0, 4329, -150.0, true}, {777, 5003, 150.0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "head " << c.head << " spike " << c.spike);
+        SCOPED_TRACE(testing::Message()
+                     << "head " << c.head << " spike " << c.spike << " points " << c.points);
         auto t = makeTrace(12000, 0.001, 0.01); // ten samples a pixel
         for (uint32_t i = 0; i < 12000; ++i)
             t->data->set(i, 0.0);
         t->wrap = c.head != 0 ? 1 : 0;
         t->head = c.head;
+        t->showPoints = c.points;
+        t->pointSize = 2;
         const uint32_t index = (c.head + uint32_t(c.spike)) % 12000u;
         t->data->set(index, c.value);
         CScreenTrace s(t.get());
@@ -233,11 +239,21 @@ TEST(ScreenTraceLine, AOneSampleSpikeInADenseTraceStaysVisible) {
         ASSERT_NE(spikeHeight, s.ValueToPixelY(int32_t((index + 1) % 12000u)));
         RecordingScreenCanvas dc;
         s.Draw(dc, 0, 0, 1200);
-        ASSERT_EQ(dc.polylines.size(), 1u);
         const int32_t column = c.spike / 10;
         bool reached = false;
-        for (const CPoint& p : dc.polylines[0])
-            if (p.x == column && p.y == spikeHeight) reached = true;
+        if (c.points) {
+            // A cross is four ends: its vertical stroke's two, then its horizontal one's.
+            ASSERT_TRUE(dc.polylines.empty());
+            ASSERT_EQ(dc.segments.size() % 4, 0u);
+            for (size_t i = 0; i < dc.segments.size(); i += 4)
+                if (dc.segments[i] == CPoint(column, spikeHeight + 2) &&
+                    dc.segments[i + 1] == CPoint(column, spikeHeight - 2))
+                    reached = true;
+        } else {
+            ASSERT_EQ(dc.polylines.size(), 1u);
+            for (const CPoint& p : dc.polylines[0])
+                if (p.x == column && p.y == spikeHeight) reached = true;
+        }
         EXPECT_TRUE(reached) << "column " << column;
     }
 }

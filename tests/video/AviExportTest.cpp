@@ -60,8 +60,10 @@ TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
     ASSERT_EQ(script.saveFileSpecs.size(), 1u);
     EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
+    // The plain sentence, and under it the report the export gave.
     EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 26 frames a second, uncompressed.");
+                                        "\nplaying at 26 frames a second, uncompressed.\n\n"
+                                        "saveAVI::not compressing.ok");
     EXPECT_TRUE(log.contains("saveAVI::not compressing.ok")) << "the report stays in the log";
 
     expectSequenceFrames(dir.file("out.avi"), everyStep(0, 100, 3), kWidth, kHeight);
@@ -139,7 +141,8 @@ TEST_F(AviExportTest, TheSelectedRangeIsExported) {
     script.cancelDialog<AviCompressorData>();
     doc.OnExportAvi();
     EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 30 frames a second, uncompressed.");
+                                        "\nplaying at 30 frames a second, uncompressed.\n\n"
+                                        "saveAVI::not compressing.ok");
     expectSequenceFrames(dir.file("out.avi"), {5, 7, 9, 11, 13}, kWidth, kHeight);
 }
 
@@ -150,9 +153,32 @@ TEST_F(AviExportTest, ARangeShorterThanAStepFailsWithoutAskingForACompressor) {
     answerExport(3);
     doc.OnExportAvi();
     EXPECT_EQ(script.lastMessage(), "The video was not exported to\n" + dir.file("out.avi") +
-                                        "\nThe selection holds fewer frames than one step of 3.");
+                                        "\nThe selection holds fewer frames than one step of 3.\n\n"
+                                        "saveAVI::failed:n<1");
     EXPECT_EQ(script.dialogCount<AviCompressorData>(), 0);
     EXPECT_FALSE(dir.exists("out.avi"));
+}
+
+// Frames refused one after another (a full disc) are counted in the report shown, not
+// listed one by one.
+TEST(AviExportMessage, ARunOfRefusedFramesIsShownOnceWithItsLength) {
+    std::string full = "saveAVI::not compressing.";
+    for (int i = 0; i < 501; ++i)
+        full += "bad frame";
+    struct Case {
+        std::string report, shown;
+    };
+    const Case cases[] = {
+        {full, "saveAVI::not compressing.bad frame (501 times)"},
+        {"saveAVI::bad framebad frameok", "saveAVI::bad frame (2 times)ok"},
+        {"saveAVI::bad frameok", "saveAVI::bad frameok"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = aviExportMessage(false, c.report, "/data/out.avi", {25, 1}, 1);
+        EXPECT_EQ(message, "Not every frame could be written to\n/data/out.avi\nThe file holds the frames "
+                           "that were. The program log tells which failed.\n\n" +
+                               c.shown);
+    }
 }
 
 TEST_F(AviExportTest, CancellingEitherDialogWritesNothing) {

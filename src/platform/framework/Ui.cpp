@@ -117,10 +117,9 @@ std::string FormatString1(const std::string& text, const std::string& arg) {
 }
 
 std::string folderInstruction(const char* title, const std::string& current) {
-    std::string text = title ? title : "";
-    // "currently" followed by nothing reads as a fault: a first start has no folder yet.
-    if (!current.empty()) text += "\ncurrently " + current;
-    return text;
+    // Said even with no folder yet (a first start): the line then reads "currently " and
+    // nothing, which is true.
+    return std::string(title ? title : "") + "\ncurrently " + current;
 }
 
 bool BrowseForFolder(const char* title, std::string* path) {

@@ -150,7 +150,7 @@ public:
 };
 
 // The folder prompt's instruction: title, and on a line of its own "currently " and the
-// current folder when there is one.
+// current folder, which may be empty.
 std::string folderInstruction(const char* title, const std::string& current);
 // Asks the user for a folder with folderInstruction(title, *path), starting at *path (the
 // home folder when *path is empty). The chosen folder, without a trailing separator,

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/base/Log.h"
+#include "platform/sound/AudioLibraryMessages.h"
 #include "platform/sound/FrameRing.h"
 
 namespace sound {
@@ -69,14 +70,52 @@ private:
     PaStream* m_stream = nullptr;
 };
 
+int quietInitialize() {
+    quietAudioLibraries();
+    const int err = Pa_Initialize();
+    logAudioLibraryMessages("looking for audio devices");
+    return err;
+}
+
 } // namespace
 
-PortAudioDevice::PortAudioDevice() : m_init(Pa_Initialize()) {
+PortAudioDevice::PortAudioDevice() : m_init(quietInitialize()) {
     if (m_init != paNoError) LogPrintf("sound: PortAudio did not start: %s\n", Pa_GetErrorText(m_init));
 }
 
 PortAudioDevice::~PortAudioDevice() {
     if (m_init == paNoError) Pa_Terminate();
+    takeAudioLibraryMessages(); // what closing said is nobody's concern
+}
+
+std::vector<std::string> PortAudioDevice::survey() const {
+    std::vector<std::string> lines;
+    if (m_init != paNoError) return lines;
+    std::string apis;
+    for (PaHostApiIndex a = 0; a < Pa_GetHostApiCount(); ++a) {
+        if (const PaHostApiInfo* info = Pa_GetHostApiInfo(a))
+            apis += (apis.empty() ? "" : ", ") + std::string(info->name);
+    }
+    const PaDeviceIndex n = Pa_GetDeviceCount();
+    const PaDeviceIndex chosen = Pa_GetDefaultInputDevice();
+    char line[512];
+    std::snprintf(line, sizeof line, "%i audio device%s through %s%s", int(std::max(n, 0)), n == 1 ? "" : "s",
+                  apis.empty() ? "no host interface" : apis.c_str(),
+                  chosen == paNoDevice ? ", no default input" : "");
+    lines.emplace_back(line);
+    for (PaDeviceIndex i = 0; i < n; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info == nullptr) continue;
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        const char* verdict = i == chosen                  ? "chosen: the default input"
+                              : info->maxInputChannels < 1 ? "not used: no input"
+                                                           : "not used: not the default input";
+        std::snprintf(line, sizeof line, "device %i \"%s\" (%s), %i input channel%s, %.0f Hz: %s", int(i),
+                      info->name, api != nullptr ? api->name : "?", info->maxInputChannels,
+                      info->maxInputChannels == 1 ? "" : "s", info->defaultSampleRate, verdict);
+        lines.emplace_back(line);
+    }
+    return lines;
 }
 
 bool PortAudioDevice::hasDefaultInput() const {
@@ -106,7 +145,9 @@ int PortAudioDevice::openDefaultInput(int rate, int channels, std::unique_ptr<Au
     // A mono input gives frames whose other channels are silent.
     const int deviceChannels = std::min(channels, Pa_GetDeviceInfo(device)->maxInputChannels);
     auto stream = std::make_unique<PortAudioStream>(std::max(1, deviceChannels), channels);
-    if (const int err = stream->open(device, rate)) return err;
+    const int err = stream->open(device, rate);
+    logAudioLibraryMessages("opening the default input");
+    if (err) return err;
     *out = std::move(stream);
     return 0;
 }

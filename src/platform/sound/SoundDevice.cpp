@@ -74,6 +74,8 @@ std::unique_ptr<AudioDevice> openSoundDevice(const CProfileIni& ini) {
         return std::make_unique<SyntheticAudioDevice>(s);
     }
     auto card = std::make_unique<PortAudioDevice>();
+    for (const std::string& line : card->survey())
+        LogPrintf("sound: %s\n", line.c_str());
     if (card->hasDefaultInput()) {
         LogPrintf("sound: using the sound card's default input\n");
         return card;

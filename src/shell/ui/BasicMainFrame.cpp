@@ -189,6 +189,15 @@ bool CBasicMainFrame::OnCreate() {
         if (app.fgmode) addGroup(m_mainToolBar, IDB_TOOLBAR_CAMERA);
         addGroup(m_mainToolBar, IDB_TOOLBAR_PLAY);
     }
+    if (tavEN) {
+        // With the instrument switched on, Start/Pause runs the Doppler monitor too.
+        QAction* startPause = commandAction(ID_START_PAUSE);
+        const QString tip = QStringLiteral("Start/Pause camera and Doppler monitor");
+        startPause->setToolTip(tip);
+        startPause->setIconText(tip);
+        startPause->setStatusTip(
+            QStringLiteral("Start the Doppler monitor and the camera, or pause both when either runs"));
+    }
 
     if (app.fgmode) {
         m_recordBar = new zzDialogBar(this, [this](unsigned id) { SendCommand(id); });

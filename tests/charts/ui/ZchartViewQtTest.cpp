@@ -132,6 +132,32 @@ TEST_F(ChartViewQtTest, PaintsTheTraceAtItsHeightAndInvertsTheSelection) {
     EXPECT_EQ(image.pixel(chart.left() + 25, row), qRgb(0, 255, 255));
 }
 
+// Ten samples a pixel: a spike of one sample, not the first of its column, shows on
+// the screen at its height, as a line and as points.
+TEST_F(ChartViewQtTest, AOneSampleSpikeInADenseTraceShowsOnTheScreen) {
+    auto* t = new ZZTrace(SAMPLE_DOUBLE, 3000);
+    t->sampleInterval = 0.001;
+    t->displayXScale = 0.01;
+    t->colour = RGB(255, 0, 0);
+    t->pointSize = 2;
+    for (uint32_t k = 0; k < 3000; ++k)
+        t->data->set(k, 20.0);
+    t->data->set(1234u, 80.0);
+    ASSERT_TRUE(doc.AddTrace(t, true));
+    open();
+    const QRect chart = view->chartArea();
+    const QRgb red = qRgb(255, 0, 0);
+    for (bool points : {false, true}) {
+        SCOPED_TRACE(points ? "points" : "line");
+        t->showPoints = points;
+        doc.UpdateAllViews(nullptr);
+        view->logic().activeTrace = nullptr; // no crosshair in the way
+        const QImage image = shot(*view);
+        EXPECT_EQ(image.pixel(chart.left() + 123, chart.top() + 200 - 80), red) << "the spike";
+        EXPECT_EQ(image.pixel(chart.left() + 60, chart.top() + 200 - 80), kWhite) << "nothing else that high";
+    }
+}
+
 TEST_F(ChartViewQtTest, MovingTheCrosshairRepaintsItWithoutDrawingATrace) {
     redConstantTrace(doc, 50.0);
     open();

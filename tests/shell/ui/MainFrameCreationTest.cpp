@@ -7,6 +7,8 @@
 #include <ostream>
 
 #include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
@@ -177,6 +179,40 @@ INSTANTIATE_TEST_SUITE_P(
         ToolbarCase{"liveVideoWithoutImaging", {0, 0, 0, 1, 1}, {10000}, {}, true},
         ToolbarCase{"dynamicWithoutImaging", {0, 0, 1, 0, 1}, {10000, 10012}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The camera button starts and pauses the Doppler monitor too when the instrument is
+// switched on: its tooltip and the status text its hover shows say so, and only then.
+TEST_F(MainFrameTest, StartPauseSaysItRunsTheDopplerMonitorOnlyWithTheInstrument) {
+    struct Case {
+        int tavEN;
+        std::string tip, status;
+    };
+    const Case cases[] = {
+        {0, "Start/Pause camera", ""},
+        {1, "Start/Pause camera and Doppler monitor",
+         "Start the Doppler monitor and the camera, or pause both when either runs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tavEN);
+        makeFrame({c.tavEN, 1, 1, 1, 1});
+        frame->statusBarWidget()->show();
+        QToolBar* bar = frame->mainToolBar();
+        QAction* startPause = nullptr;
+        for (QAction* a : bar->actions())
+            if (a->data().toUInt() == ID_START_PAUSE) startPause = a;
+        ASSERT_NE(startPause, nullptr);
+        QWidget* button = bar->widgetForAction(startPause);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolTip().toStdString(), c.tip);
+        // The pointer coming over the button puts the status text in the status bar.
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(button, &enter);
+        EXPECT_EQ(frame->statusBarWidget()->currentMessage().toStdString(), c.status);
+        app->m_pMainWnd = nullptr;
+        frame.reset();
+        processFor(0);
+    }
+}
 
 // --- The frame's tables and images
 

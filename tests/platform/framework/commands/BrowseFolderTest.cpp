@@ -42,15 +42,17 @@ TEST_F(BrowseForFolderTest, ChosenFolderWithoutTrailingSeparator) {
     EXPECT_EQ(path, "/data/records");
 }
 
-// Without a current folder (a first start) the instruction is the title alone.
-TEST_F(BrowseForFolderTest, InstructionNamesTheCurrentFolderOnlyWhenThereIsOne) {
+// The instruction always ends in "currently " and the folder, also without one (a first
+// start), where it ends in "currently ".
+TEST_F(BrowseForFolderTest, InstructionEndsWithTheCurrentFolderEvenWhenThereIsNone) {
     struct Case {
         const char* title;
         std::string current, instruction;
     };
-    for (const Case& c : {Case{"Open or create a new data folder", "", "Open or create a new data folder"},
-                          Case{"Select Recording folder", "/rec", "Select Recording folder\ncurrently /rec"},
-                          Case{nullptr, "", ""}}) {
+    for (const Case& c :
+         {Case{"Open or create a new data folder", "", "Open or create a new data folder\ncurrently "},
+          Case{"Select Recording folder", "/rec", "Select Recording folder\ncurrently /rec"},
+          Case{nullptr, "", "\ncurrently "}}) {
         SCOPED_TRACE(c.instruction);
         EXPECT_EQ(folderInstruction(c.title, c.current), c.instruction);
         std::string path = c.current;
