@@ -5,7 +5,10 @@
 // the command route of that window, without running it. A command with no handler there must
 // be one the program's design greys there: a command of another window type on a surface all
 // windows share, or one of the table below, with its reason. Either way it must show greyed:
-// an enabled item with nothing to run it is a fault whatever the table says.
+// an enabled item with nothing to run it is a fault whatever the table says. In a chart
+// window, which takes typed keys, each key of the main window's table that nothing there
+// handles is pressed as the keyboard presses it: it must reach the chart, not end in the
+// main window's shortcut.
 
 #include <gtest/gtest.h>
 
@@ -17,9 +20,16 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
+#include <QtTest/QTest>
+
+#include "charts/ui/ZchartView.h"
 
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/CmdTarget.h"
@@ -223,6 +233,28 @@ void addMenuTable(unsigned menuId, Surface s, std::vector<Item>& out) {
         out.push_back({s, path, id});
 }
 
+// The key presses a widget is given.
+class KeyPresses : public QObject {
+public:
+    explicit KeyPresses(QWidget* w) : m_widget(w) { w->installEventFilter(this); }
+    ~KeyPresses() override {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    std::vector<QKeyCombination> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            seen.push_back(key->keyCombination());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
 class CommandReach : public EveryWindowFixture {
 protected:
     struct Kind {
@@ -316,11 +348,26 @@ protected:
         return frame->OnCmdMsg(id, &probe);
     }
 
-    void closeEverything() {
-        app->docManager().CloseAllDocuments(false);
-        if (app->context().linescanTemplate != nullptr)
-            app->context().linescanTemplate->CloseAllDocuments(false);
-        processFor(0);
+    // The main window's keys in the list that nothing handles, pressed with the focus in the
+    // view's window: those that did not reach the view.
+    std::vector<std::string> swallowedKeys(CView* view, const std::vector<Walked>& items) {
+        std::vector<std::string> swallowed;
+        auto* w = dynamic_cast<QWidget*>(view);
+        QMdiSubWindow* sub = subWindowOf(w);
+        if (w == nullptr || sub == nullptr) return {"(no window)"};
+        frame->mdiArea()->setActiveSubWindow(sub);
+        w->setFocus(Qt::MouseFocusReason);
+        if (QApplication::focusWidget() != w) return {"(no focus)"};
+        for (const Walked& item : items) {
+            if (item.item.surface != Surface::mainKeys || item.handled) continue;
+            const QKeySequence k =
+                QKeySequence::fromString(QString::fromStdString(item.item.where), QKeySequence::PortableText);
+            KeyPresses presses(w);
+            QTest::keyClick(w, k[0].key(), k[0].keyboardModifiers());
+            if (presses.seen.empty())
+                swallowed.push_back(item.item.where + " (" + std::to_string(item.item.id) + ")");
+        }
+        return swallowed;
     }
 };
 
@@ -333,6 +380,11 @@ const Greyed* greyedEntry(unsigned id, Window w) {
 } // namespace
 
 TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
+    // Keys go to the active window only.
+    ASSERT_TRUE(waitFor([&] {
+        frame->activateWindow();
+        return QApplication::activeWindow() == frame.get();
+    }));
     showEveryToolbarButton();
     // The main window's toolbars carry every button of every group the modules add.
     std::set<unsigned> buttons;
@@ -367,6 +419,10 @@ TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
             const bool enabled = frame->QueryCommand(item.id).m_bEnabled;
             walked[kind.bit].push_back({item, handled, enabled});
             if (handled) handledSomewhere.insert(item.id);
+        }
+        if (dynamic_cast<ZchartView*>(view) != nullptr) {
+            for (const std::string& key : swallowedKeys(view, walked[kind.bit]))
+                ADD_FAILURE() << "main key " << key << " reaches no handler and not the chart either";
         }
         closeEverything();
     }

@@ -82,6 +82,14 @@ protected:
         camera::installCameraLibrary(nullptr);
     }
 
+    // Every window closed, the live line scan's too (its template keeps it out of the list).
+    void closeEverything() {
+        app->docManager().CloseAllDocuments(false);
+        if (app->context().linescanTemplate != nullptr)
+            app->context().linescanTemplate->CloseAllDocuments(false);
+        processFor(0);
+    }
+
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;

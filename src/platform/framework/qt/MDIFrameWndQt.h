@@ -124,6 +124,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The MDI area's size changes: every child is kept wholly inside it.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Before Qt matches a key against the window's shortcuts, the keys' commands are asked
+    // of the route as it is now: a key whose command nothing would run is disabled, and Qt
+    // gives it to the focused window instead.
+    bool event(QEvent* event) override;
 
     // Framework commands of the main window.
     void OnAppExit() { close(); }

@@ -191,6 +191,18 @@ void CMDIFrameWndQt::applyWindowKeys() {
     }
 }
 
+bool CMDIFrameWndQt::event(QEvent* event) {
+    // Sent for every key, before the shortcuts are matched, up from the focused widget
+    // unless one below claimed the key. The idle pass may not have run since the focus
+    // moved: a key of the window table would otherwise still be live for the window in
+    // front before, and swallow what the focused window is typed.
+    if (event->type() == QEvent::ShortcutOverride) {
+        for (auto& [a, keys] : m_windowKeys)
+            refresh(a);
+    }
+    return QMainWindow::event(event);
+}
+
 // ---------------------------------------------------------------------------
 // Menus
 
