@@ -277,7 +277,8 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"10", "ten", 10, 0},
                        {"4 beating", "beating", 4, 0.5},
                        {"still, flk", "stillFlicker", 0, 0, 0.1},
-                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1}};
+                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
+                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60}};
 
 struct Shape {
     const char* name;
@@ -300,12 +301,17 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
     return std::string(method) + "_" + kShapes[c.shape].name + "_" + kFlows[c.flow].id;
 }
 
+// Hough at 60 fps is left to the change that mends Hough at 1 px/frame.
+bool caseRuns(Method m, const Flow& f) {
+    return m != Method::hough || f.fps == kFps;
+}
+
 std::vector<Case> allCases() {
     std::vector<Case> cases;
     for (Method m : {Method::oneLine, Method::hough, Method::twoLines})
         for (size_t shape = 0; shape < std::size(kShapes); ++shape)
             for (size_t flow = 0; flow < std::size(kFlows); ++flow)
-                cases.push_back({m, shape, flow});
+                if (caseRuns(m, kFlows[flow])) cases.push_back({m, shape, flow});
     return cases;
 }
 
@@ -327,6 +333,16 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
         m = std::make_unique<MadeMovie>(spec);
     }
     return *m;
+}
+
+// Whether a steady flow's cells move far enough for the method to resolve them: one line
+// when they move a point or more between the correlated rows (that peak is placed
+// between shifts). Such a case must give its velocity.
+bool steady(const Flow& f) {
+    return f.pulse == 0 && f.stops.empty() && f.reverseAt < 0 && f.speed != 0;
+}
+bool oneLineResolves(const Flow& f, int gap) {
+    return steady(f) && std::fabs(f.speed) * gap >= 1.0;
 }
 
 // A table row: printed, and checked against the truth.
@@ -372,8 +388,9 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
         "| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | rows    "
         "| spread   |\n");
     const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
-                           double tolerance = kTolerance, bool mayFindNone = false) {
+                           double tolerance = kTolerance, bool mayFindNone = false, bool resolvable = false) {
         report(method, shape.name, flow, setting, o, truth);
+        if (resolvable) EXPECT_EQ(o.verdict.verdict, VelocityVerdict::velocity) << method << " " << setting;
         if (truth != 0.0 && mayFindNone && o.verdict.verdict == VelocityVerdict::none) {
             ++tally.noTransit;
             EXPECT_EQ(o.velocity.velocity, kNotMeasured);
@@ -411,7 +428,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             scan.settings.gap = gap;
             const Outcome o = calculateCbv(spec);
             const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
-            check("one line", setting, o);
+            check("one line", setting, o, kTolerance, false, oneLineResolves(flow, gap));
             if (flow.pulse > 0) beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
             if (o.verdict.verdict == VelocityVerdict::belowResolution) {
                 // Said on the line as "no velocity" would be, and never a number in the table.
