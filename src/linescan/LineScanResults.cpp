@@ -395,8 +395,9 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
         linescan::TwoLineWindow window;
         if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &window))
             continue;
-        const linescan::TransitPeak peak = linescan::TwoLineTransit(
+        linescan::TransitPeak peak = linescan::TwoLineTransit(
             std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, window);
+        linescan::ConfirmTransitHalves(line1, line2, int32_t(r1), int32_t(r2), n, peak);
         linescan::CountTransit(trial.tally, peak, window);
         if (peak.kind == linescan::TransitPeak::Kind::measured) trial.speeds.push_back(1.0 / peak.lag);
     }

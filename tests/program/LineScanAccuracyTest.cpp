@@ -278,7 +278,10 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"4 beating", "beating", 4, 0.5},
                        {"still, flk", "stillFlicker", 0, 0, 0.1},
                        {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
-                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60}};
+                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60},
+                       {"2, 60 px", "twoApart60", 2, 0, 0.015, kFps, 60},
+                       {"3, 60 px", "threeApart60", 3, 0, 0.015, kFps, 60},
+                       {"5, 60 px", "fiveApart60", 5, 0, 0.015, kFps, 60}};
 
 struct Shape {
     const char* name;
@@ -301,8 +304,10 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
     return std::string(method) + "_" + kShapes[c.shape].name + "_" + kFlows[c.flow].id;
 }
 
-// Hough at 60 fps is left to the change that mends Hough at 1 px/frame.
+// Lines drawn further apart change nothing for the one-line scan or Hough. Hough at
+// 60 fps is left to the change that mends Hough at 1 px/frame.
 bool caseRuns(Method m, const Flow& f) {
+    if (m != Method::twoLines && f.lineDistance != kLineDistance) return false;
     return m != Method::hough || f.fps == kFps;
 }
 
@@ -337,12 +342,17 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
 
 // Whether a steady flow's cells move far enough for the method to resolve them: one line
 // when they move a point or more between the correlated rows (that peak is placed
-// between shifts). Such a case must give its velocity.
+// between shifts); two lines when the transit is long enough for its peak to be placed
+// closely and lies well inside the delays tried. Such a case must give its velocity.
 bool steady(const Flow& f) {
     return f.pulse == 0 && f.stops.empty() && f.reverseAt < 0 && f.speed != 0;
 }
 bool oneLineResolves(const Flow& f, int gap) {
     return steady(f) && std::fabs(f.speed) * gap >= 1.0;
+}
+bool twoLinesResolve(const Flow& f, int points) {
+    const double transit = steady(f) ? f.lineDistance / std::fabs(f.speed) : 0.0;
+    return transit >= linescan::kNarrowLagSamples && transit <= points / 2.0;
 }
 
 // A table row: printed, and checked against the truth.
@@ -500,7 +510,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             // next, may leave no row with a transit at all: no velocity then, and never a
             // wrong one.
             const Outcome o = twoLines(spec);
-            check("two lines", setting, o, kTolerance, true);
+            check("two lines", setting, o, kTolerance, true, twoLinesResolve(flow, points));
             if (flow.pulse > 0) {
                 // Row f's truth: the mean speed over the transit that ends at f.
                 const synth::Flow& fl = spec.flow;
