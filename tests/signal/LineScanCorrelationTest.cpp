@@ -462,6 +462,69 @@ TEST(LineScanCorrelationTest, ATwoLinePeakAtEitherEndOfTheDelaysIsNoPeak) {
     }
 }
 
+TEST(LineScanCorrelationTest, ANarrowTwoLinePeakIsPlacedWhereItsTransitIsLongEnough) {
+    // A row of delays (n = 40 each way) with one Gaussian peak of squared correlation,
+    // sigma `width` samples, whose top lies `delay` samples on (line 2 lagging).
+    const int32_t n = 40;
+    const auto row = [&](double delay, double width) {
+        std::vector<uint16_t> r(size_t(2 * n), 0);
+        for (int32_t d = 1; d <= n; ++d)
+            r[size_t(n + d - 1)] =
+                uint16_t(std::trunc(950.0 * std::exp(-0.5 * (d - delay) * (d - delay) / (width * width))));
+        return r;
+    };
+    struct Case {
+        double delay, width;
+        TransitPeak::Kind kind;
+    };
+    // Cells that change much between samples (sigma 0.6, neighbours at a quarter of the
+    // top) are placed between samples from kNarrowLagSamples on; with no correlation left
+    // at the neighbours (sigma 0.2) only their whole sample counts, from kWholeLagSamples.
+    const Case cases[] = {{12.3, 0.6, TransitPeak::Kind::measured}, {20.0, 0.6, TransitPeak::Kind::measured},
+                          {6.3, 0.6, TransitPeak::Kind::tooFast},   {12.0, 0.2, TransitPeak::Kind::tooFast},
+                          {30.0, 0.2, TransitPeak::Kind::measured}, {12.3, 1.2, TransitPeak::Kind::measured}};
+    for (const Case& c : cases) {
+        const TransitPeak t = transitPeak(row(c.delay, c.width), 200.0, true);
+        EXPECT_EQ(t.kind, c.kind) << c.delay << " " << c.width;
+        if (t.kind == TransitPeak::Kind::measured)
+            EXPECT_NEAR(t.lag, c.delay, 0.02) << c.delay << " " << c.width;
+    }
+}
+
+TEST(LineScanCorrelationTest, ATransitHoldsOnlyWhereBothHalvesOfItsWindowCarryIt) {
+    // Line 2 repeats line 1 twelve samples later; from sample 150 on the cells stand.
+    const int32_t n = 30, delay = 12;
+    TwoLineScan d(200, 0.01, 30.0, n);
+    const auto sig = smoothRow(230, 44, 0.6);
+    std::mt19937 gen(6);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (int32_t j = 0; j < 200; ++j) {
+        const int32_t k = std::min(j, 150);
+        d.line1.data->set(uint32_t(j), sig[size_t(k + 20)] + noise(gen));
+        d.line2.data->set(uint32_t(j), sig[size_t(k + 20 - delay)] + noise(gen));
+    }
+    const auto confirmed = [&](int32_t r, double lag) {
+        TransitPeak peak;
+        peak.kind = TransitPeak::Kind::measured;
+        peak.value = 950.0;
+        peak.lag = lag;
+        ConfirmTransitHalves(d.line1, d.line2, r, r, n, peak);
+        EXPECT_NE(peak.kind, TransitPeak::Kind::none);
+        return peak.kind == TransitPeak::Kind::measured;
+    };
+    EXPECT_TRUE(confirmed(140, delay));
+    EXPECT_FALSE(confirmed(140, 4.0));   // a delay the cells did not take
+    EXPECT_FALSE(confirmed(140, -12.0)); // nor the other way
+    // A window whose later half stood still: that half follows no delay.
+    EXPECT_FALSE(confirmed(150 + n / 2 + 2, delay));
+    // Through the whole run, what a row gives is the transit or nothing.
+    for (int32_t r = 2 * n; r < 200; ++r) {
+        const double v = d.correlateAt(r);
+        if (v != kRejectedVelocity) EXPECT_NEAR(v, 30.0 / (delay * 0.01), 0.02 * 30.0 / (delay * 0.01)) << r;
+        if (r < 150) EXPECT_NE(v, kRejectedVelocity) << r;
+    }
+}
+
 TEST(LineScanCorrelationTest, ATwoLineRowMeasuresOnlyWithAFullWindowOfThisRun) {
     const auto sig = smoothRow(230, 42);
     TwoLineScan d(200, 0.01, 30.0, 30);
