@@ -116,7 +116,7 @@ enum : size_t {
 // for a row of a spell, 2 for the gap - 1 rows either side of one, whose two rows straddle the stop's start
 // or end (partly still, they read too slow); 0 for the rest. A spell of k rows at gap g is k + g - 1 rows of
 // time.
-inline constexpr int32_t kMinStillRows = 3;
+inline constexpr int32_t kMinStillRows = linescan::kMinStillRows;
 struct StillSpells {
     std::vector<uint8_t> stood;
     int32_t spells = 0;

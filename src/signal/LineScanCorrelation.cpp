@@ -25,6 +25,7 @@ void LineScanCorrelationState::restart() {
     backgroundRows = 0;
     settleRows = 0;
     tally = {};
+    stillRun = 0;
     firstLine = true;
 }
 
@@ -608,14 +609,18 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const std::span<uint16_t> current(cgRow, cgWidth);
     const double scale = rowValue(*cg, h);
     const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
-    // A still row, read before any smoothing: neither it nor the row after it is smoothed
-    // with the other, as across an empty row.
+    // A still row, read before any smoothing, is kept as it is and left out of the smoothing.
+    // The rows after a stop start afresh, as after an empty row; the row after a lone still
+    // row is smoothed with the row before it: taken on its own, it would pass on whatever
+    // stray peak it has, and smoothed with the still row it would read as still too.
+    const int32_t stillBefore = s.stillRun;
     s.rowStill = !p.zeropeak && scale != 0.0 && StillRow(current, zero, p.coeflimit * 1000.0);
-    if (scale == 0.0 || s.rowStill) {
+    s.stillRun = s.rowStill ? std::min(s.stillRun + 1, kRowsCounted) : 0;
+    if (scale == 0.0 || s.stillRun >= kMinStillRows) {
         s.firstLine = true;
-    } else {
+    } else if (!s.rowStill) {
         // Never with an empty row (skipped, or before the rows measured): it holds nothing of this run.
-        const int32_t before = h == 0 ? rowsOf(cg) - 1 : h - 1;
+        const int32_t before = ringIndex(int64_t(h) - 1 - stillBefore, rowsOf(cg));
         if (!s.firstLine && rowValue(*cg, before) != 0.0)
             smoothCorrelogramRow(std::span<const uint16_t>(u16Row(*cg, before), cgWidth), current, p.filter);
         s.firstLine = false;

@@ -82,8 +82,12 @@ struct LineScanCorrelationState {
     // for a background started from a settled estimate.
     int32_t settleRows = 0;
     // One line: the row just correlated was a still row (StillRow): it has no velocity,
-    // is not smoothed with its neighbours and does not feed the background.
+    // is left out of the smoothing and does not feed the background.
     bool rowStill = false;
+    // One line: the still rows in a run up to the row just correlated. Once they make a
+    // stop (kMinStillRows), the rows after it start afresh; after fewer, the next row is
+    // smoothed with the row before them.
+    int32_t stillRun = 0;
     // Two lines: the rows of the run (or pass) so far.
     TwoLineTally tally;
     // A recalculation's pass is under way: its rows count from its oldest, whose delays
@@ -173,6 +177,9 @@ PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
 // velocities of 0).
 constexpr double kStillShift = 0.15;
 bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold);
+// Still rows in a run of kMinStillRows or more are a stop; fewer are a still vessel's
+// rows now and then topping at none (its skin under a flickering lamp), or a stray.
+constexpr int32_t kMinStillRows = 3;
 // The shift of a one-line row's peak (shift 0 at column zero), placed between shifts
 // by peakShape where the peak is kMinShiftPeakWidth wide or more; 0 without a peak.
 double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak);
