@@ -326,6 +326,21 @@ bool followsAChange(const std::vector<double>& v) {
 
 } // namespace
 
+namespace {
+
+// Where row `row` of a one-line correllogram tops, as a shift between -0.5 and 0.5, when
+// that is at none and above coeflimit; no value otherwise.
+double oneLineTopAtNone(const C2DTrace& correllogram, uint32_t row, double coeflimit) {
+    const auto* cg = static_cast<const uint16_t*>(correllogram.data->getAddress(row));
+    const std::span<const uint16_t> values(cg, correllogram.data->width);
+    const int32_t zero = linescan::ZeroShiftColumn(int32_t(values.size()));
+    const auto top = int32_t(std::max_element(values.begin(), values.end()) - values.begin());
+    if (top != zero || !(values[size_t(top)] > coeflimit * 1000.0)) return kNoValue;
+    return linescan::peakShape(values, top).offset;
+}
+
+} // namespace
+
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
                                      int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
                                      bool zeropeak) {
@@ -335,36 +350,39 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
     // Rows whose cells stood, and those straddling a stop, say nothing of the velocity.
     const StillSpells still = oneLineStillSpells(correllogram, first, last, gap, coeflimit);
     const std::vector<double> rows = acceptedRows(cbv, first, last, &visited, still.stood);
-    // Each row's shift: where its correlation tops when that is within a shift of none
-    // (cells moving less than the gap resolves, whatever peak further off the row took),
-    // else the accepted row's own.
+    // Each row's shift: where its correlation tops when that is at none (cells moving
+    // less than half a point, whatever peak further off the row took), else the accepted
+    // row's own, which its peak places between shifts even one shift off none.
     std::vector<double> shifts, nearNone;
     const uint32_t count = cbv.data != nullptr ? cbv.data->count : 0;
     const bool readable = correllogram != nullptr && correllogram->data != nullptr &&
                           correllogram->rowValues != nullptr && correllogram->sampleType() == SAMPLE_U16 &&
                           correllogram->data->count == count;
+    const auto shiftOf = [&](double v) { return std::fabs(v) * gap * rowSeconds; };
     for (uint32_t i = 0; readable && i < visited; ++i) {
         const uint32_t row = (uint32_t(first) + i) % count;
-        if (correllogram->rowValues->getValue(row) == 0.0) continue;
-        if (i < still.stood.size() && still.stood[i] == 1) continue; // a stop, no slow cells
-        const auto* cg = static_cast<const uint16_t*>(correllogram->data->getAddress(row));
-        const std::span<const uint16_t> values(cg, correllogram->data->width);
-        const int32_t zero = linescan::ZeroShiftColumn(int32_t(values.size()));
-        const auto top = int32_t(std::max_element(values.begin(), values.end()) - values.begin());
-        if (std::abs(top - zero) > 1 || !(values[size_t(top)] > coeflimit * 1000.0)) continue;
-        nearNone.push_back(top - zero + linescan::peakShape(values, top).offset);
+        const uint8_t stood = i < still.stood.size() ? still.stood[i] : 0;
+        if (stood == 1) continue; // a stop, no slow cells
+        const double v = cbv.data->getValue(row);
+        const bool accepted = stood == 0 && v != linescan::kRejectedVelocity && std::isfinite(v);
+        const double topAtNone = correllogram->rowValues->getValue(row) != 0.0
+                                     ? oneLineTopAtNone(*correllogram, row, coeflimit)
+                                     : kNoValue;
+        if (!std::isnan(topAtNone))
+            nearNone.push_back(topAtNone);
+        else if (accepted)
+            shifts.push_back(shiftOf(v));
     }
-    // Rows topping near none moved only when they lean one way: a still vessel under a
+    if (!readable)
+        for (double v : rows)
+            shifts.push_back(shiftOf(v));
+    // Rows topping at none moved only when they lean one way: a still vessel under a
     // flickering lamp keeps its skin's texture after the high-pass, and its rows top at
     // none, scattered either side of it.
     const bool moved = rowsLeanOneWay(nearNone);
     const auto unresolved = moved ? int32_t(nearNone.size()) : 0;
     for (double x : nearNone)
         if (moved) shifts.push_back(std::fabs(x));
-    for (double v : rows) {
-        const double shift = std::fabs(v) * gap * rowSeconds;
-        if (shift >= kResolvedShift || !readable) shifts.push_back(shift);
-    }
     const double total = double(shifts.size());
     if (total == 0 || 100.0 * total < kMinAcceptedPercent * visited) {
         r.verdict = VelocityVerdict::none;
@@ -465,8 +483,9 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
         linescan::TwoLineWindow window;
         if (!inRange(r1) || !linescan::TwoLineDelays(line1, line2, int32_t(r1), int32_t(r2), n, s, &window))
             continue;
-        const linescan::TransitPeak peak = linescan::TwoLineTransit(
+        linescan::TransitPeak peak = linescan::TwoLineTransit(
             std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), coeflimit, window);
+        linescan::ConfirmTransitHalves(line1, line2, int32_t(r1), int32_t(r2), n, peak);
         linescan::CountTransit(trial.tally, peak, window);
         if (peak.kind == linescan::TransitPeak::Kind::measured) trial.speeds.push_back(1.0 / peak.lag);
     }

@@ -116,7 +116,7 @@ enum : size_t {
 // for a row of a spell, 2 for the gap - 1 rows either side of one, whose two rows straddle the stop's start
 // or end (partly still, they read too slow); 0 for the rest. A spell of k rows at gap g is k + g - 1 rows of
 // time.
-inline constexpr int32_t kMinStillRows = 3;
+inline constexpr int32_t kMinStillRows = linescan::kMinStillRows;
 struct StillSpells {
     std::vector<uint8_t> stood;
     int32_t spells = 0;
@@ -137,10 +137,12 @@ bool flowReverses(const std::vector<double>& velocities, double a, double b, int
 // Below this share of accepted rows (%) a scan holds no velocity: the correlation
 // limits let about one row in a hundred of noise through.
 inline constexpr double kMinAcceptedPercent = 5.0;
-// The shift (points between the correlated rows) a one-line velocity needs in its
-// median row to count as resolved: below it the peak lies next to no shift, which is
-// never a peak, so the rows that would read less are lost and the rest read more.
-inline constexpr double kResolvedShift = 1.5;
+// The shift (points between the correlated rows) a quarter of a one-line velocity's
+// rows must reach to count as resolved. A row whose cells moved less than half a point
+// tops at no shift, which is never a peak, so it is lost and the rest read more; one
+// shift off none is a peak that its neighbours place between shifts. A quarter of the
+// rows a quarter of a point clear of that loses none of them.
+inline constexpr double kResolvedShift = 0.75;
 // The shift a suggested gap aims at.
 inline constexpr double kAimedShift = 2.0;
 // The largest gap the settings take.
@@ -158,8 +160,8 @@ inline constexpr double kLeansOneWay = 1.0;
 
 // One line, over the rows of [first, last) of cbv in ring order (as
 // fillVelocityRecord takes them; raw points per second, rowSeconds a row) and of the
-// correllogram beside it: a row whose correlation tops within a shift of none (above
-// coeflimit) moved less than the gap resolves, whatever peak further off it took, when
+// correllogram beside it: a row whose correlation tops at no shift (above coeflimit)
+// moved less than the gap resolves, whatever peak further off it took, when
 // such rows lean one way (kLeansOneWay); scattered either side of none they are a
 // still vessel's (its skin, which a flickering lamp keeps after the high-pass). A
 // quarter of the rows that moved (those, and the accepted ones) at a shift below

@@ -25,6 +25,7 @@ void LineScanCorrelationState::restart() {
     backgroundRows = 0;
     settleRows = 0;
     tally = {};
+    stillRun = 0;
     firstLine = true;
 }
 
@@ -217,6 +218,11 @@ PeakShape peakShape(std::span<const uint16_t> row, int32_t i) {
     return shape;
 }
 
+int32_t ShortestPlacedTransit(const PeakShape& shape) {
+    if (shape.width >= kMinTransitWidth) return 0;
+    return shape.width > 0.0 ? kNarrowLagSamples : kWholeLagSamples;
+}
+
 TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool windowHolds) {
     TransitPeak t;
     const int32_t n = int32_t(row.size() / 2);
@@ -251,15 +257,14 @@ TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool wi
     // Column n + j is a delay of j + 1, column n - 1 - j one of -(j + 1): both rise by one a column.
     const int32_t lag = forward ? b.pos - n + 1 : b.pos - n;
     const PeakShape shape = peakShape(row, b.pos);
-    const bool placed = shape.width >= kMinTransitWidth;
-    if (nearest || (!placed && std::abs(lag) < kWholeLagSamples)) {
-        // Across in a sample or less, or cells that changed between samples over a short
-        // transit: its whole samples are too coarse a measure.
+    if (nearest || std::abs(lag) < ShortestPlacedTransit(shape)) {
+        // Across in a sample or less, or a transit too short for how closely its peak is
+        // placed: too coarse a measure.
         t.kind = TransitPeak::Kind::tooFast;
         return t;
     }
     t.kind = TransitPeak::Kind::measured;
-    t.lag = lag + (placed ? shape.offset : 0.0);
+    t.lag = lag + (shape.width > 0.0 ? shape.offset : 0.0);
     t.width = shape.width;
     return t;
 }
@@ -604,14 +609,18 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     const std::span<uint16_t> current(cgRow, cgWidth);
     const double scale = rowValue(*cg, h);
     const int32_t zero = ZeroShiftColumn(int32_t(cgWidth));
-    // A still row, read before any smoothing: neither it nor the row after it is smoothed
-    // with the other, as across an empty row.
+    // A still row, read before any smoothing, is kept as it is and left out of the smoothing.
+    // The rows after a stop start afresh, as after an empty row; the row after a lone still
+    // row is smoothed with the row before it: taken on its own, it would pass on whatever
+    // stray peak it has, and smoothed with the still row it would read as still too.
+    const int32_t stillBefore = s.stillRun;
     s.rowStill = !p.zeropeak && scale != 0.0 && StillRow(current, zero, p.coeflimit * 1000.0);
-    if (scale == 0.0 || s.rowStill) {
+    s.stillRun = s.rowStill ? std::min(s.stillRun + 1, kRowsCounted) : 0;
+    if (scale == 0.0 || s.stillRun >= kMinStillRows) {
         s.firstLine = true;
-    } else {
+    } else if (!s.rowStill) {
         // Never with an empty row (skipped, or before the rows measured): it holds nothing of this run.
-        const int32_t before = h == 0 ? rowsOf(cg) - 1 : h - 1;
+        const int32_t before = ringIndex(int64_t(h) - 1 - stillBefore, rowsOf(cg));
         if (!s.firstLine && rowValue(*cg, before) != 0.0)
             smoothCorrelogramRow(std::span<const uint16_t>(u16Row(*cg, before), cgWidth), current, p.filter);
         s.firstLine = false;
@@ -682,12 +691,48 @@ bool TwoLineDelays(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int
     return true;
 }
 
+void ConfirmTransitHalves(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                          TransitPeak& peak) {
+    if (peak.kind != TransitPeak::Kind::measured || n < 2) return;
+    const auto d = int32_t(std::lround(std::fabs(peak.lag)));
+    const bool forward = peak.lag > 0;
+    const ZZTrace& lagging = forward ? line2 : line1;
+    const ZZTrace& leading = forward ? line1 : line2;
+    const int32_t rowLagging = forward ? row2 : row1, rowLeading = forward ? row1 : row2;
+    const int32_t cLagging = rowsOf(&lagging), cLeading = rowsOf(&leading);
+    if (d < 1 || n + d > cLeading || n > cLagging) return;
+    // 1000 r^2 of the lagging line against the leading one d samples earlier, over [from, to) of the window.
+    const auto halfR2 = [&](int32_t from, int32_t to) {
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (int32_t i = from; i < to; ++i) {
+            const double x =
+                lagging.data->getValue(uint32_t(ringIndex(int64_t(rowLagging) - n + i, cLagging)));
+            const double y =
+                leading.data->getValue(uint32_t(ringIndex(int64_t(rowLeading) - n - d + i, cLeading)));
+            sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+        }
+        return correlationValue(to - from, sx, sy, sxx, syy, sxy);
+    };
+    // Each half at this one delay: no less than kTransitHalves of the peak, and more than
+    // noise alone reaches there but for once in a hundred.
+    const auto carries = [&](int32_t from, int32_t to) {
+        const double r2 = halfR2(from, to);
+        return r2 >= kTransitHalves * peak.value &&
+               NoiseCorrelationTail(r2 / 1000.0, to - from) <= kTwoLineNoiseChance;
+    };
+    if (!carries(0, n / 2) || !carries(n / 2, n)) peak.kind = TransitPeak::Kind::changed;
+}
+
 void CountTransit(TwoLineTally& tally, const TransitPeak& peak, const TwoLineWindow& window) {
     ++tally.windowed;
     switch (peak.kind) {
     case TransitPeak::Kind::measured:
         ++tally.measured;
         if (peak.width > window.passageWidth) ++tally.wandering;
+        break;
+    case TransitPeak::Kind::changed:
+        ++tally.measured;
+        ++tally.wandering;
         break;
     case TransitPeak::Kind::tooFast:
         ++tally.tooFast;
@@ -733,8 +778,9 @@ void TwoLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
     if (!t.correlation || !t.cbv) return;
     const uint32_t hc = t.correlation->head, hb = t.cbv->head;
     if (!hasSample(t.correlation, hc) || !hasSample(t.cbv, hb)) return;
-    const TransitPeak peak =
+    TransitPeak peak =
         TwoLineTransit(std::span<const uint16_t>(s.counts.data(), size_t(2 * n)), p.coeflimit, window);
+    ConfirmTransitHalves(*t.line1, *t.line2, row1, row2, n, peak);
     CountTransit(s.tally, peak, window);
     t.correlation->data->set(hc, peak.value);
     // A rejected row keeps the mark rather than turning into a velocity against the flow.

@@ -59,7 +59,7 @@ struct LineScanCorrelationParams {
 // How the rows of a two-line run went, counted as they are correlated.
 struct TwoLineTally {
     int32_t windowed = 0;  // rows with a full window
-    int32_t measured = 0;  // rows with a transit
+    int32_t measured = 0;  // rows with a transit (those it changed within, too)
     int32_t tooFast = 0;   // rows whose cells crossed in about a sample or changed between samples
     int32_t tooSlow = 0;   // rows whose correlation still rose at the longest delay
     int32_t wandering = 0; // measured rows whose transit changed within the window
@@ -82,8 +82,12 @@ struct LineScanCorrelationState {
     // for a background started from a settled estimate.
     int32_t settleRows = 0;
     // One line: the row just correlated was a still row (StillRow): it has no velocity,
-    // is not smoothed with its neighbours and does not feed the background.
+    // is left out of the smoothing and does not feed the background.
     bool rowStill = false;
+    // One line: the still rows in a run up to the row just correlated. Once they make a
+    // stop (kMinStillRows), the rows after it start afresh; after fewer, the next row is
+    // smoothed with the row before them.
+    int32_t stillRun = 0;
     // Two lines: the rows of the run (or pass) so far.
     TwoLineTally tally;
     // A recalculation's pass is under way: its rows count from its oldest, whose delays
@@ -173,6 +177,9 @@ PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
 // velocities of 0).
 constexpr double kStillShift = 0.15;
 bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold);
+// Still rows in a run of kMinStillRows or more are a stop; fewer are a still vessel's
+// rows now and then topping at none (its skin under a flickering lamp), or a stray.
+constexpr int32_t kMinStillRows = 3;
 // The shift of a one-line row's peak (shift 0 at column zero), placed between shifts
 // by peakShape where the peak is kMinShiftPeakWidth wide or more; 0 without a peak.
 double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak);
@@ -189,9 +196,13 @@ double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationP
 // (windowHolds false), the transit wants a longer window (too slow); at the shortest
 // delay the cells crossed in a sample or less (too fast). Otherwise the delay is
 // placed between the samples by peakShape where the peak is kMinTransitWidth wide or
-// more. A narrower peak (cells that change between samples) is placed at its whole
-// sample only, which measures the transit closely enough from kWholeLagSamples on
-// (half a sample in 25 is 2 %); a shorter transit is too fast. The one-line method
+// more. A narrower peak (cells that change much between samples) still carries
+// correlation at both neighbours: the Gaussian through the three places it too, though
+// cells sampled that coarsely do not follow a Gaussian closely (within some 0.2 of a
+// sample), which measures the transit closely enough from kNarrowLagSamples on. A peak
+// with a neighbour at nothing (cells that change wholly between samples) is placed at
+// its whole sample only, closely enough from kWholeLagSamples on (half a sample in 25
+// is 2 %). A shorter transit is too fast. The one-line method
 // places its shift between points alike where its peak is kMinShiftPeakWidth wide:
 // the correlation of a row of cells with itself some points on falls off smoothly
 // enough for that from some 0.6 of a point.
@@ -200,14 +211,18 @@ constexpr double kTransitDirection = 2.0;
 constexpr double kTransitUnique = 0.8;
 constexpr double kMinTransitWidth = 0.8;
 constexpr int32_t kWholeLagSamples = 25;
+constexpr int32_t kNarrowLagSamples = 10;
 struct TransitPeak {
-    enum class Kind { none, measured, tooFast, tooSlow };
+    // changed: a transit its whole window does not carry (ConfirmTransitHalves)
+    enum class Kind { none, measured, tooFast, tooSlow, changed };
     Kind kind = Kind::none;
     double value = -1.0; // the row's largest correlation (0 .. 1000); -1 without a row
     double lag = 0.0;    // measured: samples line 2 lags line 1, negative when it leads
     double width = 0.0;  // measured: the peak's width (sigma, samples) by peakShape
 };
 TransitPeak transitPeak(std::span<const uint16_t> row, double threshold, bool windowHolds);
+// The shortest transit (samples) a peak of this shape measures, as above.
+int32_t ShortestPlacedTransit(const PeakShape& shape);
 // The correlation of a signal with itself one sample on (over its n - 1 pairs); 0
 // without variance or below three samples.
 double LagOneCorrelation(std::span<const double> x);
@@ -251,6 +266,17 @@ TransitPeak TwoLineTransit(std::span<const uint16_t> delays, double coeflimit, c
 // the transit changed within the window by as much as a cell's passage (a beating flow
 // across a window of beats; the peak then sits at the transit the window held longest).
 void CountTransit(TwoLineTally& tally, const TransitPeak& peak, const TwoLineWindow& window);
+// A measured transit is carried by both halves of its window: the later line repeats the
+// earlier one at the transit over each half, r^2 at least kTransitHalves of the peak's
+// and above what noise reaches at that delay with a chance of kTwoLineNoiseChance.
+// A window that straddles a change of the flow (cells that stop, start or turn back
+// within it) correlates as a whole at a delay that lines up the change in both lines,
+// not at the transit, and one half of it does not follow that delay: the transit changed
+// within the window, which the tally counts as a measured transit that wanders, and
+// the row has no velocity.
+constexpr double kTransitHalves = 0.5;
+void ConfirmTransitHalves(const ZZTrace& line1, const ZZTrace& line2, int32_t row1, int32_t row2, int32_t n,
+                          TransitPeak& peak);
 // sigma of a correlation that falls off as a Gaussian and is rho one sample on,
 // sqrt(1 / (-2 ln rho)), rho taken within 0.01 .. 0.999 as PassageSamples takes it.
 double PassageWidth(double rho);

@@ -304,7 +304,10 @@ const Flow kFlows[] = {{"still", "still", 0, 0},
                        {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway},
 
                        {"1 @60fps", "oneAt60", 1, 0, 0.015, 60},
-                       {"7", "seven", 7, 0}};
+                       {"7", "seven", 7, 0},
+                       {"2, 60 px", "twoApart60", 2, 0, 0.015, kFps, 60},
+                       {"3, 60 px", "threeApart60", 3, 0, 0.015, kFps, 60},
+                       {"5, 60 px", "fiveApart60", 5, 0, 0.015, kFps, 60}};
 
 struct Shape {
     const char* name;
@@ -327,12 +330,17 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
     return std::string(method) + "_" + kShapes[c.shape].name + "_" + kFlows[c.flow].id;
 }
 
+// Lines drawn further apart change nothing for the one-line scan or Hough.
+bool caseRuns(Method m, const Flow& f) {
+    return m == Method::twoLines || f.lineDistance == kLineDistance;
+}
+
 std::vector<Case> allCases() {
     std::vector<Case> cases;
     for (Method m : {Method::oneLine, Method::hough, Method::twoLines})
         for (size_t shape = 0; shape < std::size(kShapes); ++shape)
             for (size_t flow = 0; flow < std::size(kFlows); ++flow)
-                cases.push_back({m, shape, flow});
+                if (caseRuns(m, kFlows[flow])) cases.push_back({m, shape, flow});
     return cases;
 }
 
@@ -354,6 +362,21 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
         m = std::make_unique<MadeMovie>(spec);
     }
     return *m;
+}
+
+// Whether a steady flow's cells move far enough for the method to resolve them: one line
+// when they move a point or more between the correlated rows (that peak is placed
+// between shifts); two lines when the transit is long enough for its peak to be placed
+// closely and lies well inside the delays tried. Such a case must give its velocity.
+bool steady(const Flow& f) {
+    return f.pulse == 0 && f.stops.empty() && f.reverseAt < 0 && f.speed != 0;
+}
+bool oneLineResolves(const Flow& f, int gap) {
+    return steady(f) && std::fabs(f.speed) * gap >= 1.0;
+}
+bool twoLinesResolve(const Flow& f, int points) {
+    const double transit = steady(f) ? f.lineDistance / std::fabs(f.speed) : 0.0;
+    return transit >= linescan::kNarrowLagSamples && transit <= points / 2.0;
 }
 
 // A table row: printed, and checked against the truth.
@@ -445,7 +468,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
         EXPECT_NE(log.text().find(o.note), std::string::npos);
     };
     const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
-                           double tolerance = kTolerance, bool mayFindNone = false) {
+                           double tolerance = kTolerance, bool mayFindNone = false, bool resolvable = false) {
         if (!flow.stops.empty() || turn > 0) pattern(method, setting, o);
         if (turn > 0) {
             // Each way at its speed, never one mean of both; one line and Hough see it.
@@ -471,6 +494,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             return;
         }
         report(method, shape.name, flow, setting, o, truth);
+        if (resolvable) EXPECT_EQ(o.verdict.verdict, VelocityVerdict::velocity) << method << " " << setting;
         // No stop where the flow never stopped (a beat's slow phase, a still vessel).
         if (flow.stops.empty()) EXPECT_EQ(o.verdict.pattern.stops, 0) << method << " " << setting;
         if (!flow.stops.empty() && o.verdict.verdict == VelocityVerdict::velocity) {
@@ -522,7 +546,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             scan.settings.gap = gap;
             const Outcome o = calculateCbv(spec);
             const std::string setting = gap == 1 ? "default" : "gap " + std::to_string(gap);
-            check("one line", setting, o);
+            check("one line", setting, o, kTolerance, false, oneLineResolves(flow, gap));
             if (flow.pulse > 0) beat("one line", setting, correlationWithTruth(o.perRow, truthOfRows(gap)));
             if (o.verdict.verdict == VelocityVerdict::belowResolution) {
                 // Said on the line as "no velocity" would be, and never a number in the table.
@@ -595,7 +619,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             // next, may leave no row with a transit at all: no velocity then, and never a
             // wrong one.
             const Outcome o = twoLines(spec);
-            check("two lines", setting, o, kTolerance, true);
+            check("two lines", setting, o, kTolerance, true, twoLinesResolve(flow, points));
             if (flow.pulse > 0) {
                 // Row f's truth: the mean speed over the transit that ends at f.
                 const synth::Flow& fl = spec.flow;

@@ -462,6 +462,69 @@ TEST(LineScanCorrelationTest, ATwoLinePeakAtEitherEndOfTheDelaysIsNoPeak) {
     }
 }
 
+TEST(LineScanCorrelationTest, ANarrowTwoLinePeakIsPlacedWhereItsTransitIsLongEnough) {
+    // A row of delays (n = 40 each way) with one Gaussian peak of squared correlation,
+    // sigma `width` samples, whose top lies `delay` samples on (line 2 lagging).
+    const int32_t n = 40;
+    const auto row = [&](double delay, double width) {
+        std::vector<uint16_t> r(size_t(2 * n), 0);
+        for (int32_t d = 1; d <= n; ++d)
+            r[size_t(n + d - 1)] =
+                uint16_t(std::trunc(950.0 * std::exp(-0.5 * (d - delay) * (d - delay) / (width * width))));
+        return r;
+    };
+    struct Case {
+        double delay, width;
+        TransitPeak::Kind kind;
+    };
+    // Cells that change much between samples (sigma 0.6, neighbours at a quarter of the
+    // top) are placed between samples from kNarrowLagSamples on; with no correlation left
+    // at the neighbours (sigma 0.2) only their whole sample counts, from kWholeLagSamples.
+    const Case cases[] = {{12.3, 0.6, TransitPeak::Kind::measured}, {20.0, 0.6, TransitPeak::Kind::measured},
+                          {6.3, 0.6, TransitPeak::Kind::tooFast},   {12.0, 0.2, TransitPeak::Kind::tooFast},
+                          {30.0, 0.2, TransitPeak::Kind::measured}, {12.3, 1.2, TransitPeak::Kind::measured}};
+    for (const Case& c : cases) {
+        const TransitPeak t = transitPeak(row(c.delay, c.width), 200.0, true);
+        EXPECT_EQ(t.kind, c.kind) << c.delay << " " << c.width;
+        if (t.kind == TransitPeak::Kind::measured)
+            EXPECT_NEAR(t.lag, c.delay, 0.02) << c.delay << " " << c.width;
+    }
+}
+
+TEST(LineScanCorrelationTest, ATransitHoldsOnlyWhereBothHalvesOfItsWindowCarryIt) {
+    // Line 2 repeats line 1 twelve samples later; from sample 150 on the cells stand.
+    const int32_t n = 30, delay = 12;
+    TwoLineScan d(200, 0.01, 30.0, n);
+    const auto sig = smoothRow(230, 44, 0.6);
+    std::mt19937 gen(6);
+    std::normal_distribution<double> noise(0.0, 0.2);
+    for (int32_t j = 0; j < 200; ++j) {
+        const int32_t k = std::min(j, 150);
+        d.line1.data->set(uint32_t(j), sig[size_t(k + 20)] + noise(gen));
+        d.line2.data->set(uint32_t(j), sig[size_t(k + 20 - delay)] + noise(gen));
+    }
+    const auto confirmed = [&](int32_t r, double lag) {
+        TransitPeak peak;
+        peak.kind = TransitPeak::Kind::measured;
+        peak.value = 950.0;
+        peak.lag = lag;
+        ConfirmTransitHalves(d.line1, d.line2, r, r, n, peak);
+        EXPECT_NE(peak.kind, TransitPeak::Kind::none);
+        return peak.kind == TransitPeak::Kind::measured;
+    };
+    EXPECT_TRUE(confirmed(140, delay));
+    EXPECT_FALSE(confirmed(140, 4.0));   // a delay the cells did not take
+    EXPECT_FALSE(confirmed(140, -12.0)); // nor the other way
+    // A window whose later half stood still: that half follows no delay.
+    EXPECT_FALSE(confirmed(150 + n / 2 + 2, delay));
+    // Through the whole run, what a row gives is the transit or nothing.
+    for (int32_t r = 2 * n; r < 200; ++r) {
+        const double v = d.correlateAt(r);
+        if (v != kRejectedVelocity) EXPECT_NEAR(v, 30.0 / (delay * 0.01), 0.02 * 30.0 / (delay * 0.01)) << r;
+        if (r < 150) EXPECT_NE(v, kRejectedVelocity) << r;
+    }
+}
+
 TEST(LineScanCorrelationTest, ATwoLineRowMeasuresOnlyWithAFullWindowOfThisRun) {
     const auto sig = smoothRow(230, 42);
     TwoLineScan d(200, 0.01, 30.0, 30);
@@ -611,19 +674,28 @@ TEST(LineScanCorrelationTest, LiveRowsMeasureOnceTheBackgroundHasSettled) {
     EXPECT_EQ(SettledEstimateRows(0.0, 300), 300);
 }
 
-TEST(LineScanCorrelationTest, CellsThatStopHaveNoVelocityAndLeaveNoTraceInTheRowsAfter) {
-    // Cells 3 points a row that stand from row 80 to row 130 and go on from where they stood.
-    const int32_t rows = 220, points = 120, from = 80, to = 130;
-    const StreakTexture tex = StreakTexture::random(-700, points + 20, 9.0, 91);
+// Cells 3 points a row, under noise, that stand still between row j - 1 and row j
+// where stood(j) says so, and go on from where they stood.
+template <class Stood>
+SpaceTimeScan cellsThatStand(int32_t rows, int32_t points, uint32_t seed, Stood stood) {
+    const StreakTexture tex = StreakTexture::random(-700, points + 20, 9.0, seed);
     SpaceTimeScan sc;
     sc.rows = rows, sc.points = points;
-    std::mt19937 gen(92);
+    std::mt19937 gen(seed + 1);
     std::normal_distribution<double> noise(0.0, 2.0);
+    double moved = 0.0;
     for (int32_t j = 0; j < rows; ++j) {
-        const double moved = 3.0 * (std::min(j, from) + std::max(j - to, 0));
+        if (j > 0 && !stood(j)) moved += 3.0;
         for (int32_t x = 0; x < points; ++x)
             sc.values.push_back(tex.at(x - moved) + noise(gen));
     }
+    return sc;
+}
+
+TEST(LineScanCorrelationTest, CellsThatStopHaveNoVelocityAndLeaveNoTraceInTheRowsAfter) {
+    // Cells that stand from row 80 to row 130.
+    const int32_t rows = 220, points = 120, from = 80, to = 130;
+    const SpaceTimeScan sc = cellsThatStand(rows, points, 91, [&](int32_t j) { return j > from && j <= to; });
     for (const bool live : {true, false}) {
         OneLineScan d(rows, points, 0.01);
         d.fill(sc);
@@ -640,6 +712,44 @@ TEST(LineScanCorrelationTest, CellsThatStopHaveNoVelocityAndLeaveNoTraceInTheRow
             EXPECT_NEAR(d.cbvAt(uint32_t(j)), 300.0, 3.0) << (live ? "live" : "again") << " row " << j;
         }
     }
+}
+
+TEST(LineScanCorrelationTest, OnlyAStopStartsTheRowsAfterItAfresh) {
+    // Cells that stand for one row at row 60 (a lone still row), and for kMinStillRows
+    // rows from row 120 (a stop).
+    const int32_t rows = 200, points = 120, lone = 60, stop = 120;
+    const SpaceTimeScan sc = cellsThatStand(
+        rows, points, 93, [&](int32_t j) { return j == lone || (j >= stop && j < stop + kMinStillRows); });
+    OneLineScan d(rows, points, 0.01);
+    d.fill(sc);
+    d.runLive();
+    const size_t width = d.cg->data->width;
+    // Row j as correlated, before any smoothing, and as stored.
+    const auto raw = [&](int32_t j) {
+        std::vector<uint16_t> r(width);
+        const auto diff = [&](int32_t k) {
+            return static_cast<const double*>(d.diff->data->getAddress(uint32_t(k)));
+        };
+        twoSidedShiftCorrelogram(std::span<const double>(diff(j - 1), size_t(points)),
+                                 std::span<const double>(diff(j), size_t(points)), 1, r);
+        return r;
+    };
+    const auto stored = [&](int32_t j) {
+        const auto* r = static_cast<const uint16_t*>(d.cg->data->getAddress(uint32_t(j)));
+        return std::vector<uint16_t>(r, r + width);
+    };
+    EXPECT_EQ(d.cbvAt(uint32_t(lone)), kRejectedVelocity);
+    // Kept as it was, and smoothed across: the row after it with the row before it.
+    EXPECT_EQ(stored(lone), raw(lone));
+    std::vector<uint16_t> smoothed = raw(lone + 1);
+    smoothCorrelogramRow(stored(lone - 1), smoothed, d.p.filter);
+    EXPECT_EQ(stored(lone + 1), smoothed);
+    // After the stop, afresh.
+    const int32_t restart = stop + kMinStillRows;
+    for (int32_t j = stop; j < restart; ++j)
+        EXPECT_EQ(d.cbvAt(uint32_t(j)), kRejectedVelocity) << j;
+    EXPECT_EQ(stored(restart), raw(restart));
+    EXPECT_NEAR(d.cbvAt(uint32_t(restart)), 300.0, 3.0);
 }
 
 TEST(LineScanKernelTest, AStillRowTopsAtNoShift) {
