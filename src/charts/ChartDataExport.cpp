@@ -71,8 +71,20 @@ private:
     bool m_ok = true;
 };
 
+// Takes the numbers a text export would write, and nothing else.
+class NumberProbe {
+public:
+    void text(const std::string&) {}
+    void number(double value) { values.push_back(value); }
+    void column() {}
+    void row() {}
+    bool flush() { return true; }
+    std::vector<double> values;
+};
+
 // The cells of one trace at absolute pixel p.
-void traceCells(TextOut& out, const ZZTrace& trace, const CScreenTrace* st, int32_t p, bool raw) {
+template <class Out>
+void traceCells(Out& out, const ZZTrace& trace, const CScreenTrace* st, int32_t p, bool raw) {
     if (st == nullptr || trace.data == nullptr) return;
     double index = 0.0;
     const bool on = st->PixelToSampleChecked(double(p), &index);
@@ -134,13 +146,16 @@ bool writeExportFile(ChartViewLogic& logic, const CDataFormat& format, const Cha
 
 } // namespace
 
-bool writeChartText(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
-                    CArchiveStream& out) {
+namespace {
+
+// The header row and the rows of the chart into text (a TextOut or a NumberProbe).
+template <class Out>
+bool emitChartText(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
+                   Out& text) {
     const std::vector<ZZTrace*> traces = exportedTraces(logic, choice.activeOnly);
     std::vector<const CScreenTrace*> screens;
     for (const ZZTrace* t : traces)
         screens.push_back(logic.screenTraces.Lookup(t));
-    TextOut text(out, format);
     const int xOutput = format.s.x_scaled;
     if (format.s.headers) {
         if (xOutput != 0) {
@@ -175,6 +190,21 @@ bool writeChartText(const ChartViewLogic& logic, const CDataFormat& format, cons
         text.row();
     }
     return text.flush();
+}
+
+} // namespace
+
+bool writeChartText(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
+                    CArchiveStream& out) {
+    TextOut text(out, format);
+    return emitChartText(logic, format, choice, text);
+}
+
+NeededDigits chartTextDigits(const ChartViewLogic& logic, const CDataFormat& format,
+                             const ChartExportChoice& choice) {
+    NumberProbe probe;
+    emitChartText(logic, format, choice, probe);
+    return neededDigits(probe.values);
 }
 
 bool writeChartBinary(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
@@ -213,7 +243,13 @@ bool exportChartTraces(ChartViewLogic& logic) {
     CDataFormat format;
     format.Load();
     if (!format.EditOutputOptions()) return false;
-    if (!format.s.binary && !(format.EditDelimiters() && format.EditTextFormat())) return false;
+    if (!format.s.binary) {
+        if (!format.EditDelimiters()) return false;
+        // Without a chosen precision, the one these values need: a default of no decimals
+        // would write a trace of small values as 0s and 1s.
+        format.SuggestPrecision(chartTextDigits(logic, format, choice));
+        if (!format.EditTextFormat()) return false;
+    }
 
     FileDialogSpec spec;
     spec.defaultExt = format.s.binary ? "bin" : "txt";

@@ -13,6 +13,7 @@
 
 class CArchiveStream;
 class CDataFormat;
+struct NeededDigits;
 class ChartViewLogic;
 
 // Dialog 8001 "Perform Action On...": each button ends the dialog with its choice.
@@ -41,6 +42,9 @@ struct ChartExportChoice {
 // and the cells of each trace. False when out refused a write.
 bool writeChartText(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
                     CArchiveStream& out);
+// What the numbers of that text need to be written as they are (the x cells included).
+NeededDigits chartTextDigits(const ChartViewLogic& logic, const CDataFormat& format,
+                             const ChartExportChoice& choice);
 // Each trace's binary export (its header when the format asks for headers, then its
 // samples of the selection or the whole ring), one after the other. False when out
 // refused a write.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,8 @@ constexpr SettingEntry<DataFormatSettings> kDataFormatSettings[] = {
     {"Export", "col delimiters", &DataFormatSettings::colDelimiters},
     {"Export", "row delimiters", &DataFormatSettings::rowDelimiters},
     {"Export", "format", &DataFormatSettings::format},
-    {"Export", "precision", &DataFormatSettings::precision},
+    // Written only once chosen: an export without a choice suggests its own (Save).
+    {"Export", "precision", &DataFormatSettings::precision, SettingRule::savedAlone},
 };
 
 // The byte order is the last key of section "Export", saved after the choices above.
@@ -143,7 +145,14 @@ CDataFormat::CDataFormat() = default;
 CDataFormat::~CDataFormat() = default;
 
 bool CDataFormat::Load() {
-    loadSettings(dataFormatSettingsTable(), s);
+    // A missing (or negative) precision is told apart from a chosen one.
+    DataFormatSettings defaults;
+    defaults.precision = -1;
+    loadSettings(dataFormatSettingsTable(), s, defaults);
+    m_precisionInSettings = s.precision >= 0;
+    if (!m_precisionInSettings) s.precision = DataFormatSettings{}.precision;
+    m_givenPrecision = s.precision;
+    m_suggested.reset();
     loadSettings(importLayoutSettingsTable(), layout);
     loaded = true;
     return true;
@@ -154,8 +163,49 @@ bool CDataFormat::Save() const {
     // One write of the file, its keys in the order they always had.
     CProfileIni::WriteGroup group(theProfile);
     bool ok = saveSettings(dataFormatSettingsTable(), s);
+    if (precisionChosen())
+        ok = saveSettingRows(dataFormatSettingsTable(), s, {&DataFormatSettings::precision}) && ok;
     ok = saveSettings(importLayoutSettingsTable(), layout) && ok;
     return group.close() && ok;
+}
+
+bool CDataFormat::precisionChosen() const {
+    return m_precisionInSettings || s.precision != m_givenPrecision;
+}
+
+int CDataFormat::PrecisionFor(const NeededDigits& need, int format) {
+    int p = need.decimals;
+    if (format == 0 || format == 2) p = need.significant - 1; // "%.pE" and "%.(p+1)g"
+    return std::clamp(p, 0, kMaxPrecision);
+}
+
+void CDataFormat::SuggestPrecision(const NeededDigits& need) {
+    if (precisionChosen()) return;
+    m_suggested = need;
+    s.precision = m_givenPrecision = PrecisionFor(need, s.format);
+}
+
+NeededDigits neededDigits(const std::vector<double>& values) {
+    double largest = 0.0;
+    for (double v : values)
+        if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+    if (largest == 0.0) return {0, 1};
+    const int top = int(std::floor(std::log10(largest)));
+    const int cap = std::clamp(NeededDigits::kSignificant - 1 - top, 0, CDataFormat::kMaxPrecision);
+    // The fewest decimals that write every value as it is, to the last digit the cap keeps.
+    const double tolerance = 0.5 * std::pow(10.0, -cap);
+    int decimals = 0;
+    for (; decimals < cap; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        bool exact = true;
+        for (double v : values)
+            if (std::isfinite(v) && std::fabs(v - std::round(v * scale) / scale) > tolerance) {
+                exact = false;
+                break;
+            }
+        if (exact) break;
+    }
+    return {decimals, std::max(1, decimals + top + 1)};
 }
 
 namespace {
@@ -180,7 +230,12 @@ bool CDataFormat::EditDelimiters() {
 }
 
 bool CDataFormat::EditTextFormat() {
-    return editSettings<CTextFormatDlg>(s);
+    const int notation = s.format;
+    if (!editSettings<CTextFormatDlg>(s)) return false;
+    // A suggestion kept as it was follows a change of notation.
+    if (m_suggested && s.format != notation && s.precision == m_givenPrecision)
+        s.precision = m_givenPrecision = PrecisionFor(*m_suggested, s.format);
+    return true;
 }
 
 std::string CDataFormat::GetColumnDelimiter() const {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,15 @@ inline constexpr int kDataTypeCount = 8;
 // Bytes of one element of type index t (0..7); 0 for any other index.
 int dataTypeSize(int t);
 
+// What a set of values needs to be written as it is: decimals in fixed point, and
+// significant digits, at most kSignificant of the largest value.
+struct NeededDigits {
+    static constexpr int kSignificant = 6;
+    int decimals = 0;
+    int significant = 1;
+};
+NeededDigits neededDigits(const std::vector<double>& values);
+
 class CDataFormat {
 public:
     // A number format carries at most this many decimals: a double has no more to show.
@@ -67,7 +77,14 @@ public:
     // Reads the choices of section "Export" and the byte order; loaded := true.
     bool Load();
     // Writes them back; false when the record was never loaded (or the write failed).
+    // The precision is written only once chosen: it was in the settings, or it is no
+    // longer what Load or SuggestPrecision gave.
     bool Save() const;
+    bool precisionChosen() const;
+    // Without a chosen precision, the one the values need in the present notation; the
+    // text format dialog shows it, and it follows a change of notation there.
+    void SuggestPrecision(const NeededDigits& need);
+    static int PrecisionFor(const NeededDigits& need, int format);
 
     // Dialogs 8059 "Output", 8021 "Text delimiters" and 8074 "Text Format";
     // true after OK, nothing changed after Cancel.
@@ -104,6 +121,9 @@ public:
     int nextColumn = 0;
 
 private:
+    bool m_precisionInSettings = false;
+    int m_givenPrecision = 0;
+    std::optional<NeededDigits> m_suggested;
     // Fills the column cache from the whole file in one pass.
     bool readTextColumns(CArchiveStream& file);
     // The cached columns of the text file (what each column of each line held).

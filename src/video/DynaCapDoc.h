@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagecore/Amc.h"
@@ -175,8 +176,15 @@ public:
     void MakeAmcBaseDocument(bool save);
     void OnAmcSettings();
     void OnAmcWithoutDisplay();
-    // The whole run at once; false when it did not start.
-    bool RunAmcWithoutDisplay();
+    // The whole run at once, with the progress window when asked; false when it did not
+    // start.
+    bool RunAmcWithoutDisplay(bool withProgress = false);
+    // The frames a run corrects: from the current frame (or the first selected, when later)
+    // up to the end of the selection (exclusive; the movie's end without one).
+    std::pair<int32_t, int32_t> AmcFrameRange() const;
+    // Before a run that leaves selected frames before the current one as they are: says
+    // which frames it corrects and asks; true to go on. Batch mode is not asked.
+    bool ConfirmAmcRange();
     void OnResetOffsets();
     void OnExportOffsets();
     void OnCorrelate();

@@ -3,7 +3,9 @@
 // exporting the offsets, and the two diagnostic correlations.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "imagedoc/MouseTool.h"
 #include "platform/base/Log.h"
@@ -86,8 +88,7 @@ bool CDynaCapDoc::InitAmc(bool withProgress) {
         return refuse();
     }
     if (List(kRegionList).GetCount() == 0 && m_amc.regionMode == 1) m_amc.regionMode = 0;
-    m_amc.startFrame = std::max(m_movie->currentFrame(), m_firstSelected);
-    m_amc.endFrame = m_lastSelected;
+    std::tie(m_amc.startFrame, m_amc.endFrame) = AmcFrameRange();
     if (withProgress) {
         m_progress = std::make_unique<CProgressWindow>();
         m_progress->Open("Calculating Movement Correction");
@@ -173,10 +174,34 @@ void CDynaCapDoc::OnAmcWithoutDisplay() {
     RunAmcWithoutDisplay();
 }
 
-bool CDynaCapDoc::RunAmcWithoutDisplay() {
+std::pair<int32_t, int32_t> CDynaCapDoc::AmcFrameRange() const {
+    const int32_t count = HasFrames() ? m_movie->frameCount() : 0;
+    const int32_t first = std::max({m_movie ? m_movie->currentFrame() : 0, m_firstSelected, int32_t(0)});
+    const int32_t end = m_lastSelected < 0 || m_lastSelected > count ? count : m_lastSelected;
+    return {first, end};
+}
+
+bool CDynaCapDoc::ConfirmAmcRange() {
+    if (theBatchMode || !HasFrames()) return true;
+    const auto [first, end] = AmcFrameRange();
+    const int32_t selected = std::max(m_firstSelected, int32_t(0));
+    // A run from the first selected frame holds no surprise.
+    if (first <= selected || first >= end) return true;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Movement correction starts at the current image: it aligns images %d to %d.\n"
+                  "Images %d to %d keep their offsets (go to image %d first to correct them too).\n\n"
+                  "Correct images %d to %d?",
+                  first, end - 1, selected, first - 1, selected, first, end - 1);
+    if (ui().MessageBox(text, MB_OKCANCEL | MB_ICONQUESTION) == IDOK) return true;
+    LogPrintf("movement correction: not started (images %d to %d)\n", first, end - 1);
+    return false;
+}
+
+bool CDynaCapDoc::RunAmcWithoutDisplay(bool withProgress) {
     CWaitCursor wait;
     LogPrintf("OnAMCin1\n");
-    if (!InitAmc(false)) {
+    if (!InitAmc(withProgress)) {
         BatchStepFailed("movement correction did not start");
         // A batch run that cannot correct must still end, not wait for a person.
         if (theBatchAutoSave)

@@ -320,8 +320,10 @@ bool DynaCapViewLogic::OnAutoMovementCorrection() {
     CAmcState& amc = m_doc.m_amc;
     if (amc.ready) return false;
     amc.loadSettings();
+    if (!m_doc.ConfirmAmcRange()) return false;
     if (!amc.showProgress && amc.regionMode != 1) {
-        const bool ran = m_doc.RunAmcWithoutDisplay();
+        // Without the view's display, the progress window still shows the run (not in batch).
+        const bool ran = m_doc.RunAmcWithoutDisplay(!theBatchMode);
         m_host.invalidate();
         return ran;
     }

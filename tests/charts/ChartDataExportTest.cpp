@@ -325,6 +325,7 @@ protected:
         script.answerDialog<CTextDelimitersDlg>([](CTextDelimitersDlg& d) { d.settings.rowDelimiters = 2; });
         script.answerDialog<CTextFormatDlg>([](CTextFormatDlg& d) { d.settings.precision = 1; });
     }
+    int shownPrecision = -1; // what the text format dialog showed last
 };
 
 TEST_F(ChartExportCommand, ExportWritesTheFileAndKeepsTheChoices) {
@@ -352,6 +353,63 @@ TEST_F(ChartExportCommand, ExportWritesTheFileAndKeepsTheChoices) {
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         files += e.path().filename().string().rfind("out.txt", 0) == 0;
     EXPECT_EQ(files, 1u);
+}
+
+// A trace of small values (velocities in mm/s, 0.001 a count) exported with the defaults
+// comes back as it was; the precision the export chose is not stored, one the user
+// chooses is, and is kept from then on.
+TEST_F(ChartExportCommand, DefaultsWriteSmallValuesWithTheDigitsTheyNeed) {
+    ZZTrace* t = addTrace(SAMPLE_S16, 400, "velocity", [](uint32_t k) { return double(k * 3 % 1500); });
+    t->setScale(0.001);
+    view.logic.SetActiveTrace(t);
+    const std::string path = dir.file("velocity.txt");
+    auto exportWith = [&](std::optional<int> precision) {
+        script.acceptDialog<CPerformActionTracesDlg>();
+        script.acceptDialog<COutputDlg>();
+        script.acceptDialog<CTextDelimitersDlg>();
+        script.answerDialog<CTextFormatDlg>([this, precision](CTextFormatDlg& d) {
+            shownPrecision = d.settings.precision;
+            if (precision) d.settings.precision = *precision;
+        });
+        script.saveFileAnswers.push_back(path);
+        return exportChartTraces(view.logic);
+    };
+    auto readBack = [&] {
+        script.openFileAnswers.push_back(path);
+        script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 1; });
+        script.answerDialog<CImportTextDlg>([](CImportTextDlg& d) {
+            d.layout.columns = 1;
+            d.layout.points = 400;
+        });
+        script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) { d.type = 7; });
+        EXPECT_EQ(importChartTraces(view.logic), 1);
+        ZZTrace* back = doc.content.TraceAt(doc.content.traces.GetSize() - 1);
+        EXPECT_NE(back, t);
+        std::vector<double> values;
+        for (uint32_t k = 0; back != nullptr && k < back->data->count; ++k)
+            values.push_back(back->data->getValue(k));
+        doc.DeleteTrace(back, true);
+        return values;
+    };
+
+    ASSERT_TRUE(exportWith(std::nullopt));
+    EXPECT_EQ(shownPrecision, 3);
+    std::vector<double> values = readBack();
+    ASSERT_EQ(values.size(), 400u);
+    for (uint32_t k = 0; k < 400; ++k)
+        ASSERT_NEAR(values[k], 0.001 * (k * 3 % 1500), 1e-9) << k;
+    EXPECT_EQ(theProfile.GetInt("Export", "precision", -1), -1) << "the export's own choice is not stored";
+
+    // The user's choice is stored and kept, for this trace and any other.
+    ASSERT_TRUE(exportWith(1));
+    EXPECT_EQ(theProfile.GetInt("Export", "precision", -1), 1);
+    values = readBack();
+    ASSERT_EQ(values.size(), 400u);
+    EXPECT_NEAR(values[100], 0.3, 1e-9);
+    EXPECT_NEAR(values[101], 0.3, 1e-9); // 0.303
+    ASSERT_TRUE(exportWith(std::nullopt));
+    EXPECT_EQ(shownPrecision, 1);
+    EXPECT_EQ(theProfile.GetInt("Export", "precision", -1), 1);
 }
 
 TEST_F(ChartExportCommand, ASelectionIsAskedForAndCancelsEndWithoutWriting) {

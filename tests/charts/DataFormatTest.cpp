@@ -62,6 +62,38 @@ TEST_F(DataFormatTest, NumberFormatsFollowNotationAndClampedPrecision) {
     }
 }
 
+// The digits values need: whole numbers none, steps of a scale their decimals, and at
+// most six significant digits of the largest value (float samples carry no more).
+TEST_F(DataFormatTest, NeededDigitsFollowTheValuesAndTheNotation) {
+    struct Case {
+        std::vector<double> values;
+        int decimals, significant;
+        const char* fixed;
+        const char* scientific;
+        const char* general;
+    };
+    const Case cases[] = {
+        {{0.0, 0.0}, 0, 1, "%.0f", "%.0E", "%.1g"},          {{1, 2, 300}, 0, 3, "%.0f", "%.2E", "%.3g"},
+        {{0.0, 0.003, 1.497}, 3, 4, "%.3f", "%.3E", "%.4g"}, {{0.25, -1.5}, 2, 3, "%.2f", "%.2E", "%.3g"},
+        {{double(0.1f), 2.0}, 1, 2, "%.1f", "%.1E", "%.2g"}, {{1.0 / 3.0}, 6, 6, "%.6f", "%.5E", "%.6g"},
+        {{0.00012, 0.00034}, 5, 2, "%.5f", "%.1E", "%.2g"},  {{12345.678}, 1, 6, "%.1f", "%.5E", "%.6g"},
+    };
+    for (const Case& c : cases) {
+        const NeededDigits need = neededDigits(c.values);
+        EXPECT_EQ(need.decimals, c.decimals) << c.fixed;
+        EXPECT_EQ(need.significant, c.significant) << c.fixed;
+        const char* expected[] = {c.scientific, c.fixed, c.general};
+        for (int format = 0; format < 3; ++format) {
+            CDataFormat f;
+            f.Load();
+            f.s.format = format;
+            f.SuggestPrecision(need);
+            EXPECT_EQ(f.GetNumberFormat(), expected[format]) << c.fixed;
+            EXPECT_FALSE(f.precisionChosen());
+        }
+    }
+}
+
 TEST_F(DataFormatTest, DelimitersFollowTheirIndexes) {
     struct Case {
         int column, row;

@@ -1,5 +1,6 @@
 // The Select Profile dialog over a temporary program folder: listing, add copy,
-// remove, reset to default, the names it refuses, and the choice start-up takes.
+// remove, reset to default, the names it refuses, the choice start-up takes when asked
+// to offer one, and the normal start that does not.
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,22 @@ TEST_F(ProfileDlgTest, StartUpUsesTheChosenProfile) {
 
     script.cancelDialog<SelectProfileData>();
     EXPECT_FALSE(app.SetupPaths(true, dir.file("vantrel")));
+}
+
+// The normal start offers no choice of profile: it reads the program's own settings
+// file, and the README and the manual do not promise otherwise.
+TEST_F(ProfileDlgTest, TheNormalStartReadsTheOwnSettingsAndTheDocsSaySo) {
+    CVantrelApp app;
+    ASSERT_TRUE(app.SetupPaths(false, dir.file("vantrel")));
+    EXPECT_EQ(app.m_settingsPath, dir.file("vantrel.ini"));
+    EXPECT_TRUE(script.dialogsShown.empty());
+    theProfile.SetPath("");
+    for (const std::string& doc : {std::string(VANTREL_RES_DIR) + "/help/index.html",
+                                   std::string(VANTREL_RES_DIR) + "/../README.md"}) {
+        const std::string text = readAll(doc);
+        ASSERT_FALSE(text.empty()) << doc;
+        EXPECT_EQ(text.find("settings profiles"), std::string::npos) << doc;
+        EXPECT_NE(text.find("not read"), std::string::npos)
+            << doc << " says what becomes of other .ini files";
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "imagedoc/DimList.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/AppContext.h"
@@ -18,6 +20,7 @@
 #include "support/ZBasicDocTestSupport.h"
 #include "video/AmcCommands.h"
 #include "video/DynaCapDoc.h"
+#include "video/DynaCapViewLogic.h"
 
 namespace {
 
@@ -93,6 +96,63 @@ TEST_F(DynaCapAmc, RunWithoutDisplayRecoversTheSameOffsets) {
     EXPECT_LE(largestOffsetError(storedOffsets(*doc.Movie()), truth), 1);
     EXPECT_FALSE(doc.m_amc.ready);
     EXPECT_EQ(script.waitCursorDepth, 0);
+}
+
+// The video window's timers, ticked by the test.
+struct TimerHost : DynaCapViewHost {
+    bool setTimer(unsigned id, unsigned) override {
+        timers.insert(id);
+        return true;
+    }
+    void killTimer(unsigned id) override { timers.erase(id); }
+    void setFrameScrollRange(int32_t) override {}
+    void setFrameScrollPos(int32_t) override {}
+    void frameChanged(int32_t) override {}
+    void redrawNow() override {}
+    void invalidate() override {}
+    void cancelImageTool() override {}
+    std::set<unsigned> timers;
+};
+
+// Tools > Automatic Movement Correction starts at the current frame: when that leaves
+// selected frames before it uncorrected it says which frames it corrects and asks first,
+// and the run shows in the progress window, with or without the view's display.
+TEST_F(DynaCapAmc, TheWindowsCommandSaysWhichFramesItCorrectsAndShowsItsProgress) {
+    load(12, 256, 192);
+    TimerHost host;
+    DynaCapViewLogic logic{doc, host};
+    doc.Movie()->goToFrame(5);
+    script.answers.push_back(IDCANCEL);
+    EXPECT_FALSE(logic.OnAutoMovementCorrection());
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.lastMessage().find("aligns images 5 to 11"), std::string::npos) << script.lastMessage();
+    EXPECT_NE(script.lastMessage().find("Images 0 to 4 keep their offsets"), std::string::npos);
+    EXPECT_TRUE(script.progresses.empty());
+    EXPECT_FALSE(doc.m_amc.ready);
+    EXPECT_FALSE(doc.IsModified());
+
+    for (const char* showProgress : {"1", "0"}) {
+        SCOPED_TRACE(showProgress);
+        setMovementSetting("showProgress", showProgress);
+        script.progresses.clear();
+        doc.Movie()->goToFrame(5);
+        script.answers.push_back(IDOK);
+        logic.OnAutoMovementCorrection();
+        for (int tick = 0; tick < 100 && logic.stepTimer() != 0; ++tick)
+            logic.OnStepTimer(logic.stepTimer());
+        EXPECT_FALSE(doc.m_amc.ready);
+        ASSERT_EQ(script.progresses.size(), 1u);
+        EXPECT_EQ(script.progresses[0]->caption, "Calculating Movement Correction");
+        ASSERT_FALSE(script.progresses[0]->texts.empty());
+        EXPECT_EQ(script.progresses[0]->texts.front(), "aligning image 6 of range 5 to 12 to image 5");
+        EXPECT_TRUE(script.progresses[0]->closed);
+    }
+    EXPECT_EQ(script.messages.size(), 3u);
+
+    // From the first frame nothing is left out: no question.
+    doc.Movie()->goToFrame(0);
+    EXPECT_TRUE(logic.OnAutoMovementCorrection());
+    EXPECT_EQ(script.messages.size(), 3u);
 }
 
 TEST_F(DynaCapAmc, BlockMatchingRecoversTheOffsetsToo) {
