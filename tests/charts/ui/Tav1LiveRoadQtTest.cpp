@@ -1,15 +1,27 @@
 // The real program, offscreen, with the instrument module on: a new examination opens the
 // live window and the instrument monitor and starts both, the monitor on the synthetic
 // Doppler source and the camera after it; the instrument is told of the live start, and
-// Start/Pause stops both and tells it of the freeze.
+// Start/Pause stops both and tells it of the freeze. Letters typed into the running
+// monitor, through the main window's shortcut map as the keyboard types them, are markers.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QtTest/QTest>
+
+#include "charts/ChartMarker.h"
+#include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ui/ChartViews.h"
 #include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
+#include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/sound/Ctav1.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
@@ -66,6 +78,84 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     EXPECT_NE(logText().find("B001\r", liveStart), std::string::npos);
     EXPECT_NE(logText().find("tav1::stop", liveStart), std::string::npos);
 
+    road.frame->OnCloseAll();
+    processFor(0);
+    road.shutDown();
+    closeTav1Input();
+}
+
+namespace {
+
+// The window of a view in front and the view with the focus, as a click on it leaves them.
+bool focusOn(CMDIFrameWndQt& frame, QWidget* w) {
+    QMdiSubWindow* sub = nullptr;
+    for (QWidget* p = w; p != nullptr && sub == nullptr; p = p->parentWidget())
+        sub = qobject_cast<QMdiSubWindow*>(p);
+    if (sub == nullptr) return false;
+    frame.activateWindow();
+    frame.mdiArea()->setActiveSubWindow(sub);
+    w->setFocus(Qt::MouseFocusReason);
+    return QApplication::focusWidget() == w;
+}
+
+std::vector<std::string> markerLabels(const ZchartDoc& doc) {
+    std::vector<std::string> out;
+    for (POSITION pos = doc.content.markers.GetHeadPosition(); pos != nullptr;)
+        out.push_back(static_cast<const CMarker*>(doc.content.markers.GetNext(pos))->label);
+    return out;
+}
+
+} // namespace
+
+TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed(script);
+    ProgramRoad road;
+    road.installCamera(320, 240);
+    registerChartViews();
+    road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
+    road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
+    road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
+    road.start(dir, script, VANTREL_RES_DIR);
+    auto* frame = dynamic_cast<CMDIFrameWndQt*>(road.frame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            ITav1Doc* tav = road.app->context().tav1Doc;
+            return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr;
+        },
+        10000));
+    auto* monitor = dynamic_cast<Ctav1Doc*>(road.app->context().tav1Doc);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_FALSE(monitor->views().empty());
+    auto* chart = dynamic_cast<QWidget*>(monitor->views().front());
+    auto* live = dynamic_cast<QWidget*>(road.app->context().liveView);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        frame->activateWindow();
+        return QApplication::activeWindow() == frame;
+    }));
+
+    // The live window in front when the main window's keys were last brought up to date:
+    // its display keys (A, C, Shift+C) were live then. Then a click on the monitor and the
+    // letters at once, before any idle pass.
+    ASSERT_TRUE(focusOn(*frame, live));
+    frame->OnIdleUpdateCmdUI();
+    ASSERT_TRUE(focusOn(*frame, chart));
+    std::vector<std::string> expected = markerLabels(*monitor);
+    const std::pair<char, Qt::KeyboardModifiers> typed[] = {
+        {'a', Qt::NoModifier}, {'c', Qt::NoModifier}, {'C', Qt::ShiftModifier}, {'b', Qt::NoModifier}};
+    for (const auto& [character, mods] : typed) {
+        QTest::keyClick(QApplication::focusWidget(), character, mods);
+        expected.push_back(std::string(1, character));
+    }
+    EXPECT_EQ(markerLabels(*monitor), expected);
+
+    road.frame->SendCommand(ID_START_PAUSE);
+    processFor(0);
     road.frame->OnCloseAll();
     processFor(0);
     road.shutDown();
