@@ -485,4 +485,66 @@ TEST_F(RecordRoad, AnImageSavedAfterARecordingCarriesItsOwnCaptureTime) {
     road.shutDown();
 }
 
+// F12 over a recording that holds unsaved work asks "Save changes to ...?" first, as
+// closing it would: Yes saves it and records anew, No lets the work go and records anew,
+// Cancel keeps it and starts nothing.
+TEST_F(RecordRoad, ASecondRecordingAsksAboutUnsavedWorkFirst) {
+    startProgram(160, 120);
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    const std::string exam = road.exam();
+    struct Case {
+        const char* name;
+        const char* stem;
+        int answer;
+        bool records;  // the second recording starts
+        size_t stored; // lines in the first recording's file afterwards
+    };
+    const Case cases[] = {
+        {"cancel keeps the work", "cancel", IDCANCEL, false, 0},
+        {"no lets the work go", "no", IDNO, true, 0},
+        {"yes saves the work", "yes", IDYES, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZZcytoDoc* rec = recordAFewFrames(road, c.stem);
+        ASSERT_NE(rec, nullptr);
+        const std::string first = rec->GetPathName();
+        ASSERT_FALSE(first.empty());
+        // A velocity line drawn over the recorded sequence.
+        const int32_t line = rec->AddDimension(CPoint(10, 10), CDimList::line);
+        ASSERT_GE(line, 0);
+        const CPoint end(90, 60);
+        rec->AddDimensionPoint(line, &end);
+        ASSERT_TRUE(rec->IsModified());
+        const std::vector<std::string> movies = withExtension(exam, ".mve");
+
+        script.messages.clear();
+        script.answers.push_back(c.answer);
+        road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+        ASSERT_TRUE(script.shown("Save changes to")) << script.lastMessage();
+        EXPECT_EQ(rec->IsRecording(), c.records);
+        EXPECT_EQ(withExtension(exam, ".mve").size(), movies.size() + (c.records ? 1 : 0));
+        if (c.records) {
+            road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+            ASSERT_FALSE(rec->IsRecording());
+        } else {
+            EXPECT_EQ(rec->GetPathName(), first);
+            EXPECT_EQ(rec->List(0).GetCount(), 1) << "the line stays";
+            EXPECT_TRUE(rec->IsModified());
+        }
+        CDynaCapDoc back;
+        back.m_bAutoDelete = false;
+        ASSERT_TRUE(back.OnOpenDocument(first));
+        EXPECT_EQ(size_t(back.List(0).GetCount()), c.stored);
+
+        rec->SetModifiedFlag(false);
+        rec->OnCloseDocument();
+        processFor(0);
+        ASSERT_EQ(road.app->context().recordingDoc, nullptr);
+    }
+    road.frame->OnCloseAll();
+    processFor(0);
+    road.shutDown();
+}
+
 } // namespace
