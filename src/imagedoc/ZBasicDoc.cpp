@@ -18,6 +18,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Archive.h"
+#include "platform/framework/ArchiveStream.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
@@ -67,6 +68,30 @@ std::string imagePathFor(const std::string& file, const std::string& documentPat
 
 bool readable(const std::string& path) {
     return IsRegularFile(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+// The image path that an image document on disk records; empty when it records none or
+// the file is no image document that can be read.
+std::string storedImagePath(const std::string& file) {
+    if (!IsRegularFile(file)) return {};
+    CFileStream in;
+    if (!in.open(file, CFileStream::modeRead)) return {};
+    try {
+        CArchive ar(in, CArchive::load);
+        uint32_t version = 0;
+        CPoint point;
+        CRect rect;
+        int32_t flag = 0;
+        double mag = 0;
+        std::string text;
+        ar >> version;
+        if (version == 0 || version > ZBasicDoc::kArchiveVersion) return {};
+        ar >> point >> flag >> mag >> mag >> flag >> text; // target .. user units
+        ar >> point >> rect >> rect >> text;               // origin, ROI, circle, image path
+        return text;
+    } catch (const CArchiveException&) {
+        return {};
+    }
 }
 
 // The ROI question; nullopt when the user cancels.
@@ -313,6 +338,20 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
         fullPath = LocalPathFrom(dir) + path;
     }
     LogPrintf("basicdoc saving %s as %s\n", path.c_str(), fullPath.c_str());
+    // A document that has lost its pixels (a failed load, say) would replace the record of
+    // an image with an empty one: its name, capture time and notes would be gone.
+    if (GetImage() == nullptr && m_imagePath.empty()) {
+        const std::string stored = storedImagePath(fullPath);
+        if (!stored.empty()) {
+            LogPrintf("%s not saved: this document has no image and the file names the image %s\n",
+                      fullPath.c_str(), stored.c_str());
+            if (!m_quiet)
+                ui().MessageBox(fullPath + " holds the image " + stored +
+                                    ".\nThis window has no image and is not saved over it.",
+                                MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+    }
     SaveWorkingDirectory(fullPath.c_str());
 
     m_croppedOnSave = 0;
@@ -452,11 +491,25 @@ bool ZBasicDoc::OpenImageByName(const char* stem) {
                   GetPathName().empty() ? GetTitle().c_str() : GetPathName().c_str());
         return false;
     }
+    const std::string previous = GetPathName();
     const int32_t quiet = m_quiet;
     m_quiet = 1;
     DeleteContents();
     const bool ok = OnOpenDocument(path);
-    if (ok) SetPathName(path, true);
+    if (ok) {
+        SetPathName(path, true);
+    } else if (!previous.empty()) {
+        // The window goes back to the file it showed; left empty under that name, a save
+        // would write an image-less document over it.
+        LogPrintf("image document: %s not loaded, %s shown again\n", path.c_str(), previous.c_str());
+        DeleteContents();
+        if (!OnOpenDocument(previous)) {
+            LogPrintf("image document: %s cannot be read again either; the window keeps no file\n",
+                      previous.c_str());
+            SetPathName(std::string());
+            if (m_pDocTemplate != nullptr) m_pDocTemplate->SetDefaultTitle(this);
+        }
+    }
     UpdateAllViews(nullptr);
     m_quiet = quiet;
     return ok;

@@ -239,10 +239,14 @@ void ZBasicfgDoc::Freeze() {
 }
 
 void ZBasicfgDoc::AppendCaptureInfo(std::string& note) {
-    if (m_captureTime == 0) {
+    if (m_captureTime == 0 && m_image) m_grabber.fgCopyImage(m_image.get());
+    AppendCaptureInfo(note, m_captureTime);
+}
+
+void ZBasicfgDoc::AppendCaptureInfo(std::string& note, int32_t& captureTime) {
+    if (captureTime == 0) {
         const std::time_t t = now();
-        m_captureTime = int32_t(t);
-        if (m_image) m_grabber.fgCopyImage(m_image.get());
+        captureTime = int32_t(t);
         note += "Captured " + printDateTime(t);
         AppendRoiText(&note);
     }

@@ -81,6 +81,9 @@ public:
     CZZimage* MakeCaptureImage();
     // The capture time and "Captured ..." once per capture, then the camera values.
     void AppendCaptureInfo(std::string& note);
+    // The same for another document's notes (a recording's): the stamp goes into its
+    // capture time, and this document's own capture is left for its next save.
+    void AppendCaptureInfo(std::string& note, int32_t& captureTime);
     // basename + "-%y%m%d%H%M%S".
     void MakeTimedBaseName();
     // Saves the frame quietly into the recording folder under name (a bare name only), or

@@ -164,6 +164,9 @@ void CDynaRecDoc::StartRecording() {
     // The recording becomes a new results row when saved.
     m_linked = false;
     m_saveCount = 0;
+    // Its notes and capture stamp describe this recording, not the one before.
+    m_captureTime = 0;
+    m_notes.clear();
 
     const CRect rect = recordingRect(live);
     if (live != nullptr) {
@@ -244,7 +247,7 @@ void CDynaRecDoc::StopRecording() {
         m_movie->stopCapture();
         m_recording = 0;
         if (live != nullptr) {
-            live->AppendCaptureInfo(m_notes);
+            live->AppendCaptureInfo(m_notes, m_captureTime);
             if (live->grabber().fgGetFlickerless()) liveView->FlickerlessOn();
         }
         m_movie->firstFrame();

@@ -451,6 +451,72 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
     }
 }
 
+// Another program names a file that cannot be shown: the window stays on the image it
+// showed, and File/Save afterwards writes that image's record back whole.
+TEST_F(ImageWindowTest, AFailedAutoLoadLeavesTheWindowOnItsImage) {
+    ScopedRuntimeDir runtime(dir.path());
+    const std::string windowClass = "vantrel-image-test-" + std::to_string(::getpid());
+    ASSERT_TRUE(frame->ListenForMessages(windowClass));
+    const std::string first = writeImageDocument("first.vt1", 40, 30);
+    {
+        ZBasicDoc saved;
+        saved.m_bAutoDelete = false;
+        ASSERT_TRUE(saved.OnOpenDocument(first));
+        saved.m_notes = "Captured at the bench";
+        saved.m_captureTime = 1700000000;
+        ASSERT_TRUE(saved.OnSaveDocument(first));
+    }
+    const std::string damaged = dir.file("damaged.vt1");
+    std::ofstream(damaged, std::ios::binary) << "not an image document at all";
+    const std::string orphan = writeImageDocument("orphan.vt1", 24, 16);
+    ASSERT_EQ(::unlink(dir.file("orphan.bmp").c_str()), 0);
+
+    ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &first, 0));
+    ASSERT_TRUE(
+        waitFor([&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage(); }, 5000));
+    ZBasicDoc* doc = autoLoadDocument();
+
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"no such file", dir.file("missing.vt1")},
+        {"not an image document", damaged},
+        {"its image file is gone", orphan},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &c.path, 0));
+        ASSERT_TRUE(waitFor([&] { return log.contains("auto-load of " + c.path + " failed"); }, 5000));
+        ASSERT_EQ(autoLoadDocument(), doc) << "the same window";
+        EXPECT_EQ(doc->GetPathName(), first);
+        ASSERT_NE(doc->GetImage(), nullptr);
+        EXPECT_EQ(doc->GetImage()->width(), 40);
+        EXPECT_EQ(doc->m_notes, "Captured at the bench");
+        EXPECT_EQ(doc->m_captureTime, 1700000000);
+
+        frame->SendCommand(ID_FILE_SAVE);
+        ZBasicDoc check;
+        check.m_bAutoDelete = false;
+        ASSERT_TRUE(check.OnOpenDocument(first));
+        EXPECT_EQ(check.m_imagePath, "first.bmp");
+        EXPECT_EQ(check.m_notes, "Captured at the bench");
+        EXPECT_EQ(check.m_captureTime, 1700000000);
+    }
+
+    // Should the window ever hold no image under that name, a save leaves the file alone.
+    std::ifstream before(first, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(before), {}};
+    doc->DeleteContents();
+    script.messages.clear();
+    frame->SendCommand(ID_FILE_SAVE);
+    std::ifstream after(first, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), bytes);
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].text.find("first.bmp"), std::string::npos) << script.messages[0].text;
+    EXPECT_TRUE(log.contains("has no image"));
+}
+
 } // namespace
 
 // The status bar's last pane counts the dimensions of the active image's current list, as

@@ -23,7 +23,9 @@
 #include <QTreeWidget>
 
 #include "imagecore/Movie.h"
+#include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ImageViews.h"
+#include "imagedoc/ui/ZBasicfgView.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/QtApplication.h"
@@ -414,6 +416,134 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     frame->OnCloseAll();
     processFor(0);
     DestroySelectExamDlg();
+    road.shutDown();
+}
+
+// The live window's clock, set by the test: a capture time shows which moment it stamps.
+struct LiveClock {
+    std::time_t at = 1700000000;
+    void install(ProgramRoad& road) {
+        auto* live = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
+        ASSERT_NE(live, nullptr);
+        live->GetDocument().setClock([this] { return at; });
+    }
+};
+
+// F12 records a few frames to disc, F12 stops it; the recording window is returned.
+ZZcytoDoc* recordAFewFrames(ProgramRoad& road, const std::string& basename) {
+    theProfile.WriteInt("Dynamic settings", "loop", 1);
+    theRecordSettings.basename = basename;
+    road.frame->SyncRecordBar(true);
+    road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    ZZcytoDoc* rec = recordingDoc(*road.app);
+    if (rec == nullptr || !rec->IsRecording()) return nullptr;
+    if (!waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000)) return nullptr;
+    road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+    processFor(0);
+    return rec->IsRecording() ? nullptr : rec;
+}
+
+// Save Image (F4) after a recording: the image carries the moment it was saved, with its
+// "Captured" line, not the moment the recording stopped; so does each image after it. The
+// recording keeps its own stamp.
+TEST_F(RecordRoad, AnImageSavedAfterARecordingCarriesItsOwnCaptureTime) {
+    startProgram(160, 120);
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    LiveClock clock;
+    clock.install(road);
+    const std::string exam = road.exam();
+
+    ZZcytoDoc* rec = recordAFewFrames(road, "stamped");
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->m_captureTime, clock.at) << "the recording stamped at its stop";
+    EXPECT_NE(rec->m_notes.find("Captured "), std::string::npos) << rec->m_notes;
+    ASSERT_TRUE(cameraShown(road));
+
+    for (const std::time_t later : {clock.at + 367, clock.at + 400}) {
+        SCOPED_TRACE(later);
+        clock.at = later;
+        const std::vector<std::string> before = withExtension(exam, ".vt1");
+        saveImage(road, "after");
+        const std::string name = newFile(exam, ".vt1", before);
+        ASSERT_FALSE(name.empty());
+        ZBasicDoc saved;
+        saved.m_bAutoDelete = false;
+        ASSERT_TRUE(saved.OnOpenDocument(exam + "/" + name));
+        EXPECT_EQ(saved.m_captureTime, later);
+        EXPECT_EQ(saved.m_notes.rfind("Marker Image\r\nCaptured ", 0), 0u) << saved.m_notes;
+    }
+
+    // The next recording in the same window is stamped anew, once.
+    clock.at += 100;
+    ASSERT_EQ(recordAFewFrames(road, "stamped again"), rec);
+    EXPECT_EQ(rec->m_captureTime, clock.at);
+    const std::string& notes = rec->m_notes;
+    EXPECT_EQ(notes.find("Captured "), notes.rfind("Captured ")) << notes;
+
+    road.frame->OnCloseAll();
+    processFor(0);
+    road.shutDown();
+}
+
+// F12 over a recording that holds unsaved work asks "Save changes to ...?" first, as
+// closing it would: Yes saves it and records anew, No lets the work go and records anew,
+// Cancel keeps it and starts nothing.
+TEST_F(RecordRoad, ASecondRecordingAsksAboutUnsavedWorkFirst) {
+    startProgram(160, 120);
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    const std::string exam = road.exam();
+    struct Case {
+        const char* name;
+        const char* stem;
+        int answer;
+        bool records;  // the second recording starts
+        size_t stored; // lines in the first recording's file afterwards
+    };
+    const Case cases[] = {
+        {"cancel keeps the work", "cancel", IDCANCEL, false, 0},
+        {"no lets the work go", "no", IDNO, true, 0},
+        {"yes saves the work", "yes", IDYES, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZZcytoDoc* rec = recordAFewFrames(road, c.stem);
+        ASSERT_NE(rec, nullptr);
+        const std::string first = rec->GetPathName();
+        ASSERT_FALSE(first.empty());
+        // A velocity line drawn over the recorded sequence.
+        const int32_t line = rec->AddDimension(CPoint(10, 10), CDimList::line);
+        ASSERT_GE(line, 0);
+        const CPoint end(90, 60);
+        rec->AddDimensionPoint(line, &end);
+        ASSERT_TRUE(rec->IsModified());
+        const std::vector<std::string> movies = withExtension(exam, ".mve");
+
+        script.messages.clear();
+        script.answers.push_back(c.answer);
+        road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+        ASSERT_TRUE(script.shown("Save changes to")) << script.lastMessage();
+        EXPECT_EQ(rec->IsRecording(), c.records);
+        EXPECT_EQ(withExtension(exam, ".mve").size(), movies.size() + (c.records ? 1 : 0));
+        if (c.records) {
+            road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
+            ASSERT_FALSE(rec->IsRecording());
+        } else {
+            EXPECT_EQ(rec->GetPathName(), first);
+            EXPECT_EQ(rec->List(0).GetCount(), 1) << "the line stays";
+            EXPECT_TRUE(rec->IsModified());
+        }
+        CDynaCapDoc back;
+        back.m_bAutoDelete = false;
+        ASSERT_TRUE(back.OnOpenDocument(first));
+        EXPECT_EQ(size_t(back.List(0).GetCount()), c.stored);
+
+        rec->SetModifiedFlag(false);
+        rec->OnCloseDocument();
+        processFor(0);
+        ASSERT_EQ(road.app->context().recordingDoc, nullptr);
+    }
+    road.frame->OnCloseAll();
+    processFor(0);
     road.shutDown();
 }
 
