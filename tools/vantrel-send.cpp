@@ -4,7 +4,9 @@
 //   vantrel-send [--to CLASS] MESSAGE [PATH] [--lparam N]
 //
 // Exit status: 0 delivered, 1 nobody listening (or the message could not be
-// written), 2 bad arguments.
+// written), 2 bad arguments. The messages carry no answer: a program that
+// refuses one (a freeze-save outside its recording folder, an image it cannot
+// read) says so in its own window and log, not here.
 
 #include <cstdio>
 #include <cstring>
@@ -30,7 +32,8 @@ const char kUsage[] =
     "Sends a window message (for instance WM_AUTO_LOAD with an image path, or\n"
     "WM_FREEZE_SAVE) to the running program of window class CLASS (default VANTREL).\n"
     "A relative PATH is taken from the current folder. N is passed on unchanged (default 0).\n"
-    "Exit status: 0 delivered, 1 nobody listening, 2 bad arguments.\n";
+    "Exit status: 0 delivered, 1 nobody listening, 2 bad arguments. Delivered is not done:\n"
+    "the program tells its user, and its log, when it refuses a message.\n";
 
 int badArguments(const char* why, const char* what = nullptr) {
     if (what)

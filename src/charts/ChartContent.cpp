@@ -69,6 +69,7 @@ void CChartContent::Serialize(CArchive& ar) {
 
     partialReason.clear();
     emptyTraces.clear();
+    markersRead = false;
     uint32_t magic;
     ar >> magic;
     if (magic == kMagic) {
@@ -82,6 +83,16 @@ void CChartContent::Serialize(CArchive& ar) {
     readTraces(ar);
     noteTracesWithoutData();
 
+    // A file that ends right after its traces is an older chart; one that ends inside the
+    // fields after them was cut short, and its markers with it.
+    const uint64_t left = ar.remaining();
+    if (left > 0 && left < kFieldsAfterTraces && partialReason.empty()) {
+        partialReason = "the file ends at byte " + std::to_string(ar.GetFile()->position() + left) +
+                        ", inside the fields after the traces; no markers were read";
+        LogPrintf("chart file: %s\n", partialReason.c_str());
+        return;
+    }
+
     int32_t collectionVersion = 1;
     try {
         int32_t version;
@@ -92,7 +103,15 @@ void CChartContent::Serialize(CArchive& ar) {
     } catch (const CArchiveException&) {
         return; // the file ends after the traces
     }
+    if (collectionVersion < 1) {
+        partialReason = "the collection version before byte " + std::to_string(ar.GetFile()->position()) +
+                        " is " + std::to_string(collectionVersion) + "; no markers were read";
+        LogPrintf("chart file: %s\n", partialReason.c_str());
+        return;
+    }
+    // An older chart ends here; what follows is not read.
     if (collectionVersion < 2) return;
+    markersRead = true;
     if (partialReason.empty()) {
         markers.Serialize(ar);
         return;
@@ -113,6 +132,17 @@ void CChartContent::noteTracesWithoutData() {
         const ZZTrace* t = TraceAt(slot);
         if (!t || t->data) continue;
         if (!emptyTraces.empty()) emptyTraces += ", ";
-        emptyTraces += "trace " + std::to_string(slot) + (t->name.empty() ? "" : " \"" + t->name + "\"");
+        emptyTraces +=
+            "trace " + std::to_string(slot) + (t->name.empty() ? "" : " \"" + EscapedText(t->name) + "\"");
     }
+}
+
+void CChartContent::noteBytesLeft(CArchive& ar) {
+    const uint64_t left = ar.remaining();
+    if (left == 0 || !markersRead || !partialReason.empty()) return;
+    // Bytes the reading did not reach: a count read short, say. Saving over the file would
+    // drop them, so it is told as a read in part.
+    partialReason = std::to_string(left) + " bytes after byte " + std::to_string(ar.GetFile()->position()) +
+                    " were not read";
+    LogPrintf("chart file: %s\n", partialReason.c_str());
 }

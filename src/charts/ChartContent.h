@@ -19,6 +19,8 @@ public:
     static constexpr uint32_t kMagic = 0x5A5A;
     static constexpr uint16_t kFileVersion = 32;
     static constexpr int32_t kCollectionVersion = 2;
+    // The collection version and velocityPerHz that follow the traces.
+    static constexpr uint64_t kFieldsAfterTraces = 12;
 
     CChartContent() = default;
     // Deletes the traces and the markers.
@@ -48,7 +50,12 @@ public:
     // slot number as the chart shows them; empty when every trace has its data.
     std::string emptyTraces;
 
+    // After a whole read: bytes the file holds beyond what was read are damage.
+    void noteBytesLeft(CArchive& ar);
+
 private:
     void readTraces(CArchive& ar);
+    // The last read went on to the marker list, the end of the chart file.
+    bool markersRead = false;
     void noteTracesWithoutData();
 };

@@ -44,7 +44,7 @@ constexpr SettingEntry<ChartDocSettings> kChartDocSettings[] = {
 
 // The text of a partial read, for the message (with the cause) and the save question.
 std::string partialReadText(const std::string& path, const std::string& cause = {}) {
-    return "The chart " + path + " could not be read completely: only part of its traces was loaded.\n" +
+    return "The chart " + path + " could not be read completely: only part of it was loaded.\n" +
            (cause.empty() ? std::string() : cause + "\n") +
            "Saving it under the same name would replace the file with what was read.";
 }
@@ -75,6 +75,7 @@ ZchartDoc::~ZchartDoc() = default;
 
 void ZchartDoc::Serialize(CArchive& ar) {
     content.Serialize(ar);
+    if (ar.IsLoading()) content.noteBytesLeft(ar);
 }
 
 void ZchartDoc::DeleteContents() {

@@ -1,8 +1,11 @@
 #include "imagedoc/ZBasicfgDoc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "imagedoc/AutoFlashControl.h"
@@ -65,6 +68,24 @@ std::string recordingPrefix() {
     if (dir.empty()) return {};
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
     return LocalPathFrom(dir);
+}
+
+// The name a save gets for a name from another program: a bare name as it is; a path when its
+// folder, with links and ".." resolved, is the recording folder. Nothing for any other path.
+std::optional<std::string> nameInRecordingFolder(const std::string& name) {
+    if (IsPlainName(name)) return name;
+    if (name.find('\\') != std::string::npos) return std::nullopt;
+    const std::filesystem::path path(name);
+    const std::string leaf = path.filename().string();
+    if (!IsPlainName(leaf) || !path.has_parent_path()) return std::nullopt;
+    const std::string prefix = recordingPrefix();
+    std::error_code ec;
+    const std::filesystem::path recordings =
+        std::filesystem::canonical(prefix.empty() ? std::string(".") : prefix, ec);
+    if (ec) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+    if (ec || folder != recordings) return std::nullopt;
+    return leaf;
 }
 
 LiveDocSettings timerValues(int32_t count, int32_t interval) {
@@ -354,13 +375,18 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
     const bool newSeries = name == nullptr;
     if (!newSeries) {
         // The name may come from another program: it names a file in the recording folder, nothing else.
-        if (!IsPlainName(name)) {
-            LogPrintf("ZBasicfgDoc::DoTimedSave refused \"%s\": not a bare file name\n", name);
+        const std::optional<std::string> inside = nameInRecordingFolder(name);
+        if (!inside) {
+            const std::string prefix = recordingPrefix();
+            std::string folder = AfxFullPath(prefix.empty() ? std::string(".") : prefix);
+            if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            LogPrintf("ZBasicfgDoc::DoTimedSave refused \"%s\": not in the recording folder %s\n", name,
+                      folder.c_str());
             ui().MessageBox(std::string("The image was not saved: \"") + name +
-                            "\" is not a file name inside the recording folder.");
+                            "\" does not name a file in the recording folder " + folder + ".");
             return false;
         }
-        fileName = name;
+        fileName = *inside;
     } else {
         MakeTimedBaseName();
         fileName = m_timedBaseName + "_000";
@@ -369,6 +395,16 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
     if (m_pDocTemplate == nullptr) return false;
     const std::vector<std::string> extensions = m_pDocTemplate->extensions();
     if (extensions.empty()) return false;
+    if (!newSeries) {
+        // "capture.vt1" names the document itself: its extension is not doubled.
+        std::string ext;
+        if (fileName.find('.') != std::string::npos && GetFileExtension(fileName, ext)) {
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            if (std::find(extensions.begin(), extensions.end(), "." + ext) != extensions.end())
+                fileName.resize(fileName.size() - ext.size() - 1);
+        }
+    }
 
     auto failed = [this](const std::string& file) {
         LogPrintf("ZBasicfgDoc::DoTimedSave failed %s\n", file.c_str());

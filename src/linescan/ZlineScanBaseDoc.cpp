@@ -97,7 +97,8 @@ bool ZlineScanBaseDoc::OnOpenDocument(const std::string& path) {
 }
 
 void ZlineScanBaseDoc::Serialize(CArchive& ar) {
-    ZchartDoc::Serialize(ar);
+    // The chart file without its end check: the block follows it.
+    content.Serialize(ar);
     LineScanBlock b;
     b.lineWidth = lineWidth;
     b.settings = settings;
@@ -117,6 +118,7 @@ void ZlineScanBaseDoc::Serialize(CArchive& ar) {
         return;
     }
     readLineScanBlock(ar, b);
+    content.noteBytesLeft(ar);
     if (!b.segments.empty() && !segments.Ensure()) b.segments.clear();
     segments.Assign(b.segments.data(), int(b.segments.size()));
     selectedSegment = -1;

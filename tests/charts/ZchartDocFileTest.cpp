@@ -16,6 +16,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/ArchiveBytes.h"
+#include "support/DamagedBytes.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -309,5 +310,119 @@ TEST_F(ChartFile, ADamagedCountIsToldOnceWithTheFileAndTheCount) {
         EXPECT_TRUE(script.messages.empty() || (script.messages[0].flags & MB_ICONEXCLAMATION) != 0);
         EXPECT_TRUE(log.contains(path));
         if (doc) doc->OnCloseDocument();
+    }
+}
+
+namespace {
+
+// A chart as a session leaves it: time traces, a spectrum, and markers of both kinds.
+std::vector<uint8_t> savedSessionChart(bool withMarkers = true) {
+    TestChartDoc doc;
+    EXPECT_TRUE(doc.AddTrace(twoSampleTrace("flow", 1, 2), false));
+    auto* spectrum = new C2DTrace(SAMPLE_2D_U16, 3, 4);
+    spectrum->name = "spectrum";
+    EXPECT_TRUE(doc.AddTrace(spectrum, false));
+    EXPECT_TRUE(doc.AddTrace(twoSampleTrace("cbv", 5, 6), false));
+    if (withMarkers) {
+        auto* marker = new CMarker;
+        marker->x = 0.5;
+        marker->SetLabel("start");
+        EXPECT_TRUE(doc.AddMarker(marker));
+        auto* image = new CImageMarker("/data/exam/capture.vt1");
+        image->x = 1.0;
+        EXPECT_TRUE(doc.AddMarker(image));
+    }
+    return storeBytes([&](CArchive& ar) { doc.Serialize(ar); });
+}
+
+// Printable text: no control character but the line ends, and whole UTF-8 characters.
+bool printableText(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = uint8_t(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (n == 0 || i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(text[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
+
+// Every cut and every flipped byte of a saved chart, opened through File > Open: what comes
+// back short (fewer traces or markers, a trace without samples) is told, once, with the file,
+// never as the low-memory box, and what the file holds is quoted as printable text.
+TEST_F(ChartFile, EveryDamageOfASavedChartIsToldOnceAndReadably) {
+    const std::vector<uint8_t> whole = savedSessionChart();
+    CVantrelApp app;
+    app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    // An empty file is a chart without anything, and one that ends right after its traces
+    // (before the collection version, the scale and a marker count of 2 bytes) is an older
+    // chart: neither is damaged.
+    const size_t tracesEnd = savedSessionChart(false).size() - 14;
+    const auto damaged = damagedCopies(whole, {0xFF, 0x80, 0x01}, tracesEnd);
+    int silent = 0;
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        script.messages.clear();
+        const std::string path = dir.write("damaged.zz1", bytes);
+        CDocument* opened = app.OpenDocumentFile(path);
+        auto* doc = dynamic_cast<ZchartDoc*>(opened);
+        ASSERT_LE(script.messages.size(), 1u) << script.messages[0].text << "\n" << script.lastMessage();
+        for (const auto& m : script.messages) {
+            EXPECT_EQ(m.text.find("Low memory"), std::string::npos) << m.text;
+            EXPECT_NE(m.text.find(path), std::string::npos) << m.text;
+            EXPECT_TRUE(printableText(m.text)) << m.text;
+        }
+        if (doc != nullptr) {
+            int traces = 0;
+            bool withoutSamples = false;
+            for (intptr_t slot = 0; slot < doc->content.traces.GetSize(); ++slot)
+                if (const ZZTrace* t = doc->content.TraceAt(slot)) {
+                    ++traces;
+                    withoutSamples = withoutSamples || t->data == nullptr || t->data->count == 0;
+                }
+            const bool short_ = traces < 3 || withoutSamples || doc->content.markers.GetCount() < 2;
+            if (short_ && script.messages.empty()) ++silent;
+            EXPECT_TRUE(!short_ || !script.messages.empty())
+                << whole.size() << " bytes; " << traces << " traces, " << doc->content.markers.GetCount()
+                << " markers, nothing said";
+            opened->OnCloseDocument();
+        } else {
+            EXPECT_EQ(script.messages.size(), 1u) << "a chart that did not open says why";
+        }
+    }
+    EXPECT_EQ(silent, 0);
+}
+
+// A class name the file holds is quoted as printable ASCII: other bytes as \xNN, and no more
+// than 64 bytes of it.
+TEST_F(ChartFile, AClassNameFromTheFileIsQuotedEscaped) {
+    const struct {
+        std::string stored, quoted;
+    } cases[] = {
+        {std::string("Tr\x01"
+                     "ace\xE9\"\\",
+                     9),
+         "\"Tr\\x01ace\\xE9\\x22\\x5C\""},
+        {std::string(70, 'A'), "\"" + std::string(64, 'A') + "...\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        script.messages.clear();
+        Bytes unknown;
+        unknown.u32(0x5A5A).u16(32).u16(1).newClass(1, c.stored);
+        const std::string path = dir.write("unknown.zz1", unknown.b);
+        TestChartDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_NE(script.lastMessage().find("unknown class " + c.quoted), std::string::npos)
+            << script.lastMessage();
     }
 }

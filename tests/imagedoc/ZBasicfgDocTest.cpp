@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -237,20 +238,64 @@ TEST_F(LiveDoc, AMovieRecordingWhenTheDocumentGoesKeepsItsFramesAndLetsGoOfTheCa
     EXPECT_EQ(movie.mode(), MOVIE_CLOSED);
 }
 
-TEST_F(LiveDoc, NamesWithAFolderPartAreRefused) {
+TEST_F(LiveDoc, NamesOutsideTheRecordingFolderAreRefused) {
     startLive();
     dir.write("outside.vt1", "kept");
-    const char* names[] = {"../outside", "sub/x", "/tmp/x", "a\\b", "..", ""};
-    for (const char* name : names) {
+    ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(recorded("sub").c_str(), 0755), 0);
+    // A link inside the recording folder that leads out of it.
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), recorded("away").c_str()), 0);
+    const std::string names[] = {"../outside",
+                                 "sub/x",
+                                 "/tmp/x",
+                                 "a\\b",
+                                 "..",
+                                 "",
+                                 recorded("../outside"),
+                                 recorded("away/x"),
+                                 recorded("sub/x"),
+                                 recorded("missing/../x"),
+                                 recordings + "/..",
+                                 dir.file("elsewhere/x")};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const size_t shown = script.messages.size();
-        EXPECT_FALSE(doc->DoTimedSave(name));
-        EXPECT_TRUE(log.contains(std::string("refused \"") + name + "\""));
-        EXPECT_EQ(script.messages.size(), shown + 1);
+        EXPECT_FALSE(doc->DoTimedSave(name.c_str()));
+        EXPECT_TRUE(log.contains("refused \"" + name + "\": not in the recording folder " + recordings));
+        ASSERT_EQ(script.messages.size(), shown + 1);
+        EXPECT_NE(
+            script.lastMessage().find("does not name a file in the recording folder " + recordings + "."),
+            std::string::npos)
+            << script.lastMessage();
     }
-    EXPECT_TRUE(filesIn(recordings).empty());
+    EXPECT_EQ(filesIn(recordings), (std::vector<std::string>{"away", "sub"}));
+    EXPECT_TRUE(filesIn(dir.file("elsewhere")).empty());
     EXPECT_EQ(dir.read("outside.vt1"), std::optional<std::string>("kept"));
     EXPECT_EQ(script.beeps, 0);
+}
+
+// Another program names the file by its whole path, as the sending tool always does.
+TEST_F(LiveDoc, PathsIntoTheRecordingFolderAreSavedThere) {
+    startLive();
+    ASSERT_EQ(::symlink(recordings.c_str(), dir.file("link").c_str()), 0);
+    const struct {
+        std::string name, stem;
+    } cases[] = {
+        {"bare", "bare"},
+        {recorded("whole"), "whole"},
+        {recorded("./dotted"), "dotted"},
+        {dir.file("rec/../rec/roundabout"), "roundabout"},
+        {dir.file("link/linked"), "linked"},
+        {recorded("named.vt1"), "named"},
+        {recorded("upper.VT1"), "upper"},
+        {recorded("dotted.name"), "dotted.name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(doc->DoTimedSave(c.name.c_str()));
+        EXPECT_TRUE(savedWithImage(c.stem));
+    }
+    EXPECT_TRUE(script.messages.empty());
 }
 
 TEST_F(LiveDoc, OnlyASuccessfulSaveBeeps) {

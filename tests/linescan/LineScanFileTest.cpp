@@ -14,6 +14,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/ArchiveBytes.h"
+#include "support/DamagedBytes.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -438,4 +439,58 @@ TEST_F(LineScanFile, ATraceWithoutSamplesIsToldOnceAndNotAsLowMemory) {
         EXPECT_NE(told.find("No samples are stored for trace 0"), std::string::npos) << told;
         EXPECT_FALSE(script.shown("Low memory"));
     }
+}
+
+// Every cut and every flipped byte of a saved scan: what reopens short (fewer traces or
+// segments, a trace without samples) is told once, with the file, never as the low-memory
+// box; and the message holds no raw control bytes from the file.
+TEST_F(LineScanFile, EveryDamageOfASavedScanIsToldOnceAndReadably) {
+    TestScanDoc doc;
+    ASSERT_NE(startScan(doc, 6, 4, 1), nullptr);
+    ASSERT_TRUE(doc.EnsureSegmentTable());
+    for (const SlopeSegment& s : kSegments)
+        doc.segments.Append(s);
+    const std::string path = dir.file("scan.zzl");
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    const auto saved = dir.read("scan.zzl");
+    ASSERT_TRUE(saved.has_value());
+    const std::vector<uint8_t> whole(saved->begin(), saved->end());
+    int savedTraces = 0;
+    for (intptr_t slot = 0; slot < doc.content.traces.GetSize(); ++slot)
+        savedTraces += doc.content.TraceAt(slot) != nullptr;
+
+    const auto damaged = damagedCopies(whole, {0xFF, 0x01});
+    int silent = 0;
+    for (const auto& [what, bytes] : damaged) {
+        SCOPED_TRACE(what);
+        script.messages.clear();
+        const std::string file = dir.write("damaged.zzl", bytes);
+        TestScanDoc back;
+        const bool opened = back.OnOpenDocument(file);
+        ASSERT_LE(script.messages.size(), 1u) << script.lastMessage();
+        for (const auto& m : script.messages) {
+            EXPECT_EQ(m.text.find("Low memory"), std::string::npos) << m.text;
+            EXPECT_NE(m.text.find(file), std::string::npos) << m.text;
+            for (char c : m.text)
+                EXPECT_TRUE(uint8_t(c) >= 0x20 || c == '\n') << m.text;
+        }
+        if (!opened) {
+            EXPECT_EQ(script.messages.size(), 1u) << "a scan that did not open says why";
+            continue;
+        }
+        int traces = 0;
+        bool withoutSamples = false;
+        for (intptr_t slot = 0; slot < back.content.traces.GetSize(); ++slot)
+            if (const ZZTrace* t = back.content.TraceAt(slot)) {
+                ++traces;
+                withoutSamples = withoutSamples || t->data == nullptr || t->data->count == 0;
+            }
+        const bool short_ =
+            traces < savedTraces || withoutSamples || back.segmentCount() < int(kSegments.size());
+        if (short_ && script.messages.empty()) {
+            ++silent;
+            ADD_FAILURE() << traces << " traces, " << back.segmentCount() << " segments, nothing said";
+        }
+    }
+    EXPECT_EQ(silent, 0);
 }

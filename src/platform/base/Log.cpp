@@ -243,6 +243,12 @@ std::string formatEscaped(const char* format, va_list args) {
 
 } // namespace
 
+std::string EscapedText(std::string_view text) {
+    std::string out;
+    appendEscaped(out, text);
+    return out;
+}
+
 const char* LogPrintf(const char* format, ...) {
     if (!theLogEnabled || !format) return format;
     FILE* f = openLogFile();

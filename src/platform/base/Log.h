@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // "zz.log" in the current folder until start-up names the log after the program.
 extern std::string theLogFileName;
@@ -15,6 +16,10 @@ extern bool theLogEnabled;
 // stamp, prefix or line end is added. Numbers are formatted as in the C locale. Failures
 // are silent. Returns format.
 const char* LogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Text from a file or a peer, fit to quote on one line of a log or a message: control
+// characters and bytes that are not UTF-8 become escapes ("\n", "\x01").
+std::string EscapedText(std::string_view text);
 
 struct MemoryStatus {
     uint64_t totalPhys = 0;    // bytes

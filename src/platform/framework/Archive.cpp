@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,12 +40,21 @@ const char* causeText(CArchiveException::Cause cause) {
     throw CArchiveException(CArchiveException::generic, text, err);
 }
 
-// A class name from a file, fit for a message (files may hold anything).
+// A class name from a file, fit for a message (files may hold anything): printable ASCII,
+// every other byte as \xNN, at most 64 bytes of it.
 std::string printableName(const std::string& name) {
-    std::string out;
-    for (char c : name.substr(0, 64))
-        out += (uint8_t(c) >= 0x20 && uint8_t(c) < 0x7F) ? c : '?';
-    return '"' + out + (name.size() > 64 ? "...\"" : "\"");
+    std::string out = "\"";
+    char escape[8];
+    for (char c : name.substr(0, 64)) {
+        const auto b = uint8_t(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\' && c != '"') {
+            out += c;
+        } else {
+            std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(b));
+            out += escape;
+        }
+    }
+    return out + (name.size() > 64 ? "...\"" : "\"");
 }
 
 constexpr uint16_t kNullTag = 0x0000;

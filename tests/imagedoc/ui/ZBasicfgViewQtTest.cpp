@@ -257,13 +257,17 @@ TEST_F(LiveView, SaveImageWithoutATimerSavesOneImageAndASecondPressStopsASeries)
     EXPECT_FALSE(view->timedSeries().running()) << "the second F4 stops the series";
 }
 
-TEST_F(LiveView, FreezeSaveTakesABareNameInTheRecordingFolderOnly) {
+TEST_F(LiveView, FreezeSaveTakesANameInTheRecordingFolderOnly) {
     openView();
     startLive();
     const std::string name = "from-peer";
     EXPECT_EQ(view->OnFreezeSaveMessage(&name, 0), 1);
     EXPECT_TRUE(savedWithImage("from-peer"));
     EXPECT_FALSE(view->timedSeries().running());
+    // The whole path, as the sending tool makes it.
+    const std::string whole = recorded("whole-path.vt1");
+    EXPECT_EQ(view->OnFreezeSaveMessage(&whole, 0), 1);
+    EXPECT_TRUE(savedWithImage("whole-path"));
 
     const std::string refused[] = {"../outside", "/tmp/elsewhere", "sub/name", "", std::string(261, 'a')};
     for (const std::string& bad : refused) {
@@ -272,7 +276,7 @@ TEST_F(LiveView, FreezeSaveTakesABareNameInTheRecordingFolderOnly) {
     }
     EXPECT_FALSE(IsRegularFile(dir.file("outside.vt1")));
     EXPECT_FALSE(IsRegularFile("/tmp/elsewhere.vt1"));
-    EXPECT_TRUE(log.contains("not a bare file name"));
+    EXPECT_TRUE(log.contains("not in the recording folder"));
 }
 
 TEST_F(LiveView, SetPixelClockRestartsOnlyALiveCamera) {
