@@ -157,7 +157,7 @@ int Contours(ChartViewLogic& logic, ZcommonTAVDoc& doc, const ContourRun& run) {
         t->yScale = 0.001;
         t->displayYScale = displayScaleIn(*spectrum, 0.001);
         t->startMs = spectrum->startMs;
-        t->colour = COLORREF(k);
+        t->colour = PALETTEINDEX(uint16_t(k));
         show(doc, t);
         ++made;
         logic.resultTrace = t;

@@ -34,6 +34,14 @@ bool CScreenTraceMap::Remove(const ZZTrace* trace) {
     return true;
 }
 
+bool CScreenTraceMap::MoveToFront(const ZZTrace* trace) {
+    const auto it = find(trace);
+    if (!trace || it == m_items.end()) return false;
+    const auto at = m_items.begin() + (it - m_items.cbegin());
+    std::rotate(m_items.begin(), at, at + 1);
+    return true;
+}
+
 ZZTrace* CScreenTraceMap::Next(const ZZTrace* trace) const {
     const auto it = find(trace);
     if (!trace || it == m_items.end()) return nullptr;

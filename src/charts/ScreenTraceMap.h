@@ -19,6 +19,9 @@ public:
     // Deletes the trace's screen trace; false when it had none.
     bool Remove(const ZZTrace* trace);
     void RemoveAll() { m_items.clear(); }
+    // Puts the trace's screen trace first, so it is drawn beneath the others; false when it
+    // has none here.
+    bool MoveToFront(const ZZTrace* trace);
 
     size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }

@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "charts/ZchartDoc.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/ImageProcessing.h"
 #include "imagedoc/ProcessDlgs.h"
 #include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
@@ -460,7 +462,17 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
     if (ui().DoModal(dlg) != IDOK) return;
     ZBasicDoc* result = newImageDocument(m_doc);
     if (result == nullptr) return;
-    nameResult(*result, "FCF_of_" + m_doc.GetTitle());
+    // A recording is titled with its whole path: the maps take its file name, and lie beside it
+    // as an image document, so the window is told apart and its recent entry opens again.
+    std::string fileName, folder;
+    GetNameAfterLast(m_doc.GetTitle(), fileName);
+    GetDirectoryPart(m_doc.GetPathName(), folder);
+    const std::vector<std::string> imageExtensions = appContext(m_doc).imageTemplate->extensions();
+    const std::string title = "FCF_of_" + fileName;
+    result->SetPathName(folder + PathWithoutExtension(title) +
+                            (imageExtensions.empty() ? std::string() : imageExtensions.front()),
+                        true);
+    result->SetTitle(title);
     CWaitCursor wait;
     if (CZZimage* image = result->GetImage()) {
         const FluxParameters p{dlg.m_points, dlg.m_threshold, dlg.m_lowCutoff, dlg.m_highCutoff};

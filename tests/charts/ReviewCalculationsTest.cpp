@@ -362,7 +362,7 @@ TEST_F(ReviewCalc, PowerContourOfAFlatBandFindsEachPercentage) {
         const ZZTrace* t = contours[size_t(k)];
         EXPECT_EQ(t->name, std::to_string(p) + "% contour");
         EXPECT_EQ(t->yUnits, "kHz");
-        EXPECT_EQ(t->colour, COLORREF(k));
+        EXPECT_EQ(t->colour, PALETTEINDEX(uint16_t(k))) << "palette index k, as the file keeps it";
         EXPECT_DOUBLE_EQ(t->displayYScale, 20.0 * 0.001);
         const double expect = (std::floor(41.0 * p / 100.0) + 1 + 0.5) * 100.0;
         for (uint32_t i = 0; i < 30; ++i)

@@ -5,7 +5,8 @@
 #include <QPen>
 
 void QtScreenTraceCanvas::setPen(COLORREF colour) {
-    QPen pen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    const COLORREF rgb = ResolveColour(colour);
+    QPen pen(QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
     pen.setWidth(0); // one device pixel whatever the transform
     m_painter.setPen(pen);
 }

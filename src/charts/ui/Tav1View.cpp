@@ -1,5 +1,7 @@
 #include "charts/ui/Tav1View.h"
 
+#include "signal/C2DTrace.h"
+
 #include <ctime>
 
 #include "charts/Tav1Input.h"
@@ -25,6 +27,20 @@ END_MESSAGE_MAP()
 Ctav1View::Ctav1View(Ctav1Doc& doc, QWidget* parent) : ZcommonTAVView(doc, parent), m_tav1Doc(doc) {}
 
 Ctav1View::~Ctav1View() = default;
+
+void Ctav1View::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
+    const ZZTrace* before = logic().activeTrace;
+    ZchartView::OnUpdate(sender, hint, hintObject);
+    // The spectrum is what the monitor is for: the raw samples, dense at one block a pixel,
+    // lie beneath it and the CBV line, and become active only when the user picks them.
+    ZZTrace* raw = m_tav1Doc.rawTrace;
+    if (raw == nullptr || !logic().screenTraces.MoveToFront(raw)) return;
+    if (logic().activeTrace != raw || before == raw) return;
+    ZZTrace* shown = m_tav1Doc.spectrumTrace;
+    if (shown == nullptr) shown = m_tav1Doc.cbvTrace;
+    if (shown != nullptr && logic().screenTraces.Lookup(shown) != nullptr) logic().SetActiveTrace(shown);
+    invalidateChart();
+}
 
 void Ctav1View::StartMonitor() {
     ZchartView::StartMonitor();

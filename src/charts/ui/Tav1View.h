@@ -18,6 +18,7 @@ public:
     Ctav1Doc& GetDocument() const { return m_tav1Doc; }
 
     // ---- the monitor (ITav1MonitorView)
+    void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
     void StartMonitor() override;
     void StopMonitor() override { ZchartView::StopMonitor(); }
     void AdvanceLiveScroll(double seconds) override;

@@ -66,8 +66,9 @@ public:
 
 private:
     void chooseColour() {
-        const QColor chosen = QColorDialog::getColor(
-            QColor(GetRValue(m_colour), GetGValue(m_colour), GetBValue(m_colour)), this);
+        const COLORREF shown = ResolveColour(m_colour);
+        const QColor chosen =
+            QColorDialog::getColor(QColor(GetRValue(shown), GetGValue(shown), GetBValue(shown)), this);
         if (chosen.isValid())
             m_colour = RGB(uint8_t(chosen.red()), uint8_t(chosen.green()), uint8_t(chosen.blue()));
     }

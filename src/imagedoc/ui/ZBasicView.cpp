@@ -184,6 +184,9 @@ void ZBasicView::OnUpdate(CView*, intptr_t hint, CObject*) {
     // A window opened without pixels (File New, then Import) is placed when they come.
     if (!m_placed && GetDocument().GetImage() != nullptr) placeFrame();
     apply(m_tools.OnUpdate(int32_t(hint)));
+    // A new scale or unit is in force at once: the readouts that show it follow.
+    ShowDimensionStatus();
+    ShowMagnificationStatus();
 }
 
 QSize ZBasicView::sizeHint() const {

@@ -19,6 +19,23 @@ constexpr uint8_t GetBValue(COLORREF c) {
     return uint8_t((c >> 16) & 0xFF);
 }
 
+// A colour that names an entry of the default palette instead of red, green and blue (files
+// written on Windows hold these, and the contour traces are made with them).
+constexpr COLORREF PALETTEINDEX(uint16_t i) {
+    return 0x01000000u | i;
+}
+// The red, green and blue a colour is drawn with: palette indexes resolve through the default
+// palette's twenty static colours (any index past them as its last).
+constexpr COLORREF ResolveColour(COLORREF c) {
+    if ((c >> 24) != 0x01) return c & 0x00FFFFFFu;
+    constexpr COLORREF systemColours[20] = {
+        RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),   RGB(0, 0, 128),
+        RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
+        RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),
+        RGB(255, 255, 0),   RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+    return systemColours[std::min<uint32_t>(c & 0xFFFFu, 19u)];
+}
+
 struct CSize {
     int32_t cx = 0, cy = 0;
     constexpr CSize() = default;

@@ -73,4 +73,6 @@ void CDynaCapView::OnChartFlyingSpot() {
         secondsTrace(m_doc.m_flyingSpot, 1.0 / m_doc.m_fps, m_doc.GetUnits() + "/s", "velocity");
     if (trace != nullptr && chart->AddTrace(trace.get(), true)) trace.release();
     chart->AutoScaleActiveTrace();
+    // A few seconds of values would be a few pixels at the chart's own scale.
+    chart->FitTimeAxis();
 }

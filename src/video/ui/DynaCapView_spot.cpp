@@ -41,10 +41,11 @@ void CDynaCapView::OnFlyingSpotDlg() {
     CFlyingSpotDlgQt* dlg = theFlyingSpotDlg != nullptr ? theFlyingSpotDlg : new CFlyingSpotDlgQt(window());
     if (m_spot.on) {
         PrepareFlyingSpot();
-        dlg->moveInsideScreen(loadFlyingSpotDlgPlace());
+        const FlyingSpotDlgPlace wanted = loadFlyingSpotDlgPlace();
+        dlg->moveInsideScreen(dlg->besideOtherTools(wanted));
         dlg->show();
         // Shown, its frame counts too.
-        dlg->moveInsideScreen(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
+        dlg->moveInsideScreen(dlg->besideOtherTools(wanted));
     } else {
         saveFlyingSpotDlgPlace(FlyingSpotDlgPlace{dlg->x(), dlg->y()});
         dlg->hide();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -42,7 +43,7 @@ CFlyingSpotDlgQt::CFlyingSpotDlgQt(QWidget* parent) : QDialog(parent) {
     m_value->setDecimals(3);
 
     auto* edits = new QFormLayout;
-    edits->addRow(m_maximum);
+    edits->addRow(QStringLiteral("Maximum"), m_maximum);
     edits->addRow(QStringLiteral("FS"), m_value);
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_slider);
@@ -85,6 +86,27 @@ void CFlyingSpotDlgQt::moveInsideScreen(const FlyingSpotDlgPlace& place) {
                              CRect(area.x(), area.y(), area.x() + area.width(), area.y() + area.height()));
     }
     if (QPoint(inside.left, inside.top) != pos()) move(inside.left, inside.top);
+}
+
+FlyingSpotDlgPlace CFlyingSpotDlgQt::besideOtherTools(const FlyingSpotDlgPlace& place) const {
+    // The camera's Video dialog keeps the same default place: opened there, one would hide
+    // the other, so this one steps beside a window that already starts there, to its right
+    // when the screen has room, else to its left.
+    const QSize size = isVisible() || testAttribute(Qt::WA_Resized) ? frameGeometry().size() : sizeHint();
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const int right = screen != nullptr ? screen->availableGeometry().right() : INT32_MAX;
+    FlyingSpotDlgPlace out = place;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || qobject_cast<const QDialog*>(w) == nullptr) continue;
+        const QRect other = w->frameGeometry();
+        if (other.topLeft() != QPoint(place.left, place.top)) continue;
+        const int64_t besideRight = int64_t(other.x()) + other.width();
+        out.left = besideRight + size.width() - 1 <= right
+                       ? int32_t(besideRight)
+                       : int32_t(std::max<int64_t>(int64_t(other.x()) - size.width(), INT32_MIN));
+        break;
+    }
+    return out;
 }
 
 void CFlyingSpotDlgQt::showFields() {

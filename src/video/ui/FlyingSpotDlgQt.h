@@ -21,6 +21,8 @@ public:
     // Moves the window to place, or as near as keeps it inside its screen's free area; its
     // frame counts only once it was shown.
     void moveInsideScreen(const FlyingSpotDlgPlace& place);
+    // The place, moved to the right of any other tool window shown exactly there.
+    FlyingSpotDlgPlace besideOtherTools(const FlyingSpotDlgPlace& place) const;
 
     CFlyingSpotDlg& data() { return m_data; }
     // The fields into the edits, and the slider's range, ticks and thumb from them.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,7 +18,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -30,6 +33,7 @@
 #include "charts/ZcommonTAVDoc.h"
 #include "charts/ui/ReView.h"
 #include "charts/ui/ReviewDlgsQt.h"
+#include "charts/ui/ScreenTraceQt.h"
 #include "imagedoc/ui/ThresholdDlgQt.h"
 #include "platform/framework/Resources.h"
 #include "platform/framework/StandardIds.h"
@@ -386,6 +390,36 @@ TEST_F(ReviewWindows, EachAnalysisCommandAddsItsTraces) {
     EXPECT_LT(cbv->data->getValue(20u), 9000.0);
     EXPECT_GT(cbv->data->getValue(22u), 2000.0);
     EXPECT_EQ(doc->content.traces.GetSize(), 22) << "2 + 1 + 10 + 2 + 4 + 3";
+}
+
+// Each contour is drawn with its own pen: the ten traces of a power contour must be told apart
+// on screen, as drawn by the chart's trace canvas.
+TEST_F(ReviewWindows, PowerContoursAreDrawnInColoursToldApart) {
+    CReView* view = openReview("a.zz1");
+    ASSERT_NE(view, nullptr);
+    view->logic().SetActiveTrace(doc->content.TraceAt(0));
+    ASSERT_TRUE(frame->SendCommand(ID_POWER_CONTOUR));
+    std::vector<QColor> drawn;
+    for (int p = 95; p >= 50; p -= 5) {
+        ZZTrace* t = trace(std::to_string(p) + "% contour");
+        ASSERT_NE(t, nullptr) << p;
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            QtScreenTraceCanvas canvas(painter);
+            const CPoint dot(1, 1);
+            canvas.Polyline(t->colour, std::span<const CPoint>(&dot, 1));
+        }
+        drawn.push_back(image.pixelColor(1, 1));
+    }
+    for (size_t a = 0; a < drawn.size(); ++a)
+        for (size_t b = a + 1; b < drawn.size(); ++b) {
+            const int apart = std::max({std::abs(drawn[a].red() - drawn[b].red()),
+                                        std::abs(drawn[a].green() - drawn[b].green()),
+                                        std::abs(drawn[a].blue() - drawn[b].blue())});
+            EXPECT_GE(apart, 24) << "contours " << a << " and " << b << " look alike";
+        }
 }
 
 // Recalculate Doppler shift: a raw trace of a tone in bin 8 gives every row its peak there.

@@ -25,6 +25,7 @@
 #include "charts/ui/AxisRulerQt.h"
 #include "charts/ui/ChartWindowFixture.h"
 #include "charts/ui/Tav1View.h"
+#include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
 #include "shell/AppContext.h"
@@ -103,6 +104,29 @@ QAction* keyAction(QWidget& window, const char* key) {
 // menu: the first F10 starts the monitor and leaves the camera grabbing, the monitor records
 // and its time ruler counts the seconds since it started; the second F10 pauses both. (The
 // first F10 froze the camera and left the monitor empty.)
+// With the raw signal recorded too, the monitor opens on the spectrum: the raw samples lie
+// beneath the spectrum and the CBV line, and stay so while it runs.
+TEST_F(MonitorWindow, WithRawSamplesTheSpectrumIsActiveAndOnTop) {
+    theProfile.WriteInt("Ctav1Doc", "rawenabled", 1);
+    theProfile.WriteInt("Ctav1Doc", "rawnpts", 200);
+    ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
+    Ctav1View* view = monitorView();
+    ASSERT_NE(view, nullptr);
+    Ctav1Doc& doc = view->GetDocument();
+    ASSERT_NE(doc.rawTrace, nullptr);
+    ASSERT_NE(doc.spectrumTrace, nullptr);
+    const auto check = [&](const char* when) {
+        EXPECT_EQ(view->logic().activeTrace, doc.spectrumTrace) << when;
+        ASSERT_GE(view->logic().screenTraces.size(), 3u) << when;
+        EXPECT_EQ(view->logic().screenTraces.at(0)->trace, doc.rawTrace) << "drawn first, " << when;
+    };
+    check("opened");
+    ASSERT_TRUE(frame->SendCommand(ID_START_PAUSE));
+    runBuffers(4);
+    processFor(0);
+    check("running");
+}
+
 TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
     GrabbingCamera camera;
     LiveWindow live(camera);

@@ -28,6 +28,7 @@
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/ImageReadouts.h"
 #include "imagedoc/ImageTools.h"
+#include "imagedoc/MagnificationDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ImagePrintQt.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -43,6 +44,7 @@
 #include "shell/res/MainFrameResources.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
+#include "shell/ui/StatusDlg.h"
 #include "support/ImageWindowFixture.h"
 #include "support/LiveChartDouble.h"
 #include "support/LogCapture.h"
@@ -544,6 +546,48 @@ TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
     processFor(0);
     frame->OnIdleUpdateCmdUI();
     EXPECT_EQ(frame->PaneText(kDimensionsPane), "");
+}
+
+// The status box shows the scale in force as soon as a command changes it, not only when the
+// window is next activated.
+TEST_F(ImageWindowTest, TheStatusBoxShowsANewScaleAtOnce) {
+    ZBasicView* view = openImageWindow("a.vt1", 40, 30);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(theStatusBox, nullptr);
+    ASSERT_TRUE(theStatusBox->IsOwner(view));
+    ASSERT_EQ(theStatusBox->GetLine(6), "mag=1.000, 1.000");
+    struct Step {
+        unsigned command;
+        std::function<void()> answer;
+        const char* line6;
+    };
+    const Step steps[] = {
+        {ID_SETTINGS_MAGNIFICATION,
+         [&] {
+             script.answerDialog<CMagnificationDlg>([](CMagnificationDlg& d) {
+                 d.m_xscale = d.m_yscale = 1.5;
+                 d.m_name = "1.5 um";
+             });
+         },
+         "mag=1.500, 1.500"},
+        {ID_SETTINGS_UNITS,
+         [&] { script.answerDialog<CUnitsDlg>([](CUnitsDlg& d) { d.m_choice = CUnitsDlg::pixels; }); },
+         "mag=1.000, 1.000"},
+        {ID_SETTINGS_UNITS,
+         [&] {
+             script.answerDialog<CUnitsDlg>([](CUnitsDlg& d) {
+                 d.m_choice = CUnitsDlg::userDefined;
+                 d.m_units = "um";
+             });
+         },
+         "mag=1.500, 1.500"},
+    };
+    for (const Step& step : steps) {
+        step.answer();
+        ASSERT_TRUE(frame->SendCommand(step.command));
+        EXPECT_EQ(theStatusBox->GetLine(6), step.line6) << step.command;
+    }
+    view->GetDocument().SetModifiedFlag(false);
 }
 
 // The context menu ticks the measuring line and the second one when the selected dimension is it.

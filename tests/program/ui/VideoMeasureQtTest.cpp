@@ -9,6 +9,7 @@
 #include <string>
 
 #include "charts/ZchartDoc.h"
+#include "charts/ui/ZchartView.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/MouseTool.h"
@@ -16,6 +17,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
+#include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
@@ -231,6 +233,10 @@ TEST_F(VideoMeasureQt, ToolSettingsThatNameNoLineToolGiveTheDefaultTools) {
 }
 
 TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
+    setViewFactory(charts, *frame, [](CDocument& doc) -> CViewQt* {
+        auto* chart = dynamic_cast<ZchartDoc*>(&doc);
+        return chart != nullptr ? new ZchartView(*chart) : nullptr;
+    });
     ASSERT_TRUE(frame->SendCommand(ID_CHART_FLYING_SPOT));
     EXPECT_TRUE(charts.documents().empty()) << "no values, no chart";
     video->m_flyingSpot = {1.0, 2.5, 0.0, 4.0};
@@ -250,4 +256,12 @@ TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
     ASSERT_EQ(t->data->count, 4u);
     for (uint32_t j = 0; j < 4; ++j)
         EXPECT_EQ(t->data->getValue(j), video->m_flyingSpot[j]);
+    // The chart opens on the values: its width shows their 0.16 s, not minutes of nothing.
+    ASSERT_FALSE(chart->views().empty());
+    auto* chartView = dynamic_cast<ZchartView*>(chart->views().front());
+    ASSERT_NE(chartView, nullptr);
+    const ChartViewLogic& logic = chartView->logic();
+    processFor(0);
+    ASSERT_GT(logic.chartWidth(), 0);
+    EXPECT_NEAR(logic.secondsPerPixel * logic.chartWidth(), 4 / 25.0, 0.01);
 }

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <QDialog>
+
+#include <QLabel>
+
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -143,6 +149,30 @@ TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     EXPECT_EQ(dlg.data().m_autoMaximum, 0);
     EXPECT_EQ(dlg.slider()->maximum(), 100);
     EXPECT_EQ(dlg.slider()->value(), 54);
+}
+
+// The camera's Video dialog has the same default place: the flying spot opens beside it, not
+// over it, and its two edits say what they hold.
+TEST_F(FlyingSpotQt, TheDialogOpensBesideAToolWindowAtItsPlaceAndLabelsItsEdits) {
+    QDialog videoDialog(frame->window());
+    videoDialog.setWindowTitle(QStringLiteral("Video"));
+    videoDialog.resize(200, 150);
+    videoDialog.move(500, 100);
+    videoDialog.show();
+    processFor(0);
+    ASSERT_EQ(videoDialog.frameGeometry().topLeft(), QPoint(500, 100));
+
+    ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
+    ASSERT_NE(theFlyingSpotDlg, nullptr);
+    ASSERT_TRUE(theFlyingSpotDlg->isVisible());
+    EXPECT_FALSE(theFlyingSpotDlg->frameGeometry().intersects(videoDialog.frameGeometry()))
+        << "over the Video dialog";
+    QStringList labels;
+    for (const QLabel* label : theFlyingSpotDlg->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Maximum"))) << labels.join(",").toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("FS"))) << labels.join(",").toStdString();
+    ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
 }
 
 TEST_F(FlyingSpotQt, AStoredPlaceOffTheScreenShowsTheDialogOnIt) {

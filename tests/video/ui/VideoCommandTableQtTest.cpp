@@ -355,6 +355,31 @@ TEST_F(VideoCommandTable, ReductionsOpenNamedDocuments) {
     EXPECT_EQ(doc.GetTitle(), title);
 }
 
+// A recording is titled with its whole path; its flux maps get a window of their own name, and
+// a path beside it from which the saved maps open again as an image.
+TEST_F(VideoCommandTable, FluxMapsOfARecordingAreNamedBesideIt) {
+    CDynaCapView* view = open(8);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    doc.SetTitle(doc.GetPathName()); // as a stopped recording titles itself
+    script.acceptDialog<CFcfSpectrumDlg>();
+    ASSERT_TRUE(sendToVideo(*view, ID_CALCULATE_FLUX_CONC_SPEED));
+    std::map<std::string, ZBasicDoc*> docs = imageDocuments();
+    ASSERT_EQ(docs.count("FCF_of_seq.dvt"), 1u);
+    ZBasicDoc* maps = docs["FCF_of_seq.dvt"];
+    EXPECT_NE(maps->GetTitle(), AfxGetFileTitle(doc.GetPathName()));
+    const std::string saved = dir.file("FCF_of_seq.vt1");
+    EXPECT_EQ(maps->GetPathName(), saved);
+    ASSERT_TRUE(maps->OnSaveDocument(maps->GetPathName()));
+    maps->OnCloseDocument();
+    processFor(0);
+    CDocTemplate* images = app->context().imageTemplate;
+    CDocument* open = nullptr;
+    EXPECT_EQ(images->MatchDocType(saved, open), CDocTemplate::yesAttemptNative);
+    EXPECT_EQ(tmpl->MatchDocType(saved, open), CDocTemplate::noAttempt) << "not taken for a video";
+    EXPECT_NE(images->OpenDocumentFile(saved), nullptr) << script.lastMessage();
+}
+
 TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
     CDynaCapView* view = open(6);
     ASSERT_NE(view, nullptr);
