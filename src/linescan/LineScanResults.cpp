@@ -459,7 +459,7 @@ VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, b
 } // namespace
 
 TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
-                          int first, int last) {
+                          int first, int last, int64_t maxRows) {
     TwoLineTrial trial;
     const int32_t n = noofpoints;
     if (!line1.data || !line2.data || n < 1) return trial;
@@ -473,8 +473,8 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
     const uint32_t visited = whole ? c1 : uint32_t((int64_t(last) + c1 - first) % c1);
     const auto inRange = [&](uint32_t row) { return whole || (row + c1 - uint32_t(first)) % c1 < visited; };
     const auto rows = int64_t(c1) - window;
-    const int64_t most =
-        std::clamp<int64_t>(kTrialProducts / (2 * int64_t(n) * n), kMinTrialSpread, kTwoLineTrialRows);
+    const int64_t most = std::clamp<int64_t>(kTrialProducts / (2 * int64_t(n) * n), kMinTrialSpread,
+                                             std::max(maxRows, kMinTrialSpread));
     const int64_t stride = std::max<int64_t>(1, (rows + most - 1) / most);
     LineScanCorrelationState s;
     for (int64_t k = window; k < int64_t(c1); k += stride) {
@@ -519,6 +519,17 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
         windows.push_back(w);
     }
     const auto measures = [](const Window& w) { return w.verdict.verdict == VelocityVerdict::velocity; };
+    // A spread trial takes every other row or fewer, and which ones depends on where the
+    // ring's head stood: a window whose share sits at the threshold may pass on one half
+    // and fail on the run it names. Named, it must measure on twice the rows as well
+    // (every row of a short ring), at the cost of one more trial.
+    const auto measuresOnEveryRow = [&](int32_t n) {
+        const TwoLineTrial all =
+            twoLineTrial(*lines.line1, *lines.line2, n, lines.coeflimit, first, last, 2 * kTwoLineTrialRows);
+        const bool enough = all.tally.measured >= kMinTrialRows;
+        return judgeTwoLine(all.tally, n, enough && rowsAgree(all.speeds)).verdict ==
+               VelocityVerdict::velocity;
+    };
     // A transit longer than the window can still match the cells one spacing on, or a
     // beat earlier, within it: the run's window holds its transit unless the next longer
     // window that measures finds another; a longer window is named only when the next
@@ -529,7 +540,7 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
         const bool same = next != windows.end() && std::fabs(next->speed - windows[i].speed) <=
                                                        kSameTransit * std::fabs(windows[i].speed);
         if (i == 0 && (same || next == windows.end())) return run;
-        if (i > 0 && same)
+        if (i > 0 && same && measuresOnEveryRow(windows[i].points))
             return {VelocityVerdict::belowResolution, ResolvingSetting::points, windows[i].points};
     }
     // No window measures: cells too quick for two lines, else what the run found.

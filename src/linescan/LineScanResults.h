@@ -213,7 +213,7 @@ struct TwoLineLines {
 VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
                                      int first, int last, const TwoLineLines& lines = {});
 // The rows of [first, last) of line 1 (line 2 in step) run again at noofpoints, as a run
-// would take them, spread evenly, at most kTwoLineTrialRows of them and fewer for long
+// would take them, spread evenly, at most maxRows of them and fewer for long
 // windows (a row costs some 2 n^2 products; kTrialProducts a trial), never below
 // kMinTrialSpread: their tally, and the speeds (1 / delay in samples) of those that
 // measure.
@@ -229,7 +229,7 @@ inline constexpr double kSameTransit = 0.02;
 // The rows a trial must measure before it counts.
 inline constexpr int32_t kMinTrialRows = 5;
 TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t noofpoints, double coeflimit,
-                          int first, int last);
+                          int first, int last, int64_t maxRows = kTwoLineTrialRows);
 // Hough, from the slope segments' mean velocity (points per second; rowSeconds a row):
 // an angle column of the accumulator is a step in velocity of dtheta / (sin theta cos
 // theta) at theta = atan(1 / points a row), which grows with the speed. The segments'
