@@ -32,18 +32,28 @@
 #include "support/ScopedProfile.h"
 #include "support/ScriptedUi.h"
 
-TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed(script);
-    ProgramRoad road;
+namespace {
+
+// The program with the camera and the instrument module on, the synthetic Doppler source
+// always taken.
+void startWithTheInstrument(ProgramRoad& road, TempDir& dir, ScriptedUi& script) {
     road.installCamera(320, 240);
     registerChartViews();
     road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
     road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
     road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
     road.start(dir, script, VANTREL_RES_DIR);
+}
+
+} // namespace
+
+TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed(script);
+    ProgramRoad road;
+    startWithTheInstrument(road, dir, script);
     ASSERT_NE(road.frame, nullptr);
     // The program's own log, beside it.
     const auto logText = [&] { return dir.read("vantrel.log").value_or(""); };
@@ -113,12 +123,7 @@ TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
     ScriptedUi script;
     ScopedUi installed(script);
     ProgramRoad road;
-    road.installCamera(320, 240);
-    registerChartViews();
-    road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
-    road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
-    road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
-    road.start(dir, script, VANTREL_RES_DIR);
+    startWithTheInstrument(road, dir, script);
     auto* frame = dynamic_cast<CMDIFrameWndQt*>(road.frame);
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(waitFor(
