@@ -396,8 +396,19 @@ void ZchartView::setStatusLine(int line, const std::string& text) {
     if (ownsStatusBox()) theStatusBox->SetLine(line, text);
 }
 
+QRect ZchartView::markerBoxInPicture(const CRect& b) const {
+    if (b.IsRectEmpty()) return QRect();
+    return QRect(b.left, b.top + m_picture.height(), b.right - b.left, b.bottom - b.top);
+}
+
 void ZchartView::scrollLive(const CRect& rect, int32_t n) {
     const QRect chart = chartArea();
+    // The markers' times moved with the samples: where they were drawn, and where they go.
+    const std::vector<CMarkerItem*>& items = m_logic.markerItems.items();
+    std::vector<CRect> drawn;
+    for (const CMarkerItem* item : items)
+        drawn.push_back(item->box);
+    m_logic.LayoutMarkers();
     // Chart-area columns [0, w) move n to the left; the strip [w - n, w) is drawn anew.
     const int32_t w = std::min<int32_t>(rect.right - rect.left, m_picture.width());
     if (m_picture.size() != chart.size() || !m_pictureDirty.isEmpty() || w <= 0) {
@@ -413,11 +424,18 @@ void ZchartView::scrollLive(const CRect& rect, int32_t n) {
         // One column more than the exposed strip: the line's join into the new
         // samples crosses the last column that was already there.
         const int32_t x0 = std::max(w - shift - 1, 0);
-        const QRect strip(x0, 0, w - x0, m_picture.height());
-        QPainter p(&m_picture);
-        p.setClipRect(strip);
-        p.fillRect(strip, palette().color(QPalette::Base));
-        DrawTraces(p, m_picture.rect(), m_logic.scrollOrigin + x0, m_logic.scrollOrigin + w);
+        renderPicture(QRect(x0, 0, w - x0, m_picture.height()));
+        // The scroll moves whole pixels and a marker's time need not: each is drawn again at its own.
+        QRect marks;
+        for (size_t i = 0; i < items.size() && i < drawn.size(); ++i) {
+            const QRect was = markerBoxInPicture(drawn[i]).translated(-shift, 0);
+            const QRect now = markerBoxInPicture(items[i]->box);
+            if (was != now) marks |= was | now;
+        }
+        if (!marks.isEmpty()) {
+            renderPicture(marks);
+            update(marks.translated(chart.topLeft()));
+        }
     } else if (shift < 0) {
         invalidateChart();
         return;

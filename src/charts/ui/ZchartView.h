@@ -175,6 +175,8 @@ private:
     bool ownsStatusBox() const;
     // Redraws the columns of `dirty` (chart-area coordinates) into the picture.
     void renderPicture(const QRect& dirty);
+    // A marker box in the picture's coordinates; empty for an empty box.
+    QRect markerBoxInPicture(const CRect& box) const;
     void drawOverlay(QPainter& painter);
     // Columns [a, b) of the chart area, as a widget rectangle (empty when a = b).
     QRect columnsRect(int32_t a, int32_t b) const;

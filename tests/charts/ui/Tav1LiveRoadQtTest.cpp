@@ -18,6 +18,7 @@
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ui/ChartViews.h"
+#include "charts/ui/ZchartView.h"
 #include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "imagedoc/ui/ZBasicfgView.h"
@@ -34,29 +35,39 @@
 
 namespace {
 
-// The program with the camera and the instrument module on, the synthetic Doppler source
-// always taken.
-void startWithTheInstrument(ProgramRoad& road, TempDir& dir, ScriptedUi& script) {
-    road.installCamera(320, 240);
-    registerChartViews();
-    road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
-    road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
-    road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
-    road.start(dir, script, VANTREL_RES_DIR);
-}
+// The program, in its own profile and folder, with a camera and the instrument module on the
+// synthetic Doppler source.
+struct MonitorRoad {
+    MonitorRoad() {
+        road.installCamera(320, 240);
+        registerChartViews();
+        road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
+        road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
+        road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
+        road.start(dir, script, VANTREL_RES_DIR);
+    }
+    void close() {
+        processFor(0);
+        road.frame->OnCloseAll();
+        processFor(0);
+        road.shutDown();
+        closeTav1Input();
+    }
+    TempDir dir;
+    ScopedProfile profile;
+    ScriptedUi script;
+    ScopedUi installed{script};
+    ProgramRoad road;
+};
 
 } // namespace
 
 TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed(script);
-    ProgramRoad road;
-    startWithTheInstrument(road, dir, script);
+    MonitorRoad program;
+    ProgramRoad& road = program.road;
     ASSERT_NE(road.frame, nullptr);
     // The program's own log, beside it.
-    const auto logText = [&] { return dir.read("vantrel.log").value_or(""); };
+    const auto logText = [&] { return program.dir.read("vantrel.log").value_or(""); };
 
     // Both windows open and start: the monitor first, the camera half a second later.
     ASSERT_TRUE(waitFor(
@@ -118,12 +129,8 @@ std::vector<std::string> markerLabels(const ZchartDoc& doc) {
 } // namespace
 
 TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
-    TempDir dir;
-    ScopedProfile profile;
-    ScriptedUi script;
-    ScopedUi installed(script);
-    ProgramRoad road;
-    startWithTheInstrument(road, dir, script);
+    MonitorRoad program;
+    ProgramRoad& road = program.road;
     auto* frame = dynamic_cast<CMDIFrameWndQt*>(road.frame);
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(waitFor(
@@ -160,9 +167,47 @@ TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
     EXPECT_EQ(markerLabels(*monitor), expected);
 
     road.frame->SendCommand(ID_START_PAUSE);
-    processFor(0);
-    road.frame->OnCloseAll();
-    processFor(0);
-    road.shutDown();
-    closeTav1Input();
+    program.close();
+}
+
+// The run's start mark moves with the samples as the monitor scrolls: after each block its
+// box still ends at the chart column of its time, where a full redraw would draw it.
+TEST(Tav1LiveRoad, TheStartMarkStaysAtItsTimeWhileTheMonitorScrolls) {
+    MonitorRoad program;
+    ProgramRoad& road = program.road;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            ITav1Doc* tav = road.app->context().tav1Doc;
+            return tav != nullptr && tav->IsMonitorRunning();
+        },
+        10000));
+    auto* monitor = dynamic_cast<Ctav1Doc*>(road.app->context().tav1Doc);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_FALSE(monitor->views().empty());
+    auto* chart = dynamic_cast<ZchartView*>(monitor->views().front());
+    ASSERT_NE(chart, nullptr);
+    const ChartViewLogic& logic = chart->logic();
+    CMarker* start = nullptr;
+    for (POSITION pos = monitor->content.markers.GetHeadPosition(); pos != nullptr;) {
+        auto* marker = static_cast<CMarker*>(monitor->content.markers.GetNext(pos));
+        if (marker->label == kRunStartLabel) start = marker;
+    }
+    ASSERT_NE(start, nullptr);
+
+    int moved = 0;
+    for (int step = 0; step < 6; ++step) {
+        // A block that moves the samples less than a pixel leaves the picture where it is.
+        const int32_t scrolled = logic.liveScrolled;
+        ASSERT_TRUE(waitFor([&] { return logic.liveScrolled != scrolled; }, 5000));
+        const CMarkerItem* item = logic.markerItems.Lookup(start);
+        ASSERT_NE(item, nullptr);
+        const int64_t column = int64_t(std::trunc(start->x / logic.secondsPerPixel)) - logic.scrollOrigin;
+        if (column < 0) break;
+        EXPECT_EQ(item->box.right, column) << "after scroll step " << step;
+        ++moved;
+    }
+    EXPECT_GT(moved, 2) << "the monitor scrolled while the mark was on the chart";
+
+    road.frame->SendCommand(ID_START_PAUSE);
+    program.close();
 }

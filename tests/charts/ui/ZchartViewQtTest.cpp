@@ -306,6 +306,8 @@ public:
         for (uint32_t k = 0; k < n; ++k)
             t.data->set((t.head + k) % t.data->count, sample(next++));
         t.advanceHead(int32_t(n));
+        // The samples move towards the ring's start and the markers' times with them.
+        content.markers.ShiftPositions(-double(n) * t.sampleInterval);
     }
     uint32_t next = 0;
 };
