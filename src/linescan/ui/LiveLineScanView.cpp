@@ -49,11 +49,10 @@ void LiveLineScanView::refreshVelocity() {
     m_shownAt = now;
     const std::string text = m_liveDoc.LiveVelocityText(kVelocitySeconds);
     if (text.empty()) return;
-    const std::string shown = "velocity = " + text;
-    if (shown != m_velocity) {
-        m_velocity = shown;
-        setStatusLine(kVelocityLine, m_velocity);
-    }
+    // Written at every refresh, not only when the text changes: the window may not have
+    // held the status box when the text last changed.
+    m_velocity = "velocity = " + text;
+    setStatusLine(kVelocityLine, m_velocity);
     if (now - m_loggedAt < kVelocityLogSeconds) return;
     m_loggedAt = now;
     // The span of the run the ruler shows, with the velocity beside it.
