@@ -344,11 +344,18 @@ double oneLineTopAtNone(const C2DTrace& correllogram, uint32_t row, double coefl
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
                                      int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
                                      bool zeropeak) {
+    gap = std::max(gap, 1);
+    return oneLineResolution(cbv, correllogram, first, last, gap, rowSeconds, coeflimit, filter, zeropeak,
+                             oneLineStillSpells(correllogram, first, last, gap, coeflimit));
+}
+
+VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
+                                     bool zeropeak, const StillSpells& still) {
     VelocityResolution r;
     uint32_t visited = 0;
     gap = std::max(gap, 1);
     // Rows whose cells stood, and those straddling a stop, say nothing of the velocity.
-    const StillSpells still = oneLineStillSpells(correllogram, first, last, gap, coeflimit);
     const std::vector<double> rows = acceptedRows(cbv, first, last, &visited, still.stood);
     // Each row's shift: where its correlation tops when that is at none (cells moving
     // less than half a point, whatever peak further off the row took), else the accepted

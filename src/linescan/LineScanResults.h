@@ -185,6 +185,11 @@ inline constexpr double kFollowingRows = 0.8;
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
                                      int32_t gap, double rowSeconds, double coeflimit, int32_t filter = 1,
                                      bool zeropeak = false);
+// The same with the still spells of those rows already found (oneLineStillSpells at the
+// same gap, at least 1), so that a caller that filled the record from them reads them once.
+VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
+                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
+                                     bool zeropeak, const StillSpells& still);
 // Two lines, from the rows a run counted: a velocity when at least kMinTransitPercent
 // of those with a full window measured a transit, no fewer than found it beyond the
 // window, and the accepted rows of [first, last) of cbv agree; else below resolution

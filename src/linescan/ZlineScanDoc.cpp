@@ -369,18 +369,19 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
 
 VelocityResolution ZlineScanDoc::correlationVelocity(int32_t first, int32_t last, bool trials,
                                                      CResultRecord& record) const {
-    // The rows of a stop, and those straddling one, are no part of the velocity.
-    const StillSpells still = settings.cbvmethod == 2 ? StillSpells{}
-                                                      : oneLineStillSpells(traces.correllogram, first, last,
-                                                                           settings.gap, settings.coeflimit);
-    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record, still.stood);
-    if (settings.cbvmethod == 2)
+    if (settings.cbvmethod == 2) {
+        fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record);
         return twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
                                  trials ? TwoLineLines{traces.line1, traces.line2, settings.coeflimit}
                                         : TwoLineLines{});
-    return oneLineResolution(*traces.cbv, traces.correllogram, first, last, settings.gap,
-                             traces.cbv->sampleInterval, settings.coeflimit, settings.filter,
-                             settings.zeropeak);
+    }
+    // The rows of a stop, and those straddling one, are no part of the velocity: found
+    // once, for the record and the verdict.
+    const int32_t gap = std::max(settings.gap, 1);
+    const StillSpells still = oneLineStillSpells(traces.correllogram, first, last, gap, settings.coeflimit);
+    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record, still.stood);
+    return oneLineResolution(*traces.cbv, traces.correllogram, first, last, gap, traces.cbv->sampleInterval,
+                             settings.coeflimit, settings.filter, settings.zeropeak, still);
 }
 
 std::string ZlineScanDoc::LiveVelocityText(double seconds) const {
