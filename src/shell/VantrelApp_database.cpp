@@ -128,7 +128,7 @@ void reportDamaged(CVantrelApp& app, const std::string& error) {
     ui().MessageBox("The database " + app.databasePath + " is damaged:\n" + error +
                         "\n\nThe program runs without a database and writes nothing into this file. "
                         "Repair it or restore a copy, then choose Select Subject.",
-                    MB_OK | MB_ICONEXCLAMATION);
+                    MB_OK | MB_ICONEXCLAMATION | MB_NOTE);
 }
 
 } // namespace
@@ -281,6 +281,6 @@ bool DbFailed(CVantrelApp& app, const DbStatement& statement, const std::string&
     if (statement.damaged())
         reportDamaged(app, error);
     else
-        ui().MessageBox(what + ":\n" + error, MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(what + ":\n" + error, MB_OK | MB_ICONEXCLAMATION | MB_NOTE);
     return true;
 }

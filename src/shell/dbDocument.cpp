@@ -434,7 +434,7 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
             ui().MessageBox(
                 path + " was saved, but no examination is selected, so it is not filed in the "
                        "database.\nSelect Subject chooses or starts an examination for the next files.",
-                MB_OK | MB_ICONINFORMATION);
+                MB_OK | MB_ICONINFORMATION | MB_NOTE);
         }
     }
     // The database took this row: rows it could not take before follow.
@@ -457,7 +457,7 @@ bool CdbDocument::StoreResult(const std::string& path) {
                 ui().MessageBox(path + " was saved, but the database cannot file it now (" + error +
                                     ").\nIt is filed under examination " + std::to_string(m_examId) +
                                     " at the next save or when the program starts again.",
-                                MB_OK | MB_ICONEXCLAMATION);
+                                MB_OK | MB_ICONEXCLAMATION | MB_NOTE);
                 return true;
             }
             return DbFailed(*app, statement, what);

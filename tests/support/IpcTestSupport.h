@@ -171,6 +171,27 @@ public:
         ::close(c);
         return bytes;
     }
+    // The next connection served as a listener that answers: its message read up to the line
+    // end (or the sender's close), then answer written and the connection closed. Without an
+    // answer the connection is held until the sender goes. nullopt when no connection came.
+    std::optional<std::string> receiveAndAnswer(const std::optional<std::string>& answer,
+                                                int timeoutMs = 5000) const {
+        if (!hasPending(timeoutMs)) return std::nullopt;
+        const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return std::nullopt;
+        std::string bytes;
+        char buf[4096];
+        while (bytes.find('\n') == std::string::npos || !answer) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) <= 0) break;
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            bytes.append(buf, std::size_t(n));
+        }
+        if (answer) writeAll(c, *answer);
+        ::close(c);
+        return bytes;
+    }
 
 private:
     std::string m_path;

@@ -32,6 +32,9 @@ enum : unsigned {
     MB_ICONMASK = 0xF0,
     MB_DEFBUTTON2 = 0x100,
     MB_DEFBUTTON3 = 0x200,
+    // Not a Windows flag: the box adds a note to work that was done (saved, but not filed in
+    // the database), so a request from another program that led to it is not refused by it.
+    MB_NOTE = 0x10000,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 

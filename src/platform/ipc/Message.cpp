@@ -1,5 +1,6 @@
 #include "platform/ipc/Message.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace ipc {
@@ -82,6 +83,57 @@ std::optional<Message> parseMessage(std::string_view bytes, std::string* problem
         m.path = std::string(path);
     }
     return m;
+}
+
+namespace {
+
+constexpr std::string_view kDone = "done";
+constexpr std::string_view kRefused = "refused";
+constexpr std::string_view kDropped = "dropped";
+
+// One line of at most kMaxAnswerText bytes, not cut inside a UTF-8 character.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    out.reserve(std::min(text.size(), kMaxAnswerText));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // A box's "\r\n" is one line break, one blank.
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += (c < 0x20 || c == 0x7f) ? ' ' : char(c);
+    }
+    if (out.size() > kMaxAnswerText) {
+        std::size_t end = kMaxAnswerText;
+        while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+            --end;
+        out.resize(end);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string formatAnswer(const Answer& answer) {
+    switch (answer.kind) {
+    case AnswerKind::Done:
+        return std::string(kDone) + "\n";
+    case AnswerKind::Refused:
+        return std::string(kRefused) + "\t" + oneLine(answer.text) + "\n";
+    default:
+        return std::string(kDropped) + "\t" + oneLine(answer.text) + "\n";
+    }
+}
+
+std::optional<Answer> parseAnswer(std::string_view line) {
+    if (line.empty() || line.back() != '\n') return std::nullopt;
+    line.remove_suffix(1);
+    if (line == kDone) return Answer{AnswerKind::Done, {}};
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    const std::string_view word = line.substr(0, tab), text = line.substr(tab + 1);
+    if (text.size() > kMaxAnswerText || text.find('\n') != std::string_view::npos) return std::nullopt;
+    if (word == kRefused) return Answer{AnswerKind::Refused, std::string(text)};
+    if (word == kDropped) return Answer{AnswerKind::Dropped, std::string(text)};
+    return std::nullopt;
 }
 
 } // namespace ipc

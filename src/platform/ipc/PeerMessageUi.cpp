@@ -4,10 +4,18 @@
 
 namespace ipc {
 
-PeerMessageUi::Handling::Handling(PeerMessageUi& peerUi, const std::string& message)
+namespace {
+
+constexpr const char* kCancelled = "cancelled by the user";
+
+} // namespace
+
+PeerMessageUi::Handling::Handling(PeerMessageUi& peerUi, const std::string& message, Refuse refuse)
     : m_peerUi(peerUi), m_previous(&ui()) {
     peerUi.m_inner = m_previous;
     peerUi.m_message = message;
+    peerUi.m_refuse = std::move(refuse);
+    peerUi.m_refused = false;
     setUi(&peerUi);
 }
 
@@ -15,6 +23,13 @@ PeerMessageUi::Handling::~Handling() {
     setUi(m_previous);
     m_peerUi.m_inner = nullptr;
     m_peerUi.m_message.clear();
+    m_peerUi.m_refuse = nullptr;
+}
+
+void PeerMessageUi::refuse(const std::string& text) {
+    if (m_refused) return;
+    m_refused = true;
+    if (m_refuse) m_refuse(text);
 }
 
 int PeerMessageUi::MessageBox(const std::string& text, unsigned flags, const std::string& caption) {
@@ -26,12 +41,17 @@ int PeerMessageUi::MessageBox(const std::string& text, unsigned flags, const std
         const bool canCancel = type == MB_OKCANCEL || type == MB_YESNOCANCEL || type == MB_RETRYCANCEL;
         if (canCancel && m_cancelled.count(m_message) != 0) {
             LogPrintf("ipc: %s: cancelled as before: %s\n", m_message.c_str(), text.c_str());
+            refuse(kCancelled);
             return IDCANCEL;
         }
         const int answer = showInner(text, flags, caption);
-        if (canCancel && answer == IDCANCEL) m_cancelled.insert(m_message);
+        if (canCancel && answer == IDCANCEL) {
+            m_cancelled.insert(m_message);
+            refuse(kCancelled);
+        }
         return answer;
     }
+    if ((flags & MB_NOTE) == 0) refuse(text);
     if (!m_shown.insert(m_message).second) {
         ++m_suppressed;
         LogPrintf("ipc: %s: not shown again: %s\n", m_message.c_str(), text.c_str());

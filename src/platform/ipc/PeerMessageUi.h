@@ -10,8 +10,17 @@
 // Cancel to that kind of message in this burst: then the rest of the burst is
 // cancelled without asking. Dialogs and the rest go through unchanged, as do
 // boxes opened by other work while a box of ours is up.
+//
+// The sender may wait for the message's fate. An informing box while a
+// message is handled tells that the program refused it, unless it is marked
+// MB_NOTE (the work was done; the box adds something about it): the refusal
+// goes to the sender before the box opens, because the user may leave the box
+// up for minutes, and also when the box is not shown again. A question the
+// user answers Cancel, or that a Cancel earlier in the burst answers, refuses
+// the message as cancelled by the user.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,13 +33,20 @@ namespace ipc {
 
 class PeerMessageUi : public Ui {
 public:
+    // Hears the refusal of the message being handled, once.
+    using Refuse = std::function<void(const std::string& text)>;
+
     // Installs itself over the current Ui while one message is handled.
     class Handling {
     public:
-        Handling(PeerMessageUi& peerUi, const std::string& message);
+        Handling(PeerMessageUi& peerUi, const std::string& message, Refuse refuse = {});
         ~Handling();
         Handling(const Handling&) = delete;
         Handling& operator=(const Handling&) = delete;
+
+        // The handler refuses without a box saying so; nothing when a refusal was told already.
+        void refuse(const std::string& text) { m_peerUi.refuse(text); }
+        bool refused() const { return m_peerUi.m_refused; }
 
     private:
         PeerMessageUi& m_peerUi;
@@ -79,10 +95,13 @@ public:
 
 private:
     Ui& inner() const { return m_inner != nullptr ? *m_inner : ui(); }
+    void refuse(const std::string& text);
     int showInner(const std::string& text, unsigned flags, const std::string& caption);
 
     Ui* m_inner = nullptr;
     std::string m_message;
+    Refuse m_refuse;
+    bool m_refused = false;
     // Kinds of message whose box the user has seen in this burst.
     std::set<std::string> m_shown;
     // Kinds of message the user cancelled in this burst.

@@ -112,6 +112,12 @@ SendResult Connection::openPath(const std::string& socketPath, int timeoutMs) {
 }
 
 SendResult Connection::send(const Message& message) {
+    const SendResult written = write(message);
+    close();
+    return written;
+}
+
+SendResult Connection::write(const Message& message) {
     if (m_fd < 0) return SendResult::NoListener;
     const std::optional<std::string> bytes = formatMessage(message);
     if (!bytes) {
@@ -132,8 +138,47 @@ SendResult Connection::send(const Message& message) {
         close();
         return SendResult::Failed;
     }
-    close();
     return SendResult::Delivered;
+}
+
+Answer Connection::sendAndWait(const Message& message, int waitMs) {
+    switch (write(message)) {
+    case SendResult::Delivered:
+        break;
+    case SendResult::NoListener:
+        return {AnswerKind::NoListener, {}};
+    case SendResult::Failed:
+        return {AnswerKind::Failed, {}};
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    std::string line;
+    char buf[1024];
+    Answer answer{AnswerKind::NoAnswer, {}};
+    for (;;) {
+        pollfd p{m_fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, remainingMs(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            answer.kind = AnswerKind::Closed;
+            break;
+        }
+        line.append(buf, std::size_t(n));
+        const std::size_t end = line.find('\n');
+        if (end == std::string::npos && line.size() <= kMaxAnswerText + 16) continue;
+        if (std::optional<Answer> parsed = parseAnswer(std::string_view(line).substr(0, end + 1))) {
+            answer = std::move(*parsed);
+        } else {
+            LogPrintf("ipc: the answer to %s cannot be read (%zu bytes)\n", message.name.c_str(),
+                      line.size());
+            answer = {AnswerKind::Closed, {}};
+        }
+        break;
+    }
+    close();
+    return answer;
 }
 
 SendResult deliverMessage(std::string_view windowClass, const Message& message) {
@@ -146,6 +191,23 @@ SendResult deliverMessage(std::string_view windowClass, const Message& message) 
     const SendResult opened = connection.open(windowClass);
     if (opened != SendResult::Delivered) return opened;
     return connection.send(message);
+}
+
+Answer deliverAndWait(std::string_view windowClass, const Message& message, int waitMs) {
+    if (!formatMessage(message)) {
+        logInvalid(message);
+        return {AnswerKind::Failed, {}};
+    }
+    Connection connection;
+    switch (connection.open(windowClass)) {
+    case SendResult::Delivered:
+        return connection.sendAndWait(message, waitMs);
+    case SendResult::NoListener:
+        return {AnswerKind::NoListener, {}};
+    case SendResult::Failed:
+        break;
+    }
+    return {AnswerKind::Failed, {}};
 }
 
 bool sendMessage(const std::string& windowClass, const std::string& messageName, const std::string* path,

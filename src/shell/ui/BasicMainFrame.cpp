@@ -350,13 +350,20 @@ bool CBasicMainFrame::ListenForMessages(const std::string& windowClass) {
     if (m_messages == nullptr) {
         m_messages = new ipc::MessageServer(
             [this](const std::string& message, const std::optional<std::string>& path, intptr_t lParam) {
-                const ipc::PeerMessageUi::Handling handling(m_peerUi, message);
-                if (message == "WM_FREEZE_SAVE")
-                    OnFreezeSave(path, lParam);
-                else if (message == "WM_AUTO_LOAD")
-                    OnAutoLoad(path, lParam);
-                else
+                // A box that tells the user of a refusal tells the waiting sender first.
+                ipc::PeerMessageUi::Handling handling(
+                    m_peerUi, message, [this](const std::string& text) { m_messages->refuseCurrent(text); });
+                std::optional<std::string> refusal;
+                if (message == "WM_FREEZE_SAVE") {
+                    refusal = freezeSave(path, lParam);
+                } else if (message == "WM_AUTO_LOAD") {
+                    refusal = autoLoad(path, lParam);
+                } else {
                     LogPrintf("main window: message %s ignored\n", message.c_str());
+                    refusal = message + " is not a message this program takes";
+                }
+                // Unless a box has told it already, the sender hears the handler's own words.
+                if (refusal) handling.refuse(*refusal);
             },
             this);
         connect(m_messages, &ipc::MessageServer::drained, this, [this] { m_peerUi.endBurst(); });
@@ -369,12 +376,26 @@ bool CBasicMainFrame::IsListeningForMessages() const {
 }
 
 intptr_t CBasicMainFrame::OnFreezeSave(const std::optional<std::string>& path, intptr_t lParam) {
-    if (ILiveView* live = theApp().context().liveView)
-        live->OnFreezeSaveMessage(path ? &*path : nullptr, lParam);
+    freezeSave(path, lParam);
     return 1;
 }
 
 intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, intptr_t lParam) {
+    autoLoad(path, lParam);
+    return 1;
+}
+
+std::optional<std::string> CBasicMainFrame::freezeSave(const std::optional<std::string>& path,
+                                                       intptr_t lParam) {
+    ILiveView* live = theApp().context().liveView;
+    if (live == nullptr) return "there is no live image to save: no live window is open";
+    if (live->OnFreezeSaveMessage(path ? &*path : nullptr, lParam) == 0)
+        return "the live image was not saved; the program's log tells why";
+    return std::nullopt;
+}
+
+std::optional<std::string> CBasicMainFrame::autoLoad(const std::optional<std::string>& path,
+                                                     intptr_t lParam) {
     AppContext& ctx = theApp().context();
     if (ctx.imageTemplate != nullptr && ctx.autoLoadView == nullptr) {
         CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string());
@@ -382,12 +403,13 @@ intptr_t CBasicMainFrame::OnAutoLoad(const std::optional<std::string>& path, int
             ctx.autoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
         }
     }
-    if (ctx.autoLoadView != nullptr) {
-        // Without a path the view has no file to read and does nothing.
-        ctx.autoLoadView->OnLoadImageMessage(path.value_or(std::string()), lParam);
-        ctx.autoLoadView->ActivateFrame();
-    }
-    return 1;
+    if (ctx.autoLoadView == nullptr) return "no image window could be opened";
+    // Without a path the view has no file to read and does nothing.
+    const bool loaded = ctx.autoLoadView->OnLoadImageMessage(path.value_or(std::string()), lParam) != 0;
+    ctx.autoLoadView->ActivateFrame();
+    if (!path) return "no image was named";
+    if (!loaded) return *path + " was not loaded; the program's log tells why";
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

@@ -178,6 +178,9 @@ private:
     void ChartButtonToggle();
     bool StatusBoxShown() const;
     void showStatusBoxWithFrame();
+    // The handlers of the window messages: why the message was not done, if it was not.
+    std::optional<std::string> freezeSave(const std::optional<std::string>& path, intptr_t lParam);
+    std::optional<std::string> autoLoad(const std::optional<std::string>& path, intptr_t lParam);
 
     // The frameless window's border grips along its edges and corners.
     void placeGrips();

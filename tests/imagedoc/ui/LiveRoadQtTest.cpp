@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/qt/QtApplication.h"
+#include "platform/ipc/Send.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
@@ -263,6 +265,100 @@ TEST_F(LiveRoad, EveryLiveWindowThatOpensShowsTheCamera) {
     frame->OnCloseAll();
     processFor(0);
     DestroySelectExamDlg();
+    road.shutDown();
+}
+
+// The user in front of the screen, who at each box first notes what a waiting sender has heard.
+class ReadingUi : public ScriptedUi {
+public:
+    using ScriptedUi::MessageBox;
+    int MessageBox(const std::string& text, unsigned flags, const std::string& caption) override {
+        if (whileUp) whileUp(text);
+        return ScriptedUi::MessageBox(text, flags, caption);
+    }
+    std::function<void(const std::string&)> whileUp;
+};
+
+// Another program's requests, sent as vantrel-send sends them, to the running program: the
+// sender hears "done" once it is done, or the refusal the user reads, while the box is still up.
+TEST_F(LiveRoad, APeerHearsWhetherItsRequestWasDoneOrRefused) {
+    ipctest::RuntimeDir runtime;
+    startProgram();
+    const AppContext& ctx = road.app->context();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto* view = dynamic_cast<ZBasicfgView*>(ctx.liveView);
+            return view != nullptr && view->GetDocument().grabber().fgIsGrabbing() && view->framesDrawn() > 2;
+        },
+        10000));
+    ASSERT_TRUE(road.frame->IsListeningForMessages());
+    const std::string exam = road.exam();
+    ReadingUi person;
+    ScopedUi reading(person);
+
+    std::shared_future<ipc::Answer> pending;
+    const auto send = [&](const std::string& message, const std::string& path) {
+        pending = std::async(std::launch::async, [message, path] {
+                      return ipc::deliverAndWait("VANTREL", {message, path, 0}, 20000);
+                  }).share();
+        EXPECT_TRUE(waitFor(
+            [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+        return pending.get();
+    };
+    // What the sender had heard when each box came up.
+    std::vector<std::optional<ipc::Answer>> heardAtBox;
+    person.whileUp = [&](const std::string&) {
+        const bool told = pending.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        heardAtBox.push_back(told ? std::optional(pending.get()) : std::nullopt);
+    };
+    using ipc::AnswerKind;
+
+    // A freeze-save into the recording folder, named by its whole path: done, and there.
+    const std::string frozen = exam + "/peer-frozen.vt1";
+    EXPECT_EQ(send("WM_FREEZE_SAVE", frozen), (ipc::Answer{AnswerKind::Done, {}}));
+    EXPECT_TRUE(IsRegularFile(frozen));
+    EXPECT_TRUE(IsRegularFile(exam + "/peer-frozen.bmp"));
+    EXPECT_TRUE(person.messages.empty()) << person.lastMessage();
+
+    // Outside it: refused with what the box says, before the box closes.
+    const std::string outside = dir.file("peer-outside.vt1");
+    const ipc::Answer refusedSave = send("WM_FREEZE_SAVE", outside);
+    EXPECT_EQ(refusedSave.kind, AnswerKind::Refused);
+    ASSERT_EQ(person.messages.size(), 1u);
+    EXPECT_NE(person.messages[0].text.find("does not name a file in the recording folder"), std::string::npos)
+        << person.messages[0].text;
+    EXPECT_EQ(refusedSave.text, person.messages[0].text);
+    EXPECT_EQ(heardAtBox, (std::vector<std::optional<ipc::Answer>>{refusedSave}));
+    EXPECT_FALSE(IsRegularFile(outside));
+
+    // The frozen image shown by an auto-load: done; then a file that is not there: refused.
+    EXPECT_EQ(send("WM_AUTO_LOAD", frozen), (ipc::Answer{AnswerKind::Done, {}}));
+    ASSERT_NE(ctx.autoLoadView, nullptr);
+    const std::string missing = exam + "/no-such-image.vt1";
+    const ipc::Answer refusedLoad = send("WM_AUTO_LOAD", missing);
+    EXPECT_EQ(refusedLoad.kind, AnswerKind::Refused);
+    EXPECT_NE(refusedLoad.text.find(missing + " Cannot find this file."), std::string::npos)
+        << refusedLoad.text;
+    ASSERT_EQ(person.messages.size(), 2u);
+    EXPECT_NE(person.messages[1].text.find(missing + "\nCannot find this file."), std::string::npos)
+        << person.messages[1].text;
+    EXPECT_EQ(heardAtBox, (std::vector<std::optional<ipc::Answer>>{refusedSave, refusedLoad}));
+    EXPECT_FALSE(IsRegularFile(missing));
+
+    // Refusals that no box tells are put into words for the sender all the same.
+    road.frame->OnCloseAll();
+    processFor(0);
+    ASSERT_EQ(ctx.liveView, nullptr);
+    heardAtBox.clear();
+    EXPECT_EQ(send("WM_FREEZE_SAVE", frozen),
+              (ipc::Answer{AnswerKind::Refused, "there is no live image to save: no live window is open"}));
+    EXPECT_EQ(send("WM_SAVING", frozen),
+              (ipc::Answer{AnswerKind::Refused, "WM_SAVING is not a message this program takes"}));
+    EXPECT_TRUE(heardAtBox.empty());
+    EXPECT_EQ(person.messages.size(), 2u) << person.lastMessage();
+
+    road.frame->OnCloseAll();
+    processFor(0);
     road.shutDown();
 }
 

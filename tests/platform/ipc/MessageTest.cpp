@@ -104,4 +104,45 @@ TEST(FormatMessage, RefusesWhatCouldNotBeReadBack) {
         EXPECT_FALSE(ipc::formatMessage(m).has_value()) << m.name;
 }
 
+TEST(Answer, IsOneLineTheSenderReadsBack) {
+    using ipc::AnswerKind;
+    const struct {
+        ipc::Answer answer;
+        std::string line;
+        std::string text; // as read back
+    } cases[] = {
+        {{AnswerKind::Done, {}}, "done\n", ""},
+        {{AnswerKind::Refused, "Cannot find this file."},
+         "refused\tCannot find this file.\n",
+         "Cannot find this file."},
+        // A box's lines and tabs become blanks, "\r\n" one blank.
+        {{AnswerKind::Refused, "Could not load /d/a b.vt1\r\nCannot find\tthis file.\x7f"},
+         "refused\tCould not load /d/a b.vt1 Cannot find this file. \n",
+         "Could not load /d/a b.vt1 Cannot find this file. "},
+        {{AnswerKind::Dropped, "WM_FREEZE_SAVE dropped, 256 messages wait already"},
+         "dropped\tWM_FREEZE_SAVE dropped, 256 messages wait already\n",
+         "WM_FREEZE_SAVE dropped, 256 messages wait already"},
+        {{AnswerKind::Refused, ""}, "refused\t\n", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ipc::formatAnswer(c.answer), c.line);
+        const std::optional<ipc::Answer> back = ipc::parseAnswer(c.line);
+        ASSERT_TRUE(back.has_value()) << c.line;
+        EXPECT_EQ(back->kind, c.answer.kind);
+        EXPECT_EQ(back->text, c.text);
+    }
+
+    // A long text is cut, never inside a character.
+    std::string mid = "a";
+    for (int i = 0; i < 1200; ++i)
+        mid += "\xc3\xa4";
+    const std::optional<ipc::Answer> even = ipc::parseAnswer(ipc::formatAnswer({AnswerKind::Refused, mid}));
+    ASSERT_TRUE(even.has_value());
+    EXPECT_EQ(even->text.size(), ipc::kMaxAnswerText - 1) << "the last character whole or not at all";
+
+    for (const std::string bad :
+         {"", "done", "done\tx\n", "Done\n", "refused\n", "ok\tx\n", "refused\ta\nb\n"})
+        EXPECT_FALSE(ipc::parseAnswer(bad).has_value()) << testing::PrintToString(bad);
+}
+
 } // namespace

@@ -9,11 +9,25 @@
 
 namespace {
 
+// What a waiting sender is told, and how many boxes had been shown when it was.
+struct Refusal {
+    std::string text;
+    std::size_t boxesBefore;
+    bool operator==(const Refusal&) const = default;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << "\"" << r.text << "\" after " << r.boxesBefore << " boxes";
+}
+
 class PeerMessageUiTest : public ::testing::Test {
 protected:
     // Handles one message whose handler opens these boxes; the answers they got.
     std::vector<int> handle(const std::string& message, const std::vector<unsigned>& boxes) {
-        const ipc::PeerMessageUi::Handling handling(peerUi, message);
+        const ipc::PeerMessageUi::Handling handling(peerUi, message, [this](const std::string& text) {
+            // The sender hears it before the box is up.
+            refusals.push_back({text, script.messages.size()});
+        });
         EXPECT_EQ(&ui(), &peerUi);
         std::vector<int> answers;
         for (unsigned flags : boxes)
@@ -31,6 +45,7 @@ protected:
     ScopedUi installed{script};
     LogCapture log;
     ipc::PeerMessageUi peerUi;
+    std::vector<Refusal> refusals;
 };
 
 TEST_F(PeerMessageUiTest, AnInformingBoxIsShownOncePerKindInABurstAndLoggedEveryTime) {
@@ -101,6 +116,40 @@ TEST(PeerMessageUiNesting, BoxesOfOtherWorkWhileOursIsUpAreShown) {
         texts.push_back(m.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"first", "the camera stopped", "the camera stopped"}));
     EXPECT_TRUE(log.contains("not shown again: second"));
+}
+
+TEST_F(PeerMessageUiTest, TheSenderHearsTheRefusalBeforeTheBoxAndOnceAMessage) {
+    // Refused by a box: told before it shows, also when a burst no longer shows it.
+    handle("WM_FREEZE_SAVE", {MB_OK | MB_ICONEXCLAMATION, MB_OK});
+    handle("WM_FREEZE_SAVE", {MB_OK});
+    EXPECT_EQ(refusals, (std::vector<Refusal>{{"WM_FREEZE_SAVE refused", 0}, {"WM_FREEZE_SAVE refused", 1}}));
+    EXPECT_EQ(script.messages.size(), 1u);
+
+    // A note on work done refuses nothing; a question answered other than Cancel neither.
+    refusals.clear();
+    script.answers = {IDOK, IDNO, IDYES};
+    handle("WM_AUTO_LOAD", {MB_OK | MB_ICONINFORMATION | MB_NOTE, MB_YESNOCANCEL, MB_YESNO});
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_EQ(script.messages.size(), 4u) << "the note is shown as before";
+
+    // Cancel: the user refused it, and the rest of the burst is refused alike without asking.
+    script.answers = {IDCANCEL};
+    handle("WM_AUTO_LOAD", {MB_YESNOCANCEL});
+    handle("WM_AUTO_LOAD", {MB_YESNOCANCEL});
+    EXPECT_EQ(refusals, (std::vector<Refusal>{{"cancelled by the user", 5}, {"cancelled by the user", 5}}));
+
+    // The handler's own word, when no box said it.
+    refusals.clear();
+    {
+        ipc::PeerMessageUi::Handling handling(peerUi, "WM_SAVING", [this](const std::string& text) {
+            refusals.push_back({text, 0});
+        });
+        EXPECT_FALSE(handling.refused());
+        handling.refuse("not taken");
+        handling.refuse("said twice");
+        EXPECT_TRUE(handling.refused());
+    }
+    EXPECT_EQ(refusals, (std::vector<Refusal>{{"not taken", 0}}));
 }
 
 } // namespace

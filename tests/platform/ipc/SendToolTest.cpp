@@ -1,5 +1,7 @@
 // The vantrel-send tool, run as a user's script would run it.
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "support/IpcTestSupport.h"
@@ -17,6 +19,16 @@ protected:
         runtime.makeFolder();
     }
     RunResult run(const std::vector<std::string>& args) { return runProgram(tool, args, work.path()); }
+    // Runs the tool while the listener serves it, answering with answer; received is what it read.
+    RunResult runServed(const TestListener& listener, const std::vector<std::string>& args,
+                        const std::optional<std::string>& answer,
+                        std::optional<std::string>* received = nullptr) {
+        auto served = std::async(std::launch::async, [&] { return listener.receiveAndAnswer(answer); });
+        const RunResult r = run(args);
+        const std::optional<std::string> bytes = served.get();
+        if (received) *received = bytes;
+        return r;
+    }
 
     std::string tool;
     RuntimeDir runtime;
@@ -42,12 +54,64 @@ TEST_F(SendToolTest, DeliversWithAbsolutePathsAndExitsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const RunResult r = run(c.args);
+        std::optional<std::string> received;
+        const RunResult r = runServed(*c.to, c.args, "done\n", &received);
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(c.to->receive(), c.received);
+        EXPECT_EQ(r.output, "");
+        EXPECT_EQ(received, c.received);
     }
     EXPECT_FALSE(vantrel.hasPending(20));
     EXPECT_FALSE(homepage.hasPending(0));
+}
+
+// The exit status says what became of the message, and stderr why, for a script to act on.
+TEST_F(SendToolTest, WaitsForTheProgramsAnswer) {
+    TestListener vantrel(runtime.socket("VANTREL"));
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> answer; // none: the program never answers
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {{"WM_FREEZE_SAVE", "/data/a.vt1"}, "done\n", 0, ""},
+        {{"WM_FREEZE_SAVE", "/elsewhere/a.vt1"},
+         "refused\tThe image was not saved: \"/elsewhere/a.vt1\" does not name a file in the recording "
+         "folder "
+         "/data.\n",
+         3,
+         "vantrel-send: WM_FREEZE_SAVE refused: The image was not saved: \"/elsewhere/a.vt1\" does not name "
+         "a "
+         "file in the recording folder /data.\n"},
+        {{"WM_AUTO_LOAD", "/data/gone.vt1"},
+         "refused\tCould not load /data/gone.vt1. Cannot find this file.\n",
+         3,
+         "vantrel-send: WM_AUTO_LOAD refused: Could not load /data/gone.vt1. Cannot find this file.\n"},
+        {{"WM_AUTO_LOAD", "/data/a.vt1"},
+         "dropped\tWM_AUTO_LOAD dropped, 256 messages wait already\n",
+         1,
+         "vantrel-send: WM_AUTO_LOAD not delivered: VANTREL dropped it: WM_AUTO_LOAD dropped, 256 messages "
+         "wait "
+         "already\n"},
+        {{"--wait", "0.3", "WM_AUTO_LOAD", "/data/a.vt1"},
+         std::nullopt,
+         4,
+         "vantrel-send: WM_AUTO_LOAD delivered, but VANTREL did not answer within 0.3 s; the program may be "
+         "waiting for its user to answer a box\n"},
+        {{"WM_AUTO_LOAD", "/data/a.vt1"},
+         "",
+         4,
+         "vantrel-send: WM_AUTO_LOAD delivered, but VANTREL closed the connection without an answer\n"},
+        // Today's way: gone once written, whatever the program then does.
+        {{"--no-wait", "WM_AUTO_LOAD", "/data/a.vt1"}, std::nullopt, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        std::optional<std::string> received;
+        const RunResult r = runServed(vantrel, c.args, c.answer, &received);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(received, c.args[c.args.size() - 2] + "\t0\t" + c.args.back() + "\n");
+    }
 }
 
 TEST_F(SendToolTest, NobodyListeningExitsOne) {
@@ -84,6 +148,11 @@ TEST_F(SendToolTest, BadArgumentsExitTwoWithUsage) {
         {"WM_AUTO_LOAD", ""},
         {"WM_AUTO_LOAD", "/a\nb"},
         {"WM_AUTO_LOAD", "/" + std::string(4096, 'p')},
+        {"--wait", "0", "WM_AUTO_LOAD"},
+        {"--wait", "-1", "WM_AUTO_LOAD"},
+        {"--wait", "ten", "WM_AUTO_LOAD"},
+        {"--wait", "86401", "WM_AUTO_LOAD"},
+        {"WM_AUTO_LOAD", "--wait"},
     };
     for (const std::vector<std::string>& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

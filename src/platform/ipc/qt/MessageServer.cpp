@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -182,6 +183,9 @@ void MessageServer::close() {
     if (!m_queue.empty())
         LogPrintf("ipc: %zu messages on %s dropped unhandled: no longer listening\n", m_queue.size(),
                   m_path.c_str());
+    for (Queued& queued : m_queue)
+        answer(queued.replyTo,
+               {AnswerKind::Dropped, queued.message.name + " dropped: the program stopped listening"});
     m_queue.clear();
     m_windowClass.clear();
     m_path.clear();
@@ -248,29 +252,32 @@ void MessageServer::take(int fd) {
     timer->setSingleShot(true);
     const int timeout = m_readTimeoutMs;
     connect(timer, &QTimer::timeout, this, [this, socket, timeout] {
-        refuse(socket, "unfinished after " + std::to_string(timeout) + " ms");
+        refuse(socket, "unfinished after " + std::to_string(timeout) + " ms", true);
     });
     auto readMore = [this, socket, bytes] {
         bytes->append(socket->readAll());
         if (std::size_t(bytes->size()) > kMaxMessageBytes) {
-            refuse(socket, "longer than 8 KiB");
+            refuse(socket, "longer than 8 KiB", true);
             return false;
         }
         return true;
     };
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, readMore] {
+    // The line end completes the message: the sender may wait for the answer on this connection.
+    auto lineEnded = [bytes] { return bytes->contains('\n'); };
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, bytes, readMore, lineEnded] {
         // A sender at work is not idle: the last to be closed for room.
         const auto at = std::find(m_held.begin(), m_held.end(), socket);
         if (at != m_held.end()) std::rotate(at, at + 1, m_held.end());
-        readMore();
+        if (readMore() && lineEnded()) finishConnection(socket, *bytes, false);
     });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket, bytes, readMore] {
-        if (readMore()) finishConnection(socket, *bytes);
+        if (readMore()) finishConnection(socket, *bytes, true);
     });
     timer->start(m_readTimeoutMs);
     // A quick sender may have written and gone before the connection was taken.
     if (socket->bytesAvailable() > 0 && !readMore()) return;
-    if (socket->state() == QLocalSocket::UnconnectedState) finishConnection(socket, *bytes);
+    const bool gone = socket->state() == QLocalSocket::UnconnectedState;
+    if (gone || lineEnded()) finishConnection(socket, *bytes, gone);
 }
 
 bool MessageServer::finishWaiting(QLocalSocket* socket) {
@@ -339,10 +346,16 @@ void MessageServer::release(QLocalSocket* socket) {
     socket->deleteLater();
 }
 
-void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& bytes) {
-    release(socket);
+void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& bytes, bool peerGone) {
+    // Reading is over; the connection itself stays for the answer while its sender waits.
+    std::erase(m_held, socket);
+    socket->disconnect(this);
+    if (auto* timer = socket->findChild<QTimer*>()) timer->stop();
     // A connection without a byte is another instance or a poster checking that we are here.
-    if (bytes.isEmpty()) return;
+    if (bytes.isEmpty()) {
+        dispose(socket);
+        return;
+    }
 
     std::string problem;
     const std::optional<Message> message =
@@ -351,21 +364,104 @@ void MessageServer::finishConnection(QLocalSocket* socket, const QByteArray& byt
         const std::string reason = "malformed (" + problem + ", " + std::to_string(bytes.size()) + " bytes)";
         LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
         emit refused(QString::fromStdString(reason));
+        answer(socket, {AnswerKind::Dropped, reason});
         return;
     }
-    enqueue(std::move(*message));
+    if (peerGone) {
+        dispose(socket);
+        socket = nullptr;
+    }
+    enqueue(std::move(*message), socket);
 }
 
-void MessageServer::enqueue(Message message) {
+void MessageServer::enqueue(Message message, QLocalSocket* replyTo) {
     if (m_queue.size() >= m_queueLimit) {
         const std::string reason =
             message.name + " dropped, " + std::to_string(m_queue.size()) + " messages wait already";
         LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
         emit refused(QString::fromStdString(reason));
+        answer(replyTo, {AnswerKind::Dropped, reason});
         return;
     }
-    m_queue.push_back(std::move(message));
+    if (replyTo != nullptr) {
+        // What a waiting sender writes after its line is not read as a message; reading it
+        // lets its going be seen.
+        connect(replyTo, &QLocalSocket::readyRead, this, [replyTo] { replyTo->readAll(); });
+        connect(replyTo, &QLocalSocket::disconnected, this, [this, replyTo] { forget(replyTo); });
+    }
+    m_queue.push_back({std::move(message), replyTo});
+    if (replyTo != nullptr) boundWaiting();
     scheduleDelivery();
+}
+
+std::size_t MessageServer::waitingConnections() const {
+    return std::size_t(std::count_if(m_queue.begin(), m_queue.end(),
+                                     [](const Queued& queued) { return queued.replyTo != nullptr; }));
+}
+
+void MessageServer::forget(QLocalSocket* socket) {
+    for (Queued& queued : m_queue)
+        if (queued.replyTo == socket) queued.replyTo = nullptr;
+    if (m_current == socket) m_current = nullptr;
+    dispose(socket);
+}
+
+void MessageServer::boundWaiting() {
+    if (waitingConnections() <= kMaxWaitingConnections) return;
+    // A sender that wrote and went may only look as if it waits: the event loop has not come
+    // round to its end yet. Its message stays, and it does not count.
+    for (Queued& queued : m_queue) {
+        QLocalSocket* socket = queued.replyTo;
+        if (socket == nullptr) continue;
+        char c;
+        const int fd = int(socket->socketDescriptor());
+        if (socket->state() == QLocalSocket::UnconnectedState ||
+            (fd >= 0 && ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
+            forget(socket);
+    }
+    std::size_t waiting = waitingConnections();
+    for (auto at = m_queue.begin(); waiting > kMaxWaitingConnections && at != m_queue.end();) {
+        if (at->replyTo == nullptr) {
+            ++at;
+            continue;
+        }
+        --waiting;
+        const std::string reason = at->message.name + " dropped, " + std::to_string(kMaxWaitingConnections) +
+                                   " senders wait for answers already";
+        LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
+        emit refused(QString::fromStdString(reason));
+        answer(at->replyTo, {AnswerKind::Dropped, reason});
+        at = m_queue.erase(at);
+    }
+}
+
+void MessageServer::refuseCurrent(const std::string& text) {
+    QLocalSocket* socket = std::exchange(m_current, nullptr);
+    answer(socket, {AnswerKind::Refused, text});
+}
+
+void MessageServer::answer(QLocalSocket* socket, const Answer& answer) {
+    if (socket == nullptr) return;
+    const int fd = int(socket->socketDescriptor());
+    if (fd >= 0) {
+        // One short line into an empty socket buffer: it goes at once or the sender has gone,
+        // which is no fault (MSG_NOSIGNAL: no SIGPIPE either).
+        const std::string line = formatAnswer(answer);
+        const ssize_t n = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EPIPE && errno != ECONNRESET)
+            LogPrintf("ipc: no answer to a sender on %s: %s\n", m_path.c_str(), std::strerror(errno));
+        // Bytes left unread would make the close reset the connection before the answer is read.
+        char rest[512];
+        for (int i = 0; i < 16 && ::recv(fd, rest, sizeof rest, MSG_DONTWAIT) > 0; ++i) {
+        }
+    }
+    dispose(socket);
+}
+
+void MessageServer::dispose(QLocalSocket* socket) {
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void MessageServer::scheduleDelivery() {
@@ -397,8 +493,10 @@ void MessageServer::deliverNext() {
         if (!m_modalWait.isActive()) m_modalWait.start(kModalPollMs);
         return;
     }
-    const Message message = std::move(m_queue.front());
+    Queued next = std::move(m_queue.front());
     m_queue.pop_front();
+    const Message& message = next.message;
+    m_current = next.replyTo;
     {
         m_delivering = true;
         struct Done {
@@ -407,17 +505,22 @@ void MessageServer::deliverNext() {
         } done{m_delivering};
         if (m_handler) m_handler(message.name, message.path, message.lParam);
     }
+    // Handled without a refusal.
+    answer(std::exchange(m_current, nullptr), {AnswerKind::Done, {}});
     if (!m_queue.empty())
         scheduleDelivery();
     else
         emit drained();
 }
 
-void MessageServer::refuse(QLocalSocket* socket, const std::string& reason) {
+void MessageServer::refuse(QLocalSocket* socket, const std::string& reason, bool tell) {
     release(socket);
-    socket->abort();
     LogPrintf("ipc: message on %s refused: %s\n", m_path.c_str(), reason.c_str());
     emit refused(QString::fromStdString(reason));
+    if (tell)
+        answer(socket, {AnswerKind::Dropped, reason});
+    else
+        socket->abort();
 }
 
 } // namespace ipc

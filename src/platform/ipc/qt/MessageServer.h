@@ -14,6 +14,11 @@
 // loop), or while a modal window or popup menu is up, waits in a bounded queue
 // and is handled after, in the order it came. One that finds the queue full
 // is dropped with a log line.
+//
+// A message is complete at its line end. A sender that then waits on the
+// connection gets one answer line once the message's fate is known (done,
+// refused by the handler, or dropped), and the connection is closed; one that
+// closed at once is served as well, and the answer meant for it is let go.
 
 #include <cstdint>
 #include <deque>
@@ -51,6 +56,13 @@ public:
     static constexpr std::size_t kMaxQueuedMessages = 256;
     // While a modal window is up, how often the queue looks whether it has gone.
     static constexpr int kModalPollMs = 100;
+    // Senders whose queued messages wait with their connections open for the answer. Each
+    // holds a descriptor until its message has been handled, which may be minutes behind a
+    // box; with the connections being read that stays far below a process's usual limit of
+    // 1024. A script waits for one answer before it sends the next, so more than this many
+    // waiting is a flood, and the oldest sender, likeliest to have given up waiting, is told
+    // that its message was dropped.
+    static constexpr std::size_t kMaxWaitingConnections = 64;
 
     // path is the text of the message's atom (absent for atom 0); lParam comes unchanged.
     using Handler = std::function<void(const std::string& message, const std::optional<std::string>& path,
@@ -77,6 +89,13 @@ public:
     void setQueueLimit(std::size_t limit) { m_queueLimit = limit; }
     // Messages received and not yet handed to the handler.
     std::size_t queuedMessages() const { return m_queue.size(); }
+    // Connections waiting for the answer to their queued messages.
+    std::size_t waitingConnections() const;
+
+    // From the handler: the message being handled is refused, and its sender, if it waits,
+    // is told text now. The first answer stands; a handler that returns without one has done
+    // the message.
+    void refuseCurrent(const std::string& text);
 
 signals:
     // A connection's message was not delivered; reason as in the log.
@@ -98,15 +117,30 @@ private:
     void stopped(const std::string& why);
     void retryListening();
     void release(QLocalSocket* socket);
-    void finishConnection(QLocalSocket* socket, const QByteArray& bytes);
-    void refuse(QLocalSocket* socket, const std::string& reason);
-    void enqueue(Message message);
+    void finishConnection(QLocalSocket* socket, const QByteArray& bytes, bool peerGone);
+    // tell: the sender of a message begun is answered "dropped" with the reason.
+    void refuse(QLocalSocket* socket, const std::string& reason, bool tell = false);
+    void enqueue(Message message, QLocalSocket* replyTo);
+    // A waiting connection whose sender went: its message stays queued, unanswered.
+    void forget(QLocalSocket* socket);
+    void boundWaiting();
+    // Writes the answer to a sender, if it still listens, and closes the connection.
+    void answer(QLocalSocket* socket, const Answer& answer);
+    void dispose(QLocalSocket* socket);
     void scheduleDelivery();
     void deliverNext();
     bool busy() const;
 
+    struct Queued {
+        Message message;
+        // The sender waiting for the answer; null when it closed.
+        QLocalSocket* replyTo = nullptr;
+    };
+
     Handler m_handler;
-    std::deque<Message> m_queue;
+    std::deque<Queued> m_queue;
+    // The waiting sender of the message being handled; null once answered.
+    QLocalSocket* m_current = nullptr;
     std::size_t m_queueLimit = kMaxQueuedMessages;
     // The handler runs; a message arriving now waits.
     bool m_delivering = false;

@@ -2,6 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <csignal>
+#include <future>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -143,11 +146,22 @@ TEST_F(MessageServerTest, ReceivesWhatTheSendToolSends) {
     ASSERT_TRUE(server->listen("VANTREL"));
     TempDir work;
 
-    // The tool connects and writes without waiting for the server, so it can run to its end first.
-    const RunResult r = runProgram(tool, {"WM_AUTO_LOAD", "images/img 7.zzi", "--lparam", "3"}, work.path());
+    // The tool waits for the answer: the server runs meanwhile.
+    auto run = std::async(std::launch::async, [&] {
+        return runProgram(tool, {"WM_AUTO_LOAD", "images/img 7.zzi", "--lparam", "3"}, work.path());
+    });
+    ASSERT_TRUE(
+        pumpUntil([&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const RunResult r = run.get();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", work.path() + "/images/img 7.zzi", 3}));
+
+    // Without waiting it is gone before the server has read a byte.
+    const RunResult gone = runProgram(tool, {"--no-wait", "WM_FREEZE_SAVE"}, work.path());
+    EXPECT_EQ(gone.exitCode, 0) << gone.output;
+    ASSERT_TRUE(waitForMessages(2));
+    EXPECT_EQ(received[1], (Received{"WM_FREEZE_SAVE", std::nullopt, 0}));
 }
 
 TEST_F(MessageServerTest, MalformedMessagesAreRefusedAndServingGoesOn) {
@@ -568,6 +582,161 @@ TEST_F(MessageServerTest, MessagesWaitWhileAModalWindowIsUp) {
     dialog.reset();
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", path, 0}));
+}
+
+// --- Answers to senders that wait
+
+// A sender as vantrel-send is one, on a thread of its own while the server's loop runs here.
+std::future<ipc::Answer> sendWaiting(const ipc::Message& message, int waitMs = 5000) {
+    return std::async(std::launch::async,
+                      [message, waitMs] { return ipc::deliverAndWait("VANTREL", message, waitMs); });
+}
+
+bool isReady(const std::future<ipc::Answer>& answer, int ms = 0) {
+    return answer.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
+
+// The line a raw sender got, once it came; empty when the server closed without one, nullopt
+// when nothing came within ms.
+std::optional<std::string> answerOn(int fd, int ms = 2000) {
+    std::string line;
+    char c;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return std::nullopt;
+        const ssize_t n = ::recv(fd, &c, 1, 0);
+        if (n <= 0 || (line += c, c == '\n')) return line;
+    }
+}
+
+TEST_F(MessageServerTest, AWaitingSenderIsToldDoneRefusedOrDropped) {
+    std::vector<bool> toldBeforeReturning;
+    std::unique_ptr<ipc::MessageServer> server;
+    std::future<ipc::Answer> refusedOne;
+    server = std::make_unique<ipc::MessageServer>(
+        [&](const std::string& m, const std::optional<std::string>& p, intptr_t l) {
+            received.push_back({m, p, l});
+            if (p == "/data/gone.zzi") {
+                server->refuseCurrent("Could not load /data/gone.zzi\nCannot find this file.");
+                server->refuseCurrent("a second word is not sent");
+                // Told at once, not when the handler returns: a box may follow for minutes.
+                toldBeforeReturning.push_back(isReady(refusedOne, 2000));
+            }
+        });
+    ASSERT_TRUE(server->listen("VANTREL"));
+
+    auto done = sendWaiting({"WM_FREEZE_SAVE", std::nullopt, 0});
+    ASSERT_TRUE(pumpUntil([&] { return isReady(done); }));
+    EXPECT_EQ(done.get(), (ipc::Answer{ipc::AnswerKind::Done, {}}));
+
+    refusedOne = sendWaiting({"WM_AUTO_LOAD", "/data/gone.zzi", 0});
+    ASSERT_TRUE(pumpUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(toldBeforeReturning, std::vector<bool>{true});
+    EXPECT_EQ(refusedOne.get(), (ipc::Answer{ipc::AnswerKind::Refused,
+                                             "Could not load /data/gone.zzi Cannot find this file."}));
+
+    // Malformed: dropped, with the reason the log gives.
+    const int fd = connectRaw(runtime.socket("VANTREL"));
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(writeAll(fd, "WM_AUTO_LOAD 0 /data/img.zzi\n"));
+    std::optional<std::string> line;
+    ASSERT_TRUE(pumpUntil([&] { return (line = answerOn(fd, 0)).has_value(); }));
+    EXPECT_EQ(line, "dropped\tmalformed (no lParam, 29 bytes)\n");
+    ::close(fd);
+    EXPECT_EQ(received.size(), 2u);
+}
+
+TEST_F(MessageServerTest, SendersThatCloseAtOnceAreServedAndTheirAnswersLetGo) {
+    // Answering a sender that went must neither raise SIGPIPE nor log: posters do it all the time.
+    struct SigPipe {
+        void (*old)(int) = std::signal(SIGPIPE, SIG_DFL);
+        ~SigPipe() { std::signal(SIGPIPE, old); }
+    } sigpipe;
+    auto server = makeServer();
+    ASSERT_TRUE(server->listen("VANTREL"));
+    const std::size_t logged = log.text().size();
+
+    auto waiting = sendWaiting({"WM_AUTO_LOAD", "/data/3.zzi", 0});
+    ASSERT_TRUE(pumpUntil([&] { return server->waitingConnections() == 1 || !received.empty(); }));
+    for (const char* bytes : {"WM_FREEZE_SAVE\t1\n", "WM_FREEZE_SAVE\t2\n"})
+        ASSERT_TRUE(sendRaw(runtime.socket("VANTREL"), bytes));
+    const std::string path = "/data/4.zzi";
+    EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 4));
+    ASSERT_TRUE(waitForMessages(4));
+    ASSERT_TRUE(pumpUntil([&] { return isReady(waiting); }));
+    pumpFor(50);
+    EXPECT_EQ(waiting.get().kind, ipc::AnswerKind::Done);
+    EXPECT_EQ(received, (std::vector<Received>{{"WM_AUTO_LOAD", "/data/3.zzi", 0},
+                                               {"WM_FREEZE_SAVE", std::nullopt, 1},
+                                               {"WM_FREEZE_SAVE", std::nullopt, 2},
+                                               {"WM_AUTO_LOAD", path, 4}}));
+    EXPECT_EQ(logSince(logged), "");
+    EXPECT_EQ(server->waitingConnections(), 0u);
+    EXPECT_EQ(server->heldConnections(), 0u);
+}
+
+TEST_F(MessageServerTest, WhatIsNeverHandledIsAnsweredDropped) {
+    std::unique_ptr<ipc::MessageServer> server;
+    std::vector<int> raw;
+    std::vector<std::optional<std::string>> early;
+    const std::size_t bound = ipc::MessageServer::kMaxWaitingConnections;
+    server = std::make_unique<ipc::MessageServer>(
+        [&](const std::string& m, const std::optional<std::string>& p, intptr_t l) {
+            received.push_back({m, p, l});
+            if (received.size() != 1) return;
+            // While the first is handled (a box is up), senders pile up and wait, and some who
+            // wrote and went.
+            for (std::size_t i = 0; i < bound + 3; ++i) {
+                raw.push_back(connectRaw(runtime.socket("VANTREL")));
+                writeAll(raw.back(), "WM_AUTO_LOAD\t" + std::to_string(i) + "\n");
+                if (i % 8 == 0)
+                    sendRaw(runtime.socket("VANTREL"), "WM_FREEZE_SAVE\t" + std::to_string(i) + "\n");
+            }
+            pumpUntil([&] { return server->waitingConnections() == bound; });
+            pumpFor(50);
+            // The oldest three waiting were told at once; the rest wait on.
+            for (int fd : raw)
+                early.push_back(answerOn(fd, 0));
+        });
+    ASSERT_TRUE(server->listen("VANTREL"));
+    Refusals refused(*server);
+    ASSERT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, -1));
+    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_EQ(early.size(), bound + 3);
+    const std::string tooMany =
+        "dropped\tWM_AUTO_LOAD dropped, " + std::to_string(bound) + " senders wait for answers already\n";
+    for (std::size_t i = 0; i < early.size(); ++i)
+        EXPECT_EQ(early[i], i < 3 ? std::optional<std::string>(tooMany) : std::nullopt) << "sender " << i;
+    EXPECT_EQ(refused.count(), 3);
+
+    // The rest are handled in turn, each told done; those who went are handled as well.
+    const std::size_t handled = 1 + bound + (bound + 3 + 7) / 8;
+    ASSERT_TRUE(waitForMessages(handled));
+    pumpFor(50);
+    EXPECT_EQ(received.size(), handled);
+    for (std::size_t i = 3; i < raw.size(); ++i)
+        EXPECT_EQ(answerOn(raw[i]), "done\n") << "sender " << i;
+    for (int fd : raw)
+        ::close(fd);
+
+    // A full queue, and a server that stops listening, tell those who wait.
+    server->setQueueLimit(1);
+    auto dialog = std::make_unique<QDialog>();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    ASSERT_TRUE(pumpUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+    auto queued = sendWaiting({"WM_AUTO_LOAD", "/data/queued.zzi", 0});
+    ASSERT_TRUE(pumpUntil([&] { return server->queuedMessages() == 1; }));
+    auto full = sendWaiting({"WM_AUTO_LOAD", "/data/full.zzi", 0});
+    ASSERT_TRUE(pumpUntil([&] { return isReady(full); }));
+    EXPECT_EQ(full.get(),
+              (ipc::Answer{ipc::AnswerKind::Dropped, "WM_AUTO_LOAD dropped, 1 messages wait already"}));
+    EXPECT_FALSE(isReady(queued));
+    server.reset();
+    ASSERT_TRUE(isReady(queued, 2000));
+    EXPECT_EQ(queued.get(),
+              (ipc::Answer{ipc::AnswerKind::Dropped, "WM_AUTO_LOAD dropped: the program stopped listening"}));
+    EXPECT_EQ(received.size(), handled);
 }
 
 } // namespace
