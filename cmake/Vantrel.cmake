@@ -64,13 +64,14 @@ function(vantrel_pch target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
-# vantrel_library(<name> <dir> RANK <n> [QT] [DEPS ...] [ALLOW ...])
+# vantrel_library(<name> <dir> RANK <n> [QT] [DEPS ...] [ALLOW ...] [DRIVEN_BY ...])
 # One static library from the sources of one folder (not its subfolders).
-# Model libraries never link Qt; QT marks a ui library. RANK is the library's floor and
-# ALLOW names the DEPS that may stand on its floor or above: scripts/check-layers reads
-# both, the build needs neither.
+# Model libraries never link Qt; QT marks a ui library. RANK is the library's floor,
+# ALLOW names the DEPS that may stand on its floor or above, and DRIVEN_BY marks a device
+# library with the model libraries that may use it: scripts/check-layers reads them, the
+# build needs none.
 function(vantrel_library name dir)
-  cmake_parse_arguments(ARG "QT" "RANK" "DEPS;ALLOW" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "RANK" "DEPS;ALLOW;DRIVEN_BY" ${ARGN})
   if(NOT DEFINED ARG_RANK)
     message(FATAL_ERROR "vantrel_library(${name}): no RANK")
   endif()

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <regex>
 
@@ -78,14 +77,18 @@ TEST_F(ChartViewLogicTest, ZoomKeepsTheStartTheEndOrTheCentreWhereTheyWere) {
         int32_t origin;
         int32_t code;
         int32_t expectedOrigin;
+        double secondsPerPixel;
+        int32_t selectionStart, selectionEnd;
     } cases[] = {
         // 1000 samples at 0.01 s, 0.01 s per pixel: pixels [0, 1000), a 400-pixel chart.
-        {"start shown, zoom in", 0, ChartViewLogic::kZoomIn, 0},
-        {"end shown, zoom in", 600, ChartViewLogic::kZoomIn, 1600},  // 2000 - 400
-        {"middle, zoom in", 300, ChartViewLogic::kZoomIn, 800},      // centre 500 -> 1000
-        {"middle, zoom out", 300, ChartViewLogic::kZoomOut, 50},     // centre 500 -> 250
-        {"end shown, zoom out", 600, ChartViewLogic::kZoomOut, 100}, // end 500 - 400
-        {"start shown, zoom out", 0, ChartViewLogic::kZoomOut, 0},
+        // In: 0.005 s per pixel, out: 0.02. The selection, pixels 100 to 200, is 1 s to 2 s:
+        // pixels 200 to 400 at 0.005 s, 50 to 100 at 0.02 s.
+        {"start shown, zoom in", 0, ChartViewLogic::kZoomIn, 0, 0.005, 200, 400},
+        {"end shown, zoom in", 600, ChartViewLogic::kZoomIn, 1600, 0.005, 200, 400}, // 2000 - 400
+        {"middle, zoom in", 300, ChartViewLogic::kZoomIn, 800, 0.005, 200, 400},     // centre 500 -> 1000
+        {"middle, zoom out", 300, ChartViewLogic::kZoomOut, 50, 0.02, 50, 100},      // centre 500 -> 250
+        {"end shown, zoom out", 600, ChartViewLogic::kZoomOut, 100, 0.02, 50, 100},  // end 500 - 400
+        {"start shown, zoom out", 0, ChartViewLogic::kZoomOut, 0, 0.02, 50, 100},
     };
     for (const Case& c : cases) {
         TestChartDoc d;
@@ -96,13 +99,12 @@ TEST_F(ChartViewLogicTest, ZoomKeepsTheStartTheEndOrTheCentreWhereTheyWere) {
         l.selectionStart = 100;
         l.selectionEnd = 200;
         l.Scroll(c.code);
-        const double factor = c.code == ChartViewLogic::kZoomIn ? 0.5 : 2.0;
-        EXPECT_DOUBLE_EQ(l.secondsPerPixel, 0.01 * factor) << c.what;
+        EXPECT_DOUBLE_EQ(l.secondsPerPixel, c.secondsPerPixel) << c.what;
         EXPECT_EQ(l.scrollOrigin, c.expectedOrigin) << c.what;
         // The selection keeps its times; the trace remembers the new scale.
-        EXPECT_EQ(l.selectionStart, int32_t(std::trunc(1.0 / (0.01 * factor) + 1e-9))) << c.what;
-        EXPECT_EQ(l.selectionEnd, int32_t(std::trunc(2.0 / (0.01 * factor) + 1e-9))) << c.what;
-        EXPECT_DOUBLE_EQ(t->displayXScale, 0.01 * factor) << c.what;
+        EXPECT_EQ(l.selectionStart, c.selectionStart) << c.what;
+        EXPECT_EQ(l.selectionEnd, c.selectionEnd) << c.what;
+        EXPECT_DOUBLE_EQ(t->displayXScale, c.secondsPerPixel) << c.what;
     }
 }
 

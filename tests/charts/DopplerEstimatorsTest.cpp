@@ -213,10 +213,13 @@ TEST_F(DopplerFixture, AutomaticNoiseSetsTheThreshold) {
     EXPECT_EQ(e.EstimateVelocity(s, p.data(), 64), 20.0);
     EXPECT_EQ(e.threshold, 100) << "the truncated noise level";
     e.noiseLevel = 0.0;
+    // The 16 noise bins alternate 90 and 310: mean 200, each 110 off, squares summing to
+    // 193600. 193600 / 15 = 12906.7, whose root is 113.61 (over 16 it would be 110, and 233).
+    // 30 % of 113.61 is 34.08: 234.08, truncated 234.
     for (int i = 48; i < 64; ++i)
-        p[i] = i % 2 == 0 ? 90.0 : 110.0;
+        p[i] = i % 2 == 0 ? 90.0 : 310.0;
     e.EstimateVelocity(s, p.data(), 64);
-    EXPECT_EQ(e.threshold, int(100.0 + 0.3 * std::sqrt(16 * 100.0 / 15)));
+    EXPECT_EQ(e.threshold, 234);
 }
 
 TEST_F(DopplerFixture, FftSizeAndSpectrum) {

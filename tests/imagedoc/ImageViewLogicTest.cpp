@@ -61,9 +61,11 @@ TEST(ImageViewZoom, RepeatedStepsStopAtTheEndsOfTheLadder) {
         v.ZoomOut();
     EXPECT_EQ(zoomOf(v), Pair(ImageViewLogic::kMinZoomNum, ImageViewLogic::kMinZoomDen));
     EXPECT_FALSE(v.ZoomOut());
+    // At 19683/262144 a client pixel is 13.318 image pixels: -7 is -93.2 and 1000 is
+    // 13318.3, truncated toward zero.
     CPoint p{-7, 1000};
     v.ClientToImage(&p);
-    EXPECT_EQ(p, CPoint(-7 * 262144 / 19683, 1000 * 262144 / 19683));
+    EXPECT_EQ(p, CPoint(-93, 13318));
 
     // The ladder walks back exactly: 21 steps, one of them 1/1.
     const std::vector<Pair> steps = ladder();

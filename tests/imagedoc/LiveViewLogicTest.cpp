@@ -8,12 +8,13 @@
 
 TEST(LiveViewLogic, FrameRateIsFramesDrawnOverTimeSinceTheLastReadout) {
     FrameRateReadout r;
-    // The first readout compares with time 0: a tiny rate once.
+    // The first readout compares with time 0: 10 frames in 1000 s, a tiny rate once.
     EXPECT_EQ(r.update(1000.0, 10), "fps=0.0");
-    EXPECT_EQ(r.update(1000.5, 25), "fps=30.0");
+    EXPECT_EQ(r.update(1000.5, 25), "fps=30.0"); // 15 frames in 0.5 s
     EXPECT_EQ(r.update(1000.5, 40), std::nullopt) << "no time passed";
-    EXPECT_EQ(r.update(1001.0, 40), "fps=30.0");
-    // A restart counts from 0 again: the readout compares with what it saw last.
+    EXPECT_EQ(r.update(1001.0, 40), "fps=30.0"); // 15 frames since 25, in 0.5 s
+    // A restart counts from 0 again: the readout compares with what it saw last, 40 frames
+    // fewer in 1 s.
     EXPECT_EQ(r.update(1002.0, 0), "fps=-40.0");
 }
 
