@@ -47,8 +47,9 @@ public:
     void Serialize(CArchive& ar) override;
 
     void ReadSettings();
-    // The values the CBV calculation parameters dialog sets, and the method, lags and
-    // Hough blur beside them, written to the settings.
+    // The rows of kCbvParameterRows (LineScanSettings.h), the values the CBV calculation
+    // parameters dialog sets and the method, lags and Hough blur beside them, written to the
+    // settings.
     void WriteCbvParameterSettings() const;
     // The camera's frame rate, which scales the velocity traces' display.
     virtual double CameraFrameRate() const;
