@@ -24,7 +24,6 @@ class CResultRecord;
 class ZlineScanBaseDoc : public ZchartDoc, private IChartTraceWatcher {
     DECLARE_DYNCREATE(ZlineScanBaseDoc)
 public:
-    static constexpr int32_t kFileVersion = 11;
     // Y groups that mark the traces' roles.
     enum : int32_t {
         kScanGroup = 111,
