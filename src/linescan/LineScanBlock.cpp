@@ -103,7 +103,7 @@ void readLineScanBlock(CArchive& ar, LineScanBlock& b) {
 }
 
 void writeLineScanBlock(CArchive& ar, const LineScanBlock& b) {
-    ar << int32_t(11) << int32_t(b.segments.size());
+    ar << kLineScanBlockVersion << int32_t(b.segments.size());
     for (const SlopeSegment& s : b.segments)
         ar << s.x1 << s.y1 << s.x2 << s.y2;
     ar << b.lineWidth << b.settings.coeflimit << b.settings.gap << b.settings.noofpoints

@@ -2,7 +2,8 @@
 // The line-scan block of a ".zzl" file, after the chart file: version, the slope segments
 // and the calculation settings, all little-endian 32-bit integers (booleans as 0/1) and
 // doubles. Older versions hold fewer fields; a field a file does not hold keeps what the
-// block held before the read (the settings). Version 11 is written. The fields by version:
+// block held before the read (the settings). kLineScanBlockVersion is written; a new field
+// goes after the last and raises it by one. The fields by version:
 // 5 lineWidth; 6 coeflimit, gap, noofpoints, cbvmethod, filter, hipass, use2D, smoothing,
 // lineDistance; 7 sampleperiod, useinterlace; 8 zeropeak; 9 houghdifthreshold;
 // 10 houghpeakwindow, correlpeakwindow, houghmin, houghthreshold, houghlowpass;
@@ -16,8 +17,10 @@
 
 class CArchive;
 
+constexpr int32_t kLineScanBlockVersion = 11;
+
 struct LineScanBlock {
-    int32_t version = 11;
+    int32_t version = kLineScanBlockVersion;
     std::vector<SlopeSegment> segments;
     int32_t lineWidth = 1; // >= 5
     // From version 6 on (the order written is above); dohough, correl2velo and the two
@@ -35,5 +38,5 @@ struct LineScanBlock {
 // that ends inside the block, raise CArchiveException. Counts, widths and periods below 1
 // are taken as 1, so that nothing later divides by them.
 void readLineScanBlock(CArchive& ar, LineScanBlock& block);
-// Writes version 11 with the given segments.
+// Writes kLineScanBlockVersion with the given segments.
 void writeLineScanBlock(CArchive& ar, const LineScanBlock& block);

@@ -37,6 +37,11 @@ struct LineScanSettings {
     bool operator==(const LineScanSettings&) const = default;
 };
 SettingsTable<LineScanSettings> lineScanSettingsTable();
+// The rows stored when the CBV calculation parameters are taken (a part of the table, see
+// saveSettingGroup): the dialog's values, with the method, the two lines' points and the
+// Hough low pass beside them; the interlace, the Hough peak window, the chart switches and
+// the correlation threshold and tolerance stay out.
+enum LineScanSettingGroup : SettingGroups { kCbvParameterRows = 1 };
 
 // The part of the settings the correlation and Hough passes take, with the scan's
 // geometry beside it: the band's samples per point and the two lines' distance, and the

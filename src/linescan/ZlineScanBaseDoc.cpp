@@ -69,11 +69,7 @@ void ZlineScanBaseDoc::ReadSettings() {
 }
 
 void ZlineScanBaseDoc::WriteCbvParameterSettings() const {
-    using L = LineScanSettings;
-    saveSettingRows(lineScanSettingsTable(), settings,
-                    {&L::coeflimit, &L::gap, &L::filter, &L::hipass, &L::smoothing, &L::use2D, &L::zeropeak,
-                     &L::correl2velo, &L::correlpeakwindow, &L::dohough, &L::houghdifthreshold, &L::houghmin,
-                     &L::houghthreshold, &L::houghtol, &L::noofpoints, &L::cbvmethod, &L::houghlowpass});
+    saveSettingGroup(lineScanSettingsTable(), settings, kCbvParameterRows);
 }
 
 double ZlineScanBaseDoc::CameraFrameRate() const {

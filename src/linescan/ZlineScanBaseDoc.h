@@ -24,7 +24,6 @@ class CResultRecord;
 class ZlineScanBaseDoc : public ZchartDoc, private IChartTraceWatcher {
     DECLARE_DYNCREATE(ZlineScanBaseDoc)
 public:
-    static constexpr int32_t kFileVersion = 11;
     // Y groups that mark the traces' roles.
     enum : int32_t {
         kScanGroup = 111,
@@ -47,8 +46,9 @@ public:
     void Serialize(CArchive& ar) override;
 
     void ReadSettings();
-    // The values the CBV calculation parameters dialog sets, and the method, lags and
-    // Hough blur beside them, written to the settings.
+    // The rows of kCbvParameterRows (LineScanSettings.h), the values the CBV calculation
+    // parameters dialog sets and the method, lags and Hough blur beside them, written to the
+    // settings.
     void WriteCbvParameterSettings() const;
     // The camera's frame rate, which scales the velocity traces' display.
     virtual double CameraFrameRate() const;

@@ -382,8 +382,10 @@ TEST_F(LineScanFile, AnOpenedScanIsSavedWithTheSameBlock) {
 }
 
 TEST_F(LineScanFile, TheCbvParametersAreWrittenToTheSettingsAsStored) {
-    // The limit is kept x1000 and written as entered; the rows the dialog does not set
-    // (peak window, interlace, the chart switches, the tolerances) are not written.
+    // The limit is kept x1000 and written as entered. Exactly the rows of the CBV parameters
+    // part are written, in table order: a row that leaves the part or joins it shows here
+    // (the Hough peak window, interlace, the chart switches, the correlation threshold and
+    // tolerance stay out).
     TestScanDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.settings.coeflimit = 0.3456;

@@ -73,6 +73,20 @@ SettingsTable<Tracking> trackingTable() {
 }
 const SettingsRegistrar kTrackingRegistered("trackingTable", trackingTable);
 
+// Two parts of one table: a row in one, a row in both, a row in neither.
+enum ProbePart : SettingGroups { kFirstPart = 1, kSecondPart = 2 };
+constexpr SettingEntry<Probe> kPartRows[] = {
+    {"A", "count", &Probe::count, kFirstPart},
+    {"A", "ratio", &Probe::ratio, kSecondPart},
+    {"A", "level", &Probe::level},
+    {"B", "flag", &Probe::flag, kFirstPart | kSecondPart},
+    {"A", "whole", &Probe::whole, SettingRule::readAsInt, kSecondPart},
+};
+SettingsTable<Probe> partTable() {
+    return kPartRows;
+}
+const SettingsRegistrar kPartRegistered("partTable", partTable);
+
 // A fraction the file keeps in thousandths.
 struct Limit {
     double fraction = 0.2;
@@ -207,6 +221,25 @@ TEST_F(SettingsTableTest, SavedAloneRowIsWrittenOnlyWhenItIsChosen) {
     EXPECT_EQ(back.follows, 1);
 }
 
+TEST_F(SettingsTableTest, AGroupSaveWritesTheRowsOfItsPartsOnly) {
+    const Probe p{.count = 12, .ratio = 0.75, .flag = false, .level = 200, .whole = 37.6};
+    struct Case {
+        SettingGroups groups;
+        std::string after;
+    };
+    const Case cases[] = {
+        {kFirstPart, "[A]\nlevel=1\ncount=12\n[B]\nflag=0\n"},
+        {kSecondPart, "[A]\nlevel=1\ncount=1\nratio=0.750000\nwhole=37.600000\n[B]\nflag=0\n"},
+        {kFirstPart | kSecondPart, "[A]\nlevel=1\ncount=12\nratio=0.750000\nwhole=37.600000\n[B]\nflag=0\n"},
+        {0, "[A]\nlevel=1\ncount=1\n"},
+    };
+    for (const Case& c : cases) {
+        dir.write("settings.ini", "[A]\nlevel=1\ncount=1\n");
+        EXPECT_TRUE(saveSettingGroup(partTable(), p, c.groups, ini)) << c.groups;
+        EXPECT_EQ(dir.read("settings.ini"), c.after) << c.groups;
+    }
+}
+
 TEST_F(SettingsTableTest, AFractionInThousandthsReadsTheWholeThousandthsAndIsWrittenAsItIs) {
     struct Case {
         const char* text;
@@ -252,6 +285,7 @@ TEST(SettingsTableDeathTest, AnUnregisteredTableStopsADebugBuild) {
     EXPECT_DEBUG_DEATH(saveSettings(SettingsTable<Stamp>(unregistered), s, ini), "registers beside");
     EXPECT_DEBUG_DEATH(saveSettingRows(SettingsTable<Stamp>(unregistered), s, {&Stamp::date}, ini),
                        "registers beside");
+    EXPECT_DEBUG_DEATH(saveSettingGroup(SettingsTable<Stamp>(unregistered), s, 1, ini), "registers beside");
 }
 
 TEST_F(SettingsTableTest, SaveThatCannotWriteSaysSo) {
