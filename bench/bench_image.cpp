@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "PairedTiming.h"
 #include "imagecore/ZZimage.h"
 
 namespace {
@@ -83,19 +85,18 @@ void BM_BayerToRgb(benchmark::State& state) {
 }
 BENCHMARK(BM_BayerToRgb)->Apply(frameSizes);
 
+// In place, beside a memcpy of the frame in the same loop; each conversion starts from a
+// fresh copy of the mosaic, made untimed.
 void BM_BayerToGrey(benchmark::State& state) {
     CZZimage mosaic, work;
     fillFrame(mosaic, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_BAYER);
-    for (auto _ : state) {
-        state.PauseTiming();
-        work.copy(&mosaic);
-        state.ResumeTiming();
-        work.bayertogrey();
-        benchmark::DoNotOptimize(work.pixels());
-    }
+    std::vector<uint8_t> copied(mosaic.capacity());
+    paired::time(
+        state, "memcpy", [&] { work.bayertogrey(); },
+        [&] { std::memcpy(copied.data(), mosaic.pixels(), copied.size()); }, 1, [&] { work.copy(&mosaic); });
     setBytes(state, int64_t(mosaic.capacity()));
 }
-BENCHMARK(BM_BayerToGrey)->Apply(frameSizes);
+BENCHMARK(BM_BayerToGrey)->Apply(frameSizes)->UseManualTime();
 
 // The table the image uses, against the same formula worked out for every pixel.
 void BM_GainOffsetTable(benchmark::State& state) {

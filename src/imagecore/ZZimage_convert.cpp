@@ -2,15 +2,31 @@
 // stacked colour planes, and the Bayer mosaic of colour cameras.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "imagecore/PixelClamp.h"
 #include "imagecore/ZZimage.h"
+#include "platform/base/KernelDispatch.h"
+#include "platform/base/KernelLoop.h"
 #include "platform/base/Log.h"
 
 namespace {
+
+// The Bayer loops read two pixels as one 16-bit lane, the even one in the low byte.
+static_assert(std::endian::native == std::endian::little, "Bayer pairs are read little-endian");
+
+struct BayerGreyKernels {
+    void (*blueRowGreens)(uint8_t* mid, const uint8_t* up, const uint8_t* down, int32_t w);
+    void (*redRowGreens)(uint8_t* down, const uint8_t* mid, const uint8_t* below, int32_t w);
+};
+
+#define VANTREL_KERNEL_FILE "imagecore/ZZimage_convert_loops.h"
+#include "platform/base/KernelCopies.h"
+
+VANTREL_DISPATCHED_KERNEL(bayerGreyKernels, BayerGreyKernels, bayerGreyTable, "bayer to grey");
 
 // Elements an array of rows needs: the last row only up to the image width.
 uint64_t elementsFor(int32_t rows, int32_t rowlength, int32_t width) {
@@ -239,16 +255,15 @@ void CZZimage::bayertogrey() {
             p[x + 1] = uint8_t((p[x] + p[x + 2]) >> 1);
     }
     if (h >= 4) {
+        // Every green inside reads only reds and blues, so the rows are filled in place.
+        const BayerGreyKernels& loops = bayerGreyKernels.get();
         for (int32_t y = 1; y < h - 2; y += 2) {
             const uint8_t* up = row(y - 1);
             uint8_t* mid = row(y);
             uint8_t* down = row(y + 1);
-            const uint8_t* below = row(y + 2);
             if (w >= 2) mid[0] = uint8_t((up[0] + down[0] + mid[1]) / 3);
-            for (int32_t x = 1; x < w - 2; x += 2)
-                mid[x + 1] = uint8_t((up[x + 1] + down[x + 1] + mid[x] + mid[x + 2]) >> 2);
-            for (int32_t x = 1; x < w - 2; x += 2)
-                down[x] = uint8_t((mid[x] + below[x] + down[x - 1] + down[x + 1]) / 4);
+            loops.blueRowGreens(mid, up, down, w);
+            loops.redRowGreens(down, mid, row(y + 2), w);
         }
     }
     m_colourmode = ZZ_GREY;

@@ -141,13 +141,14 @@ int Fft4FromDoublePairs(int32_t n, double* re, double* im, const double* src) {
 
 namespace {
 
-// Bin k (1 <= k < n) of the real signal from the packed transform, with c, s = cos, sin(pi k / n).
+// Bin k (1 <= k < n) of the real signal from the packed transform, with c, s = cos, sin(pi k / n);
+// half: kRealHalf, times what the transform still lacks of its scale.
 inline void splitBin(int32_t n, int32_t k, const double* re, const double* im, double c, double s, double& xr,
-                     double& xi) {
+                     double& xi, double half = kRealHalf) {
     const double reS = re[k] + re[n - k], reD = re[k] - re[n - k];
     const double imS = im[k] + im[n - k], imD = im[k] - im[n - k];
-    xr = (reS + c * imS - s * reD) * kRealHalf;
-    xi = (imD - c * reD - s * imS) * kRealHalf;
+    xr = (reS + c * imS - s * reD) * half;
+    xi = (imD - c * reD - s * imS) * half;
 }
 
 } // namespace
@@ -379,7 +380,7 @@ template <class T> bool CFft::realPowerFrom(const T* pairs, double* out) {
         fromPairs(n, workRe, workIm, pairs);
         transform(n, log4n, workRe, workIm, sine, cosine, false);
         // Four bins: no vector of them to take.
-        plain::splitPower(n, workRe, workIm, halfCos, halfSin, out);
+        plain::splitPower(n, workRe, workIm, halfCos, halfSin, out, false);
         return true;
     }
     std::get<RealPower<T>>(fft().realPower)(plan(), pairs, out);

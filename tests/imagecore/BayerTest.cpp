@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "imagecore/ZZimage.h"
+#include "platform/base/KernelDispatch.h"
 #include "support/ImageTestSupport.h"
 
 namespace {
@@ -112,6 +114,61 @@ TEST(Bayer, ToGreyOfAShortImageTreatsOnlyFirstAndLastRows) {
     makeImage(grey, ZZ_GREY, {{1, 2, 3}});
     grey.bayertogrey(); // not a mosaic: nothing
     EXPECT_EQ(rowsOf(grey)[0], (std::vector<uint8_t>{1, 2, 3}));
+}
+
+// The grey image pixel by pixel from the untouched mosaic m: reds and blues stay; a green
+// of the first or last row becomes the mean of its two row neighbours (the last green of
+// the first row copies its left one, the first of the last row its right one); a green
+// inside becomes the mean of its four neighbours, the first of a blue row of its three,
+// in the rows the conversion reaches: blue rows up to h - 3, red rows up to h - 2. The
+// last column and the greens without a right neighbour stay.
+Rows referenceGrey(const Rows& m) {
+    const int h = int(m.size()), w = int(m[0].size());
+    Rows g = m;
+    for (int x = 1; x < w; x += 2)
+        g[0][x] = x + 1 < w ? uint8_t((m[0][x - 1] + m[0][x + 1]) >> 1) : m[0][x - 1];
+    // A single row is both: the second rule reads the greens the first one made.
+    const std::vector<uint8_t> last = h == 1 ? g[0] : m[h - 1];
+    if (w >= 2) g[h - 1][0] = last[1];
+    for (int x = 2; x <= w - 2; x += 2)
+        g[h - 1][x] = uint8_t((last[x - 1] + last[x + 1]) >> 1);
+    for (int y = 1; y <= h - 2; ++y) {
+        const bool blueRow = y % 2 == 1;
+        if (y + (blueRow ? 3 : 2) > h) continue;
+        const auto four = [&](int x) {
+            return uint8_t((m[y - 1][x] + m[y + 1][x] + m[y][x - 1] + m[y][x + 1]) / 4);
+        };
+        if (blueRow) {
+            if (w >= 2) g[y][0] = uint8_t((m[y - 1][0] + m[y + 1][0] + m[y][1]) / 3);
+            for (int x = 2; x <= w - 2; x += 2)
+                g[y][x] = four(x);
+        } else {
+            for (int x = 1; x <= w - 3; x += 2)
+                g[y][x] = four(x);
+        }
+    }
+    return g;
+}
+
+// Random mosaics of every width around the conversion's 32-pixel steps, odd and even
+// heights, in both copies of the kernels.
+TEST(Bayer, ToGreyEqualsThePixelByPixelFormAtEverySize) {
+    std::mt19937 gen(7);
+    for (KernelCopy copy : {KernelCopy::Default, KernelCopy::Avx2}) {
+        LimitKernelCopies(copy);
+        for (int w : {1, 2, 3, 4, 5, 6, 7, 33, 34, 35, 36, 37, 65, 66, 67, 68, 69, 99, 131})
+            for (int h : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+                Rows m(size_t(h), Rows::value_type(size_t(w), 0));
+                for (auto& r : m)
+                    for (uint8_t& v : r)
+                        v = uint8_t(gen());
+                CZZimage mosaic;
+                makeImage(mosaic, ZZ_BAYER, m);
+                mosaic.bayertogrey();
+                ASSERT_EQ(rowsOf(mosaic), referenceGrey(m)) << w << " x " << h;
+            }
+    }
+    LimitKernelCopies(KernelCopy::Avx2);
 }
 
 TEST(Bayer, ConvertedCopyOfAMosaicIntoAnRgbImage) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const char* const kImageKernels[] = {"gaussian",    "window mean", "minimum 3x3", "squared differences",
-                                     "apex filter", "raw samples"};
+const char* const kImageKernels[] = {"gaussian",    "window mean", "minimum 3x3",  "squared differences",
+                                     "apex filter", "raw samples", "bayer to grey"};
 
 // A result of one kernel as numbers, computed from inputs of its own.
 struct Case {
@@ -48,6 +48,10 @@ const Case kCases[] = {
     {"window mean 7", onRandomImage([](CZZimage& im) { im.windowfilter(false, &im, CRect(), 7); })},
     {"window high-pass 31", onRandomImage([](CZZimage& im) { im.windowfilter(true, &im, CRect(), 31); })},
     {"minimum 3x3", onRandomImage([](CZZimage& im) { im.min3x3(); })},
+    {"bayer to grey", onRandomImage([](CZZimage& im) {
+         im.colourset(ZZ_BAYER);
+         im.bayertogrey();
+     })},
     {"correlation map", onRandomImage([](CZZimage& im) {
          CZZimage other;
          randomGrey(other, 263, 151, 19);
