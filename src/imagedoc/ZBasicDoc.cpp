@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <variant>
 
+#include "imagecore/DisplayPalettes.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/MagTable.h"
 #include "imagedoc/RoiOrWholeDlg.h"
@@ -163,6 +164,16 @@ END_MESSAGE_MAP()
 
 void ZBasicDoc::OnFocusMeasurementSettings() {
     runFocusMeasureDialog();
+}
+
+void ZBasicDoc::SetPalette(int32_t index) {
+    // The image takes -1 for "as it is", so the step below palette 0 wraps here.
+    if (index < 0) index = kDisplayPalettes - 1;
+    if (index >= kDisplayPalettes) index = 0;
+    if (CZZimage* image = GetImage())
+        m_paletteIndex = image->setpalette(index, appContext(*this).displayContrast);
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
 }
 
 const char* ZBasicDoc::ListName(int32_t i) {

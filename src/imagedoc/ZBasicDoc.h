@@ -15,9 +15,11 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/DimList.h"
-#include "imagedoc/ImageDocCommands.h"
+#include "imagedoc/ImageDisplayCommands.h"
+#include "imagedoc/ImageProcessingCommands.h"
 #include "imagedoc/MetafileGrid.h"
 #include "imagedoc/SimpleThreshold.h"
+#include "imagedoc/StillImageCommands.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/Neighbours.h"
@@ -65,7 +67,7 @@ public:
     void OnFocusMeasurementSettings();
 
     // ---- the pixel commands and Undo are the ImageProcessingCommands family, the display
-    // commands ImageDisplayCommands (ImageDocCommands.h)
+    // commands ImageDisplayCommands
     void OnEditDuplicateImage();
     // The image into the undo image, for a step that changes nothing but the pixels.
     void KeepUndoCopy();

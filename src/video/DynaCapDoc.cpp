@@ -146,14 +146,6 @@ ON_COMMAND_FAMILY(m_sequenceCommands)
 ON_OPTIONAL_COMMAND_FAMILY(m_movieImportCommands.get())
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(MovieImportCommands, CCmdTarget)
-ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
-END_MESSAGE_MAP()
-
-void MovieImportCommands::OnImportMve() {
-    m_doc.OnImportMve();
-}
-
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
     return kDynaCapSettings;
 }

@@ -22,6 +22,7 @@
 #include "shell/Neighbours.h"
 #include "video/FcfRun.h"
 #include "video/FlyingSpot.h"
+#include "video/MovieImportCommands.h"
 #include "video/SequenceCommands.h"
 
 class CCmdUI;
@@ -52,24 +53,6 @@ class IPassRedraw {
 public:
     virtual ~IPassRedraw() = default;
     virtual void RedrawNow() = 0;
-};
-
-class CDynaCapDoc;
-
-// File/Import, a command family of the video document: a movie file becomes the document's
-// movie. A document whose movie the camera fills makes none, so Import is not on its route
-// and shows greyed there.
-class MovieImportCommands : public CCmdTarget {
-public:
-    explicit MovieImportCommands(CDynaCapDoc& doc) : m_doc(doc) {}
-    MovieImportCommands(const MovieImportCommands&) = delete;
-    MovieImportCommands& operator=(const MovieImportCommands&) = delete;
-
-    void OnImportMve();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    CDynaCapDoc& m_doc;
 };
 
 class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {

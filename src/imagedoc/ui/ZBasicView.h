@@ -16,7 +16,8 @@
 #include "imagedoc/ImageViewLogic.h"
 #include "imagedoc/LineScanSampling.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
-#include "imagedoc/ui/ImageViewCommands.h"
+#include "imagedoc/ui/ImagePrintCommands.h"
+#include "imagedoc/ui/ImageToolCommands.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
 

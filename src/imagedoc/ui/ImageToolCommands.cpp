@@ -1,11 +1,6 @@
-#include "imagedoc/ui/ImageViewCommands.h"
-
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include "imagedoc/ui/ImageToolCommands.h"
 
 #include "imagedoc/ImageTools.h"
-#include "imagedoc/ui/ImagePrintQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "shell/res/commands.h"
 
@@ -39,15 +34,6 @@ ON_UPDATE_COMMAND_UI(ID_TOOL_TRACE, OnUpdateToolTrace)
 ON_COMMAND(ID_EDIT_DUST_MASK, OnEditDustMask)
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(ImagePrintCommands, CCmdTarget)
-ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
-END_MESSAGE_MAP()
-
-// ---------------------------------------------------------------------------
-// Mouse tools
-
 void ImageToolCommands::select(MouseTool tool) {
     m_view.apply(m_tools.SelectTool(tool));
 }
@@ -66,24 +52,4 @@ void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
 
 void ImageToolCommands::OnEditDustMask() {
     m_view.apply(m_tools.OnEditDustMask());
-}
-
-// ---------------------------------------------------------------------------
-// Printing
-
-void ImagePrintCommands::OnFilePrint() {
-    QPrinter& printer = imagePrinter();
-    QPrintDialog dialog(&printer, &m_view);
-    if (dialog.exec() == QDialog::Accepted) printImageView(m_view, printer);
-}
-
-void ImagePrintCommands::OnFilePrintDirect() {
-    printImageView(m_view, imagePrinter());
-}
-
-void ImagePrintCommands::OnFilePrintPreview() {
-    QPrintPreviewDialog preview(&imagePrinter(), &m_view);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &m_view,
-                     [this](QPrinter* printer) { printImageView(m_view, *printer); });
-    preview.exec();
 }

@@ -1,8 +1,7 @@
 #pragma once
-// Two command families of the image view. The mouse tools: choosing a tool and its tick, the
-// circular ROI and editing the dust mask, all carried out by the view's ImageTools and applied
-// by the view. Printing: Print, Print Direct and Print Preview of the view as it shows the image
-// (ImagePrintQt.h).
+// The image view's mouse tools, a command family of the view: choosing a tool and its tick,
+// the circular ROI and editing the dust mask, all carried out by the view's ImageTools and
+// applied by the view.
 
 #include "imagedoc/MouseTool.h"
 #include "platform/framework/CmdTarget.h"
@@ -55,20 +54,4 @@ private:
     ZBasicView& m_view;
     ImageTools& m_tools;
     const ImageToolDocument& m_document;
-};
-
-class ImagePrintCommands : public CCmdTarget {
-public:
-    explicit ImagePrintCommands(ZBasicView& view) : m_view(view) {}
-    ImagePrintCommands(const ImagePrintCommands&) = delete;
-    ImagePrintCommands& operator=(const ImagePrintCommands&) = delete;
-
-    // With the print dialog, without it, and the preview.
-    void OnFilePrint();
-    void OnFilePrintDirect();
-    void OnFilePrintPreview();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    ZBasicView& m_view;
 };

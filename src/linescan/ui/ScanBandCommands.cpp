@@ -1,0 +1,18 @@
+#include "linescan/ui/ScanBandCommands.h"
+
+#include "linescan/LineScanViewCommands.h"
+#include "linescan/ui/ZlineScanBaseView.h"
+#include "shell/res/commands.h"
+
+BEGIN_MESSAGE_MAP(ScanBandCommands, CCmdTarget)
+ON_COMMAND(ID_SET_TRACE_AS_LINESCAN, OnSetTraceAsLinescan)
+ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
+END_MESSAGE_MAP()
+
+void ScanBandCommands::OnSetTraceAsLinescan() {
+    SetTraceAsLinescanAsked(m_view.scanDocument(), m_view.logic().activeTrace);
+}
+
+void ScanBandCommands::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
+    cmd->Enable(CanSetTraceAsLinescan(m_view.logic().activeTrace));
+}
