@@ -1,7 +1,6 @@
-// The image document's pixel commands: each asks for its parameters, keeps a one-step undo
-// copy, lets ImageProcessing change the ROI (the whole image without one), logs itself in the
-// notes and marks the image for writing. Also Undo/Redo, the commands that open a derived
-// picture in a new window, and the minima.
+// The pixel commands every image document shares, the video document's too (they work on the
+// frame on screen there): the filters a sequence does not run over its frames, Undo/Redo, the
+// commands that open a derived picture in a new window, and the minima.
 
 #include "imagedoc/ImageProcessingCommands.h"
 
@@ -29,35 +28,14 @@
 
 using namespace pixelsteps;
 
-namespace {
-
-constexpr unsigned IDS_BRIGHT_CONTRAST_NOTE = 11010;
-constexpr unsigned IDS_EQUALISE = 11026;
-constexpr unsigned IDS_IMAGE_FILTER = 11037;
-constexpr unsigned IDS_INVERT = 11045;
-constexpr unsigned IDS_SIMPLE_THRESHOLD = 11106;
-
-} // namespace
+namespace {} // namespace
 
 BEGIN_MESSAGE_MAP(ImageProcessingCommands, CCmdTarget)
-ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
-ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
-ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
-ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
 ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
 ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
 ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
-ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
 ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
-ON_COMMAND(ID_FILTER_L3, OnFilterL3)
-ON_COMMAND(ID_FILTER_U3, OnFilterU3)
-ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
-ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
-ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
-ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
-ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
 ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
-ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
 ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
 ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
 ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
@@ -99,23 +77,15 @@ void ImageProcessingCommands::OnUpdateEditUndo(CCmdUI* cmd) {
 }
 
 // ---------------------------------------------------------------------------
-// Point operations and filters
+// Convert to grey's state, for the pixel steps and a sequence's pass alike
 
-void ImageProcessingCommands::OnEditEqualise() {
-    processingStep(m_doc, LoadStringText(IDS_EQUALISE), [](ImageProcessing& pixels) { pixels.equalise(); });
+void ImageProcessingCommands::OnUpdateEditConvertToGrey(CCmdUI* cmd) {
+    const CZZimage* image = pixelsOf(m_doc);
+    cmd->Enable(image != nullptr && image->colourMode() == ZZ_BAYER);
 }
 
-void ImageProcessingCommands::OnEditNegative() {
-    processingStep(m_doc, LoadStringText(IDS_INVERT), [](ImageProcessing& pixels) { pixels.negative(); });
-}
-
-void ImageProcessingCommands::OnFilterLowPass() {
-    windowFilterStep(m_doc, false, &P::wlpf);
-}
-
-void ImageProcessingCommands::OnFilterHighPass() {
-    windowFilterStep(m_doc, true, &P::whpf);
-}
+// ---------------------------------------------------------------------------
+// Filters
 
 void ImageProcessingCommands::OnFilterLaplacian() {
     neighbourhoodStep(m_doc, "Laplacian", Neighbourhood::laplacian);
@@ -142,129 +112,12 @@ void ImageProcessingCommands::OnFilterBlur() {
     processingStep(m_doc, "blur sigma " + text, [sigma](ImageProcessing& pixels) { pixels.blur(sigma); });
 }
 
-void ImageProcessingCommands::OnFilterModifiedLaplacian() {
-    neighbourhoodStep(m_doc, "ML", Neighbourhood::modifiedLaplacian);
-}
-
 void ImageProcessingCommands::OnFilterSumModifiedLaplacian() {
     if (pixelsOf(m_doc) == nullptr) return;
     const std::optional<int32_t> size = askWindowSize(&P::wsml);
     if (!size) return;
     processingStep(m_doc, formatted("SML w=%i\r\n", *size),
                    [&](ImageProcessing& pixels) { pixels.sumModifiedLaplacian(*size); });
-}
-
-void ImageProcessingCommands::OnFilterL3() {
-    neighbourhoodStep(m_doc, "L3", Neighbourhood::l3);
-}
-
-void ImageProcessingCommands::OnFilterU3() {
-    neighbourhoodStep(m_doc, "U3", Neighbourhood::u3);
-}
-
-void ImageProcessingCommands::OnFilterMlulu() {
-    neighbourhoodStep(m_doc, "MLULU", Neighbourhood::mlulu);
-}
-
-void ImageProcessingCommands::OnFilterMin3x3() {
-    neighbourhoodStep(m_doc, "min3x3", Neighbourhood::min3x3);
-}
-
-void ImageProcessingCommands::OnEditSimpleThreshold() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || m_doc.views().empty()) return;
-    ProcessingSettings s = storedSettings();
-    m_doc.m_simpleThreshold.level = s.simpleimagethreshold;
-    std::optional<SimpleThresholdParameters> chosen;
-    {
-        CWaitCursor wait;
-        chosen = askSimpleThreshold(*image, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
-                                    m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
-    }
-    if (chosen) {
-        m_doc.m_simpleThreshold = *chosen;
-        s.simpleimagethreshold = chosen->level;
-        saveSettingRows(processingSettingsTable(), s, {&P::simpleimagethreshold});
-        processingStep(m_doc, LoadStringText(IDS_SIMPLE_THRESHOLD), [&](ImageProcessing& pixels) {
-            applySimpleThreshold(pixels, m_doc.m_simpleThreshold);
-        });
-    }
-    m_doc.UpdateAllViews(nullptr);
-}
-
-void ImageProcessingCommands::OnEditAdjustBrightness() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr) return;
-    CZZimage backup;
-    if (!backup.copy(image)) {
-        LogPrintf("brightness/contrast: no memory for the backup\n");
-        return;
-    }
-    if (m_doc.views().empty()) return;
-    CBrightContrastDlg dlg;
-    dlg.m_source = &backup;
-    dlg.m_target = image;
-    dlg.m_roi = m_doc.m_roi;
-    dlg.m_redraw = [this, image] {
-        m_doc.UpdateAllViews(nullptr);
-        // The histogram window follows the sliders whichever view filled it last.
-        if (ILiveChart* histogram = appContext(m_doc).histogramChart)
-            fillHistogram(*histogram, *image, m_doc.m_roi);
-    };
-    dlg.Init();
-    if (ui().DoModal(dlg) == IDOK) {
-        m_doc.m_undoOverlays = ZBasicDoc::UndoOverlays{};
-        if (!m_doc.m_undoImage) m_doc.m_undoImage = std::make_unique<CZZimage>();
-        m_doc.m_undoImage->copy(&backup);
-        finishStep(m_doc,
-                   formatted(LoadStringText(IDS_BRIGHT_CONTRAST_NOTE).c_str(), dlg.m_gain, dlg.m_offset));
-        return;
-    }
-    image->copy(&backup);
-    m_doc.UpdateAllViews(nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Grey and subtract
-
-void ImageProcessingCommands::OnEditConvertToGrey() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || image->colourMode() != ZZ_BAYER) return;
-    m_doc.KeepUndoCopy();
-    image->bayertogrey();
-    m_doc.m_notes += "convert to grey\r\n";
-    // The grey pixels differ from the Bayer file.
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.SetModifiedFlag();
-    // Two changes of palette rebuild the display for the new colour mode.
-    m_doc.SetPalette(1);
-    m_doc.SetPalette(0);
-}
-
-void ImageProcessingCommands::OnUpdateEditConvertToGrey(CCmdUI* cmd) {
-    const CZZimage* image = pixelsOf(m_doc);
-    cmd->Enable(image != nullptr && image->colourMode() == ZZ_BAYER);
-}
-
-void ImageProcessingCommands::OnEditSubtractImage() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr) return;
-    std::string path;
-    if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
-    CZZimage other;
-    if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
-        LogPrintf("subtract: %s not loaded\n", path.c_str());
-        ui().MessageBox(ZBasicDoc::LoadFailureText(path, other.fileError()), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (refused(ImageProcessing::subtractProblem(*image, other, path))) return;
-    CWaitCursor wait;
-    m_doc.KeepUndoCopy();
-    image->subtract(&other, 0);
-    m_doc.m_notes += path + " subracted \r\n";
-    m_doc.SetModifiedFlag();
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.UpdateAllViews(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -140,10 +140,8 @@ ON_COMMAND(ID_EDIT_TRIM_TO_ROI, OnTrimToRoi)
 ON_UPDATE_COMMAND_UI(ID_EDIT_TRIM_TO_ROI, OnUpdateTrimToRoi)
 ON_COMMAND(ID_EDIT_USE_DUST_MASK, OnUseDustMask)
 ON_UPDATE_COMMAND_UI(ID_EDIT_USE_DUST_MASK, OnUpdateUseDustMask)
-ON_COMMAND(ID_EDIT_REMOVE_DUST, OnRemoveSingleDust)
 ON_COMMAND(ID_EDIT_LOAD_DUST_MASK, OnLoadDustMask)
 ON_COMMAND(ID_EDIT_SAVE_DUST_MASK, OnSaveDustMask)
-ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnEditDuplicateImage)
 // capillary finding and the measurement row
 ON_COMMAND(ID_EDIT_FIND_CAPILLARIES, OnEditFindCapillaries)
 ON_COMMAND(ID_EDIT_THRESHOLD_CAPILLARIES, OnEditThresholdCapillaries)
@@ -154,8 +152,10 @@ ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnImageMeasurements)
 // Voronoi analysis
 ON_COMMAND(ID_VORONOI, OnVoronoi)
 ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
-// Pixel commands and undo; the display palettes, zero as black, automatic contrast and
-// levels, colour weights
+// The pixel steps on the one picture, which a frame sequence runs its own of; the filters
+// and undo every image document shares; the display palettes, zero as black, automatic
+// contrast and levels, colour weights
+ON_OPTIONAL_COMMAND_FAMILY(m_pixelStepCommands.get())
 ON_COMMAND_FAMILY(m_processingCommands)
 ON_COMMAND_FAMILY(m_displayCommands)
 // Bin, Import and the other commands of a still image, which a document of frames lacks
@@ -180,11 +180,15 @@ const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";
 }
 
-ZBasicDoc::ZBasicDoc()
-    : m_undoImage(std::make_unique<CZZimage>()),
-      m_stillImageCommands(std::make_unique<StillImageCommands>(*this)) {}
+ZBasicDoc::ZBasicDoc() : ZBasicDoc(MovieFrames{}) {
+    m_stillImageCommands = std::make_unique<StillImageCommands>(*this);
+}
 
-ZBasicDoc::ZBasicDoc(MovieFrames) : m_undoImage(std::make_unique<CZZimage>()) {}
+ZBasicDoc::ZBasicDoc(MovieFrames) : ZBasicDoc(FrameSequence{}) {
+    m_pixelStepCommands = std::make_unique<PixelStepCommands>(*this);
+}
+
+ZBasicDoc::ZBasicDoc(FrameSequence) : m_undoImage(std::make_unique<CZZimage>()) {}
 
 ZBasicDoc::~ZBasicDoc() = default;
 
