@@ -1,7 +1,6 @@
 #include "imagedoc/ui/ImageToolCommands.h"
 
 #include "imagedoc/ImageTools.h"
-#include "imagedoc/ui/ZBasicView.h"
 #include "shell/res/commands.h"
 
 BEGIN_MESSAGE_MAP(ImageToolCommands, CCmdTarget)
@@ -35,7 +34,7 @@ ON_COMMAND(ID_EDIT_DUST_MASK, OnEditDustMask)
 END_MESSAGE_MAP()
 
 void ImageToolCommands::select(MouseTool tool) {
-    m_view.apply(m_tools.SelectTool(tool));
+    m_view.applyToolEffects(m_tools.SelectTool(tool));
 }
 
 void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
@@ -43,7 +42,7 @@ void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
 }
 
 void ImageToolCommands::OnCircularRoi() {
-    m_view.apply(m_tools.OnCircularRoi());
+    m_view.applyToolEffects(m_tools.OnCircularRoi());
 }
 
 void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
@@ -51,5 +50,5 @@ void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
 }
 
 void ImageToolCommands::OnEditDustMask() {
-    m_view.apply(m_tools.OnEditDustMask());
+    m_view.applyToolEffects(m_tools.OnEditDustMask());
 }

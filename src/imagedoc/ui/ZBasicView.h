@@ -27,7 +27,7 @@ class ILiveChart;
 class ILiveLineScan;
 class ZBasicDoc;
 
-class ZBasicView : public CViewQt, public IAutoLoadView {
+class ZBasicView : public CViewQt, public IAutoLoadView, private ToolEffectsTarget {
     Q_OBJECT
     DECLARE_DYNAMIC(ZBasicView)
 public:
@@ -185,8 +185,8 @@ protected:
     ILiveChart* histogramChart() const;
 
 private:
-    friend class ImageToolCommands; // applies what its tool steps ask of the view
-
+    // The tool commands' steps, carried out as the view's own.
+    void applyToolEffects(const ToolEffects& fx) override { apply(fx); }
     void placeFrame();
     LineScanSampling::Source lineScanSource();
     QRect rubberBandArea() const;

@@ -1,7 +1,7 @@
 #include "linescan/ui/ScanBandCommands.h"
 
+#include "charts/ChartViewLogic.h"
 #include "linescan/LineScanViewCommands.h"
-#include "linescan/ui/ZlineScanBaseView.h"
 #include "shell/res/commands.h"
 
 BEGIN_MESSAGE_MAP(ScanBandCommands, CCmdTarget)
@@ -10,9 +10,9 @@ ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
 END_MESSAGE_MAP()
 
 void ScanBandCommands::OnSetTraceAsLinescan() {
-    SetTraceAsLinescanAsked(m_view.scanDocument(), m_view.logic().activeTrace);
+    SetTraceAsLinescanAsked(m_scan, m_logic.activeTrace);
 }
 
 void ScanBandCommands::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
-    cmd->Enable(CanSetTraceAsLinescan(m_view.logic().activeTrace));
+    cmd->Enable(CanSetTraceAsLinescan(m_logic.activeTrace));
 }

@@ -5,11 +5,13 @@
 
 #include "platform/framework/CmdTarget.h"
 
-class ZlineScanBaseView;
+class ChartViewLogic;
+class ZlineScanBaseDoc;
 
 class ScanBandCommands : public CCmdTarget {
 public:
-    explicit ScanBandCommands(ZlineScanBaseView& view) : m_view(view) {}
+    // logic: the view's, whose active trace becomes the band.
+    ScanBandCommands(ZlineScanBaseDoc& scan, const ChartViewLogic& logic) : m_scan(scan), m_logic(logic) {}
     ScanBandCommands(const ScanBandCommands&) = delete;
     ScanBandCommands& operator=(const ScanBandCommands&) = delete;
 
@@ -18,5 +20,6 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
-    ZlineScanBaseView& m_view;
+    ZlineScanBaseDoc& m_scan;
+    const ChartViewLogic& m_logic;
 };

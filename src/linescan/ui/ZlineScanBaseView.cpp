@@ -44,7 +44,7 @@ const QColor kSelectedColour(64, 255, 255); // COLORREF 0x00FFFF40
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, QWidget* parent)
     : ZlineScanBaseView(doc, CameraBand{}, parent) {
-    m_scanBandCommands = std::make_unique<ScanBandCommands>(*this);
+    m_scanBandCommands = std::make_unique<ScanBandCommands>(doc, logic());
 }
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, CameraBand, QWidget* parent)
