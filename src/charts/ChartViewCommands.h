@@ -1,16 +1,12 @@
 #pragma once
-// The chart view's own commands that work on its logic: hiding the active trace, the
-// spectrum's intensity steps and palette, matching the value scales of all traces, and
-// the enable rules the command table shares. Two command families of the chart view
-// route them here (display, markers) and have the view repaint through its host.
+// What the chart view's commands do to its logic: hiding the active trace, the spectrum's
+// intensity steps and palette, matching the value scales of all traces, and the enable
+// rules the command tables share. The view's command families (ChartDisplayCommands,
+// ChartCalculationCommands) call them and have the view repaint through its host.
 
 #include <optional>
 
-#include "platform/framework/CmdTarget.h"
-
-class ChartViewHost;
 class ChartViewLogic;
-class IMarkerView;
 
 // ---- enable rules
 // An active trace.
@@ -49,61 +45,3 @@ bool flipPaletteToggle(ChartViewLogic& logic, PaletteToggle toggle);
 // takes its trace's y scale x f. False (nothing changed) without an active screen trace
 // or when the active trace's y scale cannot divide (zero or not finite).
 bool matchValueScales(ChartViewLogic& logic);
-
-// ---- the view's command families
-
-// Hide Trace, the spectrum's intensity steps and palette toggles, and matching or
-// linking the value scales.
-class ChartDisplayCommands : public CCmdTarget {
-public:
-    ChartDisplayCommands(ChartViewLogic& logic, ChartViewHost& host) : m_logic(logic), m_host(host) {}
-    ChartDisplayCommands(const ChartDisplayCommands&) = delete;
-    ChartDisplayCommands& operator=(const ChartDisplayCommands&) = delete;
-
-    void OnHideTrace();
-    void OnUpdateHideTrace(CCmdUI* cmd);
-    void OnZoomIntensityIn();
-    void OnZoomIntensityOut();
-    void OnRaiseBaseline();
-    void OnLowerBaseline();
-    void OnUpdateSpectrumOnly(CCmdUI* cmd);
-    void OnUpdateLinearIntensity(CCmdUI* cmd);
-    void OnPaletteColour();
-    void OnPaletteInverse();
-    void OnPaletteMinimumToBackground();
-    void OnUpdatePaletteColour(CCmdUI* cmd);
-    void OnUpdatePaletteInverse(CCmdUI* cmd);
-    void OnUpdatePaletteMinimumToBackground(CCmdUI* cmd);
-    void OnMatchScales();
-    void OnUpdateMatchScales(CCmdUI* cmd);
-    void OnLinkYAxes();
-    void OnUpdateLinkYAxes(CCmdUI* cmd);
-    DECLARE_MESSAGE_MAP()
-
-private:
-    // An intensity step on the active spectrum, repainted unless the chart runs.
-    void spectrumStep(SpectrumStep step);
-    void flipPalette(PaletteToggle toggle);
-
-    ChartViewLogic& m_logic;
-    ChartViewHost& m_host;
-};
-
-// Marker mode, a marker at the crosshair (Space) and Edit Marker.
-class ChartMarkerCommands : public CCmdTarget {
-public:
-    // view: the marker view that owns the logic, which the marker editor reports to.
-    ChartMarkerCommands(ChartViewLogic& logic, IMarkerView& view) : m_logic(logic), m_view(view) {}
-    ChartMarkerCommands(const ChartMarkerCommands&) = delete;
-    ChartMarkerCommands& operator=(const ChartMarkerCommands&) = delete;
-
-    void OnInsertMarkerMode();
-    void OnUpdateInsertMarkerMode(CCmdUI* cmd);
-    void OnInsertMarkerAtCursor();
-    void OnEditMarker();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    ChartViewLogic& m_logic;
-    IMarkerView& m_view;
-};

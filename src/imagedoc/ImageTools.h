@@ -77,6 +77,14 @@ struct ToolEffects {
     ToolEffects& operator|=(const ToolEffects& o);
 };
 
+// Who carries out what a tool step asks of its view: the image view, which scrolls, repaints,
+// shows the status and opens the context menu as the effects say.
+class ToolEffectsTarget {
+public:
+    virtual ~ToolEffectsTarget() = default;
+    virtual void applyToolEffects(const ToolEffects& fx) = 0;
+};
+
 // The "CDim" clipboard format, as a MIME type: the framework object record of one dimension.
 inline constexpr const char* kDimClipboardFormat = "application/x-CDim";
 // Clipboard data above this is not a dimension this program wrote.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <variant>
 
+#include "imagecore/DisplayPalettes.h"
 #include "imagedoc/DimSettings.h"
 #include "imagedoc/MagTable.h"
 #include "imagedoc/RoiOrWholeDlg.h"
@@ -139,10 +140,8 @@ ON_COMMAND(ID_EDIT_TRIM_TO_ROI, OnTrimToRoi)
 ON_UPDATE_COMMAND_UI(ID_EDIT_TRIM_TO_ROI, OnUpdateTrimToRoi)
 ON_COMMAND(ID_EDIT_USE_DUST_MASK, OnUseDustMask)
 ON_UPDATE_COMMAND_UI(ID_EDIT_USE_DUST_MASK, OnUpdateUseDustMask)
-ON_COMMAND(ID_EDIT_REMOVE_DUST, OnRemoveSingleDust)
 ON_COMMAND(ID_EDIT_LOAD_DUST_MASK, OnLoadDustMask)
 ON_COMMAND(ID_EDIT_SAVE_DUST_MASK, OnSaveDustMask)
-ON_COMMAND(ID_EDIT_DUPLICATE_IMAGE, OnEditDuplicateImage)
 // capillary finding and the measurement row
 ON_COMMAND(ID_EDIT_FIND_CAPILLARIES, OnEditFindCapillaries)
 ON_COMMAND(ID_EDIT_THRESHOLD_CAPILLARIES, OnEditThresholdCapillaries)
@@ -153,8 +152,10 @@ ON_COMMAND(ID_AVERAGE_OF_SELECTION, OnImageMeasurements)
 // Voronoi analysis
 ON_COMMAND(ID_VORONOI, OnVoronoi)
 ON_UPDATE_COMMAND_UI(ID_VORONOI, OnUpdateVoronoi)
-// Pixel commands and undo; the display palettes, zero as black, automatic contrast and
-// levels, colour weights
+// The pixel steps on the one picture, which a frame sequence runs its own of; the filters
+// and undo every image document shares; the display palettes, zero as black, automatic
+// contrast and levels, colour weights
+ON_OPTIONAL_COMMAND_FAMILY(m_pixelStepCommands.get())
 ON_COMMAND_FAMILY(m_processingCommands)
 ON_COMMAND_FAMILY(m_displayCommands)
 // Bin, Import and the other commands of a still image, which a document of frames lacks
@@ -165,15 +166,29 @@ void ZBasicDoc::OnFocusMeasurementSettings() {
     runFocusMeasureDialog();
 }
 
+void ZBasicDoc::SetPalette(int32_t index) {
+    // The image takes -1 for "as it is", so the step below palette 0 wraps here.
+    if (index < 0) index = kDisplayPalettes - 1;
+    if (index >= kDisplayPalettes) index = 0;
+    if (CZZimage* image = GetImage())
+        m_paletteIndex = image->setpalette(index, appContext(*this).displayContrast);
+    SetModifiedFlag();
+    UpdateAllViews(nullptr);
+}
+
 const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";
 }
 
-ZBasicDoc::ZBasicDoc()
-    : m_undoImage(std::make_unique<CZZimage>()),
-      m_stillImageCommands(std::make_unique<StillImageCommands>(*this)) {}
+ZBasicDoc::ZBasicDoc() : ZBasicDoc(MovieFrames{}) {
+    m_stillImageCommands = std::make_unique<StillImageCommands>(*this);
+}
 
-ZBasicDoc::ZBasicDoc(MovieFrames) : m_undoImage(std::make_unique<CZZimage>()) {}
+ZBasicDoc::ZBasicDoc(MovieFrames) : ZBasicDoc(FrameSequence{}) {
+    m_pixelStepCommands = std::make_unique<PixelStepCommands>(*this);
+}
+
+ZBasicDoc::ZBasicDoc(FrameSequence) : m_undoImage(std::make_unique<CZZimage>()) {}
 
 ZBasicDoc::~ZBasicDoc() = default;
 

@@ -15,9 +15,12 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/DimList.h"
-#include "imagedoc/ImageDocCommands.h"
+#include "imagedoc/ImageDisplayCommands.h"
+#include "imagedoc/ImageProcessingCommands.h"
 #include "imagedoc/MetafileGrid.h"
+#include "imagedoc/PixelStepCommands.h"
 #include "imagedoc/SimpleThreshold.h"
+#include "imagedoc/StillImageCommands.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/Neighbours.h"
@@ -64,8 +67,8 @@ public:
     // Settings/Focus measurement settings...: the focus measure every image view shows.
     void OnFocusMeasurementSettings();
 
-    // ---- the pixel commands and Undo are the ImageProcessingCommands family, the display
-    // commands ImageDisplayCommands (ImageDocCommands.h)
+    // ---- the pixel commands and Undo are the PixelStepCommands and ImageProcessingCommands
+    // families, the display commands ImageDisplayCommands
     void OnEditDuplicateImage();
     // The image into the undo image, for a step that changes nothing but the pixels.
     void KeepUndoCopy();
@@ -297,6 +300,10 @@ protected:
     // still-image commands.
     struct MovieFrames {};
     explicit ZBasicDoc(MovieFrames);
+    // A document of frames that runs its own pixel steps over a range of them: it has neither
+    // the still-image commands nor the pixel steps on the one picture.
+    struct FrameSequence {};
+    explicit ZBasicDoc(FrameSequence);
     // The archive's version-dependent body; version is the stored (or written) one.
     void serializeLists(CArchive& ar, uint32_t version);
     // A save now writes the pixels: they changed, or there is a ROI.
@@ -307,7 +314,8 @@ protected:
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
     // Command families: their tables stand at the end of this document's. The still image's
-    // is null in a document of movie or camera frames.
+    // is null in a document of movie or camera frames, the pixel steps' in a frame sequence.
+    std::unique_ptr<PixelStepCommands> m_pixelStepCommands;
     ImageProcessingCommands m_processingCommands{*this};
     ImageDisplayCommands m_displayCommands{*this};
     std::unique_ptr<StillImageCommands> m_stillImageCommands;

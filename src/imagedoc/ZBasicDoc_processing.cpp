@@ -1,187 +1,32 @@
-// The image document's pixel commands: each asks for its parameters, keeps a one-step undo
-// copy, lets ImageProcessing change the ROI (the whole image without one), logs itself in the
-// notes and marks the image for writing. Also Undo/Redo, the commands that open a derived
-// picture in a new window, and the minima.
+// The image document's own pixel work beside its command families: the undo copy, the apex
+// filter and the capillary trace as processing steps, copies of the document into new
+// windows, and pictures made from 16-bit data.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "imagedoc/Formatted.h"
-#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/ImageProcessing.h"
-#include "imagedoc/ImageReadouts.h"
-#include "imagedoc/ProcessDlgs.h"
+#include "imagedoc/ProcessingSteps.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
-#include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
-#include "shell/InputDlg.h"
-#include "shell/VantrelApp.h"
-#include "shell/res/commands.h"
+
+using namespace pixelsteps;
 
 namespace {
 
-constexpr unsigned IDS_BRIGHT_CONTRAST_NOTE = 11010;
 constexpr unsigned IDS_COPY_OF = 11025;
-constexpr unsigned IDS_EQUALISE = 11026;
-constexpr unsigned IDS_WINDOW_FILTER_NOTE = 11034;
-constexpr unsigned IDS_IMAGE_FILTER = 11037;
-constexpr unsigned IDS_INVERT = 11045;
-constexpr unsigned IDS_SIMPLE_THRESHOLD = 11106;
-
-using P = ProcessingSettings;
-using Neighbourhood = ImageProcessing::Neighbourhood;
-
-// The pixels a command may change; null, and the command does nothing, without them.
-CZZimage* pixelsOf(ZBasicDoc& doc) {
-    CZZimage* image = doc.GetImage();
-    return image != nullptr && image->hasPixels() ? image : nullptr;
-}
-
-ProcessingSettings storedSettings() {
-    ProcessingSettings s;
-    loadSettings(processingSettingsTable(), s);
-    return s;
-}
-
-// The end of every pixel step: the note with the ROI text, the flags, the views.
-void finishStep(ZBasicDoc& doc, const std::string& note) {
-    doc.m_notes += note;
-    doc.EndNoteLine();
-    doc.m_imageNeedsWriting = 1;
-    doc.SetModifiedFlag();
-    doc.UpdateAllViews(nullptr);
-}
-
-// The processing step around an operation on the pixels of the ROI.
-template <class Op> void processingStep(ZBasicDoc& doc, const std::string& note, Op op) {
-    CZZimage* image = pixelsOf(doc);
-    if (image == nullptr) return;
-    CWaitCursor wait;
-    doc.KeepUndoCopy();
-    ImageProcessing pixels(*image, doc.m_roi);
-    op(pixels);
-    finishStep(doc, note);
-}
-
-void neighbourhoodStep(ZBasicDoc& doc, const char* note, Neighbourhood kind) {
-    processingStep(doc, note, [kind](ImageProcessing& pixels) { pixels.filter(kind); });
-}
-
-// A refusal of what the user asked for is shown; true when there was one.
-bool refused(const std::optional<std::string>& problem) {
-    if (!problem) return false;
-    ui().MessageBox(*problem, MB_OK | MB_ICONEXCLAMATION);
-    return true;
-}
-
-// The stored window size, asked for unless a batch runs, and written back; nullopt on Cancel.
-std::optional<int32_t> askWindowSize(int P::*member) {
-    ProcessingSettings s = storedSettings();
-    int32_t size = s.*member;
-    if (!theBatchMode) {
-        CFilterWindowDlg dlg;
-        dlg.m_size = size;
-        if (ui().DoModal(dlg) != IDOK) return std::nullopt;
-        size = dlg.m_size;
-    }
-    s.*member = size;
-    saveSettingRows(processingSettingsTable(), s, {member});
-    return size;
-}
-
-// The window filters log themselves with the same words.
-void windowFilterStep(ZBasicDoc& doc, bool highPass, int P::*sizeMember) {
-    if (pixelsOf(doc) == nullptr) return;
-    const std::optional<int32_t> size = askWindowSize(sizeMember);
-    if (!size) return;
-    processingStep(
-        doc, formatted(LoadStringText(IDS_WINDOW_FILTER_NOTE).c_str(), *size, *size),
-        [&](ImageProcessing& pixels) { pixels.windowFilter(highPass, *size, doc.m_undoImage.get()); });
-}
-
-// A prompt preset with the stored text; whichever button closes it, the text is kept.
-std::string promptStored(const char* prompt, std::string P::*member) {
-    ProcessingSettings s = storedSettings();
-    CInputDlg dlg;
-    dlg.m_prompt = prompt;
-    dlg.m_value = s.*member;
-    dlg.DoModal();
-    s.*member = dlg.m_value;
-    saveSettingRows(processingSettingsTable(), s, {member});
-    return dlg.m_value;
-}
-
-int32_t promptStoredInt(const char* prompt, std::string P::*member) {
-    return ImageProcessing::leadingInt(promptStored(prompt, member));
-}
-
-std::vector<uint8_t> storeLists(ZBasicDoc& doc) {
-    CMemStream bytes;
-    CArchive ar(bytes, CArchive::store);
-    for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i)
-        doc.List(i).Serialize(ar);
-    ar.Close();
-    return bytes.takeBytes();
-}
-
-void loadLists(ZBasicDoc& doc, std::vector<uint8_t> bytes) {
-    CMemStream in(std::move(bytes));
-    CArchive ar(in, CArchive::load);
-    try {
-        for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i)
-            doc.List(i).Serialize(ar);
-    } catch (const CArchiveException& e) {
-        // The bytes are the document's own; a failure here is a fault worth a log line.
-        LogPrintf("undo of the dimension lists failed: %s\n", e.what());
-    }
-}
 
 } // namespace
-
-BEGIN_MESSAGE_MAP(ImageProcessingCommands, CCmdTarget)
-ON_COMMAND(ID_EDIT_EQUALISE, OnEditEqualise)
-ON_COMMAND(ID_FILTER_LOW_PASS, OnFilterLowPass)
-ON_COMMAND(ID_FILTER_HIGH_PASS, OnFilterHighPass)
-ON_COMMAND(ID_EDIT_NEGATIVE, OnEditNegative)
-ON_COMMAND(ID_FILTER_LAPLACIAN, OnFilterLaplacian)
-ON_COMMAND(ID_FILTER_CUSTOM, OnFilterCustom)
-ON_COMMAND(ID_FILTER_BLUR, OnFilterBlur)
-ON_COMMAND(ID_FILTER_MODIFIED_LAPLACIAN, OnFilterModifiedLaplacian)
-ON_COMMAND(ID_FILTER_SUM_MODIFIED_LAPLACIAN, OnFilterSumModifiedLaplacian)
-ON_COMMAND(ID_FILTER_L3, OnFilterL3)
-ON_COMMAND(ID_FILTER_U3, OnFilterU3)
-ON_COMMAND(ID_FILTER_MLULU, OnFilterMlulu)
-ON_COMMAND(ID_FILTER_MIN3X3, OnFilterMin3x3)
-ON_COMMAND(ID_EDIT_SIMPLE_THRESHOLD, OnEditSimpleThreshold)
-ON_COMMAND(ID_EDIT_ADJUST_BRIGHTNESS, OnEditAdjustBrightness)
-ON_COMMAND(ID_EDIT_CONVERT_TO_GREY, OnEditConvertToGrey)
-ON_UPDATE_COMMAND_UI(ID_EDIT_CONVERT_TO_GREY, OnUpdateEditConvertToGrey)
-ON_COMMAND(ID_EDIT_SUBTRACT_IMAGE, OnEditSubtractImage)
-ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
-ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
-ON_COMMAND(ID_EDIT_REDO, OnEditUndo)
-ON_UPDATE_COMMAND_UI(ID_EDIT_REDO, OnUpdateEditUndo)
-ON_COMMAND(ID_FIND_8_REGIONS, OnFind8Regions)
-ON_COMMAND(ID_WALK_TO_MINIMA, OnWalkToMinima)
-ON_COMMAND(ID_FIND_MINIMA_WINDOW, OnFindMinimaWindow)
-ON_COMMAND(ID_FIND_MINIMA_TOLERANCE, OnFindMinimaTolerance)
-END_MESSAGE_MAP()
-
-BEGIN_MESSAGE_MAP(StillImageCommands, CCmdTarget)
-ON_COMMAND(ID_EDIT_BIN, OnEditBin)
-ON_COMMAND(ID_FILE_IMPORT, OnFileImport)
-END_MESSAGE_MAP()
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     AppContext& ctx = appContext(doc);
@@ -207,163 +52,13 @@ void ZBasicDoc::KeepUndoCopy() {
     if (!m_undoImage->copy(image)) LogPrintf("no undo copy of the image\n");
 }
 
-void ImageProcessingCommands::OnEditUndo() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || !m_doc.m_undoImage || !m_doc.m_undoImage->hasPixels()) return;
-    CZZimage held;
-    if (!held.copy(image) || !image->copy(m_doc.m_undoImage.get()) || !m_doc.m_undoImage->copy(&held)) {
-        LogPrintf("undo failed: no memory for the swap\n");
-        return;
-    }
-    // The swap may change the size or the colour mode: the display colours are rebuilt.
-    image->setpalette(-1, appContext(m_doc).displayContrast);
-    if (m_doc.m_undoOverlays.held) {
-        std::swap(m_doc.magx, m_doc.m_undoOverlays.magx);
-        std::swap(m_doc.magy, m_doc.m_undoOverlays.magy);
-        std::vector<uint8_t> now = storeLists(m_doc);
-        loadLists(m_doc, std::move(m_doc.m_undoOverlays.lists));
-        m_doc.m_undoOverlays.lists = std::move(now);
-    }
-    m_doc.m_notes += "undo\r\n";
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.SetModifiedFlag();
-    m_doc.UpdateAllViews(nullptr);
-}
-
-void ImageProcessingCommands::OnUpdateEditUndo(CCmdUI* cmd) {
-    cmd->Enable(pixelsOf(m_doc) != nullptr && m_doc.m_undoImage && m_doc.m_undoImage->hasPixels());
-}
-
 // ---------------------------------------------------------------------------
-// Point operations and filters
-
-void ImageProcessingCommands::OnEditEqualise() {
-    processingStep(m_doc, LoadStringText(IDS_EQUALISE), [](ImageProcessing& pixels) { pixels.equalise(); });
-}
+// Apex filter and capillary trace
 
 void ZBasicDoc::OnApexFilter() {
     processingStep(*this, "filter apex ", [this](ImageProcessing& pixels) {
         pixels.onRoiView([this](CZZimage& view) { ApexFilter(&view); });
     });
-}
-
-void ImageProcessingCommands::OnEditNegative() {
-    processingStep(m_doc, LoadStringText(IDS_INVERT), [](ImageProcessing& pixels) { pixels.negative(); });
-}
-
-void ImageProcessingCommands::OnFilterLowPass() {
-    windowFilterStep(m_doc, false, &P::wlpf);
-}
-
-void ImageProcessingCommands::OnFilterHighPass() {
-    windowFilterStep(m_doc, true, &P::whpf);
-}
-
-void ImageProcessingCommands::OnFilterLaplacian() {
-    neighbourhoodStep(m_doc, "Laplacian", Neighbourhood::laplacian);
-}
-
-void ImageProcessingCommands::OnFilterCustom() {
-    if (pixelsOf(m_doc) == nullptr) return;
-    ProcessingSettings s = storedSettings();
-    CCustomFilterDlg dlg;
-    dlg.m_filter = s;
-    if (ui().DoModal(dlg) != IDOK) return;
-    processingStep(m_doc, "custom filter",
-                   [&](ImageProcessing& pixels) { pixels.customFilter(dlg.m_filter); });
-    static_cast<CustomFilterSettings&>(s) = dlg.m_filter;
-    saveSettingRows(processingSettingsTable(), s,
-                    {&P::custom0, &P::custom1, &P::custom2, &P::custom3, &P::custom4, &P::custom5,
-                     &P::custom6, &P::custom7, &P::custom8, &P::customfactor, &P::customoffset});
-}
-
-void ImageProcessingCommands::OnFilterBlur() {
-    if (pixelsOf(m_doc) == nullptr) return;
-    const std::string text = promptStored("sigma ", &P::blurSigma);
-    const float sigma = ImageProcessing::blurSigma(text);
-    processingStep(m_doc, "blur sigma " + text, [sigma](ImageProcessing& pixels) { pixels.blur(sigma); });
-}
-
-void ImageProcessingCommands::OnFilterModifiedLaplacian() {
-    neighbourhoodStep(m_doc, "ML", Neighbourhood::modifiedLaplacian);
-}
-
-void ImageProcessingCommands::OnFilterSumModifiedLaplacian() {
-    if (pixelsOf(m_doc) == nullptr) return;
-    const std::optional<int32_t> size = askWindowSize(&P::wsml);
-    if (!size) return;
-    processingStep(m_doc, formatted("SML w=%i\r\n", *size),
-                   [&](ImageProcessing& pixels) { pixels.sumModifiedLaplacian(*size); });
-}
-
-void ImageProcessingCommands::OnFilterL3() {
-    neighbourhoodStep(m_doc, "L3", Neighbourhood::l3);
-}
-
-void ImageProcessingCommands::OnFilterU3() {
-    neighbourhoodStep(m_doc, "U3", Neighbourhood::u3);
-}
-
-void ImageProcessingCommands::OnFilterMlulu() {
-    neighbourhoodStep(m_doc, "MLULU", Neighbourhood::mlulu);
-}
-
-void ImageProcessingCommands::OnFilterMin3x3() {
-    neighbourhoodStep(m_doc, "min3x3", Neighbourhood::min3x3);
-}
-
-void ImageProcessingCommands::OnEditSimpleThreshold() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || m_doc.views().empty()) return;
-    ProcessingSettings s = storedSettings();
-    m_doc.m_simpleThreshold.level = s.simpleimagethreshold;
-    std::optional<SimpleThresholdParameters> chosen;
-    {
-        CWaitCursor wait;
-        chosen = askSimpleThreshold(*image, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
-                                    m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
-    }
-    if (chosen) {
-        m_doc.m_simpleThreshold = *chosen;
-        s.simpleimagethreshold = chosen->level;
-        saveSettingRows(processingSettingsTable(), s, {&P::simpleimagethreshold});
-        processingStep(m_doc, LoadStringText(IDS_SIMPLE_THRESHOLD), [&](ImageProcessing& pixels) {
-            applySimpleThreshold(pixels, m_doc.m_simpleThreshold);
-        });
-    }
-    m_doc.UpdateAllViews(nullptr);
-}
-
-void ImageProcessingCommands::OnEditAdjustBrightness() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr) return;
-    CZZimage backup;
-    if (!backup.copy(image)) {
-        LogPrintf("brightness/contrast: no memory for the backup\n");
-        return;
-    }
-    if (m_doc.views().empty()) return;
-    CBrightContrastDlg dlg;
-    dlg.m_source = &backup;
-    dlg.m_target = image;
-    dlg.m_roi = m_doc.m_roi;
-    dlg.m_redraw = [this, image] {
-        m_doc.UpdateAllViews(nullptr);
-        // The histogram window follows the sliders whichever view filled it last.
-        if (ILiveChart* histogram = appContext(m_doc).histogramChart)
-            fillHistogram(*histogram, *image, m_doc.m_roi);
-    };
-    dlg.Init();
-    if (ui().DoModal(dlg) == IDOK) {
-        m_doc.m_undoOverlays = ZBasicDoc::UndoOverlays{};
-        if (!m_doc.m_undoImage) m_doc.m_undoImage = std::make_unique<CZZimage>();
-        m_doc.m_undoImage->copy(&backup);
-        finishStep(m_doc,
-                   formatted(LoadStringText(IDS_BRIGHT_CONTRAST_NOTE).c_str(), dlg.m_gain, dlg.m_offset));
-        return;
-    }
-    image->copy(&backup);
-    m_doc.UpdateAllViews(nullptr);
 }
 
 void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
@@ -380,76 +75,6 @@ void ZBasicDoc::TraceCapillary(int32_t x, int32_t y) {
     m_imageNeedsWriting = 1;
     SetModifiedFlag();
     UpdateAllViews(nullptr);
-}
-
-// ---------------------------------------------------------------------------
-// Grey, subtract, bin
-
-void ImageProcessingCommands::OnEditConvertToGrey() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || image->colourMode() != ZZ_BAYER) return;
-    m_doc.KeepUndoCopy();
-    image->bayertogrey();
-    m_doc.m_notes += "convert to grey\r\n";
-    // The grey pixels differ from the Bayer file.
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.SetModifiedFlag();
-    // Two changes of palette rebuild the display for the new colour mode.
-    m_doc.SetPalette(1);
-    m_doc.SetPalette(0);
-}
-
-void ImageProcessingCommands::OnUpdateEditConvertToGrey(CCmdUI* cmd) {
-    const CZZimage* image = pixelsOf(m_doc);
-    cmd->Enable(image != nullptr && image->colourMode() == ZZ_BAYER);
-}
-
-void ImageProcessingCommands::OnEditSubtractImage() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr) return;
-    std::string path;
-    if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
-    CZZimage other;
-    if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
-        LogPrintf("subtract: %s not loaded\n", path.c_str());
-        ui().MessageBox(ZBasicDoc::LoadFailureText(path, other.fileError()), MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (refused(ImageProcessing::subtractProblem(*image, other, path))) return;
-    CWaitCursor wait;
-    m_doc.KeepUndoCopy();
-    image->subtract(&other, 0);
-    m_doc.m_notes += path + " subracted \r\n";
-    m_doc.SetModifiedFlag();
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.UpdateAllViews(nullptr);
-}
-
-void StillImageCommands::OnEditBin() {
-    CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr) return;
-    CWaitCursor wait;
-    m_doc.KeepUndoCopy();
-    if (!m_doc.m_undoImage || !m_doc.m_undoImage->hasPixels()) return;
-    // Undo must give back the calibration and the dimensions with the full-size pixels.
-    m_doc.m_undoOverlays.held = true;
-    m_doc.m_undoOverlays.magx = m_doc.magx;
-    m_doc.m_undoOverlays.magy = m_doc.magy;
-    m_doc.m_undoOverlays.lists = storeLists(m_doc);
-    image->binfrom(m_doc.m_undoImage.get());
-    image->setpalette(-1, appContext(m_doc).displayContrast);
-    m_doc.m_notes += "binned\r\n";
-    m_doc.magx *= 2;
-    m_doc.magy *= 2;
-    for (int32_t i = 0; i < ZBasicDoc::kListCount; ++i)
-        m_doc.List(i).ScaleAll(1, 2);
-    m_doc.m_imageNeedsWriting = 1;
-    m_doc.SetModifiedFlag();
-    m_doc.UpdateAllViews(nullptr);
-}
-
-void StillImageCommands::OnFileImport() {
-    m_doc.OnFileImport();
 }
 
 // ---------------------------------------------------------------------------
@@ -488,90 +113,6 @@ void ZBasicDoc::OnEditDuplicateImage() {
     copy->m_imageNeedsWriting = 1;
     copy->SetModifiedFlag();
     copy->UpdateAllViews(nullptr);
-}
-
-void ImageProcessingCommands::OnFind8Regions() {
-    ZBasicDoc* copy = openImageCopy(m_doc, "-8region");
-    if (copy == nullptr) return;
-    CWaitCursor wait;
-    const CZZimage* image = pixelsOf(m_doc);
-    CZZimage* labels = copy->GetImage();
-    if (image != nullptr && labels != nullptr) {
-        labels->find8regions(image);
-        copy->m_notes += "find 8 regions\r\n";
-    }
-    copy->m_imageNeedsWriting = 1;
-    copy->SetModifiedFlag();
-    copy->UpdateAllViews(nullptr);
-}
-
-void ImageProcessingCommands::OnWalkToMinima() {
-    ZBasicDoc* copy = openImageCopy(m_doc, "-walk2min");
-    if (copy == nullptr) return;
-    copy->m_imageOrigin = CPoint(0, 0);
-    CZZimage* path = copy->GetImage();
-    if (path != nullptr) {
-        path->setOrigin(0, 0);
-        path->setframeoriginy(0);
-    }
-    const CZZimage* image = pixelsOf(m_doc);
-    if (image == nullptr || path == nullptr) return;
-    CInputDlg askX;
-    askX.m_prompt = "start at x=";
-    if (askX.DoModal() != IDOK) return;
-    CInputDlg askY;
-    askY.m_prompt = "start at y=";
-    if (askY.DoModal() != IDOK) return;
-    const int32_t x = ImageProcessing::leadingInt(askX.m_value);
-    const int32_t y = ImageProcessing::leadingInt(askY.m_value);
-    if (refused(ImageProcessing::walkStartProblem(*image, x, y))) return;
-    const int32_t steps = image->walk2minima8(x, y, path);
-    copy->m_notes += formatted("walk2minima8 from (%i,%i) took %i steps\r\n", x, y, steps);
-    copy->SetModifiedFlag();
-    copy->UpdateAllViews(nullptr);
-}
-
-namespace {
-
-// Both minima searches refill the current list; search asks for its values, runs and
-// returns the note, or nullopt when the user's values are refused.
-template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
-    CZZimage* image = pixelsOf(doc);
-    if (image == nullptr || appContext(doc).imageTemplate == nullptr) return;
-    ImageProcessing pixels(*image, doc.m_roi);
-    const std::optional<std::string> note = search(pixels);
-    if (!note) return;
-    doc.m_notes += *note;
-    doc.EndNoteLine();
-    doc.SetModifiedFlag();
-    doc.UpdateAllViews(nullptr);
-}
-
-} // namespace
-
-void ImageProcessingCommands::OnFindMinimaWindow() {
-    findMinima(m_doc, [&](ImageProcessing& pixels) -> std::optional<std::string> {
-        MinimaWindow window;
-        window.threshold = promptStoredInt("threshold", &P::minimaThreshold);
-        window.width = promptStoredInt("window width", &P::minimaWidth);
-        window.height = promptStoredInt("window height", &P::minimaHeight);
-        if (refused(ImageProcessing::minimaWindowProblem(window))) return std::nullopt;
-        CWaitCursor wait;
-        pixels.findMinima(m_doc.CurrentList(), window);
-        return formatted(" found %li minima. w=%i h=%i, t=%i", long(m_doc.CurrentList().GetCount()),
-                         window.width, window.height, window.threshold);
-    });
-}
-
-void ImageProcessingCommands::OnFindMinimaTolerance() {
-    findMinima(m_doc, [&](ImageProcessing& pixels) -> std::optional<std::string> {
-        const int32_t threshold = promptStoredInt("threshold", &P::minimaThreshold);
-        const int32_t tolerance = promptStoredInt("tolerance", &P::minimaTolerance);
-        CWaitCursor wait;
-        pixels.findMinimaTolerance(m_doc.CurrentList(), threshold, tolerance);
-        return formatted(" found %li minima. t=%i, tol=%i", long(m_doc.CurrentList().GetCount()), threshold,
-                         tolerance);
-    });
 }
 
 // ---------------------------------------------------------------------------

@@ -140,19 +140,12 @@ ON_COMMAND(ID_WIDTH_VS_TIME, OnWidthVsTime)
 ON_UPDATE_COMMAND_UI(ID_WIDTH_VS_TIME, OnUpdateWidthVsTime)
 ON_COMMAND(ID_CALCULATE_CBV, OnCalculateCbv)
 ON_UPDATE_COMMAND_UI(ID_CALCULATE_CBV, OnUpdateCalculateCbv)
-// Sequence processing: the image document's Edit commands reach every frame of the range.
+// Sequence processing: the Edit commands that change pixels reach every frame of the range
+// (the image document's pixel steps on one picture are not made here).
 ON_COMMAND_FAMILY(m_sequenceCommands)
 // Import of a movie file, which a document the camera fills lacks
 ON_OPTIONAL_COMMAND_FAMILY(m_movieImportCommands.get())
 END_MESSAGE_MAP()
-
-BEGIN_MESSAGE_MAP(MovieImportCommands, CCmdTarget)
-ON_COMMAND(ID_FILE_IMPORT, OnImportMve)
-END_MESSAGE_MAP()
-
-void MovieImportCommands::OnImportMve() {
-    m_doc.OnImportMve();
-}
 
 SettingsTable<DynaCapSettings> dynaCapSettingsTable() {
     return kDynaCapSettings;
@@ -166,7 +159,7 @@ CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
     m_movieImportCommands = std::make_unique<MovieImportCommands>(*this);
 }
 
-CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(MovieFrames{}) {
+CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(FrameSequence{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
     appContext(*this).compressVideoOutput = storedValues(appContext(*this)).compressoutput != 0;
     IMovieCamera* camera = appContext(*this).movieCamera();

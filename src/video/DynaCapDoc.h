@@ -22,6 +22,7 @@
 #include "shell/Neighbours.h"
 #include "video/FcfRun.h"
 #include "video/FlyingSpot.h"
+#include "video/MovieImportCommands.h"
 #include "video/SequenceCommands.h"
 
 class CCmdUI;
@@ -52,24 +53,6 @@ class IPassRedraw {
 public:
     virtual ~IPassRedraw() = default;
     virtual void RedrawNow() = 0;
-};
-
-class CDynaCapDoc;
-
-// File/Import, a command family of the video document: a movie file becomes the document's
-// movie. A document whose movie the camera fills makes none, so Import is not on its route
-// and shows greyed there.
-class MovieImportCommands : public CCmdTarget {
-public:
-    explicit MovieImportCommands(CDynaCapDoc& doc) : m_doc(doc) {}
-    MovieImportCommands(const MovieImportCommands&) = delete;
-    MovieImportCommands& operator=(const MovieImportCommands&) = delete;
-
-    void OnImportMve();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    CDynaCapDoc& m_doc;
 };
 
 class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {
@@ -111,6 +94,21 @@ public:
     // what it held (its movie, frame count and rate), and refusal (when given) receives
     // the message naming the file and why.
     bool ImportAvi(const std::string& path, std::string* refusal = nullptr);
+    // The views show picture in place of the current frame while this lives (a dialog's
+    // preview of a step on the frame); the frame is shown again after.
+    class ShownInstead {
+    public:
+        ShownInstead(CDynaCapDoc& doc, CZZimage& picture) : m_doc(doc), m_frame(doc.m_currentImage) {
+            doc.m_currentImage = &picture;
+        }
+        ~ShownInstead() { m_doc.m_currentImage = m_frame; }
+        ShownInstead(const ShownInstead&) = delete;
+        ShownInstead& operator=(const ShownInstead&) = delete;
+
+    private:
+        CDynaCapDoc& m_doc;
+        CZZimage* m_frame;
+    };
     // The movie, when there is one, and whether it holds frames to show.
     CZZMovie* Movie() { return m_movie.get(); }
     bool HasFrames() const;
@@ -245,8 +243,6 @@ private:
     void adoptAvi(std::unique_ptr<CZZMovie> movie);
     void endFcfComputation();
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
-    // Previews on the current frame in the Brightness and Level dialogs.
-    friend class SequenceCommands;
     // Command family: its table stands at the end of this document's.
     SequenceCommands m_sequenceCommands{*this};
     // Command family of a document that imports its movie; null in one the camera fills.

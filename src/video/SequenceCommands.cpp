@@ -103,12 +103,12 @@ void nameResult(ZBasicDoc& result, const std::string& title) {
 } // namespace
 
 void SequenceCommands::OnSequenceAdjustBrightness() {
-    if (!m_doc.HasFrames() || m_doc.m_currentImage == nullptr || m_doc.views().empty()) return;
-    // The dialog works from one copy while the m_doc.views show the other.
+    CZZimage* frame = m_doc.GetImage();
+    if (!m_doc.HasFrames() || frame == nullptr || m_doc.views().empty()) return;
+    // The dialog works from one copy while the views show the other.
     CZZimage source, preview;
-    if (!source.copy(m_doc.m_currentImage) || !preview.copy(m_doc.m_currentImage)) return;
-    CZZimage* frame = m_doc.m_currentImage;
-    m_doc.m_currentImage = &preview;
+    if (!source.copy(frame) || !preview.copy(frame)) return;
+    std::optional<CDynaCapDoc::ShownInstead> shown(std::in_place, m_doc, preview);
     CBrightContrastDlg dlg;
     dlg.m_source = &source;
     dlg.m_target = &preview;
@@ -116,7 +116,7 @@ void SequenceCommands::OnSequenceAdjustBrightness() {
     dlg.m_redraw = [this] { m_doc.UpdateAllViews(nullptr); };
     dlg.Init();
     const int answer = ui().DoModal(dlg);
-    m_doc.m_currentImage = frame;
+    shown.reset();
     if (answer != IDOK) {
         m_doc.UpdateAllViews(nullptr);
         return;
@@ -158,11 +158,12 @@ void SequenceCommands::OnSequenceNegative() {
 }
 
 void SequenceCommands::OnSequenceSimpleThreshold() {
-    if (!m_doc.HasFrames() || m_doc.m_currentImage == nullptr || m_doc.views().empty()) return;
+    CZZimage* frame = m_doc.GetImage();
+    if (!m_doc.HasFrames() || frame == nullptr || m_doc.views().empty()) return;
     SequenceStatisticsSettings s = storedStatistics();
     m_doc.m_simpleThreshold.level = s.simpleImageThreshold;
     const std::optional<SimpleThresholdParameters> chosen =
-        askSimpleThreshold(*m_doc.m_currentImage, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
+        askSimpleThreshold(*frame, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
                            m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
     if (!chosen) {
         m_doc.UpdateAllViews(nullptr);
@@ -262,7 +263,8 @@ void SequenceCommands::DeleteFrames(bool keepRange) {
     m_doc.UpdateCurrentImage();
     m_doc.SetModifiedFlag();
     m_doc.m_moviePath = m_doc.m_movie->path();
-    const int interlace = m_doc.m_currentImage != nullptr ? m_doc.m_currentImage->interlace() : 0;
+    const CZZimage* shown = m_doc.GetImage();
+    const int interlace = shown != nullptr ? shown->interlace() : 0;
     m_doc.m_frameCount =
         interlace == 1 || interlace == 2 ? m_doc.m_movie->frameCount() / 2 : m_doc.m_movie->frameCount();
     m_doc.UpdateAllViews(nullptr);

@@ -17,9 +17,10 @@
 
 #include "charts/AxisRuler.h"
 #include "charts/ChartCalculationDlgs.h"
+#include "charts/ChartDisplayCommands.h"
+#include "charts/ChartMarkerCommands.h"
 #include "charts/ChartMarkerItem.h"
 #include "charts/ChartPrint.h"
-#include "charts/ChartViewCommands.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
 #include "charts/ui/ChartCalculationCommands.h"

@@ -1,5 +1,5 @@
 // The chart view's trace and monitor commands. Its display and marker commands are
-// the ChartDisplayCommands and ChartMarkerCommands families (ChartViewCommands.h).
+// the ChartDisplayCommands and ChartMarkerCommands families (src/charts).
 
 #include "charts/ui/ZchartView.h"
 

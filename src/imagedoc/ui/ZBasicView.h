@@ -16,7 +16,8 @@
 #include "imagedoc/ImageViewLogic.h"
 #include "imagedoc/LineScanSampling.h"
 #include "imagedoc/ZBasicDocToolTarget.h"
-#include "imagedoc/ui/ImageViewCommands.h"
+#include "imagedoc/ui/ImagePrintCommands.h"
+#include "imagedoc/ui/ImageToolCommands.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
 
@@ -26,7 +27,7 @@ class ILiveChart;
 class ILiveLineScan;
 class ZBasicDoc;
 
-class ZBasicView : public CViewQt, public IAutoLoadView {
+class ZBasicView : public CViewQt, public IAutoLoadView, private ToolEffectsTarget {
     Q_OBJECT
     DECLARE_DYNAMIC(ZBasicView)
 public:
@@ -184,8 +185,8 @@ protected:
     ILiveChart* histogramChart() const;
 
 private:
-    friend class ImageToolCommands; // applies what its tool steps ask of the view
-
+    // The tool commands' steps, carried out as the view's own.
+    void applyToolEffects(const ToolEffects& fx) override { apply(fx); }
     void placeFrame();
     LineScanSampling::Source lineScanSource();
     QRect rubberBandArea() const;

@@ -35,11 +35,6 @@ ON_COMMAND(ID_LINESCAN_CBV_FFT, OnCbvUsingFft)
 ON_OPTIONAL_COMMAND_FAMILY(m_scanBandCommands.get())
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(ScanBandCommands, CCmdTarget)
-ON_COMMAND(ID_SET_TRACE_AS_LINESCAN, OnSetTraceAsLinescan)
-ON_UPDATE_COMMAND_UI(ID_SET_TRACE_AS_LINESCAN, OnUpdateSetTraceAsLinescan)
-END_MESSAGE_MAP()
-
 namespace {
 
 const QColor kSegmentColour(255, 0, 0);     // COLORREF 0x000000FF
@@ -49,7 +44,7 @@ const QColor kSelectedColour(64, 255, 255); // COLORREF 0x00FFFF40
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, QWidget* parent)
     : ZlineScanBaseView(doc, CameraBand{}, parent) {
-    m_scanBandCommands = std::make_unique<ScanBandCommands>(*this);
+    m_scanBandCommands = std::make_unique<ScanBandCommands>(doc, logic());
 }
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, CameraBand, QWidget* parent)
@@ -192,14 +187,6 @@ void ZlineScanBaseView::OnDeleteSegment() {
 
 void ZlineScanBaseView::OnUpdateDeleteSegment(CCmdUI* cmd) {
     cmd->Enable(m_editor.CanDelete(m_scanDoc));
-}
-
-void ScanBandCommands::OnSetTraceAsLinescan() {
-    SetTraceAsLinescanAsked(m_view.scanDocument(), m_view.logic().activeTrace);
-}
-
-void ScanBandCommands::OnUpdateSetTraceAsLinescan(CCmdUI* cmd) {
-    cmd->Enable(CanSetTraceAsLinescan(m_view.logic().activeTrace));
 }
 
 void ZlineScanBaseView::OnCbvUsingFft() {

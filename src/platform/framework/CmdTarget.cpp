@@ -8,20 +8,41 @@ bool CCmdTarget::OnCmdMsg(unsigned id, CCmdUI* update) {
     return DispatchOwn(id, update);
 }
 
-CCmdTarget::Found CCmdTarget::findEntry(CCmdTarget* target, unsigned id, bool wantUpdate) {
+template <class Visit>
+bool CCmdTarget::visitEntries(CCmdTarget* target, unsigned id, bool wantUpdate, Visit& visit) {
     for (const MsgMap* map = target->GetMessageMap(); map != nullptr; map = map->base) {
         for (const auto& e : map->entries) {
             if (id < e.first || id > e.last) continue;
             if (e.family != nullptr) {
                 CCmdTarget* family = e.family(target);
                 if (family == nullptr) continue; // an optional family this owner lacks
-                if (Found f = findEntry(family, id, wantUpdate); f.entry != nullptr) return f;
+                if (visitEntries(family, id, wantUpdate, visit)) return true;
                 continue;
             }
-            if (wantUpdate ? e.update != nullptr : e.run != nullptr) return {target, &e};
+            if ((wantUpdate ? e.update != nullptr : e.run != nullptr) && visit(target, e)) return true;
         }
     }
-    return {};
+    return false;
+}
+
+CCmdTarget::Found CCmdTarget::findEntry(CCmdTarget* target, unsigned id, bool wantUpdate) {
+    Found found;
+    auto first = [&found](CCmdTarget* t, const MsgEntry& e) {
+        found = {t, &e};
+        return true;
+    };
+    visitEntries(target, id, wantUpdate, first);
+    return found;
+}
+
+std::vector<CCmdTarget*> CCmdTarget::HandlersOf(unsigned id, bool update) {
+    std::vector<CCmdTarget*> out;
+    auto every = [&out](CCmdTarget* t, const MsgEntry&) {
+        out.push_back(t);
+        return false;
+    };
+    visitEntries(this, id, update, every);
+    return out;
 }
 
 bool CCmdTarget::DispatchOwn(unsigned id, CCmdUI* update) {

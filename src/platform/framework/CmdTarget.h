@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/framework/Object.h"
 
@@ -54,6 +55,12 @@ public:
     // handler in this target's tables took it.
     virtual bool OnCmdMsg(unsigned id, CCmdUI* update);
 
+    // Every entry of this target's own tables for id (command entries, or with update the
+    // update entries), in the order the route asks them: this target for one of its class's or
+    // its bases' tables, the family for one of a family's. The first runs the command (or gives
+    // its state); the others are hidden behind it. Runs nothing.
+    std::vector<CCmdTarget*> HandlersOf(unsigned id, bool update);
+
     struct MsgEntry {
         unsigned first, last;
         void (*run)(CCmdTarget*, unsigned id); // null for update-only entries
@@ -88,6 +95,10 @@ private:
         const MsgEntry* entry = nullptr;
     };
     static Found findEntry(CCmdTarget* target, unsigned id, bool wantUpdate);
+    // Calls visit(target, entry) for each command (or update) entry for id in target's tables,
+    // its families' included, in route order, until visit returns true; true when one did.
+    template <class Visit>
+    static bool visitEntries(CCmdTarget* target, unsigned id, bool wantUpdate, Visit& visit);
 };
 
 #define DECLARE_MESSAGE_MAP()                                                                                \

@@ -472,3 +472,32 @@ TEST_F(CommandReach, EveryReachableCommandHasAHandlerOrIsGreyedByDesign) {
                     EXPECT_FALSE(w.item.id == g.id && w.handled)
                         << g.id << " is greyed by the table and handled";
 }
+
+// Which handler runs must not hang on the order of two tables: where a command family answers
+// an id that another entry on the same route answers too (another family, the owner's base
+// class), the owner's own table must name the id and so make the choice. A family that hid
+// another's handler would decide by its place alone.
+TEST_F(CommandReach, NoFamilyHidesAnotherHandlerOnItsOwnersRoute) {
+    for (const Kind& kind : kinds()) {
+        if (!kind.open) continue;
+        SCOPED_TRACE(kind.name);
+        CDocument* doc = kind.open();
+        ASSERT_NE(doc, nullptr) << "no window";
+        processFor(0);
+        ASSERT_FALSE(doc->views().empty());
+        auto* view = dynamic_cast<CCmdTarget*>(doc->views().front());
+        ASSERT_NE(view, nullptr);
+        for (const auto& [what, target] :
+             {std::pair<const char*, CCmdTarget*>{"view", view}, {"document", doc}})
+            for (unsigned id = 1; id <= 0xFFFF; ++id)
+                for (bool update : {false, true}) {
+                    const std::vector<CCmdTarget*> handlers = target->HandlersOf(id, update);
+                    if (handlers.size() > 1)
+                        EXPECT_EQ(handlers.front(), target)
+                            << (update ? "the update of " : "") << id << " on the " << what
+                            << ": a family's entry "
+                            << "hides " << handlers.size() - 1 << " other(s) by table order";
+                }
+        closeEverything();
+    }
+}

@@ -486,6 +486,24 @@ TEST(MessageMaps, AFamilyStandsAtItsOwnersPlaceInTheClassChain) {
                                                entry("base-family", ID_FILE_CLOSE)}));
 }
 
+TEST(MessageMaps, HandlersOfListsEveryEntryForAnIdInRouteOrder) {
+    DerivedDoc doc;
+    CCmdTarget* family = &doc.family;
+    using Targets = std::vector<CCmdTarget*>;
+    // The derived entry first, then the base's, then the base's family: the first runs.
+    EXPECT_EQ(doc.HandlersOf(ID_OVERRIDDEN, false), (Targets{&doc, &doc, family}));
+    // The family's File/Close hides the framework's document table under the base.
+    EXPECT_EQ(doc.HandlersOf(ID_FILE_CLOSE, false), (Targets{family, &doc}));
+    EXPECT_EQ(doc.HandlersOf(ID_IN_BASE_FAMILY, false), Targets{family});
+    // Update entries are asked apart from command entries.
+    EXPECT_EQ(doc.HandlersOf(ID_DISABLED_IN_BASE, true), Targets{&doc});
+    EXPECT_EQ(doc.HandlersOf(ID_DISABLED_IN_BASE, false), Targets{&doc});
+    EXPECT_TRUE(doc.HandlersOf(ID_IN_BASE_FAMILY, true).empty());
+    g_ran.clear();
+    doc.HandlersOf(ID_OVERRIDDEN, false);
+    EXPECT_TRUE(g_ran.empty()) << "asking runs nothing";
+}
+
 // A document that makes its family, and a derived one that goes without it.
 enum : unsigned { ID_AFTER_OPTIONAL_FAMILY = 41220 };
 

@@ -1,20 +1,20 @@
 #pragma once
-// Two command families of the image view. The mouse tools: choosing a tool and its tick, the
-// circular ROI and editing the dust mask, all carried out by the view's ImageTools and applied
-// by the view. Printing: Print, Print Direct and Print Preview of the view as it shows the image
-// (ImagePrintQt.h).
+// The image view's mouse tools, a command family of the view: choosing a tool and its tick,
+// the circular ROI and editing the dust mask, all carried out by the view's ImageTools; what
+// a step asks of the view goes to the view as its ToolEffectsTarget.
 
 #include "imagedoc/MouseTool.h"
 #include "platform/framework/CmdTarget.h"
 
 class ImageToolDocument;
 class ImageTools;
-class ZBasicView;
+class ToolEffectsTarget;
 
 class ImageToolCommands : public CCmdTarget {
 public:
-    // document: the tools' document, for the circular ROI's tick.
-    ImageToolCommands(ZBasicView& view, ImageTools& tools, const ImageToolDocument& document)
+    // view: carries out each step's effects; document: the tools' document, for the circular
+    // ROI's tick.
+    ImageToolCommands(ToolEffectsTarget& view, ImageTools& tools, const ImageToolDocument& document)
         : m_view(view), m_tools(tools), m_document(document) {}
     ImageToolCommands(const ImageToolCommands&) = delete;
     ImageToolCommands& operator=(const ImageToolCommands&) = delete;
@@ -52,23 +52,7 @@ private:
     void select(MouseTool tool);
     static void check(CCmdUI* cmd, MouseTool tool);
 
-    ZBasicView& m_view;
+    ToolEffectsTarget& m_view;
     ImageTools& m_tools;
     const ImageToolDocument& m_document;
-};
-
-class ImagePrintCommands : public CCmdTarget {
-public:
-    explicit ImagePrintCommands(ZBasicView& view) : m_view(view) {}
-    ImagePrintCommands(const ImagePrintCommands&) = delete;
-    ImagePrintCommands& operator=(const ImagePrintCommands&) = delete;
-
-    // With the print dialog, without it, and the preview.
-    void OnFilePrint();
-    void OnFilePrintDirect();
-    void OnFilePrintPreview();
-    DECLARE_MESSAGE_MAP()
-
-private:
-    ZBasicView& m_view;
 };

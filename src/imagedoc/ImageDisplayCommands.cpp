@@ -2,10 +2,11 @@
 // program-wide automatic contrast with its dark and bright display levels, and the colour
 // weights that imports of colour files use. The pixels never change here.
 
+#include "imagedoc/ImageDisplayCommands.h"
+
 #include <array>
 
 #include "imagecore/DisplayPalettes.h"
-#include "imagedoc/ImageDocCommands.h"
 #include "imagedoc/RgbWeightingDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
@@ -86,16 +87,6 @@ ON_COMMAND_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnDisplayLe
 ON_UPDATE_COMMAND_UI_RANGE(ID_DISPLAY_BRIGHTNESS_UP, ID_DISPLAY_DARKNESS_DOWN, OnUpdateDisplayLevel)
 ON_COMMAND(ID_SETTINGS_COLOUR_WEIGHTING, OnColourWeighting)
 END_MESSAGE_MAP()
-
-void ZBasicDoc::SetPalette(int32_t index) {
-    // The image takes -1 for "as it is", so the step below palette 0 wraps here.
-    if (index < 0) index = kDisplayPalettes - 1;
-    if (index >= kDisplayPalettes) index = 0;
-    if (CZZimage* image = GetImage())
-        m_paletteIndex = image->setpalette(index, appContext(*this).displayContrast);
-    SetModifiedFlag();
-    UpdateAllViews(nullptr);
-}
 
 void ImageDisplayCommands::OnPaletteCommand(unsigned id) {
     const int32_t index = paletteOf(id);

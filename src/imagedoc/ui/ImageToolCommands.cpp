@@ -1,12 +1,6 @@
-#include "imagedoc/ui/ImageViewCommands.h"
-
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include "imagedoc/ui/ImageToolCommands.h"
 
 #include "imagedoc/ImageTools.h"
-#include "imagedoc/ui/ImagePrintQt.h"
-#include "imagedoc/ui/ZBasicView.h"
 #include "shell/res/commands.h"
 
 BEGIN_MESSAGE_MAP(ImageToolCommands, CCmdTarget)
@@ -39,17 +33,8 @@ ON_UPDATE_COMMAND_UI(ID_TOOL_TRACE, OnUpdateToolTrace)
 ON_COMMAND(ID_EDIT_DUST_MASK, OnEditDustMask)
 END_MESSAGE_MAP()
 
-BEGIN_MESSAGE_MAP(ImagePrintCommands, CCmdTarget)
-ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
-ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrintDirect)
-ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
-END_MESSAGE_MAP()
-
-// ---------------------------------------------------------------------------
-// Mouse tools
-
 void ImageToolCommands::select(MouseTool tool) {
-    m_view.apply(m_tools.SelectTool(tool));
+    m_view.applyToolEffects(m_tools.SelectTool(tool));
 }
 
 void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
@@ -57,7 +42,7 @@ void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
 }
 
 void ImageToolCommands::OnCircularRoi() {
-    m_view.apply(m_tools.OnCircularRoi());
+    m_view.applyToolEffects(m_tools.OnCircularRoi());
 }
 
 void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
@@ -65,25 +50,5 @@ void ImageToolCommands::OnUpdateCircularRoi(CCmdUI* cmd) {
 }
 
 void ImageToolCommands::OnEditDustMask() {
-    m_view.apply(m_tools.OnEditDustMask());
-}
-
-// ---------------------------------------------------------------------------
-// Printing
-
-void ImagePrintCommands::OnFilePrint() {
-    QPrinter& printer = imagePrinter();
-    QPrintDialog dialog(&printer, &m_view);
-    if (dialog.exec() == QDialog::Accepted) printImageView(m_view, printer);
-}
-
-void ImagePrintCommands::OnFilePrintDirect() {
-    printImageView(m_view, imagePrinter());
-}
-
-void ImagePrintCommands::OnFilePrintPreview() {
-    QPrintPreviewDialog preview(&imagePrinter(), &m_view);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &m_view,
-                     [this](QPrinter* printer) { printImageView(m_view, *printer); });
-    preview.exec();
+    m_view.applyToolEffects(m_tools.OnEditDustMask());
 }
