@@ -90,7 +90,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     static std::map<int, Exam> exams;
     if (auto it = exams.find(width); it != exams.end()) return &it->second;
     const int height = width * 3 / 4;
-    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width)};
+    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width), {}};
     std::filesystem::create_directories(app.dataFolder + exam.folder);
     const std::string row = "INSERT INTO exams VALUES ( " + std::to_string(exam.id) +
                             ", 'AB_1', '2024-01-01 10:00:00', 'left', '', '" + exam.folder + "' );";
