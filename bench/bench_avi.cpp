@@ -25,6 +25,7 @@ extern "C" {
 #include <unistd.h>
 
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "imagecore/AviFile.h"
 #include "imagecore/ZZimage.h"
 #include "platform/framework/ArchiveStream.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
-constexpr int kFrames = 500;
+const int kFrames = steadyOrSmoke(500, 50);
 constexpr int kPatterns = 25; // distinct frames, cycled
 
 // A folder for the files of the run, removed at exit.
@@ -167,10 +168,6 @@ BENCHMARK(BM_ReadSequentialX264)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // frame (at the median of our export's repetitions) over its time per frame: below 1 we
 // are faster.
 void BM_FfmpegProgramX264(benchmark::State& state) {
-    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) {
-        state.SkipWithError("ffmpeg is not on the path");
-        return;
-    }
     const std::string raw = workDir() + "/frames.gray";
     if (access(raw.c_str(), F_OK) != 0) {
         FILE* f = std::fopen(raw.c_str(), "wb");
@@ -193,7 +190,17 @@ void BM_FfmpegProgramX264(benchmark::State& state) {
     if (!x264FramesPerSecond.empty())
         state.counters["ours_time/ffmpeg_time"] = fps / paired::median(x264FramesPerSecond);
 }
-BENCHMARK(BM_FfmpegProgramX264)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The ffmpeg program is no part of the build: without it the comparison is left out, as the
+// yardsticks built from libraries are where those are missing.
+[[maybe_unused]] const benchmark::internal::Benchmark* const ffmpegProgram = [] {
+    if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "bench_avi: ffmpeg is not on the path; BM_FfmpegProgramX264 is left out\n");
+        return static_cast<benchmark::internal::Benchmark*>(nullptr);
+    }
+    return benchmark::RegisterBenchmark("BM_FfmpegProgramX264", BM_FfmpegProgramX264)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}();
 
 // ---- playback of an H.264 recording at camera size
 

@@ -13,6 +13,7 @@
 
 #include "BenchFolder.h"
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "imagecore/Movie.h"
 #include "platform/base/Log.h"
 
@@ -75,5 +76,5 @@ void BM_ImportRaw(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReadToNowhere)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ImportRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadToNowhere)->Unit(benchmark::kMillisecond)->MinTime(steadyOrSmoke(2.0, 0.001));
+BENCHMARK(BM_ImportRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(steadyOrSmoke(2.0, 0.001));

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "signal/ArrayVect.h"
 #include "signal/CdoubleVect.h"
 #include "signal/Fft.h"
@@ -82,6 +83,8 @@ bool checked(benchmark::State& state, double diff) {
 // Transforms per timed batch: 16 forward runs in place keep the values far from denormals
 // and from overflow on both sides (each run scales them by about sqrt(n) up or down).
 constexpr int kBatch = 16;
+// FFTW's fastest plan takes seconds to find; a smoke run takes its first.
+const unsigned kPlanning = steadyOrSmoke(unsigned(FFTW_PATIENT), unsigned(FFTW_ESTIMATE));
 
 // Forward complex transform in place of the same values on both sides: ours on separate
 // real and imaginary arrays, FFTW on its interleaved array, each refilled untimed.
@@ -92,7 +95,7 @@ void BM_ComplexVsFftw(benchmark::State& state) {
     const std::vector<double> re0 = noise(n, 1), im0 = noise(n, 2);
     std::vector<double> re(n), im(n);
     fftw_complex* buf = fftw_alloc_complex(n);
-    fftw_plan plan = fftw_plan_dft_1d(n, buf, buf, FFTW_FORWARD, FFTW_PATIENT);
+    fftw_plan plan = fftw_plan_dft_1d(n, buf, buf, FFTW_FORWARD, kPlanning);
     // Ours carries the 1/n of the forward direction.
     re = re0, im = im0;
     fft.Transform(re.data(), im.data(), false);
@@ -130,7 +133,7 @@ void BM_RealPowerVsFftw(benchmark::State& state) {
     std::vector<double> out(n);
     double* in = fftw_alloc_real(2 * n);
     fftw_complex* spec = fftw_alloc_complex(n + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(2 * n, in, spec, FFTW_PATIENT);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(2 * n, in, spec, kPlanning);
     std::copy(x.begin(), x.end(), in);
     // Ours is c^2 |X|^2 / n^2 with c just below sqrt(1/2).
     fft.RealPowerSpectrum(x.data(), out.data());

@@ -21,6 +21,7 @@
 #include <QWindow>
 
 // The tests' camera library (no test framework in it): frames as fast as they are polled for.
+#include "SmokeRun.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/FrameGrabber.h"
 #include "imagedoc/ZBasicfgDoc.h"
@@ -34,6 +35,9 @@
 #include "support/SyntheticCameraLibrary.h"
 
 namespace {
+
+// Steady figures of a frame's and a save's time.
+const double kMinSeconds = steadyOrSmoke(3.0, 0.001);
 
 using WallClock = std::chrono::steady_clock;
 
@@ -224,12 +228,12 @@ void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne
 void BM_FrameToScreenFitted(benchmark::State& state) {
     frameToScreen(state, 1504, 911, false);
 }
-BENCHMARK(BM_FrameToScreenFitted)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FrameToScreenFitted)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kMinSeconds);
 
 void BM_FrameToScreenOneToOne(benchmark::State& state) {
     frameToScreen(state, 2048, 1536, true);
 }
-BENCHMARK(BM_FrameToScreenOneToOne)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_FrameToScreenOneToOne)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kMinSeconds);
 
 // ---------------------------------------------------------------------------
 // Save Image (F4) while live: from the view's command to the ".vt1" and the whole frame's
@@ -263,7 +267,7 @@ void BM_SaveImageLatency(benchmark::State& state) {
     state.counters["file bytes"] = double(bytes);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
-BENCHMARK(BM_SaveImageLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SaveImageLatency)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(kMinSeconds);
 
 // ---------------------------------------------------------------------------
 // A timed series of 5 images at 1 s on the camera's own clock at 30 fps, the event loop

@@ -21,6 +21,7 @@
 
 #include "BenchFolder.h"
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -38,6 +39,9 @@
 #include "support/SyntheticFrame.h"
 
 namespace {
+
+// The images of an examination: a smoke run's few still run the command's workers side by side.
+const int kImages = steadyOrSmoke(100, 4);
 
 const BenchFolder& folder() {
     static BenchFolder f("bench_processresults");
@@ -90,7 +94,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     static std::map<int, Exam> exams;
     if (auto it = exams.find(width); it != exams.end()) return &it->second;
     const int height = width * 3 / 4;
-    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width)};
+    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width), {}};
     std::filesystem::create_directories(app.dataFolder + exam.folder);
     const std::string row = "INSERT INTO exams VALUES ( " + std::to_string(exam.id) +
                             ", 'AB_1', '2024-01-01 10:00:00', 'left', '', '" + exam.folder + "' );";
@@ -98,7 +102,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     app.subjectId = "AB_1";
     app.examId = exam.id;
     app.examFolder = exam.folder;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kImages; ++i) {
         auto* doc = dynamic_cast<ZBasicDoc*>(app.context().imageTemplate->OpenDocumentFile(std::string()));
         doc->m_image = syntheticCameraImage(width, height, unsigned(i + 1));
         doc->m_imageNeedsWriting = 1;
@@ -171,20 +175,28 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
 void BM_ProcessResults(benchmark::State& state) {
     timeProcessResults(state, false);
 }
-BENCHMARK(BM_ProcessResults)->Arg(640)->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_ProcessResults)->Arg(2048)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ProcessResults)
+    ->Arg(640)
+    ->Iterations(steadyOrSmoke(9, 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_ProcessResults)
+    ->Arg(2048)
+    ->Iterations(steadyOrSmoke(5, 1))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_ProcessResultsVsBandedFilter(benchmark::State& state) {
     timeProcessResults(state, true);
 }
 BENCHMARK(BM_ProcessResultsVsBandedFilter)
     ->Arg(640)
-    ->Iterations(9)
+    ->Iterations(steadyOrSmoke(9, 1))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(BM_ProcessResultsVsBandedFilter)
     ->Arg(2048)
-    ->Iterations(5)
+    ->Iterations(steadyOrSmoke(5, 1))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -106,6 +106,9 @@ public:
         setUi(&silent);
         camera::installCameraLibrary(&library);
         theProfile.WriteDouble("ueyeP", "fps", kFps);
+        // One context for both: the movie records from the camera driver the live document
+        // puts there.
+        liveTemplate.setContext(&context);
         live = dynamic_cast<ZBasicfgDoc*>(liveTemplate.OpenDocumentFile(std::string()));
         live->grabber().fginit();
         live->AddView(&window);

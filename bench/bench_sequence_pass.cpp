@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "SmokeRun.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "video/SequenceProcessing.h"
@@ -32,7 +33,7 @@ constexpr int kHeight = 1536;
 int frameCount() {
     const char* text = std::getenv("VANTREL_BENCH_FRAMES");
     const int n = text != nullptr ? std::atoi(text) : 0;
-    return n > 0 ? n : 60;
+    return n > 0 ? n : steadyOrSmoke(60, 8);
 }
 
 double peakMegabytes() {

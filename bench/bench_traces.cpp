@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/FirFft.h"
@@ -122,7 +123,7 @@ void BM_TracePowerSpectrum(benchmark::State& state) {
 
     double* in = fftw_alloc_real(kBlock);
     fftw_complex* spec = fftw_alloc_complex(kBins + 1);
-    fftw_plan plan = fftw_plan_dft_r2c_1d(kBlock, in, spec, FFTW_PATIENT);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(kBlock, in, spec, steadyOrSmoke(FFTW_PATIENT, FFTW_ESTIMATE));
     // Ours is c^2 |X|^2 / n^2 with c just below sqrt(1/2).
     const double scale = 0.7071067623730956 * 0.7071067623730956 / (double(kBins) * kBins);
     std::vector<double> power(kBins);

@@ -15,6 +15,11 @@ set(VANTREL_PCH_QT <QAction> <QApplication> <QDialog> <QDialogButtonBox> <QHBoxL
   <QKeyEvent> <QLabel> <QLineEdit> <QMdiArea> <QMdiSubWindow> <QMenu> <QMenuBar> <QPainter>
   <QPointer> <QPushButton> <QStatusBar> <QTimer> <QToolBar> <QVBoxLayout> <QWidget>)
 set(VANTREL_PCH_GTEST <gtest/gtest.h>)
+# Thread support is one of the options a header is made with, and clang refuses a
+# header made without -pthread in a compile with it. Some packages' flags bring
+# -pthread (libsecret's, to ftp and everything that links it), so every header and
+# every user is compiled with it; the program runs threads throughout anyway.
+set(VANTREL_PCH_THREADS -pthread)
 
 # Most of a test file's compile time is optimising its expanded assertions, so test
 # code is compiled at -O0 (with gcc a sixth less than -O1, which was a third less than
@@ -43,6 +48,7 @@ function(vantrel_pch target kind)
     # The owner links what its users link, so the compiler flags match and the
     # precompiled header is valid for them.
     add_library(${owner} OBJECT ${empty})
+    target_compile_options(${owner} PRIVATE ${VANTREL_PCH_THREADS})
     set(headers ${VANTREL_PCH_STD})
     if(kind MATCHES "qt")
       target_link_libraries(${owner} PRIVATE Qt6::Widgets Qt6::PrintSupport Qt6::Network)
@@ -61,6 +67,7 @@ function(vantrel_pch target kind)
       set_target_properties(${owner} PROPERTIES CXX_COMPILER_LAUNCHER "${VANTREL_PCH_LAUNCHER}")
     endif()
   endif()
+  target_compile_options(${target} PRIVATE ${VANTREL_PCH_THREADS})
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 

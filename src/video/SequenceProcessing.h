@@ -32,6 +32,10 @@ struct FrameStep {
         mlulu,
         min3x3,
     };
+    // A step of a kind with the default parameters, which the caller then sets.
+    FrameStep() = default;
+    explicit FrameStep(Kind k) : kind(k) {}
+
     Kind kind = Kind::negative;
     double gain = 1.0;                   // gainOffset
     double offset = 0.0;                 // gainOffset

@@ -121,7 +121,7 @@ TEST_F(CapillaryWidthAccuracy, LimbWidthsByEveryMethod) {
                                                          pixel(x + uy * half, y - ux * half));
                     const bool seen = depth(across) >= kFaint;
                     for (int method : {1, 2, 3}) {
-                        const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {method, 0.5}};
+                        const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {method, 0.5}, {}};
                         double width = 0.0;
                         const int32_t n = measureCapillaryWidth(input, &across, nullptr, &width, true);
                         (seen ? clear : faint)[method].add(n > 0 ? width - w : 99.0);
@@ -200,7 +200,7 @@ TEST_F(CapillaryWidthAccuracy, LoopsComeBackAtTheirApexesWithTheirWidths) {
             arterialSeen.push_back(depth(arterial) >= kFaint);
         }
 
-        const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {2, 0.9}};
+        const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {2, 0.9}, {}};
         const LoopMeasure measure(
             {"scene", "pixel", 1.0, 1.0, image->width()},
             [&](const CDim& line, std::string* text, double* width, int32_t* left, int32_t* right) {

@@ -150,7 +150,7 @@ TEST_F(CapillaryWidthTest, ABandAcrossTheLineComesBackWithItsEdges) {
     };
     for (const Case c : {Case{1, 20, 49, 70}, Case{2, 20, 49, 69}, Case{3, 23, 48, 71}}) {
         SCOPED_TRACE(c.method);
-        CapillaryWidthInput input{image.get(), 0.5, 0.5, "um", {c.method, 0.5}};
+        CapillaryWidthInput input{image.get(), 0.5, 0.5, "um", {c.method, 0.5}, {}};
         std::string text;
         double width = 0.0;
         int32_t left = -5, right = -5;
@@ -167,7 +167,7 @@ TEST_F(CapillaryWidthTest, ABandAcrossTheLineComesBackWithItsEdges) {
 TEST_F(CapillaryWidthTest, ThePromptDecides) {
     const auto image = bandImage(200, 40, 90, 110);
     const CDimLine line = measuredLine({{40, 20}, {160, 20}});
-    const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {2, 0.9}};
+    const CapillaryWidthInput input{image.get(), 1.0, 1.0, "pixel", {2, 0.9}, {}};
     int32_t found = 0;
     ASSERT_GT(found = measureCapillaryWidth(input, &line, nullptr, nullptr, true), 0);
     struct Case {
@@ -197,8 +197,8 @@ TEST_F(CapillaryWidthTest, NothingToMeasureIsZeroWithoutAWord) {
     const CDimLine point = measuredLine({{50, 20}});
     const CDimLine flat = measuredLine({{50, 20}, {50, 20}});
     const CDimLine off = measuredLine({{500, 20}, {700, 20}});
-    const CapillaryWidthInput withImage{image.get(), 1.0, 1.0, "pixel", {2, 0.9}};
-    const CapillaryWidthInput withoutImage{nullptr, 1.0, 1.0, "pixel", {2, 0.9}};
+    const CapillaryWidthInput withImage{image.get(), 1.0, 1.0, "pixel", {2, 0.9}, {}};
+    const CapillaryWidthInput withoutImage{nullptr, 1.0, 1.0, "pixel", {2, 0.9}, {}};
     std::string text = "kept";
     EXPECT_EQ(measureCapillaryWidth(withImage, nullptr, &text, nullptr, false), 0);
     EXPECT_EQ(measureCapillaryWidth(withImage, &point, &text, nullptr, false), 0);

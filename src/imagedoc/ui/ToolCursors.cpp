@@ -165,8 +165,8 @@ QCursor drawnCursor(int32_t resource) {
 
 QCursor toolCursor(int32_t resource) {
     if (resource == IDC_CURSOR_PAN) return QCursor(Qt::OpenHandCursor);
-    const bool known =
-        (resource > IDC_CURSOR_PAN && resource <= IDC_CURSOR_DUST_MASK) || resource == IDC_CURSOR_SHIFT;
+    const bool known = (resource > int32_t(IDC_CURSOR_PAN) && resource <= int32_t(IDC_CURSOR_DUST_MASK)) ||
+                       resource == int32_t(IDC_CURSOR_SHIFT);
     if (!known) return QCursor(Qt::CrossCursor);
     return drawnCursor(resource);
 }

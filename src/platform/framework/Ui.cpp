@@ -124,9 +124,6 @@ std::string folderInstruction(const char* title, const std::string& current) {
 
 bool BrowseForFolder(const char* title, std::string* path) {
     if (!path) return false;
-    // The dialog opens on the current folder; the line tells a script watching the program which.
-    std::printf("path: %s\n", path->c_str());
-    std::fflush(stdout);
     std::optional<std::string> chosen = ui().BrowseFolder(folderInstruction(title, *path), *path);
     if (!chosen || chosen->empty()) return false;
     std::string folder = *chosen;

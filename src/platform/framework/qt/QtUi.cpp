@@ -1,5 +1,6 @@
 #include "platform/framework/qt/QtUi.h"
 
+#include <cstdio>
 #include <map>
 
 #include <QApplication>
@@ -345,6 +346,11 @@ std::optional<std::string> QtUi::SaveFile(const FileDialogSpec& spec) {
 
 std::optional<std::string> QtUi::BrowseFolder(const std::string& instruction, const std::string& start) {
     FolderDialogQt dialog(qs(instruction), qs(start), dialogParent());
+    // The dialog opens on the current folder; the line tells a script watching the program
+    // which. Only a dialog shown writes it: a program answering without one (a benchmark, a
+    // batch run) keeps its standard output to itself.
+    std::printf("path: %s\n", start.c_str());
+    std::fflush(stdout);
     if (dialog.exec() != QDialog::Accepted || dialog.folder().isEmpty()) return std::nullopt;
     return dialog.folder().toStdString();
 }

@@ -1,4 +1,5 @@
 // The folder prompt: its instruction, the folder it opens on, trailing separators and cancel.
+// The line naming the folder on standard output is the Qt dialog's (FolderDialogQtTest).
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ TEST_F(BrowseForFolderTest, ChosenFolderWithoutTrailingSeparator) {
     std::string path = "/data/old";
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(BrowseForFolder("Select Recording folder", &path));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: /data/old\n") << "the folder it opens on";
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "")
+        << "no dialog shown, no line on standard output (a benchmark's output is its report)";
     EXPECT_EQ(fake.title, "Select Recording folder\ncurrently /data/old");
     EXPECT_EQ(fake.start, "/data/old");
     EXPECT_EQ(path, "/data/records");
@@ -59,7 +61,7 @@ TEST_F(BrowseForFolderTest, InstructionEndsWithTheCurrentFolderEvenWhenThereIsNo
         fake.answer.reset();
         ::testing::internal::CaptureStdout();
         EXPECT_FALSE(BrowseForFolder(c.title, &path));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: " + c.current + "\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(fake.title, c.instruction);
         EXPECT_EQ(fake.start, c.current);
     }

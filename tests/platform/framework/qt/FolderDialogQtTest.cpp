@@ -119,8 +119,11 @@ TEST(FolderDialogQt, BrowseFolderAnswersWithTheFolderCreated) {
         ASSERT_NE(dialog, nullptr);
         chooseTyped(*dialog, QStringLiteral("vantrel data"));
     });
+    ::testing::internal::CaptureStdout();
     const std::optional<std::string> chosen =
         qtUi.BrowseFolder("Open or create a new data folder", dir.path());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "path: " + dir.path() + "\n")
+        << "the folder it opens on, for a script watching the program";
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, dir.file("vantrel data"));
     EXPECT_TRUE(dir.exists("vantrel data"));
