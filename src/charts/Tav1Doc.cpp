@@ -16,7 +16,7 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/Ctav1.h"
 #include "shell/AppContext.h"
-#include "shell/VantrelApp.h"
+#include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdoubleVect.h"
@@ -446,12 +446,12 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     runBegun = true;
     blocksTaken = 0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
-    theApp().OnTav1Acquire(1);
+    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(1);
     return true;
 }
 
 bool Ctav1Doc::StopMonitor() {
-    theApp().OnTav1Acquire(0);
+    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(0);
     ZcommonTAVDoc::StopMonitor();
     fft.reset();
     theTav1Laser = 0;

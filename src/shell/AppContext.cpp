@@ -56,7 +56,7 @@ IMovieCamera* AppContext::movieCamera() const {
 }
 
 AppContext& appContext(const CDocument& doc) {
-    if (auto* own = dynamic_cast<AppContext*>(doc.GetContext())) return *own;
+    if (AppContext* own = contextOf(doc)) return *own;
     if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return app->context();
     // Nothing can be registered into it (without a results template no table opens), and
     // it is emptied at each use, so it carries nothing from one document to another.
@@ -65,8 +65,6 @@ AppContext& appContext(const CDocument& doc) {
     return none;
 }
 
-AppContext* appContextOf(const CView& view) {
-    if (CDocument* doc = view.GetDocument()) return &appContext(*doc);
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return &app->context();
-    return nullptr;
+AppContext* contextOf(const CDocument& doc) {
+    return dynamic_cast<AppContext*>(doc.GetContext());
 }

@@ -27,6 +27,7 @@
 #include "signal/DopplerSettings.h"
 #include "support/ChartCopySaveTestSupport.h"
 #include "support/FakeAudioDevice.h"
+#include "support/InContext.h"
 #include "support/IpcTestSupport.h"
 
 using namespace doppler_accuracy;
@@ -96,7 +97,7 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
 
     const std::string path = dir.file("monitor.zz1");
     ASSERT_TRUE(doc->OnSaveDocument(path));
-    CReviewDoc review;
+    InContext<CReviewDoc> review;
     ASSERT_TRUE(review.OnOpenDocument(path));
     ZZTrace* cbv = nullptr;
     C2DTrace* spectrum = nullptr;
@@ -273,7 +274,7 @@ TEST_F(Tav1DocTest, TheReopenedChartShowsTheRecordingAtTheMonitorsTimes) {
 
     const std::string path = dir.file("monitor.zz1");
     ASSERT_TRUE(doc->OnSaveDocument(path));
-    CReviewDoc review;
+    InContext<CReviewDoc> review;
     review.m_bAutoDelete = false;
     ASSERT_TRUE(review.OnOpenDocument(path));
     LogicView reviewView(review, 600, 300);

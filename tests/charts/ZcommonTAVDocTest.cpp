@@ -15,11 +15,13 @@
 #include "charts/ReviewDoc.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SampleConvert.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 using namespace doppler_accuracy;
@@ -186,6 +188,27 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoNoiseLevels, DopplerRecording, ::testing::ValuesIn(kSignals));
+
+// The program a document asks to save the settings is the one behind its own context.
+TEST_F(DopplerDoc, TheParameterDialogSavesThroughTheProgramOfItsContext) {
+    struct CountingProgram : IProgram {
+        void SaveSettings() override { ++saves; }
+        void OnTav1Acquire(int) override {}
+        bool expertMode() const override { return true; }
+        bool recordBarShown() const override { return true; }
+        int saves = 0;
+    } program;
+    AppContext context;
+    context.program = &program;
+    InContext<TestTavDoc> doc(context);
+    script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_threshold = 300; });
+    ASSERT_TRUE(editCbvParameters(doc));
+    EXPECT_EQ(program.saves, 1);
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "cbvMethod", -1), -1) << "not the application object's save";
+    script.cancelDialog<CCbvParametersDlg>();
+    EXPECT_FALSE(editCbvParameters(doc));
+    EXPECT_EQ(program.saves, 1) << "nothing saved on Cancel";
+}
 
 TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
     TestTavDoc doc;

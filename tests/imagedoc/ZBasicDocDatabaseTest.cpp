@@ -8,6 +8,7 @@
 #include "shell/DbStatement.h"
 #include "shell/VantrelApp.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(ZBasicDocDatabase, FileSaveGoesIntoTheCurrentExamination) {
     EXPECT_FALSE(doc->IsModified());
 
     // It opens again with its image and its link.
-    ZBasicDoc reread;
+    InContext<ZBasicDoc> reread;
     ASSERT_TRUE(reread.OnOpenDocument(examFile("Image_1.vt1")));
     EXPECT_EQ(reread.m_examId, 12);
     EXPECT_EQ(reread.m_subjectId, "AB_1");

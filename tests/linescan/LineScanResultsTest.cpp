@@ -26,6 +26,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/LineScanFixture.h"
 #include "support/LineScanTestSupport.h"
 
@@ -82,7 +83,7 @@ protected:
     CDocTemplate profileTemplate{10015, LoadStringText(10015), RUNTIME_CLASS(ZliveChartDoc)};
     CDocTemplate xyTemplate{10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)};
     CDocTemplate resultsTemplate{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
 };
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/LineScanMovie.h"
 #include "support/SyntheticMovie.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -111,7 +112,7 @@ protected:
     CMDIFrameWnd frame;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     CDocTemplate linescans{10016, LoadStringText(10016), RUNTIME_CLASS(ZlineScanDoc)};
-    CDynaCapDoc video;
+    InContext<CDynaCapDoc> video;
     ZlineScanDoc* scan = nullptr;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
 #include "support/FtpTestServer.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -97,7 +98,7 @@ TEST_F(CytoscanFtpTest, ARecordingFetchedFromTheDeviceOpensAsAVideo) {
     EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/rec");
     EXPECT_EQ(theProfile.GetString("ftp", "path", ""), "/cyto/rec.hdr");
     ASSERT_TRUE(doc->OnSaveDocument(dir.file("work/rec.dvt")));
-    CDynaCapDoc reopened;
+    InContext<CDynaCapDoc> reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(dir.file("work/rec.dvt")));
     EXPECT_EQ(reopened.Movie()->frameCount(), 5);
     doc->OnCloseDocument();

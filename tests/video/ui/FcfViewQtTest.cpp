@@ -30,6 +30,7 @@
 #include "shell/ui/StatusDlg.h"
 #include "support/FcfTestPlanes.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -77,7 +78,7 @@ protected:
         movie.stopRecording();
         const std::string mve = dir.file("seq.mve");
         EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.OpenMovie(mve), 1);
@@ -207,7 +208,7 @@ TEST_F(FcfViewQt, CommandsThatChangeNothingLeaveAnOpenedFcfDocumentUnmodified) {
     app->context().resultsTemplate = &results;
     const std::string path = dir.file("flow.zzfcf");
     {
-        fcfdoc made;
+        InContext<fcfdoc> made;
         made.m_bAutoDelete = false;
         ASSERT_TRUE(made.OnNewDocument());
         made.m_image = std::make_unique<CZZimage>(16, 8, -1, 0, ZZ_GREY);
