@@ -106,6 +106,9 @@ public:
         setUi(&silent);
         camera::installCameraLibrary(&library);
         theProfile.WriteDouble("ueyeP", "fps", kFps);
+        // The live and recording documents share one context, as the program's do: the
+        // recording takes its camera from it.
+        liveTemplate.setContext(&context);
         live = dynamic_cast<ZBasicfgDoc*>(liveTemplate.OpenDocumentFile(std::string()));
         live->grabber().fginit();
         live->AddView(&window);
@@ -136,8 +139,9 @@ public:
     BenchFolder folder{"bench_recording"};
     NullUi silent;
     BenchCameraLibrary library;
-    CDocTemplate liveTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
+    // Declared before the templates, whose documents reach it as they go.
     AppContext context;
+    CDocTemplate liveTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
     CDocTemplate cytoTemplate{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
     LiveWindow window;
     ZBasicfgDoc* live = nullptr;

@@ -27,6 +27,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ struct MonitorDisplay {
 
     int n;
     std::vector<double> power;
-    ZcommonTAVDoc doc;
+    InContext<ZcommonTAVDoc> doc;
     C2DTrace* spectrum = nullptr;
     ZZTrace* cbv = nullptr;
     std::unique_ptr<CountingTavView> view;
@@ -132,7 +133,7 @@ struct Tav1Monitor {
             for (size_t i = 0; i < block.size(); ++i)
                 block[i] = frames[i * 8 * 2];
         }
-        doc = std::make_unique<Ctav1Doc>();
+        doc = std::make_unique<InContext<Ctav1Doc>>();
         doc->m_bAutoDelete = false;
         doc->OnNewDocument();
         doc->threshold = 20000;

@@ -1,9 +1,12 @@
 #include "shell/AppContext.h"
 
+#include <cassert>
+#include <typeinfo>
+
+#include "platform/base/Log.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
-#include "shell/VantrelApp.h"
 
 AppContext::~AppContext() {
     reset();
@@ -55,16 +58,18 @@ IMovieCamera* AppContext::movieCamera() const {
     return cameraDriver != nullptr ? cameraDriver->movieCamera() : nullptr;
 }
 
+AppContext* contextOf(const CDocument& doc) {
+    return dynamic_cast<AppContext*>(doc.GetContext());
+}
+
 AppContext& appContext(const CDocument& doc) {
     if (AppContext* own = contextOf(doc)) return *own;
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return app->context();
+    LogPrintf("programming error: a document (%s, \"%s\") was made without an application context\n",
+              typeid(doc).name(), doc.GetTitle().c_str());
+    assert(!"a document without an application context");
     // Nothing can be registered into it (without a results template no table opens), and
     // it is emptied at each use, so it carries nothing from one document to another.
     static AppContext none;
     none.reset();
     return none;
-}
-
-AppContext* contextOf(const CDocument& doc) {
-    return dynamic_cast<AppContext*>(doc.GetContext());
 }

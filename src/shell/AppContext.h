@@ -162,9 +162,10 @@ public:
     IMovieCamera* movieCamera() const;
 };
 
-// The context of a document: the one it was made with, else the application object's (a
-// document made outside a template), else, with no application object either, an empty
-// one: no templates and no tables, so what needs them does nothing.
+// The context a document was made with: its template hands it over, and whoever makes a
+// document outside a template gives it one. One without is a programming error: it is
+// logged (and stops a debug build), and the document gets an empty context, no templates
+// and no tables, so what needs them does nothing.
 AppContext& appContext(const CDocument& doc);
 // The context a document was made with; null for none, without a word. A view takes its
 // document's as it is made, so it can clear what it left there after the document went.

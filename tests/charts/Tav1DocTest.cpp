@@ -628,7 +628,7 @@ TEST_F(Tav1DocTest, HardwareSettingsWithoutTheInputStopTheMonitor) {
     doc.reset();
     installTav1Input(app.context(), std::move(device));
     ASSERT_TRUE(app.context().tav1->init(1));
-    doc = std::make_unique<TestTav1Doc>();
+    doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
     ASSERT_TRUE(doc->OnNewDocument());
     view = std::make_unique<MonitorView>(*doc);
     doc->RunMonitorView();
@@ -679,7 +679,7 @@ TEST_F(Tav1DocTest, ThresholdButtonsStepByFivePercentOfTheFullScale) {
 }
 
 TEST_F(Tav1DocTest, OneDocumentOnly) {
-    TestTav1Doc second;
+    InContext<TestTav1Doc> second;
     EXPECT_FALSE(second.OnNewDocument());
     EXPECT_EQ(app.context().tav1Doc, doc.get());
 }
@@ -718,7 +718,7 @@ TEST_F(Tav1DocTest, BlockLimitFollowsTheBuffer) {
     doc.reset();
     theProfile.WriteInt("chartdoc", "NoPtsToSample", 500);
     theProfile.WriteInt("Ctav1Doc", "tavnpts", 800);
-    doc = std::make_unique<TestTav1Doc>();
+    doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
     ASSERT_TRUE(doc->OnNewDocument());
     EXPECT_EQ(doc->bufferMode, Ctav1Doc::kStopOnCbv);
     EXPECT_EQ(doc->NoPtsToSample, 800);

@@ -18,6 +18,7 @@
 #include "shell/AppContext.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
+#include "support/InContext.h"
 
 namespace tav1_monitor {
 
@@ -80,7 +81,7 @@ protected:
         closeTav1Input();
     }
     void openMonitor() {
-        doc = std::make_unique<TestTav1Doc>();
+        doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
         EXPECT_TRUE(doc->OnNewDocument());
         EXPECT_EQ(app.context().tav1Doc, doc.get());
         view = std::make_unique<MonitorView>(*doc);

@@ -277,7 +277,9 @@ TEST_F(ChartFile, ADamagedCountIsToldOnceWithTheFileAndTheCount) {
 
     CVantrelApp app;
     app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.AddDocTemplate(new CDocTemplate(10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     struct Case {
         const char* what;
         const char* file;
@@ -363,6 +365,7 @@ TEST_F(ChartFile, EveryDamageOfASavedChartIsToldOnceAndReadably) {
     const std::vector<uint8_t> whole = savedSessionChart();
     CVantrelApp app;
     app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     // An empty file is a chart without anything, and one that ends right after its traces
     // (before the collection version, the scale and a marker count of 2 bytes) is an older
     // chart: neither is damaged.

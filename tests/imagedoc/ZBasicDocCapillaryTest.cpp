@@ -238,6 +238,7 @@ TEST_F(ZBasicDocCapillaries, TheThousandthCapillaryEndsTheSearchAndSaysSo) {
 
 TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {
     context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+    context.imageTemplate->setContext(&context);
     doc.SetTitle("img 1.vt1");
     doc.m_image = discImage(300, 200, grid(4, 2, 70, 50), 10.0);
     doc.m_roi = CRect(0, 0, 300, 100);

@@ -15,7 +15,10 @@ namespace {
 
 class ZBasicDocDatabase : public ZBasicDocFixture {
 protected:
-    void SetUp() override { openExamination(app, dir, script); }
+    void SetUp() override {
+        tmpl.setContext(&app.context());
+        openExamination(app, dir, script);
+    }
     void TearDown() override { CloseVantrelDatabase(app); }
     std::vector<std::string> filedNames() { return ::filedNames(app); }
     ZBasicDoc* newDoc(const std::string& title) {

@@ -121,8 +121,10 @@ TEST_F(ZBasicDocReopen, OpenImageByNameRefillsTheDocumentQuietly) {
     source.AddDimension(CPoint(2, 2), CDimList::countingPoint);
     ASSERT_TRUE(source.OnSaveDocument(dir.file("frozen.vt1")));
 
+    AppContext context;
     CDocTemplate tmpl(10002, "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document",
                       RUNTIME_CLASS(ZBasicDoc));
+    tmpl.setContext(&context);
     auto* doc = dynamic_cast<ZBasicDoc*>(tmpl.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     doc->AddDimension(CPoint(9, 9), CDimList::line);

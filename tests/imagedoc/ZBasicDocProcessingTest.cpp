@@ -76,6 +76,7 @@ protected:
     }
     void useTemplate() {
         context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate->setContext(&context);
     }
     // The one document the template opened.
     ZBasicDoc* opened() {

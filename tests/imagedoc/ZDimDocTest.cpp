@@ -511,7 +511,10 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
 // Saved into the current examination: the proposed name, the bytes and the results row.
 class DimDocDatabase : public ZBasicDocFixture {
 protected:
-    void SetUp() override { openExamination(app, dir, script); }
+    void SetUp() override {
+        tmpl.setContext(&app.context());
+        openExamination(app, dir, script);
+    }
     void TearDown() override { CloseVantrelDatabase(app); }
 
     CVantrelApp app;

@@ -53,8 +53,11 @@ protected:
 
     void SetUp() override {
         context.profileTemplate = &profileTemplate;
+        context.profileTemplate->setContext(&context);
         context.xyChartTemplate = &xyTemplate;
+        context.xyChartTemplate->setContext(&context);
         context.resultsTemplate = &resultsTemplate;
+        context.resultsTemplate->setContext(&context);
         ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
         doc.SetTitle("scan.zzl");
         ASSERT_NE(doc.traces.cbv, nullptr);

@@ -80,7 +80,9 @@ protected:
     void SetUp() override {
         app.m_pMainWnd = &frame;
         context.resultsTemplate = &results;
+        context.resultsTemplate->setContext(&context);
         context.linescanTemplate = &linescans;
+        context.linescanTemplate->setContext(&context);
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
         video.setFps(kFps);

@@ -47,6 +47,7 @@
 #include "signal/ColourPalette.h"
 #include "signal/DopplerSettings.h"
 #include "support/CameraDouble.h"
+#include "support/InContext.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 
@@ -144,16 +145,17 @@ const StateCase kCases[] = {
          context.linescanTemplate =
              new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
          context.imageTemplate = new CDocTemplate(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+         context.imageTemplate->setContext(&context);
          kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
-         context.imageResults = &keep<CResultDoc>(kept);
-         context.fcfResults = &keep<CResultDoc>(kept);
+         context.imageResults = &keep<InOwnContext<CResultDoc>>(kept);
+         context.fcfResults = &keep<InOwnContext<CResultDoc>>(kept);
          context.colourWeights.red = 1.0;
-         context.dimDoc = &keep<ZDimDoc>(kept);
-         context.xyChart = &keep<xychartdoc>(kept);
-         context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
-         context.traceProfile = &keep<ZliveChartDoc>(kept);
-         context.greyLevelChart = &keep<ZliveChartDoc>(kept);
-         context.histogramChart = &keep<ZliveChartDoc>(kept);
+         context.dimDoc = &keep<InOwnContext<ZDimDoc>>(kept);
+         context.xyChart = &keep<InOwnContext<xychartdoc>>(kept);
+         context.cbvLimitChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.traceProfile = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.greyLevelChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.histogramChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
          context.compressVideoOutput = true;
          context.displayContrast = {false, {3, 200}};
      },

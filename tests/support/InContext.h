@@ -15,6 +15,9 @@ class OwnContext {
 protected:
     AppContext& applicationsOrOwn() {
         if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return app->context();
+        return own();
+    }
+    AppContext& own() {
         m_own = std::make_unique<AppContext>();
         return *m_own;
     }
@@ -28,4 +31,11 @@ template <class Doc> class InContext : private detail::OwnContext, public Doc {
 public:
     InContext() { this->SetContext(&applicationsOrOwn()); }
     explicit InContext(AppContext& context) { this->SetContext(&context); }
+};
+
+// A document with a context of its own, apart from any application object's: one that may
+// outlive the application object.
+template <class Doc> class InOwnContext : private detail::OwnContext, public Doc {
+public:
+    InOwnContext() { this->SetContext(&own()); }
 };

@@ -16,6 +16,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
+#include "shell/AppContext.h"
 #include "support/FtpTestServer.h"
 #include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -28,6 +29,7 @@ namespace {
 class CytoscanFtpTest : public ZBasicDocFixture {
 protected:
     void SetUp() override {
+        videoTemplate.setContext(&context);
         if (!pyftpdlibAvailable())
             GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/deps installs it)";
         remote.write("cyto/rec.hdr",
@@ -65,6 +67,8 @@ protected:
     bool servesAtOnce = true;
     TempDir remote;
     std::unique_ptr<FtpTestServer> server;
+    // Declared before the template, whose documents reach it as they go.
+    AppContext context;
     CDocTemplate videoTemplate{10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc)};
 };
 

@@ -408,7 +408,9 @@ TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
 
 TEST_F(CytoscanImportTest, CancelledChoicesAndTheHeaderExtensionFromTheSettings) {
     theProfile.WriteString("ftp", "header", "xml");
+    AppContext context;
     CDocTemplate videoTemplate(10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc));
+    videoTemplate.setContext(&context);
     auto* doc = dynamic_cast<CDynaCapDoc*>(videoTemplate.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     // Cancelling where the recording lies leaves the new document open and empty.

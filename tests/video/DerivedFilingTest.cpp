@@ -44,9 +44,13 @@ protected:
         for (CDocTemplate* t : {&images, &charts, &scans, &results})
             t->setContext(&app.context());
         app.context().imageTemplate = &images;
+        app.context().imageTemplate->setContext(&app.context());
         app.context().chartTemplate = &charts;
+        app.context().chartTemplate->setContext(&app.context());
         app.context().linescanTemplate = &scans;
+        app.context().linescanTemplate->setContext(&app.context());
         app.context().resultsTemplate = &results;
+        app.context().resultsTemplate->setContext(&app.context());
 
         CSelectSubjectDlg subject(app);
         subject.m_id = "AB_1";

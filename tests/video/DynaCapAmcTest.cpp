@@ -37,6 +37,7 @@ protected:
 
     DynaCapAmc() {
         context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate->setContext(&context);
     }
     ~DynaCapAmc() override {
         delete context.imageTemplate;

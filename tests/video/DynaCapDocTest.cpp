@@ -114,7 +114,7 @@ class DynaCapDocTest : public ZBasicDocFixture {
 protected:
     // A new document holding a movie of 2 frames of 8 x 4; null when it cannot be made.
     std::unique_ptr<CDynaCapDoc> smallSequence() {
-        auto doc = std::make_unique<CDynaCapDoc>();
+        auto doc = std::make_unique<InContext<CDynaCapDoc>>();
         if (!doc->OnNewDocument()) return nullptr;
         fillDocMovie(*doc->Movie(), 2, 8, 4);
         return doc;
@@ -369,7 +369,9 @@ TEST_F(DynaCapDocTest, ARefusedVideoGivesOneMessageAndLeavesTheResultsTable) {
     CVantrelApp app;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app.context().resultsTemplate = &results;
+    app.context().resultsTemplate->setContext(&app.context());
     app.AddDocTemplate(new CDocTemplate(10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.context().OpenMeasurementResults(nullptr);
     CResultDoc* inUse = app.context().measurementResults;
     ASSERT_NE(inUse, nullptr);
@@ -559,6 +561,8 @@ TEST_F(DynaCapDocTest, TheAviTemplateOpensAnAviUnderItsVideoDocumentName) {
     const std::string avi = writeAvi("t.avi", 3, 25);
     CDocTemplate aviTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n",
                              RUNTIME_CLASS(CDynaCapDoc));
+    AppContext context;
+    aviTemplate.setContext(&context);
     CDocument* opened = aviTemplate.OpenDocumentFile(avi);
     ASSERT_NE(opened, nullptr);
     auto* doc = dynamic_cast<CDynaCapDoc*>(opened);
@@ -586,6 +590,7 @@ TEST_F(DynaCapDocTest, AnOpenedAviIsOfferedAgainAndItsVideoNameOnlyOnceSaved) {
     CVantrelApp app;
     app.AddDocTemplate(
         new CDocTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n", RUNTIME_CLASS(CDynaCapDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.docManager().LoadRecentFileList(dir.file("vantrel.recent"));
 
     CDocument* opened = app.OpenDocumentFile(avi);
@@ -751,6 +756,19 @@ TEST_F(DynaCapDocTest, DirectoriesSetTheTemporaryFolderAndKeepIt) {
     doc->OnDirectories();
     EXPECT_EQ(theTempFolder, "/scratch");
     EXPECT_EQ(theProfile.GetStringStd("directories", "tempdir", ""), "/scratch");
+}
+
+// The compressed-output switch goes from the settings into the context the template hands
+// the new document: the constructor has no context yet.
+TEST_F(DynaCapDocTest, ATemplatesVideoDocumentLoadsTheOutputSwitchIntoItsContext) {
+    theProfile.WriteInt("Dynamic settings", "compressoutput", 1);
+    AppContext context;
+    CDocTemplate videos(10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc));
+    videos.setContext(&context);
+    CDocument* doc = videos.OpenDocumentFile(std::string());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(context.compressVideoOutput);
+    doc->OnCloseDocument();
 }
 
 TEST_F(DynaCapDocTest, CompressOutputTogglesItsCheckAndSetting) {

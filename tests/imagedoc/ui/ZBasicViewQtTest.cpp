@@ -676,6 +676,7 @@ TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
 TEST_F(ImageWindowTest, CommandsThatChangeNothingLeaveAnOpenedImageUnmodified) {
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app->context().resultsTemplate = &results;
+    app->context().resultsTemplate->setContext(&app->context());
     const std::string pdf = dir.file("page.pdf");
     imagePrinter().setOutputFormat(QPrinter::PdfFormat);
     imagePrinter().setOutputFileName(QString::fromStdString(pdf));

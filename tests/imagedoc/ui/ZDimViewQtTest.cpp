@@ -222,6 +222,7 @@ protected:
     void SetUp() override {
         ImageWindowFixture::SetUp();
         app->context().dimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
+        app->context().dimListTemplate->setContext(&app->context());
         setViewFactory(*app->context().dimListTemplate, *frame,
                        [](CDocument& doc) -> CViewQt* { return new ZDimView(dynamic_cast<ZDimDoc&>(doc)); });
     }

@@ -52,6 +52,8 @@ protected:
         fcf = new CDocTemplate(IDR_FCF, LoadStringText(10013), RUNTIME_CLASS(fcfdoc));
         app->AddDocTemplate(video);
         app->AddDocTemplate(fcf);
+        video->setContext(&app->context());
+        fcf->setContext(&app->context());
         app->context().videoTemplate = video;
         app->context().fcfTemplate = fcf;
         registerDynamicViews();
@@ -206,6 +208,7 @@ TEST_F(FcfViewQt, AnFcfMovieClosedWithoutSavingLeavesNoFile) {
 TEST_F(FcfViewQt, CommandsThatChangeNothingLeaveAnOpenedFcfDocumentUnmodified) {
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app->context().resultsTemplate = &results;
+    app->context().resultsTemplate->setContext(&app->context());
     const std::string path = dir.file("flow.zzfcf");
     {
         InContext<fcfdoc> made;

@@ -156,10 +156,12 @@ protected:
         frame->resize(900, 700);
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
+        tmpl->setContext(&app->context());
         registerDynamicViews();
         ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
         app->context().chartTemplate =
             new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
+        app->context().chartTemplate->setContext(&app->context());
         theProfile.WriteString("directories", "tempdir", dir.path().c_str());
         dynacapEN = 1;
     }
