@@ -121,8 +121,8 @@ struct Tav1Monitor {
         benchApplication("bench_tav");
         app = std::make_unique<CVantrelApp>();
         sound::SyntheticDopplerSettings settings;
-        installTav1Input(app->context(),
-                         std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
+        input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
+        app->context().tav1 = &input;
         app->context().tav1->init(1);
         // The blocks the capture hands over at the first bandwidth: every 8th frame of 96 kHz.
         sound::SyntheticDoppler source(settings, 96000);
@@ -153,7 +153,6 @@ struct Tav1Monitor {
         view->StopMonitor();
         view.reset();
         doc.reset();
-        installTav1Input(app->context(), nullptr);
         app.reset();
     }
     void addBlock(uint32_t k) {
@@ -161,6 +160,7 @@ struct Tav1Monitor {
         QCoreApplication::sendPostedEvents();
     }
 
+    Tav1Input input;
     std::unique_ptr<CVantrelApp> app;
     std::vector<int16_t> blocks[kBlocks];
     const double aux[7] = {};

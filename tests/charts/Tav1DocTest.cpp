@@ -590,7 +590,7 @@ TEST_F(Tav1DocTest, InputChannelFromTheTable) {
     });
     doc->OnInputChannel();
     EXPECT_EQ(doc->inputChannel, 4);
-    EXPECT_EQ(tav1Capture()->inputChannel, 4);
+    EXPECT_EQ(tav1Input.capture()->inputChannel, 4);
     script.answerDialog<CInputChannelDlg>([](CInputChannelDlg& d) { EXPECT_EQ(d.choice, 2); });
     doc->OnInputChannel();
 }
@@ -611,10 +611,10 @@ TEST_F(Tav1DocTest, HardwareSettingsWhileRunningRestartTheCapture) {
     });
     doc->OnHardwareSettings();
     EXPECT_EQ(theHardwareProfile.GetInt("tav1", "address", 0), 0x310);
-    EXPECT_EQ(tav1Capture()->alwaysResetFifo, 0);
+    EXPECT_EQ(tav1Input.capture()->alwaysResetFifo, 0);
     ASSERT_TRUE(doc->running);
-    EXPECT_DOUBLE_EQ(tav1Capture()->effectiveRate, 48000.0) << "the monitor's bandwidth again";
-    EXPECT_EQ(tav1Capture()->skip, 2);
+    EXPECT_DOUBLE_EQ(tav1Input.capture()->effectiveRate, 48000.0) << "the monitor's bandwidth again";
+    EXPECT_EQ(tav1Input.capture()->skip, 2);
     runBuffers(3);
     EXPECT_GT(cbvHead(), 3u) << "blocks come again";
     doc->StopMonitorView();
@@ -626,7 +626,7 @@ TEST_F(Tav1DocTest, HardwareSettingsWithoutTheInputStopTheMonitor) {
     sound::FakeAudioDevice* fake = device.get();
     view.reset();
     doc.reset();
-    installTav1Input(app.context(), std::move(device));
+    tav1Input.useDevice(std::move(device));
     ASSERT_TRUE(app.context().tav1->init(1));
     doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
     ASSERT_TRUE(doc->OnNewDocument());

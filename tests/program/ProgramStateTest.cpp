@@ -35,8 +35,6 @@
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
-#include "platform/sound/Ctav1.h"
-#include "platform/sound/SyntheticDoppler.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
@@ -128,7 +126,7 @@ const StateCase kCases[] = {
          // Into the context of an application object that outlives the reset.
          AppContext& context = keep<CVantrelApp>(kept).context();
          installCameraControllers(context);
-         installTav1Input(context);
+         context.tav1 = &keep<Tav1Input>(kept);
          InstallDatabase();
      },
      [](const Kept&) {
@@ -193,14 +191,6 @@ const StateCase kCases[] = {
          return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
                 theTav1Laser == 0;
      }},
-    {"instrument input",
-     [](Kept& kept) {
-         AppContext& context = keep<AppContext>(kept);
-         installTav1Input(context,
-                          std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
-         context.tav1->init(1);
-     },
-     [](const Kept&) { return tav1Capture() == nullptr; }},
     {"ftp",
      [](Kept&) {
          ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // never the user's own keyring
