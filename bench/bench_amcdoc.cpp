@@ -9,6 +9,7 @@
 
 #include "BenchFolder.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/InContext.h"
 #include "support/JitteredSequence.h"
 #include "video/DynaCapDoc.h"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int kFrames = 24;
 
 std::unique_ptr<CDynaCapDoc> jitteredDocument(int w, int h) {
-    auto doc = std::make_unique<CDynaCapDoc>();
+    auto doc = std::make_unique<InContext<CDynaCapDoc>>();
     doc->m_bAutoDelete = false;
     doc->OnNewDocument();
     fillJitteredMovie(*doc->Movie(), kFrames, w, h, 8.0);

@@ -12,6 +12,7 @@
 #include "BenchFolder.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
+#include "support/InContext.h"
 #include "video/DynaCapDoc.h"
 
 namespace {
@@ -46,7 +47,7 @@ void BM_BatchExportUncompressed(benchmark::State& state) {
         state.SkipWithError("the movie could not be recorded");
         return;
     }
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     if (!doc.OnNewDocument() || doc.OpenMovie(moviePath) == 0) {
         state.SkipWithError("the movie does not open");
         return;

@@ -29,6 +29,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/InContext.h"
 #include "support/SyntheticFrame.h"
 
 namespace {
@@ -45,7 +46,7 @@ const BenchFolder& folder() {
 void BM_FindCapillaries(benchmark::State& state) {
     folder();
     const int width = int(state.range(0)), height = width * 3 / 4;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = syntheticCameraImage(width, height);
     capillaryFindArgs = capillaryFindDocumentDefaults();
     int64_t found = 0;
@@ -180,7 +181,7 @@ void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
     const int width = int(state.range(0)), height = width * 3 / 4;
     capillaryFindArgs = capillaryFindDocumentDefaults();
     const ApexKernel apex;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = syntheticCameraImage(width, height);
     const cv::Mat frame = matOf(*doc.m_image);
 
@@ -260,7 +261,7 @@ void BM_Voronoi(benchmark::State& state) {
         state.SkipWithError("qvoronoi is not installed (qhull-bin)");
         return;
     }
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = std::make_unique<CZZimage>(2048, 1536, -1, 0, ZZ_GREY);
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> jitter(-15.0, 15.0);

@@ -23,6 +23,7 @@
 #include "signal/SignalClasses.h"
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ public:
 void BM_ChartPowerSpectrum(benchmark::State& state) {
     RegisterSignalClasses();
     constexpr uint32_t kSamples = 1000000;
-    BenchChartDoc doc;
+    InContext<BenchChartDoc> doc;
     ZZTrace* src = doc.NewTrace(SAMPLE_S16, kSamples, false);
     src->setSampleInterval(1.0 / 96000);
     std::mt19937 gen(7);

@@ -19,6 +19,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/CdataVect.h"
 #include "signal/SignalClasses.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Chart {
             doc.NewMarker(nullptr, m * 0.6, nullptr, "marker text");
         doc.UpdateAllViews(nullptr);
     }
-    BenchDoc doc;
+    InContext<BenchDoc> doc;
     BenchView view;
 };
 
@@ -89,7 +90,7 @@ void BM_PasteSpectrum(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            BenchDoc target;
+            InContext<BenchDoc> target;
             BenchView view(target);
             user.clipboard[kTraceClipboardFormat] = record;
             state.ResumeTiming();

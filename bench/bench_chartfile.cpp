@@ -13,6 +13,7 @@
 #include "charts/ZchartDoc.h"
 #include "signal/SignalClasses.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void fill(ZchartDoc& doc) {
 }
 
 void BM_SaveChart(benchmark::State& state) {
-    ZchartDoc doc;
+    InContext<ZchartDoc> doc;
     fill(doc);
     const std::string path = folder().file("big.zz1");
     for (auto _ : state)
@@ -54,12 +55,12 @@ BENCHMARK(BM_SaveChart)->Unit(benchmark::kMillisecond);
 
 void BM_OpenChart(benchmark::State& state) {
     {
-        ZchartDoc source;
+        InContext<ZchartDoc> source;
         fill(source);
         if (!source.OnSaveDocument(folder().file("open.zz1"))) state.SkipWithError("save failed");
     }
     const std::string path = folder().file("open.zz1");
-    ZchartDoc doc;
+    InContext<ZchartDoc> doc;
     for (auto _ : state)
         if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));

@@ -24,6 +24,7 @@
 #include "charts/ui/ZchartView.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ struct ViewBench {
     ~ViewBench() { view.reset(); }
     static void paintPending() { QCoreApplication::sendPostedEvents(); }
 
-    ZchartDoc doc;
+    InContext<ZchartDoc> doc;
     std::unique_ptr<CountingView> view;
 };
 

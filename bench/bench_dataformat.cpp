@@ -22,6 +22,7 @@
 #include "signal/CdataVect.h"
 #include "signal/SignalClasses.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ constexpr uint16_t kBins = 256;
 
 void BM_ExportSpectrumBinary(benchmark::State& state) {
     RegisterSignalClasses();
-    BenchDoc doc;
+    InContext<BenchDoc> doc;
     BenchView view(doc);
     C2DTrace* spectrum = addBenchSpectrum(doc, kSpectrumRows, kBins);
     doc.UpdateAllViews(nullptr);

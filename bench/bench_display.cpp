@@ -20,6 +20,7 @@
 #include "imagedoc/ui/ZBasicView.h"
 #include "shell/AppContext.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct Scene {
     }
 
     AppContext context; // the switch and levels start as the program's do
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     std::unique_ptr<ZBasicView> view;
     QImage surface{kWidth, kHeight, QImage::Format_RGB32};
 };

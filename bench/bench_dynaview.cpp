@@ -20,6 +20,7 @@
 #include "imagecore/AviFile.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
+#include "support/InContext.h"
 #include "video/DynaCapDoc.h"
 #include "video/ui/DynaCapView.h"
 
@@ -92,7 +93,7 @@ void playback(benchmark::State& state, const std::string& path) {
         state.SkipWithError("the sequence could not be written");
         return;
     }
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.m_bAutoDelete = false;
     if (!doc.OnNewDocument() || doc.OpenMovie(path) == 0) {
         state.SkipWithError("the sequence could not be opened");

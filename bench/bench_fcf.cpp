@@ -10,6 +10,7 @@
 
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
+#include "support/InContext.h"
 #include "video/FcfDoc.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::unique_ptr<CZZMovie> makeMovie(int width, int height) {
 void BM_FlowBlock(benchmark::State& state) {
     const int width = int(state.range(0)), height = int(state.range(1));
     std::unique_ptr<CZZMovie> movie = makeMovie(width, height);
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     doc.m_bAutoDelete = false;
     doc.m_image = std::make_unique<CZZimage>(width, height, -1, 0, ZZ_GREY);
     doc.AllocPlanes();

@@ -28,6 +28,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "support/DirectCorrelogram.h"
+#include "support/InContext.h"
 #include "support/LineScanFixture.h"
 #include "support/SpaceTimeScan.h"
 
@@ -226,7 +227,7 @@ BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond
 // band as the document holds it, its traces advanced by the document, the result
 // charts and the Hough pass off; the yardstick is the plain loop above.
 struct ScanDocument {
-    ZlineScanBaseDoc doc;
+    InContext<ZlineScanBaseDoc> doc;
     C2DTrace* band = nullptr;
     ScanDocument() {
         doc.m_bAutoDelete = false;

@@ -15,6 +15,7 @@
 #include "imagecore/ZZimage.h"
 #include "linescan/ZlineScanDoc.h"
 #include "signal/Cubyte2Vect.h"
+#include "support/InContext.h"
 #include "support/SpaceTimeScan.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr int kPoints = 200, kWidth = 5, kRows = 64;
 
 // The live scan set up and running, fed rows of a scan moving 3 points a field, cycled.
 struct RunningScan {
-    ZlineScanDoc doc;
+    InContext<ZlineScanDoc> doc;
     Cubyte2Vect* buffer = nullptr;
     const SpaceTimeScan scan = makeScan(kRows, kPoints, 3.0, 11u);
 

@@ -90,6 +90,7 @@ public:
         theRecordSettings.basename = "nail";
         camera::installCameraLibrary(&library);
 
+        tmpl.setContext(&theApp().context());
         doc = dynamic_cast<ZBasicfgDoc*>(tmpl.OpenDocumentFile(std::string()));
         if (doc != nullptr) view.reset(ZBasicfgView::create(*doc));
         if (view == nullptr) return;

@@ -20,6 +20,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ std::unique_ptr<CZZimage> cameraImage() {
 void runCommand(benchmark::State& state, unsigned id) {
     BenchSetup& bench = setup();
     const std::unique_ptr<CZZimage> original = cameraImage();
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.SetContext(&bench.context);
     doc.m_image = std::make_unique<CZZimage>();
     for (auto _ : state) {

@@ -79,6 +79,7 @@ CVantrelApp* program() {
         auto* a = new CVantrelApp;
         if (!OpenVantrelDatabase(*a) || a->db == nullptr) return static_cast<CVantrelApp*>(nullptr);
         a->context().imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        a->context().imageTemplate->setContext(&a->context());
         a->AddDocTemplate(a->context().imageTemplate);
         sqlite3_exec(a->db, "INSERT INTO patients ( id, lastused ) VALUES ( 'AB_1', datetime('now') );",
                      nullptr, nullptr, nullptr);

@@ -106,8 +106,8 @@ public:
         setUi(&silent);
         camera::installCameraLibrary(&library);
         theProfile.WriteDouble("ueyeP", "fps", kFps);
-        // One context for both: the movie records from the camera driver the live document
-        // puts there.
+        // The live and recording documents share one context, as the program's do: the
+        // recording takes its camera from it.
         liveTemplate.setContext(&context);
         live = dynamic_cast<ZBasicfgDoc*>(liveTemplate.OpenDocumentFile(std::string()));
         live->grabber().fginit();
@@ -139,8 +139,9 @@ public:
     BenchFolder folder{"bench_recording"};
     NullUi silent;
     BenchCameraLibrary library;
-    CDocTemplate liveTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
+    // Declared before the templates, whose documents reach it as they go.
     AppContext context;
+    CDocTemplate liveTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n", RUNTIME_CLASS(ZBasicfgDoc)};
     CDocTemplate cytoTemplate{10021, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n", RUNTIME_CLASS(ZZcytoDoc)};
     LiveWindow window;
     ZBasicfgDoc* live = nullptr;

@@ -11,6 +11,7 @@
 #include "PairedTiming.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultViewLogic.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void fill(CResultDoc& doc, int rows) {
 void BM_AppendRowsWithView(benchmark::State& state) {
     const int rows = int(state.range(0));
     for (auto _ : state) {
-        CResultDoc doc;
+        InContext<CResultDoc> doc;
         doc.m_bAutoDelete = false;
         doc.AddColumns(11, kCols);
         doc.UpdateTextMetrics(7, 16);

@@ -27,6 +27,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ struct MonitorDisplay {
 
     int n;
     std::vector<double> power;
-    ZcommonTAVDoc doc;
+    InContext<ZcommonTAVDoc> doc;
     C2DTrace* spectrum = nullptr;
     ZZTrace* cbv = nullptr;
     std::unique_ptr<CountingTavView> view;
@@ -120,8 +121,8 @@ struct Tav1Monitor {
         benchApplication("bench_tav");
         app = std::make_unique<CVantrelApp>();
         sound::SyntheticDopplerSettings settings;
-        installTav1Input(app->context(),
-                         std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
+        input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(settings, [] { return 0.0; }));
+        app->context().tav1 = &input;
         app->context().tav1->init(1);
         // The blocks the capture hands over at the first bandwidth: every 8th frame of 96 kHz.
         sound::SyntheticDoppler source(settings, 96000);
@@ -132,7 +133,7 @@ struct Tav1Monitor {
             for (size_t i = 0; i < block.size(); ++i)
                 block[i] = frames[i * 8 * 2];
         }
-        doc = std::make_unique<Ctav1Doc>();
+        doc = std::make_unique<InContext<Ctav1Doc>>();
         doc->m_bAutoDelete = false;
         doc->OnNewDocument();
         doc->threshold = 20000;
@@ -152,7 +153,6 @@ struct Tav1Monitor {
         view->StopMonitor();
         view.reset();
         doc.reset();
-        installTav1Input(app->context(), nullptr);
         app.reset();
     }
     void addBlock(uint32_t k) {
@@ -160,6 +160,7 @@ struct Tav1Monitor {
         QCoreApplication::sendPostedEvents();
     }
 
+    Tav1Input input;
     std::unique_ptr<CVantrelApp> app;
     std::vector<int16_t> blocks[kBlocks];
     const double aux[7] = {};

@@ -13,6 +13,7 @@
 #include "imagedoc/Dim.h"
 #include "linescan/ZlineScanDoc.h"
 #include "shell/ResultDoc.h"
+#include "support/InContext.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
@@ -23,8 +24,8 @@ constexpr int kWidth = 640, kHeight = 480, kFrames = 300, kLines = 5;
 
 // Five vertical vessels 9 px wide at x = 60, 180, ...; cells (dark spots) move down them.
 struct Sequence {
-    CDynaCapDoc doc;
-    ZlineScanDoc scan; // the live line scan the velocities go through
+    InContext<CDynaCapDoc> doc;
+    InContext<ZlineScanDoc> scan; // the live line scan the velocities go through
     std::vector<std::unique_ptr<CDimLine>> across, along;
 
     Sequence() {

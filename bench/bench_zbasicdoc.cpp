@@ -15,6 +15,7 @@
 #include "imagecore/ZZimage.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void fill(ZBasicDoc& doc) {
 
 // The archive only: the image is unchanged and there is no ROI.
 void BM_SaveArchive(benchmark::State& state) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     fill(doc);
     doc.m_imagePath = "big.bmp";
     const std::string path = folder().file("big.vt1");
@@ -53,12 +54,12 @@ void BM_SaveArchive(benchmark::State& state) {
 BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
 
 void BM_OpenArchive(benchmark::State& state) {
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     fill(source);
     source.m_image.reset(); // no image file to look for
     const std::string path = folder().file("lists.vt1");
     if (!source.OnSaveDocument(path)) state.SkipWithError("save failed");
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     for (auto _ : state)
         if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
@@ -68,7 +69,7 @@ BENCHMARK(BM_OpenArchive)->Unit(benchmark::kMillisecond);
 const char* const kTypes[] = {".bmp", ".zzg"};
 
 void BM_SaveImage(benchmark::State& state) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     fill(doc);
     const std::string path = folder().file(std::string("big") + kTypes[state.range(0)]);
     for (auto _ : state)
@@ -79,7 +80,7 @@ void BM_SaveImage(benchmark::State& state) {
 BENCHMARK(BM_SaveImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LoadImage(benchmark::State& state) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     fill(doc);
     const std::string path = folder().file(std::string("load") + kTypes[state.range(0)]);
     if (!doc.SaveImage(path, nullptr)) state.SkipWithError("save failed");

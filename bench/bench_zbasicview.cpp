@@ -32,6 +32,7 @@
 #include "imagedoc/ZDimDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "imagedoc/ui/ZDimView.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct Scene {
         doc.m_showTarget = 1;
         doc.m_target = CPoint(1024, 768);
     }
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 // 3/4, then the steps: 3/4 -> 9/16 is one step out; 3/4 -> 1/1 -> 5/4 two steps in.
@@ -133,7 +134,7 @@ void BM_DimListWindowFill(benchmark::State& state) {
     CDimList lists[2];
     scatteredList(lists[0], rows, 1);
     scatteredList(lists[1], rows, 2);
-    ZDimDoc doc;
+    InContext<ZDimDoc> doc;
     doc.m_bAutoDelete = false;
     ZDimView view(doc);
     doc.AddView(&view);

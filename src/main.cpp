@@ -55,12 +55,14 @@ int main(int argc, char** argv) {
     registerDisplayDialogs();
     registerMarkerEditDialog();
     registerSelectTraceDialog();
+    // The instrument input: the sound card, or the synthetic Doppler source without one.
+    // Made before the application object, which closes it at exit, and gone after it.
+    Tav1Input tav1;
     CVantrelAppUi app;
     // The camera controllers, loaded at start-up while the imaging functions are on; the
     // camera driver itself comes with the live document.
     installCameraControllers(app.context());
-    // The instrument input: the sound card, or the synthetic Doppler source without one.
-    installTav1Input(app.context());
+    app.context().tav1 = &tav1;
     QtApplication runner(app);
     return runner.run();
 }

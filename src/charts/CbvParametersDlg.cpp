@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "charts/ZcommonTAVDoc.h"
-#include "shell/VantrelApp.h"
+#include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 
 std::optional<std::string> CCbvParametersDlg::validate() const {
     const DopplerSettings& s = m_settings;
@@ -22,6 +23,6 @@ bool editCbvParameters(ZcommonTAVDoc& doc) {
     theDopplerSettings = dlg.m_settings;
     doc.threshold = dlg.m_threshold;
     // Confirming the parameters keeps every program setting, as the end of the run does.
-    theApp().SaveSettings();
+    if (IProgram* program = appContext(doc).program) program->SaveSettings();
     return true;
 }

@@ -1,6 +1,6 @@
 // The charts' program-wide values as before start-up: the chart toggles and the marker
 // labels from the start, no marker dialog open, no marker text held for the main window,
-// the review's pulse window of 10 samples, the laser off and the instrument input closed.
+// the review's pulse window of 10 samples and the laser off.
 
 #include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartMarker.h"
@@ -9,7 +9,6 @@
 #include "charts/ChartViewLogic.h"
 #include "charts/ReviewCalculations.h"
 #include "charts/Tav1Doc.h"
-#include "charts/Tav1Input.h"
 #include "charts/ZchartDoc.h"
 #include "platform/base/ProgramState.h"
 
@@ -23,7 +22,6 @@ void resetChartsState() {
     theEditMarkerDlg = nullptr;
     markermsg::releaseHeldAtoms();
     theTav1Laser = 0;
-    closeTav1Input();
     theArtifactFilterDlg = nullptr;
     review::thePulseWindowHalfWidth = 10;
 }

@@ -16,7 +16,7 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/Ctav1.h"
 #include "shell/AppContext.h"
-#include "shell/VantrelApp.h"
+#include "shell/Neighbours.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdoubleVect.h"
@@ -94,13 +94,13 @@ Ctav1Doc::~Ctav1Doc() {
     theTav1Laser = 0;
     for (ZZTrace*& aux : auxTraces)
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
-    unsubscribeTav1Blocks(this);
     AppContext& ctx = appContext(*this);
+    if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
     if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
 }
 
-sound::Ctav1* Ctav1Doc::capture() {
-    return tav1Capture();
+sound::Ctav1* Ctav1Doc::capture() const {
+    return tav1CaptureOf(appContext(*this));
 }
 
 // ---------------------------------------------------------------------------
@@ -111,7 +111,7 @@ bool Ctav1Doc::OnNewDocument() {
     AppContext& ctx = appContext(*this);
     if (ctx.tav1Doc == nullptr) {
         ctx.tav1Doc = this;
-        subscribeTav1Blocks(this);
+        if (Tav1Input* input = tav1InputOf(ctx)) input->subscribe(this);
     }
     if (ctx.tav1Doc != this) {
         LogPrintf("Ctav1Doc: the instrument input document is already open\n");
@@ -140,8 +140,8 @@ bool Ctav1Doc::OnOpenDocument(const std::string&) {
 
 void Ctav1Doc::OnCloseDocument() {
     if (running) StopMonitor();
-    unsubscribeTav1Blocks(this);
     AppContext& ctx = appContext(*this);
+    if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
     if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
     ZcommonTAVDoc::OnCloseDocument();
 }
@@ -446,12 +446,12 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     runBegun = true;
     blocksTaken = 0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
-    theApp().OnTav1Acquire(1);
+    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(1);
     return true;
 }
 
 bool Ctav1Doc::StopMonitor() {
-    theApp().OnTav1Acquire(0);
+    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(0);
     ZcommonTAVDoc::StopMonitor();
     fft.reset();
     theTav1Laser = 0;

@@ -181,8 +181,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // The capture behind the instrument input; null before the input was opened.
-    static sound::Ctav1* capture();
+    // The capture behind its context's instrument input; null before the input was opened.
+    sound::Ctav1* capture() const;
     // The first view when it is a monitor view.
     ITav1MonitorView* firstMonitorView() const;
     // An auxiliary trace is switched on while it is in the chart.

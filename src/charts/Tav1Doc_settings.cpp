@@ -14,7 +14,6 @@
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -223,7 +222,7 @@ void Ctav1Doc::reopenCapture(int channels) {
     // the capture runs again, or the monitor would wait for blocks that never come.
     applyCaptureSettings();
     if (sound::Ctav1* tav = capture()) tav->setlaser(theTav1Laser);
-    theApp().OnTav1Acquire(1);
+    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(1);
 }
 
 void Ctav1Doc::OnThresholdDown() {

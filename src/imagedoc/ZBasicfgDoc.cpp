@@ -179,8 +179,8 @@ void ZBasicfgDoc::showRecordBar() {
     auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd());
     if (frame == nullptr) return;
     frame->SyncRecordBar(true);
-    const CVantrelApp& app = theApp();
-    frame->ShowRecordBar(app.fgmode != 0 && app.expertmode != 0);
+    const IProgram* program = appContext(*this).program;
+    frame->ShowRecordBar(program != nullptr && program->recordBarShown());
 }
 
 void ZBasicfgDoc::DeleteContents() {

@@ -1,9 +1,12 @@
 #include "shell/AppContext.h"
 
+#include <cassert>
+#include <typeinfo>
+
+#include "platform/base/Log.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
-#include "shell/VantrelApp.h"
 
 AppContext::~AppContext() {
     reset();
@@ -55,18 +58,18 @@ IMovieCamera* AppContext::movieCamera() const {
     return cameraDriver != nullptr ? cameraDriver->movieCamera() : nullptr;
 }
 
+AppContext* contextOf(const CDocument& doc) {
+    return dynamic_cast<AppContext*>(doc.GetContext());
+}
+
 AppContext& appContext(const CDocument& doc) {
-    if (auto* own = dynamic_cast<AppContext*>(doc.GetContext())) return *own;
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return app->context();
+    if (AppContext* own = contextOf(doc)) return *own;
+    LogPrintf("programming error: a document (%s, \"%s\") was made without an application context\n",
+              typeid(doc).name(), doc.GetTitle().c_str());
+    assert(!"a document without an application context");
     // Nothing can be registered into it (without a results template no table opens), and
     // it is emptied at each use, so it carries nothing from one document to another.
     static AppContext none;
     none.reset();
     return none;
-}
-
-AppContext* appContextOf(const CView& view) {
-    if (CDocument* doc = view.GetDocument()) return &appContext(*doc);
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) return &app->context();
-    return nullptr;
 }

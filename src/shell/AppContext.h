@@ -22,6 +22,7 @@ class ILiveChart;
 class ILiveLineScan;
 class ILiveView;
 class IMovieCamera;
+class IProgram;
 class IRecordingDoc;
 class ITav1Doc;
 class ITav1Input;
@@ -81,6 +82,10 @@ public:
     // The camera controllers, installed by the program before it starts: start-up loads them
     // before any camera opens.
     ICameraControllers* cameraControllers = nullptr;
+    // What the documents ask of the program itself (its settings, the instrument capture, its
+    // modes): the application object installs itself as it is made; null in a context no
+    // program stands behind. A reset keeps it.
+    IProgram* program = nullptr;
 
     // The documents there is one of while they exist. Each clears its pointer when it goes,
     // so a later document made at the same address is not taken for it; a reset forgets them.
@@ -157,10 +162,11 @@ public:
     IMovieCamera* movieCamera() const;
 };
 
-// The context of a document: the one it was made with, else the application object's (a
-// document made outside a template, as tests do), else, with no application object
-// either, an empty one: no templates and no tables, so what needs them does nothing.
+// The context a document was made with: its template hands it over, and whoever makes a
+// document outside a template gives it one. One without is a programming error: it is
+// logged (and stops a debug build), and the document gets an empty context, no templates
+// and no tables, so what needs them does nothing.
 AppContext& appContext(const CDocument& doc);
-// The context of a view that is going: its document's while it has one, else the
-// application object's; null with neither (a view whose document went first, in a test).
-AppContext* appContextOf(const CView& view);
+// The context a document was made with; null for none, without a word. A view takes its
+// document's as it is made, so it can clear what it left there after the document went.
+AppContext* contextOf(const CDocument& doc);

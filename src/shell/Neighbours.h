@@ -132,6 +132,21 @@ public:
     virtual int fgCheckRecordError() = 0;
 };
 
+// What the documents ask of the program itself, held by the application context: the
+// application object implements it. Documents of a context without one go without.
+class IProgram {
+public:
+    virtual ~IProgram() = default;
+    // Writes back the settings kept at exit.
+    virtual void SaveSettings() = 0;
+    // The instrument monitor starts (1) or stops (0) the sound capture.
+    virtual void OnTav1Acquire(int start) = 0;
+    // Expert mode: the toolbars, and the camera dialogs beside the live window.
+    virtual bool expertMode() const = 0;
+    // The record bar shows: a program with the camera, in expert mode.
+    virtual bool recordBarShown() const = 0;
+};
+
 // The camera controllers (automatic brightness and focus), program-wide, held by the
 // application context: start-up loads them before any camera opens.
 class ICameraControllers {

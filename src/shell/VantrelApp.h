@@ -10,6 +10,7 @@
 
 #include "platform/framework/WinApp.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 
 struct sqlite3;
@@ -54,7 +55,7 @@ struct CommandLineInfo {
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args, const std::string& startFolder = {});
 
 // Its own settings (expertmode, showdb, fgmode) come from AppSettings.
-class CVantrelApp : public CWinApp, public AppSettings {
+class CVantrelApp : public CWinApp, public AppSettings, public IProgram {
 public:
     CVantrelApp();
     // Logs the end of the run.
@@ -71,7 +72,9 @@ public:
     int ExitInstance() override;
 
     // The instrument input document's monitor starts (1) or stops (0) the sound capture.
-    void OnTav1Acquire(int start);
+    void OnTav1Acquire(int start) override;
+    bool expertMode() const override { return expertmode != 0; }
+    bool recordBarShown() const override { return fgmode != 0 && expertmode != 0; }
 
     // Derives the settings, default-settings, hardware and log files from the program's
     // path and copies the default settings when the folder has no ".ini" file yet. With ask,
@@ -85,7 +88,7 @@ public:
     void LoadSettings();
     // Writes back the settings kept at exit (not the module switches, weights or showdb);
     // nothing when the settings file could not be read at start-up.
-    void SaveSettings();
+    void SaveSettings() override;
     // The colour weights from the settings into weights, a missing one keeping its value,
     // and back; the documents pass the holder of their context.
     void LoadColourWeights(ColourWeights& weights);
@@ -131,7 +134,8 @@ public:
     bool tav1Opened() const { return m_tav1Opened; }
 
     // The templates and results tables the program's documents share; the templates
-    // registered at start-up hand it to every document they make.
+    // registered at start-up hand it to every document they make. It reaches this object
+    // as its program.
     AppContext& context() { return m_context; }
 
 protected:

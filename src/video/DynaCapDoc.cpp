@@ -161,6 +161,10 @@ CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
 
 CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(FrameSequence{}) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
+}
+
+void CDynaCapDoc::OnContextSet() {
+    ZBasicDoc::OnContextSet();
     appContext(*this).compressVideoOutput = storedValues(appContext(*this)).compressoutput != 0;
     IMovieCamera* camera = appContext(*this).movieCamera();
     m_interlaced = camera != nullptr && !camera->fgIsNonInterlaced() ? 1 : 0;

@@ -232,6 +232,8 @@ protected:
     // A document whose movie the camera fills: it imports no movie.
     struct CameraFilled {};
     explicit CDynaCapDoc(CameraFilled);
+    // The compressed-output switch and the camera's interlace come from the context.
+    void OnContextSet() override;
 
 private:
     // A movie that reads the context's colour weights and output switch as it works, so a

@@ -25,6 +25,7 @@
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
+#include "support/InContext.h"
 
 using namespace doppler_accuracy;
 using namespace tav1_monitor;
@@ -69,7 +70,7 @@ TEST_F(ReviewAccuracy, RecalculatedSpectrumAndVelocitiesReproduceTheMonitorsAndF
     const std::string path = dir.file("recording.zz1");
     ASSERT_TRUE(doc->OnSaveDocument(path));
 
-    TestReviewDoc review;
+    InContext<TestReviewDoc> review;
     ASSERT_TRUE(review.OnOpenDocument(path));
     review.threshold = doc->threshold;
     LogicView reviewView(review, 600, 300);

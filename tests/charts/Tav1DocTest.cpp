@@ -27,6 +27,7 @@
 #include "signal/DopplerSettings.h"
 #include "support/ChartCopySaveTestSupport.h"
 #include "support/FakeAudioDevice.h"
+#include "support/InContext.h"
 #include "support/IpcTestSupport.h"
 
 using namespace doppler_accuracy;
@@ -96,7 +97,7 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
 
     const std::string path = dir.file("monitor.zz1");
     ASSERT_TRUE(doc->OnSaveDocument(path));
-    CReviewDoc review;
+    InContext<CReviewDoc> review;
     ASSERT_TRUE(review.OnOpenDocument(path));
     ZZTrace* cbv = nullptr;
     C2DTrace* spectrum = nullptr;
@@ -273,7 +274,7 @@ TEST_F(Tav1DocTest, TheReopenedChartShowsTheRecordingAtTheMonitorsTimes) {
 
     const std::string path = dir.file("monitor.zz1");
     ASSERT_TRUE(doc->OnSaveDocument(path));
-    CReviewDoc review;
+    InContext<CReviewDoc> review;
     review.m_bAutoDelete = false;
     ASSERT_TRUE(review.OnOpenDocument(path));
     LogicView reviewView(review, 600, 300);
@@ -589,7 +590,7 @@ TEST_F(Tav1DocTest, InputChannelFromTheTable) {
     });
     doc->OnInputChannel();
     EXPECT_EQ(doc->inputChannel, 4);
-    EXPECT_EQ(tav1Capture()->inputChannel, 4);
+    EXPECT_EQ(tav1Input.capture()->inputChannel, 4);
     script.answerDialog<CInputChannelDlg>([](CInputChannelDlg& d) { EXPECT_EQ(d.choice, 2); });
     doc->OnInputChannel();
 }
@@ -610,10 +611,10 @@ TEST_F(Tav1DocTest, HardwareSettingsWhileRunningRestartTheCapture) {
     });
     doc->OnHardwareSettings();
     EXPECT_EQ(theHardwareProfile.GetInt("tav1", "address", 0), 0x310);
-    EXPECT_EQ(tav1Capture()->alwaysResetFifo, 0);
+    EXPECT_EQ(tav1Input.capture()->alwaysResetFifo, 0);
     ASSERT_TRUE(doc->running);
-    EXPECT_DOUBLE_EQ(tav1Capture()->effectiveRate, 48000.0) << "the monitor's bandwidth again";
-    EXPECT_EQ(tav1Capture()->skip, 2);
+    EXPECT_DOUBLE_EQ(tav1Input.capture()->effectiveRate, 48000.0) << "the monitor's bandwidth again";
+    EXPECT_EQ(tav1Input.capture()->skip, 2);
     runBuffers(3);
     EXPECT_GT(cbvHead(), 3u) << "blocks come again";
     doc->StopMonitorView();
@@ -625,9 +626,9 @@ TEST_F(Tav1DocTest, HardwareSettingsWithoutTheInputStopTheMonitor) {
     sound::FakeAudioDevice* fake = device.get();
     view.reset();
     doc.reset();
-    installTav1Input(app.context(), std::move(device));
+    tav1Input.useDevice(std::move(device));
     ASSERT_TRUE(app.context().tav1->init(1));
-    doc = std::make_unique<TestTav1Doc>();
+    doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
     ASSERT_TRUE(doc->OnNewDocument());
     view = std::make_unique<MonitorView>(*doc);
     doc->RunMonitorView();
@@ -678,7 +679,7 @@ TEST_F(Tav1DocTest, ThresholdButtonsStepByFivePercentOfTheFullScale) {
 }
 
 TEST_F(Tav1DocTest, OneDocumentOnly) {
-    TestTav1Doc second;
+    InContext<TestTav1Doc> second;
     EXPECT_FALSE(second.OnNewDocument());
     EXPECT_EQ(app.context().tav1Doc, doc.get());
 }
@@ -717,7 +718,7 @@ TEST_F(Tav1DocTest, BlockLimitFollowsTheBuffer) {
     doc.reset();
     theProfile.WriteInt("chartdoc", "NoPtsToSample", 500);
     theProfile.WriteInt("Ctav1Doc", "tavnpts", 800);
-    doc = std::make_unique<TestTav1Doc>();
+    doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
     ASSERT_TRUE(doc->OnNewDocument());
     EXPECT_EQ(doc->bufferMode, Ctav1Doc::kStopOnCbv);
     EXPECT_EQ(doc->NoPtsToSample, 800);

@@ -13,17 +13,17 @@ TEST(Tav1Input, TheSettingsCanAskForTheSyntheticSource) {
     LogCapture log;
     ScopedProfile profile;
     theProfile.WriteString("synthetic doppler", "always", "1");
+    Tav1Input tav1;
     AppContext context;
-    installTav1Input(context);
+    context.tav1 = &tav1;
     ITav1Input* input = context.tav1;
-    ASSERT_NE(input, nullptr);
     EXPECT_FALSE(input->isOpen());
     EXPECT_FALSE(input->deliverBlock()) << "nothing before init";
     ASSERT_TRUE(input->init(1));
     EXPECT_TRUE(input->isOpen());
-    ASSERT_NE(tav1Capture(), nullptr);
-    EXPECT_TRUE(tav1Capture()->isSynthetic());
-    EXPECT_DOUBLE_EQ(tav1Capture()->blockRate, 23.4375);
+    ASSERT_NE(tav1CaptureOf(context), nullptr);
+    EXPECT_TRUE(tav1CaptureOf(context)->isSynthetic());
+    EXPECT_DOUBLE_EQ(tav1CaptureOf(context)->blockRate, 23.4375);
     EXPECT_TRUE(log.contains("sound: the settings ask for the synthetic Doppler signal"));
     EXPECT_TRUE(log.contains("TAV1::init() [SC]\n"));
     EXPECT_TRUE(input->exit());
@@ -36,9 +36,9 @@ TEST(Tav1Input, CommandsGoToTheLogOnceTheInputIsMade) {
     LogCapture log;
     ScopedProfile profile;
     theProfile.WriteString("synthetic doppler", "always", "1");
-    closeTav1Input();
+    Tav1Input tav1;
     AppContext context;
-    installTav1Input(context);
+    context.tav1 = &tav1;
     ITav1Input* input = context.tav1;
     input->sendcommand(7);
     EXPECT_FALSE(log.contains("B007"));
@@ -47,4 +47,22 @@ TEST(Tav1Input, CommandsGoToTheLogOnceTheInputIsMade) {
     input->sendcommand(1);
     EXPECT_TRUE(log.contains("B255\r\nB001\r\n")) << log.text();
     input->exit();
+}
+
+// Each context reaches the input installed in it, and only that one: a test's double is no
+// sound-card input, and a second program's input is its own.
+TEST(Tav1Input, AContextReachesTheInputInstalledInIt) {
+    ScopedProfile profile;
+    theProfile.WriteString("synthetic doppler", "always", "1");
+    Tav1Input first, second;
+    AppContext one, other, none;
+    one.tav1 = &first;
+    other.tav1 = &second;
+    EXPECT_EQ(tav1InputOf(one), &first);
+    EXPECT_EQ(tav1InputOf(other), &second);
+    EXPECT_EQ(tav1InputOf(none), nullptr);
+    ASSERT_TRUE(first.init(1));
+    EXPECT_NE(tav1CaptureOf(one), nullptr);
+    EXPECT_EQ(tav1CaptureOf(other), nullptr) << "the other input was never opened";
+    first.exit();
 }

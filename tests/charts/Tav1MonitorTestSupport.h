@@ -18,6 +18,7 @@
 #include "shell/AppContext.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
+#include "support/InContext.h"
 
 namespace tav1_monitor {
 
@@ -69,18 +70,18 @@ protected:
     explicit MonitorFixture(const sound::SyntheticDopplerSettings& source = sourceSettings()) {
         tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
-        installTav1Input(app.context(),
-                         std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
+        tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
+        app.context().tav1 = &tav1Input;
         EXPECT_TRUE(app.context().tav1->init(1));
     }
     ~MonitorFixture() override {
         view.reset();
         doc.reset();
         // The source's clock is this fixture's: the input forgets it.
-        closeTav1Input();
+        tav1Input.useDevice(nullptr);
     }
     void openMonitor() {
-        doc = std::make_unique<TestTav1Doc>();
+        doc = std::make_unique<InContext<TestTav1Doc>>(app.context());
         EXPECT_TRUE(doc->OnNewDocument());
         EXPECT_EQ(app.context().tav1Doc, doc.get());
         view = std::make_unique<MonitorView>(*doc);
@@ -97,6 +98,8 @@ protected:
 
     double now = 0.0;
     int m_buffers = 0;
+    // The monitor's own input, installed into the application object's context.
+    Tav1Input tav1Input;
     CVantrelApp app;
     std::unique_ptr<TestTav1Doc> doc;
     std::unique_ptr<MonitorView> view;

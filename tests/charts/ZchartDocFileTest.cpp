@@ -17,6 +17,7 @@
 #include "signal/ZZTrace.h"
 #include "support/ArchiveBytes.h"
 #include "support/DamagedBytes.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -49,7 +50,7 @@ class ChartFile : public ChartFixture {};
 } // namespace
 
 TEST_F(ChartFile, GoldenBytesOfTheCurrentForm) {
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     ASSERT_TRUE(doc.AddTrace(twoSampleTrace("a", 1, 2), false));
     ASSERT_TRUE(doc.AddTrace(twoSampleTrace("gone", 0, 0), false));
     ASSERT_TRUE(doc.AddTrace(twoSampleTrace("b", 3, 4), false));
@@ -78,7 +79,7 @@ TEST_F(ChartFile, GoldenBytesOfTheCurrentForm) {
     const auto bytes = storeBytes([&](CArchive& ar) { doc.Serialize(ar); });
     EXPECT_EQ(bytes, expected.b);
 
-    TestChartDoc back;
+    InContext<TestChartDoc> back;
     load(back, expected.b);
     EXPECT_EQ(slotNames(back), (std::vector<std::string>{"a", "(empty)", "b"}));
     EXPECT_EQ(samplesOf(back.content.TraceAt(2)), (std::vector<double>{3, 4}));
@@ -119,7 +120,7 @@ TEST_F(ChartFile, OlderFormsAreRead) {
     for (const Case& c : cases) {
         // Through a file, as File/Open reads it (the header-less form seeks back).
         const std::string path = dir.write(std::string("old.zz1"), c.bytes);
-        TestChartDoc doc;
+        InContext<TestChartDoc> doc;
         doc.content.velocityPerHz = 9.0;
         doc.content.markers.AddTail(new CMarker); // emptied by the open
         ASSERT_TRUE(doc.OnOpenDocument(path)) << c.what;
@@ -141,7 +142,7 @@ TEST_F(ChartFile, TracesUnderAnUnknownClassFallBackToAnObjectList) {
     defaultTraceRecord(fallback, 0, 0, "x", 1, 2);
     defaultTraceRecord(fallback, 0x8001, 0x8003, "y", 3, 4);
     fallback.i32(2).f64(0.0).u16(0);
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     load(doc, fallback.b);
     EXPECT_EQ(slotNames(doc), (std::vector<std::string>{"x", "y"}));
     EXPECT_FALSE(doc.readInPart());
@@ -151,14 +152,14 @@ TEST_F(ChartFile, TracesUnderAnUnknownClassFallBackToAnObjectList) {
     broken.u32(0x5A5A).u16(32).u16(1).newClass(1, "CSpectrumTraceV1").u16(2);
     defaultTraceRecord(broken, 0, 0, "x", 1, 2);
     broken.u16(0x7FFF); // a reference to nothing
-    TestChartDoc failed;
+    InContext<TestChartDoc> failed;
     failed.content.markers.AddTail(new CMarker);
     EXPECT_THROW(load(failed, broken.b), CArchiveException);
     EXPECT_EQ(failed.content.traces.GetSize(), 0);
     EXPECT_EQ(failed.content.markers.GetCount(), 0);
 
     const std::string path = dir.write("broken.zz1", broken.b);
-    TestChartDoc opened;
+    InContext<TestChartDoc> opened;
     EXPECT_FALSE(opened.OnOpenDocument(path));
     EXPECT_EQ(script.messages.size(), 1u);
 }
@@ -170,7 +171,7 @@ TEST_F(ChartFile, AnUnknownTraceClassIsTheCauseGivenWhenTheFallbackFailsToo) {
     unknown.u32(0x5A5A).u16(32).u16(1).newClass(1, "CSpectrumTraceV2");
     unknown.u16(0x5A00).u32(7).u32(9); // not a count and objects
     try {
-        TestChartDoc doc;
+        InContext<TestChartDoc> doc;
         load(doc, unknown.b);
         ADD_FAILURE() << "a chart with an unknown trace class was read";
     } catch (const CArchiveException& e) {
@@ -179,7 +180,7 @@ TEST_F(ChartFile, AnUnknownTraceClassIsTheCauseGivenWhenTheFallbackFailsToo) {
             << e.what();
     }
     const std::string path = dir.write("unknown.zz1", unknown.b);
-    TestChartDoc opened;
+    InContext<TestChartDoc> opened;
     EXPECT_FALSE(opened.OnOpenDocument(path));
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_NE(script.messages[0].text.find("unknown class \"CSpectrumTraceV2\""), std::string::npos)
@@ -195,7 +196,7 @@ TEST_F(ChartFile, ATraceArrayReadOnlyInPartIsToldAndTheFileIsNotSavedOverWithout
     partial.raw(std::vector<uint8_t>(second.b.begin(), second.b.begin() + 20)); // the file ends inside it
     const std::string path = dir.write("partial.zz1", partial.b);
 
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     doc.SetPathName(path, false);
     EXPECT_EQ(slotNames(doc), (std::vector<std::string>{"kept"}));
@@ -241,7 +242,7 @@ TEST_F(ChartFile, DamagedCountsAreBoundedBeforeAllocation) {
     for (const Case& c : cases) {
         script.messages.clear();
         const std::string path = dir.write("damaged.zz1", c.bytes.b);
-        TestChartDoc doc;
+        InContext<TestChartDoc> doc;
         EXPECT_EQ(doc.OnOpenDocument(path), c.opens) << c.what;
         EXPECT_EQ(doc.content.traces.GetSize(), 0) << c.what;
         EXPECT_EQ(doc.content.markers.GetCount(), 0) << c.what;
@@ -266,7 +267,7 @@ TEST_F(ChartFile, ADamagedCountIsToldOnceWithTheFileAndTheCount) {
         return b.i32(2).f64(0.0).u16(0).b;
     };
     // A spectrum whose rows were lost is stored with none.
-    TestChartDoc withEmptySpectrum;
+    InContext<TestChartDoc> withEmptySpectrum;
     auto* spectrum = new C2DTrace(SAMPLE_2D_U16, 2, 3);
     spectrum->name = "spectrum";
     ASSERT_TRUE(spectrum->data->setCount(0));
@@ -276,7 +277,9 @@ TEST_F(ChartFile, ADamagedCountIsToldOnceWithTheFileAndTheCount) {
 
     CVantrelApp app;
     app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.AddDocTemplate(new CDocTemplate(10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     struct Case {
         const char* what;
         const char* file;
@@ -317,7 +320,7 @@ namespace {
 
 // A chart as a session leaves it: time traces, a spectrum, and markers of both kinds.
 std::vector<uint8_t> savedSessionChart(bool withMarkers = true) {
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     EXPECT_TRUE(doc.AddTrace(twoSampleTrace("flow", 1, 2), false));
     auto* spectrum = new C2DTrace(SAMPLE_2D_U16, 3, 4);
     spectrum->name = "spectrum";
@@ -362,6 +365,7 @@ TEST_F(ChartFile, EveryDamageOfASavedChartIsToldOnceAndReadably) {
     const std::vector<uint8_t> whole = savedSessionChart();
     CVantrelApp app;
     app.AddDocTemplate(new CDocTemplate(10024, LoadStringText(10024), RUNTIME_CLASS(ZchartDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     // An empty file is a chart without anything, and one that ends right after its traces
     // (before the collection version, the scale and a marker count of 2 bytes) is an older
     // chart: neither is damaged.
@@ -419,7 +423,7 @@ TEST_F(ChartFile, AClassNameFromTheFileIsQuotedEscaped) {
         Bytes unknown;
         unknown.u32(0x5A5A).u16(32).u16(1).newClass(1, c.stored);
         const std::string path = dir.write("unknown.zz1", unknown.b);
-        TestChartDoc doc;
+        InContext<TestChartDoc> doc;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_NE(script.lastMessage().find("unknown class " + c.quoted), std::string::npos)

@@ -15,11 +15,13 @@
 #include "charts/ReviewDoc.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/SampleConvert.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 using namespace doppler_accuracy;
@@ -59,9 +61,9 @@ std::vector<double> velocitiesOf(ZcommonTAVDoc& doc, const DopplerSettings& s, c
 } // namespace
 
 TEST_F(DopplerDoc, ADopplerChartHoldsItsVelocityPerHertzAndTheReviewItsFlags) {
-    TestTavDoc tav;
+    InContext<TestTavDoc> tav;
     EXPECT_DOUBLE_EQ(tav.content.velocityPerHz, 0.00029239766081871346);
-    TestReviewDoc review;
+    InContext<TestReviewDoc> review;
     EXPECT_DOUBLE_EQ(review.content.velocityPerHz, 0.00029239766081871346);
     EXPECT_EQ(review.flags, 4u);
     EXPECT_TRUE(review.IsKindOf(RUNTIME_CLASS(ZcommonTAVDoc)));
@@ -82,7 +84,7 @@ TEST_F(DopplerDoc, SettingsAreReadAndWrittenWithTheChartOnes) {
         theProfile.WriteString("commontavdoc", "fftpoints", c.fftpoints);
         theProfile.WriteString("chartdoc", "tc", "7.5");
         const size_t logged = log.text().size();
-        TestTavDoc doc;
+        InContext<TestTavDoc> doc;
         ASSERT_TRUE(doc.LoadSettings());
         EXPECT_EQ(doc.threshold, 321) << c.fftpoints;
         EXPECT_EQ(doc.fftPoints, c.expected) << c.fftpoints;
@@ -91,7 +93,7 @@ TEST_F(DopplerDoc, SettingsAreReadAndWrittenWithTheChartOnes) {
             << c.fftpoints;
     }
 
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     doc.threshold = 77;
     doc.fftPoints = 64;
     doc.tc = 2.0;
@@ -102,7 +104,7 @@ TEST_F(DopplerDoc, SettingsAreReadAndWrittenWithTheChartOnes) {
 }
 
 TEST_F(DopplerDoc, AnFftSizeTheFftRefusesIsReportedAndNoSpectrumIsComputed) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     EXPECT_FALSE(doc.SetFftSize(100, 0));
     std::vector<double> block(200, 1.0);
     EXPECT_FALSE(doc.ComputeSpectrum(block.data()));
@@ -121,7 +123,7 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
     sound::SyntheticDopplerSettings settings;
     settings.snr = sig.snr;
     settings.level = kLevel;
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     const Capture run = capture(settings, doc);
     ASSERT_FALSE(run.blocks.empty());
     const double noise = noisePower(noiseRms(sig.snr));
@@ -152,7 +154,7 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
 
     const std::string path = dir.file("recording.zz1");
     ASSERT_TRUE(doc.OnSaveDocument(path));
-    TestReviewDoc review;
+    InContext<TestReviewDoc> review;
     ASSERT_TRUE(review.OnOpenDocument(path));
     ASSERT_EQ(review.content.traces.GetSize(), 2);
     auto* stored = dynamic_cast<C2DTrace*>(review.content.TraceAt(0));
@@ -187,8 +189,29 @@ TEST_P(DopplerRecording, BlockByBlockSpectraFollowTheTruthInTheRecordingAndItsRe
 
 INSTANTIATE_TEST_SUITE_P(TwoNoiseLevels, DopplerRecording, ::testing::ValuesIn(kSignals));
 
+// The program a document asks to save the settings is the one behind its own context.
+TEST_F(DopplerDoc, TheParameterDialogSavesThroughTheProgramOfItsContext) {
+    struct CountingProgram : IProgram {
+        void SaveSettings() override { ++saves; }
+        void OnTav1Acquire(int) override {}
+        bool expertMode() const override { return true; }
+        bool recordBarShown() const override { return true; }
+        int saves = 0;
+    } program;
+    AppContext context;
+    context.program = &program;
+    InContext<TestTavDoc> doc(context);
+    script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_threshold = 300; });
+    ASSERT_TRUE(editCbvParameters(doc));
+    EXPECT_EQ(program.saves, 1);
+    EXPECT_EQ(theProfile.GetInt("TAVcalcs", "cbvMethod", -1), -1) << "not the application object's save";
+    script.cancelDialog<CCbvParametersDlg>();
+    EXPECT_FALSE(editCbvParameters(doc));
+    EXPECT_EQ(program.saves, 1) << "nothing saved on Cancel";
+}
+
 TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     doc.threshold = 200;
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) {
         EXPECT_EQ(d.m_threshold, 200);
@@ -240,7 +263,7 @@ TEST_F(DopplerDoc, TheParameterDialogRefusesARatioOutsideZeroToOneAndAWildNoiseP
 }
 
 TEST_F(DopplerDoc, SwappingUnitsTwiceReturnsToMillimetresPerSecondAndKeepsTheHeight) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     LogicView view(doc, 400, 200);
     ZZTrace* cbv = doc.NewTrace(SAMPLE_U16, 100, false);
     ASSERT_NE(cbv, nullptr);
@@ -273,7 +296,7 @@ TEST_F(DopplerDoc, SwappingUnitsTwiceReturnsToMillimetresPerSecondAndKeepsTheHei
 }
 
 TEST_F(DopplerDoc, SwappingUnitsOfATraceWithoutAScaleLeavesItsDisplayScale) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     LogicView view(doc, 400, 200);
     ZZTrace* cbv = doc.NewTrace(SAMPLE_U16, 10, false);
     cbv->setUnits("kHz");
@@ -286,7 +309,7 @@ TEST_F(DopplerDoc, SwappingUnitsOfATraceWithoutAScaleLeavesItsDisplayScale) {
 }
 
 TEST_F(DopplerDoc, TheThresholdFollowsTheSpectrumFullScaleWhenLinked) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     LogicView view(doc, 400, 200);
     auto* spectrum = static_cast<C2DTrace*>(doc.New2DTrace(SAMPLE_2D_U16, 50, 64, false));
     ZZTrace* cbv = doc.NewTrace(SAMPLE_U16, 50, false);
@@ -356,7 +379,7 @@ TEST_F(DopplerDoc, ASpectrumRowHoldsPowerBeyondItsElementsAtTheirLargestValue) {
 }
 
 TEST_F(DopplerDoc, WithAutomaticNoiseTheDialogShowsTheNoiseLevelAsTheThreshold) {
-    TestTavDoc doc;
+    InContext<TestTavDoc> doc;
     theDopplerSettings.autonoise = true;
     theDopplerSettings.noisefloorRC = 1;
     theDopplerSettings.threshOfAv2 = 0; // the level is the mean of the top 16 bins

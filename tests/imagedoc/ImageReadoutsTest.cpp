@@ -18,6 +18,7 @@
 #include "shell/res/commands.h"
 #include "signal/CdataVect.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/LiveChartDouble.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -269,7 +270,7 @@ TEST_F(VignetteLog, AFolderThatTakesNoFileIsReported) {
 class SetRegion : public ZBasicDocFixture {};
 
 TEST_F(SetRegion, WhitensTheLineAsAStepThatCanBeUndone) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     doc.m_image = patternImage(40, 30);
     const auto before = patternImage(40, 30);
@@ -290,7 +291,7 @@ TEST_F(SetRegion, WhitensTheLineAsAStepThatCanBeUndone) {
 }
 
 TEST_F(SetRegion, NothingHappensWithoutPixelsOrWithoutALine) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     CPixelOffsetList empty;
     doc.m_image = patternImage(40, 30);

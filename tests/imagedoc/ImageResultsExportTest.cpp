@@ -30,6 +30,8 @@ protected:
                            "'CD_2-right' );"));
         dir.write("data/CD_2-right/.keep", "");
         app.context().resultsTemplate = &results;
+        app.context().resultsTemplate->setContext(&app.context());
+        images.setContext(&app.context());
     }
     void TearDown() override {
         if (CResultDoc* table = app.context().imageResults) table->OnCloseDocument();

@@ -17,6 +17,7 @@
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -129,8 +130,8 @@ protected:
     }
 
     CVantrelApp app;
-    ZBasicDoc doc;
-    CResultDoc results;
+    InContext<ZBasicDoc> doc;
+    InContext<CResultDoc> results;
 };
 
 TEST_F(VoronoiCommand, RegionsNeighboursAndKroghCirclesFromQvoronoi) {

@@ -20,6 +20,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -81,8 +82,8 @@ protected:
         return out;
     }
 
-    ZBasicDoc doc;
-    CResultDoc results;
+    InContext<ZBasicDoc> doc;
+    InContext<CResultDoc> results;
 };
 
 TEST(CapillaryCircle, DiameterFromAreaAndCentroid) {
@@ -212,7 +213,7 @@ TEST_F(ZBasicDocCapillaries, NothingFoundWritesADensityOfZero) {
     EXPECT_EQ(doc.m_result, "  0.000, capillary density,   0.000, area");
 
     // Without an image only the flags change, and the message shows the result held.
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     empty.m_bAutoDelete = false;
     empty.m_result = "held";
     script.answers.push_back(IDOK);
@@ -237,6 +238,7 @@ TEST_F(ZBasicDocCapillaries, TheThousandthCapillaryEndsTheSearchAndSaysSo) {
 
 TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {
     context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+    context.imageTemplate->setContext(&context);
     doc.SetTitle("img 1.vt1");
     doc.m_image = discImage(300, 200, grid(4, 2, 70, 50), 10.0);
     doc.m_roi = CRect(0, 0, 300, 100);

@@ -8,13 +8,17 @@
 #include "shell/DbStatement.h"
 #include "shell/VantrelApp.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
 
 class ZBasicDocDatabase : public ZBasicDocFixture {
 protected:
-    void SetUp() override { openExamination(app, dir, script); }
+    void SetUp() override {
+        tmpl.setContext(&app.context());
+        openExamination(app, dir, script);
+    }
     void TearDown() override { CloseVantrelDatabase(app); }
     std::vector<std::string> filedNames() { return ::filedNames(app); }
     ZBasicDoc* newDoc(const std::string& title) {
@@ -45,7 +49,7 @@ TEST_F(ZBasicDocDatabase, FileSaveGoesIntoTheCurrentExamination) {
     EXPECT_FALSE(doc->IsModified());
 
     // It opens again with its image and its link.
-    ZBasicDoc reread;
+    InContext<ZBasicDoc> reread;
     ASSERT_TRUE(reread.OnOpenDocument(examFile("Image_1.vt1")));
     EXPECT_EQ(reread.m_examId, 12);
     EXPECT_EQ(reread.m_subjectId, "AB_1");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/framework/DocTemplate.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST(ZBasicDocDimensions, MovementRegionsKeepTheirSecondPointAway) {
         {0, CPoint(110, 90), CPoint(110, 90)}, // other lists take the point as it is
     };
     for (const Case& c : cases) {
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.SetCurrentListIndex(c.list);
         const int32_t i = doc.AddDimension(CPoint(100, 100), CDimList::line);
         EXPECT_EQ(doc.AddDimensionPoint(i, &c.added), 1);
@@ -30,7 +31,7 @@ TEST(ZBasicDocDimensions, MovementRegionsKeepTheirSecondPointAway) {
         EXPECT_EQ(p, c.expected) << c.list << ": " << c.added.x << "," << c.added.y;
         EXPECT_TRUE(doc.IsModified());
     }
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     const CPoint p(1, 1);
     EXPECT_EQ(doc.AddDimensionPoint(0, &p), -1);
     doc.AddDimension(CPoint(0, 0), CDimList::line);
@@ -39,7 +40,7 @@ TEST(ZBasicDocDimensions, MovementRegionsKeepTheirSecondPointAway) {
 }
 
 TEST(ZBasicDocDimensions, WrapAndRemove) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     EXPECT_EQ(doc.WrapDimensionIndex(0), -1);
     for (int i = 0; i < 3; ++i)
         doc.AddDimension(CPoint(i * 10, 0), CDimList::countingPoint);
@@ -54,7 +55,7 @@ TEST(ZBasicDocDimensions, WrapAndRemove) {
 }
 
 TEST(ZBasicDocDimensions, OverlaysMoveTogetherAndRoiTextEndsTheNoteLine) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_roi = CRect(1, 2, 3, 4);
     doc.m_circularRoi = CRect(1, 1, 1, 1);
     doc.m_target = CPoint(5, 5);
@@ -84,7 +85,7 @@ TEST(ZBasicDocDimensions, OverlaysMoveTogetherAndRoiTextEndsTheNoteLine) {
 }
 
 TEST(ZBasicDocDimensions, DeleteContentsKeepsCalibrationGridAndRoi) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = patternImage(4, 4);
     doc.m_imagePath = "a.bmp";
     doc.m_imageNeedsWriting = 1;
@@ -113,15 +114,17 @@ TEST(ZBasicDocDimensions, DeleteContentsKeepsCalibrationGridAndRoi) {
 class ZBasicDocReopen : public ZBasicDocFixture {};
 
 TEST_F(ZBasicDocReopen, OpenImageByNameRefillsTheDocumentQuietly) {
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     ASSERT_TRUE(source.OnNewDocument());
     source.m_image = patternImage(6, 4);
     source.m_imageNeedsWriting = 1;
     source.AddDimension(CPoint(2, 2), CDimList::countingPoint);
     ASSERT_TRUE(source.OnSaveDocument(dir.file("frozen.vt1")));
 
+    AppContext context;
     CDocTemplate tmpl(10002, "\nImage\nImage\nImages (*.vt1)\n.vt1\nVantrel.Image\nVantrel Document",
                       RUNTIME_CLASS(ZBasicDoc));
+    tmpl.setContext(&context);
     auto* doc = dynamic_cast<ZBasicDoc*>(tmpl.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     doc->AddDimension(CPoint(9, 9), CDimList::line);
@@ -145,7 +148,7 @@ TEST_F(ZBasicDocReopen, OpenImageByNameRefillsTheDocumentQuietly) {
     doc->OnCloseDocument();
 
     // Without a template there is no extension to add.
-    ZBasicDoc loose;
+    InContext<ZBasicDoc> loose;
     EXPECT_FALSE(loose.OpenImageByName(dir.file("frozen").c_str()));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Document.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -60,7 +61,7 @@ protected:
     }
 
     AppContext context;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     CountingView view{doc};
 };
 
@@ -295,7 +296,7 @@ TEST_F(DisplayCommandsTest, ALoadedImageTakesTheDocumentsPaletteAndZeroAsBlack) 
     ASSERT_TRUE(patternImage(16, 12)->save(path, 0, 0, 0, 0, DisplayContrast{}));
     for (uint8_t zero : {uint8_t(0), uint8_t(1)}) {
         SCOPED_TRACE(int(zero));
-        ZBasicDoc loaded;
+        InContext<ZBasicDoc> loaded;
         loaded.m_quiet = 1;
         loaded.m_paletteIndex = 5;
         loaded.m_zeroAsBlack = zero;
@@ -304,7 +305,7 @@ TEST_F(DisplayCommandsTest, ALoadedImageTakesTheDocumentsPaletteAndZeroAsBlack) 
         EXPECT_EQ(loaded.GetImage()->zeroBlack(), zero);
     }
     // An index no palette has, as a damaged file may hold, becomes the one the image shows.
-    ZBasicDoc damaged;
+    InContext<ZBasicDoc> damaged;
     damaged.m_quiet = 1;
     damaged.m_paletteIndex = 12;
     ASSERT_TRUE(damaged.LoadImage(path, nullptr));

@@ -18,6 +18,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/LogCapture.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -75,7 +76,7 @@ protected:
     std::string maskFile(const std::vector<CRect>& rects, const std::string& name = "data/mask.dm") {
         const std::string path = dir.file(name);
         theProfile.WriteString("dustmask", "filename", path.c_str());
-        ZBasicDoc source;
+        InContext<ZBasicDoc> source;
         for (const CRect& r : rects)
             addRect(source, r);
         EXPECT_TRUE(source.SaveDustMaskFile());
@@ -98,14 +99,14 @@ protected:
 TEST_F(ZBasicDocDustMask, MaskIsAppliedAsADocumentOpensWithTheSwitchOn) {
     maskFile({CRect(3, 3, 10, 10), CRect(14, 2, 20, 12)});
     const std::string image = imageFile();
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     source.SetImagePath("spot.bmp");
     dir.write("spot.vt1", storeDoc(source));
     CZZimage fromFile;
     ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
     useDustMask = 1;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     ASSERT_TRUE(doc.OnOpenDocument(dir.file("spot.vt1")));
     ASSERT_NE(doc.GetImage(), nullptr);
@@ -118,14 +119,14 @@ TEST_F(ZBasicDocDustMask, MaskIsAppliedAsADocumentOpensWithTheSwitchOn) {
     EXPECT_EQ(doc.m_imageNeedsWriting, 0);
 
     useDustMask = 0;
-    ZBasicDoc plain;
+    InContext<ZBasicDoc> plain;
     plain.m_bAutoDelete = false;
     ASSERT_TRUE(plain.OnOpenDocument(dir.file("spot.vt1")));
     EXPECT_EQ(pixelsOf(*plain.GetImage()), pixelsOf(fromFile));
 }
 
 TEST_F(ZBasicDocDustMask, MaskFileHasTheListsBytesAndLoadsBack) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     addRect(doc, CRect(1, 2, 5, 7));
     addRect(doc, CRect(30, 20, 10, 11)); // drawn up and left
     theProfile.WriteString("dustmask", "filename", dir.file("golden.dm").c_str());
@@ -149,7 +150,7 @@ TEST_F(ZBasicDocDustMask, MaskFileHasTheListsBytesAndLoadsBack) {
         golden.insert(golden.end(), part->begin(), part->end());
     EXPECT_EQ(dir.readBytes("golden.dm"), golden);
 
-    ZBasicDoc other;
+    InContext<ZBasicDoc> other;
     other.LoadDustMask();
     ASSERT_EQ(other.List(8).GetCount(), 2);
     EXPECT_EQ(other.List(8).GetAt(1)->points, (std::vector<CPoint>{{30, 20}, {10, 11}}));
@@ -165,7 +166,7 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     CZZimage fromFile;
     ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     ASSERT_TRUE(doc.LoadImage(image, nullptr));
     doc.SetImagePath(image);
@@ -207,7 +208,7 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     EXPECT_EQ(pixelsOf(*doc.GetImage()), pixelsOf(fromFile));
 
     // An image that has no file keeps its repaired pixels.
-    ZBasicDoc capture;
+    InContext<ZBasicDoc> capture;
     capture.m_image = patternImage(24, 18, 5);
     capture.m_imageNeedsWriting = 1;
     capture.OnUseDustMask();
@@ -219,7 +220,7 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     EXPECT_TRUE(script.messages.empty());
 
     // Without an image the switch stays as it is.
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     empty.OnUseDustMask();
     EXPECT_EQ(useDustMask, 0);
 }
@@ -236,7 +237,7 @@ TEST_F(ZBasicDocDustMask, SingleSpotIsAProcessingStepOnTheRoi) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(24, 18, 9);
         doc.m_roi = c.roi;
@@ -249,7 +250,7 @@ TEST_F(ZBasicDocDustMask, SingleSpotIsAProcessingStepOnTheRoi) {
         EXPECT_EQ(doc.m_imageNeedsWriting, 1);
         EXPECT_TRUE(doc.IsModified());
     }
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     empty.OnRemoveSingleDust();
     EXPECT_EQ(empty.m_notes, "");
 }
@@ -262,7 +263,7 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
     // Without an image the file is taken, the switch stays off.
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     script.openFileAnswers.push_back(chosen);
     EXPECT_TRUE(empty.OnCmdMsg(ID_EDIT_LOAD_DUST_MASK, nullptr));
     ASSERT_EQ(script.openFileSpecs.size(), 1u);
@@ -276,7 +277,7 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     // With an image: switched on, loaded and applied, even from on.
     useDustMask = 1;
     theProfile.WriteString("dustmask", "filename", "C:\\masks\\old.dm");
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     ASSERT_TRUE(doc.LoadImage(image, nullptr)); // the old mask file is missing: nothing repaired
     EXPECT_EQ(pixelsOf(*doc.GetImage()), pixelsOf(fromFile));
@@ -296,7 +297,7 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
     EXPECT_EQ(script.saveFileSpecs[0].initialPath, dir.path() + "/data/chosen.dm");
     EXPECT_EQ(theProfile.GetString("dustmask", "filename", ""), saved);
-    ZBasicDoc reader;
+    InContext<ZBasicDoc> reader;
     reader.LoadDustMask();
     EXPECT_EQ(reader.List(8).GetCount(), 2);
 
@@ -357,7 +358,7 @@ TEST_F(ZBasicDocDustMask, ARefusedMaskIsNotReadAgainUntilItChanges) {
     touch(50);
     const std::string image = imageFile();
     useDustMask = 1;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     const long long before = bytesReadSoFar();
     for (int frame = 0; frame < 5; ++frame)
         ASSERT_TRUE(doc.LoadImage(image, nullptr));

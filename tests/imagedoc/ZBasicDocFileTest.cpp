@@ -7,6 +7,7 @@
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "shell/Settings.h"
 #include "support/Bytes.h"
+#include "support/InContext.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -49,7 +50,7 @@ TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
         SCOPED_TRACE(c.written);
         TempDir folder;
         if (*c.imagetype) theProfile.WriteString("settings", "imagetype", c.imagetype);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         newDoc(doc);
         if (c.colourMode == ZZ_BAYER) doc.m_image->colourset(ZZ_BAYER);
         ASSERT_TRUE(doc.OnSaveDocument(folder.file("b.vt1")));
@@ -59,7 +60,7 @@ TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
         theProfile.WriteString("settings", "imagetype", ".bmp");
     }
     // An unchanged image without a ROI: the archive only.
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     newDoc(doc);
     doc.m_imageNeedsWriting = 0;
     doc.m_imagePath = "kept.bmp";
@@ -71,7 +72,7 @@ TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
 TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
     TempDir record;
     theRecordSettings.recorddir = record.path();
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     newDoc(doc);
     ASSERT_TRUE(doc.OnSaveDocument("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.vt1"));
@@ -82,7 +83,7 @@ TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
 // bitmap's header declares is read, or it is refused before its pixels are read.
 TEST_F(ZBasicDocFiles, AHugeImageFileOpensWithinAFewMegabytesOrIsRefused) {
     TempDir exam;
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     newDoc(source);
     ASSERT_TRUE(source.OnSaveDocument(exam.file("a.vt1")));
     ASSERT_EQ(source.m_imagePath, "a.bmp");
@@ -100,7 +101,7 @@ TEST_F(ZBasicDocFiles, AHugeImageFileOpensWithinAFewMegabytesOrIsRefused) {
     for (const Case& c : {Case{"small", 5, 3, true}, Case{"declaring 3 GB", 65536, 49152, false}}) {
         ASSERT_TRUE(makeSparseFile(exam.file("a.bmp"), bitmap(c.width, c.height), 3LL << 30));
         EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
-            ZBasicDoc doc;
+            InContext<ZBasicDoc> doc;
             doc.m_quiet = 1;
             const bool opened = doc.OnOpenDocument(exam.file("a.vt1"));
             return opened == c.opens && (!opened || doc.GetImage()->width() == c.width);
@@ -112,7 +113,7 @@ TEST_F(ZBasicDocFiles, AHugeImageFileOpensWithinAFewMegabytesOrIsRefused) {
 // file of the same name may belong to another examination.
 TEST_F(ZBasicDocFiles, ImageLookedForBesideTheDocumentFirst) {
     TempDir working, exam, other;
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     newDoc(source);
     ASSERT_TRUE(source.OnSaveDocument(exam.file("a.vt1")));
     ASSERT_EQ(source.m_imagePath, "a.bmp");
@@ -135,7 +136,7 @@ TEST_F(ZBasicDocFiles, ImageLookedForBesideTheDocumentFirst) {
         s.before();
         setWorkingFolder(working.path());
         script.messages.clear();
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         const bool ok = doc.OnOpenDocument(exam.file("a.vt1"));
         if (s.width < 0) {
             EXPECT_FALSE(ok);
@@ -152,13 +153,13 @@ TEST_F(ZBasicDocFiles, ImageLookedForBesideTheDocumentFirst) {
     // Chosen in the dialog: taken, and recorded by its full path as it lies elsewhere.
     script.openFileSpecs.clear();
     script.openFileAnswers.push_back(other.file("full.bmp"));
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     ASSERT_TRUE(doc.OnOpenDocument(exam.file("a.vt1")));
     EXPECT_EQ(doc.GetImage()->width(), 3);
     EXPECT_EQ(doc.m_imagePath, other.file("full.bmp"));
 
     // Quiet: no question, the open fails.
-    ZBasicDoc quiet;
+    InContext<ZBasicDoc> quiet;
     quiet.m_quiet = 1;
     script.messages.clear();
     EXPECT_FALSE(quiet.OnOpenDocument(exam.file("a.vt1")));
@@ -178,7 +179,7 @@ TEST_F(ZBasicDocFiles, CandidatesByKindOfStoredPath) {
         {"", {}},
     };
     for (const Case& c : cases) {
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_imagePath = c.stored;
         EXPECT_EQ(doc.ImageCandidates("/exam/a.vt1"), c.expected) << c.stored;
     }
@@ -203,7 +204,7 @@ TEST_F(ZBasicDocFiles, CropOnSaveMovesTheOverlays) {
         TempDir folder;
         const std::string path = folder.file("crop.vt1");
         folder.write("crop.vt1", "old"); // so File/Save does not ask for a name
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         newDoc(doc);
         doc.SetPathName(path, false);
         doc.m_imageNeedsWriting = 0; // the ROI alone makes the pixels be written
@@ -270,7 +271,7 @@ TEST_F(ZBasicDocFiles, CropOnSaveMovesTheOverlays) {
 TEST_F(ZBasicDocFiles, FailedImageWriteFailsTheSaveAndReplacesNothing) {
     const std::string path = dir.write("a.vt1", "old archive");
     ASSERT_EQ(::mkdir(dir.file("a.bmp").c_str(), 0755), 0); // no file can be written there
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     newDoc(doc);
     doc.m_imagePath = "earlier.bmp";
     doc.SetPathName(path, false);
@@ -296,7 +297,7 @@ TEST_F(ZBasicDocFiles, FailedImageWriteFailsTheSaveAndReplacesNothing) {
 TEST_F(ZBasicDocFiles, FailedArchiveWriteKeepsTheDocumentAsItWas) {
     // The archive cannot be written (its name is a folder); the image already was.
     ASSERT_EQ(::mkdir(dir.file("a.vt1").c_str(), 0755), 0);
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     newDoc(doc);
     doc.m_quiet = 1; // crop without asking
     doc.m_roi = CRect(2, 1, 6, 5);
@@ -310,7 +311,7 @@ TEST_F(ZBasicDocFiles, FailedArchiveWriteKeepsTheDocumentAsItWas) {
 }
 
 TEST_F(ZBasicDocFiles, ExportAndImport) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     newDoc(doc);
     doc.SetPathName(dir.file("doc.vt1"), false);
     doc.m_roi = CRect(2, 1, 6, 5);
@@ -345,7 +346,7 @@ TEST_F(ZBasicDocFiles, AnImageThatCannotBeWrittenSaysWhy) {
     for (const char* name : {"a.bmp", "a.zzg", "a.tif"}) {
         SCOPED_TRACE(name);
         script.messages.clear();
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_image = patternImage(300, 200);
         bool saved;
         {
@@ -377,7 +378,7 @@ TEST_F(ZBasicDocFiles, AFileOfAnotherKindSaysWhatItIsNot) {
         for (int i = 0; i < 4; ++i)
             bytes[size_t(i)] = uint8_t(c.first >> (8 * i));
         const std::string path = dir.write("other.vt1", bytes);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(script.messages.size(), 1u);
         const std::string& text = script.messages[0].text;

@@ -20,6 +20,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -75,6 +76,7 @@ protected:
     }
     void useTemplate() {
         context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate->setContext(&context);
     }
     // The one document the template opened.
     ZBasicDoc* opened() {
@@ -83,7 +85,7 @@ protected:
         return dynamic_cast<ZBasicDoc*>(context.imageTemplate->documents().front());
     }
 
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     UpdateCounter view;
 };
 
@@ -169,7 +171,7 @@ TEST_F(ZBasicDocProcessing, EveryFilterCommandRunsItsKernelOnTheRoiWithItsNote) 
     const CRect roi(20, 15, 90, 70);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        ZBasicDoc one;
+        InContext<ZBasicDoc> one;
         one.m_image = texturedImage(120, 90);
         one.m_roi = roi;
         const std::unique_ptr<CZZimage> before = copyOf(*one.m_image);
@@ -186,7 +188,7 @@ TEST_F(ZBasicDocProcessing, EveryFilterCommandRunsItsKernelOnTheRoiWithItsNote) 
     }
     // Without an image every command does nothing.
     for (const Case& c : cases) {
-        ZBasicDoc empty;
+        InContext<ZBasicDoc> empty;
         ASSERT_TRUE(empty.OnCmdMsg(c.id, nullptr));
         EXPECT_EQ(empty.m_notes, "");
         EXPECT_FALSE(empty.IsModified());
@@ -290,7 +292,7 @@ TEST_F(ZBasicDocProcessing, BrightnessContrastAppliesGainAndOffsetToTheRoi) {
     EXPECT_TRUE(doc.IsModified());
 
     // Cancel puts the pixels back and writes nothing.
-    ZBasicDoc other;
+    InContext<ZBasicDoc> other;
     other.m_image = texturedImage(50, 40);
     UpdateCounter otherView;
     otherView.watch(other);
@@ -336,7 +338,7 @@ TEST_F(ZBasicDocProcessing, SimpleThresholdPreviewsInRedAndThresholdsTheRoi) {
         << "the preview is gone";
 
     // Without a view the command does not run.
-    ZBasicDoc alone;
+    InContext<ZBasicDoc> alone;
     alone.m_image = texturedImage(20, 20);
     ASSERT_TRUE(alone.OnCmdMsg(ID_EDIT_SIMPLE_THRESHOLD, nullptr));
     EXPECT_EQ(alone.m_notes, "");
@@ -397,7 +399,7 @@ TEST_F(ZBasicDocProcessing, UndoAndRedoSwapPixelsCalibrationListsAndFlags) {
 
 TEST_F(ZBasicDocProcessing, ConvertToGreyMarksTheImageForWriting) {
     EXPECT_FALSE(enabled(ID_EDIT_CONVERT_TO_GREY)) << "grey image";
-    ZBasicDoc bayer;
+    InContext<ZBasicDoc> bayer;
     bayer.m_image = std::make_unique<CZZimage>(16, 12, -1, 0, ZZ_BAYER);
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 16; ++x)
@@ -479,7 +481,7 @@ TEST_F(ZBasicDocProcessing, AnUnreadableTiffGivesOneMessageWithFileAndCause) {
                                   "; only 8-bit grey, palette or RGB pictures can be read";
 
         script.messages.clear();
-        ZBasicDoc other;
+        InContext<ZBasicDoc> other;
         EXPECT_FALSE(other.LoadImage(path, nullptr));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].text, shown);
@@ -629,7 +631,7 @@ TEST_F(ZBasicDocProcessing, FindMinimaPlacesPointsInImageCoordinates) {
 
 TEST_F(ZBasicDocProcessing, SixteenBitDataFillsOrCreatesTheImage) {
     const std::vector<uint16_t> data = {0, 100, 1000, 60000, 7, 300};
-    ZBasicDoc fresh;
+    InContext<ZBasicDoc> fresh;
     fresh.SetImageFrom16Bit(data.data(), 3, 2, 0.5);
     ASSERT_NE(fresh.m_image, nullptr);
     EXPECT_EQ(fresh.m_image->width(), 3);

@@ -14,6 +14,7 @@
 #include "imagedoc/ZBasicDocToolTarget.h"
 #include "platform/framework/Document.h"
 #include "shell/Settings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -68,7 +69,7 @@ protected:
     // A mask file holding the given rectangles.
     std::string writeMask(const std::vector<CRect>& rects) {
         const std::string path = useMaskFile();
-        ZBasicDoc source;
+        InContext<ZBasicDoc> source;
         for (const CRect& r : rects)
             addMaskItem(source, r.TopLeft(), r.BottomRight());
         EXPECT_TRUE(source.SaveDustMaskFile());
@@ -77,7 +78,7 @@ protected:
 };
 
 TEST_F(ZBasicDocTools, TargetGoesToTheSettingsAndToTheNextDocument) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     RecordingView view;
     view.watch(doc);
@@ -100,18 +101,18 @@ TEST_F(ZBasicDocTools, TargetGoesToTheSettingsAndToTheNextDocument) {
     EXPECT_EQ(profile.text().find("calibrated"), std::string::npos);
     EXPECT_EQ(profile.text().find("userunits"), std::string::npos);
 
-    ZBasicDoc next;
+    InContext<ZBasicDoc> next;
     ASSERT_TRUE(next.OnNewDocument());
     EXPECT_EQ(next.m_target, p);
     EXPECT_EQ(next.m_showTarget, 0);
     next.SetShowTarget(true);
-    ZBasicDoc third;
+    InContext<ZBasicDoc> third;
     ASSERT_TRUE(third.OnNewDocument());
     EXPECT_EQ(third.m_showTarget, 1);
 }
 
 TEST_F(ZBasicDocTools, TraceMarksTheVesselInsideTheRoiOnly) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = vesselImage();
     doc.m_roi = CRect(10, 5, 30, 25);
     RecordingView view;
@@ -136,7 +137,7 @@ TEST_F(ZBasicDocTools, TraceMarksTheVesselInsideTheRoiOnly) {
     EXPECT_EQ(view.hints, (std::vector<int32_t>{0}));
 
     // A point outside the ROI traces nothing, and keeps the undo image.
-    ZBasicDoc outside;
+    InContext<ZBasicDoc> outside;
     outside.m_image = vesselImage();
     outside.m_roi = CRect(10, 5, 30, 25);
     outside.TraceCapillary(5, 15);
@@ -146,19 +147,19 @@ TEST_F(ZBasicDocTools, TraceMarksTheVesselInsideTheRoiOnly) {
     EXPECT_FALSE(outside.IsModified());
 
     // Without a ROI the whole image; without an image nothing.
-    ZBasicDoc whole;
+    InContext<ZBasicDoc> whole;
     whole.m_image = vesselImage();
     whole.TraceCapillary(2, 15);
     EXPECT_EQ(whole.m_image->getpixel(2, 15), 0);
     EXPECT_EQ(whole.m_image->getpixel(38, 16), 0);
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     empty.TraceCapillary(2, 15);
     EXPECT_FALSE(empty.IsModified());
 }
 
 TEST_F(ZBasicDocTools, MaskFileIsListEightAndLoadsOnlyIntoAnEmptyList) {
     useMaskFile();
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.EditDustMask(); // no file yet
     EXPECT_EQ(doc.GetCurrentListIndex(), ZBasicDoc::kDustMaskList);
     EXPECT_FALSE(doc.List(8).hidden);
@@ -171,7 +172,7 @@ TEST_F(ZBasicDocTools, MaskFileIsListEightAndLoadsOnlyIntoAnEmptyList) {
     EXPECT_EQ(*written, storeBytes([&](CArchive& ar) { doc.List(8).Serialize(ar); }))
         << "the file is the list's archive and nothing else";
 
-    ZBasicDoc other;
+    InContext<ZBasicDoc> other;
     other.LoadDustMask();
     ASSERT_EQ(other.List(8).GetCount(), 2);
     EXPECT_EQ(pointsOf(other.List(8), 1), (std::vector<CPoint>{{30, 20}, {10, 11}}));
@@ -179,7 +180,7 @@ TEST_F(ZBasicDocTools, MaskFileIsListEightAndLoadsOnlyIntoAnEmptyList) {
     EXPECT_EQ(other.GetCurrentListIndex(), 0);
 
     // A list that holds a mask keeps it.
-    ZBasicDoc own;
+    InContext<ZBasicDoc> own;
     addMaskItem(own, CPoint(3, 3), CPoint(4, 4));
     own.EditDustMask();
     ASSERT_EQ(own.List(8).GetCount(), 1);
@@ -195,7 +196,7 @@ TEST_F(ZBasicDocTools, MaskFileIsListEightAndLoadsOnlyIntoAnEmptyList) {
 }
 
 TEST_F(ZBasicDocTools, FailedMaskSaveKeepsTheOldFileAndSaysSo) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     addMaskItem(doc, CPoint(1, 2), CPoint(5, 7));
     theProfile.WriteString("dustmask", "filename", dir.file("missing/mask.dm").c_str());
     EXPECT_FALSE(doc.SaveDustMaskFile());
@@ -206,7 +207,7 @@ TEST_F(ZBasicDocTools, FailedMaskSaveKeepsTheOldFileAndSaysSo) {
 
 TEST_F(ZBasicDocTools, DamagedMaskFilesLeaveListEightEmpty) {
     const std::string path = useMaskFile();
-    ZBasicDoc source;
+    InContext<ZBasicDoc> source;
     addMaskItem(source, CPoint(1, 2), CPoint(5, 7));
     addMaskItem(source, CPoint(0, 0), CPoint(9, 9), true);
     addMaskItem(source, CPoint(6, 6), CPoint(8, 9));
@@ -227,7 +228,7 @@ TEST_F(ZBasicDocTools, DamagedMaskFilesLeaveListEightEmpty) {
     for (size_t k = 0; k < files.size(); ++k) {
         SCOPED_TRACE(k);
         dir.write("mask.dm", files[k]);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.EditDustMask();
         EXPECT_TRUE(doc.List(8).IsEmpty());
         EXPECT_EQ(doc.GetCurrentListIndex(), 8);
@@ -237,7 +238,7 @@ TEST_F(ZBasicDocTools, DamagedMaskFilesLeaveListEightEmpty) {
     // Something that is not a file is never opened, so it cannot hold the program.
     ::unlink(path.c_str());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    ZBasicDoc fifo;
+    InContext<ZBasicDoc> fifo;
     fifo.LoadDustMask();
     EXPECT_TRUE(fifo.List(8).IsEmpty());
     ::unlink(path.c_str());
@@ -268,7 +269,7 @@ TEST_F(ZBasicDocTools, MaskRectanglesRepairOnlyWhatLiesOnTheImage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_image = patternImage(20, 16, 7);
         for (int32_t x = 0; x < 20; ++x)
             doc.m_image->row(8)[x] = 0; // a dark row that a repair changes
@@ -280,7 +281,7 @@ TEST_F(ZBasicDocTools, MaskRectanglesRepairOnlyWhatLiesOnTheImage) {
     }
 
     // Mask points are frame positions, as the view shows the image.
-    ZBasicDoc placed;
+    InContext<ZBasicDoc> placed;
     placed.m_image = patternImage(20, 16, 7);
     placed.m_image->setOrigin(100, 50);
     const std::unique_ptr<CZZimage> expected = copyOf(*placed.m_image);
@@ -300,13 +301,13 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
     repaired->removedust(CRect(2, 2, 9, 9));
     repaired->removedust(CRect(12, 3, 18, 14));
 
-    ZBasicDoc off;
+    InContext<ZBasicDoc> off;
     ASSERT_TRUE(off.LoadImage(imagePath, nullptr));
     EXPECT_TRUE(samePixels(*off.m_image, *file));
     EXPECT_TRUE(off.List(8).IsEmpty());
 
     useDustMask = 1;
-    ZBasicDoc on;
+    InContext<ZBasicDoc> on;
     ASSERT_TRUE(on.LoadImage(imagePath, nullptr));
     EXPECT_TRUE(samePixels(*on.m_image, *repaired));
     EXPECT_NE(on.m_image->getpixel(5, 5), 255);
@@ -316,7 +317,7 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
     EXPECT_EQ(on.m_imageNeedsWriting, 0);
 
     // The document's own mask wins over the file's.
-    ZBasicDoc own;
+    InContext<ZBasicDoc> own;
     addMaskItem(own, CPoint(4, 4), CPoint(7, 7));
     ASSERT_TRUE(own.LoadImage(imagePath, nullptr));
     const std::unique_ptr<CZZimage> ownRepair = copyOf(*file);
@@ -326,7 +327,7 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
 }
 
 TEST_F(ZBasicDocTools, RemoveDustMarksIsAProcessingStep) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_image = patternImage(32, 24, 3);
     doc.m_roi = CRect(1, 2, 30, 20);
     doc.m_notes = "start\r\n";
@@ -347,7 +348,7 @@ TEST_F(ZBasicDocTools, RemoveDustMarksIsAProcessingStep) {
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(view.hints, (std::vector<int32_t>{0}));
 
-    ZBasicDoc empty;
+    InContext<ZBasicDoc> empty;
     empty.EditDustMask();
     empty.RemoveDustMarks();
     EXPECT_EQ(empty.m_notes, "");
@@ -369,7 +370,7 @@ protected:
         tools.OnLButtonUp(0, p);
     }
 
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     ZBasicDocToolTarget target{doc};
     ImageViewLogic map;
     ImageTools tools{target, map};

@@ -61,7 +61,7 @@ protected:
     }
     // The saved document, read back as an image document.
     std::unique_ptr<ZBasicDoc> reread(const std::string& stem) {
-        auto image = std::make_unique<ZBasicDoc>();
+        auto image = std::make_unique<InContext<ZBasicDoc>>(context);
         EXPECT_TRUE(image->OnOpenDocument(recorded(stem + ".vt1"))) << stem;
         return image;
     }
@@ -344,7 +344,10 @@ TEST_F(LiveDoc, SaveAndSaveAsTellTheCooperatingProgram) {
     struct ImageTemplate {
         AppContext& context;
         CDocTemplate images{IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc)};
-        explicit ImageTemplate(AppContext& c) : context(c) { context.imageTemplate = &images; }
+        explicit ImageTemplate(AppContext& c) : context(c) {
+            images.setContext(&context);
+            context.imageTemplate = &images;
+        }
         ~ImageTemplate() { context.imageTemplate = nullptr; }
     } installed{context};
     CDocTemplate& images = installed.images;

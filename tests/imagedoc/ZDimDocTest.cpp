@@ -17,6 +17,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "shell/AppContext.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -85,7 +86,7 @@ protected:
     ScopedUi installed{script};
     LogCapture log;
     AppContext context; // outlives the document, which looks into it as it goes
-    ZDimDoc doc;
+    InContext<ZDimDoc> doc;
     TableView view;
     CDimList list;
 };
@@ -113,7 +114,7 @@ TEST_F(DimDocTest, WhatTheFileHoldsWithoutRows) {
     // A view that has not made its columns yet, or no view: the id rows alone.
     TableView early;
     early.table = DimTable();
-    ZDimDoc other;
+    InContext<ZDimDoc> other;
     other.m_bAutoDelete = false;
     other.AddView(&early);
     EXPECT_EQ(other.CsvText(), ids);
@@ -320,7 +321,7 @@ TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(context.dimDoc, &doc);
     {
-        ZDimDoc second;
+        InContext<ZDimDoc> second;
         second.m_bAutoDelete = false;
         second.SetContext(&context);
         ASSERT_TRUE(second.OnNewDocument());
@@ -381,7 +382,7 @@ protected:
 };
 
 TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
-    ZBasicDoc image;
+    InContext<ZBasicDoc> image;
     image.SetContext(&context);
     image.m_origin = CPoint(2, 3);
     image.SetCurrentListIndex(1);
@@ -391,7 +392,7 @@ TEST_F(DimDocFromImage, ImageDocumentFillsTheTable) {
     image.AddDimensionPoint(i, &end);
     RefreshDimListDoc(image, 0); // no table open: nothing to fill
 
-    ZDimDoc dims;
+    InContext<ZDimDoc> dims;
     dims.m_bAutoDelete = false;
     share(image, dims);
     TableView view;
@@ -472,7 +473,7 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.what);
-        ZBasicDoc image;
+        InContext<ZBasicDoc> image;
         image.m_bAutoDelete = false;
         image.m_image = patternImage(64, 48);
         image.m_origin = CPoint(2, 3);
@@ -487,7 +488,7 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
         image.AddDimensionPoint(1, &rim);
         road.prepare(image);
 
-        ZDimDoc dims;
+        InContext<ZDimDoc> dims;
         dims.m_bAutoDelete = false;
         share(image, dims);
         TableView view;
@@ -510,7 +511,10 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
 // Saved into the current examination: the proposed name, the bytes and the results row.
 class DimDocDatabase : public ZBasicDocFixture {
 protected:
-    void SetUp() override { openExamination(app, dir, script); }
+    void SetUp() override {
+        tmpl.setContext(&app.context());
+        openExamination(app, dir, script);
+    }
     void TearDown() override { CloseVantrelDatabase(app); }
 
     CVantrelApp app;

@@ -26,6 +26,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/LineScanFixture.h"
 #include "support/LineScanTestSupport.h"
 
@@ -52,8 +53,11 @@ protected:
 
     void SetUp() override {
         context.profileTemplate = &profileTemplate;
+        context.profileTemplate->setContext(&context);
         context.xyChartTemplate = &xyTemplate;
+        context.xyChartTemplate->setContext(&context);
         context.resultsTemplate = &resultsTemplate;
+        context.resultsTemplate->setContext(&context);
         ASSERT_NE(startScan(doc, rows, 16, 1), nullptr);
         doc.SetTitle("scan.zzl");
         ASSERT_NE(doc.traces.cbv, nullptr);
@@ -82,7 +86,7 @@ protected:
     CDocTemplate profileTemplate{10015, LoadStringText(10015), RUNTIME_CLASS(ZliveChartDoc)};
     CDocTemplate xyTemplate{10020, LoadStringText(10020), RUNTIME_CLASS(xychartdoc)};
     CDocTemplate resultsTemplate{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/res/commands.h"
 #include "signal/LineScanCorrelation.h"
+#include "support/InContext.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " / " << c.lineWidth);
         script.messages.clear();
-        TestScanDoc doc;
+        InContext<TestScanDoc> doc;
         C2DTrace* original = handMadeBand(30, c.width);
         C2DTrace* band = startScan(doc, 30, c.width, c.lineWidth);
         ASSERT_NE(band, nullptr);
@@ -71,7 +72,7 @@ TEST_F(LineScanTraceSet, ABandBecomesTheScanSourceKeepingItsSamples) {
 
 // Choosing another band replaces the previous one; choosing it again keeps it.
 TEST_F(LineScanTraceSet, ANewSourceReplacesTheOldBand) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     C2DTrace* first = handMadeBand(20, 10);
     C2DTrace* second = handMadeBand(20, 10);
@@ -92,7 +93,7 @@ TEST_F(LineScanTraceSet, ANewSourceReplacesTheOldBand) {
 }
 
 TEST_F(LineScanTraceSet, TracesAdvanceTogetherEverySamplePeriodFields) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     C2DTrace* band = startScan(doc, 10, 6, 2);
     ASSERT_NE(band, nullptr);
     band->setWrap(1);
@@ -119,7 +120,7 @@ TEST_F(LineScanTraceSet, TracesAdvanceTogetherEverySamplePeriodFields) {
 }
 
 TEST_F(LineScanTraceSet, ATraceDeletedFromTheChartLeavesNoPointer) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_NE(startScan(doc, 10, 6, 2), nullptr);
     ASSERT_NE(doc.traces.cbv, nullptr);
     doc.DeleteTrace(doc.traces.cbv, false);
@@ -134,7 +135,7 @@ TEST_F(LineScanTraceSet, ATraceDeletedFromTheChartLeavesNoPointer) {
 }
 
 TEST_F(LineScanTraceSet, DerivedUnitsFollowTheScan) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_NE(startScan(doc, 10, 8, 1), nullptr);
     doc.traces.scanTrace->setScale(0.5);
     doc.traces.scanTrace->setUnits("um");
@@ -158,7 +159,7 @@ TEST_F(LineScanTraceSet, SettingsAreReadAsTheSettingsFileKeepsThem) {
     theProfile.WriteString("linescan", "houghthreshold", "72.9");
     theProfile.WriteString("linescan", "correltol", "12.5");
     theProfile.WriteString("correlation", "2D", "1");
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     doc.settings.cbvmethod = 2;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_DOUBLE_EQ(doc.settings.coeflimit, 0.35);
@@ -182,7 +183,7 @@ TEST_F(LineScanTraceSet, SettingsAreReadAsTheSettingsFileKeepsThem) {
 
 // The scan itself made the band: it keeps its rows, and a new scan is made from it.
 TEST_F(LineScanTraceSet, TheScanChosenAsTheBandKeepsItsRows) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     C2DTrace* band = startScan(doc, 10, 12, 1);
     ASSERT_NE(band, nullptr);
     C2DTrace* scan = doc.traces.scanTrace;

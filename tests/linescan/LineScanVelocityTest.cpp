@@ -14,6 +14,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "shell/res/commands.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/LineScanMovie.h"
 #include "support/LineScanTestSupport.h"
 #include "support/SpaceTimeScan.h"
@@ -81,7 +82,7 @@ TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
     for (const auto& c : cases) {
         const double speed = c.speed;
         SCOPED_TRACE(testing::Message() << speed << " gap " << c.gap);
-        TestScanDoc doc;
+        InContext<TestScanDoc> doc;
         ASSERT_NE(loadScan(doc, makeScan(240, 120, speed, 11)), nullptr);
         ASSERT_NE(doc.traces.cbv, nullptr);
         doc.settings.gap = c.gap;
@@ -107,7 +108,7 @@ TEST_F(LineScanVelocity, CalculateVelocityGivesTheKnownSpeed) {
 }
 
 TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_NE(loadScan(doc, makeScan(120, 80, 0.0, 5)), nullptr);
     doc.RecalculateAll();
     size_t accepted = 0;
@@ -122,7 +123,7 @@ TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
 }
 
 TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     CCmdUI state(ID_CALCULATE_VELOCITY);
     ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_VELOCITY, &state));
@@ -131,7 +132,7 @@ TEST_F(LineScanVelocity, CalculateVelocityIsGreyWithoutAScan) {
 }
 
 TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 21)), nullptr);
     doc.settings.gap = 2;
     doc.settings.filter = 3;
@@ -145,7 +146,7 @@ TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
     const std::string path = dir.path() + "/scan.zzl";
     ASSERT_TRUE(doc.OnSaveDocument(path));
 
-    TestScanDoc back;
+    InContext<TestScanDoc> back;
     ASSERT_TRUE(back.OnOpenDocument(path));
     ASSERT_NE(back.traces.cbv, nullptr);
     EXPECT_EQ(back.settings.gap, 2);
@@ -163,7 +164,7 @@ TEST_F(LineScanVelocity, ASavedScanReopensAndRecalculatesToTheSameValues) {
 TEST_F(LineScanVelocity, HoughAfterRecalculatingGivesSegmentsAtTheKnownSpeed) {
     for (double speed : {1.0, 2.0, 3.0}) {
         SCOPED_TRACE(speed);
-        TestScanDoc doc;
+        InContext<TestScanDoc> doc;
         // Cells some 25 points apart with spots of sigma 3: streaks a few points wide.
         ASSERT_NE(loadScan(doc, makeScan(300, 200, speed, 302, 2.0, 25.0, 3.0)), nullptr);
         doc.settings.dohough = true;
@@ -193,7 +194,7 @@ TEST_F(LineScanVelocity, HoughFindsNothingInAStillScanWhoseRunLeftRowsEmpty) {
     for (const double speed : {0.0, 2.0})
         for (uint32_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(testing::Message() << speed << " seed " << seed);
-            TestScanDoc doc;
+            InContext<TestScanDoc> doc;
             C2DTrace* band = loadScan(doc, makeScan(300, 121, speed, seed, 2.0, 25.0, 3.0));
             ASSERT_NE(band, nullptr);
             for (uint32_t r = 0; r < 150; ++r)
@@ -213,7 +214,7 @@ TEST_F(LineScanVelocity, HoughFindsNothingInAStillScanWhoseRunLeftRowsEmpty) {
 }
 
 TEST_F(LineScanVelocity, WithoutHoughTheHoughTraceIsHiddenAndNoSegmentsAreMade) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_NE(loadScan(doc, makeScan(200, 100, 2.0, 4)), nullptr);
     ASSERT_TRUE(doc.OnCmdMsg(ID_CALCULATE_HOUGH, nullptr));
     EXPECT_EQ(doc.hough, nullptr); // nothing high-passed to read yet
@@ -231,7 +232,7 @@ TEST_F(LineScanVelocity, WithoutHoughTheHoughTraceIsHiddenAndNoSegmentsAreMade) 
 }
 
 TEST_F(LineScanVelocity, CorrelateTracesFillsANewTraceOfHalfTheShorterLength) {
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     ZZTrace* a = doc.NewTrace(8, 40, false);
     ZZTrace* b = doc.NewTrace(8, 30, false);
@@ -281,7 +282,7 @@ TEST_F(LineScanVelocity, HoughFindsNoStreakWhereTheLampFlickersOverStillCells) {
                 sc.values.push_back(sum / 3);
             }
         }
-        TestScanDoc doc;
+        InContext<TestScanDoc> doc;
         ASSERT_NE(loadScan(doc, sc), nullptr);
         doc.SetSampleInterval(0.04);
         doc.settings.dohough = true;

@@ -19,6 +19,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/SpaceTimeScan.h"
 #include "support/ZchartDocTestSupport.h"
 
@@ -74,7 +75,7 @@ TEST_F(LiveLineScan, TheFirstDocumentIsTheLiveOneAndOnlyItOpens) {
     EXPECT_EQ(context.liveLineScan, nullptr);
     {
         // Once it has gone, the next one opened is the live one.
-        TestLiveScanDoc next;
+        InContext<TestLiveScanDoc> next;
         next.SetContext(&context);
         ASSERT_TRUE(next.OnNewDocument());
         EXPECT_EQ(context.liveLineScan, &next);
@@ -97,7 +98,7 @@ TEST_F(LiveLineScan, SetupIsRefusedToAnotherViewWithoutPointsAndForTwoLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestLiveScanDoc doc;
+        InContext<TestLiveScanDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         doc.settings.cbvmethod = c.method;
         if (c.otherOwns) doc.ownerView = &other;
@@ -107,7 +108,7 @@ TEST_F(LiveLineScan, SetupIsRefusedToAnotherViewWithoutPointsAndForTwoLines) {
         EXPECT_EQ(doc.traces.scanTrace, nullptr);
     }
     // The two-line setup needs the two-line method.
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.SetupTwoLineScan(&view, 10, 10, 0.02, 5.0, "um", "x");
     EXPECT_EQ(doc.ownerView, nullptr);
@@ -125,7 +126,7 @@ TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
         {false, 1, 0.02, 0.04}, {true, 1, 0.02, 0.02}, {true, 3, 0.01, 0.03}, {false, 2, 0.02, 0.08}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.interlace << " " << c.period);
-        TestLiveScanDoc doc;
+        InContext<TestLiveScanDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         doc.settings.useinterlace = c.interlace;
         doc.sampleperiod = c.period;
@@ -145,7 +146,7 @@ TEST_F(LiveLineScan, ARowStandsForTheFieldsItTakes) {
 }
 
 TEST_F(LiveLineScan, ACommittedFieldIsTheNextRowOnlyWhileRunning) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     Cubyte2Vect* buffer = setUp(doc, 30, 2);
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(doc.AddSampledLines(1), nullptr);
@@ -166,7 +167,7 @@ TEST_F(LiveLineScan, ACommittedFieldIsTheNextRowOnlyWhileRunning) {
 
 // Each stored row is the difference to the line two commits back: a still image gives 128.
 TEST_F(LiveLineScan, SubtractModeStoresTheChangeSinceTheSameFieldOfTheLastFrame) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     Cubyte2Vect* buffer = setUp(doc, 12, 1);
     ASSERT_NE(buffer, nullptr);
     doc.subtracting = true;
@@ -195,7 +196,7 @@ TEST_F(LiveLineScan, SkippedFieldsLeaveEmptyRowsAndMoveTheMarkersBack) {
     };
     for (const Case c : {Case{1, 5, 5}, Case{2, 4, 2}}) {
         SCOPED_TRACE(c.period);
-        TestLiveScanDoc doc;
+        InContext<TestLiveScanDoc> doc;
         ASSERT_NE(setUp(doc, 16, 1), nullptr);
         doc.sampleperiod = c.period;
         doc.StartMonitor(nullptr);
@@ -215,7 +216,7 @@ TEST_F(LiveLineScan, SkippedFieldsLeaveEmptyRowsAndMoveTheMarkersBack) {
 }
 
 TEST_F(LiveLineScan, WithSamplePeriodTwoTheSecondFieldOverwritesTheFirstInOneRow) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     Cubyte2Vect* buffer = setUp(doc, 8, 1);
     ASSERT_NE(buffer, nullptr);
     doc.sampleperiod = 2;
@@ -231,7 +232,7 @@ TEST_F(LiveLineScan, WithSamplePeriodTwoTheSecondFieldOverwritesTheFirstInOneRow
 }
 
 TEST_F(LiveLineScan, TwoLinesCommitTheirMeans) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.settings.cbvmethod = 2;
     doc.lineWidth = 1;
@@ -264,7 +265,7 @@ TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
     const double field = 0.01; // fields taken apart: one row a field
     for (const Case c : {Case{2.0, 1}, Case{5.0, 3}, Case{8.0, 1}}) {
         SCOPED_TRACE(c.pointsPerRow);
-        TestLiveScanDoc doc;
+        InContext<TestLiveScanDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         doc.settings.useinterlace = true;
         doc.SetNoPtsToSample(rows);
@@ -297,7 +298,7 @@ TEST_F(LiveLineScan, CommittedFieldsGiveTheSpeedTheyWereMadeWith) {
 // whole ring without one), however many rejections come in a row, and the mean correlation
 // of the rows at the limit or above.
 TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     ASSERT_NE(setUp(doc, 40, 1), nullptr);
     doc.SetNoPtsToSample(8);
     doc.settings.coeflimit = 0.2;
@@ -361,7 +362,7 @@ TEST_F(LiveLineScan, TheVelocityResultIsOfTheAcceptedRowsOfThePartMarked) {
 // Before a new line is scanned every trace is emptied, and a row no field reaches is no
 // velocity; a recorded frame is one row whatever the interlace and the sample period.
 TEST_F(LiveLineScan, ClearingTheScanLeavesRejectedRowsAndRowsLastAFrame) {
-    TestLiveScanDoc doc;
+    InContext<TestLiveScanDoc> doc;
     ASSERT_NE(setUp(doc, 40, 1), nullptr);
     doc.traces.cbv->data->fill(12.0);
     doc.traces.correlation->data->fill(900.0);
@@ -392,7 +393,7 @@ TEST_F(LiveLineScan, RowsFromTheSettingsAreHeldToWhatTheScanMayTake) {
     for (const Case c : {Case{700, 700}, Case{0, 1}, Case{-5, 1}, Case{kMaxLiveScanRows, kMaxLiveScanRows},
                          Case{2000000000, kMaxLiveScanRows}}) {
         theProfile.WriteInt("linescan", "NoPtsToSample", c.stored);
-        TestLiveScanDoc doc;
+        InContext<TestLiveScanDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.NoPtsToSample, c.taken) << c.stored;
         ASSERT_NE(doc.traces.cbv, nullptr);

@@ -9,6 +9,7 @@
 #include "linescan/LineScanViewCommands.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/InputDlg.h"
+#include "support/InContext.h"
 #include "support/LineScanTestSupport.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
         ed.LButtonUp(doc, &map, p);
     }
 
-    TestScanDoc doc;
+    InContext<TestScanDoc> doc;
     SegmentPixelMap map;
     SlopeSegmentEditor ed;
 };

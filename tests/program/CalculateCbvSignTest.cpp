@@ -27,6 +27,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/LineScanMovie.h"
 #include "support/SyntheticMovie.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -79,7 +80,9 @@ protected:
     void SetUp() override {
         app.m_pMainWnd = &frame;
         context.resultsTemplate = &results;
+        context.resultsTemplate->setContext(&context);
         context.linescanTemplate = &linescans;
+        context.linescanTemplate->setContext(&context);
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
         video.setFps(kFps);
@@ -111,7 +114,7 @@ protected:
     CMDIFrameWnd frame;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     CDocTemplate linescans{10016, LoadStringText(10016), RUNTIME_CLASS(ZlineScanDoc)};
-    CDynaCapDoc video;
+    InContext<CDynaCapDoc> video;
     ZlineScanDoc* scan = nullptr;
 };
 

@@ -44,6 +44,7 @@
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/LineScanMovie.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
@@ -179,6 +180,7 @@ protected:
     void SetUp() override {
         app.m_pMainWnd = &frame;
         context.resultsTemplate = &results;
+        results.setContext(&context);
         ASSERT_TRUE(scan.OnNewDocument());
         scan.settings.showcbvvcoef = false;
         video.m_bAutoDelete = false;
@@ -263,8 +265,8 @@ protected:
 
     CMDIFrameWnd frame;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
-    ScanDoc scan;
-    CDynaCapDoc video;
+    InContext<ScanDoc> scan;
+    InContext<CDynaCapDoc> video;
 };
 
 enum class Method { oneLine, hough, twoLines };

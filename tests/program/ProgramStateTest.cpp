@@ -35,8 +35,6 @@
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
 #include "platform/profile/ProfileIni.h"
-#include "platform/sound/Ctav1.h"
-#include "platform/sound/SyntheticDoppler.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
@@ -47,6 +45,7 @@
 #include "signal/ColourPalette.h"
 #include "signal/DopplerSettings.h"
 #include "support/CameraDouble.h"
+#include "support/InContext.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 
@@ -127,7 +126,7 @@ const StateCase kCases[] = {
          // Into the context of an application object that outlives the reset.
          AppContext& context = keep<CVantrelApp>(kept).context();
          installCameraControllers(context);
-         installTav1Input(context);
+         context.tav1 = &keep<Tav1Input>(kept);
          InstallDatabase();
      },
      [](const Kept&) {
@@ -144,16 +143,17 @@ const StateCase kCases[] = {
          context.linescanTemplate =
              new CDocTemplate(10016, "\nLinescan\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
          context.imageTemplate = new CDocTemplate(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+         context.imageTemplate->setContext(&context);
          kept.push_back(std::shared_ptr<CDocTemplate>(context.imageTemplate));
-         context.imageResults = &keep<CResultDoc>(kept);
-         context.fcfResults = &keep<CResultDoc>(kept);
+         context.imageResults = &keep<InOwnContext<CResultDoc>>(kept);
+         context.fcfResults = &keep<InOwnContext<CResultDoc>>(kept);
          context.colourWeights.red = 1.0;
-         context.dimDoc = &keep<ZDimDoc>(kept);
-         context.xyChart = &keep<xychartdoc>(kept);
-         context.cbvLimitChart = &keep<ZliveChartDoc>(kept);
-         context.traceProfile = &keep<ZliveChartDoc>(kept);
-         context.greyLevelChart = &keep<ZliveChartDoc>(kept);
-         context.histogramChart = &keep<ZliveChartDoc>(kept);
+         context.dimDoc = &keep<InOwnContext<ZDimDoc>>(kept);
+         context.xyChart = &keep<InOwnContext<xychartdoc>>(kept);
+         context.cbvLimitChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.traceProfile = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.greyLevelChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
+         context.histogramChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
          context.compressVideoOutput = true;
          context.displayContrast = {false, {3, 200}};
      },
@@ -191,14 +191,6 @@ const StateCase kCases[] = {
          return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
                 theTav1Laser == 0;
      }},
-    {"instrument input",
-     [](Kept& kept) {
-         AppContext& context = keep<AppContext>(kept);
-         installTav1Input(context,
-                          std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{}));
-         context.tav1->init(1);
-     },
-     [](const Kept&) { return tav1Capture() == nullptr; }},
     {"ftp",
      [](Kept&) {
          ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // never the user's own keyring

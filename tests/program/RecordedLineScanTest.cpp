@@ -22,6 +22,7 @@
 #include "signal/ZZTrace.h"
 #include "support/CameraLineScan.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/SceneMovie.h"
 #include "support/SpaceTimeScan.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -138,7 +139,7 @@ TEST_F(RecordedLineScan, APlayedSequenceGivesTheCellSpeedsBack) {
             box.right = std::max(box.right, p.x + 8), box.bottom = std::max(box.bottom, p.y + 8);
         }
         ASSERT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= s.width && box.bottom <= s.height);
-        CDynaCapDoc video;
+        InContext<CDynaCapDoc> video;
         video.m_bAutoDelete = false;
         ASSERT_TRUE(video.OnNewDocument());
         video.setFps(fps);
@@ -146,7 +147,7 @@ TEST_F(RecordedLineScan, APlayedSequenceGivesTheCellSpeedsBack) {
         video.UpdateCurrentImage();
         video.CurrentList().AddCopy(makeDim<CDimLine>(pointsAlong(cam.loop(loop), box.TopLeft())).get());
 
-        LiveScanDoc scan;
+        InContext<LiveScanDoc> scan;
         prepareScan(scan);
         PlaybackHost host(video, scan, fps);
         DynaCapViewLogic logic(video, host);

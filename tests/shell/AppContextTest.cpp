@@ -12,27 +12,43 @@
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/VantrelApp.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedUi.h"
 
 namespace {
 
 constexpr unsigned kResultsId = 10023;
 
-TEST(AppContext, ADocumentReachesItsOwnContextThenTheApplicationsThenAnEmptyOne) {
+TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
+    CResultDoc doc;
+    auto app = std::make_unique<CVantrelApp>();
+    AppContext own;
+    doc.SetContext(&own);
+    EXPECT_EQ(&appContext(doc), &own);
+    EXPECT_EQ(contextOf(doc), &own);
+}
+
+// A document made without a context is a programming error: a debug build stops on it; a
+// release build logs it and goes on with an empty context, never the application object's.
+TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
     CDocTemplate images(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
     CResultDoc loose;
-    // No application object: nothing registered, and nothing set through it stays.
-    appContext(loose).imageTemplate = &images;
-    EXPECT_EQ(appContext(loose).imageTemplate, nullptr);
-
+    loose.SetTitle("loose");
     auto app = std::make_unique<CVantrelApp>();
     app->context().imageTemplate = &images;
-    EXPECT_EQ(&appContext(loose), &app->context());
-
-    AppContext own;
-    loose.SetContext(&own);
-    EXPECT_EQ(&appContext(loose), &own);
+    EXPECT_EQ(contextOf(loose), nullptr);
+    EXPECT_DEBUG_DEATH(appContext(loose), "without an application context");
+#ifdef NDEBUG
+    LogCapture log;
+    AppContext& none = appContext(loose);
+    EXPECT_NE(&none, &app->context());
+    EXPECT_EQ(none.imageTemplate, nullptr);
+    EXPECT_TRUE(log.contains("without an application context")) << log.text();
+    EXPECT_TRUE(log.contains("\"loose\"")) << log.text();
+    // Nothing set through it stays for the next such document.
+    none.imageTemplate = &images;
     EXPECT_EQ(appContext(loose).imageTemplate, nullptr);
+#endif
     app->context().imageTemplate = nullptr;
 }
 

@@ -34,6 +34,7 @@ protected:
         app->m_pMainWnd = frame.get();
         frame->show();
         app->context().imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        app->context().imageTemplate->setContext(&app->context());
         setViewFactory(*app->context().imageTemplate, *frame, [](CDocument& doc) -> CViewQt* {
             return new ZBasicView(dynamic_cast<ZBasicDoc&>(doc));
         });

@@ -8,6 +8,7 @@
 #include "charts/ChartResults.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 class TraceProfileDouble : public ITraceProfile {
@@ -27,7 +28,7 @@ public:
     ZchartDoc& ProfileDocument() override { return doc; }
     void SetOwnerSlot(ITraceProfile** slot) override { (void)slot; }
 
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     std::unique_ptr<ZZTrace> trace;
     const void* source_ = nullptr;
     int prepared = 0;

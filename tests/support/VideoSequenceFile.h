@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "imagecore/Movie.h"
+#include "support/InContext.h"
 #include "support/TempDir.h"
 #include "video/DynaCapDoc.h"
 
@@ -14,7 +15,7 @@
 inline std::string writeVideoDocument(TempDir& dir, CZZMovie& movie, double fps, int32_t frameCount = -1) {
     const std::string mve = dir.file("seq.mve");
     EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.m_bAutoDelete = false;
     EXPECT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.OpenMovie(mve), 1);

@@ -18,6 +18,7 @@ protected:
         ImageWindowFixture::SetUp();
         frame->resize(900, 700);
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
+        tmpl->setContext(&app->context());
         app->AddDocTemplate(tmpl);
         registerDynamicViews();
         ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);

@@ -105,6 +105,7 @@ protected:
     void SetUp() override {
         openExamination(app, dir, script);
         tmpl = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        tmpl->setContext(&app.context());
         app.AddDocTemplate(tmpl);
         app.context().imageTemplate = tmpl;
         capillaryFindArgs = capillaryFindDocumentDefaults();

@@ -17,6 +17,7 @@
 #include "shell/res/commands.h"
 #include "support/AviDecodedAlone.h"
 #include "support/AviExportTestSupport.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -40,7 +41,7 @@ protected:
         script.saveFileAnswers.push_back(dir.file("out.avi"));
     }
 
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
 };
 
 TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
@@ -96,7 +97,7 @@ TEST_F(AviExportTest, TheStreamRateIsTheRecordingsOwnUnlessAnotherIsChosen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fps) + " " + std::to_string(c.typedRate) + " " +
                      std::to_string(c.step));
-        CDynaCapDoc video;
+        InContext<CDynaCapDoc> video;
         ASSERT_TRUE(video.OnNewDocument());
         fillSequence(*video.Movie(), 6, kWidth, kHeight);
         video.m_fps = c.fps;
@@ -220,7 +221,7 @@ TEST_F(AviExportTest, TheOfferedRateIsTheFrameRateRoundedWithinTheDialogsRange) 
     };
     for (const Case c :
          {Case{25.9, 26}, Case{29.97, 30}, Case{29.999945, 30}, Case{100.0, 60}, Case{0.5, 1}}) {
-        CDynaCapDoc video;
+        InContext<CDynaCapDoc> video;
         ASSERT_TRUE(video.OnNewDocument());
         fillSequence(*video.Movie(), 2, kWidth, kHeight);
         video.m_fps = c.fps;

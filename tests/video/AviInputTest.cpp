@@ -12,6 +12,7 @@
 #include "imagecore/AviFile.h"
 #include "imagecore/Movie.h"
 #include "support/AviExportTestSupport.h"
+#include "support/InContext.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
@@ -23,7 +24,7 @@ class AviInput : public ZBasicDocFixture {};
 TEST_F(AviInput, ANamedPipeIsRefusedWithoutWaiting) {
     const std::string fifo = dir.file("pipe.avi");
     ASSERT_TRUE(makeFifo(fifo));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     EXPECT_TRUE(returnsWithoutWaitingOn(fifo, [&] { EXPECT_FALSE(doc.OnOpenDocument(fifo)); }));
     EXPECT_TRUE(script.shown("Could not read the AVI file " + fifo +
                              ": it cannot be opened: not a regular file (a named pipe)."));
@@ -44,7 +45,7 @@ TEST_F(AviInput, AHollowFileOfGigabytesIsReadOnlyAsFarAsItsHead) {
     std::fill(at, bytes.end(), 0);
     const std::string hollow = dir.file("hollow.avi");
     ASSERT_TRUE(makeSparseFile(hollow, bytes, 4LL << 30));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnOpenDocument(hollow));
     EXPECT_EQ(doc.m_frameCount, 3);
     EXPECT_TRUE(log.contains("AVI file: no frame within 16777216 bytes, read no further")) << log.text();
@@ -59,7 +60,7 @@ TEST_F(AviInput, ARefusedAviIsNamedWithItsCause) {
         ASSERT_TRUE(movie.create(3, 16, 8));
         std::string report;
         ASSERT_TRUE(movie.saveAVI(avi.c_str(), &report, 25, 1, 0, -1, false)) << report;
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnOpenDocument(avi));
         ASSERT_TRUE(doc.OnSaveDocument(avi + ".dvt"));
         ASSERT_EQ(doc.m_moviePath, avi);
@@ -80,7 +81,7 @@ TEST_F(AviInput, ARefusedAviIsNamedWithItsCause) {
     for (size_t k = 0; k < std::size(roads); ++k) {
         SCOPED_TRACE(k);
         script.messages.clear();
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         EXPECT_FALSE(roads[k](doc));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].text.substr(0, told.size()), told);
@@ -110,7 +111,7 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         script.messages.clear();
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnOpenDocument(c.path));
         EXPECT_EQ(doc.m_frameCount, 30);
         if (c.told.empty()) {
@@ -140,7 +141,7 @@ TEST_F(AviInput, ALongFilesCheckShowsItsProgressAndMayBeStopped) {
         script.messages.clear();
         script.progresses.clear();
         if (stopped) script.stopAfterChecks = 2;
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnOpenDocument(avi));
         EXPECT_EQ(doc.m_frameCount, 600);
         ASSERT_EQ(script.progresses.size(), 1u);

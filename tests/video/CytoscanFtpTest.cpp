@@ -16,7 +16,9 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
+#include "shell/AppContext.h"
 #include "support/FtpTestServer.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -27,6 +29,7 @@ namespace {
 class CytoscanFtpTest : public ZBasicDocFixture {
 protected:
     void SetUp() override {
+        videoTemplate.setContext(&context);
         if (!pyftpdlibAvailable())
             GTEST_SKIP() << "python3-pyftpdlib is not installed (scripts/deps installs it)";
         remote.write("cyto/rec.hdr",
@@ -64,6 +67,8 @@ protected:
     bool servesAtOnce = true;
     TempDir remote;
     std::unique_ptr<FtpTestServer> server;
+    // Declared before the template, whose documents reach it as they go.
+    AppContext context;
     CDocTemplate videoTemplate{10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc)};
 };
 
@@ -97,7 +102,7 @@ TEST_F(CytoscanFtpTest, ARecordingFetchedFromTheDeviceOpensAsAVideo) {
     EXPECT_EQ(doc->GetPathName(), dir.file("work") + "/rec");
     EXPECT_EQ(theProfile.GetString("ftp", "path", ""), "/cyto/rec.hdr");
     ASSERT_TRUE(doc->OnSaveDocument(dir.file("work/rec.dvt")));
-    CDynaCapDoc reopened;
+    InContext<CDynaCapDoc> reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(dir.file("work/rec.dvt")));
     EXPECT_EQ(reopened.Movie()->frameCount(), 5);
     doc->OnCloseDocument();

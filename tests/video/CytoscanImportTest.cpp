@@ -11,6 +11,7 @@
 
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
+#include "support/InContext.h"
 #include "support/ScopedMemoryStatus.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -150,7 +151,7 @@ TEST_F(CytoscanImportTest, AHeaderAndItsRawFileBecomeTheMovie) {
     dir.write("rec.raw", raw(320, 240, 10));
     const std::string hdr = dir.write(
         "rec.hdr", header("<WIDTH>320</WIDTH>\n<HEIGHT>240</HEIGHT>\n<MAGNIFICATION>2.5</MAGNIFICATION>\n"));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     ASSERT_TRUE(doc.ReadRawHeader(hdr));
     ASSERT_TRUE(doc.HasFrames());
@@ -182,7 +183,7 @@ TEST_F(CytoscanImportTest, ASample1023IsWhiteAndAHeaderWithoutDeclarationGivesTh
     bytes[1] = 0x03;
     dir.write("d.raw", bytes);
     const std::string hdr = dir.write("d.hdr", "<WIDTH>8</WIDTH>");
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     const std::string notes = doc.m_notes;
     ASSERT_TRUE(doc.ReadRawHeader(hdr));
@@ -195,7 +196,7 @@ TEST_F(CytoscanImportTest, ASample1023IsWhiteAndAHeaderWithoutDeclarationGivesTh
 }
 
 TEST_F(CytoscanImportTest, HostileOrMissingFilesLeaveTheDocumentWithoutFrames) {
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     // No header: false, nothing changed.
     EXPECT_FALSE(doc.ReadRawHeader(dir.file("none.hdr")));
@@ -244,7 +245,7 @@ TEST_F(CytoscanImportTest, ATornRawFileIsReportedAndShowsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);
         const std::string stem = c.stem;
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         // A whole recording first, then the torn one.
         script.messages.clear();
@@ -274,7 +275,7 @@ TEST_F(CytoscanImportTest, TinyFramesWithoutACountInAHugeRawFileAreRefused) {
     ASSERT_TRUE(makeSparseFile(dir.file("tiny.raw"), {}, 8LL * INT32_MAX));
     const std::string hdr = dir.write("tiny.hdr", header("<WIDTH>4</WIDTH><HEIGHT>1</HEIGHT>"));
     EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         return doc.OnNewDocument() && doc.ReadRawHeader(hdr) && !doc.HasFrames() &&
                script.shown("frames of 4 x 1 pixels: more than any recording holds") &&
                log.contains("tiny.raw refused") && doc.GetPathName().empty();
@@ -312,7 +313,7 @@ TEST_F(CytoscanImportTest, AnImportTakesNoMoreMemoryThanLeavesAMarginAndSaysWhyI
         script.progresses.clear();
         dir.write("m.raw", raw(64, 64, c.frames));
         const std::string hdr = dir.write("m.hdr", header("<WIDTH>64</WIDTH><HEIGHT>64</HEIGHT>"));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_TRUE(doc.ReadRawHeader(hdr));
         if (c.says == nullptr) {
@@ -358,7 +359,7 @@ TEST_F(CytoscanImportTest, TheReadingRunsUnderAProgressWindowWhoseStopEndsIt) {
         script.messages.clear();
         script.progresses.clear();
         script.stopAfterChecks = c.stopAfter;
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         EXPECT_TRUE(doc.ReadRawHeader(hdr));
         ASSERT_EQ(script.progresses.size(), 1u);
@@ -385,7 +386,7 @@ TEST_F(CytoscanImportTest, TheReadingRunsUnderAProgressWindowWhoseStopEndsIt) {
 TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
     dir.write("s.raw", raw(16, 8, 3));
     const std::string hdr = dir.write("s.hdr", header("<WIDTH>16</WIDTH><HEIGHT>8</HEIGHT>"));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     script.answerDialog<COpenCytoscanDlg>(
         [](COpenCytoscanDlg& d) { EXPECT_EQ(d.m_source, COpenCytoscanDlg::kLocal); });
@@ -396,7 +397,7 @@ TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
     ASSERT_EQ(doc.Movie()->frameCount(), 3);
 
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("s.dvt")));
-    CDynaCapDoc reopened;
+    InContext<CDynaCapDoc> reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(dir.file("s.dvt")));
     ASSERT_TRUE(reopened.HasFrames());
     EXPECT_EQ(reopened.Movie()->frameCount(), 3);
@@ -407,7 +408,9 @@ TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
 
 TEST_F(CytoscanImportTest, CancelledChoicesAndTheHeaderExtensionFromTheSettings) {
     theProfile.WriteString("ftp", "header", "xml");
+    AppContext context;
     CDocTemplate videoTemplate(10002, "\nVideo\n\nVideos (*.dvt)\n.dvt\n\n\n", RUNTIME_CLASS(CDynaCapDoc));
+    videoTemplate.setContext(&context);
     auto* doc = dynamic_cast<CDynaCapDoc*>(videoTemplate.OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     // Cancelling where the recording lies leaves the new document open and empty.

@@ -21,6 +21,7 @@
 #include "shell/res/commands.h"
 #include "support/DimTestSupport.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/QuietShellFrame.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
@@ -43,9 +44,13 @@ protected:
         for (CDocTemplate* t : {&images, &charts, &scans, &results})
             t->setContext(&app.context());
         app.context().imageTemplate = &images;
+        app.context().imageTemplate->setContext(&app.context());
         app.context().chartTemplate = &charts;
+        app.context().chartTemplate->setContext(&app.context());
         app.context().linescanTemplate = &scans;
+        app.context().linescanTemplate->setContext(&app.context());
         app.context().resultsTemplate = &results;
+        app.context().resultsTemplate->setContext(&app.context());
 
         CSelectSubjectDlg subject(app);
         subject.m_id = "AB_1";
@@ -125,7 +130,7 @@ protected:
 };
 
 TEST_F(DerivedFiling, WhatIsMadeFromARecordingIsSavedBesideItAndFiledWithIt) {
-    CDynaCapDoc recording;
+    InContext<CDynaCapDoc> recording;
     RecordingView window;
     record(recording, "AB_1-left", left);
     recording.AddView(&window);
@@ -173,7 +178,7 @@ TEST_F(DerivedFiling, WhatIsMadeFromARecordingIsSavedBesideItAndFiledWithIt) {
     EXPECT_EQ(filedUnder("rec.rst", right), 0);
 
     // The line scan made afterwards from a recording of the other examination goes there.
-    CDynaCapDoc second;
+    InContext<CDynaCapDoc> second;
     RecordingView secondWindow;
     record(second, "AB_1-right", right);
     second.AddView(&secondWindow);

@@ -16,6 +16,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
+#include "support/InContext.h"
 #include "support/JitteredSequence.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/AmcCommands.h"
@@ -36,6 +37,7 @@ protected:
 
     DynaCapAmc() {
         context.imageTemplate = new CDocTemplate(IDR_IMAGE, kImageDocString, RUNTIME_CLASS(ZBasicDoc));
+        context.imageTemplate->setContext(&context);
     }
     ~DynaCapAmc() override {
         delete context.imageTemplate;
@@ -55,7 +57,7 @@ protected:
             out.push_back(dynamic_cast<ZBasicDoc*>(d));
         return out;
     }
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     std::vector<CPoint> truth;
 };
 
@@ -246,7 +248,7 @@ TEST_F(DynaCapAmc, RefusedStartsLeaveTheStateIdle) {
         {"range not a number", [] { setMovementSetting("range", "nan"); }, "range"},
     };
     for (const Case& c : cases) {
-        CDynaCapDoc fresh;
+        InContext<CDynaCapDoc> fresh;
         ASSERT_TRUE(fresh.OnNewDocument());
         fillJitteredMovie(*fresh.Movie(), 3, 128, 96, 0.0);
         fresh.UpdateCurrentImage();
@@ -269,7 +271,7 @@ TEST_F(DynaCapAmc, RefusedStartsLeaveTheStateIdle) {
         EXPECT_TRUE(script.progresses.empty()) << c.what;
     }
     vantrelEN = dynacapEN = 1;
-    CDynaCapDoc empty;
+    InContext<CDynaCapDoc> empty;
     ASSERT_TRUE(empty.OnNewDocument());
     EXPECT_FALSE(empty.InitAmc(true)) << "no frames";
     EXPECT_FALSE(empty.m_amc.ready);
@@ -302,7 +304,7 @@ TEST_F(DynaCapAmc, SettingsDialogShowsAndStoresTheSettings) {
 }
 
 TEST_F(DynaCapAmc, NewDocumentHasNoRegionUntilItHasAnImage) {
-    CDynaCapDoc fresh;
+    InContext<CDynaCapDoc> fresh;
     ASSERT_TRUE(fresh.OnNewDocument());
     EXPECT_TRUE(fresh.m_amc.defaultRegion.IsRectEmpty());
     fillJitteredMovie(*fresh.Movie(), 2, 200, 100, 0.0);
@@ -422,7 +424,7 @@ TEST_F(DynaCapAmc, BatchRunSavesTheVideoWhenItEnds) {
     ASSERT_TRUE(doc.OnSaveDocument(path));
     doc.SetPathName(path, false);
     run(ID_AMC_WITHOUT_DISPLAY);
-    CDynaCapDoc reopened;
+    InContext<CDynaCapDoc> reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(path));
     EXPECT_LE(largestOffsetError(storedOffsets(*reopened.Movie()), truth), 1);
 }

@@ -21,6 +21,7 @@
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/Bytes.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -76,7 +77,7 @@ struct Block {
 
 // The image-document part every ".dvt" begins with, as a new document writes it.
 std::vector<uint8_t> imagePart() {
-    ZBasicDoc plain;
+    InContext<ZBasicDoc> plain;
     return storeDoc(plain);
 }
 
@@ -113,7 +114,7 @@ class DynaCapDocTest : public ZBasicDocFixture {
 protected:
     // A new document holding a movie of 2 frames of 8 x 4; null when it cannot be made.
     std::unique_ptr<CDynaCapDoc> smallSequence() {
-        auto doc = std::make_unique<CDynaCapDoc>();
+        auto doc = std::make_unique<InContext<CDynaCapDoc>>();
         if (!doc->OnNewDocument()) return nullptr;
         fillDocMovie(*doc->Movie(), 2, 8, 4);
         return doc;
@@ -137,7 +138,7 @@ protected:
 };
 
 TEST_F(DynaCapDocTest, StoresTheCurrentBlockAfterTheImageDocument) {
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.m_frameCount = 300;
     doc.m_skip = 2;
     doc.m_interlaced = 1;
@@ -150,7 +151,7 @@ TEST_F(DynaCapDocTest, StoresTheCurrentBlockAfterTheImageDocument) {
     doc.m_flyingSpot = {1.5, -2.25};
     doc.m_fps = 59.94;
     doc.m_offsets = {CPoint(1, 2), CPoint(-3, 4)};
-    CDynaCapDoc bare;
+    InContext<CDynaCapDoc> bare;
     // Every new video document empties the folder; the file holds the program's value.
     theTempFolder = "/work/tmp";
 
@@ -172,7 +173,7 @@ TEST_F(DynaCapDocTest, StoresTheCurrentBlockAfterTheImageDocument) {
     empty.tempFolder = "/work/tmp";
     EXPECT_EQ(storeDoc(bare), dvtBytes(empty));
 
-    CDynaCapDoc back;
+    InContext<CDynaCapDoc> back;
     EXPECT_EQ(theTempFolder, "");
     loadDoc(back, dvtBytes(want));
     EXPECT_EQ(back.m_frameCount, 300);
@@ -216,7 +217,7 @@ TEST_F(DynaCapDocTest, ReadsEveryOlderVersion) {
         b.flyingSpot = {3.0};
         b.fps = 12.5;
         b.offsets = {CPoint(9, 8)};
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         loadDoc(doc, dvtBytes(b));
         EXPECT_EQ(doc.m_frameCount, 7);
         EXPECT_EQ(doc.m_moviePath, "m.mve");
@@ -280,7 +281,7 @@ TEST_F(DynaCapDocTest, RefusesDamagedBlocks) {
             b.u32(4).i32(1).i32(0).i32(0).str("").i32(0).str("").i32(2).str("").u32(1000000).u32(16000000);
             bytes.insert(bytes.end(), b.b.begin(), b.b.end());
         }
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         EXPECT_THROW(loadDoc(doc, bytes), CArchiveException);
     }
 }
@@ -293,7 +294,7 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
         Block b;
         b.moviePath = stored;
         const std::string path = dir.write("a.dvt", dvtBytes(b));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnOpenDocument(path));
         EXPECT_EQ(doc.m_moviePath, dir.file("m.mve"));
         ASSERT_NE(doc.GetImage(), nullptr);
@@ -308,7 +309,7 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
     b.moviePath = "/gone/lost.mve";
     const std::string path = dir.write("b.dvt", dvtBytes(b));
     {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         script.openFileAnswers.push_back(elsewhere);
         ASSERT_TRUE(doc.OnOpenDocument(path));
         // The message names the missing movie.
@@ -320,14 +321,14 @@ TEST_F(DynaCapDocTest, FindsAMovedMovieBesideTheDocumentOrAsksForIt) {
     }
     {
         // Cancelled: the open fails.
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         script.openFileAnswers.push_back(std::nullopt);
         EXPECT_FALSE(doc.OnOpenDocument(path));
     }
     {
         // Quiet: no question, and the open fails.
         script.messages.clear();
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_quiet = 1;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         EXPECT_TRUE(script.messages.empty());
@@ -354,7 +355,7 @@ TEST_F(DynaCapDocTest, AMovieThatIsNoMovieFailsTheOpenAndSaysSo) {
         Block b;
         b.moviePath = c.itself ? path : dir.write("notes.mve", "these are no frames at all");
         dir.write("v.dvt", dvtBytes(b));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].text, FormatString1(c.told, b.moviePath));
@@ -368,7 +369,9 @@ TEST_F(DynaCapDocTest, ARefusedVideoGivesOneMessageAndLeavesTheResultsTable) {
     CVantrelApp app;
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app.context().resultsTemplate = &results;
+    app.context().resultsTemplate->setContext(&app.context());
     app.AddDocTemplate(new CDocTemplate(10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.context().OpenMeasurementResults(nullptr);
     CResultDoc* inUse = app.context().measurementResults;
     ASSERT_NE(inUse, nullptr);
@@ -405,7 +408,7 @@ TEST_F(DynaCapDocTest, ARefusedVideoGivesOneMessageAndLeavesTheResultsTable) {
 
 TEST_F(DynaCapDocTest, ImportsAMovieFileKeepingCountAndRate) {
     const std::string path = writeMve("in.mve", 4);
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.m_offsets = {CPoint(3, 3), CPoint(1, 1)};
     script.openFileAnswers.push_back(path);
@@ -429,7 +432,7 @@ TEST_F(DynaCapDocTest, ImportsAMovieFileKeepingCountAndRate) {
 
 TEST_F(DynaCapDocTest, OpensAnAviAsAVideoDocument) {
     const std::string avi = writeAvi("clip.avi", 5, 20);
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.m_offsets = {CPoint(2, 2)};
     ASSERT_TRUE(doc.OnOpenDocument(avi));
     doc.SetPathName(avi, false); // as the template does after the open
@@ -448,7 +451,7 @@ TEST_F(DynaCapDocTest, OpensAnAviAsAVideoDocument) {
     EXPECT_TRUE(log.contains("importing avi file=" + avi));
 
     // File/Import AVI... does the same into an open document.
-    CDynaCapDoc other;
+    InContext<CDynaCapDoc> other;
     ASSERT_TRUE(other.OnNewDocument());
     script.openFileAnswers.push_back(avi);
     other.OnImportAvi();
@@ -474,12 +477,12 @@ TEST_F(DynaCapDocTest, AnOpenAviFollowsTheColourWeightsSetInTheDialog) {
         ASSERT_TRUE(writer.writeFrame(&blue)) << writer.error();
     ASSERT_TRUE(writer.close()) << writer.error();
 
-    CDynaCapDoc video;
+    InContext<CDynaCapDoc> video;
     ASSERT_TRUE(video.OnOpenDocument(avi));
     ASSERT_NE(video.GetImage(), nullptr);
     EXPECT_EQ(video.GetImage()->row(0)[0], 22); // 200 x 0.114, truncated
 
-    ZBasicDoc image;
+    InContext<ZBasicDoc> image;
     script.answerDialog<CRgbWeightingDlg>([](CRgbWeightingDlg& d) {
         d.m_red = 0.0;
         d.m_green = 0.0;
@@ -515,7 +518,7 @@ TEST_F(DynaCapDocTest, ImportAviOffersUnsavedChangesForSavingAndTakesTheAvisName
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(old.c_str());
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         fillDocMovie(*doc.Movie(), 3, 8, 4);
         doc.UpdateCurrentImage();
@@ -558,6 +561,8 @@ TEST_F(DynaCapDocTest, TheAviTemplateOpensAnAviUnderItsVideoDocumentName) {
     const std::string avi = writeAvi("t.avi", 3, 25);
     CDocTemplate aviTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n",
                              RUNTIME_CLASS(CDynaCapDoc));
+    AppContext context;
+    aviTemplate.setContext(&context);
     CDocument* opened = aviTemplate.OpenDocumentFile(avi);
     ASSERT_NE(opened, nullptr);
     auto* doc = dynamic_cast<CDynaCapDoc*>(opened);
@@ -585,6 +590,7 @@ TEST_F(DynaCapDocTest, AnOpenedAviIsOfferedAgainAndItsVideoNameOnlyOnceSaved) {
     CVantrelApp app;
     app.AddDocTemplate(
         new CDocTemplate(10001, "\nAVI Video\n\nAVI videos (*.avi)\n.avi\n\n\n", RUNTIME_CLASS(CDynaCapDoc)));
+    app.docManager().templates().back()->setContext(&app.context());
     app.docManager().LoadRecentFileList(dir.file("vantrel.recent"));
 
     CDocument* opened = app.OpenDocumentFile(avi);
@@ -610,7 +616,7 @@ TEST_F(DynaCapDocTest, AnOpenedAviIsOfferedAgainAndItsVideoNameOnlyOnceSaved) {
 
 TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
     const std::string bad = dir.write("bad.AVI", "RIFF....AVI nothing more");
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.m_frameCount = 77;
     EXPECT_FALSE(doc.OnOpenDocument(bad));
     EXPECT_TRUE(script.shown("Could not read the AVI file " + bad));
@@ -618,7 +624,7 @@ TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
     EXPECT_EQ(doc.GetImage(), nullptr);
 
     // The import command says so too.
-    CDynaCapDoc other;
+    InContext<CDynaCapDoc> other;
     ASSERT_TRUE(other.OnNewDocument());
     script.openFileAnswers.push_back(bad);
     script.messages.clear();
@@ -628,7 +634,7 @@ TEST_F(DynaCapDocTest, AnUnreadableAviFailsTheOpenWithAMessage) {
 }
 
 TEST_F(DynaCapDocTest, SavingWritesTheMovieBesideTheDocumentOnce) {
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     fillDocMovie(*doc.Movie(), 3, 8, 4);
     doc.UpdateCurrentImage();
@@ -649,7 +655,7 @@ TEST_F(DynaCapDocTest, SavingWritesTheMovieBesideTheDocumentOnce) {
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 
     // The saved document opens with its frames.
-    CDynaCapDoc back;
+    InContext<CDynaCapDoc> back;
     ASSERT_TRUE(back.OnOpenDocument(dir.file("S.dvt")));
     ASSERT_EQ(back.Movie()->frameCount(), 3);
     EXPECT_EQ(firstPixelOf(*back.Movie(), 2), 80);
@@ -659,7 +665,7 @@ TEST_F(DynaCapDocTest, AFailedMovieSaveFailsTheSaveAndKeepsTheOldFiles) {
     const std::string path = dir.write("v.dvt", "old document");
     // No movie file can be written where a folder has its name.
     ASSERT_EQ(::mkdir(dir.file("v.mve").c_str(), 0755), 0);
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     fillDocMovie(*doc.Movie(), 2, 8, 4);
     doc.UpdateCurrentImage();
@@ -673,7 +679,7 @@ TEST_F(DynaCapDocTest, AFailedMovieSaveFailsTheSaveAndKeepsTheOldFiles) {
 
 TEST_F(DynaCapDocTest, SaveAsAsksWhetherToKeepTheMovieLink) {
     const std::string movie = writeMve("linked.mve", 2);
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     ASSERT_EQ(doc.OpenMovie(movie), 1);
     // Answering No makes the save write a copy beside the new name; the framework's
@@ -752,6 +758,19 @@ TEST_F(DynaCapDocTest, DirectoriesSetTheTemporaryFolderAndKeepIt) {
     EXPECT_EQ(theProfile.GetStringStd("directories", "tempdir", ""), "/scratch");
 }
 
+// The compressed-output switch goes from the settings into the context the template hands
+// the new document: the constructor has no context yet.
+TEST_F(DynaCapDocTest, ATemplatesVideoDocumentLoadsTheOutputSwitchIntoItsContext) {
+    theProfile.WriteInt("Dynamic settings", "compressoutput", 1);
+    AppContext context;
+    CDocTemplate videos(10021, LoadStringText(10021), RUNTIME_CLASS(CDynaCapDoc));
+    videos.setContext(&context);
+    CDocument* doc = videos.OpenDocumentFile(std::string());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(context.compressVideoOutput);
+    doc->OnCloseDocument();
+}
+
 TEST_F(DynaCapDocTest, CompressOutputTogglesItsCheckAndSetting) {
     const auto doc = smallSequence();
     ASSERT_TRUE(doc);
@@ -771,7 +790,7 @@ TEST_F(DynaCapDocTest, CompressOutputTogglesItsCheckAndSetting) {
 // writes what the switch says when it saves.
 TEST_F(DynaCapDocTest, AnOpenMovieSavesAsTheContextsSwitchSaysAtTheTime) {
     AppContext context;
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     doc.SetContext(&context);
     ASSERT_TRUE(doc.OnNewDocument());
     fillDocMovie(*doc.Movie(), 2, 16, 8);
@@ -814,7 +833,7 @@ TEST_F(DynaCapDocTest, SteppingNeedsAnOpenMovie) {
 }
 
 TEST_F(DynaCapDocTest, MovementRegionsAreLabelledWithTheirFrame) {
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     fillDocMovie(*doc.Movie(), 4, 8, 4);
     doc.Movie()->goToFrame(3);

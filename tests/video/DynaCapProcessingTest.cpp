@@ -13,6 +13,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "shell/InputDlg.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/SyntheticMovie.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDlgs.h"
@@ -50,7 +51,7 @@ protected:
     }
     bool routes(unsigned id) { return doc.OnCmdMsg(id, nullptr); }
 
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
 };
 
 TEST_F(DynaCapProcessingTest, NegativeInvertsTheSelectedFramesAndNotesIt) {

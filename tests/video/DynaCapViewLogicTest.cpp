@@ -12,6 +12,7 @@
 #include "imagecore/Amc.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/ImageTools.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
 #include "video/DynaCapViewLogic.h"
@@ -87,7 +88,7 @@ protected:
         return shown;
     }
 
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     RecordingHost host;
     DynaCapViewLogic logic{doc, host};
 };

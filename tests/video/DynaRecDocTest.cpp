@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/LiveDocFixture.h"
 #include "support/SpecialFiles.h"
 #include "video/DynaRecDoc.h"
@@ -199,7 +200,7 @@ TEST_F(RecordingTest, ARecordingToDiscIsTheCamerasFramesSavedBesideItsMovie) {
     EXPECT_EQ(rec->Movie()->currentFrame(), 0);
 
     // Read back as any video sequence.
-    CDynaCapDoc back;
+    InContext<CDynaCapDoc> back;
     ASSERT_TRUE(back.OnOpenDocument(discStem() + ".dvt"));
     EXPECT_EQ(back.m_moviePath, discStem() + ".mve");
     EXPECT_EQ(back.m_frameCount, 4);
@@ -296,7 +297,7 @@ TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
     const std::string stem = "subj" + discStamp(clock);
     EXPECT_EQ(moviesAndDocumentsUnder(recordings),
               (std::vector<std::string>{stem + ".dvt", stem + ".mve", stem + "_1.dvt", stem + "_1.mve"}));
-    CDynaCapDoc back;
+    InContext<CDynaCapDoc> back;
     ASSERT_TRUE(back.OnOpenDocument(recorded(stem + ".dvt")));
     ASSERT_EQ(back.Movie()->frameCount(), 2);
     const CZZimage* frame = back.Movie()->setCurrentFrame(0);
@@ -353,7 +354,7 @@ TEST_F(RecordingTest, RecordingAgainOffersAProcessedRecordingForSaving) {
         std::sort(left.begin(), left.end());
         EXPECT_EQ(moviesAndDocumentsUnder(recordings), left);
         if (c.answer == IDYES) {
-            CDynaCapDoc back;
+            InContext<CDynaCapDoc> back;
             ASSERT_TRUE(back.OnOpenDocument(stem + ".dvt"));
             EXPECT_EQ(back.m_moviePath, copy);
             EXPECT_EQ(back.Movie()->setCurrentFrame(1)->row(0)[5], 255 - recorded);
@@ -425,7 +426,7 @@ TEST_F(RecordingTest, TwoProgramsRecordingInTheSameSecondKeepBothRecordings) {
         for (auto [recording, saved] : {std::pair{rec, stem}, std::pair{other.rec, stem + "_1"}}) {
             SCOPED_TRACE(saved);
             EXPECT_EQ(recording->GetPathName(), recorded(saved + ".dvt"));
-            CDynaCapDoc back;
+            InContext<CDynaCapDoc> back;
             ASSERT_TRUE(back.OnOpenDocument(recorded(saved + ".dvt")));
             EXPECT_EQ(back.m_moviePath, recorded(saved + c.movie));
             EXPECT_EQ(back.Movie()->frameCount(), 2);
@@ -493,7 +494,7 @@ TEST_F(RecordingTest, OneRecordingDocumentAtATime) {
     CCmdUI probe(ID_FILE_IMPORT);
     probe.m_bProbe = true;
     EXPECT_FALSE(rec->OnCmdMsg(ID_FILE_IMPORT, &probe));
-    CDynaCapDoc video;
+    InContext<CDynaCapDoc> video;
     CCmdUI videoProbe(ID_FILE_IMPORT);
     videoProbe.m_bProbe = true;
     EXPECT_TRUE(video.OnCmdMsg(ID_FILE_IMPORT, &videoProbe));
@@ -516,7 +517,7 @@ TEST_F(RecordingTest, ClosingDuringARecordingToDiscSavesIt) {
     recordFrames(3);
     rec->OnCloseDocument();
     EXPECT_FALSE(grabber().fgIsRecording());
-    CDynaCapDoc back;
+    InContext<CDynaCapDoc> back;
     ASSERT_TRUE(back.OnOpenDocument(discStem() + ".dvt"));
     EXPECT_EQ(back.Movie()->frameCount(), 3);
 }
@@ -550,7 +551,7 @@ TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
         EXPECT_EQ(rec->GetPathName(), dvt);
         EXPECT_LE(std::filesystem::file_size(movie), c.limit);
 
-        CDynaCapDoc back;
+        InContext<CDynaCapDoc> back;
         ASSERT_TRUE(back.OnOpenDocument(dvt));
         const int kept = back.Movie()->frameCount();
         EXPECT_GE(kept, 1);

@@ -37,7 +37,7 @@ TEST_F(FcfAccuracy, FlowingLoopsStandOutFromStillLoopsAndSkin) {
     camera::SyntheticCamera cam(s);
     const int w = s.width, h = s.height;
 
-    auto* doc = new CDynaCapDoc; // deleted by its close
+    auto* doc = new InContext<CDynaCapDoc>(context); // deleted by its close
     ASSERT_TRUE(doc->OnNewDocument());
     CZZMovie& movie = *doc->Movie();
     ASSERT_TRUE(movie.Record(kFrames, "", 0, 0, 0, w, h, nullptr, false));

@@ -32,7 +32,7 @@ class FcfComputationTest : public FcfRunFixture {
 protected:
     // A new video document over a flickering memory movie.
     CDynaCapDoc& video(int frames, int w = 16, int h = 8) {
-        auto* doc = new CDynaCapDoc; // deleted by its close
+        auto* doc = new InContext<CDynaCapDoc>(context); // deleted by its close
         EXPECT_TRUE(doc->OnNewDocument());
         flickerMovie(*doc->Movie(), frames, w, h);
         doc->UpdateCurrentImage();

@@ -21,6 +21,7 @@
 #include "shell/res/commands.h"
 #include "support/Bytes.h"
 #include "support/FcfTestPlanes.h"
+#include "support/InContext.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/FcfDlgs.h"
@@ -94,7 +95,7 @@ const std::vector<double> kFcfMaskAbove5 = { // only MASK 6 to 9 reach 5.2 or 5.
 // clang-format on
 
 TEST_F(FcfDocTest, StoresItsBlockAfterTheImageDocument) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.m_threshold = 2.5;
     doc.m_gain = 3.0;
@@ -115,7 +116,7 @@ TEST_F(FcfDocTest, ReadsTheBlockOfEveryVersionAndKeepsItsFieldsForOthers) {
     const Case cases[] = {{1000, true, 1}, {1001, true, 0},  {1999, true, 0},
                           {999, false, 0}, {2000, false, 0}, {-1, false, 0}};
     const std::vector<uint8_t> head = storeBytes([](CArchive& ar) {
-        ZBasicDoc plain;
+        InContext<ZBasicDoc> plain;
         plain.Serialize(ar);
     });
     for (const Case& c : cases) {
@@ -123,7 +124,7 @@ TEST_F(FcfDocTest, ReadsTheBlockOfEveryVersionAndKeepsItsFieldsForOthers) {
         const std::vector<uint8_t> tail =
             c.read ? block(c.version, 1.5, 2.5, 30, 20) : Bytes().i32(c.version).b;
         bytes.insert(bytes.end(), tail.begin(), tail.end());
-        fcfdoc doc;
+        InContext<fcfdoc> doc;
         doc.m_threshold = 7.0;
         doc.m_gain = 9.0;
         doc.m_width = 3;
@@ -146,14 +147,14 @@ TEST_F(FcfDocTest, AThresholdOrGainThatIsNoNumberKeepsThePreviousValue) {
     const Case cases[] = {
         {nan, 2.5, 7.0, 2.5}, {1.5, nan, 1.5, 9.0}, {inf, -inf, 7.0, 9.0}, {-1.5, 0.0, -1.5, 0.0}};
     const std::vector<uint8_t> head = storeBytes([](CArchive& ar) {
-        ZBasicDoc plain;
+        InContext<ZBasicDoc> plain;
         plain.Serialize(ar);
     });
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = head;
         const std::vector<uint8_t> tail = block(1001, c.threshold, c.gain, 30, 20);
         bytes.insert(bytes.end(), tail.begin(), tail.end());
-        fcfdoc doc;
+        InContext<fcfdoc> doc;
         doc.m_threshold = 7.0;
         doc.m_gain = 9.0;
         loadDoc(doc, bytes);
@@ -163,7 +164,7 @@ TEST_F(FcfDocTest, AThresholdOrGainThatIsNoNumberKeepsThePreviousValue) {
     }
     EXPECT_TRUE(log.contains("fcf: file threshold nan is no number; 7.000000 kept"));
     // A step from there writes a number into the shared setting.
-    fcfdoc stepped;
+    InContext<fcfdoc> stepped;
     ASSERT_TRUE(stepped.OnNewDocument());
     std::vector<uint8_t> bytes = head;
     const std::vector<uint8_t> tail = block(1001, nan, 2.0, 8, 4);
@@ -175,14 +176,14 @@ TEST_F(FcfDocTest, AThresholdOrGainThatIsNoNumberKeepsThePreviousValue) {
     // A settings file that holds no number gives a new document the defaults.
     theProfile.WriteString("fcf", "threshold", "nan");
     theProfile.WriteString("fcf", "gain", "inf");
-    fcfdoc fresh;
+    InContext<fcfdoc> fresh;
     ASSERT_TRUE(fresh.OnNewDocument());
     EXPECT_EQ(fresh.m_threshold, 5.0);
     EXPECT_EQ(fresh.m_gain, 64.0);
 }
 
 TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 16, 8);
     doc.m_roi = CRect(2, 2, 6, 6); // a save of an FCF document never crops
     const std::vector<double> fcf = doc.Planes().fcf;
@@ -191,7 +192,7 @@ TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
     ASSERT_TRUE(dir.readBytes("f.zzrawfcf").has_value());
     EXPECT_EQ(dir.readBytes("f.zzrawfcf")->size(), 3u * 16 * 8 * 8);
 
-    fcfdoc back;
+    InContext<fcfdoc> back;
     back.m_autoThreshold = 0; // the stored threshold, not one from the histogram
     ASSERT_TRUE(back.OnOpenDocument(dir.file("f.zzfcf")));
     EXPECT_EQ(back.m_width, 16);
@@ -208,7 +209,7 @@ TEST_F(FcfDocTest, SavesAndReopensWithItsPlanes) {
 }
 
 TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.m_threshold = 2.0; // CONC reaches it in two elements of three, the lost MASK in none
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("old.zzfcf")));
@@ -222,7 +223,7 @@ TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
     raw.resize(2 * 8 * 4 * 8);
     dir.write("old.zzrawfcf", raw);
 
-    fcfdoc back;
+    InContext<fcfdoc> back;
     back.m_autoThreshold = 0;
     ASSERT_TRUE(back.OnOpenDocument(dir.file("old.zzfcf")));
     EXPECT_EQ(back.m_useConc, 1);
@@ -233,7 +234,7 @@ TEST_F(FcfDocTest, OpensAnOldFileWithTwoPlanesThresholdedOnConc) {
 
     // Without its raw file the document opens with zero planes.
     ASSERT_EQ(::unlink(dir.file("old.zzrawfcf").c_str()), 0);
-    fcfdoc bare;
+    InContext<fcfdoc> bare;
     ASSERT_TRUE(bare.OnOpenDocument(dir.file("old.zzfcf")));
     EXPECT_EQ(bare.Planes().flux, std::vector<double>(32, 0.0));
 }
@@ -263,7 +264,7 @@ TEST_F(FcfDocTest, ASavedDocumentReopensWithTheResultsItHad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fcfdoc doc;
+        InContext<fcfdoc> doc;
         fill(doc, 16, 8);
         doc.m_roi = CRect(1, 1, 13, 7);
         // MASK: a background of 1.0 with a few elements at 2.55 and a ramp below, which
@@ -279,7 +280,7 @@ TEST_F(FcfDocTest, ASavedDocumentReopensWithTheResultsItHad) {
         ASSERT_TRUE(doc.OnSaveDocument(dir.file("f.zzfcf")));
         EXPECT_EQ(savedVersion(*dir.readBytes("f.zzfcf")), c.version);
 
-        fcfdoc back; // as File/Open makes it: automatic threshold on
+        InContext<fcfdoc> back; // as File/Open makes it: automatic threshold on
         ASSERT_TRUE(back.OnOpenDocument(dir.file("f.zzfcf")));
         EXPECT_EQ(back.m_useConc, c.useConc);
         EXPECT_EQ(back.m_threshold, doc.m_threshold);
@@ -296,7 +297,7 @@ TEST_F(FcfDocTest, ASavedDocumentReopensWithTheResultsItHad) {
 // still thresholds on CONC: before, the save wrote the later version and the reopened
 // document thresholded its empty MASK, every element below it.
 TEST_F(FcfDocTest, AFileOfTheFirstVersionSavedAgainKeepsItsFlowDensity) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.m_threshold = 1.5;
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("old.zzfcf")));
@@ -308,7 +309,7 @@ TEST_F(FcfDocTest, AFileOfTheFirstVersionSavedAgainKeepsItsFlowDensity) {
     raw.resize(2 * 8 * 4 * 8);
     dir.write("old.zzrawfcf", raw);
 
-    fcfdoc first;
+    InContext<fcfdoc> first;
     ASSERT_TRUE(first.OnOpenDocument(dir.file("old.zzfcf")));
     ASSERT_EQ(first.m_useConc, 1);
     const FcfStatistics opened = first.Statistics();
@@ -316,7 +317,7 @@ TEST_F(FcfDocTest, AFileOfTheFirstVersionSavedAgainKeepsItsFlowDensity) {
     ASSERT_TRUE(first.OnSaveDocument(dir.file("again.zzfcf")));
     EXPECT_EQ(savedVersion(*dir.readBytes("again.zzfcf")), 1000);
 
-    fcfdoc second;
+    InContext<fcfdoc> second;
     ASSERT_TRUE(second.OnOpenDocument(dir.file("again.zzfcf")));
     EXPECT_EQ(second.m_useConc, 1);
     EXPECT_EQ(second.Statistics().values(), opened.values());
@@ -328,12 +329,12 @@ TEST_F(FcfDocTest, AFileOfTheFirstVersionSavedAgainKeepsItsFlowDensity) {
 // their size from that image.
 TEST_F(FcfDocTest, AnFcfFileWithoutItsImageSaysWhyItDoesNotOpen) {
     const std::string empty = dir.write("empty.zzfcf", "");
-    fcfdoc nameless;
+    InContext<fcfdoc> nameless;
     ASSERT_TRUE(nameless.OnNewDocument());
     const std::string noName = dir.file("noname.zzfcf");
     ASSERT_TRUE(nameless.OnSaveDocument(noName));
     ASSERT_TRUE(nameless.m_imagePath.empty());
-    fcfdoc filled;
+    InContext<fcfdoc> filled;
     fill(filled, 8, 4);
     const std::string noPixels = dir.file("nopixels.zzfcf");
     ASSERT_TRUE(filled.OnSaveDocument(noPixels));
@@ -358,7 +359,7 @@ TEST_F(FcfDocTest, AnFcfFileWithoutItsImageSaysWhyItDoesNotOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         script.messages.clear();
-        fcfdoc doc;
+        InContext<fcfdoc> doc;
         EXPECT_FALSE(doc.OnOpenDocument(c.path));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.messages[0].text, c.shown);
@@ -367,7 +368,7 @@ TEST_F(FcfDocTest, AnFcfFileWithoutItsImageSaysWhyItDoesNotOpen) {
     }
     // Quiet, as when a view loads the next file by name, it is only logged.
     script.messages.clear();
-    fcfdoc quiet;
+    InContext<fcfdoc> quiet;
     quiet.m_quiet = 1;
     EXPECT_FALSE(quiet.OnOpenDocument(noName));
     EXPECT_TRUE(script.messages.empty());
@@ -386,7 +387,7 @@ TEST_F(FcfDocTest, APlanesFileThatCannotBeWrittenFailsTheSaveAndKeepsTheOldFiles
             ASSERT_EQ(::mkdir(here.file("f.zzrawfcf").c_str(), 0755), 0);
         else
             here.write("f.zzrawfcf", "old planes");
-        fcfdoc doc;
+        InContext<fcfdoc> doc;
         fill(doc, 64, 64); // 96 KiB of planes
         script.messages.clear();
         bool saved = true;
@@ -408,7 +409,7 @@ TEST_F(FcfDocTest, APlanesFileThatCannotBeWrittenFailsTheSaveAndKeepsTheOldFiles
 }
 
 TEST_F(FcfDocTest, ThresholdStepsSwitchTheAutomaticThresholdOffAndAreKept) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.m_autoThreshold = 1;
     struct Step {
@@ -426,14 +427,14 @@ TEST_F(FcfDocTest, ThresholdStepsSwitchTheAutomaticThresholdOffAndAreKept) {
     }
     EXPECT_TRUE(doc.IsModified());
     // A new document starts from the kept threshold.
-    fcfdoc next;
+    InContext<fcfdoc> next;
     ASSERT_TRUE(next.OnNewDocument());
     EXPECT_NEAR(next.m_threshold, 5.2, 1e-9);
     EXPECT_EQ(next.m_gain, 64.0);
 }
 
 TEST_F(FcfDocTest, ViewCommandsShowEachPlaneAndCheckTheirItem) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     struct Case {
         unsigned id;
@@ -465,7 +466,7 @@ TEST_F(FcfDocTest, ViewCommandsShowEachPlaneAndCheckTheirItem) {
 }
 
 TEST_F(FcfDocTest, TheThresholdPlaneIsChosenByItsCommands) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.m_threshold = 2.0;
     ASSERT_TRUE(doc.OnCmdMsg(ID_SETTINGS_USE_CONC_THRESHOLD, nullptr));
@@ -482,7 +483,7 @@ TEST_F(FcfDocTest, TheThresholdPlaneIsChosenByItsCommands) {
 }
 
 TEST_F(FcfDocTest, RecalculateTakesTheDialogsValuesOrNothing) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     script.cancelDialog<CFcfParametersDlg>();
     doc.OnRecalculate();
@@ -534,7 +535,7 @@ TEST(FcfSpectrumDlgTest, ThePointsArePowersOfFourTheTransformTakes) {
 }
 
 TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 20, 10);
     FcfPlanes& p = doc.Planes();
     // MASK: a background of 1.0 with a few elements at 2.55 and a ramp below.
@@ -574,7 +575,7 @@ TEST_F(FcfDocTest, AutomaticThresholdAndGainComeFromTheThresholdPlane) {
 }
 
 TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     fill(doc, 8, 4);
     doc.SetTitle("flow");
     doc.m_roi = CRect(2, 1, 6, 3);
@@ -615,7 +616,7 @@ TEST_F(FcfDocTest, AverageOfSelectionAddsARowToTheFcfTable) {
 }
 
 TEST_F(FcfDocTest, SetSizeResizesTheImageAndClearsOrReallocatesThePlanes) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     EXPECT_FALSE(doc.SetSize(4, 4)); // no image
     fill(doc, 8, 4);
     EXPECT_TRUE(doc.SetSize(8, 4));

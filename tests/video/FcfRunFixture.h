@@ -7,6 +7,7 @@
 #include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
 #include "shell/VantrelApp.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
 #include "video/FcfDoc.h"
@@ -19,8 +20,11 @@ protected:
 
     FcfRunFixture() {
         context.resultsTemplate = &results;
+        context.resultsTemplate->setContext(&context);
         context.fcfTemplate = &fcfTemplate;
+        context.fcfTemplate->setContext(&context);
         context.videoTemplate = &videoTemplate;
+        context.videoTemplate->setContext(&context);
     }
     ~FcfRunFixture() override {
         if (context.fcfResults != nullptr) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/framework/Ui.h"
+#include "support/InContext.h"
 #include "support/SpecialFiles.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/CytoscanDlgs.h"
@@ -28,7 +29,7 @@ TEST_F(HostileFilesTest, ANamedPipeAsTheHeaderIsRefusedWithoutWaiting) {
     const std::string fifo = dir.file("pipe.hdr");
     ASSERT_TRUE(makeFifo(fifo));
     // Chosen in the open dialog, which previews it first.
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     script.answerDialog<COpenCytoscanDlg>([](COpenCytoscanDlg&) {});
     script.openFileAnswers.push_back(fifo);
@@ -55,7 +56,7 @@ TEST_F(HostileFilesTest, AHeaderOfGigabytesIsRefusedWithinLittleMemory) {
     const std::string start = kRecordingHeader;
     ASSERT_TRUE(makeSparseFile(big, std::vector<uint8_t>(start.begin(), start.end()), 3LL << 30));
     EXPECT_TRUE(runsWithinMemory(64LL << 20, [&] {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         const bool refused = doc.OnNewDocument() && !doc.ReadRawHeader(big) && !doc.HasFrames();
         // The preview reads its head only.
         const std::optional<std::string> preview = cytoscanHeaderPreview(big);
@@ -77,7 +78,7 @@ TEST_F(HostileFilesTest, AHeaderOfGigabytesIsRefusedWithinLittleMemory) {
 TEST_F(HostileFilesTest, ANamedPipeAsTheRawFileIsRefusedWithoutWaiting) {
     const std::string hdr = dir.write("rec.hdr", kRecordingHeader);
     ASSERT_TRUE(makeFifo(dir.file("rec.raw")));
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_TRUE(returnsWithoutWaitingOn(dir.file("rec.raw"), [&] { EXPECT_TRUE(doc.ReadRawHeader(hdr)); }));
     EXPECT_FALSE(doc.HasFrames());
@@ -90,7 +91,7 @@ TEST_F(HostileFilesTest, ARawFileNoMemoryHoldsIsCalledTooLarge) {
     const std::string hdr = dir.write("huge.hdr", kRecordingHeader);
     ASSERT_TRUE(makeSparseFile(dir.file("huge.raw"), {}, 640LL * 480 * 2 * 30000));
     EXPECT_TRUE(runsWithinMemory(256LL << 20, [&] {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         const bool opened = doc.OnNewDocument() && doc.ReadRawHeader(hdr);
         const std::string shown = script.lastMessage();
         std::printf("%s\n", shown.c_str());
@@ -104,7 +105,7 @@ TEST_F(HostileFilesTest, ARawFileNoMemoryHoldsIsCalledTooLarge) {
 }
 
 TEST_F(HostileFilesTest, ANamedPipeAsTheFcfPlanesIsNotWaitedFor) {
-    fcfdoc doc;
+    InContext<fcfdoc> doc;
     ASSERT_TRUE(doc.OnNewDocument());
     doc.m_image = patternImage(8, 4);
     ASSERT_TRUE(doc.AllocPlanes());
@@ -118,7 +119,7 @@ TEST_F(HostileFilesTest, ANamedPipeAsTheFcfPlanesIsNotWaitedFor) {
     bool opened = false;
     FcfPlanes read;
     EXPECT_TRUE(returnsWithoutWaitingOn(planes, [&] {
-        fcfdoc back;
+        InContext<fcfdoc> back;
         opened = back.OnOpenDocument(dir.file("f.zzfcf"));
         read = back.Planes();
         FcfPlanes direct;

@@ -23,6 +23,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
@@ -52,7 +53,7 @@ protected:
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
     }
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
 };
 
 // The one live line scan, without a window: the velocity of a band goes through it.
@@ -73,7 +74,7 @@ protected:
         CResultRecord record;
         return scanRecordedBand(scan, band, p, record) ? lineVelocityOf(record) : LineVelocity{};
     }
-    LiveScanDoc scan;
+    InContext<LiveScanDoc> scan;
 };
 
 class VideoSceneFixture : public LiveScanFixture {
@@ -83,7 +84,7 @@ protected:
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
     }
-    CDynaCapDoc doc;
+    InContext<CDynaCapDoc> doc;
 };
 
 } // namespace
@@ -162,7 +163,7 @@ TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
     EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvFlow], kNotMeasured);
 
     // The table shows the missing value as -1, never as a measured 0.
-    CResultDoc table;
+    InContext<CResultDoc> table;
     table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
     ASSERT_TRUE(table.AddRow(skipped));
     EXPECT_EQ(table.CellText(0, 2), "     -1");
@@ -198,7 +199,7 @@ TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanKeepsTheSigns) {
     EXPECT_NE(velocitySummaryRecord("seq", "um", minusOne).m_values[vvVelocity], kNotMeasured);
     EXPECT_NEAR(velocitySummaryRecord("seq", "um", minusOne).m_values[vvVelocity], -1.0, 1e-12);
 
-    CResultDoc table;
+    InContext<CResultDoc> table;
     table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
     ASSERT_TRUE(table.AddRow(rows[0]));
     EXPECT_EQ(table.CellText(0, 2), "     -3");

@@ -80,9 +80,9 @@ int32_t chartKey(const QKeyEvent* event) {
 } // namespace
 
 ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
-    : CViewQt(parent), m_doc(doc), m_metrics(nullptr, font()), m_logic(doc, *this, *this, *this),
-      m_calculations(*this, *this), m_display(m_logic, *this), m_markers(m_logic, *this),
-      m_files(*this, *this) {
+    : CViewQt(parent), m_doc(doc), m_context(contextOf(doc)), m_metrics(nullptr, font()),
+      m_logic(doc, *this, *this, *this), m_calculations(*this, *this), m_display(m_logic, *this),
+      m_markers(m_logic, *this), m_files(*this, *this) {
     ResetArtifactFilterState();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -99,7 +99,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 ZchartView::~ZchartView() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    if (AppContext* ctx = appContextOf(*this)) ForgetTraceProfileSource(*ctx, static_cast<CView*>(this));
+    if (m_context != nullptr) ForgetTraceProfileSource(*m_context, static_cast<CView*>(this));
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -137,7 +137,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 void ZchartView::OnDestroy() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    if (AppContext* ctx = appContextOf(*this)) ForgetTraceProfileSource(*ctx, static_cast<CView*>(this));
+    if (m_context != nullptr) ForgetTraceProfileSource(*m_context, static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
 

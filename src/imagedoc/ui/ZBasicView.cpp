@@ -123,7 +123,8 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : ZBasicView(doc, Unprin
     m_printCommands = std::make_unique<ImagePrintCommands>(*this);
 }
 
-ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent) : CViewQt(parent), m_target(doc) {
+ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent)
+    : CViewQt(parent), m_target(doc), m_context(contextOf(doc)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers what it exposes: no background erase before it.
@@ -131,9 +132,8 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent) : CViewQt(par
 }
 
 ZBasicView::~ZBasicView() {
-    // The document may have gone first (a frameless view is only detached from it): what
-    // the view left in a context is then in the application's.
-    if (AppContext* ctx = appContextOf(*this)) {
+    // The document may have gone first (a frameless view is only detached from it).
+    if (AppContext* ctx = m_context) {
         if (ctx->autoLoadView == this) ctx->autoLoadView = nullptr;
         ILiveLineScan* scan = ctx->liveLineScan;
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);

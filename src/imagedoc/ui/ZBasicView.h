@@ -21,6 +21,8 @@
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
 
+class AppContext;
+
 class CCmdUI;
 class CDim;
 class ILiveChart;
@@ -192,6 +194,8 @@ private:
     QRect rubberBandArea() const;
 
     ZBasicDocToolTarget m_target;
+    // The document's context, kept for the view's end: the document may go first.
+    AppContext* const m_context;
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};
     // Command families: their tables stand at the end of this view's.

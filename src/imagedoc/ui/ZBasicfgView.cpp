@@ -19,8 +19,8 @@
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
 #include "shell/InputDlg.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_DYNAMIC(ZBasicfgView, ZBasicView)
@@ -225,7 +225,7 @@ void ZBasicfgView::StartLive() {
     if (s.wright <= 0 || s.wbottom <= 0) s = grab;
     placeLiveFrame(s.wright, s.wbottom);
 
-    if (theApp().expertmode != 0) {
+    if (const IProgram* program = appContext(m_doc).program; program != nullptr && program->expertMode()) {
         m_dialogs.ShowDialogs();
         m_dialogs.ShowAutoBrightnessDialog();
     }

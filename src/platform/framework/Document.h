@@ -99,7 +99,10 @@ public:
     // The context the document was made with; null for one made outside a template that
     // carries one. Set before OnNewDocument or OnOpenDocument runs, after the constructor.
     CDocContext* GetContext() const { return m_pContext; }
-    void SetContext(CDocContext* context) { m_pContext = context; }
+    void SetContext(CDocContext* context) {
+        m_pContext = context;
+        OnContextSet();
+    }
 
     bool m_bAutoDelete = true; // deleted when closed or when its last view goes
     // Set by a view that refused to be made and has told the user why: the template then
@@ -115,6 +118,9 @@ protected:
     void ReportSaveLoadException(const std::string& path, bool saving, const std::string& reason = {},
                                  const std::string& detail = {});
     virtual void OnChangedViewList();
+    // The context was just handed over (after the constructor): what a document takes
+    // from its context as it is made, it takes here.
+    virtual void OnContextSet() {}
     // Gives the frames of the views the document's title ("title:n" when several).
     void UpdateFrameCounts();
 

@@ -66,10 +66,10 @@ protected:
         tavEN = 1;
         switches.tavEN = 1;
         switches.tav1Opened = true;
-        syntheticInput = true;
         startShell(switches, [&] {
-            installTav1Input(app->context(), std::make_unique<sound::SyntheticAudioDevice>(
-                                                 sound::SyntheticDopplerSettings{}, std::move(clock)));
+            tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(
+                sound::SyntheticDopplerSettings{}, std::move(clock)));
+            app->context().tav1 = &tav1Input;
             ASSERT_TRUE(app->context().tav1->init(1));
         });
     }
@@ -80,7 +80,7 @@ protected:
         ReleaseTemplateHolders(app->context());
         app.reset();
         // The source's clock may be the test's: the input forgets it.
-        if (syntheticInput) closeTav1Input();
+        tav1Input.useDevice(nullptr);
     }
 
     TempDir dir;
@@ -88,7 +88,8 @@ protected:
     ScriptedUi script;
     ScopedUi installed{script};
     LogCapture log;
+    // The charts' own instrument input, installed into the application object's context.
+    Tav1Input tav1Input;
     std::unique_ptr<CVantrelApp> app;
     std::unique_ptr<CBasicMainFrame> frame;
-    bool syntheticInput = false;
 };

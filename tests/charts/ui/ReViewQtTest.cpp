@@ -43,6 +43,7 @@
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/QtTestEnvironment.h"
 
@@ -59,7 +60,7 @@ protected:
 
     // A chart file of a 40-row spectrum (bins rising to 1000 at bin 20, then 10) and a CBV trace.
     std::string writeRecording(const std::string& name) {
-        SavedTavDoc doc;
+        InContext<SavedTavDoc> doc;
         auto* spectrum = static_cast<C2DTrace*>(doc.New2DTrace(SAMPLE_2D_U16, 40, 64, false));
         ZZTrace* cbv = doc.NewTrace(SAMPLE_U16, 40, false);
         EXPECT_TRUE(spectrum != nullptr && cbv != nullptr);

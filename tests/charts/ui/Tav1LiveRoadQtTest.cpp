@@ -41,7 +41,7 @@ struct MonitorRoad {
     MonitorRoad() {
         road.installCamera(320, 240);
         registerChartViews();
-        road.installers.emplace_back([](AppContext& context) { installTav1Input(context); });
+        road.installers.emplace_back([this](AppContext& context) { context.tav1 = &input; });
         road.changedDefaults = {{"tavEN=0", "tavEN=1"}};
         road.extraDefaults = "\n[MainWindow]\nTAV1=1\n[synthetic doppler]\nalways=1\n";
         road.start(dir, script, VANTREL_RES_DIR);
@@ -51,12 +51,13 @@ struct MonitorRoad {
         road.frame->OnCloseAll();
         processFor(0);
         road.shutDown();
-        closeTav1Input();
     }
     TempDir dir;
     ScopedProfile profile;
     ScriptedUi script;
     ScopedUi installed{script};
+    // The program's instrument input, as main makes it: gone after the program.
+    Tav1Input input;
     ProgramRoad road;
 };
 
@@ -78,14 +79,14 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
                    camera != nullptr && camera->fgIsGrabbing();
         },
         10000));
-    ASSERT_NE(tav1Capture(), nullptr);
-    EXPECT_TRUE(tav1Capture()->isSynthetic());
+    ASSERT_NE(program.input.capture(), nullptr);
+    EXPECT_TRUE(program.input.capture()->isSynthetic());
     const std::string started = logText();
     const size_t liveStart = started.find("B255\r");
     ASSERT_NE(liveStart, std::string::npos) << "the instrument is told of the live start";
     // The monitor takes the instrument's blocks while the camera runs.
-    const int delivered = tav1Capture()->deliveredCount();
-    ASSERT_TRUE(waitFor([&] { return tav1Capture()->deliveredCount() > delivered + 2; }, 5000));
+    const int delivered = program.input.capture()->deliveredCount();
+    ASSERT_TRUE(waitFor([&] { return program.input.capture()->deliveredCount() > delivered + 2; }, 5000));
     auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(waitFor([&] { return view->framesDrawn() > 2; }, 5000));
@@ -102,7 +103,6 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     road.frame->OnCloseAll();
     processFor(0);
     road.shutDown();
-    closeTav1Input();
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include "signal/ArtifactFilter.h"
 #include "signal/ZZTrace.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ZchartDocTestSupport.h"
@@ -90,7 +91,7 @@ protected:
         ASSERT_EQ(view->chartArea().size(), QSize(400, 200));
     }
 
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     std::unique_ptr<CountingChartView> view;
 };
 
@@ -313,7 +314,7 @@ public:
 };
 
 TEST_F(ChartViewQtTest, LiveScrollingMovesThePictureAndDrawsOnlyTheNewSamplesWhileMarking) {
-    AcquiringChartDoc live;
+    InContext<AcquiringChartDoc> live;
     live.m_bAutoDelete = false;
     constexpr uint32_t kRing = 4096, kBlock = 512;
     auto* t = new ZZTrace(SAMPLE_DOUBLE, kRing);

@@ -24,6 +24,7 @@
 #include "shell/ui/ResultsViews.h"
 #include "signal/ZZTrace.h"
 #include "support/DrawnText.h"
+#include "support/InContext.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ protected:
 
     // A chart file of one 3600-sample trace over the given x units, shown at 0.01 s a pixel.
     std::string writeChart(const std::string& name, const std::string& xUnits) {
-        StoredChartDoc doc;
+        InContext<StoredChartDoc> doc;
         ZZTrace* line = doc.NewTrace(SAMPLE_DOUBLE, 3600, false);
         EXPECT_NE(line, nullptr);
         if (line == nullptr) return std::string();

@@ -23,6 +23,7 @@
 #include "imagedoc/ui/MetafileGridQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/qt/QtUi.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -217,7 +218,7 @@ TEST(MetafileGridQt, TheViewPlaysTheGridIntoTheImagesCentredSquare) {
     ScopedProfile profile;
     ScriptedUi script;
     ScopedUi installed{script};
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     doc.m_image = patternImage(40, 30);
     doc.gridshow = 1;

@@ -100,6 +100,7 @@ protected:
     void SetUp() override {
         ImageWindowFixture::SetUp();
         app->context().resultsTemplate = &results;
+        app->context().resultsTemplate->setContext(&app->context());
         image = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(image, nullptr);
         image->m_image = hairpinImage();

@@ -24,6 +24,7 @@
 #include "platform/framework/StandardIds.h"
 #include "shell/res/commands.h"
 #include "shell/ui/PrintHeader.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
@@ -90,7 +91,7 @@ protected:
     ScriptedUi script;
     ScopedUi installed{script};
     TempDir dir;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 TEST_F(ImagePrintQt, PdfOfALargeImageWithItsHeader) {

@@ -24,6 +24,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/ResultView.h"
 #include "shell/ui/ResultsViews.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/PdfPages.h"
 #include "support/QtTestEnvironment.h"
@@ -49,7 +50,7 @@ protected:
     // An image with lines, points and a winding freehand line in its current list, measured
     // with "=" under the title given.
     void measure(const std::string& title, int shift) {
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(400, 300, shift);
         doc.SetTitle(title);

@@ -34,6 +34,7 @@
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/VantrelAppUi.h"
 #include "shell/ui/zzDialogBar.h"
+#include "support/InContext.h"
 #include "support/IpcTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/ProgramRoad.h"
@@ -126,7 +127,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     }
     // The saved image is the camera's frame, readable as an image document.
     {
-        ZBasicDoc saved;
+        InContext<ZBasicDoc> saved;
         saved.m_bAutoDelete = false;
         ASSERT_TRUE(saved.OnOpenDocument(exam + "/" + stem + ".vt1"));
         ASSERT_NE(saved.GetImage(), nullptr);

@@ -46,6 +46,7 @@
 #include "shell/ui/BasicMainFrame.h"
 #include "shell/ui/StatusDlg.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/LiveChartDouble.h"
 #include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
@@ -84,7 +85,7 @@ protected:
     ScopedProfile profile;
     ScriptedUi script;
     ScopedUi installed{script};
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 TEST_F(ImageViewTest, PaintsTheImageAndEveryOverlayWhereTheyBelong) {
@@ -327,7 +328,7 @@ class ImageWindowTest : public ImageWindowFixture {
 protected:
     // An image document on disk: the archive and its image file beside it.
     std::string writeImageDocument(const std::string& name, int32_t width, int32_t height) {
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         doc.m_bAutoDelete = false;
         doc.m_image = patternImage(width, height);
         doc.m_imageNeedsWriting = 1;
@@ -414,7 +415,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
         const std::string first = writeImageDocument("first.vt1", 40, 30);
         const std::string second = writeImageDocument("second.vt1", 24, 16);
         {
-            ZBasicDoc saved;
+            InContext<ZBasicDoc> saved;
             saved.m_bAutoDelete = false;
             ASSERT_TRUE(saved.OnOpenDocument(first));
             saved.m_notes = "as saved";
@@ -441,7 +442,7 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
             EXPECT_EQ(doc->m_notes, "edited");
             EXPECT_TRUE(log.contains("changes to " + first + " were kept"));
         }
-        ZBasicDoc check;
+        InContext<ZBasicDoc> check;
         check.m_bAutoDelete = false;
         ASSERT_TRUE(check.OnOpenDocument(first));
         EXPECT_EQ(check.m_notes, c.stored);
@@ -461,7 +462,7 @@ TEST_F(ImageWindowTest, AFailedAutoLoadLeavesTheWindowOnItsImage) {
     ASSERT_TRUE(frame->ListenForMessages(windowClass));
     const std::string first = writeImageDocument("first.vt1", 40, 30);
     {
-        ZBasicDoc saved;
+        InContext<ZBasicDoc> saved;
         saved.m_bAutoDelete = false;
         ASSERT_TRUE(saved.OnOpenDocument(first));
         saved.m_notes = "Captured at the bench";
@@ -498,7 +499,7 @@ TEST_F(ImageWindowTest, AFailedAutoLoadLeavesTheWindowOnItsImage) {
         EXPECT_EQ(doc->m_captureTime, 1700000000);
 
         frame->SendCommand(ID_FILE_SAVE);
-        ZBasicDoc check;
+        InContext<ZBasicDoc> check;
         check.m_bAutoDelete = false;
         ASSERT_TRUE(check.OnOpenDocument(first));
         EXPECT_EQ(check.m_imagePath, "first.bmp");
@@ -675,6 +676,7 @@ TEST_F(ImageWindowTest, ProfileAndHistogramForgetAClosedSourceWindow) {
 TEST_F(ImageWindowTest, CommandsThatChangeNothingLeaveAnOpenedImageUnmodified) {
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app->context().resultsTemplate = &results;
+    app->context().resultsTemplate->setContext(&app->context());
     const std::string pdf = dir.file("page.pdf");
     imagePrinter().setOutputFormat(QPrinter::PdfFormat);
     imagePrinter().setOutputFileName(QString::fromStdString(pdf));

@@ -26,6 +26,7 @@
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
+#include "support/InContext.h"
 #include "support/LiveChartDouble.h"
 #include "support/LiveDocFixture.h"
 #include "support/QtEventLoop.h"
@@ -133,7 +134,7 @@ TEST_F(LiveView, OwnsTheCameraWhileItsWindowExists) {
 // program's, is greyed by the view.
 TEST_F(LiveView, HasNoStillImageCommandsAndPrintsNothing) {
     openView();
-    ZBasicDoc still;
+    InContext<ZBasicDoc> still;
     ZBasicView stillView(still);
     auto handles = [](CCmdTarget& route, unsigned id) {
         CCmdUI probe(id);

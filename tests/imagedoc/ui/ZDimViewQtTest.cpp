@@ -27,6 +27,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -87,7 +88,7 @@ struct DimViewQt : ::testing::Test {
 
     ScriptedUi script;
     ScopedUi installed{script};
-    ZDimDoc doc;
+    InContext<ZDimDoc> doc;
     ZDimView view{doc};
     CDimList list;
 };
@@ -221,6 +222,7 @@ protected:
     void SetUp() override {
         ImageWindowFixture::SetUp();
         app->context().dimListTemplate = new CDocTemplate(IDR_DIMLIST, kDimDocString, RUNTIME_CLASS(ZDimDoc));
+        app->context().dimListTemplate->setContext(&app->context());
         setViewFactory(*app->context().dimListTemplate, *frame,
                        [](CDocument& doc) -> CViewQt* { return new ZDimView(dynamic_cast<ZDimDoc&>(doc)); });
     }

@@ -21,6 +21,7 @@
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/KeyTables.h"
 #include "support/LineScanWindowFixture.h"
 #include "support/MenuPaths.h"
@@ -138,7 +139,7 @@ TEST_F(LineScanCommandTable, TheLiveScanWindowReachesEveryCommandOfItsMenu) {
 }
 
 TEST_F(LineScanCommandTable, AStoredScanShowsTheLiveSettingsDisabled) {
-    ZlineScanBaseDoc stored;
+    InContext<ZlineScanBaseDoc> stored;
     stored.m_bAutoDelete = false;
     ASSERT_TRUE(stored.OnNewDocument());
     const std::string path = dir.file("stored.zzl");

@@ -34,6 +34,7 @@
 #include "signal/C2DTrace.h"
 #include "signal/SignalClasses.h"
 #include "support/DrawnText.h"
+#include "support/InContext.h"
 #include "support/LineScanTestSupport.h"
 #include "support/LineScanWindowFixture.h"
 #include "support/QtEventLoop.h"
@@ -48,7 +49,7 @@ class LineScanWindow : public LineScanWindowFixture {
 protected:
     // A scan with two segments, saved as a document saves it.
     std::string writeScan() {
-        ZlineScanBaseDoc doc;
+        InContext<ZlineScanBaseDoc> doc;
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
         EXPECT_TRUE(doc.EnsureSegmentTable());
@@ -62,7 +63,7 @@ protected:
     // A scan of 64 points a row, 60 rows; its pattern moves 7 points a row back along the
     // line, or, mirrored, along it.
     std::string writeBandScan(bool mirrored = false) {
-        TestScanDoc doc;
+        InContext<TestScanDoc> doc;
         C2DTrace* band = startScan(doc, 60, 64, 1);
         EXPECT_NE(band, nullptr);
         if (band != nullptr && mirrored)

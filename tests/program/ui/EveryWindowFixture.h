@@ -48,8 +48,9 @@ protected:
         tavEN = vantrelEN = dynacapEN = 1;
         app = std::make_unique<CVantrelApp>();
         installCameraControllers(app->context());
-        installTav1Input(app->context(), std::make_unique<sound::SyntheticAudioDevice>(
-                                             sound::SyntheticDopplerSettings{}, [] { return 0.0; }));
+        tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
+                                                                          [] { return 0.0; }));
+        app->context().tav1 = &tav1Input;
         ASSERT_TRUE(app->context().tav1->init(1));
         app->fgmode = 1;
         frame = std::make_unique<CBasicMainFrame>();
@@ -78,7 +79,6 @@ protected:
         processFor(0);
         ReleaseTemplateHolders(app->context());
         app.reset();
-        closeTav1Input();
         camera::installCameraLibrary(nullptr);
     }
 
@@ -97,6 +97,8 @@ protected:
     LogCapture log;
     SyntheticLibrary camera;
     int registered = 0;
+    // The windows' own instrument input, installed into the application object's context.
+    Tav1Input tav1Input;
     std::unique_ptr<CVantrelApp> app;
     std::unique_ptr<CBasicMainFrame> frame;
 };

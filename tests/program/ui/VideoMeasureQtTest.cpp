@@ -66,11 +66,15 @@ protected:
         ImageWindowFixture::SetUp();
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
+        tmpl->setContext(&app->context());
         registerDynamicViews();
         ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
         app->context().chartTemplate = &charts;
+        app->context().chartTemplate->setContext(&app->context());
         app->context().resultsTemplate = &results;
+        app->context().resultsTemplate->setContext(&app->context());
         app->context().linescanTemplate = &linescans;
+        app->context().linescanTemplate->setContext(&app->context());
         CDocument* doc = tmpl->OpenDocumentFile(writeSequence(dir, 30), true);
         ASSERT_NE(doc, nullptr);
         processFor(0);

@@ -43,7 +43,7 @@ void FakeTav1Doc::PostCommandToFirstView(unsigned id) {
 }
 
 IMPLEMENT_DYNCREATE(FakeLiveDoc, CDocument)
-FakeLiveDoc::FakeLiveDoc() {
+void FakeLiveDoc::OnContextSet() {
     appContext(*this).liveView = &view;
     neighbourLog().push_back("live:open");
 }
@@ -52,7 +52,7 @@ FakeLiveDoc::~FakeLiveDoc() {
 }
 
 IMPLEMENT_DYNCREATE(FakeTav1InputDoc, CDocument)
-FakeTav1InputDoc::FakeTav1InputDoc() {
+void FakeTav1InputDoc::OnContextSet() {
     appContext(*this).tav1Doc = &tav;
     neighbourLog().push_back("tav:open");
 }
@@ -61,7 +61,7 @@ FakeTav1InputDoc::~FakeTav1InputDoc() {
 }
 
 IMPLEMENT_DYNCREATE(FakeRecordingDoc, CDocument)
-FakeRecordingDoc::FakeRecordingDoc() {
+void FakeRecordingDoc::OnContextSet() {
     if (AppContext& ctx = appContext(*this); ctx.recordingDoc == nullptr) ctx.recordingDoc = this;
     neighbourLog().push_back("rec:open");
 }
@@ -173,6 +173,7 @@ CDocument* MainFrameTest::openWindowedDocument() {
     if (!plainTemplate) {
         plainTemplate =
             std::make_unique<CDocTemplate>(50100, "\nPlain\nPlain\n\n\n\n", RUNTIME_CLASS(PlainDoc));
+        plainTemplate->setContext(&app->context());
         setViewFactory(*plainTemplate, *frame, [](CDocument&) { return new PlainView; });
     }
     return plainTemplate->OpenDocumentFile(std::string());
@@ -181,26 +182,31 @@ CDocument* MainFrameTest::openWindowedDocument() {
 void MainFrameTest::useLiveVideoTemplate() {
     app->context().frozenVideoTemplate =
         new CDocTemplate(IDR_FROZEN_VIDEO, "\nVideo\n\n\n\n\n", RUNTIME_CLASS(FakeLiveDoc));
+    app->context().frozenVideoTemplate->setContext(&app->context());
 }
 
 void MainFrameTest::useTav1Template() {
     app->context().tav1Template =
         new CDocTemplate(IDR_TAV1_INPUT, "\nTAV Input\n\n\n\n\n", RUNTIME_CLASS(FakeTav1InputDoc));
+    app->context().tav1Template->setContext(&app->context());
 }
 
 void MainFrameTest::useRecordingTemplate() {
     app->context().cytoTemplate =
         new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeRecordingDoc));
+    app->context().cytoTemplate->setContext(&app->context());
 }
 
 void MainFrameTest::useVideoTemplate() {
     app->context().videoTemplate =
         new CDocTemplate(IDR_VIDEO, "\nVideo\nVideo\n\n\n\n", RUNTIME_CLASS(FakeVideoDoc));
+    app->context().videoTemplate->setContext(&app->context());
 }
 
 void MainFrameTest::useImageTemplate() {
     app->context().imageTemplate =
         new CDocTemplate(IDR_IMAGE, "\nImage\nImage\n\n\n\n", RUNTIME_CLASS(FakeImageDoc));
+    app->context().imageTemplate->setContext(&app->context());
     if (frame)
         setViewFactory(*app->context().imageTemplate, *frame, [](CDocument&) { return new FakeImageView; });
 }

@@ -55,7 +55,8 @@ using FakeTav1Input = Tav1InputDouble;
 class FakeLiveDoc : public CDocument {
     DECLARE_DYNCREATE(FakeLiveDoc)
 public:
-    FakeLiveDoc();
+    // Claims its slot as the template hands it the context.
+    void OnContextSet() override;
     ~FakeLiveDoc() override;
     FakeLiveView view;
 };
@@ -63,7 +64,8 @@ public:
 class FakeTav1InputDoc : public CDocument {
     DECLARE_DYNCREATE(FakeTav1InputDoc)
 public:
-    FakeTav1InputDoc();
+    // Claims its slot as the template hands it the context.
+    void OnContextSet() override;
     ~FakeTav1InputDoc() override;
     FakeTav1Doc tav;
 };
@@ -71,7 +73,8 @@ public:
 class FakeRecordingDoc : public CDocument, public IRecordingDoc {
     DECLARE_DYNCREATE(FakeRecordingDoc)
 public:
-    FakeRecordingDoc();
+    // Claims its slot as the template hands it the context.
+    void OnContextSet() override;
     ~FakeRecordingDoc() override;
     // Starting and stopping switch the camera's recording flag, as a real recording does.
     void StartRecording() override;

@@ -16,6 +16,7 @@
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/JitteredSequence.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
@@ -31,7 +32,7 @@ class AmcCommandsQt : public VideoWindowFixture {
 protected:
     // A ".dvt" over a ".mve" of jittered camera frames, opened in its window.
     CDynaCapView* openJittered(int count) {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
         truth = fillJitteredMovie(*doc.Movie(), count, 1024, 768, 8.0);

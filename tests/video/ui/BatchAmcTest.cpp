@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/BatchProgramFixture.h"
+#include "support/InContext.h"
 #include "support/JitteredSequence.h"
 #include "video/DynaCapDoc.h"
 
@@ -16,7 +17,7 @@ namespace {
 class BatchAmc : public BatchProgramFixture {
 protected:
     void saveJittered(const std::string& name) {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         truth = fillJitteredMovie(*doc.Movie(), 16, 1024, 768, 8.0);
         doc.UpdateCurrentImage();
@@ -38,7 +39,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << dir.read("err.txt").value_or("");
         EXPECT_NE(programLog.find(" initAMC done\n"), std::string::npos) << programLog;
 
-        CDynaCapDoc saved;
+        InContext<CDynaCapDoc> saved;
         ASSERT_TRUE(saved.OnOpenDocument(dir.file("data/seq.dvt")));
         EXPECT_LE(largestOffsetError(storedOffsets(*saved.Movie()), truth), 1);
     }

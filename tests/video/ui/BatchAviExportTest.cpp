@@ -9,6 +9,7 @@
 
 #include "support/AviExportTestSupport.h"
 #include "support/BatchProgramFixture.h"
+#include "support/InContext.h"
 #include "video/DynaCapDoc.h"
 
 namespace {
@@ -19,7 +20,7 @@ class BatchAviExport : public BatchProgramFixture {
 protected:
     // A sequence saved as the program saves it: its movie beside the ".dvt".
     void saveSequence(const std::string& name) {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         fillSequence(*doc.Movie(), kFrames, kWidth, kHeight);
         doc.UpdateCurrentImage();

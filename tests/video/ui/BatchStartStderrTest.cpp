@@ -8,6 +8,7 @@
 
 #include "support/AviExportTestSupport.h"
 #include "support/BatchProgramFixture.h"
+#include "support/InContext.h"
 #include "video/DynaCapDoc.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST_F(BatchStartStderr, TheInstrumentsSoundProbingStaysOffStandardError) {
     const std::string program = prepareProgram();
     if (program.empty()) GTEST_SKIP() << "the program is not built beside this test";
     {
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         ASSERT_TRUE(doc.OnNewDocument());
         fillSequence(*doc.Movie(), 3, 16, 8);
         doc.UpdateCurrentImage();

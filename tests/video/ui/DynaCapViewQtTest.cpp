@@ -27,6 +27,7 @@
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/VideoSequenceFile.h"
@@ -215,7 +216,7 @@ TEST_F(DynaCapViewQt, DraggingTheImageCorrectsTheFramesFromTheCurrentOne) {
 TEST_F(DynaCapViewQt, PrintingPutsTheMeasurementTableUnderTheImage) {
     CDynaCapView* view = open(writeSequence(2, 25.0));
     ASSERT_NE(view, nullptr);
-    CResultDoc table;
+    InContext<CResultDoc> table;
     table.m_bAutoDelete = false;
     const ResultColumnDesc columns[] = {{0, 1, "line", 12, 12, 0}, {1, 1, "velocity", 14, 12, 0}};
     table.AddColumns(2, columns);

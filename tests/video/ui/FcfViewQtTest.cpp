@@ -30,6 +30,7 @@
 #include "shell/ui/StatusDlg.h"
 #include "support/FcfTestPlanes.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/ModalDialog.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
@@ -51,6 +52,8 @@ protected:
         fcf = new CDocTemplate(IDR_FCF, LoadStringText(10013), RUNTIME_CLASS(fcfdoc));
         app->AddDocTemplate(video);
         app->AddDocTemplate(fcf);
+        video->setContext(&app->context());
+        fcf->setContext(&app->context());
         app->context().videoTemplate = video;
         app->context().fcfTemplate = fcf;
         registerDynamicViews();
@@ -77,7 +80,7 @@ protected:
         movie.stopRecording();
         const std::string mve = dir.file("seq.mve");
         EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.OpenMovie(mve), 1);
@@ -205,9 +208,10 @@ TEST_F(FcfViewQt, AnFcfMovieClosedWithoutSavingLeavesNoFile) {
 TEST_F(FcfViewQt, CommandsThatChangeNothingLeaveAnOpenedFcfDocumentUnmodified) {
     CDocTemplate results{10023, LoadStringText(10023), RUNTIME_CLASS(CResultDoc)};
     app->context().resultsTemplate = &results;
+    app->context().resultsTemplate->setContext(&app->context());
     const std::string path = dir.file("flow.zzfcf");
     {
-        fcfdoc made;
+        InContext<fcfdoc> made;
         made.m_bAutoDelete = false;
         ASSERT_TRUE(made.OnNewDocument());
         made.m_image = std::make_unique<CZZimage>(16, 8, -1, 0, ZZ_GREY);

@@ -54,6 +54,7 @@ protected:
         ImageWindowFixture::SetUp();
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
+        tmpl->setContext(&app->context());
         registerDynamicViews();
         ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
         CZZMovie movie;

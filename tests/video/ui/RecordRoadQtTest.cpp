@@ -42,6 +42,7 @@
 #include "shell/ui/StatusDlg.h"
 #include "shell/ui/SubjectExamDialogs.h"
 #include "shell/ui/VantrelAppUi.h"
+#include "support/InContext.h"
 #include "support/IpcTestSupport.h"
 #include "support/LogCapture.h"
 #include "support/ProgramRoad.h"
@@ -148,7 +149,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
         EXPECT_FALSE(row.stepRow()) << "one row";
     }
     {
-        CDynaCapDoc back;
+        InContext<CDynaCapDoc> back;
         back.m_bAutoDelete = false;
         ASSERT_TRUE(back.OnOpenDocument(exam + "/" + saved.front()));
         ASSERT_EQ(back.Movie()->frameCount(), 8);
@@ -466,7 +467,7 @@ TEST_F(RecordRoad, AnImageSavedAfterARecordingCarriesItsOwnCaptureTime) {
         saveImage(road, "after");
         const std::string name = newFile(exam, ".vt1", before);
         ASSERT_FALSE(name.empty());
-        ZBasicDoc saved;
+        InContext<ZBasicDoc> saved;
         saved.m_bAutoDelete = false;
         ASSERT_TRUE(saved.OnOpenDocument(exam + "/" + name));
         EXPECT_EQ(saved.m_captureTime, later);
@@ -532,7 +533,7 @@ TEST_F(RecordRoad, ASecondRecordingAsksAboutUnsavedWorkFirst) {
             EXPECT_EQ(rec->List(0).GetCount(), 1) << "the line stays";
             EXPECT_TRUE(rec->IsModified());
         }
-        CDynaCapDoc back;
+        InContext<CDynaCapDoc> back;
         back.m_bAutoDelete = false;
         ASSERT_TRUE(back.OnOpenDocument(first));
         EXPECT_EQ(size_t(back.List(0).GetCount()), c.stored);

@@ -20,6 +20,7 @@
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "support/BayerMovie.h"
+#include "support/InContext.h"
 #include "support/QtEventLoop.h"
 #include "support/QtTestEnvironment.h"
 #include "support/SyntheticMovie.h"
@@ -47,7 +48,7 @@ protected:
         // Frames a colour camera recorded, for the one command that takes only those.
         const std::string mosaic = dir.file("bayer.mve");
         writeBayerMovie(mosaic, 3, 8, 6, [](int k, int x, int) { return 40 + 10 * k + x; });
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_bAutoDelete = false;
         ASSERT_TRUE(doc.OnNewDocument());
         ASSERT_EQ(doc.OpenMovie(mosaic), 1);

@@ -30,6 +30,7 @@
 #include "support/BayerMovie.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
+#include "support/InContext.h"
 #include "support/KeyTables.h"
 #include "support/MenuPaths.h"
 #include "support/QtTestEnvironment.h"
@@ -155,10 +156,12 @@ protected:
         frame->resize(900, 700);
         tmpl = new CDocTemplate(IDR_VIDEO, kVideoDocString, RUNTIME_CLASS(CDynaCapDoc));
         app->AddDocTemplate(tmpl);
+        tmpl->setContext(&app->context());
         registerDynamicViews();
         ASSERT_EQ(AttachViewFactories(*app, app->context(), *frame), 1);
         app->context().chartTemplate =
             new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
+        app->context().chartTemplate->setContext(&app->context());
         theProfile.WriteString("directories", "tempdir", dir.path().c_str());
         dynacapEN = 1;
     }
@@ -178,7 +181,7 @@ protected:
         recordMovie(movie, count, 32, 24, [](int i, int x, int) { return 10 * i + x; });
         const std::string mve = dir.file("seq.mve");
         EXPECT_TRUE(movie.save(mve.c_str(), 0, -1));
-        CDynaCapDoc doc;
+        InContext<CDynaCapDoc> doc;
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
         EXPECT_EQ(doc.OpenMovie(mve), 1);
