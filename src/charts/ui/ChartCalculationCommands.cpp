@@ -2,11 +2,13 @@
 
 #include <new>
 
+#include "charts/ChartCalculationDlgs.h"
 #include "charts/ChartResults.h"
 #include "charts/ChartViewCommands.h"
+#include "charts/ChartViewLogic.h"
 #include "charts/TraceCalculations.h"
+#include "charts/ZchartDoc.h"
 #include "charts/ui/ArtifactFilterDlgQt.h"
-#include "charts/ui/ZchartView.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
@@ -46,14 +48,17 @@ ON_UPDATE_COMMAND_UI(ID_CREATE_IMAGE_FROM_TRACE, OnUpdateCreateImageFromTrace)
 ON_COMMAND(ID_WINDOW_PSD_PROFILE, OnTraceProfile)
 END_MESSAGE_MAP()
 
+ZchartDoc& ChartCalculationCommands::document() const {
+    return m_logic.document();
+}
+
 bool ChartCalculationCommands::activeSelection(int32_t* first, int32_t* last) {
-    ChartViewLogic& logic = m_view.logic();
-    ZZTrace* t = logic.activeTrace;
-    return t != nullptr && t->data != nullptr && logic.GetSelection(t, first, last);
+    ZZTrace* t = m_logic.activeTrace;
+    return t != nullptr && t->data != nullptr && m_logic.GetSelection(t, first, last);
 }
 
 void ChartCalculationCommands::changedInPlace() {
-    m_view.GetDocument().SetModifiedFlag();
+    document().SetModifiedFlag();
     m_host.invalidateChart();
 }
 
@@ -63,7 +68,7 @@ void ChartCalculationCommands::changedInPlace() {
 void ChartCalculationCommands::OnSmoothSimple() {
     int32_t first = 0, last = 0;
     if (!activeSelection(&first, &last)) return;
-    ZchartDoc& doc = m_view.GetDocument();
+    ZchartDoc& doc = document();
     CSmoothingDlg dlg;
     dlg.choice = doc.lastTCradio;
     dlg.other = doc.lastTC;
@@ -72,26 +77,26 @@ void ChartCalculationCommands::OnSmoothSimple() {
     doc.lastTC = dlg.other;
     CWaitCursor wait;
     tracecalc::smoothSelection(
-        *m_view.logic().activeTrace,
+        *m_logic.activeTrace,
         {&theArtifactFilter, first, last, tracecalc::smoothingTimeConstant(dlg.choice, dlg.other)});
     changedInPlace();
 }
 
 void ChartCalculationCommands::OnUpdateSmoothSimple(CCmdUI* cmd) {
-    cmd->Enable(m_view.logic().activeTrace != nullptr &&
-                (m_view.GetDocument().flags & (ZchartDoc::kNoTraceEditing | ZchartDoc::kNoCutPaste)) == 0);
+    cmd->Enable(m_logic.activeTrace != nullptr &&
+                (document().flags & (ZchartDoc::kNoTraceEditing | ZchartDoc::kNoCutPaste)) == 0);
 }
 
 void ChartCalculationCommands::OnFirFilter() {
     int32_t first = 0, last = 0;
     if (!activeSelection(&first, &last)) return;
-    ZZTrace* t = m_view.logic().activeTrace;
+    ZZTrace* t = m_logic.activeTrace;
     TraceFirFilter(t, t, first, first, tracecalc::selectionCount(first, last, t->data->count));
     changedInPlace();
 }
 
 void ChartCalculationCommands::OnUpdateFirFilter(CCmdUI* cmd) {
-    if (m_view.logic().activeTrace != nullptr && !m_view.GetDocument().running) cmd->Enable(true);
+    if (m_logic.activeTrace != nullptr && !document().running) cmd->Enable(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -100,25 +105,24 @@ void ChartCalculationCommands::OnUpdateFirFilter(CCmdUI* cmd) {
 void ChartCalculationCommands::OnAverageOfSelection() {
     int32_t first = 0, last = 0;
     if (!activeSelection(&first, &last)) return;
-    const ChartViewLogic& logic = m_view.logic();
     CWaitCursor wait;
     tracecalc::SelectionAverageParams p;
     p.filter = &theArtifactFilter;
     p.first = first;
     p.last = last;
-    p.startSeconds = logic.selectionStart * logic.secondsPerPixel;
-    p.endSeconds = logic.selectionEnd * logic.secondsPerPixel;
-    p.documentTitle = m_view.GetDocument().GetTitle();
-    AddChartResultRow(appContext(m_view.GetDocument()), tracecalc::selectionAverageRow(*logic.activeTrace, p),
-                      m_view.GetDocument());
+    p.startSeconds = m_logic.selectionStart * m_logic.secondsPerPixel;
+    p.endSeconds = m_logic.selectionEnd * m_logic.secondsPerPixel;
+    p.documentTitle = document().GetTitle();
+    AddChartResultRow(appContext(document()), tracecalc::selectionAverageRow(*m_logic.activeTrace, p),
+                      document());
 }
 
 void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
-    cmd->Enable(activeIsLine(m_view.logic()) && !m_view.GetDocument().running);
+    cmd->Enable(activeIsLine(m_logic) && !document().running);
 }
 
 void ChartCalculationCommands::OnWindowChartResults() {
-    if (CResultDoc* table = appContext(m_view.GetDocument()).chartResults) bringForward(*table);
+    if (CResultDoc* table = appContext(document()).chartResults) bringForward(*table);
 }
 
 // ---------------------------------------------------------------------------
@@ -129,12 +133,12 @@ void ChartCalculationCommands::OnArtifactFilter() {
         theArtifactFilterDlg->DestroyWindow();
         return;
     }
-    theArtifactFilterDlg = openArtifactFilterDlg(m_view.window());
+    theArtifactFilterDlg = openArtifactFilterDlg(m_view.artifactFilterParent());
     if (theArtifactFilterDlg != nullptr) m_view.fillArtifactFilterDlg();
 }
 
 void ChartCalculationCommands::OnUpdateArtifactFilter(CCmdUI* cmd) {
-    if (m_view.GetDocument().running) return;
+    if (document().running) return;
     cmd->Enable(true);
     cmd->SetCheck(theArtifactFilterDlg != nullptr ? 1 : 0);
 }
@@ -143,15 +147,15 @@ void ChartCalculationCommands::OnUpdateArtifactFilter(CCmdUI* cmd) {
 // Derived traces
 
 void ChartCalculationCommands::OnDifferentiate() {
-    ZZTrace* t = m_view.logic().activeTrace;
-    ZchartDoc& doc = m_view.GetDocument();
+    ZZTrace* t = m_logic.activeTrace;
+    ZchartDoc& doc = document();
     if (t == nullptr || (doc.flags & ZchartDoc::kNoTraceEditing) != 0) return;
     if (tracecalc::addDerivative(doc, *t) != nullptr) m_host.invalidateChart();
 }
 
 void ChartCalculationCommands::combineWithAnother(bool subtract) {
-    ZZTrace* t = m_view.logic().activeTrace;
-    ZchartDoc& doc = m_view.GetDocument();
+    ZZTrace* t = m_logic.activeTrace;
+    ZchartDoc& doc = document();
     ZZTrace* other = nullptr;
     if (t == nullptr || !doc.SelectTrace(nullptr, &other) || other == nullptr) return;
     if (tracecalc::addCombination(doc, *t, *other, subtract) != nullptr) m_host.invalidateChart();
@@ -166,42 +170,40 @@ void ChartCalculationCommands::OnAddTrace() {
 }
 
 void ChartCalculationCommands::OnSquareTrace() {
-    ZZTrace* t = m_view.logic().activeTrace;
+    ZZTrace* t = m_logic.activeTrace;
     if (t == nullptr) return;
-    if (tracecalc::addSquare(m_view.GetDocument(), *t) != nullptr) m_host.invalidateChart();
+    if (tracecalc::addSquare(document(), *t) != nullptr) m_host.invalidateChart();
 }
 
 void ChartCalculationCommands::OnNormaliseToSelection() {
     int32_t first = 0, last = 0;
     if (!activeSelection(&first, &last)) return;
-    if (tracecalc::normaliseToSelection(*m_view.logic().activeTrace, first, last)) changedInPlace();
+    if (tracecalc::normaliseToSelection(*m_logic.activeTrace, first, last)) changedInPlace();
 }
 
 void ChartCalculationCommands::OnPowerSpectrum() {
-    const ChartViewLogic& logic = m_view.logic();
-    if (!activeIsLine(logic)) return;
+    if (!activeIsLine(m_logic)) return;
     CWaitCursor wait;
     try {
-        tracecalc::addPowerSpectrum(m_view.GetDocument(), *logic.activeTrace, {logic.secondsPerPixel});
+        tracecalc::addPowerSpectrum(document(), *m_logic.activeTrace, {m_logic.secondsPerPixel});
     } catch (const std::bad_alloc&) {
         ui().MessageBox(LoadStringText(11053), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
 void ChartCalculationCommands::OnUpdatePowerSpectrum(CCmdUI* cmd) {
-    cmd->Enable(activeIsLine(m_view.logic()));
+    cmd->Enable(activeIsLine(m_logic));
 }
 
 // ---------------------------------------------------------------------------
 // Spectrum clean-up
 
 void ChartCalculationCommands::cleanup(tracecalc::Cleanup what) {
-    ChartViewLogic& l = m_view.logic();
     int32_t first = 0, last = 0;
-    ZZTrace* t = l.activeTrace;
-    if (t != nullptr && t->data != nullptr && l.GetSelection(t, &first, &last)) {
+    ZZTrace* t = m_logic.activeTrace;
+    if (t != nullptr && t->data != nullptr && m_logic.GetSelection(t, &first, &last)) {
         tracecalc::cleanupSelection(*t, what, first, last, theDopplerSettings);
-        m_view.GetDocument().SetModifiedFlag();
+        document().SetModifiedFlag();
     }
     m_host.invalidateChart();
 }
@@ -223,37 +225,37 @@ void ChartCalculationCommands::OnDpsHistogram() {
 }
 
 void ChartCalculationCommands::OnHalvePoints() {
-    ZZTrace* t = m_view.logic().activeTrace;
+    ZZTrace* t = m_logic.activeTrace;
     if (t == nullptr) return;
-    if (tracecalc::halveRowWidth(m_view.GetDocument(), *t) != nullptr) m_host.invalidateChart();
+    if (tracecalc::halveRowWidth(document(), *t) != nullptr) m_host.invalidateChart();
 }
 
 // ---------------------------------------------------------------------------
 // A picture of the spectrum
 
 void ChartCalculationCommands::OnCreateImageFromTrace() {
-    AppContext& ctx = appContext(m_view.GetDocument());
-    auto* t = dynamic_cast<C2DTrace*>(m_view.logic().activeTrace);
+    AppContext& ctx = appContext(document());
+    auto* t = dynamic_cast<C2DTrace*>(m_logic.activeTrace);
     if (t == nullptr) return;
     const tracecalc::SpectrumPicture picture = tracecalc::spectrumPicture(*t);
     if (picture.pixels.empty() || ctx.imageTemplate == nullptr) return;
     CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string(), true);
     if (doc == nullptr) return;
-    if (auto* picture = dynamic_cast<CdbDocument*>(doc)) picture->DeriveFrom(m_view.GetDocument());
-    doc->SetTitle(tracecalc::spectrumPictureTitle(m_view.GetDocument().GetTitle(), t->name));
+    if (auto* picture = dynamic_cast<CdbDocument*>(doc)) picture->DeriveFrom(document());
+    doc->SetTitle(tracecalc::spectrumPictureTitle(document().GetTitle(), t->name));
     if (auto* image = dynamic_cast<IImageFrom16Bit*>(doc))
         image->SetImageFrom16Bit(picture.pixels.data(), picture.width, picture.rows, picture.factor);
 }
 
 void ChartCalculationCommands::OnUpdateCreateImageFromTrace(CCmdUI* cmd) {
-    cmd->Enable(activeIsSpectrum(m_view.logic()));
+    cmd->Enable(activeIsSpectrum(m_logic));
 }
 
 // ---------------------------------------------------------------------------
 // The row profile of a spectrum
 
 void ChartCalculationCommands::OnTraceProfile() {
-    AppContext& ctx = appContext(m_view.GetDocument());
+    AppContext& ctx = appContext(document());
     if (ctx.profileTemplate == nullptr) return;
     if (ctx.traceProfile != nullptr) {
         bringForward(ctx.traceProfile->ProfileDocument());

@@ -10,15 +10,32 @@
 #include "platform/framework/CmdTarget.h"
 
 class ChartViewHost;
-class ZchartView;
+class ChartViewLogic;
+class QWidget;
+class ZchartDoc;
 namespace tracecalc {
 enum class Cleanup;
 }
 
+// What the calculation commands ask of their view beyond its logic: the windows that
+// follow the active trace.
+class ChartCalculationView {
+public:
+    virtual ~ChartCalculationView() = default;
+    // The window the modeless Artifact Filter dialog opens over.
+    virtual QWidget* artifactFilterParent() = 0;
+    // The open Artifact Filter dialog shows the filter's limits in the active trace's units.
+    virtual void fillArtifactFilterDlg() = 0;
+    // The row profile window takes the active spectrum, then its row at the crosshair.
+    virtual void AttachTraceProfile() = 0;
+    virtual void RefreshTraceProfile() = 0;
+};
+
 class ChartCalculationCommands : public CCmdTarget {
 public:
-    // host: the view's, for redrawing the chart.
-    ChartCalculationCommands(ZchartView& view, ChartViewHost& host) : m_view(view), m_host(host) {}
+    // logic: the view's, whose document the commands change; host: for redrawing the chart.
+    ChartCalculationCommands(ChartViewLogic& logic, ChartViewHost& host, ChartCalculationView& view)
+        : m_logic(logic), m_host(host), m_view(view) {}
     ChartCalculationCommands(const ChartCalculationCommands&) = delete;
     ChartCalculationCommands& operator=(const ChartCalculationCommands&) = delete;
 
@@ -57,6 +74,9 @@ private:
     void combineWithAnother(bool subtract);
     void cleanup(tracecalc::Cleanup what);
 
-    ZchartView& m_view;
+    ZchartDoc& document() const;
+
+    ChartViewLogic& m_logic;
     ChartViewHost& m_host;
+    ChartCalculationView& m_view;
 };

@@ -5,7 +5,7 @@
 #include <QPrinter>
 
 #include "charts/ChartDataExport.h"
-#include "charts/ui/ZchartView.h"
+#include "charts/ChartViewLogic.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/qt/QtUi.h"
 #include "shell/res/commands.h"
@@ -32,36 +32,37 @@ QPrinter& chartPrinter() {
 
 void ChartFileCommands::OnFilePrint() {
     QPrinter& printer = chartPrinter();
-    m_view.BeginPrinting(printer);
-    const int32_t pages = m_view.CountPrintPages();
-    QPrintDialog dialog(&printer, &m_view);
+    m_pages.BeginPrinting(printer);
+    const int32_t pages = m_pages.CountPrintPages();
+    QPrintDialog dialog(&printer, m_pages.printDialogParent());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, pages);
     dialog.setFromTo(1, pages);
     if (dialog.exec() == QDialog::Accepted)
-        m_view.PrintChart(printer, printer.printRange() != QPrinter::AllPages);
+        m_pages.PrintChart(printer, printer.printRange() != QPrinter::AllPages);
 }
 
 void ChartFileCommands::OnFilePrintDirect() {
-    m_view.PrintChart(chartPrinter(), true);
+    m_pages.PrintChart(chartPrinter(), true);
 }
 
 void ChartFileCommands::OnFilePrintPreview() {
-    QPrintPreviewDialog preview(&chartPrinter(), &m_view);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &m_view,
-                     [this](QPrinter* printer) { m_view.PrintChart(*printer, true); });
+    QWidget* parent = m_pages.printDialogParent();
+    QPrintPreviewDialog preview(&chartPrinter(), parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, parent,
+                     [this](QPrinter* printer) { m_pages.PrintChart(*printer, true); });
     preview.exec();
     m_host.invalidateChart();
 }
 
 void ChartFileCommands::OnFileExport() {
-    exportChartTraces(m_view.logic());
+    exportChartTraces(m_logic);
 }
 
 void ChartFileCommands::OnFileImport() {
-    importChartTraces(m_view.logic());
+    importChartTraces(m_logic);
 }
 
 void ChartFileCommands::OnUpdateFileExport(CCmdUI* cmd) {
-    cmd->Enable(canExportTraces(m_view.logic()));
+    cmd->Enable(canExportTraces(m_logic));
 }

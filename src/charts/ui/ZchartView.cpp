@@ -81,8 +81,8 @@ int32_t chartKey(const QKeyEvent* event) {
 
 ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
     : CViewQt(parent), m_doc(doc), m_context(contextOf(doc)), m_metrics(nullptr, font()),
-      m_logic(doc, *this, *this, *this), m_calculations(*this, *this), m_display(m_logic, *this),
-      m_markers(m_logic, *this), m_files(*this, *this) {
+      m_logic(doc, *this, *this, *this), m_calculations(m_logic, *this, *this), m_display(m_logic, *this),
+      m_markers(m_logic, *this), m_files(m_logic, *this, *this) {
     ResetArtifactFilterState();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -40,7 +40,9 @@ class ZchartView : public CViewQt,
                    public IAxisRulerView,
                    public IMarkerView,
                    public IArtifactFilterTarget,
-                   protected ChartViewHost {
+                   protected ChartViewHost,
+                   protected ChartCalculationView,
+                   protected ChartPrintTarget {
     Q_OBJECT
     DECLARE_DYNAMIC(ZchartView)
 public:
@@ -109,19 +111,19 @@ public:
     // WM_USER + 6 from the Artifact Filter dialog.
     intptr_t OnArtifactFilterApply() override;
     // The dialog shows the filter's limits in the active trace's units.
-    void fillArtifactFilterDlg();
-    void AttachTraceProfile();
-    void RefreshTraceProfile();
+    void fillArtifactFilterDlg() override;
+    void AttachTraceProfile() override;
+    void RefreshTraceProfile() override;
 
     // ---- printing (ZchartView_print.cpp; the commands are ChartFileCommands)
     // The layout on this printer: its scales, the page width the value rulers
     // leave and the stretch of printer pixels that holds data.
-    void BeginPrinting(QPrinter& printer);
+    void BeginPrinting(QPrinter& printer) override;
     // Pages of the layout BeginPrinting made.
-    int32_t CountPrintPages() const;
+    int32_t CountPrintPages() const override;
     // Every page of the chart from the page that holds the current scroll
     // position (all: from page 1) on the printer; false when it cannot be opened.
-    bool PrintChart(QPrinter& printer, bool fromCurrentPage);
+    bool PrintChart(QPrinter& printer, bool fromCurrentPage) override;
     int32_t savedScrollOrigin = 0;
     double printScaleX = 1.0, printScaleY = 1.0;
     int32_t pageWidth = 0;
@@ -172,6 +174,10 @@ protected:
     void setStatusLine(int line, const std::string& text) override;
     const CMarkerCanvas& markerMetrics() const override { return m_metrics; }
     void scrollLive(const CRect& rect, int32_t n) override;
+
+    // ---- what the command families ask beyond the logic
+    QWidget* artifactFilterParent() override { return window(); }
+    QWidget* printDialogParent() override { return this; }
 
 private:
     bool ownsStatusBox() const;
