@@ -180,6 +180,12 @@ bool CDynaCapDoc::HasFrames() const {
     return m_movie != nullptr && m_movie->mode() != MOVIE_CLOSED && m_movie->frameCount() > 0;
 }
 
+void CDynaCapDoc::RecountFrames() {
+    const CZZimage* shown = GetImage();
+    const int interlace = shown != nullptr ? shown->interlace() : 0;
+    m_frameCount = interlace == 1 || interlace == 2 ? m_movie->frameCount() / 2 : m_movie->frameCount();
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle
 
@@ -412,7 +418,7 @@ int CDynaCapDoc::OpenMovie(const std::string& path) {
     if (!m_movie) m_movie = NewMovie();
     m_currentImage = nullptr;
     if (!m_movie->open(path.c_str())) return 0;
-    m_moviePath = m_movie->path();
+    UseMovieFile();
     m_movie->firstFrame();
     UpdateCurrentImage();
     return 1;
@@ -421,7 +427,7 @@ int CDynaCapDoc::OpenMovie(const std::string& path) {
 int CDynaCapDoc::SaveMovieRange(const std::string& path) {
     if (!m_movie) return 0;
     const bool ok = m_movie->save(path.c_str(), m_firstSelected, m_lastSelected);
-    m_moviePath = m_movie->path();
+    UseMovieFile();
     UpdateCurrentImage();
     if (ok)
         m_notes += "images " + std::to_string(m_firstSelected) + " to " + std::to_string(m_lastSelected) +
@@ -480,7 +486,7 @@ void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     else
         LogPrintf("avi %s: rate %i/%i refused, %f kept\n", m_movie->path().c_str(), m_movie->rateNumerator(),
                   m_movie->rateDenominator(), m_fps);
-    m_moviePath = m_movie->path();
+    UseMovieFile();
     m_captureSource = "imported avi";
     m_notes += m_moviePath + " imported\r\n";
     // Damaged frames would otherwise show a neighbour or a patched picture unannounced.
@@ -587,8 +593,7 @@ void CDynaCapDoc::OnSelectImages() {
     dlg.m_first = m_firstSelected;
     dlg.m_last = m_lastSelected;
     if (ui().DoModal(dlg) != IDOK) return;
-    m_firstSelected = dlg.m_first;
-    m_lastSelected = dlg.m_last;
+    SelectFrames(dlg.m_first, dlg.m_last);
 }
 
 void CDynaCapDoc::OnPlaybackInterval() {

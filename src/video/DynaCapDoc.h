@@ -112,6 +112,17 @@ public:
     // The movie, when there is one, and whether it holds frames to show.
     CZZMovie* Movie() { return m_movie.get(); }
     bool HasFrames() const;
+    // The movie's own file becomes the document's movie, after the movie wrote its frames
+    // to a new working file.
+    void UseMovieFile() { m_moviePath = m_movie->path(); }
+    // The frame count from the movie's; a movie of fields (the frame shown is interlaced)
+    // holds two per frame.
+    void RecountFrames();
+    // Frames [first, last) selected, -1 meaning the start or the end.
+    void SelectFrames(int32_t first, int32_t last) {
+        m_firstSelected = first;
+        m_lastSelected = last;
+    }
 
     // ---- Cytoscan recordings (DynaCapDoc_cytoscan.cpp)
     // Asks where the recording lies and imports it into this new document.

@@ -77,7 +77,7 @@ bool CDynaCapDoc::StartFcfComputation() {
                                            frame->frameheight(), ctx.movieCamera(), false))
                 LogPrintf("fcf: the FCF movie of %i frames could not be recorded\n", run->plan.blockCount);
             if (made && IsRegularFile(moviePath)) movieDoc->m_movie->addWorkingCopy(moviePath);
-            movieDoc->m_moviePath = movieDoc->m_movie->path();
+            movieDoc->UseMovieFile();
             run->movieDoc = movieDoc;
         }
     }

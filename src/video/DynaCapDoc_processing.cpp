@@ -35,7 +35,7 @@ bool CDynaCapDoc::ProcessFrames(const std::string& note, bool applyDustMask,
         edit(frame);
         if (view != nullptr) view->RedrawNow();
     });
-    m_moviePath = m_movie->path();
+    UseMovieFile();
     m_movie->firstFrame();
     UpdateCurrentImage();
     // Only a pass whose frames became the movie goes into the notes.
@@ -67,7 +67,7 @@ void CDynaCapDoc::RemoveDustMarks() {
             })) {
             NoteRemoveDust();
         }
-        m_moviePath = m_movie->path();
+        UseMovieFile();
         m_movie->firstFrame();
         UpdateCurrentImage();
     }

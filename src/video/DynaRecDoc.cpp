@@ -182,7 +182,7 @@ void CDynaRecDoc::StartRecording() {
     liveView->ActivateFrame();
 
     ResetOffsets(0, 0);
-    m_firstSelected = m_lastSelected = -1;
+    SelectFrames(-1, -1);
     m_startTime = m_clock();
 
     std::string moviePath;
@@ -258,7 +258,7 @@ void CDynaRecDoc::StopRecording() {
         const int mode = m_movie->mode();
         const int cut = m_movie->recordError();
         if (onDisc && (mode == MOVIE_FILE || mode == MOVIE_AVI)) {
-            m_moviePath = m_movie->path();
+            UseMovieFile();
             const std::string stem = PathWithoutExtension(m_moviePath);
             // File/Save goes on saving there.
             const bool saved = OnSaveDocument(stem + ".dvt");

@@ -198,7 +198,7 @@ void SequenceCommands::OnSequenceMin3x3() {
 // Commands that change the frame set
 
 void SequenceCommands::AfterNewFrames() {
-    m_doc.m_moviePath = m_doc.m_movie->path();
+    m_doc.UseMovieFile();
     m_doc.m_movie->firstFrame();
     m_doc.UpdateCurrentImage();
     m_doc.SetModifiedFlag();
@@ -262,13 +262,10 @@ void SequenceCommands::DeleteFrames(bool keepRange) {
     m_doc.m_movie->firstFrame();
     m_doc.UpdateCurrentImage();
     m_doc.SetModifiedFlag();
-    m_doc.m_moviePath = m_doc.m_movie->path();
-    const CZZimage* shown = m_doc.GetImage();
-    const int interlace = shown != nullptr ? shown->interlace() : 0;
-    m_doc.m_frameCount =
-        interlace == 1 || interlace == 2 ? m_doc.m_movie->frameCount() / 2 : m_doc.m_movie->frameCount();
+    m_doc.UseMovieFile();
+    m_doc.RecountFrames();
     m_doc.UpdateAllViews(nullptr);
-    m_doc.m_firstSelected = m_doc.m_lastSelected = -1;
+    m_doc.SelectFrames(-1, -1);
 }
 
 void SequenceCommands::OnDeleteSelected() {
@@ -348,7 +345,7 @@ void SequenceCommands::OnSequenceConvertToGrey() {
     m_doc.UpdateCurrentImage();
     m_doc.SetPalette(1);
     m_doc.SetPalette(0);
-    m_doc.m_moviePath = m_doc.m_movie->path();
+    m_doc.UseMovieFile();
     m_doc.SetModifiedFlag();
     m_doc.UpdateAllViews(nullptr);
 }
