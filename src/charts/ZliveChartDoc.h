@@ -45,8 +45,6 @@ public:
 
     ZZTrace* trace() const { return m_trace; }
     CView* sourceView() const override { return m_sourceView; }
-    // The filling window's pointer to this document; cleared when the document goes.
-    void SetOwnerSlot(ZliveChartDoc** slot) { m_ownerSlot = slot; }
 
     // As the row profile: the view is the CView a chart view passed.
     CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) override;
@@ -70,7 +68,6 @@ private:
     void OnTraceRemoved(ZZTrace* trace) override;
 
     CView* m_sourceView = nullptr;           // not owned
-    ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's pointer in the context
     ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
     ILiveChart** m_liveSlot = nullptr;       // an image view's profile or histogram pointer
     ZZTrace* m_trace = nullptr;              // owned through the trace list

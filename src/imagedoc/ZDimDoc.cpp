@@ -200,13 +200,17 @@ void ZDimDoc::Serialize(CArchive& ar) {
 
 // ---------------------------------------------------------------------------
 
-void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
-    ZDimDoc* dimDoc = appContext(doc).dimDoc;
-    if (dimDoc == nullptr) return;
+void ZDimDoc::FillFromImage(CDocument& image, int32_t hint) {
+    auto* doc = dynamic_cast<ZBasicDoc*>(&image);
+    if (doc == nullptr) return;
     double sx = 1.0, sy = 1.0;
-    doc.GetCalibration(&sx, &sy);
-    CPoint origin = doc.m_origin;
-    const int32_t list = doc.GetCurrentListIndex();
-    dimDoc->FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc.CurrentList(),
-                          ZBasicDoc::ListName(list));
+    doc->GetCalibration(&sx, &sy);
+    CPoint origin = doc->m_origin;
+    const int32_t list = doc->GetCurrentListIndex();
+    FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc->CurrentList(),
+                  ZBasicDoc::ListName(list));
+}
+
+void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
+    if (IDimensionList* list = appContext(doc).dimDoc) list->FillFromImage(doc, hint);
 }

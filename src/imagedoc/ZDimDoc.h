@@ -13,6 +13,7 @@
 
 #include "imagedoc/DimSettings.h"
 #include "platform/framework/Geometry.h"
+#include "shell/Neighbours.h"
 #include "shell/dbDocument.h"
 
 class CDim;
@@ -102,7 +103,7 @@ public:
     virtual DimTable& dimTable() = 0;
 };
 
-class ZDimDoc : public CdbDocument {
+class ZDimDoc : public CdbDocument, public IDimensionList {
     DECLARE_DYNCREATE(ZDimDoc)
 public:
     ZDimDoc();
@@ -112,6 +113,9 @@ public:
     // program's tortuosity settings; nothing without a list.
     void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                        const std::string& name);
+    // From an image document (ZBasicDoc): its current list, calibration and origin.
+    void FillFromImage(CDocument& image, int32_t hint) override;
+    CDocument& listDocument() override { return *this; }
 
     bool OnNewDocument() override;
     // A dimension list is only ever written: opening one is refused with a message.

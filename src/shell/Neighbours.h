@@ -15,6 +15,7 @@ class IMovieCamera;
 class CDocument;
 class CView;
 class CdataVect;
+class ZZTrace;
 // The live camera view (ZBasicfgView), held by the application context. It takes its
 // frames from the camera driver itself.
 class ILiveView {
@@ -179,4 +180,30 @@ public:
     virtual CDocument& chartDocument() = 0;
     // The document clears the pointer at slot when it closes.
     virtual void SetOwnerSlot(ILiveChart** slot) = 0;
+};
+
+// The dimension list the image views fill (ZDimDoc), held by the application context.
+class IDimensionList {
+public:
+    virtual ~IDimensionList() = default;
+    // Its tables refilled from an image document's current list, calibration and origin;
+    // hint says what changed. Nothing for a document that is not an image document.
+    virtual void FillFromImage(CDocument& image, int32_t hint) = 0;
+    virtual CDocument& listDocument() = 0;
+};
+
+// The XY chart of velocity against correlation the line scans keep up to date
+// (xychartdoc), held by the application context.
+class IXYChart {
+public:
+    virtual ~IXYChart() = default;
+    // A copy of the trace drawn against the first trace; null for none or no data.
+    virtual ZZTrace* AddXYTrace(const ZZTrace* trace) = 0;
+    // A copy of the trace drawn against time; null when none was made.
+    virtual ZZTrace* AddPlainTrace(const ZZTrace* trace) = 0;
+    // The trace in that slot; null past the end.
+    virtual ZZTrace* TraceAt(intptr_t slot) const = 0;
+    // Shows or hides the window of its first view (a show command).
+    virtual void ShowChartWindow(int nCmdShow) = 0;
+    virtual CDocument& chartDocument() = 0;
 };

@@ -141,7 +141,7 @@ TEST_F(LiveCharts, ARowTraceFollowsItsSourceAndIsReplacedForAnotherType) {
 // Closing the chart clears the filler's pointer, so the next profile opens a new chart;
 // a pointer that already names another chart is left alone.
 TEST_F(LiveCharts, ClosingClearsTheFillersPointer) {
-    ZliveChartDoc* profile = nullptr;
+    ILiveChart* profile = nullptr;
     auto* doc = new TestLiveDoc;
     profile = doc;
     doc->SetOwnerSlot(&profile);

@@ -676,8 +676,8 @@ void ZBasicView::OnWindowDimensionList() {
     if (ctx.dimListTemplate == nullptr) return;
     if (ctx.dimDoc == nullptr) {
         ctx.dimListTemplate->OpenDocumentFile(std::string(), true);
-    } else if (!ctx.dimDoc->views().empty()) {
-        if (CFrameWnd* frame = ctx.dimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
+    } else if (CDocument& list = ctx.dimDoc->listDocument(); !list.views().empty()) {
+        if (CFrameWnd* frame = list.views().front()->GetParentFrame()) frame->ActivateFrame();
     }
     OnUpdate(nullptr, kHintOrigin, nullptr);
 }

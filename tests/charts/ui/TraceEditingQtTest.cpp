@@ -225,7 +225,7 @@ TEST_F(ChartEditing, TheTracePropertiesFormRefusesAZeroIntervalAndKeepsTheYScale
     EXPECT_EQ(data.m_name, "renamed");
 }
 
-ZliveChartDoc* theTestProfile = nullptr;
+ILiveChart* theTestProfile = nullptr;
 
 // A profile window filled by another window: its time ruler takes the trace's x units,
 // and closing it clears the filler's pointer.
