@@ -4,13 +4,15 @@
 
 #include "charts/ZchartDoc.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 
 class xychartdoc : public ZchartDoc, public IXYChart {
     DECLARE_DYNCREATE(xychartdoc)
 public:
     xychartdoc();
-    // Clears its context's XY chart when it is that one.
-    ~xychartdoc() override;
+
+    // Takes slot when it is free and clears it as the document goes; true when it holds it.
+    bool ClaimSlot(IXYChart*& slot) { return m_claim.take(slot, this); }
 
     // Adds a copy of the trace marked to be drawn against the first; nothing for a
     // null trace or a copy without data.
@@ -21,4 +23,7 @@ public:
     ZZTrace* TraceAt(intptr_t slot) const override { return content.TraceAt(slot); }
     void ShowChartWindow(int nCmdShow) override { ShowFirstView(nCmdShow); }
     CDocument& chartDocument() override { return *this; }
+
+private:
+    SlotClaim<IXYChart> m_claim;
 };

@@ -147,10 +147,7 @@ void DimTable::AppendCsv(std::string* out) const {
 
 ZDimDoc::ZDimDoc() = default;
 
-ZDimDoc::~ZDimDoc() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.dimDoc == this) ctx.dimDoc = nullptr;
-}
+ZDimDoc::~ZDimDoc() = default;
 
 void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                             const std::string& name) {
@@ -163,8 +160,7 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
 
 bool ZDimDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    AppContext& ctx = appContext(*this);
-    if (ctx.dimDoc == nullptr) ctx.dimDoc = this;
+    m_listClaim.take(appContext(*this).dimDoc, this);
     return CdbDocument::OnNewDocument();
 }
 

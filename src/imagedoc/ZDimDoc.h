@@ -14,6 +14,7 @@
 #include "imagedoc/DimSettings.h"
 #include "platform/framework/Geometry.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 #include "shell/dbDocument.h"
 
 class CDim;
@@ -127,6 +128,9 @@ public:
 
     // The whole file as Serialize writes it.
     std::string CsvText() const;
+
+private:
+    SlotClaim<IDimensionList> m_listClaim;
 };
 
 // Refills the dimension-list document of the image document's context from it: hint

@@ -66,9 +66,7 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
     AppContext& ctx = appContext(*this);
     if (ctx.cbvLimitChart == nullptr) {
         ZliveChartDoc* chart = openThrough<ZliveChartDoc>(ctx.profileTemplate);
-        if (chart == nullptr) return;
-        ctx.cbvLimitChart = chart;
-        chart->SetOwnerSlot(&ctx.cbvLimitChart);
+        if (chart == nullptr || !chart->ClaimSlot(ctx.cbvLimitChart)) return;
         chart->SetTitle("average cbv vs correlation limit " + GetTitle());
     }
     // Its traces are built here beyond the one a filler prepares, so the live chart itself.
@@ -140,8 +138,7 @@ void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
         return;
     }
     xychartdoc* chart = openThrough<xychartdoc>(ctx.xyChartTemplate);
-    if (chart == nullptr) return;
-    ctx.xyChart = chart;
+    if (chart == nullptr || !chart->ClaimSlot(ctx.xyChart)) return;
     chart->SetTitle("cbv vs correlation");
     FillCbvCorrelationChart();
     chart->AutoScaleActiveTrace();

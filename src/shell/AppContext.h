@@ -86,8 +86,10 @@ public:
     // program stands behind. A reset keeps it.
     IProgram* program = nullptr;
 
-    // The documents there is one of while they exist. Each clears its pointer when it goes,
-    // so a later document made at the same address is not taken for it; a reset forgets them.
+    // The documents there is one of while they exist. Each holds its pointer through a
+    // SlotClaim that clears it when it goes, so a later document made at the same address
+    // is not taken for it; a reset forgets them, and a claim never clears a pointer that
+    // another took since.
     // The dimension-list document the image views fill: the first one opened while none is
     // held claims it; any other is never filled.
     IDimensionList* dimDoc = nullptr;

@@ -41,6 +41,8 @@ public:
     // Loads the image file into the view's document; 0 on failure.
     virtual intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) = 0;
     virtual void ActivateFrame() = 0;
+    // Takes slot when it is free and clears it as the view goes; true when it holds it.
+    virtual bool ClaimSlot(IAutoLoadView*& slot) = 0;
 };
 
 // The instrument's sound-card input (Ctav1), held by the application context.
@@ -178,8 +180,8 @@ public:
     // The window shown and brought to the front.
     virtual void ShowChartWindow() = 0;
     virtual CDocument& chartDocument() = 0;
-    // The document clears the pointer at slot when it closes.
-    virtual void SetOwnerSlot(ILiveChart** slot) = 0;
+    // Takes slot when it is free and clears it as the document goes; true when it holds it.
+    virtual bool ClaimSlot(ILiveChart*& slot) = 0;
 };
 
 // The dimension list the image views fill (ZDimDoc), held by the application context.

@@ -132,9 +132,9 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent)
 }
 
 ZBasicView::~ZBasicView() {
+    m_autoLoadClaim.release();
     // The document may have gone first (a frameless view is only detached from it).
     if (AppContext* ctx = m_context) {
-        if (ctx->autoLoadView == this) ctx->autoLoadView = nullptr;
         ILiveLineScan* scan = ctx->liveLineScan;
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
         forgetChartSource(*ctx, this);

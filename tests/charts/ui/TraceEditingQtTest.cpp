@@ -233,8 +233,7 @@ TEST_F(ChartEditing, ALiveChartShowsThePreparedTraceAndClearsItsFillerWhenClosed
     auto* doc = dynamic_cast<ZliveChartDoc*>(app->context().profileTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
-    theTestProfile = doc;
-    doc->SetOwnerSlot(&theTestProfile);
+    ASSERT_TRUE(doc->ClaimSlot(theTestProfile));
     auto* view = viewOf<ZliveChartView>(doc);
     ASSERT_NE(view, nullptr);
     int32_t count = 64;
