@@ -38,8 +38,8 @@ public:
     // The profile's trace (its data is GetTraceData()), null without one.
     virtual ZZTrace* ProfileTrace() = 0;
     virtual ZchartDoc& ProfileDocument() = 0;
-    // The document clears the pointer at slot when it closes.
-    virtual void SetOwnerSlot(ITraceProfile** slot) = 0;
+    // Takes slot when it is free and clears it as the document goes; true when it holds it.
+    virtual bool ClaimSlot(ITraceProfile*& slot) = 0;
 };
 
 // What a chart view hands the profile: itself, its document's title, its

@@ -96,7 +96,6 @@ Ctav1Doc::~Ctav1Doc() {
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
     AppContext& ctx = appContext(*this);
     if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
-    if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
 }
 
 sound::Ctav1* Ctav1Doc::capture() const {
@@ -109,10 +108,8 @@ sound::Ctav1* Ctav1Doc::capture() const {
 bool Ctav1Doc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
     AppContext& ctx = appContext(*this);
-    if (ctx.tav1Doc == nullptr) {
-        ctx.tav1Doc = this;
+    if (ctx.tav1Doc == nullptr && m_tav1Claim.take(ctx.tav1Doc, this))
         if (Tav1Input* input = tav1InputOf(ctx)) input->subscribe(this);
-    }
     if (ctx.tav1Doc != this) {
         LogPrintf("Ctav1Doc: the instrument input document is already open\n");
         return false;
@@ -142,7 +139,7 @@ void Ctav1Doc::OnCloseDocument() {
     if (running) StopMonitor();
     AppContext& ctx = appContext(*this);
     if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
-    if (ctx.tav1Doc == this) ctx.tav1Doc = nullptr;
+    m_tav1Claim.release();
     ZcommonTAVDoc::OnCloseDocument();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/profile/SettingsTable.h"
 #include "platform/sound/BlockSink.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 
 class C2DTrace;
 class CCmdUI;
@@ -199,4 +200,6 @@ private:
                     double displayScale);
     double spectrumDisplayScale() const;
     double cbvDisplayScale() const;
+
+    SlotClaim<ITav1Doc> m_tav1Claim;
 };

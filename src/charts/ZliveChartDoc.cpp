@@ -15,9 +15,6 @@ ZliveChartDoc::ZliveChartDoc() {
 
 ZliveChartDoc::~ZliveChartDoc() {
     removeTraceWatcher(this);
-    if (m_ownerSlot != nullptr && *m_ownerSlot == this) *m_ownerSlot = nullptr;
-    if (m_profileSlot != nullptr && *m_profileSlot == this) *m_profileSlot = nullptr;
-    if (m_liveSlot != nullptr && *m_liveSlot == this) *m_liveSlot = nullptr;
 }
 
 void ZliveChartDoc::ShowChartWindow() {

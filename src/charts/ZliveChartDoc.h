@@ -2,8 +2,8 @@
 // The live chart: one prepared trace whose samples another window (the grey-level
 // profile, the histogram, a spectrum row, a line-scan result) replaces whenever it
 // has something new to show. The window finds the document through a pointer of its
-// own in the application context, whose address the document keeps and clears when it
-// goes, so the window never writes into a closed chart.
+// own in the application context, which the document claims and clears when it goes,
+// so the window never writes into a closed chart.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "charts/ChartResults.h"
 #include "charts/ZchartDoc.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 
 class C2DTrace;
 class CView;
@@ -45,8 +46,6 @@ public:
 
     ZZTrace* trace() const { return m_trace; }
     CView* sourceView() const override { return m_sourceView; }
-    // The filling window's pointer to this document; cleared when the document goes.
-    void SetOwnerSlot(ZliveChartDoc** slot) { m_ownerSlot = slot; }
 
     // As the row profile: the view is the CView a chart view passed.
     CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) override;
@@ -55,7 +54,7 @@ public:
     void ForgetSourceView() override { m_sourceView = nullptr; }
     ZZTrace* ProfileTrace() override { return m_trace; }
     ZchartDoc& ProfileDocument() override { return *this; }
-    void SetOwnerSlot(ITraceProfile** slot) override { m_profileSlot = slot; }
+    bool ClaimSlot(ITraceProfile*& slot) override { return m_profileClaim.take(slot, this); }
 
     // As an image view's live chart.
     void ScrollToStart() override { ZchartDoc::ScrollToStart(); }
@@ -64,14 +63,13 @@ public:
     void SetSelection(int32_t first, int32_t last) override { ZchartDoc::SetSelection(first, last); }
     void ShowChartWindow() override;
     CDocument& chartDocument() override { return *this; }
-    void SetOwnerSlot(ILiveChart** slot) override { m_liveSlot = slot; }
+    bool ClaimSlot(ILiveChart*& slot) override { return m_liveClaim.take(slot, this); }
 
 private:
     void OnTraceRemoved(ZZTrace* trace) override;
 
     CView* m_sourceView = nullptr;           // not owned
-    ZliveChartDoc** m_ownerSlot = nullptr;   // the filler's pointer in the context
-    ITraceProfile** m_profileSlot = nullptr; // the chart views' profile pointer
-    ILiveChart** m_liveSlot = nullptr;       // an image view's profile or histogram pointer
     ZZTrace* m_trace = nullptr;              // owned through the trace list
+    SlotClaim<ITraceProfile> m_profileClaim; // the chart views' profile pointer
+    SlotClaim<ILiveChart> m_liveClaim;       // its filler's pointer: a profile, histogram, limit chart
 };

@@ -1,16 +1,10 @@
 #include "charts/xychartdoc.h"
 
-#include "shell/AppContext.h"
 #include "signal/ZZTrace.h"
 
 IMPLEMENT_DYNCREATE(xychartdoc, ZchartDoc)
 
 xychartdoc::xychartdoc() = default;
-
-xychartdoc::~xychartdoc() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.xyChart == this) ctx.xyChart = nullptr;
-}
 
 ZZTrace* xychartdoc::AddXYTrace(const ZZTrace* trace) {
     if (trace == nullptr) return nullptr;

@@ -147,10 +147,7 @@ void DimTable::AppendCsv(std::string* out) const {
 
 ZDimDoc::ZDimDoc() = default;
 
-ZDimDoc::~ZDimDoc() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.dimDoc == this) ctx.dimDoc = nullptr;
-}
+ZDimDoc::~ZDimDoc() = default;
 
 void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                             const std::string& name) {
@@ -163,8 +160,7 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
 
 bool ZDimDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    AppContext& ctx = appContext(*this);
-    if (ctx.dimDoc == nullptr) ctx.dimDoc = this;
+    m_listClaim.take(appContext(*this).dimDoc, this);
     return CdbDocument::OnNewDocument();
 }
 
@@ -200,13 +196,17 @@ void ZDimDoc::Serialize(CArchive& ar) {
 
 // ---------------------------------------------------------------------------
 
-void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
-    ZDimDoc* dimDoc = appContext(doc).dimDoc;
-    if (dimDoc == nullptr) return;
+void ZDimDoc::FillFromImage(CDocument& image, int32_t hint) {
+    auto* doc = dynamic_cast<ZBasicDoc*>(&image);
+    if (doc == nullptr) return;
     double sx = 1.0, sy = 1.0;
-    doc.GetCalibration(&sx, &sy);
-    CPoint origin = doc.m_origin;
-    const int32_t list = doc.GetCurrentListIndex();
-    dimDoc->FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc.CurrentList(),
-                          ZBasicDoc::ListName(list));
+    doc->GetCalibration(&sx, &sy);
+    CPoint origin = doc->m_origin;
+    const int32_t list = doc->GetCurrentListIndex();
+    FillFromViews(hint != 0 ? hint : int32_t(kHintOrigin), &origin, sx, sy, &doc->CurrentList(),
+                  ZBasicDoc::ListName(list));
+}
+
+void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
+    if (IDimensionList* list = appContext(doc).dimDoc) list->FillFromImage(doc, hint);
 }

@@ -13,6 +13,8 @@
 
 #include "imagedoc/DimSettings.h"
 #include "platform/framework/Geometry.h"
+#include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 #include "shell/dbDocument.h"
 
 class CDim;
@@ -102,7 +104,7 @@ public:
     virtual DimTable& dimTable() = 0;
 };
 
-class ZDimDoc : public CdbDocument {
+class ZDimDoc : public CdbDocument, public IDimensionList {
     DECLARE_DYNCREATE(ZDimDoc)
 public:
     ZDimDoc();
@@ -112,6 +114,9 @@ public:
     // program's tortuosity settings; nothing without a list.
     void FillFromViews(int32_t hint, const CPoint* origin, double sx, double sy, const CDimList* list,
                        const std::string& name);
+    // From an image document (ZBasicDoc): its current list, calibration and origin.
+    void FillFromImage(CDocument& image, int32_t hint) override;
+    CDocument& listDocument() override { return *this; }
 
     bool OnNewDocument() override;
     // A dimension list is only ever written: opening one is refused with a message.
@@ -123,6 +128,9 @@ public:
 
     // The whole file as Serialize writes it.
     std::string CsvText() const;
+
+private:
+    SlotClaim<IDimensionList> m_listClaim;
 };
 
 // Refills the dimension-list document of the image document's context from it: hint

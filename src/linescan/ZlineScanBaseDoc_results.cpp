@@ -66,12 +66,13 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
     AppContext& ctx = appContext(*this);
     if (ctx.cbvLimitChart == nullptr) {
         ZliveChartDoc* chart = openThrough<ZliveChartDoc>(ctx.profileTemplate);
-        if (chart == nullptr) return;
-        ctx.cbvLimitChart = chart;
-        chart->SetOwnerSlot(&ctx.cbvLimitChart);
+        if (chart == nullptr || !chart->ClaimSlot(ctx.cbvLimitChart)) return;
         chart->SetTitle("average cbv vs correlation limit " + GetTitle());
     }
-    ZliveChartDoc& chart = *ctx.cbvLimitChart;
+    // Its traces are built here beyond the one a filler prepares, so the live chart itself.
+    auto* held = dynamic_cast<ZliveChartDoc*>(ctx.cbvLimitChart);
+    if (held == nullptr) return;
+    ZliveChartDoc& chart = *held;
     if (traces.cbv != nullptr && traces.cbvUncut != nullptr) {
         chart.DeleteContents();
         constexpr int K = CbvLimitBins::kBins;
@@ -133,48 +134,48 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
 void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
     AppContext& ctx = appContext(*this);
     if (ctx.xyChart != nullptr) {
-        ctx.xyChart->ShowFirstView(kShowNormal);
+        ctx.xyChart->ShowChartWindow(kShowNormal);
         return;
     }
     xychartdoc* chart = openThrough<xychartdoc>(ctx.xyChartTemplate);
-    if (chart == nullptr) return;
-    ctx.xyChart = chart;
+    if (chart == nullptr || !chart->ClaimSlot(ctx.xyChart)) return;
     chart->SetTitle("cbv vs correlation");
     FillCbvCorrelationChart();
     chart->AutoScaleActiveTrace();
 }
 
 void ZlineScanBaseDoc::FillCbvCorrelationChart() {
-    xychartdoc* chart = appContext(*this).xyChart;
+    IXYChart* chart = appContext(*this).xyChart;
     if (traces.correlation == nullptr || traces.cbvUncut == nullptr || chart == nullptr) return;
     chart->AddXYTrace(traces.correlation);
-    if (ZZTrace* x = chart->content.GetFirstTrace()) {
+    if (ZZTrace* x = chart->TraceAt(0)) {
         x->setSampleInterval(0.0025);
         x->displayXScale = 0.005;
         x->setXUnits("correlation");
     }
-    if (ZZTrace* copy = chart->AddTraceCopy(traces.cbvUncut, false)) {
+    if (ZZTrace* copy = chart->AddPlainTrace(traces.cbvUncut)) {
         copy->showPoints = true;
         copy->hidden = false;
     }
-    chart->UpdateAllViews(nullptr);
+    chart->chartDocument().UpdateAllViews(nullptr);
 }
 
 void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
-    xychartdoc* chart = appContext(*this).xyChart;
+    IXYChart* chart = appContext(*this).xyChart;
     if (traces.correlation == nullptr || traces.cbv == nullptr || traces.cbvUncut == nullptr ||
         chart == nullptr)
         return;
-    ZZTrace* x = chart->content.TraceAt(0);
-    ZZTrace* y = chart->content.TraceAt(1);
+    ZZTrace* x = chart->TraceAt(0);
+    ZZTrace* y = chart->TraceAt(1);
     if (x == nullptr || y == nullptr) return;
     x->copyDataFrom(*traces.correlation);
     y->copyDataFrom(*traces.cbvUncut);
     y->setScale(traces.cbv->yScale);
     y->setUnits(traces.cbv->yUnits);
-    chart->SetTitle("cbv v correlation - " + GetTitle());
-    chart->UpdateAllViews(nullptr);
-    chart->SetModifiedFlag(false);
+    CDocument& document = chart->chartDocument();
+    document.SetTitle("cbv v correlation - " + GetTitle());
+    document.UpdateAllViews(nullptr);
+    document.SetModifiedFlag(false);
 }
 
 void ZlineScanBaseDoc::CorrelationToSlopes() {
@@ -246,12 +247,12 @@ void ZlineScanBaseDoc::OnCbvLimitWindow() {
     settings.showcbvvcoef = !settings.showcbvvcoef;
     AppContext& ctx = appContext(*this);
     if (!settings.showcbvvcoef) {
-        if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->ShowFirstView(kHide);
+        if (auto* chart = dynamic_cast<ZchartDoc*>(ctx.cbvLimitChart)) chart->ShowFirstView(kHide);
     } else {
         CbvVsCorrelationLimit();
     }
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvvcoef});
-    if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->SetModifiedFlag(false);
+    if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->chartDocument().SetModifiedFlag(false);
 }
 
 void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
@@ -259,6 +260,6 @@ void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvcorrel});
     if (settings.showcbvcorrel)
         ShowCbvCorrelationChart();
-    else if (xychartdoc* chart = appContext(*this).xyChart)
-        chart->ShowFirstView(kHide);
+    else if (IXYChart* chart = appContext(*this).xyChart)
+        chart->ShowChartWindow(kHide);
 }

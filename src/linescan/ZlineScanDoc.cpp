@@ -86,16 +86,11 @@ ZlineScanDoc* liveLineScanDoc(const AppContext& ctx) {
 
 ZlineScanDoc::ZlineScanDoc() = default;
 
-ZlineScanDoc::~ZlineScanDoc() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.liveLineScan == this) ctx.liveLineScan = nullptr;
-}
+ZlineScanDoc::~ZlineScanDoc() = default;
 
 bool ZlineScanDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    AppContext& ctx = appContext(*this);
-    if (ctx.liveLineScan == nullptr) ctx.liveLineScan = this;
-    if (ctx.liveLineScan != this) return false;
+    if (!m_liveClaim.take(appContext(*this).liveLineScan, this)) return false;
     if (!ZlineScanBaseDoc::OnNewDocument()) return false;
     flags = kCopyOnSave;
     LiveLineScanSettings s;

@@ -11,6 +11,7 @@
 #include "imagedoc/LiveLineScan.h"
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
+#include "shell/SlotClaim.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"
 
@@ -136,6 +137,9 @@ private:
     void commitOneLine();
     void commitTwoLines();
     void saveLiveSettings() const;
+
+    // Last, so the context lets go of it before anything else of it goes.
+    SlotClaim<ILiveLineScan> m_liveClaim;
 };
 
 // The context's live line scan as the document it is; null while there is none.

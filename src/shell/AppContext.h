@@ -16,6 +16,7 @@ class CDocTemplate;
 class CResultDoc;
 class CView;
 class IAutoLoadView;
+class IDimensionList;
 class ICameraControllers;
 class ICameraDriver;
 class ILiveChart;
@@ -27,9 +28,7 @@ class IRecordingDoc;
 class ITav1Doc;
 class ITav1Input;
 class ITraceProfile;
-class ZDimDoc;
-class ZliveChartDoc;
-class xychartdoc;
+class IXYChart;
 
 class AppContext : public CDocContext {
 public:
@@ -87,15 +86,17 @@ public:
     // program stands behind. A reset keeps it.
     IProgram* program = nullptr;
 
-    // The documents there is one of while they exist. Each clears its pointer when it goes,
-    // so a later document made at the same address is not taken for it; a reset forgets them.
+    // The documents there is one of while they exist. Each holds its pointer through a
+    // SlotClaim that clears it when it goes, so a later document made at the same address
+    // is not taken for it; a reset forgets them, and a claim never clears a pointer that
+    // another took since.
     // The dimension-list document the image views fill: the first one opened while none is
     // held claims it; any other is never filled.
-    ZDimDoc* dimDoc = nullptr;
+    IDimensionList* dimDoc = nullptr;
     // The XY chart of velocity against correlation the line scans keep up to date.
-    xychartdoc* xyChart = nullptr;
+    IXYChart* xyChart = nullptr;
     // The chart of the average velocity against the correlation limit.
-    ZliveChartDoc* cbvLimitChart = nullptr;
+    ILiveChart* cbvLimitChart = nullptr;
     // The chart that shows the row of a spectrum under a chart view's cursor.
     ITraceProfile* traceProfile = nullptr;
     // The grey-level profile and the histogram the image views fill.

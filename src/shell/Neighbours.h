@@ -15,6 +15,7 @@ class IMovieCamera;
 class CDocument;
 class CView;
 class CdataVect;
+class ZZTrace;
 // The live camera view (ZBasicfgView), held by the application context. It takes its
 // frames from the camera driver itself.
 class ILiveView {
@@ -40,6 +41,8 @@ public:
     // Loads the image file into the view's document; 0 on failure.
     virtual intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) = 0;
     virtual void ActivateFrame() = 0;
+    // Takes slot when it is free and clears it as the view goes; true when it holds it.
+    virtual bool ClaimSlot(IAutoLoadView*& slot) = 0;
 };
 
 // The instrument's sound-card input (Ctav1), held by the application context.
@@ -177,6 +180,32 @@ public:
     // The window shown and brought to the front.
     virtual void ShowChartWindow() = 0;
     virtual CDocument& chartDocument() = 0;
-    // The document clears the pointer at slot when it closes.
-    virtual void SetOwnerSlot(ILiveChart** slot) = 0;
+    // Takes slot when it is free and clears it as the document goes; true when it holds it.
+    virtual bool ClaimSlot(ILiveChart*& slot) = 0;
+};
+
+// The dimension list the image views fill (ZDimDoc), held by the application context.
+class IDimensionList {
+public:
+    virtual ~IDimensionList() = default;
+    // Its tables refilled from an image document's current list, calibration and origin;
+    // hint says what changed. Nothing for a document that is not an image document.
+    virtual void FillFromImage(CDocument& image, int32_t hint) = 0;
+    virtual CDocument& listDocument() = 0;
+};
+
+// The XY chart of velocity against correlation the line scans keep up to date
+// (xychartdoc), held by the application context.
+class IXYChart {
+public:
+    virtual ~IXYChart() = default;
+    // A copy of the trace drawn against the first trace; null for none or no data.
+    virtual ZZTrace* AddXYTrace(const ZZTrace* trace) = 0;
+    // A copy of the trace drawn against time; null when none was made.
+    virtual ZZTrace* AddPlainTrace(const ZZTrace* trace) = 0;
+    // The trace in that slot; null past the end.
+    virtual ZZTrace* TraceAt(intptr_t slot) const = 0;
+    // Shows or hides the window of its first view (a show command).
+    virtual void ShowChartWindow(int nCmdShow) = 0;
+    virtual CDocument& chartDocument() = 0;
 };

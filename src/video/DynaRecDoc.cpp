@@ -352,16 +352,11 @@ ZZcytoDoc::ZZcytoDoc() {
     m_frameCount = 150;
 }
 
-ZZcytoDoc::~ZZcytoDoc() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.recordingDoc == this) ctx.recordingDoc = nullptr;
-}
+ZZcytoDoc::~ZZcytoDoc() = default;
 
 bool ZZcytoDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    AppContext& ctx = appContext(*this);
-    if (ctx.recordingDoc == nullptr) ctx.recordingDoc = this;
-    if (ctx.recordingDoc != this) {
+    if (!m_recordingClaim.take(appContext(*this).recordingDoc, this)) {
         LogPrintf("a recording document exists already\n");
         return false;
     }

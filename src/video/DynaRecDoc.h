@@ -14,6 +14,7 @@
 #include "platform/base/NameClaim.h"
 #include "platform/profile/SettingsTable.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 #include "video/DynaCapDoc.h"
 
 // Section "Dynamic settings": what a new recording document takes (missing keys keep the
@@ -91,7 +92,7 @@ class ZZcytoDoc : public CDynaRecDoc {
 public:
     // Records 150 frames.
     ZZcytoDoc();
-    // Clears its context's recordingDoc when it is this document.
+    // Its context's recordingDoc is cleared as it goes when it is this document.
     ~ZZcytoDoc() override;
 
     // The first one opened while its context holds none becomes its recordingDoc; only that
@@ -99,4 +100,7 @@ public:
     bool OnNewDocument() override;
     // Writes the selected range to "cyto settings".
     void OnCloseDocument() override;
+
+private:
+    SlotClaim<IRecordingDoc> m_recordingClaim;
 };

@@ -141,16 +141,15 @@ TEST_F(LiveCharts, ARowTraceFollowsItsSourceAndIsReplacedForAnotherType) {
 // Closing the chart clears the filler's pointer, so the next profile opens a new chart;
 // a pointer that already names another chart is left alone.
 TEST_F(LiveCharts, ClosingClearsTheFillersPointer) {
-    ZliveChartDoc* profile = nullptr;
+    ILiveChart* profile = nullptr;
     auto* doc = new TestLiveDoc;
-    profile = doc;
-    doc->SetOwnerSlot(&profile);
+    ASSERT_TRUE(doc->ClaimSlot(profile));
     delete doc;
     EXPECT_EQ(profile, nullptr);
 
     TestLiveDoc other;
     auto* second = new TestLiveDoc;
-    second->SetOwnerSlot(&profile);
+    ASSERT_TRUE(second->ClaimSlot(profile));
     profile = &other;
     delete second;
     EXPECT_EQ(profile, &other);
@@ -162,7 +161,7 @@ TEST_F(LiveCharts, AnXYChartAddsMarkedCopies) {
     AppContext context;
     auto* doc = new xychartdoc;
     doc->SetContext(&context);
-    context.xyChart = doc;
+    ASSERT_TRUE(doc->ClaimSlot(context.xyChart));
     ZZTrace source(SAMPLE_DOUBLE, 5);
     source.setName("correlation");
     EXPECT_EQ(doc->AddXYTrace(nullptr), nullptr);

@@ -337,6 +337,11 @@ TEST_F(DimDocTest, OnlyTheFirstDocumentIsTheOneFilled) {
     doc.RemoveView(&plain);
 }
 
+// The document held as the context's dimension list; null for none.
+CDocument* heldList(AppContext& context) {
+    return context.dimDoc != nullptr ? &context.dimDoc->listDocument() : nullptr;
+}
+
 // Opened through a template that hands it the context only after making it.
 TEST(DimDocLifetime, TheContextsPointerFollowsTheFirstDocumentOpened) {
     AppContext context;
@@ -344,19 +349,19 @@ TEST(DimDocLifetime, TheContextsPointerFollowsTheFirstDocumentOpened) {
     tmpl.setContext(&context);
     CDocument* first = tmpl.OpenDocumentFile(std::string());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(context.dimDoc, first);
+    EXPECT_EQ(heldList(context), first);
     CDocument* second = tmpl.OpenDocumentFile(std::string());
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(context.dimDoc, first);
+    EXPECT_EQ(heldList(context), first);
     // The second going leaves the first held; the first going leaves none.
     second->OnCloseDocument();
-    EXPECT_EQ(context.dimDoc, first);
+    EXPECT_EQ(heldList(context), first);
     first->OnCloseDocument();
     EXPECT_EQ(context.dimDoc, nullptr);
     // Then the next one opened is the one.
     CDocument* next = tmpl.OpenDocumentFile(std::string());
     ASSERT_NE(next, nullptr);
-    EXPECT_EQ(context.dimDoc, next);
+    EXPECT_EQ(heldList(context), next);
     next->OnCloseDocument();
     EXPECT_EQ(context.dimDoc, nullptr);
 }

@@ -64,8 +64,8 @@ protected:
         doc.traces.scanTrace->setName("scan");
     }
     void TearDown() override {
-        if (context.cbvLimitChart != nullptr) context.cbvLimitChart->OnCloseDocument();
-        if (context.xyChart != nullptr) context.xyChart->OnCloseDocument();
+        if (context.cbvLimitChart != nullptr) context.cbvLimitChart->chartDocument().OnCloseDocument();
+        if (context.xyChart != nullptr) context.xyChart->chartDocument().OnCloseDocument();
         if (context.slopeVelocityResults != nullptr) {
             context.slopeVelocityResults->SetModifiedFlag(false);
             context.slopeVelocityResults->OnCloseDocument();
@@ -202,14 +202,15 @@ TEST_F(LineScanResults, TheLimitChartShowsEveryBinOfTheScan) {
     setRow(2, -1, 800);
     doc.settings.showcbvvcoef = true;
     doc.PostProcess();
-    ASSERT_NE(context.cbvLimitChart, nullptr);
-    EXPECT_EQ(context.cbvLimitChart->GetTitle(), "average cbv vs correlation limit scan.zzl");
+    auto* chart = dynamic_cast<ZliveChartDoc*>(context.cbvLimitChart);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTitle(), "average cbv vs correlation limit scan.zzl");
     std::vector<std::string> names;
-    for (CObject* obj : context.cbvLimitChart->content.traces)
+    for (CObject* obj : chart->content.traces)
         names.push_back(static_cast<ZZTrace*>(obj)->name);
     EXPECT_EQ(names, (std::vector<std::string>{"average cbv", "n", "min", "max"}));
-    const ZZTrace* average = context.cbvLimitChart->content.TraceAt(0);
-    const ZZTrace* n = context.cbvLimitChart->content.TraceAt(1);
+    const ZZTrace* average = chart->content.TraceAt(0);
+    const ZZTrace* n = chart->content.TraceAt(1);
     EXPECT_EQ(average->sampleInterval, 0.004);
     EXPECT_EQ(average->xUnits, "correlation limit");
     EXPECT_EQ(n->yGroup, ZlineScanBaseDoc::kCountGroup);
@@ -241,10 +242,11 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
     ASSERT_TRUE(doc.OnCmdMsg(ID_WINDOW_CBV_CORRELATION, nullptr));
     EXPECT_TRUE(doc.settings.showcbvcorrel);
     EXPECT_EQ(theProfile.GetInt("linescan", "showcbvcorrel", 0), 1);
-    ASSERT_NE(context.xyChart, nullptr);
-    EXPECT_EQ(context.xyChart->GetTitle(), "cbv vs correlation");
-    ZZTrace* x = context.xyChart->content.TraceAt(0);
-    ZZTrace* y = context.xyChart->content.TraceAt(1);
+    auto* chart = dynamic_cast<xychartdoc*>(context.xyChart);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->GetTitle(), "cbv vs correlation");
+    ZZTrace* x = chart->content.TraceAt(0);
+    ZZTrace* y = chart->content.TraceAt(1);
     ASSERT_NE(x, nullptr);
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(x->xUnits, "correlation");
@@ -259,8 +261,8 @@ TEST_F(LineScanResults, TheXYChartPlotsVelocityAgainstCorrelation) {
     doc.UpdateCbvCorrelationChart();
     EXPECT_EQ(y->data->getValue(1), 33.0);
     EXPECT_EQ(y->yUnits, "mm/s");
-    EXPECT_EQ(context.xyChart->GetTitle(), "cbv v correlation - scan.zzl");
-    EXPECT_FALSE(context.xyChart->IsModified());
+    EXPECT_EQ(chart->GetTitle(), "cbv v correlation - scan.zzl");
+    EXPECT_FALSE(chart->IsModified());
 }
 
 TEST_F(LineScanResults, CorrelationPeaksDrawSegmentsWhenAsked) {

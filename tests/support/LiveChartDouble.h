@@ -9,6 +9,7 @@
 
 #include "platform/framework/Document.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 #include "signal/CdataVect.h"
 
 class LiveChartDouble : public ILiveChart {
@@ -38,7 +39,7 @@ public:
     void SetSelection(int32_t first, int32_t last) override { selection = {first, last}; }
     void ShowChartWindow() override { ++shown; }
     CDocument& chartDocument() override { return doc; }
-    void SetOwnerSlot(ILiveChart** slot) override { this->slot = slot; }
+    bool ClaimSlot(ILiveChart*& slot) override { return claim.take(slot, this); }
 
     int32_t capacity = 1 << 20;
     std::unique_ptr<CdataVect> data;
@@ -48,6 +49,6 @@ public:
     int32_t type = 0;
     std::pair<int32_t, int32_t> selection{-1, -1};
     int prepared = 0, scrolled = 0, autoScaled = 0, shown = 0;
-    ILiveChart** slot = nullptr;
     CDocument doc;
+    SlotClaim<ILiveChart> claim;
 };

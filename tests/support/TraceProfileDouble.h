@@ -6,6 +6,7 @@
 #include <string>
 
 #include "charts/ChartResults.h"
+#include "shell/SlotClaim.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 #include "support/InContext.h"
@@ -26,10 +27,11 @@ public:
     void ForgetSourceView() override { source_ = nullptr; }
     ZZTrace* ProfileTrace() override { return trace.get(); }
     ZchartDoc& ProfileDocument() override { return doc; }
-    void SetOwnerSlot(ITraceProfile** slot) override { (void)slot; }
+    bool ClaimSlot(ITraceProfile*& slot) override { return claim.take(slot, this); }
 
     InContext<TestChartDoc> doc;
     std::unique_ptr<ZZTrace> trace;
     const void* source_ = nullptr;
     int prepared = 0;
+    SlotClaim<ITraceProfile> claim;
 };

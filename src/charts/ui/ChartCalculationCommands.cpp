@@ -262,9 +262,7 @@ void ChartCalculationCommands::OnTraceProfile() {
     } else {
         CDocument* doc = ctx.profileTemplate->OpenDocumentFile(std::string(), true);
         auto* profile = dynamic_cast<ITraceProfile*>(doc);
-        if (profile == nullptr) return;
-        ctx.traceProfile = profile;
-        profile->SetOwnerSlot(&ctx.traceProfile);
+        if (profile == nullptr || !profile->ClaimSlot(ctx.traceProfile)) return;
     }
     ctx.traceProfile->ProfileDocument().SetTitle(LoadStringText(11097));
     m_view.AttachTraceProfile();

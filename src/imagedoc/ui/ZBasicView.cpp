@@ -132,9 +132,9 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent)
 }
 
 ZBasicView::~ZBasicView() {
+    m_autoLoadClaim.release();
     // The document may have gone first (a frameless view is only detached from it).
     if (AppContext* ctx = m_context) {
-        if (ctx->autoLoadView == this) ctx->autoLoadView = nullptr;
         ILiveLineScan* scan = ctx->liveLineScan;
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
         forgetChartSource(*ctx, this);
@@ -676,8 +676,8 @@ void ZBasicView::OnWindowDimensionList() {
     if (ctx.dimListTemplate == nullptr) return;
     if (ctx.dimDoc == nullptr) {
         ctx.dimListTemplate->OpenDocumentFile(std::string(), true);
-    } else if (!ctx.dimDoc->views().empty()) {
-        if (CFrameWnd* frame = ctx.dimDoc->views().front()->GetParentFrame()) frame->ActivateFrame();
+    } else if (CDocument& list = ctx.dimDoc->listDocument(); !list.views().empty()) {
+        if (CFrameWnd* frame = list.views().front()->GetParentFrame()) frame->ActivateFrame();
     }
     OnUpdate(nullptr, kHintOrigin, nullptr);
 }

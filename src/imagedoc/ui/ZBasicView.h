@@ -20,6 +20,7 @@
 #include "imagedoc/ui/ImageToolCommands.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 
 class AppContext;
 
@@ -94,6 +95,7 @@ public:
     // ---- auto-load ("WM_AUTO_LOAD")
     intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
     void ActivateFrame() override;
+    bool ClaimSlot(IAutoLoadView*& slot) override { return m_autoLoadClaim.take(slot, this); }
 
     // ---- commands (the mouse tools and printing are the command families below)
     void OnRemoveDustMarks() { RemoveDustMarks(); }
@@ -196,6 +198,7 @@ private:
     ZBasicDocToolTarget m_target;
     // The document's context, kept for the view's end: the document may go first.
     AppContext* const m_context;
+    SlotClaim<IAutoLoadView> m_autoLoadClaim;
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};
     // Command families: their tables stand at the end of this view's.

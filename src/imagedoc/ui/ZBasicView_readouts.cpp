@@ -26,7 +26,8 @@ constexpr unsigned IDS_GREY_LEVEL_PROFILE = 11032;
 constexpr unsigned IDS_HISTOGRAM = 11035;
 
 // The chart the context holds in member, shown; else a new one from the context's
-// profile template, which clears that member when it closes. Null without the template.
+// profile template, which claims that member and clears it when it closes. Null
+// without the template.
 ILiveChart* openLiveChart(AppContext& context, ILiveChart* AppContext::*member) {
     ILiveChart** slot = &(context.*member);
     if (*slot != nullptr) {
@@ -35,9 +36,7 @@ ILiveChart* openLiveChart(AppContext& context, ILiveChart* AppContext::*member) 
     }
     if (context.profileTemplate == nullptr) return nullptr;
     auto* chart = dynamic_cast<ILiveChart*>(context.profileTemplate->OpenDocumentFile(std::string(), true));
-    if (chart == nullptr) return nullptr;
-    *slot = chart;
-    chart->SetOwnerSlot(slot);
+    if (chart == nullptr || !chart->ClaimSlot(*slot)) return nullptr;
     return chart;
 }
 

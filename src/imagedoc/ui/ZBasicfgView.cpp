@@ -93,7 +93,7 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
 
 ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc)
     : ZBasicView(doc, Unprinted{}), m_doc(doc), m_dialogs(this, doc.grabber()) {
-    appContext(doc).liveView = this;
+    m_liveClaim.take(appContext(doc).liveView, this);
     // After the recorder and the document: a frame is drawn once it is recorded and shown,
     // and sampled for the line scan once drawn.
     doc.grabber().subscribe(this);
@@ -115,7 +115,7 @@ ZBasicfgView::~ZBasicfgView() {
     // lived; the document may be gone by now. One that never did (a test deleting it) still
     // leaves the driver and closes the camera.
     if (!m_destroyed) {
-        forgetLiveView();
+        m_liveClaim.release();
         unsubscribeFrames();
         camera().fgterm();
     }
@@ -150,14 +150,9 @@ void ZBasicfgView::OnDestroy() {
     OnStop();
     KillTimer(kTimedSaveTimer);
     m_series.stop();
-    forgetLiveView();
+    m_liveClaim.release();
     unsubscribeFrames();
     camera().fgterm();
-}
-
-void ZBasicfgView::forgetLiveView() {
-    AppContext& ctx = appContext(m_doc);
-    if (ctx.liveView == this) ctx.liveView = nullptr;
 }
 
 void ZBasicfgView::unsubscribeFrames() {

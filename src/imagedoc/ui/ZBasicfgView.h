@@ -15,6 +15,7 @@
 #include "imagedoc/ui/BrightnessDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 
 class CFrameGrabber;
 class ZBasicfgDoc;
@@ -99,8 +100,6 @@ private:
     void writeZoom();
     void writeClientSize();
     // Out of the driver's frames: they go on to the camera's next subscriber, if any.
-    // The context's live view no longer, when it was this one.
-    void forgetLiveView();
     void unsubscribeFrames();
 
     ZBasicfgDoc& m_doc;
@@ -109,6 +108,8 @@ private:
     int32_t m_framesDrawn = 0;
     bool m_showInformation = false;
     bool m_destroyed = false;
+    // The context's live view; let go as the window closes, when the document still lives.
+    SlotClaim<ILiveView> m_liveClaim;
     // The camera's frames are whole, never interlaced fields.
     LineScanFrameFeed m_lineScanFeed{
         [this](CZZimage& frame, int newFields) { SampleLineScanFrame(frame, newFields, kScanWholeFrame); }};

@@ -399,9 +399,9 @@ std::optional<std::string> CBasicMainFrame::autoLoad(const std::optional<std::st
     AppContext& ctx = theApp().context();
     if (ctx.imageTemplate != nullptr && ctx.autoLoadView == nullptr) {
         CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string());
-        if (doc != nullptr && !doc->views().empty()) {
-            ctx.autoLoadView = dynamic_cast<IAutoLoadView*>(doc->views().front());
-        }
+        if (doc != nullptr && !doc->views().empty())
+            if (auto* view = dynamic_cast<IAutoLoadView*>(doc->views().front()))
+                view->ClaimSlot(ctx.autoLoadView);
     }
     if (ctx.autoLoadView == nullptr) return "no image window could be opened";
     // Without a path the view has no file to read and does nothing.

@@ -225,7 +225,7 @@ TEST_F(ChartEditing, TheTracePropertiesFormRefusesAZeroIntervalAndKeepsTheYScale
     EXPECT_EQ(data.m_name, "renamed");
 }
 
-ZliveChartDoc* theTestProfile = nullptr;
+ILiveChart* theTestProfile = nullptr;
 
 // A profile window filled by another window: its time ruler takes the trace's x units,
 // and closing it clears the filler's pointer.
@@ -233,8 +233,7 @@ TEST_F(ChartEditing, ALiveChartShowsThePreparedTraceAndClearsItsFillerWhenClosed
     auto* doc = dynamic_cast<ZliveChartDoc*>(app->context().profileTemplate->OpenDocumentFile(std::string()));
     ASSERT_NE(doc, nullptr);
     processFor(0);
-    theTestProfile = doc;
-    doc->SetOwnerSlot(&theTestProfile);
+    ASSERT_TRUE(doc->ClaimSlot(theTestProfile));
     auto* view = viewOf<ZliveChartView>(doc);
     ASSERT_NE(view, nullptr);
     int32_t count = 64;

@@ -389,8 +389,9 @@ TEST_F(ImageWindowTest, ADamagedImageDocumentIsReportedAndNothingElseChanges) {
     EXPECT_NE(dynamic_cast<ZBasicDoc*>(open)->GetImage(), nullptr);
 
     // Through the auto-load view: no message box, a line in the log.
-    app->context().autoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
-    ASSERT_NE(app->context().autoLoadView, nullptr);
+    auto* view = dynamic_cast<IAutoLoadView*>(open->views().front());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->ClaimSlot(app->context().autoLoadView));
     EXPECT_EQ(app->context().autoLoadView->OnLoadImageMessage(damaged, 0), 0);
     EXPECT_EQ(app->context().autoLoadView->OnLoadImageMessage(std::string(300, 'a'), 0), 0);
     EXPECT_TRUE(log.contains("auto-load"));
@@ -423,7 +424,9 @@ TEST_F(ImageWindowTest, AutoLoadOverUnsavedEditsAsksFirst) {
         }
         CDocument* open = app->context().imageTemplate->OpenDocumentFile(first);
         ASSERT_NE(open, nullptr);
-        app->context().autoLoadView = dynamic_cast<IAutoLoadView*>(open->views().front());
+        auto* view = dynamic_cast<IAutoLoadView*>(open->views().front());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->ClaimSlot(app->context().autoLoadView));
         ZBasicDoc* doc = autoLoadDocument();
         ASSERT_NE(doc, nullptr);
         doc->m_notes = "edited";

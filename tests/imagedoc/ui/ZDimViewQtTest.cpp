@@ -250,16 +250,18 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     ASSERT_TRUE(app->context().dimListTemplate->documents().empty());
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     ASSERT_EQ(app->context().dimListTemplate->documents().size(), 1u);
-    ASSERT_EQ(app->context().dimDoc, app->context().dimListTemplate->documents().front());
-    EXPECT_EQ(app->context().dimDoc->GetTitle(), std::string("Dimensions-") + ZBasicDoc::ListName(1));
-    auto* dimView = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front());
+    ASSERT_NE(app->context().dimDoc, nullptr);
+    ASSERT_EQ(&app->context().dimDoc->listDocument(), app->context().dimListTemplate->documents().front());
+    EXPECT_EQ(app->context().dimDoc->listDocument().GetTitle(),
+              std::string("Dimensions-") + ZBasicDoc::ListName(1));
+    auto* dimView = dynamic_cast<ZDimView*>(app->context().dimDoc->listDocument().views().front());
     ASSERT_NE(dimView, nullptr);
     QTreeView* table = dimView->listControl();
     ASSERT_EQ(rowCount(table), 1);
     EXPECT_EQ(cell(table, 0, 1), "   5.00");
 
     // A second time it brings the same table back.
-    ZDimDoc* open = app->context().dimDoc;
+    IDimensionList* open = app->context().dimDoc;
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     EXPECT_EQ(app->context().dimDoc, open);
     EXPECT_EQ(app->context().dimListTemplate->documents().size(), 1u);
@@ -275,7 +277,7 @@ TEST_F(DimListRoad, WindowDimensionListFollowsTheMeasurements) {
     EXPECT_EQ(cell(table, 1, 1), "  20.00");
 
     // Closing the table's window ends it.
-    app->context().dimDoc->OnCloseDocument();
+    app->context().dimDoc->listDocument().OnCloseDocument();
     EXPECT_EQ(app->context().dimDoc, nullptr);
     // The image view goes on without it.
     imageView->OnUpdate(nullptr, kHintOrigin, nullptr);
@@ -298,7 +300,8 @@ TEST_F(DimListRoad, ALongListOpensAtItsFirstRow) {
     ASSERT_TRUE(imageView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     processFor(0);
     ASSERT_NE(app->context().dimDoc, nullptr);
-    QTreeView* table = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front())->listControl();
+    QTreeView* table =
+        dynamic_cast<ZDimView*>(app->context().dimDoc->listDocument().views().front())->listControl();
     ASSERT_EQ(rowCount(table), 60);
     ASSERT_TRUE(table->isVisible());
     ASSERT_GT(table->verticalScrollBar()->maximum(), 0) << "the window has room for the whole list";
@@ -309,10 +312,11 @@ TEST_F(DimListRoad, ALongListOpensAtItsFirstRow) {
     const CPoint origin(0, 0);
     CDimList& list = image->CurrentList();
     list.AddNew(CPoint(3, 3), CDimList::countingPoint);
-    app->context().dimDoc->FillFromViews(kHintDimension | 60, &origin, 1.0, 1.0, &list, "amber");
+    dynamic_cast<ZDimDoc&>(app->context().dimDoc->listDocument())
+        .FillFromViews(kHintDimension | 60, &origin, 1.0, 1.0, &list, "amber");
     ASSERT_EQ(rowCount(table), 61);
     EXPECT_TRUE(rowInView(table, 60));
-    app->context().dimDoc->OnCloseDocument();
+    app->context().dimDoc->listDocument().OnCloseDocument();
 }
 
 // The list follows the image that has the focus, and is rebuilt only when what it
@@ -332,7 +336,8 @@ TEST_F(DimListRoad, FocusRebuildsOnlyWhatChanged) {
     auto* secondView = dynamic_cast<ZBasicView*>(second->views().front());
     ASSERT_TRUE(firstView->OnCmdMsg(ID_WINDOW_DIMENSION_LIST, nullptr));
     processFor(0);
-    QTreeView* table = dynamic_cast<ZDimView*>(app->context().dimDoc->views().front())->listControl();
+    QTreeView* table =
+        dynamic_cast<ZDimView*>(app->context().dimDoc->listDocument().views().front())->listControl();
     ModelSpies spies(table->model());
     auto focus = [](ZBasicView* view) {
         QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
@@ -372,7 +377,7 @@ TEST_F(DimListRoad, FocusRebuildsOnlyWhatChanged) {
         ASSERT_EQ(rowCount(table), 1);
         EXPECT_EQ(cell(table, 0, 1), step.firstX);
     }
-    app->context().dimDoc->OnCloseDocument();
+    app->context().dimDoc->listDocument().OnCloseDocument();
 }
 
 } // namespace

@@ -256,8 +256,9 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     processFor(0);
     ASSERT_TRUE(doc->settings.showcbvvcoef);
     ASSERT_NE(app->context().cbvLimitChart, nullptr);
-    ASSERT_FALSE(app->context().cbvLimitChart->views().empty());
-    auto* view = dynamic_cast<ZliveChartView*>(app->context().cbvLimitChart->views().front());
+    CDocument& chart = app->context().cbvLimitChart->chartDocument();
+    ASSERT_FALSE(chart.views().empty());
+    auto* view = dynamic_cast<ZliveChartView*>(chart.views().front());
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> texts = drawnTexts(view->xRuler());
     const auto drew = [&](const std::string& text) {
@@ -266,7 +267,7 @@ TEST_F(LineScanWindow, TheLimitChartsXRulerReadsTheCorrelationLimit) {
     EXPECT_TRUE(drew("correlation limit"));
     for (const char* time : {"hours", "minutes", "seconds"})
         EXPECT_FALSE(drew(time)) << time;
-    app->context().cbvLimitChart->SetModifiedFlag(false);
+    chart.SetModifiedFlag(false);
 }
 
 // The limit chart shows its 250 bins across its width (limits 0 to 1) and the average
@@ -282,7 +283,7 @@ TEST_F(LineScanWindow, TheLimitChartsAxesSpanTheLimitsAndTheAverages) {
         ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
         ASSERT_TRUE(frame->SendCommand(ID_WINDOW_CBV_CORRELATION_LIMIT));
         processFor(0);
-        ZliveChartDoc* chart = app->context().cbvLimitChart;
+        auto* chart = dynamic_cast<ZliveChartDoc*>(app->context().cbvLimitChart);
         ASSERT_NE(chart, nullptr);
         auto* view = dynamic_cast<ZliveChartView*>(chart->views().front());
         ASSERT_NE(view, nullptr);

@@ -115,7 +115,7 @@ TEST_F(NewWindows, InASmallWorkAreaEveryWindowOpensInsideIt) {
     frame->SendCommand(ID_WINDOW_DIMENSION_LIST);
     processFor(0);
     ASSERT_NE(app->context().dimDoc, nullptr);
-    inside(app->context().dimDoc->views().front(), "the dimension list");
+    inside(app->context().dimDoc->listDocument().views().front(), "the dimension list");
 
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(video->views().front()->GetParentFrame()));
     frame->SendCommand(ID_WINDOW_LINESCAN);

@@ -89,11 +89,7 @@ bool DroppedDoc::OnOpenDocument(const std::string& path) {
     return true;
 }
 
-FakeImageView::~FakeImageView() {
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp());
-        app != nullptr && app->context().autoLoadView == this)
-        app->context().autoLoadView = nullptr;
-}
+FakeImageView::~FakeImageView() = default;
 
 intptr_t FakeImageView::OnLoadImageMessage(const std::string& path, intptr_t lParam) {
     loaded.push_back(path);

@@ -17,6 +17,7 @@
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/framework/qt/ViewQt.h"
 #include "shell/Neighbours.h"
+#include "shell/SlotClaim.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "support/IdleCamera.h"
@@ -100,6 +101,8 @@ public:
     std::vector<std::string> loaded;
     intptr_t OnLoadImageMessage(const std::string& path, intptr_t lParam) override;
     void ActivateFrame() override { neighbourLog().push_back("image:activate"); }
+    bool ClaimSlot(IAutoLoadView*& slot) override { return claim.take(slot, this); }
+    SlotClaim<IAutoLoadView> claim;
 };
 
 // A document that notes the file it was opened from.
