@@ -4,43 +4,21 @@
 // demand and held in the application context, in a pointer that their own
 // closing clears.
 
+#include <cstdint>
 #include <string>
 
+#include "shell/Neighbours.h"
+
 class AppContext;
-class C2DTrace;
-class CdataVect;
 class CdbDocument;
 class CResultDoc;
 class CResultRecord;
-class ZchartDoc;
 class ZZTrace;
 
 // Appends the row, measured in the chart given, to the context's chart table, making the
 // table with its nine columns when there is none. False when no table could be made or the
 // row was refused.
 bool AddChartResultRow(AppContext& context, const CResultRecord& record, const CdbDocument& measured);
-
-// The chart that shows a spectrum's row (a live chart opened through the
-// profile template). Its one trace is prepared from the spectrum and then
-// refilled on every cursor move.
-class ITraceProfile {
-public:
-    virtual ~ITraceProfile() = default;
-    // A trace of the spectrum's sample type and row width (kept when it already
-    // is one), its x axis in the spectrum's value units; its data, or null.
-    // sourceView identifies the filling view: a chart view passes itself as its CView.
-    virtual CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) = 0;
-    virtual CdataVect* GetTraceData() = 0;
-    // The view that filled the profile last; null once that view has gone.
-    virtual const void* SourceView() const = 0;
-    // That view is closing: the profile keeps what it shows and waits for the next filler.
-    virtual void ForgetSourceView() = 0;
-    // The profile's trace (its data is GetTraceData()), null without one.
-    virtual ZZTrace* ProfileTrace() = 0;
-    virtual ZchartDoc& ProfileDocument() = 0;
-    // Takes slot when it is free and clears it as the document goes; true when it holds it.
-    virtual bool ClaimSlot(ITraceProfile*& slot) = 0;
-};
 
 // What a chart view hands the profile: itself, its document's title, its
 // active trace and the row under its cursor (-1 when the cursor is off the trace).

@@ -53,7 +53,7 @@ public:
     const void* SourceView() const override { return m_sourceView; }
     void ForgetSourceView() override { m_sourceView = nullptr; }
     ZZTrace* ProfileTrace() override { return m_trace; }
-    ZchartDoc& ProfileDocument() override { return *this; }
+    CDocument& ProfileDocument() override { return *this; }
     bool ClaimSlot(ITraceProfile*& slot) override { return m_profileClaim.take(slot, this); }
 
     // As an image view's live chart.

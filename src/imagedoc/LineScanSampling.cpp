@@ -7,8 +7,8 @@
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
-#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "shell/Neighbours.h"
 #include "signal/Cubyte2Vect.h"
 
 namespace {

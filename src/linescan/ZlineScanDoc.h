@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "imagedoc/LiveLineScan.h"
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
+#include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"

@@ -1,21 +1,25 @@
 #pragma once
 // What the shell calls in the image, chart and video subsystems, which implement these
 // interfaces on their own classes: the image and live views, the live document's camera
-// driver and the camera controllers (imagedoc), the sound input and the instrument
-// monitor (charts), the recording and video documents (video). The application context
-// holds the one object of each kind: null until its owner sets it (a live view when its
-// window is created, the live document as it opens, the sound input once installed, ...)
-// and cleared when the object goes; every caller in the shell does nothing while it is null.
+// driver and the camera controllers (imagedoc), the sound input, the instrument monitor
+// and the live charts (charts), the live line scan (linescan), the recording and video
+// documents (video). The application context holds the one object of each kind: null
+// until its owner sets it (a live view when its window is created, the live document as
+// it opens, the sound input once installed, ...) and cleared when the object goes; every
+// caller in the shell does nothing while it is null.
 
 #include <cstdint>
 #include <string>
 
 class IMovieCamera;
 
+class C2DTrace;
 class CDocument;
 class CView;
 class CdataVect;
+class Cubyte2Vect;
 class ZZTrace;
+
 // The live camera view (ZBasicfgView), held by the application context. It takes its
 // frames from the camera driver itself.
 class ILiveView {
@@ -208,4 +212,66 @@ public:
     // Shows or hides the window of its first view (a show command).
     virtual void ShowChartWindow(int nCmdShow) = 0;
     virtual CDocument& chartDocument() = 0;
+};
+
+// What an image view asks of the one live line-scan document (ZlineScanDoc), held by the
+// application context: the view lays its measuring line(s) or its ROI over the image, and
+// for every new video field samples them into the document's buffers and commits them.
+class ILiveLineScan {
+public:
+    virtual ~ILiveLineScan() = default;
+
+    // The image view that feeds the scan; null when free.
+    virtual CView* lineScanOwner() const = 0;
+    virtual void setLineScanOwner(CView* view) = 0;
+    // 2: two lines a known distance apart; otherwise one line (or the ROI).
+    virtual int lineScanMethod() const = 0;
+    // Each field of a whole frame is a scan row of its own.
+    virtual bool lineScanInterlaced() const = 0;
+
+    // Points per line, samples across it, seconds per field, units per point. The buffer to
+    // sample into, or null when refused (another owner, no points, the two-line method).
+    virtual Cubyte2Vect* SetupLineScan(CView* view, int n, int lineWidth, double fieldInterval, double scale,
+                                       const std::string& units, const std::string& title) = 0;
+    // Nothing unless the two-line method is chosen and the view may own the scan.
+    virtual void SetupTwoLineScan(CView* view, int nFirst, int nSecond, double fieldInterval,
+                                  double lineDistance, const std::string& units,
+                                  const std::string& title) = 0;
+    // Empty rows for fields that went by unsampled; the buffer, or null while not running.
+    virtual Cubyte2Vect* SkipFields(int nFields) = 0;
+    // Commits the sampled buffer(s) as a row; the buffer for the next, or null while not running.
+    virtual Cubyte2Vect* AddSampledLines(int nFields) = 0;
+    // Line 1's buffer (one line, ROI), and the two lines' buffers.
+    virtual Cubyte2Vect* sampleBuffer() = 0;
+    virtual Cubyte2Vect* secondSampleBuffer() = 0;
+
+    virtual void StartScan() = 0;
+    virtual void StopScan() = 0;
+    virtual void ShowScanWindow() = 0;
+    virtual void markUnmodified() = 0;
+    // Rows the scan keeps (a played sequence sets it to what the sequence holds).
+    virtual void setScanRows(int rows) = 0;
+};
+
+// The chart that shows a spectrum's row under a chart view's cursor (ZliveChartDoc opened
+// through the profile template), held by the application context. Its one trace is
+// prepared from the spectrum and then refilled on every cursor move.
+class ITraceProfile {
+public:
+    virtual ~ITraceProfile() = default;
+    // A trace of the spectrum's sample type and row width (kept when it already
+    // is one), its x axis in the spectrum's value units; its data, or null.
+    // sourceView identifies the filling view: a chart view passes itself as its CView.
+    virtual CdataVect* PrepareRowTrace(const void* sourceView, const std::string& name, C2DTrace* source) = 0;
+    virtual CdataVect* GetTraceData() = 0;
+    // The view that filled the profile last; null once that view has gone.
+    virtual const void* SourceView() const = 0;
+    // That view is closing: the profile keeps what it shows and waits for the next filler.
+    virtual void ForgetSourceView() = 0;
+    // The profile's trace (its data is GetTraceData()), null without one.
+    virtual ZZTrace* ProfileTrace() = 0;
+    // The document to bring forward, retitle and redraw.
+    virtual CDocument& ProfileDocument() = 0;
+    // Takes slot when it is free and clears it as the document goes; true when it holds it.
+    virtual bool ClaimSlot(ITraceProfile*& slot) = 0;
 };

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "imagedoc/LineScanSampling.h"
-#include "imagedoc/LiveLineScan.h"
 #include "platform/framework/Document.h"
+#include "shell/Neighbours.h"
 #include "signal/Cubyte2Vect.h"
 #include "support/DimTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"

@@ -26,7 +26,7 @@ public:
     const void* SourceView() const override { return source_; }
     void ForgetSourceView() override { source_ = nullptr; }
     ZZTrace* ProfileTrace() override { return trace.get(); }
-    ZchartDoc& ProfileDocument() override { return doc; }
+    CDocument& ProfileDocument() override { return doc; }
     bool ClaimSlot(ITraceProfile*& slot) override { return claim.take(slot, this); }
 
     InContext<TestChartDoc> doc;

@@ -14,7 +14,6 @@
 #include <QStyle>
 
 #include "imagedoc/AutoFocusControl.h"
-#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ZDimDoc.h"

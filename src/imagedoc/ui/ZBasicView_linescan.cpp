@@ -2,11 +2,11 @@
 // Linescan, and sampling each new image into the scan (LineScanSampling does the work).
 
 #include "imagecore/ZZimage.h"
-#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 
 LineScanSampling::Source ZBasicView::lineScanSource() {
     return {GetDocument(), this, m_tools.measuringLine, m_tools.secondMeasuringLine, m_frameRate};

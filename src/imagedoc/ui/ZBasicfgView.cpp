@@ -11,7 +11,6 @@
 #include <QPainter>
 
 #include "imagedoc/ImageTools.h"
-#include "imagedoc/LiveLineScan.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"

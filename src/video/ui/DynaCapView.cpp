@@ -15,9 +15,9 @@
 
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
-#include "imagedoc/LiveLineScan.h"
 #include "platform/framework/CmdTarget.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDoc.h"
