@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzContext.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/ArchiveStream.h"
 
@@ -20,7 +21,7 @@ template <class Doc> std::vector<uint8_t> fuzzStoreDoc(Doc& doc) {
 template <class Doc> void fuzzCheckRoundTrip(Doc& doc) {
     if (doc.GetImage() != nullptr) return; // the image's origin would be written
     const std::vector<uint8_t> first = fuzzStoreDoc(doc);
-    auto* again = new Doc; // deletes itself on close
+    auto* again = newFuzzDoc<Doc>(); // deletes itself on close
     CMemStream in(first);
     {
         CArchive ar(in, CArchive::load);

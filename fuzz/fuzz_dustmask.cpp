@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzContext.h"
 #include "FuzzTempFolder.h"
 #include "imagedoc/DustMaskLogic.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    auto* doc = new ZBasicDoc; // deletes itself on close
+    auto* doc = newFuzzDoc<ZBasicDoc>(); // deletes itself on close
     doc->m_quiet = 1;
     doc->m_image = grey(40, 30);
     doc->m_image->setOrigin(-5, 3);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzContext.h"
 #include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
 #include "video/DynaCapDoc.h"
@@ -22,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    auto* doc = new CDynaCapDoc; // deletes itself on close
-    doc->m_quiet = 1;            // a missing movie or image fails the open without asking
+    auto* doc = newFuzzDoc<CDynaCapDoc>(); // deletes itself on close
+    doc->m_quiet = 1;                      // a missing movie or image fails the open without asking
     if (doc->OnOpenDocument(path)) {
         // Every rate a document keeps survives the divisions made with it.
         if (!(doc->m_fps > 0.0) || doc->m_frameInterval < 0) __builtin_trap();

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "FuzzContext.h"
 #include "FuzzTempFolder.h"
 #include "imagecore/ZZimage.h"
 #include "video/FcfDoc.h"
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!writeFile(path, data + 2, docBytes) || !writeFile(raw, data + 2 + docBytes, size - 2 - docBytes))
         return 0;
 
-    auto* doc = new fcfdoc; // deletes itself on close
+    auto* doc = newFuzzDoc<fcfdoc>(); // deletes itself on close
     doc->m_quiet = 1;
     if (doc->OnOpenDocument(path)) {
         const CZZimage* image = doc->GetImage();
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc->m_autoThreshold = 0;
         const std::string saved = folder().file("out.zzfcf");
         if (p.complete() && doc->OnSaveDocument(saved)) {
-            auto* back = new fcfdoc;
+            auto* back = newFuzzDoc<fcfdoc>();
             back->m_quiet = 1;
             back->m_autoThreshold = 0;
             if (!back->OnOpenDocument(saved)) __builtin_trap();

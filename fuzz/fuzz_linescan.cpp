@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "FuzzContext.h"
 #include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
 #include "linescan/ZlineScanBaseDoc.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    auto* doc = new ZlineScanBaseDoc; // deletes itself on close
+    auto* doc = newFuzzDoc<ZlineScanBaseDoc>(); // deletes itself on close
     if (doc->OnOpenDocument(path)) {
         exercise(*doc);
     } else if (doc->content.traces.GetSize() != 0 || doc->segmentCount() != 0) {

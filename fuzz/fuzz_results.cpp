@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzContext.h"
 #include "FuzzTempFolder.h"
 #include "platform/framework/Archive.h"
 #include "shell/ResultDoc.h"
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    auto* doc = new CResultDoc; // deletes itself on close
+    auto* doc = newFuzzDoc<CResultDoc>(); // deletes itself on close
     if (doc->OnOpenDocument(path)) {
         exercise(*doc);
     } else if (doc->ColumnCount() != 0 || doc->RowCount() != 0) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "FuzzBackReferences.h"
+#include "FuzzContext.h"
 #include "FuzzDocRoundTrip.h"
 #include "FuzzTempFolder.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -82,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    auto* doc = new ZBasicDoc; // deletes itself on close
-    doc->m_quiet = 1;          // a missing image file fails the open without asking
+    auto* doc = newFuzzDoc<ZBasicDoc>(); // deletes itself on close
+    doc->m_quiet = 1;                    // a missing image file fails the open without asking
     if (doc->OnOpenDocument(path)) {
         exercise(*doc);
     } else {
