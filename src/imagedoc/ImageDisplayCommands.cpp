@@ -12,6 +12,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -147,14 +148,14 @@ void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
 }
 
 void ImageDisplayCommands::OnColourWeighting() {
-    CVantrelApp* app = vantrelApp();
-    ColourWeights& weights = appContext(m_doc).colourWeights;
-    if (app) app->LoadColourWeights(weights);
+    AppContext& context = appContext(m_doc);
+    ColourWeights& weights = context.colourWeights;
+    if (context.program != nullptr) context.program->LoadColourWeights(weights);
     CRgbWeightingDlg dlg;
     dlg.m_red = weights.red;
     dlg.m_green = weights.green;
     dlg.m_blue = weights.blue;
     if (ui().DoModal(dlg) != IDOK) return;
     weights = ColourWeights{dlg.m_red, dlg.m_green, dlg.m_blue};
-    if (app) app->SaveColourWeights(weights);
+    if (context.program != nullptr) context.program->SaveColourWeights(weights);
 }

@@ -25,6 +25,7 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/UnattendedUi.h"
 #include "shell/VantrelApp.h"
@@ -539,8 +540,9 @@ std::string ZBasicDoc::LoadFailureText(const std::string& path, const std::strin
 }
 
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
-    ColourWeights& weights = appContext(*this).colourWeights;
-    if (CVantrelApp* app = vantrelApp()) app->LoadColourWeights(weights);
+    AppContext& context = appContext(*this);
+    ColourWeights& weights = context.colourWeights;
+    if (context.program != nullptr) context.program->LoadColourWeights(weights);
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;

@@ -11,8 +11,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
-#include "shell/VantrelApp.h"
 
 namespace {
 
@@ -25,9 +26,9 @@ DustMaskLogic storedMask() {
 }
 
 // The mask file dialogs start in the data folder, at the stored mask's name.
-FileDialogSpec maskFileSpec(bool saving) {
-    const CVantrelApp* app = vantrelApp();
-    return storedMask().fileDialog(app != nullptr ? app->dataFolder : std::string(), saving);
+FileDialogSpec maskFileSpec(const CDocument& doc, bool saving) {
+    const IProgram* program = appContext(doc).program;
+    return storedMask().fileDialog(program != nullptr ? program->dataFolderPath() : std::string(), saving);
 }
 
 void storeMaskPath(const std::string& path) {
@@ -131,7 +132,7 @@ void ZBasicDoc::OnRemoveSingleDust() {
 }
 
 void ZBasicDoc::OnLoadDustMask() {
-    const std::optional<std::string> chosen = ui().OpenFile(maskFileSpec(false));
+    const std::optional<std::string> chosen = ui().OpenFile(maskFileSpec(*this, false));
     if (!chosen) return;
     storeMaskPath(*chosen);
     // The user's own choice is read even when the same file was refused before.
@@ -142,7 +143,7 @@ void ZBasicDoc::OnLoadDustMask() {
 }
 
 void ZBasicDoc::OnSaveDustMask() {
-    const std::optional<std::string> chosen = ui().SaveFile(maskFileSpec(true));
+    const std::optional<std::string> chosen = ui().SaveFile(maskFileSpec(*this, true));
     if (!chosen) return;
     // Always the full path: a bare name would be looked for in the working folder, not
     // in the data folder the user chose.

@@ -26,6 +26,7 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/AppContext.h"
 #include "shell/InputDlg.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
@@ -350,9 +351,9 @@ void ZBasicfgDoc::OnFileSaveAs() {
 }
 
 void ZBasicfgDoc::MakeTimedBaseName() {
-    const CVantrelApp* app = vantrelApp();
-    const std::string stem =
-        SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "image");
+    const IProgram* program = appContext(*this).program;
+    const std::string stem = SaveNameStem(theRecordSettings.basename,
+                                          program ? program->currentSubjectId() : std::string(), "image");
     m_timedBaseName = stem + formatTime(now(), "-%y%m%d%H%M%S");
 }
 

@@ -12,6 +12,8 @@
 #include <string>
 
 class IMovieCamera;
+struct ColourWeights;
+struct sqlite3;
 
 class C2DTrace;
 class CDocument;
@@ -152,6 +154,21 @@ public:
     virtual bool expertMode() const = 0;
     // The record bar shows: a program with the camera, in expert mode.
     virtual bool recordBarShown() const = 0;
+    // The colour weights from the settings into weights, a missing one keeping its value,
+    // and back.
+    virtual void LoadColourWeights(ColourWeights& weights) = 0;
+    virtual void SaveColourWeights(const ColourWeights& weights) = 0;
+    // The current subject's id; empty without one.
+    virtual std::string currentSubjectId() const = 0;
+    // The data folder with its "/"; empty when none is set.
+    virtual std::string dataFolderPath() const = 0;
+    // Where file dialogs without a place of their own start: the current examination's
+    // folder, else the data folder, else nothing.
+    virtual std::string examinationFolder() const = 0;
+    // The subject database; null while it is not open.
+    virtual sqlite3* database() const = 0;
+    // Opens the file as the program's File Open does; null when it did not open.
+    virtual CDocument* openDocument(const std::string& path) = 0;
 };
 
 // The camera controllers (automatic brightness and focus), program-wide, held by the

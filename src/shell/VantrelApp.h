@@ -75,6 +75,11 @@ public:
     void OnTav1Acquire(int start) override;
     bool expertMode() const override { return expertmode != 0; }
     bool recordBarShown() const override { return fgmode != 0 && expertmode != 0; }
+    std::string currentSubjectId() const override { return subjectId; }
+    std::string dataFolderPath() const override { return dataFolder; }
+    std::string examinationFolder() const override;
+    sqlite3* database() const override { return db; }
+    CDocument* openDocument(const std::string& path) override { return OpenDocumentFile(path); }
 
     // Derives the settings, default-settings, hardware and log files from the program's
     // path and copies the default settings when the folder has no ".ini" file yet. With ask,
@@ -91,8 +96,8 @@ public:
     void SaveSettings() override;
     // The colour weights from the settings into weights, a missing one keeping its value,
     // and back; the documents pass the holder of their context.
-    void LoadColourWeights(ColourWeights& weights);
-    void SaveColourWeights(const ColourWeights& weights);
+    void LoadColourWeights(ColourWeights& weights) override;
+    void SaveColourWeights(const ColourWeights& weights) override;
 
     // Through the database code when it is linked; false (db null) otherwise.
     bool OpenDatabase();

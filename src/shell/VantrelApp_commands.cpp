@@ -28,6 +28,10 @@ ON_COMMAND(ID_HELP, OnHelp)
 ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
+std::string CVantrelApp::examinationFolder() const {
+    return CurrentExaminationFolder(*this);
+}
+
 void CVantrelApp::OnAppAbout() {
     CAboutDlgData data;
     data.Fill(tavEN, vantrelEN, GetMemoryStatus(), GetDiskSpace("."));

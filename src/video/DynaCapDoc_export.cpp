@@ -10,7 +10,8 @@
 #include "imagecore/AviRate.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
-#include "shell/SubjectExam.h"
+#include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "video/DynaCapDlgs.h"
@@ -135,8 +136,7 @@ void CDynaCapDoc::OnExportAvi() {
     spec.defaultExt = "avi"; // a name typed without it is still an AVI file
     spec.overwritePrompt = true;
     if (!HasFrames()) return;
-    const CVantrelApp* app = vantrelApp();
-    if (app != nullptr) spec.initialPath = CurrentExaminationFolder(*app);
+    if (const IProgram* program = appContext(*this).program) spec.initialPath = program->examinationFolder();
     CAviExportDlg dlg;
     dlg.m_rate = CAviExportDlg::offeredRate(m_fps, 1);
     dlg.m_step = 1;

@@ -13,6 +13,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
@@ -140,9 +141,9 @@ NameClaim CDynaRecDoc::claimDiscStem(std::time_t start, const std::string& movie
     std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
     std::string folder = theRecordSettings.recorddir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const CVantrelApp* app = vantrelApp();
-    const std::string name =
-        SaveNameStem(theRecordSettings.basename, app ? app->subjectId : std::string(), "recording");
+    const IProgram* program = appContext(*this).program;
+    const std::string name = SaveNameStem(theRecordSettings.basename,
+                                          program ? program->currentSubjectId() : std::string(), "recording");
     const std::string base = AfxFullPath(folder + name + stamp);
     return NameClaim::firstFree([&](int n) { return n == 0 ? base : base + "_" + std::to_string(n); },
                                 kMaxStemTries, {movieExt, ".dvt"}, NameClaim::Taken::anyExtension);

@@ -196,6 +196,13 @@ TEST_F(DopplerDoc, TheParameterDialogSavesThroughTheProgramOfItsContext) {
         void OnTav1Acquire(int) override {}
         bool expertMode() const override { return true; }
         bool recordBarShown() const override { return true; }
+        void LoadColourWeights(ColourWeights&) override {}
+        void SaveColourWeights(const ColourWeights&) override {}
+        std::string currentSubjectId() const override { return {}; }
+        std::string dataFolderPath() const override { return {}; }
+        std::string examinationFolder() const override { return {}; }
+        sqlite3* database() const override { return nullptr; }
+        CDocument* openDocument(const std::string&) override { return nullptr; }
         int saves = 0;
     } program;
     AppContext context;

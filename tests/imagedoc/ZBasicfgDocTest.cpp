@@ -473,6 +473,7 @@ protected:
     std::vector<std::string> filedNames() { return ::filedNames(app); }
 
     CVantrelApp app;
+    LentProgram lent{context, app};
 };
 
 TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {

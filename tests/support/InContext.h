@@ -39,3 +39,15 @@ template <class Doc> class InOwnContext : private detail::OwnContext, public Doc
 public:
     InOwnContext() { this->SetContext(&own()); }
 };
+
+// A test's application object behind a context that outlives it, for as long as this lives.
+class LentProgram {
+public:
+    LentProgram(AppContext& context, IProgram& program) : m_context(context) { context.program = &program; }
+    ~LentProgram() { m_context.program = nullptr; }
+    LentProgram(const LentProgram&) = delete;
+    LentProgram& operator=(const LentProgram&) = delete;
+
+private:
+    AppContext& m_context;
+};

@@ -121,6 +121,7 @@ TEST_F(AviExportTest, TheStreamRateIsTheRecordingsOwnUnlessAnotherIsChosen) {
 // The file dialog starts in the current examination's folder.
 TEST_F(AviExportTest, TheFileDialogStartsInTheExaminationFolder) {
     CVantrelApp app;
+    LentProgram lent(appContext(doc), app);
     dir.write("data/AB_1-left/.keep", "");
     app.dataFolder = dir.file("data") + "/";
     app.examFolder = "AB_1-left";

@@ -11,6 +11,8 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/qt/QtUi.h"
+#include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/PrintHeader.h"
 
@@ -46,9 +48,9 @@ ImagePrintPlacement printImagePage(ZBasicView& view, QPainter& painter, const QR
         if (hasHeader) {
             ImagePrintFacts facts = imagePrintFacts(doc);
             if (!facts.subjectId.empty()) {
-                CVantrelApp* app = vantrelApp();
-                facts.subject =
-                    lookupPrintSubject(app != nullptr ? app->db : nullptr, facts.subjectId, facts.examId);
+                const IProgram* program = appContext(doc).program;
+                facts.subject = lookupPrintSubject(program != nullptr ? program->database() : nullptr,
+                                                   facts.subjectId, facts.examId);
             }
             facts.dpiX = dpiX;
             facts.dpiY = dpiY;
