@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "charts/ZcommonTAVDoc.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 
 std::optional<std::string> CCbvParametersDlg::validate() const {
@@ -23,6 +22,6 @@ bool editCbvParameters(ZcommonTAVDoc& doc) {
     theDopplerSettings = dlg.m_settings;
     doc.threshold = dlg.m_threshold;
     // Confirming the parameters keeps every program setting, as the end of the run does.
-    if (IProgram* program = appContext(doc).program) program->SaveSettings();
+    if (IProgram* program = programOf(doc)) program->SaveSettings();
     return true;
 }

@@ -4,33 +4,34 @@
 
 #include "charts/TraceCalculations.h"
 #include "platform/base/Log.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "signal/C2DTrace.h"
 
-bool AddChartResultRow(AppContext& context, const CResultRecord& record, const CdbDocument& measured) {
-    if (context.chartResults == nullptr) {
-        context.OpenChartResults();
-        if (context.chartResults == nullptr) return false;
-        context.chartResults->AddColumns(9, tracecalc::kChartResultsColumns);
+bool AddChartResultRow(ResultTables& tables, const CResultRecord& record, const CdbDocument& measured) {
+    if (tables.chartResults == nullptr) {
+        tables.OpenChartResults();
+        if (tables.chartResults == nullptr) return false;
+        tables.chartResults->AddColumns(9, tracecalc::kChartResultsColumns);
     }
-    return context.chartResults->AddRow(record, measured);
+    return tables.chartResults->AddRow(record, measured);
 }
 
-void AttachTraceProfile(AppContext& context, const TraceProfileSource& src) {
+void AttachTraceProfile(Registrations& registered, const TraceProfileSource& src) {
     auto* spectrum = dynamic_cast<C2DTrace*>(src.active);
-    if (context.traceProfile == nullptr || spectrum == nullptr) return;
-    context.traceProfile->PrepareRowTrace(src.view, src.chartTitle + spectrum->name, spectrum);
+    if (registered.traceProfile == nullptr || spectrum == nullptr) return;
+    registered.traceProfile->PrepareRowTrace(src.view, src.chartTitle + spectrum->name, spectrum);
 }
 
-bool RefreshTraceProfile(AppContext& context, const TraceProfileSource& src) {
-    ITraceProfile* profile = context.traceProfile;
+bool RefreshTraceProfile(Registrations& registered, const TraceProfileSource& src) {
+    ITraceProfile* profile = registered.traceProfile;
     auto* spectrum = dynamic_cast<C2DTrace*>(src.active);
     if (profile == nullptr || spectrum == nullptr || spectrum->data == nullptr) return false;
-    if (profile->SourceView() != src.view) AttachTraceProfile(context, src);
+    if (profile->SourceView() != src.view) AttachTraceProfile(registered, src);
     const CdataVect* data = profile->GetTraceData();
     if (data == nullptr || data->count != spectrum->data->width) {
-        AttachTraceProfile(context, src);
+        AttachTraceProfile(registered, src);
         data = profile->GetTraceData();
     }
     ZZTrace* trace = profile->ProfileTrace();
@@ -38,7 +39,7 @@ bool RefreshTraceProfile(AppContext& context, const TraceProfileSource& src) {
     return tracecalc::copySpectrumRow(*spectrum, src.row, *trace);
 }
 
-void ForgetTraceProfileSource(AppContext& context, const void* view) {
-    ITraceProfile* profile = context.traceProfile;
+void ForgetTraceProfileSource(Registrations& registered, const void* view) {
+    ITraceProfile* profile = registered.traceProfile;
     if (profile != nullptr && view != nullptr && profile->SourceView() == view) profile->ForgetSourceView();
 }

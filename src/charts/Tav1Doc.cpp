@@ -15,8 +15,9 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "platform/sound/Ctav1.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdoubleVect.h"
@@ -94,12 +95,11 @@ Ctav1Doc::~Ctav1Doc() {
     theTav1Laser = 0;
     for (ZZTrace*& aux : auxTraces)
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
-    AppContext& ctx = appContext(*this);
-    if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
+    if (Tav1Input* input = tav1InputOf(devicesOf(*this))) input->unsubscribe(this);
 }
 
 sound::Ctav1* Ctav1Doc::capture() const {
-    return tav1CaptureOf(appContext(*this));
+    return tav1CaptureOf(devicesOf(*this));
 }
 
 // ---------------------------------------------------------------------------
@@ -107,10 +107,10 @@ sound::Ctav1* Ctav1Doc::capture() const {
 
 bool Ctav1Doc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    AppContext& ctx = appContext(*this);
-    if (ctx.tav1Doc == nullptr && m_tav1Claim.take(ctx.tav1Doc, this))
-        if (Tav1Input* input = tav1InputOf(ctx)) input->subscribe(this);
-    if (ctx.tav1Doc != this) {
+    Registrations& registered = registrationsOf(*this);
+    if (registered.tav1Doc == nullptr && m_tav1Claim.take(registered.tav1Doc, this))
+        if (Tav1Input* input = tav1InputOf(devicesOf(*this))) input->subscribe(this);
+    if (registered.tav1Doc != this) {
         LogPrintf("Ctav1Doc: the instrument input document is already open\n");
         return false;
     }
@@ -137,8 +137,7 @@ bool Ctav1Doc::OnOpenDocument(const std::string&) {
 
 void Ctav1Doc::OnCloseDocument() {
     if (running) StopMonitor();
-    AppContext& ctx = appContext(*this);
-    if (Tav1Input* input = tav1InputOf(ctx)) input->unsubscribe(this);
+    if (Tav1Input* input = tav1InputOf(devicesOf(*this))) input->unsubscribe(this);
     m_tav1Claim.release();
     ZcommonTAVDoc::OnCloseDocument();
 }
@@ -443,12 +442,12 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     runBegun = true;
     blocksTaken = 0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
-    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(1);
+    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(1);
     return true;
 }
 
 bool Ctav1Doc::StopMonitor() {
-    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(0);
+    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(0);
     ZcommonTAVDoc::StopMonitor();
     fft.reset();
     theTav1Laser = 0;

@@ -11,7 +11,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 #include "platform/sound/Ctav1.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "signal/C2DTrace.h"
@@ -195,7 +195,7 @@ void Ctav1Doc::OnHardwareSettings() {
     dlg.address = theHardwareProfile.GetInt("tav1", "address", 0x300);
     if (ui().DoModal(dlg) != IDOK) return;
     if (sound::Ctav1* tav = capture()) tav->alwaysResetFifo = dlg.alwaysResetFifo ? 1 : 0;
-    if (ITav1Input* input = appContext(*this).tav1) input->setaddress(dlg.address);
+    if (ITav1Input* input = devicesOf(*this).tav1) input->setaddress(dlg.address);
     theHardwareProfile.WriteInt("tav1", "address", dlg.address);
     InstrumentChannels stored;
     loadSettings(instrumentChannelsTable(), stored);
@@ -203,7 +203,7 @@ void Ctav1Doc::OnHardwareSettings() {
 }
 
 void Ctav1Doc::reopenCapture(int channels) {
-    ITav1Input* input = appContext(*this).tav1;
+    ITav1Input* input = devicesOf(*this).tav1;
     if (input == nullptr) return;
     LogPrintf("Ctav1Doc: the capture is opened again (%d channels)%s\n", channels,
               running ? ", the monitor carries on" : "");
@@ -222,7 +222,7 @@ void Ctav1Doc::reopenCapture(int channels) {
     // the capture runs again, or the monitor would wait for blocks that never come.
     applyCaptureSettings();
     if (sound::Ctav1* tav = capture()) tav->setlaser(theTav1Laser);
-    if (IProgram* program = appContext(*this).program) program->OnTav1Acquire(1);
+    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(1);
 }
 
 void Ctav1Doc::OnThresholdDown() {

@@ -4,7 +4,7 @@
 
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 
 Tav1Input::Tav1Input() = default;
 
@@ -68,11 +68,11 @@ void Tav1Input::useDevice(std::unique_ptr<sound::AudioDevice> device) {
     m_device = std::move(device);
 }
 
-Tav1Input* tav1InputOf(const AppContext& context) {
-    return dynamic_cast<Tav1Input*>(context.tav1);
+Tav1Input* tav1InputOf(const Devices& devices) {
+    return dynamic_cast<Tav1Input*>(devices.tav1);
 }
 
-sound::Ctav1* tav1CaptureOf(const AppContext& context) {
-    Tav1Input* input = tav1InputOf(context);
+sound::Ctav1* tav1CaptureOf(const Devices& devices) {
+    Tav1Input* input = tav1InputOf(devices);
     return input != nullptr ? input->capture() : nullptr;
 }

@@ -9,7 +9,7 @@
 
 #include "shell/Neighbours.h"
 
-class AppContext;
+struct Devices;
 
 namespace sound {
 class AudioDevice;
@@ -56,8 +56,8 @@ private:
     std::unique_ptr<sound::Ctav1> m_tav; // declared after the device it captures from
 };
 
-// The input installed in context; null when there is none or it is not this kind (a test's
+// The input installed among the devices; null when there is none or it is not this kind (a test's
 // double).
-Tav1Input* tav1InputOf(const AppContext& context);
+Tav1Input* tav1InputOf(const Devices& devices);
 // The capture of that input; null without one or before its init.
-sound::Ctav1* tav1CaptureOf(const AppContext& context);
+sound::Ctav1* tav1CaptureOf(const Devices& devices);

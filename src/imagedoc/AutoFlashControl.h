@@ -9,7 +9,7 @@
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
 
-class AppContext;
+struct Devices;
 class CZZimage;
 
 // What the user sets of the controller (dialog "Auto Brightness"); the defaults are those of
@@ -62,4 +62,4 @@ void LoadCameraControllers(double cameraFps);
 
 // Makes the controllers the context's cameraControllers, whose load runs at the frame rate
 // the camera driver starts from. The program calls it once, before it starts.
-void installCameraControllers(AppContext& context);
+void installCameraControllers(Devices& devices);

@@ -1,7 +1,7 @@
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/FrameGrabber.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 #include "shell/Neighbours.h"
 
 void LoadCameraControllers(double cameraFps) {
@@ -21,7 +21,7 @@ public:
 
 } // namespace
 
-void installCameraControllers(AppContext& context) {
+void installCameraControllers(Devices& devices) {
     static StartupControllers controllers;
-    context.cameraControllers = &controllers;
+    devices.cameraControllers = &controllers;
 }

@@ -11,7 +11,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -109,7 +109,7 @@ void ImageDisplayCommands::OnPreviousPalette() {
 void ImageDisplayCommands::OnZeroAsBlack() {
     m_doc.m_zeroAsBlack = m_doc.m_zeroAsBlack ? 0 : 1;
     if (CZZimage* image = m_doc.GetImage())
-        image->setzeroblack(m_doc.m_zeroAsBlack, appContext(m_doc).displayContrast);
+        image->setzeroblack(m_doc.m_zeroAsBlack, displayOf(m_doc).displayContrast);
     m_doc.SetModifiedFlag();
     m_doc.UpdateAllViews(nullptr);
 }
@@ -121,20 +121,20 @@ void ImageDisplayCommands::OnUpdateZeroAsBlack(CCmdUI* cmd) {
 void ImageDisplayCommands::OnAutoAdjustDisplay() {
     CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
-    DisplayContrast& contrast = appContext(m_doc).displayContrast;
+    DisplayContrast& contrast = displayOf(m_doc).displayContrast;
     contrast.autoContrast = !contrast.autoContrast;
     image->refreshlut(contrast);
     m_doc.UpdateAllViews(nullptr);
 }
 
 void ImageDisplayCommands::OnUpdateAutoAdjustDisplay(CCmdUI* cmd) {
-    if (m_doc.GetImage() != nullptr) cmd->SetCheck(appContext(m_doc).displayContrast.autoContrast ? 1 : 0);
+    if (m_doc.GetImage() != nullptr) cmd->SetCheck(displayOf(m_doc).displayContrast.autoContrast ? 1 : 0);
 }
 
 void ImageDisplayCommands::OnDisplayLevel(unsigned id) {
     CZZimage* image = m_doc.GetImage();
     if (image == nullptr) return;
-    DisplayContrast& contrast = appContext(m_doc).displayContrast;
+    DisplayContrast& contrast = displayOf(m_doc).displayContrast;
     if (!stepDisplayLevel(id, contrast.limits.adjustpaldark, contrast.limits.adjustpallight)) return;
     image->refreshlut(contrast);
     m_doc.UpdateAllViews(nullptr);
@@ -143,19 +143,20 @@ void ImageDisplayCommands::OnDisplayLevel(unsigned id) {
 void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
     // The levels act only where the stretch is shown: grey pixels through palette 0.
     const CZZimage* image = m_doc.GetImage();
-    cmd->Enable(image != nullptr && appContext(m_doc).displayContrast.autoContrast &&
+    cmd->Enable(image != nullptr && displayOf(m_doc).displayContrast.autoContrast &&
                 image->colourMode() == ZZ_GREY && image->paletteIndex() == 0);
 }
 
 void ImageDisplayCommands::OnColourWeighting() {
-    AppContext& context = appContext(m_doc);
-    ColourWeights& weights = context.colourWeights;
-    if (context.program != nullptr) context.program->LoadColourWeights(weights);
+    DisplaySettings& display = displayOf(m_doc);
+    IProgram* program = programOf(m_doc);
+    ColourWeights& weights = display.colourWeights;
+    if (program != nullptr) program->LoadColourWeights(weights);
     CRgbWeightingDlg dlg;
     dlg.m_red = weights.red;
     dlg.m_green = weights.green;
     dlg.m_blue = weights.blue;
     if (ui().DoModal(dlg) != IDOK) return;
     weights = ColourWeights{dlg.m_red, dlg.m_green, dlg.m_blue};
-    if (context.program != nullptr) context.program->SaveColourWeights(weights);
+    if (program != nullptr) program->SaveColourWeights(weights);
 }

@@ -22,7 +22,8 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "shell/res/commands.h"
 
@@ -58,7 +59,7 @@ void ImageProcessingCommands::OnEditUndo() {
         return;
     }
     // The swap may change the size or the colour mode: the display colours are rebuilt.
-    image->setpalette(-1, appContext(m_doc).displayContrast);
+    image->setpalette(-1, displayOf(m_doc).displayContrast);
     if (m_doc.m_undoOverlays.held) {
         std::swap(m_doc.magx, m_doc.m_undoOverlays.magx);
         std::swap(m_doc.magy, m_doc.m_undoOverlays.magy);
@@ -170,7 +171,7 @@ namespace {
 // returns the note, or nullopt when the user's values are refused.
 template <class Search> void findMinima(ZBasicDoc& doc, Search search) {
     CZZimage* image = pixelsOf(doc);
-    if (image == nullptr || appContext(doc).imageTemplate == nullptr) return;
+    if (image == nullptr || openersOf(doc).imageTemplate == nullptr) return;
     ImageProcessing pixels(*image, doc.m_roi);
     const std::optional<std::string> note = search(pixels);
     if (!note) return;

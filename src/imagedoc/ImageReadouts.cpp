@@ -15,12 +15,12 @@
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 #include "platform/framework/Document.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "signal/CdataVect.h"
 
-void forgetChartSource(AppContext& context, const CView* view) {
-    for (ILiveChart* chart : {context.greyLevelChart, context.histogramChart})
+void forgetChartSource(Registrations& registered, const CView* view) {
+    for (ILiveChart* chart : {registered.greyLevelChart, registered.histogramChart})
         if (chart != nullptr && view != nullptr && chart->sourceView() == view) chart->ForgetSourceView();
 }
 

@@ -13,7 +13,7 @@
 #include "imagecore/Kernels_PolylineSampler.h"
 #include "platform/framework/Geometry.h"
 
-class AppContext;
+struct Registrations;
 class CDim;
 class CView;
 class CZZimage;
@@ -23,7 +23,7 @@ class ILiveChart;
 // A view that goes: neither chart of the context (the grey-level profile and the
 // histogram) counts it as its source any more, so a view made later at the same address
 // is not taken for it.
-void forgetChartSource(AppContext& context, const CView* view);
+void forgetChartSource(Registrations& registered, const CView* view);
 
 // ---- the grey-level profile
 

@@ -18,7 +18,8 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
+#include "shell/Registrations.h"
 #include "shell/res/commands.h"
 
 using namespace pixelsteps;
@@ -95,7 +96,7 @@ void PixelStepCommands::OnEditSimpleThreshold() {
     std::optional<SimpleThresholdParameters> chosen;
     {
         CWaitCursor wait;
-        chosen = askSimpleThreshold(*image, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
+        chosen = askSimpleThreshold(*image, displayOf(m_doc).displayContrast, m_doc.m_simpleThreshold,
                                     m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
     }
     if (chosen) {
@@ -125,7 +126,7 @@ void PixelStepCommands::OnEditAdjustBrightness() {
     dlg.m_redraw = [this, image] {
         m_doc.UpdateAllViews(nullptr);
         // The histogram window follows the sliders whichever view filled it last.
-        if (ILiveChart* histogram = appContext(m_doc).histogramChart)
+        if (ILiveChart* histogram = registrationsOf(m_doc).histogramChart)
             fillHistogram(*histogram, *image, m_doc.m_roi);
     };
     dlg.Init();
@@ -161,7 +162,7 @@ void PixelStepCommands::OnEditSubtractImage() {
     std::string path;
     if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, false, IDS_IMAGE_FILTER)) return;
     CZZimage other;
-    if (!other.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
+    if (!other.load(path, 0, 0, 0, 0, displayOf(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         ui().MessageBox(ZBasicDoc::LoadFailureText(path, other.fileError()), MB_OK | MB_ICONEXCLAMATION);
         return;

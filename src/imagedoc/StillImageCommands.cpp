@@ -10,7 +10,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
 #include "shell/res/commands.h"
 
 using namespace pixelsteps;
@@ -32,7 +32,7 @@ void StillImageCommands::OnEditBin() {
     m_doc.m_undoOverlays.magy = m_doc.magy;
     m_doc.m_undoOverlays.lists = storeLists(m_doc);
     image->binfrom(m_doc.m_undoImage.get());
-    image->setpalette(-1, appContext(m_doc).displayContrast);
+    image->setpalette(-1, displayOf(m_doc).displayContrast);
     m_doc.m_notes += "binned\r\n";
     m_doc.magx *= 2;
     m_doc.magy *= 2;

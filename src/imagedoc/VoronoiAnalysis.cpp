@@ -14,8 +14,8 @@
 #include "platform/base/Log.h"
 #include "platform/base/RegularFile.h"
 #include "platform/process/Process.h"
-#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 
 namespace {
 
@@ -272,8 +272,9 @@ void VoronoiAnalysis::buildRegions(const VoronoiOutput& output, VoronoiLists lis
     lists.regions.hidden = false;
 }
 
-void VoronoiAnalysis::fileResults(AppContext& context, const CdbDocument& measured, const std::string& title,
-                                  const std::string& units, const CDimList& sites, VoronoiLists lists) const {
+void VoronoiAnalysis::fileResults(ResultTables& context, const CdbDocument& measured,
+                                  const std::string& title, const std::string& units, const CDimList& sites,
+                                  VoronoiLists lists) const {
     const double sx = m_parameters.sx, sy = m_parameters.sy;
     const CRect& shape = m_parameters.shape;
     CResultRecord row;

@@ -21,7 +21,7 @@
 
 #include "platform/framework/Geometry.h"
 
-class AppContext;
+class ResultTables;
 class CDimList;
 class CdbDocument;
 class CResultRecord;
@@ -89,7 +89,7 @@ public:
     void buildRegions(const VoronoiOutput& output, VoronoiLists lists) const;
     // The row of the Voronoi results of the measured document, its texts the title and
     // units, into the context's table (opened first when it is not).
-    void fileResults(AppContext& context, const CdbDocument& measured, const std::string& title,
+    void fileResults(ResultTables& context, const CdbDocument& measured, const std::string& title,
                      const std::string& units, const CDimList& sites, VoronoiLists lists) const;
 
     static std::span<const ResultColumnDesc> resultColumns();

@@ -24,7 +24,7 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/UnattendedUi.h"
@@ -172,7 +172,7 @@ void ZBasicDoc::SetPalette(int32_t index) {
     if (index < 0) index = kDisplayPalettes - 1;
     if (index >= kDisplayPalettes) index = 0;
     if (CZZimage* image = GetImage())
-        m_paletteIndex = image->setpalette(index, appContext(*this).displayContrast);
+        m_paletteIndex = image->setpalette(index, displayOf(*this).displayContrast);
     SetModifiedFlag();
     UpdateAllViews(nullptr);
 }
@@ -540,9 +540,10 @@ std::string ZBasicDoc::LoadFailureText(const std::string& path, const std::strin
 }
 
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
-    AppContext& context = appContext(*this);
-    ColourWeights& weights = context.colourWeights;
-    if (context.program != nullptr) context.program->LoadColourWeights(weights);
+    DisplaySettings& display = displayOf(*this);
+    IProgram* program = programOf(*this);
+    ColourWeights& weights = display.colourWeights;
+    if (program != nullptr) program->LoadColourWeights(weights);
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;
@@ -571,7 +572,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     }
     // What the menu's check marks say is what the window shows; an index from a damaged
     // file becomes the one the image took.
-    const DisplayContrast& contrast = appContext(*this).displayContrast;
+    const DisplayContrast& contrast = displayOf(*this).displayContrast;
     m_paletteIndex = m_image->setpalette(m_paletteIndex, contrast);
     m_image->setzeroblack(m_zeroAsBlack, contrast);
     m_image->setOrigin(m_imageOrigin.x, m_image->originY());
@@ -589,7 +590,7 @@ bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
     if (image == nullptr) return false;
     LogPrintf("saveimage:%s\n", path.c_str());
     // A bitmap keeps the colours the window shows.
-    const DisplayContrast& contrast = appContext(*this).displayContrast;
+    const DisplayContrast& contrast = displayOf(*this).displayContrast;
     const bool ok = rect != nullptr && !rect->IsRectEmpty()
                         ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
                                       extent(rect->top, rect->bottom), contrast)

@@ -16,8 +16,8 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ void ZBasicDoc::OnProcessingParameters() {
 
 void ZBasicDoc::OnImageMeasurements() {
     CWaitCursor wait;
-    AppContext& ctx = appContext(*this);
+    ResultTables& ctx = resultTablesOf(*this);
     // Each curve goes to the program log while the setting asks for it.
     TortuositySettings tortuosity = theTortuositySettings;
     tortuosity.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;

@@ -11,7 +11,6 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 
@@ -27,7 +26,7 @@ DustMaskLogic storedMask() {
 
 // The mask file dialogs start in the data folder, at the stored mask's name.
 FileDialogSpec maskFileSpec(const CDocument& doc, bool saving) {
-    const IProgram* program = appContext(doc).program;
+    const IProgram* program = programOf(doc);
     return storedMask().fileDialog(program != nullptr ? program->dataFolderPath() : std::string(), saving);
 }
 

@@ -18,7 +18,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
+#include "shell/DocumentOpeners.h"
 
 using namespace pixelsteps;
 
@@ -29,7 +30,7 @@ constexpr unsigned IDS_COPY_OF = 11025;
 } // namespace
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
-    AppContext& ctx = appContext(doc);
+    DocumentOpeners& ctx = openersOf(doc);
     if (ctx.imageTemplate == nullptr) return nullptr;
     auto* copy = dynamic_cast<ZBasicDoc*>(ctx.imageTemplate->OpenDocumentFile(std::string()));
     if (copy == nullptr) return nullptr;
@@ -129,7 +130,7 @@ void ZBasicDoc::SetImageFrom16Bit(const uint16_t* data, int32_t width, int32_t h
         }
     }
     m_image->fromu16(std::span<const uint16_t>(data, size_t(width) * size_t(height)), width, factor);
-    m_image->setpalette(-1, appContext(*this).displayContrast);
+    m_image->setpalette(-1, displayOf(*this).displayContrast);
     m_imageNeedsWriting = 1;
     UpdateAllViews(nullptr);
 }

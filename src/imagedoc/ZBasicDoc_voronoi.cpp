@@ -68,7 +68,7 @@ void ZBasicDoc::OnVoronoi() {
     for (CDimList* list : {&lists.neighbours, &lists.regions, &lists.circles})
         list->RemoveAll();
     if (output) analysis.buildRegions(*output, lists);
-    analysis.fileResults(appContext(*this), *this, GetTitle(), GetUnits(), CurrentList(), lists);
+    analysis.fileResults(resultTablesOf(*this), *this, GetTitle(), GetUnits(), CurrentList(), lists);
     SetModifiedFlag();
     UpdateAllViews(nullptr);
 }

@@ -24,7 +24,8 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -142,7 +143,7 @@ ZBasicfgDoc::ZBasicfgDoc() : ZBasicDoc(MovieFrames{}), m_clock([] { return std::
 
 ZBasicfgDoc::~ZBasicfgDoc() {
     m_grabber.unsubscribe(this);
-    AppContext& ctx = appContext(*this);
+    Devices& ctx = devicesOf(*this);
     if (ctx.cameraDriver == &m_seams) ctx.cameraDriver = nullptr;
 }
 
@@ -151,7 +152,7 @@ ZBasicfgDoc::~ZBasicfgDoc() {
 
 bool ZBasicfgDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    appContext(*this).cameraDriver = &m_seams;
+    devicesOf(*this).cameraDriver = &m_seams;
     if (!ZBasicDoc::OnNewDocument()) return false;
     m_timedInterval = LiveDocSettings{}.timerint;
     MakeCaptureImage();
@@ -180,7 +181,7 @@ void ZBasicfgDoc::showRecordBar() {
     auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd());
     if (frame == nullptr) return;
     frame->SyncRecordBar(true);
-    const IProgram* program = appContext(*this).program;
+    const IProgram* program = programOf(*this);
     frame->ShowRecordBar(program != nullptr && program->recordBarShown());
 }
 
@@ -222,7 +223,7 @@ constexpr int kInstrumentLiveStart = 255;
 constexpr int kInstrumentFreeze = 1;
 
 void tellInstrument(const CDocument& doc, int command) {
-    ITav1Input* input = appContext(doc).tav1;
+    ITav1Input* input = devicesOf(doc).tav1;
     if (input != nullptr && input->isOpen()) input->sendcommand(command);
 }
 
@@ -351,7 +352,7 @@ void ZBasicfgDoc::OnFileSaveAs() {
 }
 
 void ZBasicfgDoc::MakeTimedBaseName() {
-    const IProgram* program = appContext(*this).program;
+    const IProgram* program = programOf(*this);
     const std::string stem = SaveNameStem(theRecordSettings.basename,
                                           program ? program->currentSubjectId() : std::string(), "image");
     m_timedBaseName = stem + formatTime(now(), "-%y%m%d%H%M%S");
@@ -465,7 +466,7 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 }
 
 void ZBasicfgDoc::NotifySaved() {
-    AppContext& ctx = appContext(*this);
+    DocumentOpeners& ctx = openersOf(*this);
     if (m_savedPath.empty()) return;
     if (!m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
         ctx.imageTemplate != nullptr)

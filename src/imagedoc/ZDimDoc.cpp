@@ -11,7 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 
 IMPLEMENT_DYNCREATE(ZDimDoc, CdbDocument)
 
@@ -160,7 +160,7 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
 
 bool ZDimDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    m_listClaim.take(appContext(*this).dimDoc, this);
+    m_listClaim.take(registrationsOf(*this).dimDoc, this);
     return CdbDocument::OnNewDocument();
 }
 
@@ -208,5 +208,5 @@ void ZDimDoc::FillFromImage(CDocument& image, int32_t hint) {
 }
 
 void RefreshDimListDoc(ZBasicDoc& doc, int32_t hint) {
-    if (IDimensionList* list = appContext(doc).dimDoc) list->FillFromImage(doc, hint);
+    if (IDimensionList* list = registrationsOf(doc).dimDoc) list->FillFromImage(doc, hint);
 }

@@ -10,8 +10,10 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -63,14 +65,15 @@ void ZlineScanBaseDoc::PostProcess() {
 }
 
 void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.cbvLimitChart == nullptr) {
-        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(ctx.profileTemplate);
-        if (chart == nullptr || !chart->ClaimSlot(ctx.cbvLimitChart)) return;
+    Registrations& registered = registrationsOf(*this);
+    DocumentOpeners& openers = openersOf(*this);
+    if (registered.cbvLimitChart == nullptr) {
+        ZliveChartDoc* chart = openThrough<ZliveChartDoc>(openers.profileTemplate);
+        if (chart == nullptr || !chart->ClaimSlot(registered.cbvLimitChart)) return;
         chart->SetTitle("average cbv vs correlation limit " + GetTitle());
     }
     // Its traces are built here beyond the one a filler prepares, so the live chart itself.
-    auto* held = dynamic_cast<ZliveChartDoc*>(ctx.cbvLimitChart);
+    auto* held = dynamic_cast<ZliveChartDoc*>(registered.cbvLimitChart);
     if (held == nullptr) return;
     ZliveChartDoc& chart = *held;
     if (traces.cbv != nullptr && traces.cbvUncut != nullptr) {
@@ -132,20 +135,21 @@ void ZlineScanBaseDoc::CbvVsCorrelationLimit() {
 }
 
 void ZlineScanBaseDoc::ShowCbvCorrelationChart() {
-    AppContext& ctx = appContext(*this);
-    if (ctx.xyChart != nullptr) {
-        ctx.xyChart->ShowChartWindow(kShowNormal);
+    DocumentOpeners& openers = openersOf(*this);
+    Registrations& registered = registrationsOf(*this);
+    if (registered.xyChart != nullptr) {
+        registered.xyChart->ShowChartWindow(kShowNormal);
         return;
     }
-    xychartdoc* chart = openThrough<xychartdoc>(ctx.xyChartTemplate);
-    if (chart == nullptr || !chart->ClaimSlot(ctx.xyChart)) return;
+    xychartdoc* chart = openThrough<xychartdoc>(openers.xyChartTemplate);
+    if (chart == nullptr || !chart->ClaimSlot(registered.xyChart)) return;
     chart->SetTitle("cbv vs correlation");
     FillCbvCorrelationChart();
     chart->AutoScaleActiveTrace();
 }
 
 void ZlineScanBaseDoc::FillCbvCorrelationChart() {
-    IXYChart* chart = appContext(*this).xyChart;
+    IXYChart* chart = registrationsOf(*this).xyChart;
     if (traces.correlation == nullptr || traces.cbvUncut == nullptr || chart == nullptr) return;
     chart->AddXYTrace(traces.correlation);
     if (ZZTrace* x = chart->TraceAt(0)) {
@@ -161,7 +165,7 @@ void ZlineScanBaseDoc::FillCbvCorrelationChart() {
 }
 
 void ZlineScanBaseDoc::UpdateCbvCorrelationChart() {
-    IXYChart* chart = appContext(*this).xyChart;
+    IXYChart* chart = registrationsOf(*this).xyChart;
     if (traces.correlation == nullptr || traces.cbv == nullptr || traces.cbvUncut == nullptr ||
         chart == nullptr)
         return;
@@ -210,7 +214,7 @@ void ZlineScanBaseDoc::FillSlopeRecord(int i, CResultRecord* record) const {
 }
 
 void ZlineScanBaseDoc::SendSlopeResults() {
-    AppContext& ctx = appContext(*this);
+    ResultTables& ctx = resultTablesOf(*this);
     CResultRecord record;
     record.m_values.assign(6, 0.0);
     if (ctx.slopeVelocityResults == nullptr) {
@@ -245,7 +249,7 @@ void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
 
 void ZlineScanBaseDoc::OnCbvLimitWindow() {
     settings.showcbvvcoef = !settings.showcbvvcoef;
-    AppContext& ctx = appContext(*this);
+    Registrations& ctx = registrationsOf(*this);
     if (!settings.showcbvvcoef) {
         if (auto* chart = dynamic_cast<ZchartDoc*>(ctx.cbvLimitChart)) chart->ShowFirstView(kHide);
     } else {
@@ -260,6 +264,6 @@ void ZlineScanBaseDoc::OnCbvCorrelationWindow() {
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvcorrel});
     if (settings.showcbvcorrel)
         ShowCbvCorrelationChart();
-    else if (IXYChart* chart = appContext(*this).xyChart)
+    else if (IXYChart* chart = registrationsOf(*this).xyChart)
         chart->ShowChartWindow(kHide);
 }

@@ -10,7 +10,7 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -214,7 +214,7 @@ void ZlineScanBaseDoc::OnCorrelateTraces() {
 }
 
 ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
-    AppContext& ctx = appContext(*this);
+    DocumentOpeners& ctx = openersOf(*this);
     if (traces.scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
     auto* review = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (review == nullptr) return nullptr;

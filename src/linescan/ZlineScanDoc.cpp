@@ -15,8 +15,8 @@
 #include "platform/framework/WinApp.h"
 #include "platform/framework/WindowPlacement.h"
 #include "platform/profile/SettingsRegistry.h"
-#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
@@ -80,8 +80,8 @@ namespace {
 const SettingsRegistrar kRegistered("liveLineScanSettingsTable", liveLineScanSettingsTable);
 } // namespace
 
-ZlineScanDoc* liveLineScanDoc(const AppContext& ctx) {
-    return dynamic_cast<ZlineScanDoc*>(ctx.liveLineScan);
+ZlineScanDoc* liveLineScanDoc(const Registrations& registered) {
+    return dynamic_cast<ZlineScanDoc*>(registered.liveLineScan);
 }
 
 ZlineScanDoc::ZlineScanDoc() = default;
@@ -90,7 +90,7 @@ ZlineScanDoc::~ZlineScanDoc() = default;
 
 bool ZlineScanDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    if (!m_liveClaim.take(appContext(*this).liveLineScan, this)) return false;
+    if (!m_liveClaim.take(registrationsOf(*this).liveLineScan, this)) return false;
     if (!ZlineScanBaseDoc::OnNewDocument()) return false;
     flags = kCopyOnSave;
     LiveLineScanSettings s;

@@ -15,7 +15,7 @@
 #include "signal/Cubyte2Vect.h"
 #include "signal/LineScanCorrelation.h"
 
-class AppContext;
+struct Registrations;
 class CResultRecord;
 class CView;
 class ZZTrace;
@@ -142,5 +142,5 @@ private:
     SlotClaim<ILiveLineScan> m_liveClaim;
 };
 
-// The context's live line scan as the document it is; null while there is none.
-ZlineScanDoc* liveLineScanDoc(const AppContext& ctx);
+// The program's live line scan as the document it is; null while there is none.
+ZlineScanDoc* liveLineScanDoc(const Registrations& registered);

@@ -5,56 +5,21 @@
 
 #include "platform/base/Log.h"
 #include "shell/Neighbours.h"
-#include "shell/ResultDoc.h"
 #include "shell/TemplateTable.h"
 
 AppContext::~AppContext() {
     reset();
 }
 
-void AppContext::tie(CResultDoc*& holder, CResultDoc* table) {
-    holder = table;
-    table->RegisterOwnerPointer(&holder);
-    std::erase_if(m_ties, [&](const auto& t) { return t.first == &holder; });
-    m_ties.emplace_back(&holder, table);
-}
-
-void AppContext::forgetResults() {
-    // A table still open would null its pointer when it closes, after this context may be
-    // gone. A pointer set by hand (tests) was never tied and its table is not touched.
-    for (const auto& [holder, table] : m_ties)
-        if (*holder == table) table->ForgetOwnerPointer(holder);
-    m_ties.clear();
-    for (CResultDoc* AppContext::*table :
-         {&AppContext::diameterResults, &AppContext::imageResults, &AppContext::voronoiResults,
-          &AppContext::loopResults, &AppContext::slopeVelocityResults, &AppContext::measurementResults,
-          &AppContext::fcfResults, &AppContext::chartResults})
-        this->*table = nullptr;
-}
-
 void AppContext::reset() {
     forgetResults();
-    liveLineScan = nullptr;
-    liveView = nullptr;
-    cameraDriver = nullptr;
-    recordingDoc = nullptr;
-    autoLoadView = nullptr;
-    tav1Doc = nullptr;
-    tav1 = nullptr;
-    cameraControllers = nullptr;
-    dimDoc = nullptr;
-    xyChart = nullptr;
-    cbvLimitChart = nullptr;
-    traceProfile = nullptr;
-    greyLevelChart = nullptr;
-    histogramChart = nullptr;
+    static_cast<Devices&>(*this) = Devices{};
+    static_cast<Registrations&>(*this) = Registrations{};
     ReleaseTemplateHolders(*this);
-    colourWeights = ColourWeights{};
-    compressVideoOutput = false;
-    displayContrast = DisplayContrast{};
+    static_cast<DisplaySettings&>(*this) = DisplaySettings{};
 }
 
-IMovieCamera* AppContext::movieCamera() const {
+IMovieCamera* Devices::movieCamera() const {
     return cameraDriver != nullptr ? cameraDriver->movieCamera() : nullptr;
 }
 
@@ -72,4 +37,26 @@ AppContext& appContext(const CDocument& doc) {
     static AppContext none;
     none.reset();
     return none;
+}
+
+DocumentOpeners& openersOf(const CDocument& doc) {
+    return appContext(doc);
+}
+ResultTables& resultTablesOf(const CDocument& doc) {
+    return appContext(doc);
+}
+Devices& devicesOf(const CDocument& doc) {
+    return appContext(doc);
+}
+Registrations& registrationsOf(const CDocument& doc) {
+    return appContext(doc);
+}
+Registrations* registrationsIfAny(const CDocument& doc) {
+    return contextOf(doc);
+}
+DisplaySettings& displayOf(const CDocument& doc) {
+    return appContext(doc);
+}
+IProgram* programOf(const CDocument& doc) {
+    return appContext(doc).program;
 }

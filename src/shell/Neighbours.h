@@ -171,6 +171,9 @@ public:
     virtual CDocument* openDocument(const std::string& path) = 0;
 };
 
+// The program a document was made in; null in a context no program stands behind.
+IProgram* programOf(const CDocument& doc);
+
 // The camera controllers (automatic brightness and focus), program-wide, held by the
 // application context: start-up loads them before any camera opens.
 class ICameraControllers {

@@ -93,10 +93,10 @@ struct MainWindowSettings {
 };
 SettingsTable<MainWindowSettings> mainWindowSettingsTable();
 
-// The weights of colour in grey, held by the application context (AppContext::colourWeights).
+// The weights of colour in grey, held by the application context (DisplaySettings::colourWeights).
 SettingsTable<ColourWeights> colourWeightsTable();
 // The display levels of the contrast stretch, held by the application context
-// (AppContext::displayContrast).
+// (DisplaySettings::displayContrast).
 SettingsTable<PaletteLimits> paletteLimitsTable();
 
 // The application object's own settings (CVantrelApp derives from this). showdb is read

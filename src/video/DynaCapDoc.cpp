@@ -9,8 +9,10 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
+#include "shell/DisplaySettings.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
@@ -36,13 +38,13 @@ constexpr SettingEntry<DynaCapSettings> kDynaCapSettings[] = {
 };
 
 // What the program holds now.
-DynaCapSettings programValues(const AppContext& ctx) {
-    return {theTempFolder, ctx.compressVideoOutput ? 1 : 0};
+DynaCapSettings programValues(const DisplaySettings& display) {
+    return {theTempFolder, display.compressVideoOutput ? 1 : 0};
 }
 
 // What the file holds; a missing key keeps the program's value.
-DynaCapSettings storedValues(const AppContext& ctx) {
-    const DynaCapSettings current = programValues(ctx);
+DynaCapSettings storedValues(const DisplaySettings& display) {
+    const DynaCapSettings current = programValues(display);
     DynaCapSettings s = current;
     loadSettings(dynaCapSettingsTable(), s, current);
     return s;
@@ -165,8 +167,8 @@ CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(FrameSequence{}) {
 
 void CDynaCapDoc::OnContextSet() {
     ZBasicDoc::OnContextSet();
-    appContext(*this).compressVideoOutput = storedValues(appContext(*this)).compressoutput != 0;
-    IMovieCamera* camera = appContext(*this).movieCamera();
+    displayOf(*this).compressVideoOutput = storedValues(displayOf(*this)).compressoutput != 0;
+    IMovieCamera* camera = devicesOf(*this).movieCamera();
     m_interlaced = camera != nullptr && !camera->fgIsNonInterlaced() ? 1 : 0;
 }
 
@@ -275,7 +277,7 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
     // A refused video has said why; its table would only open beside nothing, after
     // closing the one in use.
     if (!opened) return false;
-    if (!m_resultsPath.empty()) appContext(*this).OpenMeasurementResults(m_resultsPath.c_str());
+    if (!m_resultsPath.empty()) resultTablesOf(*this).OpenMeasurementResults(m_resultsPath.c_str());
     return true;
 }
 
@@ -288,11 +290,12 @@ bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {
 }
 
 bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
-    AppContext& ctx = appContext(*this);
+    ResultTables& tables = resultTablesOf(*this);
+    DisplaySettings& display = displayOf(*this);
     const std::string stem = PathWithoutExtension(path);
     const std::string oldMoviePath = m_moviePath;
     if (HasFrames()) {
-        if (m_moviePath.empty()) m_moviePath = stem + (ctx.compressVideoOutput ? ".z.avi" : ".mve");
+        if (m_moviePath.empty()) m_moviePath = stem + (display.compressVideoOutput ? ".z.avi" : ".mve");
         const std::string target = m_moviePath;
         if (!movieAlreadyAt(target) && SaveMovieRange(target) == 0) {
             LogPrintf("video save %s: movie %s not written\n", path.c_str(), m_moviePath.c_str());
@@ -305,10 +308,10 @@ bool CDynaCapDoc::OnSaveDocument(const std::string& path) {
         }
     }
     m_imageNeedsWriting = 0;
-    if (ctx.measurementResults != nullptr) {
+    if (tables.measurementResults != nullptr) {
         m_resultsPath = stem + ".rst";
         // Beside the video, filed with it whatever examination the table was filed under.
-        ctx.measurementResults->SaveAsCompanionOf(*this, m_resultsPath);
+        tables.measurementResults->SaveAsCompanionOf(*this, m_resultsPath);
     }
     SetTitle(stem + ".dvt");
     if (!ZBasicDoc::OnSaveDocument(stem + ".dvt")) return false;
@@ -442,13 +445,13 @@ void CDynaCapDoc::ResetOffsets(int32_t x, int32_t y) {
 }
 
 void CDynaCapDoc::LoadTempFolder() {
-    theTempFolder = storedValues(appContext(*this)).tempdir;
+    theTempFolder = storedValues(displayOf(*this)).tempdir;
     if (theTempFolder.empty()) OnDirectories();
 }
 
 std::unique_ptr<CZZMovie> CDynaCapDoc::NewMovie() {
     auto movie = std::make_unique<CZZMovie>();
-    AppContext& ctx = appContext(*this);
+    DisplaySettings& ctx = displayOf(*this);
     movie->setColourWeights(&ctx.colourWeights);
     movie->setCompressedOutput(&ctx.compressVideoOutput);
     return movie;
@@ -526,7 +529,7 @@ void CDynaCapDoc::SetPalette(int32_t index) {
     if (m_movie) {
         UpdateCurrentImage();
         if (m_currentImage != nullptr)
-            m_paletteIndex = m_currentImage->setpalette(index, appContext(*this).displayContrast);
+            m_paletteIndex = m_currentImage->setpalette(index, displayOf(*this).displayContrast);
     }
     SetModifiedFlag();
     UpdateAllViews(nullptr);
@@ -605,17 +608,17 @@ void CDynaCapDoc::OnPlaybackInterval() {
 
 void CDynaCapDoc::OnDirectories() {
     BrowseForFolder("Select Temporary work folder", &theTempFolder);
-    saveSettingRows(dynaCapSettingsTable(), programValues(appContext(*this)), {&DynaCapSettings::tempdir});
+    saveSettingRows(dynaCapSettingsTable(), programValues(displayOf(*this)), {&DynaCapSettings::tempdir});
 }
 
 void CDynaCapDoc::OnCompressOutput() {
-    AppContext& ctx = appContext(*this);
-    ctx.compressVideoOutput = !ctx.compressVideoOutput;
-    saveSettingRows(dynaCapSettingsTable(), programValues(ctx), {&DynaCapSettings::compressoutput});
+    DisplaySettings& display = displayOf(*this);
+    display.compressVideoOutput = !display.compressVideoOutput;
+    saveSettingRows(dynaCapSettingsTable(), programValues(display), {&DynaCapSettings::compressoutput});
 }
 
 void CDynaCapDoc::OnUpdateCompressOutput(CCmdUI* cmd) {
-    cmd->SetCheck(appContext(*this).compressVideoOutput ? 1 : 0);
+    cmd->SetCheck(displayOf(*this).compressVideoOutput ? 1 : 0);
 }
 
 void CDynaCapDoc::OnCalculateVelocities() {

@@ -15,7 +15,7 @@
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/WinApp.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
@@ -123,7 +123,7 @@ bool CDynaCapDoc::StepAmc() {
                                 m_amc.startFrame, m_amc.endFrame, m_amc.baseFrame);
         return true;
     }
-    if (m_amc.regionMode == 1 && appContext(*this).imageTemplate != nullptr) MakeAmcBaseDocument(true);
+    if (m_amc.regionMode == 1 && openersOf(*this).imageTemplate != nullptr) MakeAmcBaseDocument(true);
     FinishAmc();
     UpdateCurrentImage();
     SetModifiedFlag();
@@ -215,7 +215,7 @@ bool CDynaCapDoc::RunAmcWithoutDisplay(bool withProgress) {
 }
 
 void CDynaCapDoc::MakeAmcBaseDocument(bool save) {
-    if (appContext(*this).imageTemplate == nullptr || !m_amc.base || !m_amc.base->hasPixels()) return;
+    if (openersOf(*this).imageTemplate == nullptr || !m_amc.base || !m_amc.base->hasPixels()) return;
     ZBasicDoc* doc = openImageCopy(*this, "-AMCbase.vt1");
     if (doc == nullptr) return;
     if (!doc->m_image) doc->m_image = std::make_unique<CZZimage>();
@@ -269,7 +269,7 @@ void CDynaCapDoc::OnCorrelate() {
         tell("The image numbers must lie between 0 and " + std::to_string(count - 1) + ".");
         return;
     }
-    if (appContext(*this).imageTemplate == nullptr) return;
+    if (openersOf(*this).imageTemplate == nullptr) return;
     CZZimage a, b;
     m_movie->getFrame(*first, &a);
     m_movie->getFrame(*second, &b);
@@ -306,7 +306,7 @@ void CDynaCapDoc::OnAmcRegionsCorrelation() {
         const int32_t frame = m_movie->currentFrame();
         const std::string suffix = "rms" + std::to_string(frame) + "toBase";
         if (ZBasicDoc* doc =
-                appContext(*this).imageTemplate != nullptr ? openImageCopy(*this, suffix.c_str()) : nullptr) {
+                openersOf(*this).imageTemplate != nullptr ? openImageCopy(*this, suffix.c_str()) : nullptr) {
             doc->ClearDimensionLists();
             CWaitCursor wait;
             if (!doc->m_image) doc->m_image = std::make_unique<CZZimage>();

@@ -10,7 +10,6 @@
 #include "imagecore/AviRate.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
@@ -136,7 +135,7 @@ void CDynaCapDoc::OnExportAvi() {
     spec.defaultExt = "avi"; // a name typed without it is still an AVI file
     spec.overwritePrompt = true;
     if (!HasFrames()) return;
-    if (const IProgram* program = appContext(*this).program) spec.initialPath = program->examinationFolder();
+    if (const IProgram* program = programOf(*this)) spec.initialPath = program->examinationFolder();
     CAviExportDlg dlg;
     dlg.m_rate = CAviExportDlg::offeredRate(m_fps, 1);
     dlg.m_step = 1;

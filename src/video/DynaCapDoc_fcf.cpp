@@ -9,7 +9,8 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
@@ -30,8 +31,9 @@ bool stillOpen(CDocTemplate* tmpl, const CDocument* doc) {
 } // namespace
 
 bool CDynaCapDoc::StartFcfComputation() {
-    AppContext& ctx = appContext(*this);
-    if (m_progress || m_fcfRun || ctx.fcfTemplate == nullptr || !HasFrames()) return false;
+    DocumentOpeners& openers = openersOf(*this);
+    Devices& devices = devicesOf(*this);
+    if (m_progress || m_fcfRun || openers.fcfTemplate == nullptr || !HasFrames()) return false;
     FcfSettings settings;
     loadSettings(fcfSettingsTable(), settings);
     CInputDlg input;
@@ -56,8 +58,8 @@ bool CDynaCapDoc::StartFcfComputation() {
     m_progress = std::make_unique<CProgressWindow>();
     m_progress->Open("Calculating Functional Capillary Flow");
 
-    if (run->plan.makeMovie && ctx.videoTemplate != nullptr) {
-        auto* movieDoc = dynamic_cast<CDynaCapDoc*>(ctx.videoTemplate->OpenDocumentFile(std::string()));
+    if (run->plan.makeMovie && openers.videoTemplate != nullptr) {
+        auto* movieDoc = dynamic_cast<CDynaCapDoc*>(openers.videoTemplate->OpenDocumentFile(std::string()));
         if (movieDoc != nullptr) {
             movieDoc->CopyFrom(this);
             movieDoc->SetTitle(name);
@@ -74,7 +76,7 @@ bool CDynaCapDoc::StartFcfComputation() {
             // A new file is the unsaved result's working copy; one already there is not ours.
             const bool made = !moviePath.empty() && !IsRegularFile(moviePath);
             if (!movieDoc->m_movie->Record(run->plan.blockCount, moviePath.c_str(), 0, 0, 0, frame->width(),
-                                           frame->frameheight(), ctx.movieCamera(), false))
+                                           frame->frameheight(), devices.movieCamera(), false))
                 LogPrintf("fcf: the FCF movie of %i frames could not be recorded\n", run->plan.blockCount);
             if (made && IsRegularFile(moviePath)) movieDoc->m_movie->addWorkingCopy(moviePath);
             movieDoc->UseMovieFile();
@@ -85,7 +87,7 @@ bool CDynaCapDoc::StartFcfComputation() {
     m_progress->Message("processing images %i to %i", run->plan.first,
                         flowBlockEnd(run->plan, run->plan.first));
 
-    auto* fcf = dynamic_cast<fcfdoc*>(ctx.fcfTemplate->OpenDocumentFile(std::string()));
+    auto* fcf = dynamic_cast<fcfdoc*>(openers.fcfTemplate->OpenDocumentFile(std::string()));
     if (fcf != nullptr) {
         fcf->SetPathName(name, true);
         fcf->DeriveFrom(*this);
@@ -99,7 +101,7 @@ bool CDynaCapDoc::StartFcfComputation() {
 }
 
 bool CDynaCapDoc::StepFcfComputation() {
-    AppContext& ctx = appContext(*this);
+    DocumentOpeners& ctx = openersOf(*this);
     if (!m_progress || !m_movie || !m_fcfRun) return false;
     FcfRun& run = *m_fcfRun;
     // The user may close either window while the run goes on.

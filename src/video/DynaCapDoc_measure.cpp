@@ -13,8 +13,10 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "shell/Settings.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
@@ -33,7 +35,7 @@ std::vector<const CDim*> linesOf(const CDimList& list) {
 } // namespace
 
 void CDynaCapDoc::OnWidthVsTime() {
-    AppContext& ctx = appContext(*this);
+    DocumentOpeners& ctx = openersOf(*this);
     if (!HasFrames() || CurrentList().IsEmpty() || ctx.chartTemplate == nullptr) return;
     auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
@@ -62,18 +64,19 @@ void CDynaCapDoc::OnUpdateWidthVsTime(CCmdUI* cmd) {
 }
 
 void CDynaCapDoc::OnCalculateCbv() {
-    AppContext& ctx = appContext(*this);
     if (!HasFrames()) return;
     const std::string title = GetTitle(), units = GetUnits();
-    if (ctx.measurementResults == nullptr) {
-        ctx.OpenMeasurementResults(nullptr);
-        if (ctx.measurementResults != nullptr && ctx.measurementResults->ColumnCount() == 0)
-            ctx.measurementResults->AddColumns(int(velocityResultColumns().size()),
-                                               velocityResultColumns().data());
+    ResultTables& tables = resultTablesOf(*this);
+    if (tables.measurementResults == nullptr) {
+        tables.OpenMeasurementResults(nullptr);
+        if (tables.measurementResults != nullptr && tables.measurementResults->ColumnCount() == 0)
+            tables.measurementResults->AddColumns(int(velocityResultColumns().size()),
+                                                  velocityResultColumns().data());
     }
-    if (liveLineScanDoc(ctx) == nullptr && ctx.linescanTemplate != nullptr)
-        ctx.linescanTemplate->OpenDocumentFile(std::string());
-    ZlineScanDoc* scan = liveLineScanDoc(ctx);
+    const Registrations& registered = registrationsOf(*this);
+    CDocTemplate* scans = openersOf(*this).linescanTemplate;
+    if (liveLineScanDoc(registered) == nullptr && scans != nullptr) scans->OpenDocumentFile(std::string());
+    ZlineScanDoc* scan = liveLineScanDoc(registered);
     CDimList& list = CurrentList();
     if (scan == nullptr || list.IsEmpty()) return;
 
@@ -120,11 +123,11 @@ void CDynaCapDoc::OnCalculateCbv() {
         shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
         line.label = velocityText(shown);
         SetModifiedFlag();
-        if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(row, *this);
+        if (tables.measurementResults != nullptr) tables.measurementResults->AddRow(row, *this);
         rows.push_back(row);
     }
-    if (ctx.measurementResults != nullptr && !rows.empty())
-        ctx.measurementResults->AddRow(velocitySummaryRecord(title, units, rows), *this);
+    if (tables.measurementResults != nullptr && !rows.empty())
+        tables.measurementResults->AddRow(velocitySummaryRecord(title, units, rows), *this);
     UpdateAllViews(nullptr);
 }
 

@@ -12,7 +12,7 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 #include "shell/VantrelApp.h"
 #include "video/DynaCapDoc.h"
 
@@ -109,7 +109,7 @@ bool DynaCapViewLogic::CanPlay() const {
     if (movie == nullptr) return false;
     const int mode = movie->mode();
     const bool frames = mode == MOVIE_MEMORY || mode == MOVIE_FILE || mode == MOVIE_AVI;
-    IMovieCamera* camera = appContext(m_doc).movieCamera();
+    IMovieCamera* camera = devicesOf(m_doc).movieCamera();
     return frames && (camera == nullptr || !camera->fgIsRecording());
 }
 

@@ -1,5 +1,7 @@
 #include "video/DynaRecDoc.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
+#include "shell/DisplaySettings.h"
+#include "shell/Registrations.h"
 
 #include <cerrno>
 #include <cstring>
@@ -107,7 +109,7 @@ bool CDynaRecDoc::OnNewDocument() {
     else
         LogPrintf("skip frames=%i refused, %i kept\n", s.skip, m_skip);
     // The live camera's rate; without the live window the document keeps its own.
-    if (ZBasicfgDoc* live = liveDocument(appContext(*this).liveView)) {
+    if (ZBasicfgDoc* live = liveDocument(registrationsOf(*this).liveView)) {
         const double fps = live->grabber().fgGetFps();
         if (usableFps(fps)) {
             setFps(fps);
@@ -141,7 +143,7 @@ NameClaim CDynaRecDoc::claimDiscStem(std::time_t start, const std::string& movie
     std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
     std::string folder = theRecordSettings.recorddir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const IProgram* program = appContext(*this).program;
+    const IProgram* program = programOf(*this);
     const std::string name = SaveNameStem(theRecordSettings.basename,
                                           program ? program->currentSubjectId() : std::string(), "recording");
     const std::string base = AfxFullPath(folder + name + stamp);
@@ -154,7 +156,7 @@ void CDynaRecDoc::StartRecording() {
         StopRecording();
         return;
     }
-    ILiveView* liveView = appContext(*this).liveView;
+    ILiveView* liveView = registrationsOf(*this).liveView;
     if (liveView == nullptr) return;
     // A new recording replaces the frames: those not saved, in memory or processed into a
     // working copy, are not dropped unasked.
@@ -188,7 +190,7 @@ void CDynaRecDoc::StartRecording() {
 
     std::string moviePath;
     if (theRecordSettings.direct2disc) {
-        m_discClaim = claimDiscStem(m_startTime, appContext(*this).compressVideoOutput ? ".avi" : ".mve");
+        m_discClaim = claimDiscStem(m_startTime, displayOf(*this).compressVideoOutput ? ".avi" : ".mve");
         if (!m_discClaim.claimed()) {
             LogPrintf("no name for a recording in %s: %s\n", theRecordSettings.recorddir.c_str(),
                       m_discClaim.exhausted() ? "every one is taken" : m_discClaim.error().c_str());
@@ -204,7 +206,7 @@ void CDynaRecDoc::StartRecording() {
     bool started = false;
     if (m_movie && m_frameCount >= 1) {
         started = m_movie->Record(m_frameCount, moviePath.c_str(), m_skip, rect.left, rect.top, rect.Width(),
-                                  rect.Height(), appContext(*this).movieCamera(), true) &&
+                                  rect.Height(), devicesOf(*this).movieCamera(), true) &&
                   live != nullptr && live->grabber().fgIsRecording();
     }
     if (!started) {
@@ -235,7 +237,7 @@ void CDynaRecDoc::abandonStart(const std::string& moviePath, const std::string& 
 
 void CDynaRecDoc::StopRecording() {
     if (m_movie && m_recording) {
-        ILiveView* liveView = appContext(*this).liveView;
+        ILiveView* liveView = registrationsOf(*this).liveView;
         ZBasicfgDoc* live = liveDocument(liveView);
         if (live != nullptr) {
             const double fps = live->grabber().fgGetCaptureFps();
@@ -319,7 +321,7 @@ void CDynaRecDoc::OnImageSequenceSettings() {
     dlg.m_direct2disc = theRecordSettings.direct2disc != 0;
     dlg.m_folder = theRecordSettings.recorddir;
     dlg.m_baseName = theRecordSettings.basename;
-    dlg.m_source = recordingRect(liveDocument(appContext(*this).liveView));
+    dlg.m_source = recordingRect(liveDocument(registrationsOf(*this).liveView));
     dlg.m_frameRate = m_fps < 2147483647.0 ? int32_t(m_fps) : 2147483647;
     dlg.computeDuration();
     if (ui().DoModal(dlg) != IDOK) return;
@@ -357,7 +359,7 @@ ZZcytoDoc::~ZZcytoDoc() = default;
 
 bool ZZcytoDoc::OnNewDocument() {
     // Claimed here, not as it is made: its template hands it the context only after that.
-    if (!m_recordingClaim.take(appContext(*this).recordingDoc, this)) {
+    if (!m_recordingClaim.take(registrationsOf(*this).recordingDoc, this)) {
         LogPrintf("a recording document exists already\n");
         return false;
     }

@@ -12,8 +12,8 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/profile/SettingsRegistry.h"
-#include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "shell/res/commands.h"
 #include "video/FcfDlgs.h"
 
@@ -292,7 +292,7 @@ std::string fcfdoc::PixelStatus(CPoint p) {
 }
 
 void fcfdoc::OnAverageOfSelection() {
-    AppContext& ctx = appContext(*this);
+    ResultTables& ctx = resultTablesOf(*this);
     CResultRecord record;
     record.m_text1 = GetTitle();
     record.m_text2 = GetUnits();

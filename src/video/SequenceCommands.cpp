@@ -15,7 +15,8 @@
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
@@ -85,7 +86,7 @@ SequenceStatisticsSettings storedStatistics() {
 // A new visible image document holding a copy of the video's image part; null without the
 // image template.
 ZBasicDoc* newImageDocument(CDynaCapDoc& video) {
-    CDocTemplate* images = appContext(video).imageTemplate;
+    CDocTemplate* images = openersOf(video).imageTemplate;
     if (images == nullptr) return nullptr;
     auto* doc = dynamic_cast<ZBasicDoc*>(images->OpenDocumentFile(std::string()));
     if (doc == nullptr) return nullptr;
@@ -163,7 +164,7 @@ void SequenceCommands::OnSequenceSimpleThreshold() {
     SequenceStatisticsSettings s = storedStatistics();
     m_doc.m_simpleThreshold.level = s.simpleImageThreshold;
     const std::optional<SimpleThresholdParameters> chosen =
-        askSimpleThreshold(*frame, appContext(m_doc).displayContrast, m_doc.m_simpleThreshold,
+        askSimpleThreshold(*frame, displayOf(m_doc).displayContrast, m_doc.m_simpleThreshold,
                            m_doc.m_paletteIndex, [this] { m_doc.UpdateAllViews(nullptr); });
     if (!chosen) {
         m_doc.UpdateAllViews(nullptr);
@@ -219,7 +220,7 @@ void SequenceCommands::OnSequenceSubtractImage() {
     std::string path;
     if (!m_doc.PromptForFile(m_doc.GetPathName().c_str(), &path, true, IDS_IMAGE_FILTER)) return;
     CZZimage image;
-    if (!image.load(path, 0, 0, 0, 0, appContext(m_doc).colourWeights)) {
+    if (!image.load(path, 0, 0, 0, 0, displayOf(m_doc).colourWeights)) {
         LogPrintf("subtract: %s not loaded\n", path.c_str());
         ui().MessageBox(ZBasicDoc::LoadFailureText(path, image.fileError()), MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -375,7 +376,7 @@ void SequenceCommands::OnUpdateDynacapCommand(CCmdUI* cmd) {
 // Reductions into new documents
 
 void SequenceCommands::MakeAverage(int32_t divisions) {
-    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
+    if (openersOf(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     ZBasicDoc* result = newImageDocument(m_doc);
     if (result == nullptr) return;
     CWaitCursor wait;
@@ -418,7 +419,7 @@ void SequenceCommands::OnAverageAllInFocus() {
 }
 
 void SequenceCommands::OnRmsOfSequence() {
-    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
+    if (openersOf(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     ZBasicDoc* result = newImageDocument(m_doc);
     if (result == nullptr) return;
     CWaitCursor wait;
@@ -430,7 +431,7 @@ void SequenceCommands::OnRmsOfSequence() {
 }
 
 void SequenceCommands::OnSpeedByRms() {
-    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
+    if (openersOf(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     CFcfParametersDlg dlg;
     const SpeedByRmsSettings stored = loadSpeedByRms();
     dlg.m_threshold = stored.threshold;
@@ -451,7 +452,7 @@ void SequenceCommands::OnSpeedByRms() {
 }
 
 void SequenceCommands::OnCalculateFluxConcSpeed() {
-    if (appContext(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
+    if (openersOf(m_doc).imageTemplate == nullptr || !m_doc.m_movie) return;
     CFcfSpectrumDlg dlg;
     const FluxParameters stored = loadFluxParameters();
     dlg.m_points = stored.nfftpts;
@@ -466,7 +467,7 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
     std::string fileName, folder;
     GetNameAfterLast(m_doc.GetTitle(), fileName);
     GetDirectoryPart(m_doc.GetPathName(), folder);
-    const std::vector<std::string> imageExtensions = appContext(m_doc).imageTemplate->extensions();
+    const std::vector<std::string> imageExtensions = openersOf(m_doc).imageTemplate->extensions();
     const std::string title = "FCF_of_" + fileName;
     result->SetPathName(folder + PathWithoutExtension(title) +
                             (imageExtensions.empty() ? std::string() : imageExtensions.front()),
@@ -484,7 +485,7 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
 }
 
 void SequenceCommands::OnFocusCheck() {
-    AppContext& ctx = appContext(m_doc);
+    DocumentOpeners& ctx = openersOf(m_doc);
     if (!m_doc.m_movie || ctx.chartTemplate == nullptr) return;
     auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string()));
     if (chart == nullptr) return;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr unsigned kResultsId = 10023;
 
+// And each narrow part it reaches is that context's, not the application's.
 TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
     CResultDoc doc;
     auto app = std::make_unique<CVantrelApp>();
@@ -26,6 +27,22 @@ TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
     doc.SetContext(&own);
     EXPECT_EQ(&appContext(doc), &own);
     EXPECT_EQ(contextOf(doc), &own);
+
+    CDocTemplate charts(10024, "\nChart\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
+    own.chartTemplate = &charts;
+    own.compressVideoOutput = true;
+    own.program = app.get();
+    EXPECT_EQ(openersOf(doc).chartTemplate, &charts);
+    EXPECT_TRUE(displayOf(doc).compressVideoOutput);
+    EXPECT_EQ(programOf(doc), app.get());
+    const AppContext& theirs = app->context();
+    EXPECT_EQ(&resultTablesOf(doc), static_cast<const ResultTables*>(&own));
+    EXPECT_NE(&resultTablesOf(doc), static_cast<const ResultTables*>(&theirs));
+    EXPECT_EQ(&devicesOf(doc), static_cast<const Devices*>(&own));
+    EXPECT_EQ(&registrationsOf(doc), static_cast<const Registrations*>(&own));
+    EXPECT_EQ(registrationsIfAny(doc), static_cast<const Registrations*>(&own));
+    CResultDoc loose;
+    EXPECT_EQ(registrationsIfAny(loose), nullptr);
 }
 
 // A document made without a context is a programming error: a debug build stops on it; a
@@ -118,12 +135,20 @@ TEST(AppContext, AResetLetsGoOfTheCameraDriverAndTheRecordingDocument) {
         void StopRecording() override {}
         void OnImageSequenceSettings() override {}
     } recording;
+    CVantrelApp program;
     AppContext context;
     context.cameraDriver = &camera;
     context.recordingDoc = &recording;
+    context.compressVideoOutput = true;
+    context.colourWeights.red = 0.9;
+    context.program = &program;
     context.reset();
     EXPECT_EQ(context.cameraDriver, nullptr);
     EXPECT_EQ(context.recordingDoc, nullptr);
+    // The display settings go back to their defaults; the program behind it stays.
+    EXPECT_FALSE(context.compressVideoOutput);
+    EXPECT_EQ(context.colourWeights.red, ColourWeights{}.red);
+    EXPECT_EQ(context.program, &program);
 }
 
 } // namespace

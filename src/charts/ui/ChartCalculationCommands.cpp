@@ -13,8 +13,10 @@
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WindowPlacement.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
+#include "shell/ResultTables.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -113,7 +115,7 @@ void ChartCalculationCommands::OnAverageOfSelection() {
     p.startSeconds = m_logic.selectionStart * m_logic.secondsPerPixel;
     p.endSeconds = m_logic.selectionEnd * m_logic.secondsPerPixel;
     p.documentTitle = document().GetTitle();
-    AddChartResultRow(appContext(document()), tracecalc::selectionAverageRow(*m_logic.activeTrace, p),
+    AddChartResultRow(resultTablesOf(document()), tracecalc::selectionAverageRow(*m_logic.activeTrace, p),
                       document());
 }
 
@@ -122,7 +124,7 @@ void ChartCalculationCommands::OnUpdateAverageOfSelection(CCmdUI* cmd) {
 }
 
 void ChartCalculationCommands::OnWindowChartResults() {
-    if (CResultDoc* table = appContext(document()).chartResults) bringForward(*table);
+    if (CResultDoc* table = resultTablesOf(document()).chartResults) bringForward(*table);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,7 +236,7 @@ void ChartCalculationCommands::OnHalvePoints() {
 // A picture of the spectrum
 
 void ChartCalculationCommands::OnCreateImageFromTrace() {
-    AppContext& ctx = appContext(document());
+    DocumentOpeners& ctx = openersOf(document());
     auto* t = dynamic_cast<C2DTrace*>(m_logic.activeTrace);
     if (t == nullptr) return;
     const tracecalc::SpectrumPicture picture = tracecalc::spectrumPicture(*t);
@@ -255,16 +257,17 @@ void ChartCalculationCommands::OnUpdateCreateImageFromTrace(CCmdUI* cmd) {
 // The row profile of a spectrum
 
 void ChartCalculationCommands::OnTraceProfile() {
-    AppContext& ctx = appContext(document());
-    if (ctx.profileTemplate == nullptr) return;
-    if (ctx.traceProfile != nullptr) {
-        bringForward(ctx.traceProfile->ProfileDocument());
+    Registrations& registered = registrationsOf(document());
+    DocumentOpeners& openers = openersOf(document());
+    if (openers.profileTemplate == nullptr) return;
+    if (registered.traceProfile != nullptr) {
+        bringForward(registered.traceProfile->ProfileDocument());
     } else {
-        CDocument* doc = ctx.profileTemplate->OpenDocumentFile(std::string(), true);
+        CDocument* doc = openers.profileTemplate->OpenDocumentFile(std::string(), true);
         auto* profile = dynamic_cast<ITraceProfile*>(doc);
-        if (profile == nullptr || !profile->ClaimSlot(ctx.traceProfile)) return;
+        if (profile == nullptr || !profile->ClaimSlot(registered.traceProfile)) return;
     }
-    ctx.traceProfile->ProfileDocument().SetTitle(LoadStringText(11097));
+    registered.traceProfile->ProfileDocument().SetTitle(LoadStringText(11097));
     m_view.AttachTraceProfile();
     m_view.RefreshTraceProfile();
 }

@@ -8,7 +8,7 @@
 #include "charts/Tav1ViewCommands.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/sound/Ctav1.h"
-#include "shell/AppContext.h"
+#include "shell/Devices.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_DYNAMIC(Ctav1View, ZcommonTAVView)
@@ -86,7 +86,7 @@ void Ctav1View::OnUpdateStopMonitor(CCmdUI* cmd) {
 
 void Ctav1View::OnLaser() {
     theTav1Laser = !theTav1Laser;
-    if (sound::Ctav1* tav = tav1CaptureOf(appContext(m_tav1Doc))) tav->setlaser(theTav1Laser);
+    if (sound::Ctav1* tav = tav1CaptureOf(devicesOf(m_tav1Doc))) tav->setlaser(theTav1Laser);
 }
 
 void Ctav1View::OnUpdateLaser(CCmdUI* cmd) {

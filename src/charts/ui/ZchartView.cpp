@@ -17,7 +17,7 @@
 #include "charts/ui/ScreenTraceQt.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
@@ -80,7 +80,7 @@ int32_t chartKey(const QKeyEvent* event) {
 } // namespace
 
 ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
-    : CViewQt(parent), m_doc(doc), m_context(contextOf(doc)), m_metrics(nullptr, font()),
+    : CViewQt(parent), m_doc(doc), m_registrations(registrationsIfAny(doc)), m_metrics(nullptr, font()),
       m_logic(doc, *this, *this, *this), m_calculations(m_logic, *this, *this), m_display(m_logic, *this),
       m_markers(m_logic, *this), m_files(m_logic, *this, *this) {
     ResetArtifactFilterState();
@@ -99,7 +99,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 ZchartView::~ZchartView() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    if (m_context != nullptr) ForgetTraceProfileSource(*m_context, static_cast<CView*>(this));
+    if (m_registrations != nullptr) ForgetTraceProfileSource(*m_registrations, static_cast<CView*>(this));
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
 
@@ -137,7 +137,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 void ZchartView::OnDestroy() {
     if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
         theArtifactFilterDlg->view = nullptr;
-    if (m_context != nullptr) ForgetTraceProfileSource(*m_context, static_cast<CView*>(this));
+    if (m_registrations != nullptr) ForgetTraceProfileSource(*m_registrations, static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
 

@@ -28,7 +28,7 @@
 #include "charts/ui/MarkerCanvasQt.h"
 #include "platform/framework/qt/ViewQt.h"
 
-class AppContext;
+struct Registrations;
 class CCmdUI;
 class CXAxisWnd;
 class CYAxisWnd;
@@ -191,8 +191,8 @@ private:
     void scrollBarAction(int action);
 
     ZchartDoc& m_doc;
-    // The document's context, kept for the view's end: the document may go first.
-    AppContext* const m_context;
+    // The document's registrations, kept for the view's end: the document may go first.
+    Registrations* const m_registrations;
     CXAxisWnd* m_xRuler = nullptr;
     CYAxisWnd* m_yRuler = nullptr;
     QScrollBar* m_scrollBar = nullptr;

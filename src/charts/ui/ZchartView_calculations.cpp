@@ -5,7 +5,7 @@
 #include "charts/ChartResults.h"
 #include "charts/ChartViewCommands.h"
 #include "charts/ui/ZchartView.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 #include "signal/ZZTrace.h"
 
 // ---------------------------------------------------------------------------
@@ -29,16 +29,17 @@ intptr_t ZchartView::OnArtifactFilterApply() {
 // The row profile of a spectrum
 
 void ZchartView::AttachTraceProfile() {
-    ::AttachTraceProfile(appContext(m_doc),
+    ::AttachTraceProfile(registrationsOf(m_doc),
                          {static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, -1});
 }
 
 void ZchartView::RefreshTraceProfile() {
-    AppContext& ctx = appContext(m_doc);
-    if (ctx.traceProfile == nullptr || !activeIsSpectrum(m_logic)) return;
+    Registrations& registered = registrationsOf(m_doc);
+    if (registered.traceProfile == nullptr || !activeIsSpectrum(m_logic)) return;
     int32_t row = -1;
     if (CScreenTrace* st = m_logic.activeScreenTrace())
         row = int32_t(st->PixelToSample(m_logic.scrollOrigin + m_logic.cursorX));
-    if (::RefreshTraceProfile(ctx, {static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, row}))
-        ctx.traceProfile->ProfileDocument().UpdateAllViews(nullptr);
+    if (::RefreshTraceProfile(registered,
+                              {static_cast<CView*>(this), m_doc.GetTitle(), m_logic.activeTrace, row}))
+        registered.traceProfile->ProfileDocument().UpdateAllViews(nullptr);
 }

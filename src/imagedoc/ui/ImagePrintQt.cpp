@@ -11,7 +11,6 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/qt/QtUi.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/ui/PrintHeader.h"
@@ -48,7 +47,7 @@ ImagePrintPlacement printImagePage(ZBasicView& view, QPainter& painter, const QR
         if (hasHeader) {
             ImagePrintFacts facts = imagePrintFacts(doc);
             if (!facts.subjectId.empty()) {
-                const IProgram* program = appContext(doc).program;
+                const IProgram* program = programOf(doc);
                 facts.subject = lookupPrintSubject(program != nullptr ? program->database() : nullptr,
                                                    facts.subjectId, facts.examId);
             }

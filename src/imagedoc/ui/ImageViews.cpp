@@ -9,7 +9,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/framework/qt/ViewFactory.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 #include "shell/TemplateTable.h"
 
 namespace {
@@ -39,7 +39,7 @@ void registerImageViews() {
                                 setViewFactory(tmpl, *main, [](CDocument& doc) -> CViewQt* {
                                     auto* live = dynamic_cast<ZBasicfgDoc*>(&doc);
                                     // One live window: it keeps the camera open.
-                                    if (live == nullptr || appContext(*live).liveView != nullptr)
+                                    if (live == nullptr || registrationsOf(*live).liveView != nullptr)
                                         return nullptr;
                                     return ZBasicfgView::create(*live);
                                 });

@@ -29,8 +29,10 @@
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "platform/framework/qt/MDIFrameWndQt.h"
 #include "platform/profile/ProfileIni.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 
@@ -123,7 +125,7 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, QWidget* parent) : ZBasicView(doc, Unprin
 }
 
 ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent)
-    : CViewQt(parent), m_target(doc), m_context(contextOf(doc)) {
+    : CViewQt(parent), m_target(doc), m_registrations(registrationsIfAny(doc)) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers what it exposes: no background erase before it.
@@ -133,10 +135,10 @@ ZBasicView::ZBasicView(ZBasicDoc& doc, Unprinted, QWidget* parent)
 ZBasicView::~ZBasicView() {
     m_autoLoadClaim.release();
     // The document may have gone first (a frameless view is only detached from it).
-    if (AppContext* ctx = m_context) {
-        ILiveLineScan* scan = ctx->liveLineScan;
+    if (Registrations* registered = m_registrations) {
+        ILiveLineScan* scan = registered->liveLineScan;
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
-        forgetChartSource(*ctx, this);
+        forgetChartSource(*registered, this);
     }
     if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
 }
@@ -219,7 +221,7 @@ void ZBasicView::placeFrame() {
     sub->setGeometry(0, 0, want.width(), want.height());
     // Inside the area, not exactly over a window already open there (the live window, say).
     if (auto* child = dynamic_cast<CChildFrameQt*>(sub)) child->placeInArea();
-    endWithinLiveWindow(*sub, appContext(GetDocument()).liveView);
+    endWithinLiveWindow(*sub, registrationsOf(GetDocument()).liveView);
     if (sub->size() != want) {
         // Cut where it was moved to: the image takes the room left, and the window the image.
         ZoomToFit(sub->width() - dx, sub->height() - dy);
@@ -284,7 +286,7 @@ void ZBasicView::OnDraw(QPainter& painter, bool printing) {
         DrawImage(painter, rect());
     } else if (CZZimage* image = GetDocument().GetImage()) {
         // The page's mapping is set up: the whole image in image pixels.
-        DrawZZimage(painter, *image, appContext(GetDocument()).displayContrast);
+        DrawZZimage(painter, *image, displayOf(GetDocument()).displayContrast);
     }
     DrawOverlays(painter, printing);
 }
@@ -295,7 +297,7 @@ void ZBasicView::DrawImage(QPainter& painter, const QRect& exposed) {
     if (image == nullptr) return;
     CPoint origin;
     GetScrollOrigin(&origin);
-    DrawZZimageZoomed(painter, *image, appContext(GetDocument()).displayContrast, m_map.zoomNum(),
+    DrawZZimageZoomed(painter, *image, displayOf(GetDocument()).displayContrast, m_map.zoomNum(),
                       m_map.zoomDen(), QPoint(origin.x, origin.y), exposed, m_cache);
 }
 
@@ -671,11 +673,12 @@ void ZBasicView::RefreshDimListDoc(int32_t hint) {
 }
 
 void ZBasicView::OnWindowDimensionList() {
-    AppContext& ctx = appContext(GetDocument());
-    if (ctx.dimListTemplate == nullptr) return;
-    if (ctx.dimDoc == nullptr) {
-        ctx.dimListTemplate->OpenDocumentFile(std::string(), true);
-    } else if (CDocument& list = ctx.dimDoc->listDocument(); !list.views().empty()) {
+    DocumentOpeners& openers = openersOf(GetDocument());
+    Registrations& registered = registrationsOf(GetDocument());
+    if (openers.dimListTemplate == nullptr) return;
+    if (registered.dimDoc == nullptr) {
+        openers.dimListTemplate->OpenDocumentFile(std::string(), true);
+    } else if (CDocument& list = registered.dimDoc->listDocument(); !list.views().empty()) {
         if (CFrameWnd* frame = list.views().front()->GetParentFrame()) frame->ActivateFrame();
     }
     OnUpdate(nullptr, kHintOrigin, nullptr);

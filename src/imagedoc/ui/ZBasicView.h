@@ -22,7 +22,7 @@
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 
-class AppContext;
+struct Registrations;
 
 class CCmdUI;
 class CDim;
@@ -196,8 +196,8 @@ private:
     QRect rubberBandArea() const;
 
     ZBasicDocToolTarget m_target;
-    // The document's context, kept for the view's end: the document may go first.
-    AppContext* const m_context;
+    // The document's registrations, kept for the view's end: the document may go first.
+    Registrations* const m_registrations;
     SlotClaim<IAutoLoadView> m_autoLoadClaim;
     ImageViewLogic m_map;
     ImageTools m_tools{m_target, m_map};

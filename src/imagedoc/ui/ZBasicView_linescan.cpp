@@ -5,15 +5,16 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 
 LineScanSampling::Source ZBasicView::lineScanSource() {
     return {GetDocument(), this, m_tools.measuringLine, m_tools.secondMeasuringLine, m_frameRate};
 }
 
 ILiveLineScan* ZBasicView::liveLineScan() const {
-    return appContext(GetDocument()).liveLineScan;
+    return registrationsOf(GetDocument()).liveLineScan;
 }
 
 void ZBasicView::SetupLinescan() {
@@ -52,17 +53,18 @@ void ZBasicView::OnUpdateSecondMeasuringLine(CCmdUI* cmd) {
 }
 
 void ZBasicView::OnWindowLinescan() {
-    AppContext& ctx = appContext(GetDocument());
-    if (ctx.linescanTemplate == nullptr) return;
-    if (ctx.liveLineScan == nullptr) {
-        ctx.linescanTemplate->OpenDocumentFile({});
-        if (ctx.liveLineScan == nullptr) return;
-        ctx.liveLineScan->setLineScanOwner(this);
+    DocumentOpeners& openers = openersOf(GetDocument());
+    Registrations& registered = registrationsOf(GetDocument());
+    if (openers.linescanTemplate == nullptr) return;
+    if (registered.liveLineScan == nullptr) {
+        openers.linescanTemplate->OpenDocumentFile({});
+        if (registered.liveLineScan == nullptr) return;
+        registered.liveLineScan->setLineScanOwner(this);
     } else {
-        ctx.liveLineScan->ShowScanWindow();
+        registered.liveLineScan->ShowScanWindow();
     }
     SetupLinescan();
     // Video already running does not start again: the scan starts with the window.
     RunLineScanWithVideo();
-    ctx.liveLineScan->markUnmodified();
+    registered.liveLineScan->markUnmodified();
 }

@@ -13,9 +13,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Ui.h"
 #include "platform/framework/WindowPlacement.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, d
 
 void ZBasicView::OnFindCapillaryWidth() {
     ZBasicDoc& doc = GetDocument();
-    AppContext& ctx = appContext(doc);
+    ResultTables& ctx = resultTablesOf(doc);
     openTable(
         ctx.diameterResults, [&ctx] { ctx.OpenDiameterResults(); }, diameterResultColumns());
     bool filed = false;
@@ -103,7 +103,7 @@ void ZBasicView::OnMeasureLoops() {
                         MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    AppContext& ctx = appContext(doc);
+    ResultTables& ctx = resultTablesOf(doc);
     openTable(
         ctx.loopResults, [&ctx] { ctx.OpenLoopResults(); }, LoopMeasure::resultColumns());
     CDimList& lines = doc.CurrentList();

@@ -14,9 +14,11 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "shell/Settings.h"
 #include "signal/CdataVect.h"
 
@@ -25,17 +27,18 @@ namespace {
 constexpr unsigned IDS_GREY_LEVEL_PROFILE = 11032;
 constexpr unsigned IDS_HISTOGRAM = 11035;
 
-// The chart the context holds in member, shown; else a new one from the context's
+// The chart the program holds in member, shown; else a new one from the program's
 // profile template, which claims that member and clears it when it closes. Null
 // without the template.
-ILiveChart* openLiveChart(AppContext& context, ILiveChart* AppContext::*member) {
-    ILiveChart** slot = &(context.*member);
+ILiveChart* openLiveChart(const CDocument& doc, ILiveChart* Registrations::*member) {
+    ILiveChart** slot = &(registrationsOf(doc).*member);
     if (*slot != nullptr) {
         (*slot)->ShowChartWindow();
         return *slot;
     }
-    if (context.profileTemplate == nullptr) return nullptr;
-    auto* chart = dynamic_cast<ILiveChart*>(context.profileTemplate->OpenDocumentFile(std::string(), true));
+    CDocTemplate* profiles = openersOf(doc).profileTemplate;
+    if (profiles == nullptr) return nullptr;
+    auto* chart = dynamic_cast<ILiveChart*>(profiles->OpenDocumentFile(std::string(), true));
     if (chart == nullptr || !chart->ClaimSlot(*slot)) return nullptr;
     return chart;
 }
@@ -56,7 +59,7 @@ CZZimage* pixelsOf(ZBasicDoc& doc) {
 // The grey-level profile
 
 ILiveChart* ZBasicView::greyLevelChart() const {
-    return appContext(GetDocument()).greyLevelChart;
+    return registrationsOf(GetDocument()).greyLevelChart;
 }
 
 void ZBasicView::SetupProfile() {
@@ -89,7 +92,7 @@ void ZBasicView::UpdateProfile() {
 }
 
 void ZBasicView::OnWindowGreyLevel() {
-    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &AppContext::greyLevelChart);
+    ILiveChart* chart = openLiveChart(GetDocument(), &Registrations::greyLevelChart);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_GREY_LEVEL_PROFILE));
     SetupLinescan();
@@ -114,7 +117,7 @@ void ZBasicView::OnSetRegion() {
 // The histogram
 
 ILiveChart* ZBasicView::histogramChart() const {
-    return appContext(GetDocument()).histogramChart;
+    return registrationsOf(GetDocument()).histogramChart;
 }
 
 void ZBasicView::PrepareHistogram() {
@@ -130,7 +133,7 @@ void ZBasicView::UpdateHistogram() {
 }
 
 void ZBasicView::OnWindowHistogram() {
-    ILiveChart* chart = openLiveChart(appContext(GetDocument()), &AppContext::histogramChart);
+    ILiveChart* chart = openLiveChart(GetDocument(), &Registrations::histogramChart);
     if (chart == nullptr) return;
     chart->chartDocument().SetTitle(LoadStringText(IDS_HISTOGRAM));
     PrepareHistogram();
@@ -142,7 +145,7 @@ void ZBasicView::OnWindowHistogram() {
 // Window commands without sampling
 
 void ZBasicView::OnWindowImageResults() {
-    AppContext& ctx = appContext(GetDocument());
+    ResultTables& ctx = resultTablesOf(GetDocument());
     if (ctx.imageResults == nullptr || ctx.imageResults->views().empty()) return;
     if (CFrameWnd* frame = ctx.imageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
 }

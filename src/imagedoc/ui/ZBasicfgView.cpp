@@ -16,9 +16,9 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
 #include "platform/framework/Ui.h"
-#include "shell/AppContext.h"
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 
@@ -92,7 +92,7 @@ ZBasicfgView* ZBasicfgView::create(ZBasicfgDoc& doc) {
 
 ZBasicfgView::ZBasicfgView(ZBasicfgDoc& doc)
     : ZBasicView(doc, Unprinted{}), m_doc(doc), m_dialogs(this, doc.grabber()) {
-    m_liveClaim.take(appContext(doc).liveView, this);
+    m_liveClaim.take(registrationsOf(doc).liveView, this);
     // After the recorder and the document: a frame is drawn once it is recorded and shown,
     // and sampled for the line scan once drawn.
     doc.grabber().subscribe(this);
@@ -219,7 +219,7 @@ void ZBasicfgView::StartLive() {
     if (s.wright <= 0 || s.wbottom <= 0) s = grab;
     placeLiveFrame(s.wright, s.wbottom);
 
-    if (const IProgram* program = appContext(m_doc).program; program != nullptr && program->expertMode()) {
+    if (const IProgram* program = programOf(m_doc); program != nullptr && program->expertMode()) {
         m_dialogs.ShowDialogs();
         m_dialogs.ShowAutoBrightnessDialog();
     }
@@ -254,7 +254,7 @@ void ZBasicfgView::OnStop() {
     KillTimer(TIMER_LIVE_STATUS);
     KillTimer(kGrabCheckTimer);
     m_dialogs.HideDialogs();
-    if (IRecordingDoc* recording = appContext(m_doc).recordingDoc) recording->StopRecording();
+    if (IRecordingDoc* recording = registrationsOf(m_doc).recordingDoc) recording->StopRecording();
     ILiveLineScan* scan = liveLineScan();
     if (scan != nullptr && scan->lineScanOwner() == this) scan->StopScan();
 }

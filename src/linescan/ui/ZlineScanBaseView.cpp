@@ -15,8 +15,8 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StringTable.h"
-#include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/Registrations.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 
@@ -107,7 +107,7 @@ void ZlineScanBaseView::segmentsChanged() {
 
 void ZlineScanBaseView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     ZchartView::OnActivateView(activate, activateView, deactiveView);
-    if (activate && appContext(m_scanDoc).xyChart != nullptr) m_scanDoc.UpdateCbvCorrelationChart();
+    if (activate && registrationsOf(m_scanDoc).xyChart != nullptr) m_scanDoc.UpdateCbvCorrelationChart();
 }
 
 // ---------------------------------------------------------------------------
@@ -231,7 +231,8 @@ namespace {
 
 // The command goes to the live camera view's window, when there is one.
 void sendToLiveView(const CDocument& doc, unsigned id) {
-    if (auto* target = dynamic_cast<CCmdTarget*>(appContext(doc).liveView)) target->OnCmdMsg(id, nullptr);
+    if (auto* target = dynamic_cast<CCmdTarget*>(registrationsOf(doc).liveView))
+        target->OnCmdMsg(id, nullptr);
 }
 
 } // namespace

@@ -16,9 +16,10 @@
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "platform/framework/CmdTarget.h"
-#include "shell/AppContext.h"
+#include "shell/DisplaySettings.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDoc.h"
 
@@ -306,7 +307,7 @@ void CDynaCapView::DrawImage(QPainter& painter, const QRect& exposed) {
     painter.fillRect(exposed, palette().window());
     CPoint origin;
     GetScrollOrigin(&origin);
-    DrawZZimageZoomed(painter, m_difference, appContext(GetDocument()).displayContrast, mapping().zoomNum(),
+    DrawZZimageZoomed(painter, m_difference, displayOf(GetDocument()).displayContrast, mapping().zoomNum(),
                       mapping().zoomDen(), QPoint(origin.x, origin.y), exposed, m_differenceCache);
     // The readout at the drag's start, where the user looks.
     CPoint at = m_logic.dragStart();
@@ -368,7 +369,7 @@ void CDynaCapView::OnDraw(QPainter& painter, bool printing) {
 }
 
 void CDynaCapView::printResults(QPainter& painter) {
-    CResultDoc* table = appContext(m_doc).measurementResults;
+    CResultDoc* table = resultTablesOf(m_doc).measurementResults;
     if (table == nullptr || painter.device() == nullptr) return;
     // The rows start under the image, in the page's own pixels.
     const CZZimage* image = m_doc.GetImage();

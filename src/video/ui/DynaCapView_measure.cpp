@@ -7,7 +7,8 @@
 #include "charts/ZchartDoc.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/AppContext.h"
+#include "shell/DocumentOpeners.h"
+#include "shell/ResultTables.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 #include "video/VideoMeasure.h"
@@ -31,7 +32,7 @@ void CDynaCapView::OnFcdTool() {
 }
 
 void CDynaCapView::OnCalcWidthsVelocities() {
-    AppContext& ctx = appContext(m_doc);
+    ResultTables& ctx = resultTablesOf(m_doc);
     switch (m_calcMode) {
     case VideoCalcMode::velocityLines:
         m_calcMode = VideoCalcMode::running;
@@ -61,7 +62,7 @@ void CDynaCapView::OnCalcWidthsVelocities() {
 }
 
 void CDynaCapView::OnChartFlyingSpot() {
-    AppContext& ctx = appContext(m_doc);
+    DocumentOpeners& ctx = openersOf(m_doc);
     if (m_doc.m_flyingSpot.empty() || ctx.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
     auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;

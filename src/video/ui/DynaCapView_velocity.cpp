@@ -9,8 +9,9 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
 #include "linescan/ZlineScanDoc.h"
-#include "shell/AppContext.h"
+#include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
+#include "shell/ResultTables.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
 #include "video/VideoMeasure.h"
@@ -21,7 +22,7 @@ void CDynaCapView::startVelocityLines() {
     OnWindowLinescan();
     OnWindowGreyLevel();
     apply(tools().SelectTool(MouseTool::lines));
-    ZlineScanDoc* scan = liveLineScanDoc(appContext(m_doc));
+    ZlineScanDoc* scan = liveLineScanDoc(registrationsOf(m_doc));
     if (scan == nullptr || m_doc.CurrentList().IsEmpty()) return;
     scan->setScanRows(playbackScanRows());
     m_lineIndex = 0;
@@ -30,7 +31,7 @@ void CDynaCapView::startVelocityLines() {
 }
 
 void CDynaCapView::MeasureNextLine() {
-    ZlineScanDoc* scan = liveLineScanDoc(appContext(m_doc));
+    ZlineScanDoc* scan = liveLineScanDoc(registrationsOf(m_doc));
     if (scan == nullptr) return;
     CDimList& list = m_doc.CurrentList();
     if (m_lineIndex < 0 || m_lineIndex >= list.GetCount()) {
@@ -83,8 +84,7 @@ void CDynaCapView::MeasureNextLine() {
 }
 
 void CDynaCapView::ShowVelocityResult() {
-    AppContext& ctx = appContext(m_doc);
-    ZlineScanDoc* scan = liveLineScanDoc(ctx);
+    ZlineScanDoc* scan = liveLineScanDoc(registrationsOf(m_doc));
     if (scan == nullptr) return;
     CDimList& list = m_doc.CurrentList();
     if (!m_noVelocity) {
@@ -106,7 +106,7 @@ void CDynaCapView::ShowVelocityResult() {
             break;
         }
     }
-    if (ctx.measurementResults != nullptr) ctx.measurementResults->AddRow(m_lineResult, m_doc);
+    if (CResultDoc* table = resultTablesOf(m_doc).measurementResults) table->AddRow(m_lineResult, m_doc);
     AdvanceLine();
 }
 
