@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 
 #include "platform/base/Cores.h"
 #include "platform/base/Log.h"
@@ -697,14 +699,31 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             }
             TwoStepWork steps = image->FindCapillariesInSteps();
             searching.push_back(fullPath);
-            searches.add(std::move(steps.work), [&, name, image, fullPath, then = std::move(steps.then)] {
+            // An image too large for the memory left is left out; the others go on.
+            auto starved = std::make_shared<bool>(false);
+            auto work = [starved, work = std::move(steps.work)] {
+                try {
+                    work();
+                } catch (const std::bad_alloc&) {
+                    *starved = true;
+                }
+            };
+            searches.add(std::move(work), [&, name, image, fullPath, starved, then = std::move(steps.then)] {
                 searching.erase(std::find(searching.begin(), searching.end(), fullPath));
                 bool changed = false, saved = false;
                 std::string searchSaid, saveSaid, refused;
-                {
+                if (!*starved) {
                     UnattendedUi nobodyAsked;
-                    changed = then();
+                    try {
+                        changed = then();
+                    } catch (const std::bad_alloc&) {
+                        *starved = true;
+                    }
                     searchSaid = nobodyAsked.saidText();
+                }
+                if (*starved) {
+                    leaveOut(name, "not searched, there was not enough memory");
+                    return;
                 }
                 // A document the search did not change stays as it is on disk.
                 if (!changed) {
@@ -714,7 +733,11 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 tell(name, searchSaid);
                 {
                     UnattendedUi nobodyAsked;
-                    saved = image->SaveProcessed(mayWrite, &refused);
+                    try {
+                        saved = image->SaveProcessed(mayWrite, &refused);
+                    } catch (const std::bad_alloc&) {
+                        refused = "there was not enough memory";
+                    }
                     saveSaid = nobodyAsked.saidText();
                 }
                 if (saved) {

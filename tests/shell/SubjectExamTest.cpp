@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,33 @@ public:
     void Serialize(CArchive& ar) override { CdbDocument::Serialize(ar); }
 };
 IMPLEMENT_DYNCREATE(ProcessedTestDoc, CdbDocument)
+
+// An image document whose search or save runs out of memory for the file named "b.vt1", at
+// the step chosen: the search on its worker, the circles after it, or the save.
+class StarvedTestDoc : public ProcessedTestDoc {
+    DECLARE_DYNCREATE(StarvedTestDoc)
+public:
+    enum class Step { work, then, save };
+    static inline Step starveAt = Step::work;
+    bool starved(Step step) const {
+        return starveAt == step && std::filesystem::path(GetPathName()).filename() == "b.vt1";
+    }
+    TwoStepWork FindCapillariesInSteps() override {
+        return {[this] {
+                    if (starved(Step::work)) throw std::bad_alloc();
+                },
+                [this] {
+                    if (starved(Step::then)) throw std::bad_alloc();
+                    RunFindCapillaries();
+                    return true;
+                }};
+    }
+    bool SaveProcessed(const WriteCheck& mayWrite, std::string* why) override {
+        if (starved(Step::save)) throw std::bad_alloc();
+        return ProcessedTestDoc::SaveProcessed(mayWrite, why);
+    }
+};
+IMPLEMENT_DYNCREATE(StarvedTestDoc, ProcessedTestDoc)
 
 // A document that, as it opens, asks whether to read a damaged part and then wants a file: a
 // question of its own over whatever window is in front.
@@ -1082,6 +1110,42 @@ TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
     EXPECT_TRUE(script.progresses.back()->closed);
     EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
     image->CloseAllDocuments(false);
+}
+
+// A search or save that runs out of memory leaves its file out and the run goes on, on the
+// workers or one file after another.
+TEST_F(SubjectExamTest, ProcessResultsLeavesOutAFileThatRunsOutOfMemory) {
+    CDocTemplate* image = examWithImageTemplate(RUNTIME_CLASS(StarvedTestDoc));
+    for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
+        CDocument* doc = image->OpenDocumentFile(std::string());
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
+        doc->OnCloseDocument();
+    }
+    theProfile.WriteInt("settings", "postprocess", 1);
+    struct Case {
+        StarvedTestDoc::Step step;
+        int workers;
+        const char* why;
+    };
+    for (const Case& c : {Case{StarvedTestDoc::Step::work, 1, "not searched, there was not enough memory"},
+                          Case{StarvedTestDoc::Step::work, 3, "not searched, there was not enough memory"},
+                          Case{StarvedTestDoc::Step::then, 3, "not searched, there was not enough memory"},
+                          Case{StarvedTestDoc::Step::save, 3, "not saved, there was not enough memory"}}) {
+        SCOPED_TRACE(testing::Message() << "step " << int(c.step) << ", workers " << c.workers);
+        StarvedTestDoc::starveAt = c.step;
+        ProcessedTestDoc::found = ProcessedTestDoc::saved = 0;
+        script.messages.clear();
+        frame.posted.clear();
+        OnProcessResults(app, frame, c.workers);
+        EXPECT_EQ(ProcessedTestDoc::saved, 2) << "a.vt1 and c.vt1";
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.lastMessage(),
+                  std::string("Process Results left out one file of this examination:\nb.vt1: ") + c.why);
+        EXPECT_NE(log().find(std::string("Process Results: b.vt1 left out: ") + c.why), std::string::npos);
+        EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
+        image->CloseAllDocuments(false);
+    }
 }
 
 // What a file asks as it opens is answered as by a person who declines, and said in a line of
