@@ -246,6 +246,20 @@ protected:
         startExam("AB_1", "left");
         return image;
     }
+    // An examination of a.vt1, b.vt1 and c.vt1, saved by documents of docClass, that
+    // Process Results searches.
+    CDocTemplate* examOfThreeImages(const CRuntimeClass* docClass) {
+        CDocTemplate* image = examWithImageTemplate(docClass);
+        for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
+            CDocument* doc = image->OpenDocumentFile(std::string());
+            EXPECT_NE(doc, nullptr);
+            if (doc == nullptr) continue;
+            EXPECT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
+            doc->OnCloseDocument();
+        }
+        theProfile.WriteInt("settings", "postprocess", 1);
+        return image;
+    }
     // Select Subject, where the user tries to add a subject and to view its
     // examinations; what the dialog showed as the database line.
     std::string selectSubjectAddingOne(const std::string& id) {
@@ -1081,14 +1095,7 @@ TEST_F(SubjectExamTest, ProcessResultsOffersEachFileToTheDocumentThatReadsIt) {
 }
 
 TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
-    CDocTemplate* image = examWithImageTemplate(RUNTIME_CLASS(ProcessedTestDoc));
-    for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
-        CDocument* doc = image->OpenDocumentFile(std::string());
-        ASSERT_NE(doc, nullptr);
-        ASSERT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
-        doc->OnCloseDocument();
-    }
-    theProfile.WriteInt("settings", "postprocess", 1);
+    CDocTemplate* image = examOfThreeImages(RUNTIME_CLASS(ProcessedTestDoc));
     ProcessedTestDoc::found = ProcessedTestDoc::saved = 0;
 
     OnProcessResults(app, frame);
@@ -1115,14 +1122,7 @@ TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
 // A search or save that runs out of memory leaves its file out and the run goes on, on the
 // workers or one file after another.
 TEST_F(SubjectExamTest, ProcessResultsLeavesOutAFileThatRunsOutOfMemory) {
-    CDocTemplate* image = examWithImageTemplate(RUNTIME_CLASS(StarvedTestDoc));
-    for (const char* name : {"a.vt1", "b.vt1", "c.vt1"}) {
-        CDocument* doc = image->OpenDocumentFile(std::string());
-        ASSERT_NE(doc, nullptr);
-        ASSERT_TRUE(doc->OnSaveDocument(data + "AB_1-left/" + name));
-        doc->OnCloseDocument();
-    }
-    theProfile.WriteInt("settings", "postprocess", 1);
+    CDocTemplate* image = examOfThreeImages(RUNTIME_CLASS(StarvedTestDoc));
     struct Case {
         StarvedTestDoc::Step step;
         int workers;
