@@ -306,6 +306,14 @@ bool CFrameGrabber::fggrab(int /*capture*/) {
     fgSetFlash(m_s.flashduration, true);
     const Status st = m_cam->startAcquisition(-1);
     LogPrintf("fggrab capture=%i\n", int(st));
+    if (st != camera::kOk) {
+        // A camera that opened but will not stream (another program holds it, a cable gone):
+        // nothing grabs, so the caller can say so instead of showing a still frame as live.
+        LogPrintf("fggrab: the camera did not start streaming\n");
+        fgFlashOff();
+        m_grabbing = false;
+        return false;
+    }
     if (const Status m = m_cam->setMirror(camera::Mirror::leftRight, true); m != camera::kOk)
         LogPrintf("mirror leftright failed %x\n", unsigned(m));
     if (const Status m = m_cam->setMirror(camera::Mirror::upDown, true); m != camera::kOk)

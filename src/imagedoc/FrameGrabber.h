@@ -96,6 +96,7 @@ public:
     // ---- lifecycle and frames
     bool fginit();
     bool fgterm();
+    // Starts the camera streaming; false when it would not (nothing grabs then).
     bool fggrab(int capture);
     bool fgFreeze();
     bool fgIsGrabbing() const { return m_grabbing; }

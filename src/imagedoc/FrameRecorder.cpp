@@ -82,7 +82,11 @@ bool CFrameRecorder::fgRecordMovie(CZZMovie* movie, int skip, int x, int y, int 
     m_recimage->setFieldNumber(-1);
     m_stopped = false;
     m_recording = true;
-    m_camera.fggrab(1);
+    if (!m_camera.fggrab(1)) {
+        m_recording = false;
+        m_movie = nullptr;
+        return false;
+    }
     return true;
 }
 

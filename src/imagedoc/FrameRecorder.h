@@ -29,7 +29,8 @@ public:
     // The recording image for a width x height rectangle at (0, 0); false when it cannot be had.
     bool fgAllocbufs(int frames, int width, int height);
     bool fgFreebufs();
-    // Starts recording into movie and starts the camera grabbing.
+    // Starts recording into movie and starts the camera grabbing; false when the camera would
+    // not start (nothing records).
     bool fgRecordMovie(CZZMovie* movie, int skip, int x, int y, int width, int height);
     void fgSetRecordOffset(int x, int y);
     // The recording image over the rectangle of the newest frame.

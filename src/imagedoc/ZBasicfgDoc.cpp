@@ -247,7 +247,18 @@ void ZBasicfgDoc::StartLive() {
     m_imageNeedsWriting = 1;
     if (useDustMask) LoadDustMask();
     m_grabber.fgSetSkip(m_frameSkip);
-    m_grabber.fggrab(1);
+    if (!m_grabber.fggrab(1)) {
+        // The window would otherwise show its last frame under a live title.
+        SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
+        UpdateAllViews(nullptr);
+        tellInstrument(*this, kInstrumentFreeze);
+        LogPrintf("live video: the camera %s did not start streaming\n", m_captureSource.c_str());
+        ui().MessageBox("The camera " + m_captureSource +
+                            " did not start streaming: another program may be using it, or it was "
+                            "disconnected.",
+                        MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     ActivateFirstView();
     if (!running) m_liveStartTime = now();
 }

@@ -446,6 +446,25 @@ TEST(FrameRecorder, RecordsEverySkipPlusOnethFrameItIsHanded) {
     }
 }
 
+// A camera that opened but will not stream: nothing grabs or records, and the next start that
+// it takes grabs as usual.
+TEST_F(FrameGrabber, ACameraThatWillNotStreamNeitherGrabsNorRecords) {
+    CameraDouble& cam = open([](CameraDouble& c) { c.startRefusal = camera::kError; });
+    EXPECT_FALSE(grabber.fggrab(1));
+    EXPECT_FALSE(grabber.fgIsGrabbing());
+    EXPECT_TRUE(log.contains("fggrab: the camera did not start streaming\n"));
+    CZZMovie movie;
+    ASSERT_TRUE(movie.Record(4, "", 0, 0, 0, 64, 48, &seams, true)) << "the movie itself is ready";
+    EXPECT_FALSE(grabber.fgIsRecording());
+    EXPECT_FALSE(grabber.fgIsGrabbing());
+    EXPECT_EQ(grabber.fgRecordingMovie(), nullptr);
+
+    cam.startRefusal = camera::kOk;
+    EXPECT_TRUE(grabber.fggrab(1));
+    EXPECT_TRUE(grabber.fgIsGrabbing());
+    deliver(1);
+}
+
 TEST_F(FrameGrabber, StoppingAnotherMovieChangesNothing) {
     open();
     CZZMovie movie, other;

@@ -16,6 +16,7 @@
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/StringTable.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
@@ -164,6 +165,25 @@ TEST_F(LiveDoc, ASaveWhileFrozenGetsNoNewCaptureStamp) {
     EXPECT_EQ(occurrences(image->m_notes, "flash="), 1);
     ASSERT_NE(image->GetImage(), nullptr);
     EXPECT_EQ(image->GetImage()->row(20)[30], live->row(20)[30]);
+}
+
+// A camera that opened but will not stream is said, once, and the window is not titled live;
+// a later start that the camera takes is live again.
+TEST_F(LiveDoc, ACameraThatWillNotStreamIsSaidAndTheWindowIsNotLive) {
+    library.startRefusal = camera::kError;
+    script.messages.clear();
+    doc->StartLive();
+    EXPECT_FALSE(grabber().fgIsGrabbing());
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.lastMessage().find("did not start streaming"), std::string::npos)
+        << script.lastMessage();
+    EXPECT_EQ(doc->GetTitle(), LoadStringText(11033)) << "frozen video input";
+    EXPECT_TRUE(log.contains("did not start streaming"));
+
+    library.startRefusal = camera::kOk;
+    startLive();
+    EXPECT_EQ(doc->GetTitle(), LoadStringText(11050)) << "live video input";
+    EXPECT_EQ(script.messages.size(), 1u);
 }
 
 // The live time counts from the live start; a start while the camera grabs already (a

@@ -96,6 +96,7 @@ public:
         return camera::kOk;
     }
     camera::Status startAcquisition(int64_t) override {
+        if (startRefusal != camera::kOk) return startRefusal;
         acquiring = true;
         number = 0;
         return camera::kOk;
@@ -142,6 +143,8 @@ public:
     std::set<uint8_t*> taken; // delivered and not released
     size_t bufferBytes = 0;
     bool acquiring = false;
+    // What startAcquisition answers instead of starting (kOk: it starts).
+    camera::Status startRefusal = camera::kOk;
     int queued = 0;
     int64_t number = 0;
     CameraDouble** owner = nullptr;

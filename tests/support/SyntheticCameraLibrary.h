@@ -16,13 +16,28 @@ public:
     int64_t t = 1000000;
 };
 
+// The synthetic camera, which will not stream while refusal holds anything but kOk (another
+// program holding the device, say).
+class RefusingSyntheticCamera : public camera::SyntheticCamera {
+public:
+    RefusingSyntheticCamera(const camera::SyntheticCameraSettings& settings, camera::CameraClock& clock,
+                            const camera::Status& refusal)
+        : SyntheticCamera(settings, clock), m_refusal(refusal) {}
+    camera::Status startAcquisition(int64_t frameLimit) override {
+        return m_refusal != camera::kOk ? m_refusal : SyntheticCamera::startAcquisition(frameLimit);
+    }
+
+private:
+    const camera::Status& m_refusal;
+};
+
 class SyntheticLibrary : public camera::CameraLibrary {
 public:
     camera::Status initialise() override { return camera::kOk; }
     camera::Status updateCameraList() override { return camera::kOk; }
     camera::Status openFirstCamera(std::unique_ptr<camera::Camera>* out) override {
         if (!present) return camera::kNoCamera;
-        auto c = std::make_unique<camera::SyntheticCamera>(settings, clock);
+        auto c = std::make_unique<RefusingSyntheticCamera>(settings, clock, startRefusal);
         camera = c.get();
         *out = std::move(c);
         return camera::kOk;
@@ -30,6 +45,8 @@ public:
     void exit() override {}
 
     bool present = false;
+    // What the camera's start answers instead of streaming (kOk: it streams).
+    camera::Status startRefusal = camera::kOk;
     camera::SyntheticCameraSettings settings;
     ManualClock clock;
     camera::SyntheticCamera* camera = nullptr;

@@ -285,6 +285,28 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
     }
 }
 
+// A camera that will not stream starts no recording: said as any failed start, nothing left
+// recording or written.
+TEST_F(RecordingTest, ACameraThatWillNotStreamStartsNoRecording) {
+    library.startRefusal = camera::kError;
+    ZZcytoDoc* rec = openRecording();
+    ASSERT_NE(rec, nullptr);
+    script.messages.clear();
+    rec->StartRecording();
+    EXPECT_EQ(script.lastMessage(), "failed to start recording!");
+    EXPECT_FALSE(rec->IsRecording());
+    EXPECT_FALSE(grabber().fgIsRecording());
+    EXPECT_FALSE(grabber().fgIsGrabbing());
+    EXPECT_EQ(moviesAndDocumentsUnder(dir.path()), std::vector<std::string>{});
+
+    library.startRefusal = camera::kOk;
+    rec->StartRecording();
+    EXPECT_TRUE(rec->IsRecording());
+    recordFrames(1);
+    rec->StopRecording();
+    EXPECT_EQ(moviesAndDocumentsUnder(dir.path()).size(), 2u) << "movie and document";
+}
+
 TEST_F(RecordingTest, TwoRecordingsWithinOneSecondKeepBothMovies) {
     ZZcytoDoc* rec = recordTwoFrames();
     ASSERT_NE(rec, nullptr);
