@@ -346,20 +346,26 @@ bool ZBasicfgDoc::DoSave(const std::string& path, bool /*replace*/) {
     return ZBasicDoc::DoSave(path, false);
 }
 
-void ZBasicfgDoc::saveUnderNewName() {
+bool ZBasicfgDoc::saveUnderNewName(bool offerToOpen) {
     m_savedPath.clear();
     // Every save is a new file: its pixels too, not the image file of the last one.
     m_imageNeedsWriting = 1;
-    SaveAsNewFile();
-    NotifySaved();
+    const bool ok = SaveAsNewFile();
+    NotifySaved(offerToOpen);
+    return ok;
 }
 
 void ZBasicfgDoc::OnFileSave() {
-    saveUnderNewName();
+    saveUnderNewName(true);
 }
 
 void ZBasicfgDoc::OnFileSaveAs() {
-    saveUnderNewName();
+    saveUnderNewName(true);
+}
+
+bool ZBasicfgDoc::DoFileSave() {
+    // The document is going: opening the file it leaves is not offered.
+    return saveUnderNewName(false);
 }
 
 void ZBasicfgDoc::MakeTimedBaseName() {
@@ -476,10 +482,10 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
     return DoTimedSave((m_timedBaseName + suffix).c_str());
 }
 
-void ZBasicfgDoc::NotifySaved() {
+void ZBasicfgDoc::NotifySaved(bool offerToOpen) {
     DocumentOpeners& ctx = openersOf(*this);
     if (m_savedPath.empty()) return;
-    if (!m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
+    if (offerToOpen && !m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
         ctx.imageTemplate != nullptr)
         ctx.imageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);

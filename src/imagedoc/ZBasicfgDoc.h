@@ -73,6 +73,9 @@ public:
     // Both ask for a name, write a new image file, then NotifySaved.
     void OnFileSave() override;
     void OnFileSaveAs() override;
+    // The save a close asks for: the same, under the name Save proposes, without offering
+    // to open the file.
+    bool DoFileSave() override;
 
     // ---- what the live view calls
     void StartLive();
@@ -94,8 +97,9 @@ public:
     bool SaveMarkerImage(const char* name);
     // Image number of the running timed series: timed base name + "_%03i".
     bool saveSeriesImage(int32_t number);
-    // After Save and Save As: offers to open the file, and posts "WM_SAVING" with its path.
-    void NotifySaved();
+    // After a save: offers to open the file (when asked to), and posts "WM_SAVING" with its
+    // path.
+    void NotifySaved(bool offerToOpen);
 
     // ---- commands
     void OnSettingsTimer();
@@ -130,7 +134,7 @@ private:
     // The main window's record bar filled from the settings, shown with fgmode and expertmode on.
     void showRecordBar();
     // Save and Save As: always under a name the user gives.
-    void saveUnderNewName();
+    bool saveUnderNewName(bool offerToOpen);
     // Claims the document (ext) and image file names of stem + suffix in the recording
     // folder, else of the first free of stem-1 + suffix, stem-2 + suffix, ...
     NameClaim claimName(const std::string& stem, const std::string& suffix, const std::string& ext);

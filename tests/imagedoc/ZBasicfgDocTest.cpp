@@ -614,6 +614,24 @@ TEST_F(LiveDocExamination, SaveProposesTheExaminationFolderAndAlwaysAsks) {
     EXPECT_EQ(doc->m_savedPath, proposed);
 }
 
+// Closing with unsaved work and answering Yes saves as Save does: under the name Save
+// proposes, filed, asking nothing more.
+TEST_F(LiveDocExamination, TheSaveOnClosingProposesWhatSaveProposes) {
+    startLive();
+    doc->Freeze();
+    doc->SetModifiedFlag();
+    const std::string proposed = recordings + "/Frozen_Video_Input.vt1";
+    script.answers.push_back(IDYES); // "Save changes to ...?"
+    script.saveFileAnswers.push_back(proposed);
+    script.messages.clear();
+    EXPECT_TRUE(doc->SaveModified());
+    ASSERT_EQ(script.saveFileSpecs.size(), 1u);
+    EXPECT_EQ(script.saveFileSpecs.back().initialPath, proposed);
+    EXPECT_TRUE(IsRegularFile(proposed));
+    EXPECT_EQ(filedNames(), std::vector<std::string>{"Frozen_Video_Input.vt1"});
+    EXPECT_EQ(script.messages.size(), 1u) << "only the question whether to save: " << script.lastMessage();
+}
+
 TEST(GrabSizeDlg, CalibratedUnitsConvertEachValueByItsOwnFactor) {
     CGrabSizeDlg d(200, 100, 0, 1, 2.0, 0.5);
     EXPECT_EQ(d.m_units, CGrabSizeDlg::calibrated);
