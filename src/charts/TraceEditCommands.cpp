@@ -22,7 +22,6 @@
 namespace {
 
 constexpr unsigned kLowMemoryCopy = 11052;
-constexpr unsigned kLowMemoryPaste = 11053;
 constexpr unsigned kQuestion = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
 
 bool editingAllowed(const ZchartDoc& doc) {
@@ -54,7 +53,10 @@ std::optional<std::vector<uint8_t>> activeTraceRecord(ChartViewLogic& logic) {
         to = selected ? logic.selectionEnd : st->lastPixel;
     }
     if (!hasData(*source)) {
-        ui().MessageBox(kLowMemoryCopy, MB_OK | MB_ICONEXCLAMATION);
+        // Nothing to copy; memory is not short.
+        LogPrintf("copy trace: %s holds no samples\n", source->name.c_str());
+        ui().MessageBox("The trace " + source->name + " holds no samples: nothing was copied.",
+                        MB_OK | MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     return traceClipboardBytes(*source, logic.document().content.markers, from * logic.secondsPerPixel,
@@ -148,7 +150,11 @@ ZZTrace* pasteTrace(ChartViewLogic& logic) {
     }
     if (!pasted.trace) return nullptr;
     if (!hasData(*pasted.trace)) {
-        ui().MessageBox(kLowMemoryPaste, MB_OK | MB_ICONEXCLAMATION);
+        // Memory is not short here: the record itself holds no samples (copied from an empty
+        // trace, or made so by another program).
+        LogPrintf("paste trace: the trace on the clipboard holds no samples\n");
+        ui().MessageBox("The trace on the clipboard holds no samples: nothing was pasted.",
+                        MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     ZchartDoc& doc = logic.document();

@@ -140,12 +140,12 @@ TEST_F(TraceEditing, CutKeepsTheDataWhenTheCopyFailsOrTheUserSaysNo) {
         uint32_t samples;
         int answer;
         bool deleted;
-        bool lowMemoryShown;
+        const char* said; // besides the question; null: nothing
     };
     const Case cases[] = {
-        {"empty trace", 0, IDYES, false, true},
-        {"answered no", 10, IDNO, false, false},
-        {"copied", 10, IDYES, true, false},
+        {"empty trace", 0, IDYES, false, "The trace empty holds no samples: nothing was copied."},
+        {"answered no", 10, IDNO, false, nullptr},
+        {"copied", 10, IDYES, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +161,11 @@ TEST_F(TraceEditing, CutKeepsTheDataWhenTheCopyFailsOrTheUserSaysNo) {
         script.answers.push_back(c.answer);
         EXPECT_EQ(cutOrDelete(v.logic, {true, 11018, 11019}), c.deleted);
         EXPECT_EQ(traceCount(d), c.deleted ? 0u : 1u);
-        EXPECT_EQ(script.shown("Low memory"), c.lowMemoryShown);
+        EXPECT_FALSE(script.shown("Low memory"));
+        if (c.said != nullptr)
+            EXPECT_EQ(script.lastMessage(), c.said);
+        else
+            EXPECT_EQ(script.messages.size(), 1u) << script.lastMessage();
         EXPECT_EQ(script.clipboard[kTraceClipboardFormat] == std::vector<uint8_t>({1, 2, 3}), !c.deleted);
     }
 }
@@ -255,7 +259,7 @@ TEST_F(TraceEditing, PasteRefusesDamagedOrUnusableRecords) {
         {"not a trace", Bytes().newClass(1, "CMarker").b, "damaged"},
         {"interval not a number", recordOf(std::nan(""), 4, 1.0), "damaged"},
         {"marker far away", recordOf(0.01, 4, 1e300), "damaged"},
-        {"no samples", recordOf(0.01, 0, 1.0), "Low memory"},
+        {"no samples", recordOf(0.01, 0, 1.0), "holds no samples: nothing was pasted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
