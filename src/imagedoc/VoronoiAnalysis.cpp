@@ -272,9 +272,8 @@ void VoronoiAnalysis::buildRegions(const VoronoiOutput& output, VoronoiLists lis
     lists.regions.hidden = false;
 }
 
-void VoronoiAnalysis::fileResults(ResultTables& context, const CdbDocument& measured,
-                                  const std::string& title, const std::string& units, const CDimList& sites,
-                                  VoronoiLists lists) const {
+void VoronoiAnalysis::fileResults(ResultTables& tables, const CdbDocument& measured, const std::string& title,
+                                  const std::string& units, const CDimList& sites, VoronoiLists lists) const {
     const double sx = m_parameters.sx, sy = m_parameters.sy;
     const CRect& shape = m_parameters.shape;
     CResultRecord row;
@@ -297,7 +296,7 @@ void VoronoiAnalysis::fileResults(ResultTables& context, const CdbDocument& meas
     v[8] = quotient(lists.neighbours.SumLength(sx, sy), lists.neighbours.GetCount());
     v[9] = quotient(lists.circles.SumLength(sx, sy), lists.circles.GetCount());
     fileResultRow(
-        context.voronoiResults, [&context] { context.OpenVoronoiResults(); }, resultColumns(), row, measured);
+        tables.voronoiResults, [&tables] { tables.OpenVoronoiResults(); }, resultColumns(), row, measured);
 }
 
 std::span<const ResultColumnDesc> VoronoiAnalysis::resultColumns() {

@@ -88,8 +88,8 @@ public:
     // circle; a neighbour line joins two sites when either of them got a region.
     void buildRegions(const VoronoiOutput& output, VoronoiLists lists) const;
     // The row of the Voronoi results of the measured document, its texts the title and
-    // units, into the context's table (opened first when it is not).
-    void fileResults(ResultTables& context, const CdbDocument& measured, const std::string& title,
+    // units, into the program's table (opened first when it is not).
+    void fileResults(ResultTables& tables, const CdbDocument& measured, const std::string& title,
                      const std::string& units, const CDimList& sites, VoronoiLists lists) const;
 
     static std::span<const ResultColumnDesc> resultColumns();

@@ -169,12 +169,12 @@ void ZBasicDoc::OnProcessingParameters() {
 
 void ZBasicDoc::OnImageMeasurements() {
     CWaitCursor wait;
-    ResultTables& ctx = resultTablesOf(*this);
+    ResultTables& tables = resultTablesOf(*this);
     // Each curve goes to the program log while the setting asks for it.
     TortuositySettings tortuosity = theTortuositySettings;
     tortuosity.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
     fileResultRow(
-        ctx.imageResults, [&ctx] { ctx.OpenImageResults(); }, imageResultColumns(),
+        tables.imageResults, [&tables] { tables.OpenImageResults(); }, imageResultColumns(),
         imageMeasurementRow(*this, tortuosity), *this);
     // The row leaves the program's switch off, so the dimension list logs no curves after it.
     theTortuositySettings.log = false;

@@ -30,9 +30,9 @@ constexpr unsigned IDS_COPY_OF = 11025;
 } // namespace
 
 ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
-    DocumentOpeners& ctx = openersOf(doc);
-    if (ctx.imageTemplate == nullptr) return nullptr;
-    auto* copy = dynamic_cast<ZBasicDoc*>(ctx.imageTemplate->OpenDocumentFile(std::string()));
+    DocumentOpeners& openers = openersOf(doc);
+    if (openers.imageTemplate == nullptr) return nullptr;
+    auto* copy = dynamic_cast<ZBasicDoc*>(openers.imageTemplate->OpenDocumentFile(std::string()));
     if (copy == nullptr) return nullptr;
     copy->CopyFrom(&doc);
     copy->DeriveFrom(doc);

@@ -143,8 +143,8 @@ ZBasicfgDoc::ZBasicfgDoc() : ZBasicDoc(MovieFrames{}), m_clock([] { return std::
 
 ZBasicfgDoc::~ZBasicfgDoc() {
     m_grabber.unsubscribe(this);
-    Devices& ctx = devicesOf(*this);
-    if (ctx.cameraDriver == &m_seams) ctx.cameraDriver = nullptr;
+    Devices& devices = devicesOf(*this);
+    if (devices.cameraDriver == &m_seams) devices.cameraDriver = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -483,11 +483,11 @@ bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
 }
 
 void ZBasicfgDoc::NotifySaved(bool offerToOpen) {
-    DocumentOpeners& ctx = openersOf(*this);
+    DocumentOpeners& openers = openersOf(*this);
     if (m_savedPath.empty()) return;
     if (offerToOpen && !m_quiet && ui().MessageBox(IDS_OPEN_NEW_FILE, MB_YESNO | MB_ICONQUESTION) == IDYES &&
-        ctx.imageTemplate != nullptr)
-        ctx.imageTemplate->OpenDocumentFile(m_savedPath, true);
+        openers.imageTemplate != nullptr)
+        openers.imageTemplate->OpenDocumentFile(m_savedPath, true);
     m_poster.Post("VOLBhomepage", "WM_SAVING", m_savedPath.c_str(), 0);
 }
 

@@ -214,23 +214,23 @@ void ZlineScanBaseDoc::FillSlopeRecord(int i, CResultRecord* record) const {
 }
 
 void ZlineScanBaseDoc::SendSlopeResults() {
-    ResultTables& ctx = resultTablesOf(*this);
+    ResultTables& tables = resultTablesOf(*this);
     CResultRecord record;
     record.m_values.assign(6, 0.0);
-    if (ctx.slopeVelocityResults == nullptr) {
-        ctx.OpenSlopeVelocityResults();
-        if (ctx.slopeVelocityResults != nullptr)
-            ctx.slopeVelocityResults->AddColumns(int(std::size(kSlopeColumns)), kSlopeColumns);
+    if (tables.slopeVelocityResults == nullptr) {
+        tables.OpenSlopeVelocityResults();
+        if (tables.slopeVelocityResults != nullptr)
+            tables.slopeVelocityResults->AddColumns(int(std::size(kSlopeColumns)), kSlopeColumns);
     }
     for (int i = 0; i < segments.count(); ++i) {
         FillSlopeRecord(i, &record);
-        if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record, *this);
+        if (tables.slopeVelocityResults != nullptr) tables.slopeVelocityResults->AddRow(record, *this);
     }
     // The closing row: the mean of the velocities; its texts are the last segment's.
     for (int k = 0; k < 5; ++k)
         record.m_values[size_t(k)] = 0.0;
     record.m_values[5] = meanSlopeVelocity(segments);
-    if (ctx.slopeVelocityResults != nullptr) ctx.slopeVelocityResults->AddRow(record, *this);
+    if (tables.slopeVelocityResults != nullptr) tables.slopeVelocityResults->AddRow(record, *this);
 }
 
 void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
@@ -249,14 +249,14 @@ void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
 
 void ZlineScanBaseDoc::OnCbvLimitWindow() {
     settings.showcbvvcoef = !settings.showcbvvcoef;
-    Registrations& ctx = registrationsOf(*this);
+    Registrations& registered = registrationsOf(*this);
     if (!settings.showcbvvcoef) {
-        if (auto* chart = dynamic_cast<ZchartDoc*>(ctx.cbvLimitChart)) chart->ShowFirstView(kHide);
+        if (auto* chart = dynamic_cast<ZchartDoc*>(registered.cbvLimitChart)) chart->ShowFirstView(kHide);
     } else {
         CbvVsCorrelationLimit();
     }
     saveSettingRows(lineScanSettingsTable(), settings, {&LineScanSettings::showcbvvcoef});
-    if (ctx.cbvLimitChart != nullptr) ctx.cbvLimitChart->chartDocument().SetModifiedFlag(false);
+    if (registered.cbvLimitChart != nullptr) registered.cbvLimitChart->chartDocument().SetModifiedFlag(false);
 }
 
 void ZlineScanBaseDoc::OnCbvCorrelationWindow() {

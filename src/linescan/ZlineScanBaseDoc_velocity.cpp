@@ -214,9 +214,9 @@ void ZlineScanBaseDoc::OnCorrelateTraces() {
 }
 
 ZchartDoc* ZlineScanBaseDoc::OpenScanInReview(ZZTrace** copy) {
-    DocumentOpeners& ctx = openersOf(*this);
-    if (traces.scanTrace == nullptr || ctx.chartTemplate == nullptr) return nullptr;
-    auto* review = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
+    DocumentOpeners& openers = openersOf(*this);
+    if (traces.scanTrace == nullptr || openers.chartTemplate == nullptr) return nullptr;
+    auto* review = dynamic_cast<ZchartDoc*>(openers.chartTemplate->OpenDocumentFile(std::string(), true));
     if (review == nullptr) return nullptr;
     review->DeriveFrom(*this);
     ZZTrace* made = review->AddTraceCopy(traces.scanTrace, true);

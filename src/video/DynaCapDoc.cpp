@@ -451,9 +451,9 @@ void CDynaCapDoc::LoadTempFolder() {
 
 std::unique_ptr<CZZMovie> CDynaCapDoc::NewMovie() {
     auto movie = std::make_unique<CZZMovie>();
-    DisplaySettings& ctx = displayOf(*this);
-    movie->setColourWeights(&ctx.colourWeights);
-    movie->setCompressedOutput(&ctx.compressVideoOutput);
+    DisplaySettings& display = displayOf(*this);
+    movie->setColourWeights(&display.colourWeights);
+    movie->setCompressedOutput(&display.compressVideoOutput);
     return movie;
 }
 

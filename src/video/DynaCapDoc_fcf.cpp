@@ -101,12 +101,12 @@ bool CDynaCapDoc::StartFcfComputation() {
 }
 
 bool CDynaCapDoc::StepFcfComputation() {
-    DocumentOpeners& ctx = openersOf(*this);
+    DocumentOpeners& openers = openersOf(*this);
     if (!m_progress || !m_movie || !m_fcfRun) return false;
     FcfRun& run = *m_fcfRun;
     // The user may close either window while the run goes on.
-    if (!stillOpen(ctx.fcfTemplate, run.fcf)) run.fcf = nullptr;
-    if (!stillOpen(ctx.videoTemplate, run.movieDoc)) run.movieDoc = nullptr;
+    if (!stillOpen(openers.fcfTemplate, run.fcf)) run.fcf = nullptr;
+    if (!stillOpen(openers.videoTemplate, run.movieDoc)) run.movieDoc = nullptr;
     if (run.current >= run.plan.last || m_progress->IsStopped()) {
         endFcfComputation();
         return false;

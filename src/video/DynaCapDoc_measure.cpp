@@ -35,9 +35,9 @@ std::vector<const CDim*> linesOf(const CDimList& list) {
 } // namespace
 
 void CDynaCapDoc::OnWidthVsTime() {
-    DocumentOpeners& ctx = openersOf(*this);
-    if (!HasFrames() || CurrentList().IsEmpty() || ctx.chartTemplate == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
+    DocumentOpeners& openers = openersOf(*this);
+    if (!HasFrames() || CurrentList().IsEmpty() || openers.chartTemplate == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(openers.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     CWaitCursor wait;
     chart->DeriveFrom(*this);

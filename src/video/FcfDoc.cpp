@@ -292,17 +292,17 @@ std::string fcfdoc::PixelStatus(CPoint p) {
 }
 
 void fcfdoc::OnAverageOfSelection() {
-    ResultTables& ctx = resultTablesOf(*this);
+    ResultTables& tables = resultTablesOf(*this);
     CResultRecord record;
     record.m_text1 = GetTitle();
     record.m_text2 = GetUnits();
     CWaitCursor wait;
     record.m_values = Statistics().values();
-    if (ctx.fcfResults == nullptr) {
-        ctx.OpenFcfResults();
-        if (ctx.fcfResults != nullptr) ctx.fcfResults->AddColumns(kResultColumns, kFcfColumns);
+    if (tables.fcfResults == nullptr) {
+        tables.OpenFcfResults();
+        if (tables.fcfResults != nullptr) tables.fcfResults->AddColumns(kResultColumns, kFcfColumns);
     }
-    if (ctx.fcfResults != nullptr) ctx.fcfResults->AddRow(record, *this);
+    if (tables.fcfResults != nullptr) tables.fcfResults->AddRow(record, *this);
 }
 
 // ---------------------------------------------------------------------------

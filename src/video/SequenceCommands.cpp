@@ -485,9 +485,9 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
 }
 
 void SequenceCommands::OnFocusCheck() {
-    DocumentOpeners& ctx = openersOf(m_doc);
-    if (!m_doc.m_movie || ctx.chartTemplate == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string()));
+    DocumentOpeners& openers = openersOf(m_doc);
+    if (!m_doc.m_movie || openers.chartTemplate == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(openers.chartTemplate->OpenDocumentFile(std::string()));
     if (chart == nullptr) return;
     CAutoFocusControl focus;
     focus.LoadSettings();

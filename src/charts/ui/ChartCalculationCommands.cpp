@@ -236,12 +236,12 @@ void ChartCalculationCommands::OnHalvePoints() {
 // A picture of the spectrum
 
 void ChartCalculationCommands::OnCreateImageFromTrace() {
-    DocumentOpeners& ctx = openersOf(document());
+    DocumentOpeners& openers = openersOf(document());
     auto* t = dynamic_cast<C2DTrace*>(m_logic.activeTrace);
     if (t == nullptr) return;
     const tracecalc::SpectrumPicture picture = tracecalc::spectrumPicture(*t);
-    if (picture.pixels.empty() || ctx.imageTemplate == nullptr) return;
-    CDocument* doc = ctx.imageTemplate->OpenDocumentFile(std::string(), true);
+    if (picture.pixels.empty() || openers.imageTemplate == nullptr) return;
+    CDocument* doc = openers.imageTemplate->OpenDocumentFile(std::string(), true);
     if (doc == nullptr) return;
     if (auto* picture = dynamic_cast<CdbDocument*>(doc)) picture->DeriveFrom(document());
     doc->SetTitle(tracecalc::spectrumPictureTitle(document().GetTitle(), t->name));

@@ -59,9 +59,9 @@ int32_t ZBasicView::MeasureCapillaryWidth(const CDim* line, std::string* text, d
 
 void ZBasicView::OnFindCapillaryWidth() {
     ZBasicDoc& doc = GetDocument();
-    ResultTables& ctx = resultTablesOf(doc);
+    ResultTables& tables = resultTablesOf(doc);
     openTable(
-        ctx.diameterResults, [&ctx] { ctx.OpenDiameterResults(); }, diameterResultColumns());
+        tables.diameterResults, [&tables] { tables.OpenDiameterResults(); }, diameterResultColumns());
     bool filed = false;
     // The line the view highlights, not the list's own last-made item.
     const bool relabelled = findCapillaryWidths(
@@ -69,9 +69,9 @@ void ZBasicView::OnFindCapillaryWidth() {
         [this](const CDim& line, std::string* text, double* width, bool quiet) {
             return MeasureCapillaryWidth(&line, text, width, quiet);
         },
-        [&ctx, &doc, &filed](const CResultRecord& row) {
-            if (ctx.diameterResults == nullptr) return;
-            ctx.diameterResults->AddRow(row, doc);
+        [&tables, &doc, &filed](const CResultRecord& row) {
+            if (tables.diameterResults == nullptr) return;
+            tables.diameterResults->AddRow(row, doc);
             filed = true;
         });
     RefreshDimListDoc(0);
@@ -80,7 +80,7 @@ void ZBasicView::OnFindCapillaryWidth() {
     update();
     // Each line measured brought its image forward again: the table with the rows written
     // comes over it at the end.
-    if (filed && ctx.diameterResults != nullptr) bringForward(*ctx.diameterResults);
+    if (filed && tables.diameterResults != nullptr) bringForward(*tables.diameterResults);
 }
 
 void ZBasicView::OnCapWidthMethod() {
@@ -103,9 +103,9 @@ void ZBasicView::OnMeasureLoops() {
                         MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    ResultTables& ctx = resultTablesOf(doc);
+    ResultTables& tables = resultTablesOf(doc);
     openTable(
-        ctx.loopResults, [&ctx] { ctx.OpenLoopResults(); }, LoopMeasure::resultColumns());
+        tables.loopResults, [&tables] { tables.OpenLoopResults(); }, LoopMeasure::resultColumns());
     CDimList& lines = doc.CurrentList();
     const int32_t previous = lines.current;
     // The line the view highlights alone, else every line.
@@ -125,9 +125,9 @@ void ZBasicView::OnMeasureLoops() {
         return MeasureCapillaryWidth(&line, text, width, quiet, left, right);
     });
     bool filed = false;
-    const auto addRow = [&ctx, &doc, &filed](const CResultRecord& row) {
-        if (ctx.loopResults == nullptr) return;
-        ctx.loopResults->AddRow(row, doc);
+    const auto addRow = [&tables, &doc, &filed](const CResultRecord& row) {
+        if (tables.loopResults == nullptr) return;
+        tables.loopResults->AddRow(row, doc);
         filed = true;
     };
     // Every line measured relabels and outlines; with none, only outlines there before go.
@@ -139,7 +139,7 @@ void ZBasicView::OnMeasureLoops() {
     if (changes) doc.SetModifiedFlag();
     update();
     // As for the widths: the rows in sight over the image measured.
-    if (filed && ctx.loopResults != nullptr) bringForward(*ctx.loopResults);
+    if (filed && tables.loopResults != nullptr) bringForward(*tables.loopResults);
 }
 
 void ZBasicView::OnUpdateMeasureCommand(CCmdUI* cmd) {

@@ -145,9 +145,9 @@ void ZBasicView::OnWindowHistogram() {
 // Window commands without sampling
 
 void ZBasicView::OnWindowImageResults() {
-    ResultTables& ctx = resultTablesOf(GetDocument());
-    if (ctx.imageResults == nullptr || ctx.imageResults->views().empty()) return;
-    if (CFrameWnd* frame = ctx.imageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
+    ResultTables& tables = resultTablesOf(GetDocument());
+    if (tables.imageResults == nullptr || tables.imageResults->views().empty()) return;
+    if (CFrameWnd* frame = tables.imageResults->views().front()->GetParentFrame()) frame->ActivateFrame();
 }
 
 // ---------------------------------------------------------------------------

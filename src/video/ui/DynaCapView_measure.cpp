@@ -32,16 +32,16 @@ void CDynaCapView::OnFcdTool() {
 }
 
 void CDynaCapView::OnCalcWidthsVelocities() {
-    ResultTables& ctx = resultTablesOf(m_doc);
+    ResultTables& tables = resultTablesOf(m_doc);
     switch (m_calcMode) {
     case VideoCalcMode::velocityLines:
         m_calcMode = VideoCalcMode::running;
         m_lineResult = velocityLineRecord(m_doc.GetTitle(), m_doc.GetUnits());
-        if (ctx.measurementResults == nullptr) {
-            ctx.OpenMeasurementResults(nullptr);
-            if (ctx.measurementResults != nullptr && ctx.measurementResults->ColumnCount() == 0)
-                ctx.measurementResults->AddColumns(int(velocityResultColumns().size()),
-                                                   velocityResultColumns().data());
+        if (tables.measurementResults == nullptr) {
+            tables.OpenMeasurementResults(nullptr);
+            if (tables.measurementResults != nullptr && tables.measurementResults->ColumnCount() == 0)
+                tables.measurementResults->AddColumns(int(velocityResultColumns().size()),
+                                                      velocityResultColumns().data());
         }
         startVelocityLines();
         break;
@@ -62,9 +62,9 @@ void CDynaCapView::OnCalcWidthsVelocities() {
 }
 
 void CDynaCapView::OnChartFlyingSpot() {
-    DocumentOpeners& ctx = openersOf(m_doc);
-    if (m_doc.m_flyingSpot.empty() || ctx.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
-    auto* chart = dynamic_cast<ZchartDoc*>(ctx.chartTemplate->OpenDocumentFile(std::string(), true));
+    DocumentOpeners& openers = openersOf(m_doc);
+    if (m_doc.m_flyingSpot.empty() || openers.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
+    auto* chart = dynamic_cast<ZchartDoc*>(openers.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     const std::string name = flyingSpotChartName(m_doc.GetPathName());
     chart->SetTitle(name);
