@@ -4,6 +4,7 @@
 // a saved file announced to the cooperating program.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -320,6 +321,45 @@ TEST_F(LiveRoad, APeerHearsWhetherItsRequestWasDoneOrRefused) {
     EXPECT_TRUE(IsRegularFile(frozen));
     EXPECT_TRUE(IsRegularFile(exam + "/peer-frozen.bmp"));
     EXPECT_TRUE(person.messages.empty()) << person.lastMessage();
+
+    // Saved but not filed (no examination selected): that box only tells about work done, so
+    // nothing is refused while it is up and the sender hears "done" once it is closed.
+    {
+        const int examId = road.app->examId;
+        road.app->examId = -1;
+        std::vector<bool> answeredAtBox;
+        const auto reader = person.whileUp;
+        person.whileUp = [&](const std::string&) {
+            answeredAtBox.push_back(pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        };
+        const std::string unfiled = exam + "/peer-unfiled.vt1";
+        EXPECT_EQ(send("WM_FREEZE_SAVE", unfiled), (ipc::Answer{AnswerKind::Done, {}}));
+        EXPECT_TRUE(IsRegularFile(unfiled));
+        ASSERT_EQ(person.messages.size(), 1u);
+        EXPECT_NE(person.messages[0].text.find("it is not filed in the database"), std::string::npos)
+            << person.messages[0].text;
+        EXPECT_EQ(answeredAtBox, std::vector<bool>{false});
+        road.app->examId = examId;
+
+        // Saved, but the database refused its row: told the same way.
+        ASSERT_EQ(sqlite3_exec(road.app->db, "ALTER TABLE results RENAME TO results_away;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        person.messages.clear();
+        answeredAtBox.clear();
+        const std::string rowless = exam + "/peer-rowless.vt1";
+        EXPECT_EQ(send("WM_FREEZE_SAVE", rowless), (ipc::Answer{AnswerKind::Done, {}}));
+        EXPECT_TRUE(IsRegularFile(rowless));
+        ASSERT_EQ(person.messages.size(), 1u);
+        EXPECT_NE(person.messages[0].text.find("no such table"), std::string::npos)
+            << person.messages[0].text;
+        EXPECT_EQ(answeredAtBox, std::vector<bool>{false});
+        ASSERT_EQ(sqlite3_exec(road.app->db, "ALTER TABLE results_away RENAME TO results;", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        person.whileUp = reader;
+        person.messages.clear();
+    }
 
     // Outside it: refused with what the box says, before the box closes.
     const std::string outside = dir.file("peer-outside.vt1");
