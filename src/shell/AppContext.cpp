@@ -1,6 +1,7 @@
 #include "shell/AppContext.h"
 
 #include <cassert>
+#include <memory>
 #include <typeinfo>
 
 #include "platform/base/Log.h"
@@ -32,11 +33,12 @@ AppContext& appContext(const CDocument& doc) {
     LogPrintf("programming error: a document (%s, \"%s\") was made without an application context\n",
               typeid(doc).name(), doc.GetTitle().c_str());
     assert(!"a document without an application context");
-    // Nothing can be registered into it (without a results template no table opens), and
-    // it is emptied at each use, so it carries nothing from one document to another.
-    static AppContext none;
-    none.reset();
-    return none;
+    // It goes on with an empty context of its own (no templates: what needs one does
+    // nothing), which keeps what the document puts there and shares it with nobody.
+    auto own = std::make_unique<AppContext>();
+    AppContext& empty = *own;
+    const_cast<CDocument&>(doc).AdoptContext(std::move(own));
+    return empty;
 }
 
 DocumentOpeners& openersOf(const CDocument& doc) {

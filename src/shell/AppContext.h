@@ -40,8 +40,8 @@ public:
 
 // The context a document was made with: its template hands it over, and whoever makes a
 // document outside a template gives it one. One without is a programming error: it is
-// logged (and stops a debug build), and the document gets an empty context, no templates
-// and no tables, so what needs them does nothing.
+// logged once (and stops a debug build), and the document is given an empty context of its
+// own, no templates and no tables, so what needs them does nothing.
 AppContext& appContext(const CDocument& doc);
 // The context a document was made with; null for none, without a word.
 AppContext* contextOf(const CDocument& doc);

@@ -46,7 +46,8 @@ TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
 }
 
 // A document made without a context is a programming error: a debug build stops on it; a
-// release build logs it and goes on with an empty context, never the application object's.
+// release build logs it once and goes on with an empty context of the document's own, never
+// the application object's nor another document's.
 TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
     CDocTemplate images(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
     CResultDoc loose;
@@ -54,7 +55,7 @@ TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
     auto app = std::make_unique<CVantrelApp>();
     app->context().imageTemplate = &images;
     EXPECT_EQ(contextOf(loose), nullptr);
-    EXPECT_DEBUG_DEATH(appContext(loose), "without an application context");
+    EXPECT_DEBUG_DEATH(appContext(CResultDoc()), "without an application context");
 #ifdef NDEBUG
     LogCapture log;
     AppContext& none = appContext(loose);
@@ -62,9 +63,23 @@ TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
     EXPECT_EQ(none.imageTemplate, nullptr);
     EXPECT_TRUE(log.contains("without an application context")) << log.text();
     EXPECT_TRUE(log.contains("\"loose\"")) << log.text();
-    // Nothing set through it stays for the next such document.
-    none.imageTemplate = &images;
-    EXPECT_EQ(appContext(loose).imageTemplate, nullptr);
+    // It keeps that one: what it registers stays while it reaches another part, and it is
+    // told once.
+    EXPECT_EQ(contextOf(loose), &none);
+    displayOf(loose).compressVideoOutput = true;
+    EXPECT_EQ(devicesOf(loose).cameraDriver, nullptr);
+    EXPECT_EQ(openersOf(loose).imageTemplate, nullptr);
+    EXPECT_TRUE(displayOf(loose).compressVideoOutput);
+    const std::string told = log.text();
+    size_t times = 0;
+    for (size_t at = told.find("without an application context"); at != std::string::npos;
+         at = told.find("without an application context", at + 1))
+        ++times;
+    EXPECT_EQ(times, 1u) << told;
+    // Another such document has its own.
+    CResultDoc other;
+    EXPECT_NE(&appContext(other), &none);
+    EXPECT_FALSE(displayOf(other).compressVideoOutput);
 #endif
     app->context().imageTemplate = nullptr;
 }

@@ -3,6 +3,7 @@
 // code and tests see them only through CView.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,12 @@ public:
         m_pContext = context;
         OnContextSet();
     }
+    // A context the document holds itself, which goes with it: what the program gives a
+    // document that was made without one, so that it shares nothing with another.
+    void AdoptContext(std::unique_ptr<CDocContext> context) {
+        m_ownContext = std::move(context);
+        m_pContext = m_ownContext.get();
+    }
 
     bool m_bAutoDelete = true; // deleted when closed or when its last view goes
     // Set by a view that refused to be made and has told the user why: the template then
@@ -128,7 +135,8 @@ protected:
     std::string m_strTitle;
     bool m_bModified = false;
     CDocTemplate* m_pDocTemplate = nullptr;
-    CDocContext* m_pContext = nullptr; // not owned
+    CDocContext* m_pContext = nullptr; // not owned, unless it is m_ownContext
+    std::unique_ptr<CDocContext> m_ownContext;
     std::vector<CView*> m_viewList;
 };
 
