@@ -229,11 +229,25 @@ void tellInstrument(const CDocument& doc, int command) {
 
 } // namespace
 
-void ZBasicfgDoc::StartLive() {
-    tellInstrument(*this, kInstrumentLiveStart);
+bool ZBasicfgDoc::StartLive() {
     // A start while the camera grabs (a recording's) goes on with the live time: the display
     // never stopped, so its elapsed time does not go back.
     const bool running = m_grabber.fgIsGrabbing();
+    m_grabber.fgSetSkip(m_frameSkip);
+    // The camera first: one that will not stream leaves the picture shown, its notes, capture
+    // time and file as they were, so a save still describes that picture.
+    if (!m_grabber.fggrab(1)) {
+        SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
+        UpdateAllViews(nullptr);
+        const std::string camera = m_grabber.fgGetCameraName();
+        LogPrintf("live video: the camera %s did not start streaming\n", camera.c_str());
+        ui().MessageBox("The camera " + camera +
+                            " did not start streaming: another program may be using it, or it was "
+                            "disconnected.",
+                        MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    tellInstrument(*this, kInstrumentLiveStart);
     // The next save makes a new results row.
     m_linked = false;
     m_saveCount = 0;
@@ -246,21 +260,9 @@ void ZBasicfgDoc::StartLive() {
     m_captureSource = m_grabber.fgGetCameraName();
     m_imageNeedsWriting = 1;
     if (useDustMask) LoadDustMask();
-    m_grabber.fgSetSkip(m_frameSkip);
-    if (!m_grabber.fggrab(1)) {
-        // The window would otherwise show its last frame under a live title.
-        SetTitle(LoadStringText(IDS_FROZEN_VIDEO_INPUT));
-        UpdateAllViews(nullptr);
-        tellInstrument(*this, kInstrumentFreeze);
-        LogPrintf("live video: the camera %s did not start streaming\n", m_captureSource.c_str());
-        ui().MessageBox("The camera " + m_captureSource +
-                            " did not start streaming: another program may be using it, or it was "
-                            "disconnected.",
-                        MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
     ActivateFirstView();
     if (!running) m_liveStartTime = now();
+    return true;
 }
 
 void ZBasicfgDoc::Freeze() {

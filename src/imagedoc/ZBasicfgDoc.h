@@ -78,7 +78,9 @@ public:
     bool DoFileSave() override;
 
     // ---- what the live view calls
-    void StartLive();
+    // False, told and logged, when the camera would not stream: nothing of the picture
+    // shown changes but its title.
+    bool StartLive();
     void Freeze();
     // The document's image at the grab size (made when there is none).
     CZZimage* MakeCaptureImage();

@@ -183,6 +183,11 @@ void CDynaRecDoc::StartRecording() {
     if (IShellFrame* frame = shellFrame()) frame->SyncRecordBar(false);
     liveView->StartLive();
     liveView->ActivateFrame();
+    // A camera that will not stream was told about as the live window started.
+    if (live != nullptr && !live->grabber().fgIsGrabbing()) {
+        abandonStart(std::string(), oldTitle, false);
+        return;
+    }
 
     ResetOffsets(0, 0);
     SelectFrames(-1, -1);
@@ -223,7 +228,7 @@ void CDynaRecDoc::StartRecording() {
               rect.Height(), rect.left, rect.top, moviePath.empty() ? "memory" : moviePath.c_str());
 }
 
-void CDynaRecDoc::abandonStart(const std::string& moviePath, const std::string& title) {
+void CDynaRecDoc::abandonStart(const std::string& moviePath, const std::string& title, bool tell) {
     LogPrintf("recording did not start%s%s\n", moviePath.empty() ? "" : ": ", moviePath.c_str());
     if (m_movie) m_movie->closeAll();
     // The names go, and the empty start of the movie with them; nobody else's file.
@@ -232,7 +237,7 @@ void CDynaRecDoc::abandonStart(const std::string& moviePath, const std::string& 
     m_recording = 0;
     SetTitle(title);
     UpdateAllViews(nullptr);
-    ui().MessageBox("failed to start recording!", MB_OK | MB_ICONEXCLAMATION);
+    if (tell) ui().MessageBox("failed to start recording!", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CDynaRecDoc::StopRecording() {

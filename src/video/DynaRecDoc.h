@@ -77,8 +77,9 @@ private:
     // truncates another.
     NameClaim claimDiscStem(std::time_t start, const std::string& movieExt) const;
     // Undoes what a start that did not reach the camera left: the movie closed, the names
-    // it claimed and the file it began removed, no movie path, not recording.
-    void abandonStart(const std::string& moviePath, const std::string& title);
+    // it claimed and the file it began removed, no movie path, not recording. Tells the user
+    // unless they were told why already.
+    void abandonStart(const std::string& moviePath, const std::string& title, bool tell = true);
     // Tells why a recording to disc ended early (errno error) and where its frames are:
     // savedAs is the video document saved beside the movie, empty when none was.
     void tellCutShort(int error, const std::string& savedAs);

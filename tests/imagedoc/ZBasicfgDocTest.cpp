@@ -167,13 +167,18 @@ TEST_F(LiveDoc, ASaveWhileFrozenGetsNoNewCaptureStamp) {
     EXPECT_EQ(image->GetImage()->row(20)[30], live->row(20)[30]);
 }
 
-// A camera that opened but will not stream is said, once, and the window is not titled live;
-// a later start that the camera takes is live again.
+// A camera that opened but will not stream is said, once, and the window is not titled live
+// nor loses what describes its picture; a later start that the camera takes is live again.
 TEST_F(LiveDoc, ACameraThatWillNotStreamIsSaidAndTheWindowIsNotLive) {
     library.startRefusal = camera::kError;
     script.messages.clear();
-    doc->StartLive();
+    doc->m_notes = "the frozen picture's notes";
+    doc->m_captureTime = 1234;
+    EXPECT_FALSE(doc->StartLive());
     EXPECT_FALSE(grabber().fgIsGrabbing());
+    // The picture shown keeps what describes it, for a save after all.
+    EXPECT_EQ(doc->m_notes, "the frozen picture's notes");
+    EXPECT_EQ(doc->m_captureTime, 1234);
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_NE(script.lastMessage().find("did not start streaming"), std::string::npos)
         << script.lastMessage();

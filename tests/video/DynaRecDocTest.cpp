@@ -285,16 +285,21 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
     }
 }
 
-// A camera that will not stream starts no recording: said as any failed start, nothing left
-// recording or written.
+// A camera that will not stream starts no recording: said once, nothing left recording or
+// written.
 TEST_F(RecordingTest, ACameraThatWillNotStreamStartsNoRecording) {
     library.startRefusal = camera::kError;
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
     script.messages.clear();
+    rec->SetTitle("before");
     rec->StartRecording();
-    EXPECT_EQ(script.lastMessage(), "failed to start recording!");
+    // Told once, by the live window as the camera would not start.
+    ASSERT_EQ(script.messages.size(), 1u) << script.lastMessage();
+    EXPECT_NE(script.lastMessage().find("did not start streaming"), std::string::npos)
+        << script.lastMessage();
     EXPECT_FALSE(rec->IsRecording());
+    EXPECT_EQ(rec->GetTitle(), "before");
     EXPECT_FALSE(grabber().fgIsRecording());
     EXPECT_FALSE(grabber().fgIsGrabbing());
     EXPECT_EQ(moviesAndDocumentsUnder(dir.path()), std::vector<std::string>{});

@@ -219,6 +219,13 @@ void ZBasicfgView::StartLive() {
     if (s.wright <= 0 || s.wbottom <= 0) s = grab;
     placeLiveFrame(s.wright, s.wbottom);
 
+    // After the placement: a resize fits the zoom to the window.
+    readZoom();
+    if (!m_doc.StartLive()) {
+        // The document said why; nothing here runs as if live.
+        update();
+        return;
+    }
     if (const IProgram* program = programOf(m_doc); program != nullptr && program->expertMode()) {
         m_dialogs.ShowDialogs();
         m_dialogs.ShowAutoBrightnessDialog();
@@ -228,10 +235,6 @@ void ZBasicfgView::StartLive() {
         frameRateReadout().restart(secondsNow());
     }
     m_frameRate = camera().fgGetFps();
-    // After the placement: a resize fits the zoom to the window.
-    readZoom();
-
-    m_doc.StartLive();
     SetupLinescan();
     ILiveLineScan* scan = liveLineScan();
     if (scan != nullptr && scan->lineScanOwner() == this) scan->StartScan();

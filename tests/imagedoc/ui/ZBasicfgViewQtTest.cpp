@@ -480,6 +480,60 @@ TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
     context.tav1 = nullptr;
 }
 
+// The live line scan as the live window drives it: it counts its starts.
+class ScanStartsDouble : public ILiveLineScan {
+public:
+    CView* owner = nullptr;
+    int starts = 0;
+    CView* lineScanOwner() const override { return owner; }
+    void setLineScanOwner(CView* view) override { owner = view; }
+    int lineScanMethod() const override { return 0; }
+    bool lineScanInterlaced() const override { return false; }
+    Cubyte2Vect* SetupLineScan(CView*, int, int, double, double, const std::string&,
+                               const std::string&) override {
+        return nullptr;
+    }
+    void SetupTwoLineScan(CView*, int, int, double, double, const std::string&, const std::string&) override {
+    }
+    Cubyte2Vect* SkipFields(int) override { return nullptr; }
+    Cubyte2Vect* AddSampledLines(int) override { return nullptr; }
+    Cubyte2Vect* sampleBuffer() override { return nullptr; }
+    Cubyte2Vect* secondSampleBuffer() override { return nullptr; }
+    void StartScan() override { ++starts; }
+    void StopScan() override {}
+    void ShowScanWindow() override {}
+    void markUnmodified() override {}
+    void setScanRows(int) override {}
+};
+
+// A camera that opened but will not stream: the window runs nothing as if live (no start told
+// to the instrument, the line scan it feeds not restarted), and Live tries again, which runs as
+// usual once the camera streams.
+TEST_F(LiveView, ACameraThatWillNotStreamStartsNothingInItsWindow) {
+    Tav1InputDouble instrument;
+    context.tav1 = &instrument;
+    ScanStartsDouble scan;
+    context.liveLineScan = &scan;
+    openView();
+    scan.owner = view.get();
+    library.startRefusal = camera::kError;
+    script.messages.clear();
+    ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
+    EXPECT_FALSE(view->IsLive());
+    EXPECT_EQ(scan.starts, 0);
+    EXPECT_TRUE(instrument.commands.empty());
+    EXPECT_EQ(script.messages.size(), 1u) << script.lastMessage();
+
+    library.startRefusal = camera::kOk;
+    ASSERT_TRUE(runLive(*view, ID_LIVE_VIDEO));
+    EXPECT_TRUE(view->IsLive());
+    EXPECT_EQ(scan.starts, 1);
+    EXPECT_EQ(instrument.commands, std::vector<int>{255});
+    ASSERT_TRUE(runLive(*view, ID_LIVE_STOP));
+    context.liveLineScan = nullptr;
+    context.tav1 = nullptr;
+}
+
 // Flickerless display, the information line (key O) and the recording mark.
 TEST_F(LiveView, FlickerlessInformationAndRecordingOverlays) {
     openView();
