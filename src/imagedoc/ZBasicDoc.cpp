@@ -466,11 +466,17 @@ bool ZBasicDoc::SaveProcessed(const WriteCheck& mayWrite, std::string* why) {
             return refuse("its image file " + name + " " + problem);
         }
     }
-    const int32_t wholeImage = m_saveWholeImage;
-    m_saveWholeImage = 1; // the original frame stays whole, and nobody is asked
-    const bool saved = OnSaveDocument(path);
-    m_saveWholeImage = wholeImage;
-    return saved;
+    // The original frame stays whole, and nobody is asked; the user's choice is back after
+    // the save, however it ends.
+    struct WholeForThisSave {
+        int32_t& flag;
+        const int32_t kept;
+        explicit WholeForThisSave(int32_t& f) : flag(f), kept(f) { flag = 1; }
+        ~WholeForThisSave() { flag = kept; }
+        WholeForThisSave(const WholeForThisSave&) = delete;
+        WholeForThisSave& operator=(const WholeForThisSave&) = delete;
+    } whole(m_saveWholeImage);
+    return OnSaveDocument(path);
 }
 
 void ZBasicDoc::OnFileSave() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,19 @@ TEST_F(ZBasicDocCapillaries, TheThousandthCapillaryEndsTheSearchAndSaysSo) {
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_NE(script.messages[0].text.find("stopped at 1000"), std::string::npos);
     EXPECT_NE(log.text().find("findcaps: stopped at 1000"), std::string::npos);
+}
+
+// The save Process Results makes keeps the frame whole without asking; however it ends, the
+// document's own choice about cropping is back afterwards, so the user's next Save still asks.
+TEST_F(ZBasicDocCapillaries, AProcessedSaveThatThrowsGivesBackTheCropChoice) {
+    struct Starved : InContext<ZBasicDoc> {
+        bool OnSaveDocument(const std::string&) override { throw std::bad_alloc(); }
+    } starved;
+    starved.SetPathName(dir.file("starved.vt1"), false);
+    starved.m_saveWholeImage = 0;
+    const WriteCheck anywhere = [](const std::string&, std::string*) { return true; };
+    EXPECT_THROW(starved.SaveProcessed(anywhere, nullptr), std::bad_alloc);
+    EXPECT_EQ(starved.m_saveWholeImage, 0);
 }
 
 TEST_F(ZBasicDocCapillaries, ThresholdCommandsShowTheirWorkInNewWindows) {

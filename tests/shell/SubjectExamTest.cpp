@@ -62,7 +62,11 @@ public:
                     if (starved(Step::work)) throw std::bad_alloc();
                 },
                 [this] {
-                    if (starved(Step::then)) throw std::bad_alloc();
+                    if (starved(Step::then)) {
+                        // Half of its marks made.
+                        m_result = "half marked";
+                        throw std::bad_alloc();
+                    }
                     RunFindCapillaries();
                     return true;
                 }};
@@ -1123,21 +1127,40 @@ TEST_F(SubjectExamTest, ProcessResultsShowsEachFileAndStopEndsTheRun) {
 // workers or one file after another.
 TEST_F(SubjectExamTest, ProcessResultsLeavesOutAFileThatRunsOutOfMemory) {
     CDocTemplate* image = examOfThreeImages(RUNTIME_CLASS(StarvedTestDoc));
+    const std::string b = data + "AB_1-left/b.vt1";
+    const auto openB = [&]() -> CDocument* {
+        for (CDocument* d : image->documents())
+            if (d->GetPathName() == b) return d;
+        return nullptr;
+    };
     struct Case {
         StarvedTestDoc::Step step;
         int workers;
+        bool openBefore; // b.vt1 open in a window before the run
         const char* why;
+        bool bOpenAfter, bModified;
     };
-    for (const Case& c : {Case{StarvedTestDoc::Step::work, 1, "not searched, there was not enough memory"},
-                          Case{StarvedTestDoc::Step::work, 3, "not searched, there was not enough memory"},
-                          Case{StarvedTestDoc::Step::then, 3, "not searched, there was not enough memory"},
-                          Case{StarvedTestDoc::Step::save, 3, "not saved, there was not enough memory"}}) {
-        SCOPED_TRACE(testing::Message() << "step " << int(c.step) << ", workers " << c.workers);
+    const char* const notSearched = "not searched, there was not enough memory";
+    using Step = StarvedTestDoc::Step;
+    for (const Case& c :
+         {Case{Step::work, 1, false, notSearched, true, false},
+          Case{Step::work, 3, false, notSearched, true, false},
+          // Half marked: a window of the run's own goes unsaved, the user's stays
+          // and shows it is not saved.
+          Case{Step::then, 3, false, notSearched, false, false},
+          Case{Step::then, 3, true, notSearched, true, true},
+          Case{Step::save, 3, false, "not saved, there was not enough memory", true, false}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "step " << int(c.step) << ", workers " << c.workers << ", open " << c.openBefore);
+        if (c.openBefore) ASSERT_NE(image->OpenDocumentFile(b), nullptr);
         StarvedTestDoc::starveAt = c.step;
         ProcessedTestDoc::found = ProcessedTestDoc::saved = 0;
         script.messages.clear();
         frame.posted.clear();
         OnProcessResults(app, frame, c.workers);
+        CDocument* left = openB();
+        EXPECT_EQ(left != nullptr, c.bOpenAfter);
+        if (left != nullptr) EXPECT_EQ(left->IsModified(), c.bModified);
         EXPECT_EQ(ProcessedTestDoc::saved, 2) << "a.vt1 and c.vt1";
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_EQ(script.lastMessage(),
