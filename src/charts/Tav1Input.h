@@ -1,6 +1,6 @@
 #pragma once
-// The instrument input over the sound-card capture. The program owns one and installs it into
-// its context (tav1) before start-up; everything else reaches it through a context. The
+// The instrument input over the sound-card capture. The program owns one and installs it among
+// its devices (tav1) before start-up; everything else reaches it through those devices. The
 // capture device is chosen when the shell initialises the input at start-up, after the
 // settings are loaded: the sound card, or the synthetic Doppler source (the log says which).
 

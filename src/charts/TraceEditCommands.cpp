@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr unsigned kLowMemoryCopy = 11052;
+constexpr unsigned kLowMemory = 11052;
 constexpr unsigned kQuestion = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
 
 bool editingAllowed(const ZchartDoc& doc) {
@@ -90,7 +90,7 @@ bool copyActiveTrace(ChartViewLogic& logic) {
         return true;
     } catch (const std::bad_alloc&) {
         LogPrintf("copy trace: out of memory\n");
-        ui().MessageBox(kLowMemoryCopy, MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(kLowMemory, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
 }
@@ -145,7 +145,7 @@ ZZTrace* pasteTrace(ChartViewLogic& logic) {
         return nullptr;
     } catch (const std::bad_alloc&) {
         LogPrintf("paste trace: out of memory\n");
-        ui().MessageBox(kLowMemoryCopy, MB_OK | MB_ICONEXCLAMATION);
+        ui().MessageBox(kLowMemory, MB_OK | MB_ICONEXCLAMATION);
         return nullptr;
     }
     if (!pasted.trace) return nullptr;

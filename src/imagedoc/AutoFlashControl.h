@@ -60,6 +60,6 @@ extern CAutoFlashControl theFlashControl;
 // and restarts the focus search. Start-up and every camera start call it.
 void LoadCameraControllers(double cameraFps);
 
-// Makes the controllers the context's cameraControllers, whose load runs at the frame rate
+// Makes the controllers the devices' cameraControllers, whose load runs at the frame rate
 // the camera driver starts from. The program calls it once, before it starts.
 void installCameraControllers(Devices& devices);

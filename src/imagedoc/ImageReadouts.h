@@ -20,7 +20,7 @@ class CZZimage;
 class CdataVect;
 class ILiveChart;
 
-// A view that goes: neither chart of the context (the grey-level profile and the
+// A view that goes: neither registered chart (the grey-level profile and the
 // histogram) counts it as its source any more, so a view made later at the same address
 // is not taken for it.
 void forgetChartSource(Registrations& registered, const CView* view);

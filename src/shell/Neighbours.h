@@ -141,8 +141,9 @@ public:
     virtual int fgCheckRecordError() = 0;
 };
 
-// What the documents ask of the program itself, held by the application context: the
-// application object implements it. Documents of a context without one go without.
+// What the documents ask of the program itself, held by the application context and reached
+// with programOf: the application object implements it. Documents of a context without one
+// go without.
 class IProgram {
 public:
     virtual ~IProgram() = default;
