@@ -34,9 +34,12 @@ public:
     void SetOwner(CView* view) { m_owner = view; }
     CView* Owner() const { return m_owner; }
     bool IsOwner(const CView* view) const { return view != nullptr && view == m_owner; }
-    // For a view that goes away: the box forgets it when it was the owner.
+    // For a view that goes away: the box forgets it when it was the owner, and its readouts
+    // with it, which no longer describe any window.
     void ReleaseOwner(const CView* view) {
-        if (IsOwner(view)) m_owner = nullptr;
+        if (!IsOwner(view)) return;
+        m_owner = nullptr;
+        ClearLines();
     }
 
     // The label of a line (control id 4350 + line); null outside 0 to 8.

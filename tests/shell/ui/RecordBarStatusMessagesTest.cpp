@@ -232,7 +232,7 @@ TEST(StatusBox, LinesOutsideZeroToEightChangeNothing) {
     EXPECT_FALSE(box.Create(nullptr));
 }
 
-TEST(StatusBox, OnlyTheOwnerViewIsTheOwner) {
+TEST(StatusBox, OnlyTheOwnerViewIsTheOwnerAndTakesItsReadoutsWhenItGoes) {
     struct View : CView {
         void OnUpdate(CView*, intptr_t, CObject*) override {}
     } first, second;
@@ -242,12 +242,16 @@ TEST(StatusBox, OnlyTheOwnerViewIsTheOwner) {
         EXPECT_FALSE(box.IsOwner(&first));
         EXPECT_FALSE(box.IsOwner(nullptr));
         box.SetOwner(&first);
+        box.SetLine(0, "pos=  177,   89");
         EXPECT_TRUE(box.IsOwner(&first));
         EXPECT_FALSE(box.IsOwner(&second));
         box.ReleaseOwner(&second); // not the owner: nothing
         EXPECT_EQ(box.Owner(), &first);
+        EXPECT_EQ(box.GetLine(0), "pos=  177,   89");
+        // The owner goes: its readouts go with it.
         box.ReleaseOwner(&first);
         EXPECT_EQ(box.Owner(), nullptr);
+        EXPECT_EQ(box.GetLine(0), "");
     }
     EXPECT_EQ(theStatusBox, nullptr);
 }
