@@ -208,6 +208,11 @@ bool NameClaim::mayReplace(const std::string& target, std::string* why) {
     return false;
 }
 
+bool NameClaim::heldHere(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(registryLock());
+    return !registry().empty() && registry().count(keyOf(path)) > 0;
+}
+
 void NameClaim::replaced(const std::string& target) {
     const std::lock_guard<std::mutex> lock(registryLock());
     if (registry().empty()) return;

@@ -67,6 +67,9 @@ public:
     static bool mayReplace(const std::string& target, std::string* why);
     // A writer put its file over target: a claim of that name now holds the new file.
     static void replaced(const std::string& target);
+    // Whether path is a name claimed in this process and not yet kept or released: work in
+    // progress (a recording, a save under way) is writing it.
+    static bool heldHere(const std::string& path);
 
 private:
     // Creates every file of stem; false (the ones made removed) with *error the errno of

@@ -12,6 +12,7 @@
 
 #include "platform/base/FileReplacement.h"
 #include "platform/base/Log.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/base/SystemError.h"
 #include "platform/framework/Archive.h"
@@ -296,6 +297,17 @@ bool CDocument::DoSave(const std::string& path, bool replace) {
         const std::optional<std::string> chosen = ui().SaveFile(spec);
         if (!chosen || chosen->empty()) return false;
         newName = *chosen;
+        // A name that work in progress is writing (a recording, a movie pass) is not the user's to
+        // write over, even after the overwrite question: the work would take the file for its
+        // own and write over it in turn.
+        if (newName != m_strPathName && NameClaim::heldHere(newName)) {
+            LogPrintf("save refused: %s is being written by work in progress\n", newName.c_str());
+            ui().MessageBox(
+                newName +
+                    " is being written by a recording or a movie pass in progress.\nSave under another name.",
+                MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
     }
     if (!OnSaveDocument(newName)) return false;
     if (replace) SetPathName(newName);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TestDocuments.h"
+#include "platform/base/NameClaim.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/WinApp.h"
@@ -333,6 +334,34 @@ TEST_F(Documents, SaveACopyKeepsTheDocumentsOwnName) {
     EXPECT_EQ(doc.GetPathName(), own);
     EXPECT_EQ(dir.read("copy.vt1"), noteFileBytes("copy"));
     EXPECT_EQ(dir.read("own.vt1"), noteFileBytes("own"));
+}
+
+// A name that a recording in progress holds (claimed while its files are written) is refused
+// in Save As, after the overwrite question too: the recording would take the user's file for
+// its own and write over it. Once the recording is done with the name it is a name like any other.
+TEST_F(Documents, SaveAsRefusesANameThatARecordingIsWriting) {
+    NameClaim claim =
+        NameClaim::firstFree([&](int n) { return dir.file("rec" + std::to_string(n)); }, 3, {".dvt", ".mve"});
+    ASSERT_TRUE(claim.claimed());
+    const std::string held = claim.path(0);
+    doc.text = "mine";
+    user.messages.clear();
+    user.saveFileAnswers.push_back(held);
+    EXPECT_FALSE(doc.DoSave("", true));
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.lastMessage(),
+              held +
+                  " is being written by a recording or a movie pass in progress.\nSave under another name.");
+    struct stat st {};
+    ASSERT_EQ(::stat(held.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the recording's claim is untouched";
+    EXPECT_EQ(doc.GetPathName(), "");
+
+    claim.keep();
+    user.saveFileAnswers.push_back(held);
+    EXPECT_TRUE(doc.DoSave("", true));
+    EXPECT_EQ(doc.GetPathName(), held);
+    EXPECT_EQ(dir.read("rec0.dvt"), noteFileBytes("mine"));
 }
 
 TEST_F(Documents, FileSaveWritesToTheDocumentsPathWithoutAsking) {
