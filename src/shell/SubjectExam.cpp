@@ -678,10 +678,8 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             }
             // A file listed twice is opened and searched again once its first search is saved.
             if (std::find(searching.begin(), searching.end(), fullPath) != searching.end()) searches.finish();
-            const std::vector<CDocument*>& open = tmpl->documents();
-            const bool openBefore = std::any_of(open.begin(), open.end(), [&](const CDocument* d) {
-                return !d->GetPathName().empty() && AfxFullPath(d->GetPathName()) == fullPath;
-            });
+            CDocument* alreadyOpen = nullptr;
+            const bool openBefore = tmpl->MatchDocType(fullPath, alreadyOpen) == CDocTemplate::yesAlreadyOpen;
             CDocument* doc = nullptr;
             std::string said;
             {
@@ -712,57 +710,58 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                     *starved = true;
                 }
             };
-            searches.add(std::move(work),
-                         [&, name, doc, image, fullPath, openBefore, starved, then = std::move(steps.then)] {
-                             searching.erase(std::find(searching.begin(), searching.end(), fullPath));
-                             bool changed = false, saved = false;
-                             std::string searchSaid, saveSaid, refused;
-                             bool halfMarked = false;
-                             if (!*starved) {
-                                 UnattendedUi nobodyAsked;
-                                 try {
-                                     changed = then();
-                                 } catch (const std::bad_alloc&) {
-                                     *starved = halfMarked = true;
-                                 }
-                                 searchSaid = nobodyAsked.saidText();
-                             }
-                             if (*starved) {
-                                 leaveOut(name, "not searched, there was not enough memory");
-                                 // What the search marked before memory ran out is not the file's: a window
-                                 // this run opened goes unsaved, one the user had open stays, marked unsaved.
-                                 if (halfMarked && !openBefore) {
-                                     doc->OnCloseDocument();
-                                 } else if (halfMarked) {
-                                     doc->SetModifiedFlag();
-                                     doc->UpdateAllViews(nullptr);
-                                 }
-                                 return;
-                             }
-                             // A document the search did not change stays as it is on disk.
-                             if (!changed) {
-                                 if (!searchSaid.empty()) leaveOut(name, searchSaid);
-                                 return;
-                             }
-                             tell(name, searchSaid);
-                             {
-                                 UnattendedUi nobodyAsked;
-                                 try {
-                                     saved = image->SaveProcessed(mayWrite, &refused);
-                                 } catch (const std::bad_alloc&) {
-                                     refused = "there was not enough memory";
-                                 }
-                                 saveSaid = nobodyAsked.saidText();
-                             }
-                             if (saved) {
-                                 ++saves;
-                                 tell(name, saveSaid);
-                             } else {
-                                 leaveOut(name, !refused.empty()   ? "not saved, " + refused
-                                                : saveSaid.empty() ? std::string("it could not be saved")
-                                                                   : saveSaid);
-                             }
-                         });
+            // The follow-up, back on this thread in the order of the files.
+            auto follow = [&, name, doc, image, fullPath, openBefore, starved, then = std::move(steps.then)] {
+                searching.erase(std::find(searching.begin(), searching.end(), fullPath));
+                bool changed = false, saved = false;
+                std::string searchSaid, saveSaid, refused;
+                bool halfMarked = false;
+                if (!*starved) {
+                    UnattendedUi nobodyAsked;
+                    try {
+                        changed = then();
+                    } catch (const std::bad_alloc&) {
+                        *starved = halfMarked = true;
+                    }
+                    searchSaid = nobodyAsked.saidText();
+                }
+                if (*starved) {
+                    leaveOut(name, "not searched, there was not enough memory");
+                    // What the search marked before memory ran out is not the file's: a window
+                    // this run opened goes unsaved, one the user had open stays, marked unsaved.
+                    if (halfMarked && !openBefore) {
+                        doc->OnCloseDocument();
+                    } else if (halfMarked) {
+                        doc->SetModifiedFlag();
+                        doc->UpdateAllViews(nullptr);
+                    }
+                    return;
+                }
+                // A document the search did not change stays as it is on disk.
+                if (!changed) {
+                    if (!searchSaid.empty()) leaveOut(name, searchSaid);
+                    return;
+                }
+                tell(name, searchSaid);
+                {
+                    UnattendedUi nobodyAsked;
+                    try {
+                        saved = image->SaveProcessed(mayWrite, &refused);
+                    } catch (const std::bad_alloc&) {
+                        refused = "there was not enough memory";
+                    }
+                    saveSaid = nobodyAsked.saidText();
+                }
+                if (saved) {
+                    ++saves;
+                    tell(name, saveSaid);
+                } else {
+                    leaveOut(name, !refused.empty()   ? "not saved, " + refused
+                                   : saveSaid.empty() ? std::string("it could not be saved")
+                                                      : saveSaid);
+                }
+            };
+            searches.add(std::move(work), std::move(follow));
         }
         // Stopped or not, every file opened so far is searched and saved.
         searches.finish();
