@@ -6,6 +6,7 @@ LineScanMovie::LineScanMovie(const MovieSpec& spec) : m_spec(spec) {
     std::mt19937 gen(spec.seed);
     makeSkin(gen);
     makeCells(gen);
+    placeSubPixels();
     // Standard normal deviates drawn once, then picked at random for each pixel.
     std::normal_distribution<double> unit(0.0, 1.0);
     m_deviates.resize(kDeviates);
@@ -19,25 +20,15 @@ LineScanMovie::LineScanMovie(const MovieSpec& spec) : m_spec(spec) {
 }
 
 std::vector<uint8_t> LineScanMovie::frame(int f) {
-    const int W = m_spec.width, H = m_spec.height;
     std::vector<double> light(m_skin);
     const double shift = m_spec.flow.displacement(f);
-    const Vessel& v = m_spec.vessel;
-    constexpr int kSub = 4;
-    constexpr double step = 1.0 / kSub;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double u = 0, d = 0;
-            v.project(x, y, &u, &d);
-            if (d > v.halfWidth + 2.0 || u < -2.0 || u > v.length + 2.0) continue;
-            double transmitted = 0.0;
-            for (int j = 0; j < kSub; ++j)
-                for (int i = 0; i < kSub; ++i) {
-                    v.project(x - 0.5 + (i + 0.5) * step, y - 0.5 + (j + 0.5) * step, &u, &d);
-                    transmitted += transmission(u - shift, d, step);
-                }
-            light[size_t(y) * W + size_t(x)] *= transmitted / (kSub * kSub);
-        }
+    const Sub* sub = m_subs.data();
+    for (size_t k : m_lumen) {
+        double transmitted = 0.0;
+        for (int n = 0; n < kSub * kSub; ++n, ++sub)
+            transmitted += transmission(sub->u - shift, sub->d, kStep);
+        light[k] *= transmitted / (kSub * kSub);
+    }
     blur(light, m_spec.blur);
     std::vector<uint8_t> out(light.size());
     const double g = m_gain[size_t(std::clamp(f, 0, int(m_gain.size()) - 1))];
@@ -49,6 +40,24 @@ std::vector<uint8_t> LineScanMovie::frame(int f) {
         out[k] = uint8_t(std::clamp(std::lround(mean + sd * gaussian()), 0L, 255L));
     }
     return out;
+}
+
+// Where each sub-pixel near the lumen lies on the vessel: the same in every frame, and
+// finding it (an arc's atan2 and hypot) cost most of a frame's time.
+void LineScanMovie::placeSubPixels() {
+    const Vessel& v = m_spec.vessel;
+    for (int y = 0; y < m_spec.height; ++y)
+        for (int x = 0; x < m_spec.width; ++x) {
+            double u = 0, d = 0;
+            v.project(x, y, &u, &d);
+            if (d > v.halfWidth + 2.0 || u < -2.0 || u > v.length + 2.0) continue;
+            m_lumen.push_back(size_t(y) * size_t(m_spec.width) + size_t(x));
+            for (int j = 0; j < kSub; ++j)
+                for (int i = 0; i < kSub; ++i) {
+                    Sub& s = m_subs.emplace_back();
+                    v.project(x - 0.5 + (i + 0.5) * kStep, y - 0.5 + (j + 0.5) * kStep, &s.u, &s.d);
+                }
+        }
 }
 
 double LineScanMovie::transmission(double w, double d, double step) const {
@@ -112,22 +121,35 @@ void LineScanMovie::blur(std::vector<double>& img, double sigma) const {
         sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
     for (double& v : k)
         v /= sum;
-    // Separable, the edges held.
+    // Separable, the edges held. Each output adds its taps in the same order as a plain
+    // loop would, a whole row at a time, so the compiler can use vectors.
     std::vector<double> tmp(img.size());
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double a = 0;
-            for (int i = -r; i <= r; ++i)
-                a += k[size_t(i + r)] * img[size_t(y) * W + size_t(std::clamp(x + i, 0, W - 1))];
-            tmp[size_t(y) * W + size_t(x)] = a;
+    for (int y = 0; y < H; ++y) {
+        const double* in = img.data() + size_t(y) * W;
+        double* acc = tmp.data() + size_t(y) * W;
+        std::fill_n(acc, W, 0.0);
+        for (int i = -r; i <= r; ++i) {
+            const double kv = k[size_t(i + r)];
+            // x + i below 0 takes the first pixel, above W - 1 the last.
+            const int lo = std::clamp(-i, 0, W), hi = std::clamp(W - i, lo, W);
+            for (int x = 0; x < lo; ++x)
+                acc[x] += kv * in[0];
+            for (int x = lo; x < hi; ++x)
+                acc[x] += kv * in[x + i];
+            for (int x = hi; x < W; ++x)
+                acc[x] += kv * in[W - 1];
         }
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            double a = 0;
-            for (int i = -r; i <= r; ++i)
-                a += k[size_t(i + r)] * tmp[size_t(std::clamp(y + i, 0, H - 1)) * W + size_t(x)];
-            img[size_t(y) * W + size_t(x)] = a;
+    }
+    for (int y = 0; y < H; ++y) {
+        double* acc = img.data() + size_t(y) * W;
+        std::fill_n(acc, W, 0.0);
+        for (int i = -r; i <= r; ++i) {
+            const double kv = k[size_t(i + r)];
+            const double* in = tmp.data() + size_t(std::clamp(y + i, 0, H - 1)) * W;
+            for (int x = 0; x < W; ++x)
+                acc[x] += kv * in[x];
         }
+    }
 }
 
 double LineScanMovie::gaussian() {

@@ -180,6 +180,13 @@ public:
     std::vector<uint8_t> frame(int f);
 
 private:
+    // Each pixel is the mean of kSub x kSub sub-pixels.
+    static constexpr int kSub = 4;
+    static constexpr double kStep = 1.0 / kSub;
+    struct Sub {
+        double u = 0.0, d = 0.0; // along the vessel, and off its centreline
+    };
+    void placeSubPixels();
     double transmission(double w, double d, double step) const;
     void makeSkin(std::mt19937& gen);
     void makeCells(std::mt19937& gen);
@@ -190,6 +197,8 @@ private:
     MovieSpec m_spec;
     std::vector<double> m_skin;
     Cells m_cells;
+    std::vector<size_t> m_lumen; // pixels the lumen may reach, row after row
+    std::vector<Sub> m_subs;     // their sub-pixels, kSub * kSub a pixel, in that order
     std::vector<double> m_gain;
     std::vector<double> m_deviates;
     uint64_t m_pick = 0;
