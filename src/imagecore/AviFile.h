@@ -32,9 +32,10 @@ public:
     bool open(const std::string& path);
     // The same for a file's bytes held in memory; they are copied, so the caller's may go.
     bool open(std::span<const uint8_t> bytes);
-    // Decoder threads from the next open() on: 0 (the default) as many as the machine has,
-    // which reading a recording at camera rates needs; 1 decodes on the calling thread,
-    // which starts much faster.
+    // Decoder threads for reading frames, from the next open() on: 0 (the default) as many
+    // as the machine has, which reading a recording at camera rates needs; 1 decodes on the
+    // calling thread, which starts much faster. An intact stream gives the same pictures
+    // on any number.
     void setDecoderThreads(int threads) { m_threads = threads; }
     void close();
     bool isOpen() const;
@@ -53,10 +54,13 @@ public:
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     // Decodes the whole stream once, converting nothing, and returns the frames (in
     // showing order) that could not be decoded: the decoder refused them, gave no picture
-    // for them or could only patch one up. Frames the file itself marks as dropped (empty
-    // chunks, or none) are not among them. The next readFrame() seeks. carryOn (when
-    // given) hears of the frames decoded so far and the total now and then; false stops
-    // the check, whose answer then covers the frames shown before the latest picture.
+    // for them or could only patch one up, and the frames decoded after one of those up to
+    // the next key frame that decodes whole, which refer to it. Frames the file itself
+    // marks as dropped (empty chunks, or none) are not among them. The check decodes on
+    // one thread, whatever setDecoderThreads() says, so that the answer is the same on
+    // every machine. The next readFrame() seeks. carryOn (when given) hears of the frames
+    // decoded so far and the total now and then; false stops the check, whose answer then
+    // covers the frames shown before the latest picture.
     std::vector<int> undecodableFrames(const std::function<bool(int done, int total)>& carryOn = {});
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;

@@ -19,6 +19,7 @@ extern "C" {
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <span>
 #include <vector>
@@ -255,13 +256,18 @@ struct CAviReader::Impl {
     // The colour table of the stream's format, as the decoder's palettes hold theirs: what
     // palette frames show while the decoder has been given none.
     std::vector<uint8_t> formatPalette;
-    // While the stream is checked whole: places of the packets that hold a frame (a
-    // frame the file marks as dropped has an empty chunk, or none).
+    // While the stream is checked whole: the packets that hold a frame, in decoding order
+    // (a frame the file marks as dropped has an empty chunk, or none).
+    struct Checked {
+        int64_t place;
+        bool key;
+    };
     bool checking = false;
-    std::set<int64_t> framePlaces;
+    std::vector<Checked> checked;
     bool refuse(std::string why);
     int64_t indexOf(const AVFrame* f);
     bool openInput(std::unique_ptr<Input> in, int threads);
+    CodecPtr openDecoder(int threads, int* error) const;
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     bool seekTo(int i);
     int decodeNext();
@@ -436,12 +442,9 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
         return refuse(std::string("its frames' pixel format ") + (name ? name : "(unknown)") +
                       " cannot be converted to grey");
     }
-    CodecPtr opened(avcodec_alloc_context3(codec));
-    if (opened) opened->thread_count = std::max(threads, 0);
-    int started = AVERROR(ENOMEM);
-    if (opened && (started = avcodec_parameters_to_context(opened.get(), par)) >= 0)
-        started = avcodec_open2(opened.get(), codec, nullptr);
-    if (started < 0) {
+    int started = 0;
+    CodecPtr opened = openDecoder(threads, &started);
+    if (!opened) {
         LogPrintf("Not available!\n");
         return refuse("the decoder for its video codec " + codecName + " refused the stream (" +
                       avError(started) + ")");
@@ -457,6 +460,19 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     // The first frame may take a few packets of up to a raw frame each beyond the headers.
     input->limit = input->bytesRead + kHeaderReadLimit + 8 * int64_t(width) * int64_t(height) * 4;
     return true;
+}
+
+// A decoder of the stream on so many threads (0: as many as the machine has); null with
+// FFmpeg's error code when it does not start.
+CodecPtr CAviReader::Impl::openDecoder(int threads, int* error) const {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    CodecPtr opened(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (opened) opened->thread_count = std::max(threads, 0);
+    *error = codec ? AVERROR(ENOMEM) : AVERROR_DECODER_NOT_FOUND;
+    if (opened && (*error = avcodec_parameters_to_context(opened.get(), stream->codecpar)) >= 0)
+        *error = avcodec_open2(opened.get(), codec, nullptr);
+    if (*error < 0) opened.reset();
+    return opened;
 }
 
 // The place of a decoded picture in showing order.
@@ -564,7 +580,7 @@ int CAviReader::Impl::decodeNext() {
                     pending.insert(packet->pts - start);
                 }
                 if (checking && packet->size > 0 && packet->pts != AV_NOPTS_VALUE)
-                    framePlaces.insert(packet->pts - start);
+                    checked.push_back({packet->pts - start, (packet->flags & AV_PKT_FLAG_KEY) != 0});
                 // The check ends with the last frame counted: past it a damaged or hollow
                 // file could have the demuxer search through gigabytes.
                 if (checking && packet->pts != AV_NOPTS_VALUE && packet->pts - start >= frames - 1) {
@@ -615,31 +631,74 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
 std::vector<int> CAviReader::undecodableFrames(const std::function<bool(int done, int total)>& carryOn) {
     Impl& d = *m;
     if (d.decoder == nullptr) return {};
+    // The check decodes on one thread of its own: on several, how the decoder patches up a
+    // damaged frame and which pictures it flags depend on how many, and so would the answer
+    // on machines of more or fewer cores.
+    int error = 0;
+    CodecPtr reading = d.openDecoder(1, &error);
+    if (reading)
+        std::swap(d.decoder, reading);
+    else
+        LogPrintf("AVI check: no decoder of its own (%s), checks with the reader's\n",
+                  avError(error).c_str());
+    struct Picture {
+        int64_t shown;
+        bool whole, key;
+    };
+    std::map<int64_t, Picture> pictures; // by the place of the packet each came from
     std::vector<uint8_t> good(size_t(d.frames), 0);
     int reach = d.frames; // frames judged
+    bool stopped = false;
     d.checking = true;
-    d.framePlaces.clear();
+    d.checked.clear();
     if (d.seekTo(0)) {
         for (int done = 1; d.decodeNext() == 0; ++done) {
             // A picture came out: the file is read on without a budget.
             d.input->limit = -1;
-            if (carryOn && done % 25 == 0 && !carryOn(done, d.frames)) {
-                // Stopped: only the frames shown before this picture are judged.
+            if (!stopped && carryOn && done % 25 == 0 && !carryOn(done, d.frames)) {
+                // Stopped: only the frames shown before this picture are judged, and the
+                // pictures the decoder still holds come out, so that each frame sent is.
+                stopped = true;
                 reach = int(std::clamp<int64_t>(d.decoded, 0, d.frames));
-                break;
+                avcodec_send_packet(d.decoder.get(), nullptr);
+                d.endSent = true;
             }
             if (!d.placed || d.decoded < 0 || d.decoded >= d.frames) continue;
             const AVFrame* f = d.frame.get();
             const bool whole = !(f->flags & AV_FRAME_FLAG_CORRUPT) && f->decode_error_flags == 0;
             // A picture given twice (a file's numbering gone wrong) is not whole either.
             good[size_t(d.decoded)] = whole && !good[size_t(d.decoded)] ? 1 : 2;
+            if (f->pts != AV_NOPTS_VALUE) {
+                const auto [at, first] =
+                    pictures.try_emplace(f->pts - d.start, Picture{d.decoded, whole, f->key_frame != 0});
+                if (!first) at->second.whole = false;
+            }
         }
     }
     d.checking = false;
+    // Damage carries on in decoding order: a frame refers to frames decoded before it, back
+    // to the latest key frame, so every frame after a damaged one is damaged too until a
+    // key frame (by the file's index or the decoder's word) decodes whole. A codec that
+    // codes each frame alone makes every frame a key frame.
+    std::set<int64_t> framePlaces;
+    bool carried = false;
+    for (const Impl::Checked& p : d.checked) {
+        framePlaces.insert(p.place);
+        const auto it = pictures.find(p.place);
+        const bool whole = it != pictures.end() && it->second.whole;
+        const bool key = p.key || (it != pictures.end() && it->second.key);
+        carried = !whole || (carried && !key);
+        if (carried && it != pictures.end() && it->second.shown < reach) good[size_t(it->second.shown)] = 2;
+    }
     std::vector<int> bad;
     for (int i = 0; i < reach; ++i)
-        if (good[size_t(i)] == 2 || (good[size_t(i)] == 0 && d.framePlaces.count(i))) bad.push_back(i);
-    // Whatever was decoded last is not where a read expects it.
+        if (good[size_t(i)] == 2 || (good[size_t(i)] == 0 && framePlaces.count(i))) bad.push_back(i);
+    // Whatever was decoded last is not where a read expects it, and came from the check's
+    // decoder.
+    if (reading) std::swap(d.decoder, reading);
+    av_frame_unref(d.frame.get());
+    av_frame_unref(d.previous.get());
+    d.checked.clear();
     d.drained = true;
     d.decoded = d.before = -1;
     return bad;

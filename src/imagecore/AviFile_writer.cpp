@@ -31,6 +31,8 @@ using namespace avifile;
 
 namespace {
 
+constexpr int kEncoderThreads = 8;
+
 // The pixel format an encoder gets: the frames' own when it takes them, else the
 // closest it has. H.264 gets 4:2:0, which every player decodes.
 AVPixelFormat encoderFormat(const AVCodec* codec, AVPixelFormat source) {
@@ -71,7 +73,18 @@ CodecPtr openEncoder(const AVCodec* codec, int width, int height, AVPixelFormat 
     ctx->framerate = av_inv_q(timeBase);
     // AVI has no presentation times: every chunk must be the next frame shown.
     ctx->max_b_frames = 0;
-    ctx->thread_count = 0; // as many as the machine has: recording must keep up with the camera
+    // A fixed number of threads, not as many as the machine has: x264 and the encoders that
+    // code a frame in slices side by side write other bytes for another number, and a file
+    // must not depend on the computer that wrote it. Several, for recording keeps up with
+    // the camera.
+    ctx->thread_count = kEncoderThreads;
+    // FFmpeg's own lossy coders share a frame out in slices, never frames out to threads:
+    // each thread would keep a rate control of its own, and what a frame costs would
+    // depend on which thread took it (Motion JPEG). Lossless coders have none to keep.
+    const AVCodecDescriptor* described = avcodec_descriptor_get(codec->id);
+    if (!(codec->capabilities & AV_CODEC_CAP_OTHER_THREADS) &&
+        !(described && (described->props & AV_CODEC_PROP_LOSSLESS)))
+        ctx->thread_type = FF_THREAD_SLICE;
     if (settings.keyframe > 0) ctx->gop_size = settings.keyframe;
     if (settings.datarate > 0) ctx->bit_rate = int64_t(settings.datarate) * 1000;
     if (settings.quality >= 0) {

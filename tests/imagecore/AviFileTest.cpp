@@ -1,7 +1,9 @@
 // AVI files: uncompressed grey and colour frames written and read back, random access into
 // an H.264 file, files with B-frames written by FFmpeg's own encoders read against its own
 // decode, the same frames read from memory as from the file, damaged headers refused
-// or bounded, and a failed write that leaves the older file in place.
+// or bounded, damaged frames named as their pictures show them, the same bytes written and
+// the same frames named on one processor as on all, and a failed write that leaves the
+// older file in place.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@ extern "C" {
 #include "support/AviDecodedAlone.h"
 #include "support/AviExportTestSupport.h"
 #include "support/LogCapture.h"
+#include "support/OneCpu.h"
 #include "support/SpecialFiles.h"
 
 namespace {
@@ -654,16 +658,53 @@ bool writeRawAt(const std::string& path, const std::vector<int>& places) {
     return ok;
 }
 
-// Frames whose chunks are damaged are named by a check of the whole stream; an intact
-// file has none, and frames read after the check are still the right ones.
+// What FFmpeg's decoder alone, on one thread, makes of each frame of a file of writeBars:
+// how far its picture is from the one drawn (the mean difference in grey levels, -1 for a
+// frame that gave none), and which frames are key frames.
+struct BarsDecoded {
+    std::vector<double> error;
+    std::vector<int> keys;
+};
+BarsDecoded decodeBars(const std::string& path, int count) {
+    BarsDecoded got{std::vector<double>(size_t(count), -1.0), {}};
+    decodeEveryFrame(path, [&](const AVFrame& frame) {
+        const int64_t i = frame.pts != AV_NOPTS_VALUE ? frame.pts : frame.best_effort_timestamp;
+        if (i < 0 || i >= count) return;
+        const Rows grey = greyOfLuma(frame);
+        double sum = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                sum += std::abs(int(grey[size_t(y)][size_t(x)]) - int(barsPixel(int(i), x, y)));
+        got.error[size_t(i)] = sum / (160 * 120);
+        if (frame.key_frame) got.keys.push_back(int(i));
+    });
+    return got;
+}
+
+// A picture further from the one drawn than this (in mean grey levels) is wrong: the
+// coders' own loss stays below 5 on these frames, a damaged picture is 13 or more off.
+constexpr double kWrongPicture = 9;
+
+// The frames whose picture is wrong or missing.
+std::vector<int> wrongPictures(const BarsDecoded& decoded) {
+    std::vector<int> wrong;
+    for (size_t i = 0; i < decoded.error.size(); ++i)
+        if (decoded.error[i] < 0 || decoded.error[i] > kWrongPicture) wrong.push_back(int(i));
+    return wrong;
+}
+
+std::string errorsOf(const BarsDecoded& decoded) {
+    std::string text;
+    for (size_t i = 0; i < decoded.error.size(); ++i)
+        text += std::to_string(i) + ": " + std::to_string(decoded.error[i]).substr(0, 5) + "\n";
+    return text;
+}
+
+// Frames whose chunks are damaged are named by a check of the whole stream, with the
+// frames decoded from them up to the next key frame: the frames whose pictures are wrong.
+// An intact file has none, the answer is the same on one processor as on all of them,
+// and frames read after the check are still the right ones.
 TEST_F(AviFile, DamagedFramesAreNamedByTheCheck) {
-    const std::string path = writeH264Bars(dir.file("x264.avi"), 30, {});
-    ASSERT_FALSE(path.empty());
-    {
-        CAviReader reader;
-        ASSERT_TRUE(reader.open(path));
-        EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
-    }
     // Frames the file leaves out are no damage.
     const std::string gaps = dir.file("gaps.avi");
     ASSERT_TRUE(writeRawAt(gaps, {0, 1, 4, 5}));
@@ -673,18 +714,47 @@ TEST_F(AviFile, DamagedFramesAreNamedByTheCheck) {
         EXPECT_EQ(reader.frameCount(), 6);
         EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
     }
-    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
-    ASSERT_FALSE(damaged.empty());
-    CAviReader reader;
-    ASSERT_TRUE(reader.open(damaged));
-    const std::vector<int> bad = reader.undecodableFrames();
-    // Frames 26 to 29 refer to 25 and come out patched up.
-    EXPECT_EQ(bad, (std::vector<int>{12, 13, 25, 26, 27, 28, 29}));
-    // Frames of the intact part read as ever once the check has run.
-    for (int i : {5, 20, 0, 11}) {
-        CZZimage frame;
-        ASSERT_TRUE(reader.readFrame(i, &frame, ColourWeights{})) << i;
-        EXPECT_EQ(brightestColumn(frame) / 4, i) << i;
+    struct Case {
+        std::string encoder;
+        std::vector<int> wrong; // frames whose pictures are wrong with 12, 13 and 25 damaged
+    };
+    const Case cases[] = {
+        // 14 to 19 refer to 12 and 13, 26 to 29 to 25; key frames at 0, 10 and 20.
+        {"libx264", {12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 27, 28, 29}},
+        // Every frame a key frame: nothing carries on.
+        {"mjpeg", {12, 13, 25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoder);
+        const std::string path = writeBars(dir.file(c.encoder + ".avi"), 30, {}, c.encoder);
+        const std::string damaged =
+            writeBars(dir.file(c.encoder + "-damaged.avi"), 30, {12, 13, 25}, c.encoder);
+        ASSERT_FALSE(path.empty());
+        ASSERT_FALSE(damaged.empty());
+        const BarsDecoded intact = decodeBars(path, 30);
+        ASSERT_EQ(wrongPictures(intact), std::vector<int>{}) << errorsOf(intact);
+        if (c.encoder == "libx264") EXPECT_EQ(intact.keys, (std::vector<int>{0, 10, 20}));
+        const BarsDecoded decoded = decodeBars(damaged, 30);
+        ASSERT_EQ(wrongPictures(decoded), c.wrong) << errorsOf(decoded);
+        {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path));
+            EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+        }
+        for (bool alone : {false, true}) {
+            SCOPED_TRACE(alone ? "on one processor" : "on all processors");
+            std::optional<OneCpu> one;
+            if (alone) ASSERT_TRUE(one.emplace().held());
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(damaged));
+            EXPECT_EQ(reader.undecodableFrames(), c.wrong) << errorsOf(decoded);
+            // Frames of the intact part read as ever once the check has run.
+            for (int i : {5, 20, 0, 11}) {
+                CZZimage frame;
+                ASSERT_TRUE(reader.readFrame(i, &frame, ColourWeights{})) << i;
+                EXPECT_EQ(brightestColumn(frame) / 4, i) << i;
+            }
+        }
     }
 }
 
@@ -780,6 +850,35 @@ TEST_F(AviFile, EncodersStartWithUncompressedAndIncludeX264) {
         CZZimage frame;
         ASSERT_TRUE(reader.readFrame(1, &frame, ColourWeights{})) << e.name;
         EXPECT_EQ(brightestColumn(frame) / 4, 1) << e.name;
+    }
+}
+
+// Every encoder writes the same bytes on one processor as on all of them: the number of
+// threads an encoder takes changes what x264 and the encoders coding slices side by side
+// write, and a file must not depend on the machine that wrote it.
+TEST_F(AviFile, EncodersWriteTheSameBytesOnAnyNumberOfProcessors) {
+    const std::vector<AviEncoderInfo> encoders = AviEncoders();
+    for (const char* threaded : {"libx264", "mpeg4"})
+        ASSERT_TRUE(std::any_of(encoders.begin(), encoders.end(), [&](const AviEncoderInfo& e) {
+            return e.name == threaded;
+        })) << threaded;
+    for (const AviEncoderInfo& e : encoders) {
+        SCOPED_TRACE(e.name);
+        CAviWriter::Settings s;
+        s.encoder = e.name;
+        // 15 rows of blocks, room for many threads.
+        writeGreyFrames(dir, e.name + "-all.avi", 320, 240, 12, s);
+        {
+            OneCpu one;
+            ASSERT_TRUE(one.held());
+            ASSERT_EQ(OneCpu::usable(), 1);
+            writeGreyFrames(dir, e.name + "-one.avi", 320, 240, 12, s);
+        }
+        const auto all = dir.readBytes(e.name + "-all.avi");
+        const auto alone = dir.readBytes(e.name + "-one.avi");
+        ASSERT_TRUE(all && alone);
+        EXPECT_EQ(all->size(), alone->size());
+        EXPECT_TRUE(*all == *alone) << "the bytes differ";
     }
 }
 

@@ -85,20 +85,27 @@ inline std::vector<std::pair<size_t, size_t>> aviVideoChunks(const std::vector<u
     return chunks;
 }
 
-// An H.264 file of count grey frames of 160 x 120 with a key frame every 10, frame i
-// marked by a bright bar at columns 4 i to 4 i + 3, with the chunks of the damaged frames
+// Pixel (x, y) of frame i of writeBars: a bright bar at columns 4 i to 4 i + 3 on a
+// pattern of its own.
+inline uint8_t barsPixel(int i, int x, int y) {
+    return uint8_t(x / 4 == i ? 250 : (x + 3 * y + 7 * i) % 120);
+}
+
+// A file of count grey frames of 160 x 120 as barsPixel draws them, through the encoder
+// (H.264 by default) with a key frame every 10, with the chunks of the damaged frames
 // overwritten. Empty when it could not be written.
-inline std::string writeH264Bars(const std::string& path, int count, const std::vector<int>& damaged) {
-    CAviWriter::Settings x264;
-    x264.encoder = "libx264";
-    x264.keyframe = 10;
+inline std::string writeBars(const std::string& path, int count, const std::vector<int>& damaged,
+                             const std::string& encoder = "libx264") {
+    CAviWriter::Settings settings;
+    settings.encoder = encoder;
+    settings.keyframe = 10;
     CAviWriter writer;
-    if (!writer.open(path, 160, 120, ZZ_GREY, 25, 1, x264)) return "";
+    if (!writer.open(path, 160, 120, ZZ_GREY, 25, 1, settings)) return "";
     CZZimage frame(160, 120, 0, 0, ZZ_GREY);
     for (int i = 0; i < count; ++i) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x)
-                frame.row(y)[x] = uint8_t(x / 4 == i ? 250 : (x + 3 * y + 7 * i) % 120);
+                frame.row(y)[x] = barsPixel(i, x, y);
         if (!writer.writeFrame(&frame)) return "";
     }
     if (!writer.close()) return "";

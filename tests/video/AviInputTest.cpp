@@ -91,11 +91,12 @@ TEST_F(AviInput, ARefusedAviIsNamedWithItsCause) {
         << script.messages[0].text;
 }
 
-// An H.264 AVI with damaged frames opens, and says once which frames could not be decoded;
-// an intact one says nothing.
+// An H.264 AVI with damaged frames opens, and says once which frames could not be decoded:
+// those damaged and those decoded from them up to the next key frame (AviFileTest finds
+// these frames' pictures wrong); an intact one says nothing.
 TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
-    const std::string avi = writeH264Bars(dir.file("rec.avi"), 30, {});
-    const std::string damaged = writeH264Bars(dir.file("damaged.avi"), 30, {12, 13, 25});
+    const std::string avi = writeBars(dir.file("rec.avi"), 30, {});
+    const std::string damaged = writeBars(dir.file("damaged.avi"), 30, {12, 13, 25});
     ASSERT_FALSE(avi.empty());
     ASSERT_FALSE(damaged.empty());
     struct Case {
@@ -105,7 +106,7 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
     const Case cases[] = {
         {avi, ""},
         {damaged, "Some frames of the AVI file " + damaged +
-                      " could not be decoded (7 of 30): 12-13, 25-29. " +
+                      " could not be decoded (13 of 30): 12-19, 25-29. " +
                       "They show a neighbouring frame or a damaged picture."},
     };
     for (const Case& c : cases) {
@@ -120,7 +121,7 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
             ASSERT_EQ(script.messages.size(), 1u);
             EXPECT_EQ(script.messages[0].text, c.told);
             EXPECT_TRUE(
-                log.contains("avi " + c.path + ": 7 of 30 frames could not be decoded: 12-13, 25-29\n"))
+                log.contains("avi " + c.path + ": 13 of 30 frames could not be decoded: 12-19, 25-29\n"))
                 << log.text();
         }
         // Moving through the frames says nothing more.
@@ -134,7 +135,7 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
 // A long file's check shows in a progress window and may be stopped: it then tells only
 // of the frames it reached.
 TEST_F(AviInput, ALongFilesCheckShowsItsProgressAndMayBeStopped) {
-    const std::string avi = writeH264Bars(dir.file("long.avi"), 600, {570});
+    const std::string avi = writeBars(dir.file("long.avi"), 600, {570});
     ASSERT_FALSE(avi.empty());
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped);
@@ -151,7 +152,8 @@ TEST_F(AviInput, ALongFilesCheckShowsItsProgressAndMayBeStopped) {
             EXPECT_TRUE(script.messages.empty());
         } else {
             ASSERT_EQ(script.messages.size(), 1u);
-            EXPECT_NE(script.messages[0].text.find(": 570"), std::string::npos) << script.messages[0].text;
+            EXPECT_NE(script.messages[0].text.find("(10 of 600): 570-579."), std::string::npos)
+                << script.messages[0].text;
         }
     }
 }
