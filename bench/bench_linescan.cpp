@@ -1,9 +1,10 @@
 // Speed of the line-scan velocities: one live row of the correlation method
 // (n = 200 points, line width 5), the correlation of one row pair alone (n = 64,
-// 256 and 1 024 points), the recalculation of a 1 800-row scan (the kernels alone
-// and through the document's RecalculateAll), and the Hough method on a 1 800 x
-// 200 scan, each beside a yardstick: the plainest loop over plain arrays that does
-// the same arithmetic. The live row also counts the allocations it makes
+// 256 and 1 024 points), the recalculation of a scan of 600, 1 800, 4 800 and
+// 12 000 rows, so that its growth shows (the kernels alone and through the
+// document's RecalculateAll), and the Hough method on a 1 800 x 200 scan, each
+// beside a yardstick: the plainest loop over plain arrays that does the same
+// arithmetic. The live row also counts the allocations it makes
 // (allocs_per_row; it should make none). And the two-line verdict that tries a
 // run's stored lines over longer windows.
 
@@ -21,6 +22,7 @@
 
 #include "CountedAllocations.h"
 #include "PairedTiming.h"
+#include "SmokeRun.h"
 #include "imagecore/LineScanHough.h"
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
@@ -37,14 +39,84 @@ namespace {
 constexpr int32_t kPoints = 200, kLineWidth = 5, kRows = 1800;
 constexpr double kDt = 0.02;
 
-// Cells some 12 points apart (spots of sigma 2) moving 3 points a row along the line.
-SpaceTimeScan movingCells() {
-    return makeScan(kRows, kPoints, 3.0, 7, 2.0, 12.0, 2.0);
+// Cells some 12 points apart (spots of sigma 2) moving 3 points a row along the line:
+// makeScan(rows, kPoints, 3.0, 7, 2.0, 12.0, 2.0) value for value, but each sample
+// summed over the cells near it alone. makeScan's texture tries every cell of the
+// scan's travel (3 points a row) at every sample, which grows with the square of the
+// rows (some 15 s at 12 000 rows); its cells are in order of place (spacing 12,
+// jitter at most 4.2), so the cells a spot reaches are found by a search and added in
+// the same order, to the same sums.
+SpaceTimeScan movingCells(int32_t rows = kRows) {
+    constexpr double speed = 3.0, noise = 2.0, spacing = 12.0, spot = 2.0;
+    constexpr uint32_t seed = 7;
+    const double travel = speed * rows + 20;
+    StreakTexture tex = StreakTexture::random(-travel - 20, kPoints + travel + 20, spacing, seed);
+    tex.spot = spot;
+    if (!std::is_sorted(tex.centres.begin(), tex.centres.end()))
+        return makeScan(rows, kPoints, speed, seed, noise, spacing, spot);
+    const double reach = 6 * tex.spot;
+    const auto at = [&](double position) {
+        double v = tex.background;
+        for (auto c = std::lower_bound(tex.centres.begin(), tex.centres.end(), position - reach - 1.0);
+             c != tex.centres.end() && *c <= position + reach + 1.0; ++c) {
+            const double d = position - *c;
+            if (std::fabs(d) < reach) v += tex.contrast * std::exp(-0.5 * d * d / (tex.spot * tex.spot));
+        }
+        return v;
+    };
+    SpaceTimeScan s;
+    s.rows = rows;
+    s.points = kPoints;
+    s.values.resize(size_t(rows) * size_t(kPoints));
+    std::mt19937 gen(seed + 1);
+    std::normal_distribution<double> n(0.0, noise);
+    for (int32_t j = 0; j < rows; ++j)
+        for (int32_t x = 0; x < kPoints; ++x)
+            s.values[size_t(j) * size_t(kPoints) + size_t(x)] = at(x - speed * j) + n(gen);
+    return s;
+}
+
+// The rows of a recalculation: a short scan to a long recording, so that the growth
+// with the rows shows (a smoke run: the shortest alone).
+void recalculationRows(benchmark::internal::Benchmark* b) {
+    for (const int64_t rows : {600, 1800, 4800, 12000}) {
+        b->Arg(rows);
+        if (smokeRun()) break;
+    }
+}
+
+// The rows of a velocity trace that hold a velocity.
+size_t acceptedRows(const ZZTrace& cbv) {
+    size_t accepted = 0;
+    for (uint32_t i = 0; i < cbv.data->count; ++i)
+        accepted += cbv.data->getValue(i) != linescan::kRejectedVelocity;
+    return accepted;
+}
+
+// One recalculation before the timed ones, its velocities then rejected, so that only a
+// timed pass can leave any. The first pass writes traces nothing has written yet (the
+// difference, scan and correllogram traces, calloc'd: their pages not yet mapped) and
+// takes a page fault for every 4 KB of them, some 0.6 a row: a cost of making the
+// fixture, which the yardstick never pays. Where a fault is dear (tens of us, as in a
+// sandbox) the first pass of 12 000 rows took 0.5 s more than the others, past the
+// benchmark's least time, so it was timed alone: some 570 ms, against 30 ms at 4 800
+// rows, whose slow first pass was one of many passes and lost in their median.
+// False (the benchmark ends with an error) without a velocity trace after the pass.
+template <class Pass> bool warm(benchmark::State& state, Pass pass, ZZTrace* const& cbv) {
+    pass();
+    if (cbv == nullptr || cbv->data == nullptr) {
+        state.SkipWithError("no velocity trace");
+        return false;
+    }
+    cbv->data->fill(linescan::kRejectedVelocity);
+    return true;
 }
 
 // The line-scan document's traces over a band of kLineWidth samples a point.
 struct Scan : OneLineScan {
-    Scan() : OneLineScan(kRows, kPoints, kDt, kLineWidth) { fill(movingCells()); }
+    explicit Scan(int32_t rows = kRows) : OneLineScan(rows, kPoints, kDt, kLineWidth) {
+        fill(movingCells(rows));
+    }
     void liveRow() {
         linescan::CorrelateLine(t, p, s, int32_t(t.scan2D->head));
         linescan::AdvanceHeads(t);
@@ -209,19 +281,27 @@ BENCHMARK(BM_LineScanRowCorrelationDirect)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// Rows of the scan as the argument.
 void BM_LineScanRecalculate(benchmark::State& state) {
-    Scan sc;
+    const auto rows = int32_t(state.range(0));
+    Scan sc(rows);
     PlainRow plain;
-    paired::time(
-        state, "plain", [&] { linescan::RecalculateRows(sc.t, sc.p, sc.s); },
-        [&] {
-            for (int32_t r = 0; r < kRows; ++r)
-                benchmark::DoNotOptimize(
-                    plainRow(static_cast<const uint16_t*>(sc.band->data->getAddress(uint32_t(r))), plain));
-        });
-    state.counters["rows"] = kRows;
+    const auto pass = [&] { linescan::RecalculateRows(sc.t, sc.p, sc.s); };
+    if (!warm(state, pass, sc.t.cbv)) return;
+    paired::time(state, "plain", pass, [&] {
+        for (int32_t r = 0; r < rows; ++r)
+            benchmark::DoNotOptimize(
+                plainRow(static_cast<const uint16_t*>(sc.band->data->getAddress(uint32_t(r))), plain));
+    });
+    const size_t accepted = acceptedRows(*sc.t.cbv);
+    if (accepted == 0) {
+        state.SkipWithError("the recalculation accepted no row");
+        return;
+    }
+    state.counters["rows"] = rows;
+    state.counters["accepted"] = double(accepted);
 }
-BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineScanRecalculate)->Apply(recalculationRows)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same recalculation through the line-scan document (Calculate velocity): the
 // band as the document holds it, its traces advanced by the document, the result
@@ -229,12 +309,12 @@ BENCHMARK(BM_LineScanRecalculate)->UseManualTime()->Unit(benchmark::kMillisecond
 struct ScanDocument {
     InContext<ZlineScanBaseDoc> doc;
     C2DTrace* band = nullptr;
-    ScanDocument() {
+    explicit ScanDocument(int32_t rows) {
         doc.m_bAutoDelete = false;
         if (!doc.OnNewDocument()) return;
-        const SpaceTimeScan sc = movingCells();
-        auto* t = new C2DTrace(12, kRows, uint16_t(kPoints * kLineWidth));
-        for (int32_t r = 0; r < kRows; ++r) {
+        const SpaceTimeScan sc = movingCells(rows);
+        auto* t = new C2DTrace(12, uint32_t(rows), uint16_t(kPoints * kLineWidth));
+        for (int32_t r = 0; r < rows; ++r) {
             auto* row = static_cast<uint16_t*>(t->data->getAddress(uint32_t(r)));
             for (int32_t x = 0; x < kPoints; ++x)
                 for (int32_t k = 0; k < kLineWidth; ++k)
@@ -254,28 +334,32 @@ struct ScanDocument {
     }
 };
 
+// Rows of the scan as the argument.
 void BM_RecalculateAll(benchmark::State& state) {
     theLogEnabled = false;
-    ScanDocument d;
+    const auto rows = int32_t(state.range(0));
+    ScanDocument d(rows);
     if (d.band == nullptr || d.doc.traces.scanTrace == nullptr) {
         state.SkipWithError("no scan in the document");
         return;
     }
     PlainRow plain;
     const uint16_t* band = static_cast<const uint16_t*>(d.band->data->data);
-    paired::time(
-        state, "plain", [&] { d.doc.RecalculateAll(); },
-        [&] {
-            for (int32_t r = 0; r < kRows; ++r)
-                benchmark::DoNotOptimize(plainRow(band + size_t(r) * kPoints * kLineWidth, plain));
-        });
-    size_t accepted = 0;
-    for (uint32_t i = 0; i < d.doc.traces.cbv->data->count; ++i)
-        accepted += d.doc.traces.cbv->data->getValue(i) != linescan::kRejectedVelocity;
-    state.counters["rows"] = kRows;
+    const auto pass = [&] { d.doc.RecalculateAll(); };
+    if (!warm(state, pass, d.doc.traces.cbv)) return;
+    paired::time(state, "plain", pass, [&] {
+        for (int32_t r = 0; r < rows; ++r)
+            benchmark::DoNotOptimize(plainRow(band + size_t(r) * kPoints * kLineWidth, plain));
+    });
+    const size_t accepted = acceptedRows(*d.doc.traces.cbv);
+    if (accepted == 0) {
+        state.SkipWithError("the recalculation accepted no row");
+        return;
+    }
+    state.counters["rows"] = rows;
     state.counters["accepted"] = double(accepted);
 }
-BENCHMARK(BM_RecalculateAll)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalculateAll)->Apply(recalculationRows)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The votes alone on plain arrays, both ways: sin and cos per angle, no saturation check.
 PAIRED_PLAIN_LOOP void plainVotes(const double* v, int32_t rows, int32_t w, int32_t T, double thetaMin,
@@ -346,6 +430,7 @@ void BM_LineScanHoughWhole(benchmark::State& state) {
         benchmark::DoNotOptimize(segments);
     }
     state.counters["segments"] = double(segments);
+    if (segments == 0) state.SkipWithError("a timed run did not do its work: no streak found");
 }
 BENCHMARK(BM_LineScanHoughWhole)->Unit(benchmark::kMillisecond);
 
