@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/base/Cores.h"
 #include "platform/base/Log.h"
@@ -618,12 +619,14 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
         // into the list at the end.
         CProgressWindow progress;
         if (!names.empty()) progress.Open("Process Results");
-        std::vector<std::string> skipped;
+        // Each file left out, by its place in the examination: the list at the end follows
+        // the files, whether a file was left out as it opened or after its search.
+        std::vector<std::pair<int, std::string>> skipped;
         int saves = 0;
-        auto leaveOut = [&](const std::string& name, const std::string& why) {
+        auto leaveOut = [&](int file, const std::string& name, const std::string& why) {
             LogPrintf("Process Results: %s left out: %s\n", name.c_str(), why.c_str());
             progress.Message("%s left out: %s", name.c_str(), why.c_str());
-            skipped.push_back(name + ": " + why);
+            skipped.emplace_back(file, name + ": " + why);
         };
         auto tell = [&](const std::string& name, const std::string& said) {
             if (said.empty()) return;
@@ -636,11 +639,14 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             return WritableInFolder(path, dataFolder, why);
         };
         // The images are searched side by side, each on its own copy of its pixels. Opening,
-        // the circles, the saves and their rows stay on this thread: each document's in the
-        // order a search of one image after another takes, the saves in the order of the files.
-        if (workers < 1) workers = UsableCores();
+        // the circles, the saves and their rows stay on this thread, in the order of the
+        // files. A file's follow-up comes while a later file opens once kSearchesAhead wait
+        // for theirs, whatever the number of workers: what the window and the log show, and
+        // when Stop is looked at, is the same on any machine.
+        constexpr int kSearchesAhead = 16;
+        if (workers < 1) workers = std::min(UsableCores(), kSearchesAhead);
         std::vector<std::string> searching; // files searched or being searched, not yet saved
-        OrderedWorkers searches(workers, 2 * workers);
+        OrderedWorkers searches(workers, kSearchesAhead);
         const int total = int(names.size());
         for (int i = 0; i < total; ++i) {
             const std::string& name = names[size_t(i)];
@@ -650,7 +656,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             }
             if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {
                 LogPrintf("results file skipped: %s\n", name.c_str());
-                skipped.push_back(name + ": its name leads out of the examination folder");
+                skipped.emplace_back(i, name + ": its name leads out of the examination folder");
                 continue;
             }
             const std::string path = app.dataFolder + app.examFolder + "/" + name;
@@ -660,20 +666,20 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
             CDocTemplate* tmpl = app.docManager().TemplateFor(fullPath);
             if (tmpl == nullptr) {
                 LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
-                skipped.push_back(name + ": the program opens no files of this kind");
+                skipped.emplace_back(i, name + ": the program opens no files of this kind");
                 continue;
             }
             std::error_code missing;
             if (!std::filesystem::exists(path, missing)) {
                 LogPrintf("results file missing: %s\n", path.c_str());
-                skipped.push_back(name + ": the file is not in the examination folder");
+                skipped.emplace_back(i, name + ": the file is not in the examination folder");
                 continue;
             }
             // Only still images are searched and saved; a recording, an FCF document or a chart
             // is opened and left as it is.
             const bool process = postprocess != 0 && tmpl == ctx.imageTemplate;
             if (std::string why; process && !mayWrite(fullPath, &why)) {
-                leaveOut(name, "not processed, the file " + why);
+                leaveOut(i, name, "not processed, the file " + why);
                 continue;
             }
             // A file listed twice is opened and searched again once its first search is saved.
@@ -688,7 +694,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 said = nobodyAsked.saidText();
             }
             if (doc == nullptr) {
-                leaveOut(name, said.empty() ? "it could not be opened" : said);
+                leaveOut(i, name, said.empty() ? "it could not be opened" : said);
                 continue;
             }
             tell(name, said);
@@ -711,7 +717,8 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 }
             };
             // The follow-up, back on this thread in the order of the files.
-            auto follow = [&, name, doc, image, fullPath, openBefore, starved, then = std::move(steps.then)] {
+            auto follow = [&, i, name, doc, image, fullPath, openBefore, starved,
+                           then = std::move(steps.then)] {
                 searching.erase(std::find(searching.begin(), searching.end(), fullPath));
                 bool changed = false, saved = false;
                 std::string searchSaid, saveSaid, refused;
@@ -726,7 +733,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                     searchSaid = nobodyAsked.saidText();
                 }
                 if (*starved) {
-                    leaveOut(name, "not searched, there was not enough memory");
+                    leaveOut(i, name, "not searched, there was not enough memory");
                     // What the search marked before memory ran out is not the file's: a window
                     // this run opened goes unsaved, one the user had open stays, marked unsaved.
                     if (halfMarked && !openBefore) {
@@ -739,7 +746,7 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                 }
                 // A document the search did not change stays as it is on disk.
                 if (!changed) {
-                    if (!searchSaid.empty()) leaveOut(name, searchSaid);
+                    if (!searchSaid.empty()) leaveOut(i, name, searchSaid);
                     return;
                 }
                 tell(name, searchSaid);
@@ -756,9 +763,10 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                     ++saves;
                     tell(name, saveSaid);
                 } else {
-                    leaveOut(name, !refused.empty()   ? "not saved, " + refused
-                                   : saveSaid.empty() ? std::string("it could not be saved")
-                                                      : saveSaid);
+                    leaveOut(i, name,
+                             !refused.empty()   ? "not saved, " + refused
+                             : saveSaid.empty() ? std::string("it could not be saved")
+                                                : saveSaid);
                 }
             };
             searches.add(std::move(work), std::move(follow));
@@ -773,7 +781,9 @@ void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
                                    ? "Process Results left out one file of this examination:"
                                    : "Process Results left out " + std::to_string(skipped.size()) +
                                          " files of this examination:";
-            for (const std::string& line : skipped)
+            std::stable_sort(skipped.begin(), skipped.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& [file, line] : skipped)
                 text += "\n" + line;
             ui().MessageBox(text, MB_OK | MB_ICONINFORMATION);
         }

@@ -210,5 +210,6 @@ bool WritableInFolder(const std::string& path, const std::string& folder, std::s
 // with the context's image template, and with "settings"/"postprocess" finds its capillaries
 // and saves it; then tiles the windows and shows the Select Exam window. The searches run
 // on workers threads (below 1: one per usable core; 1: one image after another on this
-// thread), with the same results, files and rows whatever their number.
+// thread), with the same results, files, rows, lines shown and logged and list of files left
+// out whatever their number.
 void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers = 0);

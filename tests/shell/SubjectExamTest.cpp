@@ -9,7 +9,10 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -1168,6 +1171,54 @@ TEST_F(SubjectExamTest, ProcessResultsLeavesOutAFileThatRunsOutOfMemory) {
         EXPECT_NE(log().find(std::string("Process Results: b.vt1 left out: ") + c.why), std::string::npos);
         EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_WINDOW_TILE_VERT, ID_VIEW_EXAMS}));
         image->CloseAllDocuments(false);
+    }
+}
+
+// How many searches run side by side changes nothing the run shows: a file left out after its
+// search or save (b.vt1) and one left out as it opens (gone.vt1, listed after it) come in the
+// same lines of the window and the log, with Stop looked at as often, and the list at the end
+// follows the files.
+TEST_F(SubjectExamTest, ProcessResultsTellsTheSameWhateverTheNumberOfWorkers) {
+    CDocTemplate* image = examOfThreeImages(RUNTIME_CLASS(StarvedTestDoc));
+    sql("INSERT INTO results ( examid, filename ) VALUES ( " + std::to_string(app.examId) +
+        ", 'gone.vt1' );");
+    struct Told {
+        std::vector<std::string> texts, logLines;
+        int checks = 0;
+        std::string summary;
+    };
+    using Step = StarvedTestDoc::Step;
+    for (const auto& [step, why] : {std::pair{Step::work, "not searched, there was not enough memory"},
+                                    std::pair{Step::save, "not saved, there was not enough memory"}}) {
+        StarvedTestDoc::starveAt = step;
+        std::optional<Told> oneWorker;
+        for (int workers : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "step " << int(step) << ", workers " << workers);
+            script.messages.clear();
+            script.progresses.clear();
+            const size_t logBefore = log().size();
+            OnProcessResults(app, frame, workers);
+            image->CloseAllDocuments(false);
+            Told told;
+            ASSERT_EQ(script.progresses.size(), 1u);
+            told.texts = script.progresses[0]->texts;
+            told.checks = script.progresses[0]->checks;
+            std::istringstream lines(log().substr(logBefore));
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("Process Results") != std::string::npos) told.logLines.push_back(line);
+            ASSERT_EQ(script.messages.size(), 1u);
+            told.summary = script.lastMessage();
+            EXPECT_EQ(told.summary,
+                      std::string("Process Results left out 2 files of this examination:\nb.vt1: ") + why +
+                          "\ngone.vt1: the file is not in the examination folder");
+            if (!oneWorker) {
+                oneWorker = told;
+                continue;
+            }
+            EXPECT_EQ(told.texts, oneWorker->texts);
+            EXPECT_EQ(told.checks, oneWorker->checks);
+            EXPECT_EQ(told.logLines, oneWorker->logLines);
+        }
     }
 }
 

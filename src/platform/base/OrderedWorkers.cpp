@@ -6,7 +6,7 @@
 
 #include "platform/base/Cores.h"
 
-OrderedWorkers::OrderedWorkers(int workers, int ahead) : m_ahead(size_t(std::max({ahead, workers, 1}))) {
+OrderedWorkers::OrderedWorkers(int workers, int ahead) : m_ahead(size_t(std::max(ahead, 0))) {
     if (workers < 2) return;
     try {
         m_threads.reserve(size_t(workers));
@@ -59,19 +59,23 @@ void OrderedWorkers::run() {
 }
 
 void OrderedWorkers::add(std::function<void()> work, std::function<void()> then) {
-    if (m_threads.empty()) {
-        work();
-        then();
-        return;
-    }
     auto piece = std::make_shared<Piece>();
-    piece->work = std::move(work);
     piece->then = std::move(then);
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(piece);
+    if (m_threads.empty()) {
+        try {
+            work();
+        } catch (...) {
+            piece->error = std::current_exception();
+        }
+        piece->done = true;
+    } else {
+        piece->work = std::move(work);
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(piece);
+        }
+        m_queued.notify_one();
     }
-    m_queued.notify_one();
     m_due.push_back(std::move(piece));
     while (m_due.size() > m_ahead)
         followFirst();

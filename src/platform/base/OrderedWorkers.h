@@ -5,10 +5,11 @@
 // its own (windows, documents, files, the database) to the follow-ups; a piece's work
 // touches only what the piece holds.
 //
-// When follow-ups run depends only on the number of pieces added, never on timing: a piece's
-// follow-up runs while a later piece is added once `ahead` pieces wait for theirs, or in
-// finish(). The workers split none of their work further (BandsInTurn): the cores are
-// theirs already.
+// When follow-ups run depends only on the number of pieces added and on `ahead`, never on
+// timing nor on the number of workers: a piece's follow-up runs while a later piece is added
+// once `ahead` pieces wait for theirs, or in finish(). Without threads the work runs at once
+// and its follow-up as late as with them. The workers split none of their work further
+// (BandsInTurn): the cores are theirs already.
 
 #include <condition_variable>
 #include <deque>
@@ -21,9 +22,9 @@
 
 class OrderedWorkers {
 public:
-    // Below two workers, or without a thread to be had, each piece and its follow-up run at
-    // once on the calling thread. ahead: pieces that may wait for their follow-up (at least
-    // workers).
+    // Below two workers, or without a thread to be had, the work runs on the calling thread as
+    // it is added. ahead: pieces that may wait for their follow-up; more workers than
+    // ahead + 1 find nothing to do.
     OrderedWorkers(int workers, int ahead);
     // Waits for the work under way; follow-ups not yet run are dropped.
     ~OrderedWorkers();
@@ -32,9 +33,9 @@ public:
 
     // Threads actually working (0: everything runs on the calling thread).
     int threads() const { return int(m_threads.size()); }
-    // Queues work; while more than `ahead` pieces wait, runs the first one's follow-up,
-    // waiting for its work. Work that throws passes its exception to the caller in place of
-    // its follow-up.
+    // Queues work (or does it, without threads); while more than `ahead` pieces wait, runs the
+    // first one's follow-up, waiting for its work. Work that throws passes its exception to the
+    // caller in place of its follow-up.
     void add(std::function<void()> work, std::function<void()> then);
     // Runs every follow-up still due, in order, waiting for the work of each.
     void finish();

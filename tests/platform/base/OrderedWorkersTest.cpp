@@ -64,32 +64,35 @@ TEST(OrderedWorkers, FollowUpsKeepTheOrderOfAddingWhateverOrderTheWorkEnds) {
     EXPECT_EQ(followThreads, std::vector<std::thread::id>(3, caller));
 }
 
-// How many follow-ups have run after each add depends on the count alone: with room for three
-// waiting pieces the fourth add runs the first follow-up, the fifth the second.
-TEST(OrderedWorkers, AFollowUpRunsOnceMoreThanAheadPiecesWait) {
+// How many follow-ups have run after each add depends on the count and on ahead alone, not on
+// the workers: with room for three waiting pieces the fourth add runs the first follow-up, the
+// fifth the second; without threads the work is done at once and its follow-up as late.
+TEST(OrderedWorkers, AFollowUpRunsOnceMoreThanAheadPiecesWaitWhateverTheWorkers) {
     struct Case {
-        int workers, ahead;
+        int ahead;
         std::vector<int> followedAfterEachAdd;
     };
     const Case cases[] = {
-        {2, 3, {0, 0, 0, 1, 2}},
-        {4, 1, {0, 0, 0, 0, 1}}, // never fewer waiting than workers
-        {1, 3, {1, 2, 3, 4, 5}}, // one worker: at once, here
-        {0, 0, {1, 2, 3, 4, 5}},
+        {3, {0, 0, 0, 1, 2}},
+        {1, {0, 1, 2, 3, 4}},
+        {0, {1, 2, 3, 4, 5}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers, " << c.ahead << " ahead");
-        int followed = 0;
-        std::vector<int> seen;
-        OrderedWorkers workers(c.workers, c.ahead);
-        for (int i = 0; i < 5; ++i) {
-            workers.add([] {}, [&] { ++followed; });
-            seen.push_back(followed);
+    for (const Case& c : cases)
+        for (int threads : {0, 1, 2, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " workers, " << c.ahead << " ahead");
+            int followed = 0, worked = 0;
+            std::vector<int> seen;
+            OrderedWorkers workers(threads, c.ahead);
+            for (int i = 0; i < 5; ++i) {
+                workers.add([&] { ++worked; }, [&] { ++followed; });
+                seen.push_back(followed);
+                if (workers.threads() == 0) EXPECT_EQ(worked, i + 1) << "the work waits";
+            }
+            EXPECT_EQ(seen, c.followedAfterEachAdd);
+            workers.finish();
+            EXPECT_EQ(followed, 5);
+            EXPECT_EQ(worked, 5);
         }
-        EXPECT_EQ(seen, c.followedAfterEachAdd);
-        workers.finish();
-        EXPECT_EQ(followed, 5);
-    }
 }
 
 // Two pieces that each wait for the other end only when two workers run them side by side.
@@ -117,23 +120,26 @@ TEST(OrderedWorkers, WorkRunsSideBySide) {
 // A piece whose work threw gives the caller its exception instead of its follow-up; the pieces
 // after it still follow.
 TEST(OrderedWorkers, WorkThatThrowsReachesTheCallerInPlaceOfItsFollowUp) {
-    std::vector<int> followed;
-    OrderedWorkers workers(2, 4);
-    for (int i = 0; i < 3; ++i)
-        workers.add(
-            [i] {
-                if (i == 1) throw std::runtime_error("no memory for the copy");
-            },
-            [&, i] { followed.push_back(i); });
-    try {
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << threads << " workers");
+        std::vector<int> followed;
+        OrderedWorkers workers(threads, 4);
+        for (int i = 0; i < 3; ++i)
+            workers.add(
+                [i] {
+                    if (i == 1) throw std::runtime_error("no memory for the copy");
+                },
+                [&, i] { followed.push_back(i); });
+        try {
+            workers.finish();
+            ADD_FAILURE() << "the exception did not arrive";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "no memory for the copy");
+        }
+        EXPECT_EQ(followed, std::vector<int>{0});
         workers.finish();
-        ADD_FAILURE() << "the exception did not arrive";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "no memory for the copy");
+        EXPECT_EQ(followed, (std::vector<int>{0, 2}));
     }
-    EXPECT_EQ(followed, std::vector<int>{0});
-    workers.finish();
-    EXPECT_EQ(followed, (std::vector<int>{0, 2}));
 }
 
 // A kernel that shares its rows out does them in turn on a worker's thread: the workers already
