@@ -8,21 +8,29 @@
 // to choose the cores). The yardstick in the same run is the same command with one worker:
 // one image after another, all on one thread (BM_ProcessResults), or as the command ran
 // before it had workers, the apex filter alone sharing its rows over the cores
-// (BM_ProcessResultsVsBandedFilter). Before each run the examination's files are put back
-// as they were saved, so every run does the same work.
+// (BM_ProcessResultsVsBandedFilter). Before each run the examination's files and rows are
+// put back as they were saved, so every run does the same work, and after it each image
+// must be open with its capillaries found and saved: an image already marked is opened and
+// left as it is, so a run over marked images would time the opening alone.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "SmokeRun.h"
 #include "imagecore/Kernels_CapillaryFind.h"
+#include "imagedoc/CapillaryFinder.h"
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
@@ -69,7 +77,8 @@ constexpr const char* kImageDocString =
 struct Exam {
     int id = 0;
     std::string folder;
-    std::string pristine; // the files as saved, put back before each run
+    std::string pristine;                                  // the files as saved, put back before each run
+    std::vector<std::pair<std::string, std::string>> rows; // each file's result as saved
 };
 
 // The program with its database in the run's folder and the image template, made once.
@@ -95,7 +104,7 @@ const Exam* examOf(CVantrelApp& app, int width) {
     static std::map<int, Exam> exams;
     if (auto it = exams.find(width); it != exams.end()) return &it->second;
     const int height = width * 3 / 4;
-    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width), {}};
+    Exam exam{12 + int(exams.size()), "AB_1-" + std::to_string(width), {}, {}};
     std::filesystem::create_directories(app.dataFolder + exam.folder);
     const std::string row = "INSERT INTO exams VALUES ( " + std::to_string(exam.id) +
                             ", 'AB_1', '2024-01-01 10:00:00', 'left', '', '" + exam.folder + "' );";
@@ -115,18 +124,95 @@ const Exam* examOf(CVantrelApp& app, int width) {
     }
     exam.pristine = folder().path + "/pristine-" + std::to_string(width);
     std::error_code failed;
-    std::filesystem::copy(app.dataFolder + exam.folder, exam.pristine, failed);
+    std::filesystem::copy(app.dataFolder + exam.folder, exam.pristine,
+                          std::filesystem::copy_options::recursive, failed);
     if (failed) return nullptr;
+    DbStatement rows(app.db, "SELECT filename, result FROM results WHERE examid=?111;");
+    rows.bindInt(111, exam.id);
+    while (rows.stepRow())
+        exam.rows.emplace_back(rows.columnText(0), rows.columnText(1));
+    if (rows.failed() || exam.rows.size() != size_t(kImages)) return nullptr;
     return &exams.emplace(width, exam).first->second;
 }
 
-// The examination's documents closed and its files put back, outside the time. The copies
-// go to the disk here: the saves' own flushes would otherwise write them out in the time.
-void resetExamination(CVantrelApp& app, const Exam& exam) {
+// The bytes of a file; none when it cannot be read.
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether folder holds exactly the files of pristine, byte for byte.
+bool sameFiles(const std::string& folder, const std::string& pristine) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    size_t files = 0;
+    for (fs::recursive_directory_iterator it(pristine, failed), end; !failed && it != end;
+         it.increment(failed)) {
+        if (!it->is_regular_file()) continue;
+        ++files;
+        const fs::path copy = folder / fs::relative(it->path(), pristine);
+        if (!fs::is_regular_file(copy) || bytesOf(copy) != bytesOf(it->path())) return false;
+    }
+    size_t now = 0;
+    for (fs::recursive_directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed))
+        now += it->is_regular_file();
+    return !failed && files > 0 && now == files;
+}
+
+// The examination's documents closed, its files and rows put back as they were saved, outside
+// the time; false when the files are not those saved. The copies go to the disk here: the
+// saves' own flushes would otherwise write them out in the time.
+bool resetExamination(CVantrelApp& app, const Exam& exam) {
     app.context().imageTemplate->CloseAllDocuments(false);
-    std::filesystem::copy(exam.pristine, app.dataFolder + exam.folder,
-                          std::filesystem::copy_options::overwrite_existing);
+    const std::string examFolder = app.dataFolder + exam.folder;
+    std::error_code failed;
+    std::filesystem::remove_all(examFolder, failed);
+    if (!failed)
+        std::filesystem::copy(exam.pristine, examFolder, std::filesystem::copy_options::recursive, failed);
+    bool restored = !failed && sameFiles(examFolder, exam.pristine);
+    sqlite3_exec(app.db, "BEGIN;", nullptr, nullptr, nullptr);
+    for (const auto& [file, result] : exam.rows) {
+        DbStatement row(app.db, "UPDATE results SET result=?111 WHERE examid=?222 AND filename=?333;");
+        restored = restored && row.bindText(111, result) && row.bindInt(222, exam.id) &&
+                   row.bindText(333, file) && row.execute();
+    }
+    restored = sqlite3_exec(app.db, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK && restored;
     ::sync();
+    return restored;
+}
+
+// The image documents' files of the examination by name, and their bytes.
+std::map<std::string, std::string> archivesOf(CVantrelApp& app, const Exam& exam) {
+    std::map<std::string, std::string> archives;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator it(app.dataFolder + exam.folder, failed), end;
+         !failed && it != end; it.increment(failed))
+        if (it->path().extension() == ".vt1") archives[it->path().filename().string()] = bytesOf(it->path());
+    return archives;
+}
+
+// What a run must leave: every image of the examination open, its capillaries marked and
+// saved (the document unmodified, its file other than before the run) and its row holding
+// the density. Empty when it did, else what it did not do.
+std::string missedWork(CVantrelApp& app, const Exam& exam, const std::map<std::string, std::string>& before) {
+    const std::vector<CDocument*>& docs = app.context().imageTemplate->documents();
+    if (docs.size() != size_t(kImages) || before.size() != size_t(kImages))
+        return std::to_string(docs.size()) + " of " + std::to_string(kImages) + " images opened";
+    for (CDocument* doc : docs) {
+        auto* image = dynamic_cast<ZBasicDoc*>(doc);
+        const std::filesystem::path path = doc->GetPathName();
+        const std::string name = path.filename().string();
+        if (image == nullptr || !image->CapillariesMarked()) return "no capillaries found in " + name;
+        const auto was = before.find(name);
+        if (image->IsModified() || was == before.end() || bytesOf(path) == was->second)
+            return "the capillaries of " + name + " not saved";
+    }
+    DbStatement rows(app.db, "SELECT filename, result FROM results WHERE examid=?111;");
+    rows.bindInt(111, exam.id);
+    size_t counted = 0;
+    for (; rows.stepRow(); ++counted)
+        if (!isCapillaryDensity(rows.columnText(1))) return "no density in the row of " + rows.columnText(0);
+    return rows.failed() || counted != exam.rows.size() ? "the rows could not be read" : std::string();
 }
 
 // Process Results over the examination of width-wide images, ours with a worker per core
@@ -150,13 +236,21 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
     capillaryFindArgs = capillaryFindDocumentDefaults();
     QuietShellFrame frame;
     int64_t opened = 0;
-    const auto reset = [&] { resetExamination(*app, *exam); };
+    bool restored = true;
+    std::map<std::string, std::string> before; // the documents' files as the run finds them
+    const auto reset = [&] {
+        restored = resetExamination(*app, *exam) && restored;
+        before = archivesOf(*app, *exam);
+    };
+    // After each run: the files put back before it were those saved, and it did the work.
+    const auto checkRun = [&](const char* side) {
+        if (!restored) return didWork(state, false, "the examination was not put back as saved");
+        const std::string missed = missedWork(*app, *exam, before);
+        opened = int64_t(app->context().imageTemplate->documents().size());
+        return didWork(state, missed.empty(), std::string(side) + ": " + missed);
+    };
     paired::time(
-        state, bandedYardstick ? "sequential_banded" : "one_worker",
-        [&] {
-            OnProcessResults(*app, frame);
-            opened = int64_t(app->context().imageTemplate->documents().size());
-        },
+        state, bandedYardstick ? "sequential_banded" : "one_worker", [&] { OnProcessResults(*app, frame); },
         [&] {
             if (bandedYardstick) {
                 OnProcessResults(*app, frame, 1);
@@ -165,7 +259,7 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
                 OnProcessResults(*app, frame, 1);
             }
         },
-        1, reset, reset);
+        1, reset, reset, [&] { return checkRun("ours"); }, [&] { return checkRun("yardstick"); });
     app->context().imageTemplate->CloseAllDocuments(false);
     state.counters["images"] = double(opened);
     state.counters["cores"] = UsableCores();
