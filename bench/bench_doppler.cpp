@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "DidWork.h"
+
 #include "charts/DopplerEstimators.h"
 #include "platform/sound/Ctav1.h"
 #include "platform/sound/SyntheticDoppler.h"
@@ -40,15 +42,23 @@ void BM_DopplerBlock(benchmark::State& state) {
     const DopplerSettings settings{.cbvMethod = int(state.range(1)), .FFTwindow = 2};
     const std::vector<int16_t> block = syntheticBlock();
     DopplerEstimator est;
-    est.SetFftSize(n, settings.FFTwindow);
-    est.threshold = 5000;
+    const bool sized = est.SetFftSize(n, settings.FFTwindow);
+    // Below the band's power (the estimator's own default), so each method finds its top; the
+    // percent-power method reads it as the share of the power below the top.
+    est.threshold = settings.cbvMethod == 2 ? 90 : 200;
     std::vector<double> work(size_t(2 * n));
+    bool computed = false;
+    double velocity = 0;
     for (auto _ : state) {
         for (int i = 0; i < 2 * n; ++i)
             work[size_t(i)] = block[size_t(i)];
-        est.ComputeSpectrum(work.data());
-        benchmark::DoNotOptimize(est.EstimateVelocity(settings, work.data(), n));
+        computed = est.ComputeSpectrum(work.data());
+        velocity = est.EstimateVelocity(settings, work.data(), n);
+        benchmark::DoNotOptimize(velocity);
     }
+    // A block of silence (the capture gave none) or a spectrum not computed has no velocity.
+    didWork(state, sized && computed && velocity > 0 && holdsValues(block.data(), block.size()),
+            "a velocity estimated from a captured block");
     state.counters["budget_ppm"] = benchmark::Counter(
         kBlockSeconds * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -63,6 +73,7 @@ void BM_SyntheticBuffer(benchmark::State& state) {
         gen.generate(frames.data(), 4096, 2);
         benchmark::DoNotOptimize(frames.data());
     }
+    didWork(state, holdsValues(frames.data(), frames.size()), "a buffer of signal made");
     state.counters["budget_ppm"] = benchmark::Counter(
         kBlockSeconds * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
