@@ -1,10 +1,11 @@
 #pragma once
 // The one QApplication of a painting benchmark, offscreen unless the environment names a
-// platform. Never destroyed: Qt makes the input devices of a shown window after the
-// application, and destroying it at exit would meet them gone.
+// platform, and whether a paint drew anything. Never destroyed: Qt makes the input devices
+// of a shown window after the application, and destroying it at exit would meet them gone.
 
 #include <QApplication>
 #include <QByteArray>
+#include <QImage>
 
 inline QApplication& benchApplication(const char* programName) {
     static int argc = 1;
@@ -15,4 +16,17 @@ inline QApplication& benchApplication(const char* programName) {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// Whether a painted surface holds a picture: a paint that drew nothing leaves one colour.
+inline bool painted(const QImage& surface) {
+    const QImage pixels = surface.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull()) return false;
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (row[x] != first) return true;
+    }
+    return false;
 }

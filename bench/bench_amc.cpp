@@ -19,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "imagecore/Amc.h"
 #include "imagecore/Movie.h"
@@ -138,6 +139,8 @@ void BM_StepAMC(benchmark::State& bm) {
     }
     bm.counters["worst_px"] = worst;
     bm.counters["missed"] = missed;
+    // A run that moved no frame leaves nearly all of them off by their wander.
+    didWork(bm, missed * 2 < kFrames, "frames moved to their offsets");
 }
 BENCHMARK(BM_StepAMC)
     ->ArgNames({"w", "h", "mode"})
@@ -159,8 +162,10 @@ void BM_Blockmatch(benchmark::State& bm) {
         benchmark::DoNotOptimize(frame.originX());
     }
     const CPoint truth(scene.shifts[5].x - scene.shifts[0].x, scene.shifts[5].y - scene.shifts[0].y);
-    bm.counters["error_px"] =
-        std::max(std::abs(frame.originX() - truth.x), std::abs(frame.originY() - truth.y));
+    const int32_t error = std::max(std::abs(frame.originX() - truth.x), std::abs(frame.originY() - truth.y));
+    bm.counters["error_px"] = error;
+    // The frame lies away from the first: a match that did not run leaves it at 0, 0.
+    didWork(bm, truth != CPoint(0, 0) && error <= 1, "the frame's offset found");
 }
 BENCHMARK(BM_Blockmatch)
     ->ArgNames({"w", "h", "method"})

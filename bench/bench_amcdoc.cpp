@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "platform/profile/ProfileIni.h"
 #include "support/InContext.h"
 #include "support/JitteredSequence.h"
@@ -35,9 +36,11 @@ void stepThroughDocument(benchmark::State& state, int regionMode) {
         state.SkipWithError("the run did not start");
         return;
     }
+    int64_t restarts = 0;
     for (auto _ : state) {
         if (!doc->StepAmc()) {
             state.PauseTiming();
+            ++restarts;
             doc->Movie()->firstFrame();
             doc->UpdateCurrentImage();
             if (!doc->InitAmc(false)) {
@@ -48,6 +51,8 @@ void stepThroughDocument(benchmark::State& state, int regionMode) {
         }
     }
     doc->FinishAmc();
+    // A run ends once in kFrames steps; a step that ends at once corrects no frame.
+    didWork(state, restarts * 2 <= state.iterations(), "frames corrected");
     state.SetItemsProcessed(state.iterations());
 }
 

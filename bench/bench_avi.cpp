@@ -24,6 +24,7 @@ extern "C" {
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "SmokeRun.h"
 #include "imagecore/AviFile.h"
@@ -94,6 +95,9 @@ void exportFrames(benchmark::State& state, const std::string& encoder) {
         if (!writeFrames(path, encoder)) state.SkipWithError("export failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    CAviReader written;
+    if (!didWork(state, written.open(path) && written.frameCount() == kFrames, "every frame exported"))
+        return;
     const double fps = double(kFrames) * double(state.iterations()) / seconds;
     state.counters["frames_per_s"] = fps;
     if (encoder == "libx264") x264FramesPerSecond.push_back(fps);
@@ -134,6 +138,7 @@ void readRandom(benchmark::State& state, const std::string& encoder) {
         if (!reader.readFrame(frame(pick), &image, ColourWeights{})) state.SkipWithError("frame not read");
         benchmark::DoNotOptimize(image.pixels());
     }
+    didWork(state, image.width() == kWidth && image.height() == kHeight, "frames decoded");
     state.counters["frames_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -158,6 +163,7 @@ void BM_ReadSequentialX264(benchmark::State& state) {
         if (!reader.readFrame(i, &image, ColourWeights{})) state.SkipWithError("frame not read");
         i = (i + 1) % reader.frameCount();
     }
+    didWork(state, image.width() == kWidth && image.height() == kHeight, "frames decoded");
     state.counters["frames_per_s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -176,15 +182,19 @@ void BM_FfmpegProgramX264(benchmark::State& state) {
                 std::fwrite(patterns()[size_t(i % kPatterns)].row(y), 1, kWidth, f);
         if (f) std::fclose(f);
     }
+    const std::string encoded = workDir() + "/ffmpeg.avi";
     const std::string command = "ffmpeg -nostdin -loglevel error -y -f rawvideo -pix_fmt gray -s " +
                                 std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -r 25 -i '" + raw +
-                                "' -c:v libx264 -bf 0 -pix_fmt yuv420p '" + workDir() + "/ffmpeg.avi'";
+                                "' -c:v libx264 -bf 0 -pix_fmt yuv420p '" + encoded + "'";
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    CAviReader written;
+    if (!didWork(state, written.open(encoded) && written.frameCount() == kFrames, "every frame encoded"))
+        return;
     const double fps = double(kFrames) * double(state.iterations()) / seconds;
     state.counters["frames_per_s"] = fps;
     if (!x264FramesPerSecond.empty())
@@ -326,6 +336,7 @@ void BM_PlaybackX264(benchmark::State& state) {
         });
     paired::report(state, "luma", m);
     state.counters["frame_per_interval"] = m.ours * 1000.0 / kFrameIntervalMs;
+    didWork(state, ours.width() == kCamWidth && theirs.width() == kCamWidth, "frames decoded");
 }
 BENCHMARK(BM_PlaybackX264)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DidWork.h"
 #include "platform/camera/SyntheticCamera.h"
 
 namespace {
@@ -61,6 +62,7 @@ void BM_SyntheticRender(benchmark::State& state) {
         cam.renderFrame(++n, frame.data());
         benchmark::DoNotOptimize(frame.data());
     }
+    didWork(state, holdsValues(frame.data(), frame.size()), "a frame rendered");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SyntheticRender)->Args({0, 0})->Args({3, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
@@ -78,14 +80,18 @@ void BM_SyntheticRefocus(benchmark::State& state) {
         cam.renderFrame(1, frame.data());
         benchmark::DoNotOptimize(frame.data());
     }
+    didWork(state, holdsValues(frame.data(), frame.size()), "a frame rendered");
 }
 BENCHMARK(BM_SyntheticRefocus)->Arg(1)->Arg(8)->Arg(30)->Unit(benchmark::kMillisecond);
 
 void BM_SyntheticConstruct(benchmark::State& state) {
+    int loops = 0;
     for (auto _ : state) {
         camera::SyntheticCamera cam;
-        benchmark::DoNotOptimize(cam.loopCount());
+        loops = cam.loopCount();
+        benchmark::DoNotOptimize(loops);
     }
+    didWork(state, loops > 0, "a scene of capillary loops built");
 }
 BENCHMARK(BM_SyntheticConstruct)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #endif
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/ZZimage.h"
@@ -56,6 +57,7 @@ void BM_FindCapillaries(benchmark::State& state) {
         found = doc.CurrentList().GetCount();
     }
     state.counters["capillaries"] = double(found);
+    didWork(state, found > 0, "capillaries found");
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
 BENCHMARK(BM_FindCapillaries)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -275,6 +277,7 @@ void BM_Voronoi(benchmark::State& state) {
         regions = doc.List(5).GetCount();
     }
     state.counters["regions"] = double(regions);
+    didWork(state, regions > 0, "Voronoi regions made");
 }
 BENCHMARK(BM_Voronoi)->Unit(benchmark::kMillisecond);
 

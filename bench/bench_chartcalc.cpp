@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "charts/TraceCalculations.h"
 #include "charts/ZchartDoc.h"
@@ -44,17 +45,21 @@ void BM_ChartPowerSpectrum(benchmark::State& state) {
         src->data->set(i, std::round(std::max(-32768.0, std::min(32767.0, noise(gen)))));
     const uint32_t rows = kSamples / tracecalc::kSpectrumBlock;
     C2DTrace kernelOut(SAMPLE_2D_U16, rows, tracecalc::kSpectrumBins);
+    uint32_t made = 0; // rows of the command's last spectrum
     paired::time(
         state, "kernel",
         [&] {
             C2DTrace* t = tracecalc::addPowerSpectrum(doc, *src, {1.0});
             benchmark::DoNotOptimize(t);
+            made = t != nullptr ? t->data->count : 0;
             doc.DeleteTrace(t, false);
         },
         [&] {
             TracePowerSpectrum(&kernelOut, src, tracecalc::kSpectrumBins);
             benchmark::DoNotOptimize(kernelOut.data->getAddress(0u));
-        });
+        },
+        1, paired::NoReset{}, paired::NoReset{},
+        [&] { return didWork(state, made == rows, "a spectrum of every block made"); });
 }
 BENCHMARK(BM_ChartPowerSpectrum)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -67,10 +72,13 @@ void BM_SpectrumProfileRow(benchmark::State& state) {
         spectrum.rowValues->set(r, double(width));
     ZZTrace profile(SAMPLE_U16, width);
     int32_t row = 0;
+    bool copied = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tracecalc::copySpectrumRow(spectrum, row, profile));
+        copied = tracecalc::copySpectrumRow(spectrum, row, profile);
+        benchmark::DoNotOptimize(copied);
         row = (row + 997) % int32_t(kRows);
     }
+    didWork(state, copied, "the row copied");
     state.SetItemsProcessed(int64_t(state.iterations()) * width);
 }
 BENCHMARK(BM_SpectrumProfileRow)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);

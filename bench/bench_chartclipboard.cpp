@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchChartView.h"
+#include "DidWork.h"
 #include "charts/ChartViewLogic.h"
 #include "charts/TraceClipboard.h"
 #include "charts/TraceEditCommands.h"
@@ -60,6 +61,8 @@ void BM_CopySpectrum(benchmark::State& state) {
     Chart chart;
     for (auto _ : state)
         if (!copyActiveTrace(chart.view.logic)) state.SkipWithError("copy failed");
+    didWork(state, user.clipboard[kTraceClipboardFormat].size() >= size_t(kRows) * kBins * 2,
+            "the whole spectrum on the clipboard");
     state.SetBytesProcessed(state.iterations() * int64_t(kRows) * kBins * 2);
     setUi(nullptr);
 }
@@ -73,6 +76,8 @@ void BM_CutSpectrumSelection(benchmark::State& state) {
     chart.view.logic.selectionEnd = 9000;
     for (auto _ : state)
         if (!cutOrDelete(chart.view.logic, {true, 11018, 11019})) state.SkipWithError("cut failed");
+    didWork(state, user.clipboard[kTraceClipboardFormat].size() >= size_t(6000) * kBins * 2,
+            "the selection on the clipboard");
     state.SetBytesProcessed(state.iterations() * int64_t(6000) * kBins * 2);
     setUi(nullptr);
 }

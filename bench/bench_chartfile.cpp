@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "charts/ChartMarker.h"
 #include "charts/ZchartDoc.h"
 #include "signal/SignalClasses.h"
@@ -16,6 +17,9 @@
 #include "support/InContext.h"
 
 namespace {
+
+// The samples the chart holds: four traces of 12 000 doubles and the spectrum's 16-bit bins.
+constexpr uintmax_t kSampleBytes = 4 * 12000 * 8 + uintmax_t(11500) * 256 * 2;
 
 const BenchFolder& folder() {
     static const bool registered = (RegisterSignalClasses(), true);
@@ -49,6 +53,7 @@ void BM_SaveChart(benchmark::State& state) {
     const std::string path = folder().file("big.zz1");
     for (auto _ : state)
         if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
+    didWork(state, fileBytes(path) >= kSampleBytes, "every sample written");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_SaveChart)->Unit(benchmark::kMillisecond);
@@ -63,6 +68,8 @@ void BM_OpenChart(benchmark::State& state) {
     InContext<ZchartDoc> doc;
     for (auto _ : state)
         if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
+    didWork(state, doc.content.traces.GetSize() == 5 && doc.content.markers.GetCount() == 200,
+            "every trace and marker read");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenChart)->Unit(benchmark::kMillisecond);

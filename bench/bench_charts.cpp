@@ -13,6 +13,7 @@
 #include <QApplication>
 
 #include "BenchQtApplication.h"
+#include "DidWork.h"
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +89,7 @@ void BM_ChartFullRepaint(benchmark::State& state) {
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    didWork(state, painted(image), "the traces drawn");
 }
 BENCHMARK(BM_ChartFullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -108,6 +110,7 @@ void BM_ChartRepaintPart(benchmark::State& state) {
         p.end();
         benchmark::DoNotOptimize(image.constBits());
     }
+    didWork(state, painted(image), "the traces drawn");
 }
 BENCHMARK(BM_ChartRepaintPart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -119,6 +122,7 @@ void BM_LineColumns(benchmark::State& state) {
         c.lines[0]->LineColumns(0, 0, kWidth, cols);
         benchmark::DoNotOptimize(cols.data());
     }
+    didWork(state, !cols.empty(), "columns made");
 }
 BENCHMARK(BM_LineColumns)->Unit(benchmark::kMicrosecond);
 
@@ -139,6 +143,7 @@ void BM_RulerRepaint(benchmark::State& state) {
         y.render(&yImage);
         benchmark::DoNotOptimize(xImage.constBits());
     }
+    didWork(state, painted(xImage) && painted(yImage), "the rulers drawn");
 }
 BENCHMARK(BM_RulerRepaint)->Unit(benchmark::kMicrosecond);
 
@@ -196,6 +201,8 @@ void BM_ChartViewFullRepaint(benchmark::State& state) {
     }
     state.counters["traceDraws/iter"] = double(b.view->traceDraws) / double(state.iterations());
     state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
+    // Each repaint draws the five traces.
+    didWork(state, b.view->traceDraws >= 5 * state.iterations(), "the traces drawn in every repaint");
 }
 BENCHMARK(BM_ChartViewFullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -214,6 +221,7 @@ void BM_ChartViewCrosshairMove(benchmark::State& state) {
     }
     state.counters["traceDraws"] = double(b.view->traceDraws);
     state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
+    didWork(state, b.view->paints >= state.iterations(), "the crosshair painted at every move");
 }
 BENCHMARK(BM_ChartViewCrosshairMove)->Unit(benchmark::kMicrosecond);
 
@@ -229,6 +237,7 @@ void BM_ChartViewLiveScroll(benchmark::State& state) {
     }
     state.counters["paints/iter"] = double(b.view->paints) / double(state.iterations());
     state.counters["traceDraws/iter"] = double(b.view->traceDraws) / double(state.iterations());
+    didWork(state, b.view->paints >= state.iterations() && b.view->traceDraws > 0, "the new strip painted");
     b.view->StopMonitor();
 }
 BENCHMARK(BM_ChartViewLiveScroll)->Unit(benchmark::kMicrosecond);

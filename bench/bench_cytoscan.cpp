@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "SmokeRun.h"
 #include "imagecore/Movie.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480, kFrames = 1000;
+constexpr size_t kFileBytes = size_t(kWidth) * kHeight * kFrames * 2;
 
 const std::string& rawFile() {
     static const BenchFolder folder("bench_cytoscan");
@@ -52,8 +54,12 @@ size_t readToNowhere(const std::string& path, std::vector<char>& block) {
 void BM_ReadToNowhere(benchmark::State& state) {
     const std::string& path = rawFile();
     std::vector<char> block(size_t(8) << 20);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readToNowhere(path, block));
+    size_t read = 0;
+    for (auto _ : state) {
+        read = readToNowhere(path, block);
+        benchmark::DoNotOptimize(read);
+    }
+    didWork(state, read == kFileBytes, "the whole file read");
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
 }
 
@@ -63,14 +69,23 @@ void BM_ImportRaw(benchmark::State& state) {
     theLogEnabled = false;
     const std::string& path = rawFile();
     std::vector<char> block(size_t(8) << 20);
+    int frames = 0;
+    size_t read = 0;
     paired::time(
         state, "read",
         [&] {
             CZZMovie movie;
             if (!movie.importRaw(path.c_str(), kWidth, kHeight, 0)) state.SkipWithError("import failed");
-            benchmark::DoNotOptimize(movie.frameCount());
+            frames = movie.frameCount();
+            benchmark::DoNotOptimize(frames);
         },
-        [&] { benchmark::DoNotOptimize(readToNowhere(path, block)); });
+        [&] {
+            read = readToNowhere(path, block);
+            benchmark::DoNotOptimize(read);
+        },
+        1, paired::NoReset{}, paired::NoReset{},
+        [&] { return didWork(state, frames == kFrames, "every frame imported"); },
+        [&] { return didWork(state, read == kFileBytes, "the whole file read"); });
     state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * kFrames * 2);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchChartView.h"
+#include "DidWork.h"
 #include "charts/ChartDataExport.h"
 #include "charts/DataFormat.h"
 #include "platform/framework/ArchiveStream.h"
@@ -112,11 +113,14 @@ void BM_ExportSpectrumBinary(benchmark::State& state) {
     CDataFormat format;
     format.s.binary = true;
     format.s.headers = true;
+    size_t written = 0;
     for (auto _ : state) {
         CMemStream out;
         if (!writeChartBinary(view.logic, format, {true, false}, out)) state.SkipWithError("export failed");
         benchmark::DoNotOptimize(out.bytes().data());
+        written = out.bytes().size();
     }
+    didWork(state, written >= size_t(kSpectrumRows) * kBins * 2, "every bin written");
     state.SetBytesProcessed(state.iterations() * int64_t(kSpectrumRows) * kBins * 2);
 }
 BENCHMARK(BM_ExportSpectrumBinary)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "DidWork.h"
 #include "ScatteredDims.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
@@ -39,11 +40,14 @@ const CRect kRoi(0, 0, 1024, 1024);
 void BM_ClipPolylineToRoi(benchmark::State& state) {
     const bool circular = state.range(1) != 0;
     const CDimLine base = crossingPolyline(int(state.range(0)));
+    bool clipped = false;
     for (auto _ : state) {
         CDimLine line = base;
-        benchmark::DoNotOptimize(line.ClipToROI(kRoi, circular));
+        clipped = line.ClipToROI(kRoi, circular);
+        benchmark::DoNotOptimize(clipped);
         benchmark::DoNotOptimize(line.points.data());
     }
+    didWork(state, clipped, "the line cut to the ROI");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ClipPolylineToRoi)->ArgNames({"points", "circular"})->Args({10000, 0})->Args({10000, 1});
@@ -51,8 +55,12 @@ BENCHMARK(BM_ClipPolylineToRoi)->ArgNames({"points", "circular"})->Args({10000, 
 void BM_LengthInRoi(benchmark::State& state) {
     const bool circular = state.range(1) != 0;
     const CDimLine line = crossingPolyline(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(line.GetLengthInROI(kRoi, circular, 1.0, 1.0));
+    double length = 0;
+    for (auto _ : state) {
+        length = line.GetLengthInROI(kRoi, circular, 1.0, 1.0);
+        benchmark::DoNotOptimize(length);
+    }
+    didWork(state, length > 0, "a length inside the ROI");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LengthInRoi)->ArgNames({"points", "circular"})->Args({10000, 0})->Args({10000, 1});
@@ -87,8 +95,12 @@ std::vector<uint8_t> storeNine(NineLists& nine) {
 
 void BM_DimListsSave(benchmark::State& state) {
     NineLists nine(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(storeNine(nine).size());
+    size_t stored = 0;
+    for (auto _ : state) {
+        stored = storeNine(nine).size();
+        benchmark::DoNotOptimize(stored);
+    }
+    didWork(state, stored > size_t(state.range(0)) * 9, "every list stored");
     state.SetItemsProcessed(state.iterations() * state.range(0) * 9);
 }
 BENCHMARK(BM_DimListsSave)->ArgName("dims")->Arg(1000);
@@ -104,6 +116,7 @@ void BM_DimListsLoad(benchmark::State& state) {
             list.Serialize(ar);
         benchmark::DoNotOptimize(back[8].GetCount());
     }
+    didWork(state, back[8].GetCount() == state.range(0), "every list read");
     state.SetItemsProcessed(state.iterations() * state.range(0) * 9);
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }
@@ -129,6 +142,8 @@ std::vector<uint8_t> listOfLines(uint32_t n, bool cut) {
 
 void readLines(benchmark::State& state, bool cut) {
     const std::vector<uint8_t> bytes = listOfLines(uint32_t(state.range(0)), cut);
+    bool refused = false;
+    int64_t read = 0;
     for (auto _ : state) {
         CDimList list;
         CMemStream in(bytes);
@@ -136,9 +151,13 @@ void readLines(benchmark::State& state, bool cut) {
         try {
             list.Serialize(ar);
         } catch (const CArchiveException&) {
+            refused = true;
         }
         benchmark::DoNotOptimize(list.GetCount());
+        read = list.GetCount();
     }
+    didWork(state, cut ? refused && read == 0 : !refused && read == state.range(0),
+            cut ? "the cut list refused" : "every line read");
     state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
 }
 

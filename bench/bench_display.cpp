@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "DidWork.h"
+#include "imagecore/DisplayPalettes.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/ZBasicView.h"
@@ -63,34 +65,49 @@ struct Scene {
     QImage surface{kWidth, kHeight, QImage::Format_RGB32};
 };
 
+// Whether every key C of the runs moved the palette on by one, round the ten.
+bool palettesStepped(benchmark::State& state, const Scene& scene, int32_t first) {
+    return didWork(state, scene.doc.m_paletteIndex == (first + state.iterations()) % kDisplayPalettes,
+                   "the palette changed at every key");
+}
+
 // Key C over all ten palettes, each step redrawn.
 void BM_PaletteChangeAndRedraw(benchmark::State& state) {
     Scene scene;
+    const int32_t first = scene.doc.m_paletteIndex;
     for (auto _ : state) {
         scene.doc.OnCmdMsg(ID_NEXT_PALETTE, nullptr);
         scene.redraw();
     }
+    if (palettesStepped(state, scene, first)) didWork(state, painted(scene.surface), "the image drawn");
     state.SetLabel(scene.view->mapping().zoomStatus());
 }
 
 // Only the palette change, without the redraw.
 void BM_PaletteChangeOnly(benchmark::State& state) {
     Scene scene;
+    const int32_t first = scene.doc.m_paletteIndex;
     for (auto _ : state) {
         scene.doc.OnCmdMsg(ID_NEXT_PALETTE, nullptr);
         benchmark::DoNotOptimize(scene.doc.m_paletteIndex);
     }
+    palettesStepped(state, scene, first);
 }
 
 // A level key with the stretch on, then the redraw; the bright level goes down and up.
 void BM_LevelKeyAndRedraw(benchmark::State& state) {
     Scene scene;
+    const int bright = scene.context.displayContrast.limits.adjustpallight;
     bool down = true;
     for (auto _ : state) {
         scene.doc.OnCmdMsg(down ? ID_DISPLAY_BRIGHTNESS_DOWN : ID_DISPLAY_BRIGHTNESS_UP, nullptr);
         down = !down;
         scene.redraw();
     }
+    // Down and up in turn: after an odd number of keys the level is one below.
+    if (didWork(state, scene.context.displayContrast.limits.adjustpallight == bright - (down ? 0 : 1),
+                "the level moved at the keys"))
+        didWork(state, painted(scene.surface), "the image drawn");
 }
 
 // The redraw alone: argument 1 with the automatic contrast (levels from 32 rows every
@@ -100,6 +117,7 @@ void BM_Redraw(benchmark::State& state) {
     scene.context.displayContrast.autoContrast = state.range(0) != 0;
     for (auto _ : state)
         scene.redraw();
+    didWork(state, painted(scene.surface), "the image drawn");
 }
 
 } // namespace

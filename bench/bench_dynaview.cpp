@@ -17,6 +17,7 @@
 #include <QScrollBar>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "imagecore/AviFile.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
@@ -105,11 +106,16 @@ void playback(benchmark::State& state, const std::string& path) {
         view.show();
         QApplication::processEvents();
         view.logic().OnLoop();
+        const int64_t first = doc.Movie()->currentFrame();
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state)
             view.logic().OnPlaybackTimer();
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        // Every tick moves on by a frame, round the sequence.
+        didWork(state,
+                doc.Movie()->currentFrame() == (first + state.iterations()) % doc.Movie()->frameCount(),
+                "a frame shown at every tick");
         view.logic().StopPlayback();
         const double tick = state.iterations() > 0 ? ms / double(state.iterations()) : 0.0;
         state.counters["tick_ms"] = tick;

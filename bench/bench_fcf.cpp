@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DidWork.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "support/InContext.h"
@@ -46,13 +47,17 @@ void BM_FlowBlock(benchmark::State& state) {
     doc.AllocPlanes();
     // The run keeps the working planes from block to block.
     CDifferenceWork work;
+    FcfStatistics statistics;
     for (auto _ : state) {
         doc.SetSize(width, height);
         FcfPlanes& p = doc.Planes();
         movie->differenceMaps(p.flux.data(), p.conc.data(), p.mask.data(), 0, kBlock, &work);
         doc.Recompute();
-        benchmark::DoNotOptimize(doc.Statistics());
+        statistics = doc.Statistics();
+        benchmark::DoNotOptimize(statistics);
     }
+    // The frames differ everywhere: maps left empty have no flux.
+    didWork(state, statistics.area > 0 && statistics.meanFlux > 0, "the block's flux mapped");
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlock * width * height);
 }

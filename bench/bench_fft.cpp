@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "SmokeRun.h"
 #include "signal/ArrayVect.h"
@@ -54,6 +55,7 @@ void BM_ComplexFft(benchmark::State& state) {
         benchmark::DoNotOptimize(re.data());
         benchmark::DoNotOptimize(im.data());
     }
+    didWork(state, holdsValues(re.data(), re.size()) && holdsValues(im.data(), im.size()), "a spectrum");
     perTransform(state);
 }
 
@@ -67,6 +69,7 @@ void BM_RealPowerSpectrum(benchmark::State& state) {
         fft.RealPowerSpectrum(in.data(), out.data());
         benchmark::DoNotOptimize(out.data());
     }
+    didWork(state, holdsValues(out.data(), out.size()), "a power spectrum");
     perTransform(state);
 }
 
@@ -172,6 +175,7 @@ void BM_AutoCorrelogramRows(benchmark::State& state) {
             src.correlateRows(int32_t(r), 1, &dst, int32_t(r), false);
         benchmark::DoNotOptimize(dst.elements);
     }
+    didWork(state, holdsValues(dst.elements, size_t(rows) * width), "correlograms");
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 
@@ -187,6 +191,7 @@ void BM_FftRows(benchmark::State& state) {
         dst.fftRows(0, int32_t(src.count), &src, nullptr);
         benchmark::DoNotOptimize(dst.elements);
     }
+    didWork(state, holdsValues(dst.elements + size_t(2 * width) * width, size_t(rows) * width), "spectra");
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 
@@ -201,6 +206,7 @@ void BM_DftCosRows(benchmark::State& state) {
         src.dftCos(&out, 0, 0, 3.0);
         benchmark::DoNotOptimize(out.elements);
     }
+    didWork(state, holdsValues(out.elements, rows), "a cosine term of every row");
     state.SetItemsProcessed(int64_t(state.iterations()) * rows);
 }
 

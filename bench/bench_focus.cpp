@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "DidWork.h"
 #include "imagecore/ZZchildimage.h"
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
@@ -47,10 +48,12 @@ void BM_FocusMeasure(benchmark::State& state) {
     CAutoFocusControl control;
     control.method = int32_t(state.range(0));
     control.Measure(image); // makes the rectangle
+    control.focus = 0;      // for the runs to measure again
     for (auto _ : state) {
         control.Measure(image);
         benchmark::DoNotOptimize(control.focus);
     }
+    didWork(state, control.focus > 0, "the frame's sharpness measured");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FocusMeasure)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -63,6 +66,7 @@ void BM_FlashUpdate(benchmark::State& state) {
         control.Update(image);
         benchmark::DoNotOptimize(control.flash);
     }
+    didWork(state, control.brightness > 0, "the frame's brightness measured");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FlashUpdate)->Unit(benchmark::kMicrosecond);

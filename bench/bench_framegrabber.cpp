@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DidWork.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/FrameGrabber.h"
@@ -37,6 +38,12 @@ public:
     Grabbing(const Grabbing&) = delete;
     Grabbing& operator=(const Grabbing&) = delete;
 
+    // The frames taken so far: the live image counts two fields a frame (-1 before the first).
+    int64_t framesTaken() {
+        const CZZimage* image = grabber.fgGetImage();
+        return image != nullptr && image->fieldNumber() > 0 ? image->fieldNumber() / 2 : 0;
+    }
+
     // Moves the clock to the end of the next frame.
     void nextFrameDue() { library.clock.t += int64_t(1e6 / grabber.fgGetFps()) + 1; }
 
@@ -65,6 +72,8 @@ void BM_IdlePollNoFrameDue(benchmark::State& state) {
         }
     }
     state.counters["frames met"] = double(frames);
+    // A driver that stopped grabbing finds no frame at once, without polling the camera.
+    didWork(state, grabbing.grabber.fgIsGrabbing(), "the camera polled");
 }
 BENCHMARK(BM_IdlePollNoFrameDue)->UseManualTime()->Unit(benchmark::kNanosecond);
 
@@ -80,6 +89,7 @@ void BM_IdlePollFrameDue(benchmark::State& state) {
     state.counters["missed"] = double(missed);
     state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    didWork(state, missed == 0, "a frame taken at every poll");
 }
 BENCHMARK(BM_IdlePollFrameDue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -89,11 +99,13 @@ void BM_IdlePollFrameDueNoAutoFlash(benchmark::State& state) {
     Grabbing grabbing(30.0);
     const int32_t on = theFlashControl.on;
     theFlashControl.on = 0;
+    const int64_t before = grabbing.framesTaken();
     for (auto _ : state) {
         grabbing.nextFrameDue();
         benchmark::DoNotOptimize(grabbing.grabber.fgWaitFrame());
     }
     theFlashControl.on = on;
+    didWork(state, grabbing.framesTaken() - before == state.iterations(), "a frame taken at every poll");
 }
 BENCHMARK(BM_IdlePollFrameDueNoAutoFlash)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,6 +130,7 @@ void BM_RecordMemoryMovie60fps(benchmark::State& state) {
     state.counters["dropped"] = double(grabbing.library.camera->droppedFrames());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * 2048 * 1536);
+    didWork(state, unrecorded == 0, "every frame recorded");
 }
 BENCHMARK(BM_RecordMemoryMovie60fps)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "imagecore/ZZimage.h"
 
@@ -31,6 +32,18 @@ void fillFrame(CZZimage& image, int32_t w, int32_t h, int32_t mode) {
     }
 }
 
+// Whether two images hold the same pixels.
+bool samePixels(const CZZimage& a, const CZZimage& b) {
+    return a.capacity() == b.capacity() && std::memcmp(a.pixels(), b.pixels(), a.capacity()) == 0;
+}
+
+// Whether an operation in place changed the frame fillFrame made.
+bool changedFrame(benchmark::State& state, const CZZimage& image, int32_t mode) {
+    CZZimage fresh;
+    fillFrame(fresh, int32_t(state.range(0)), int32_t(state.range(1)), mode);
+    return didWork(state, !samePixels(image, fresh), "the frame's levels changed");
+}
+
 void frameSizes(benchmark::internal::Benchmark* b) {
     b->Args({2048, 1536})->Args({1024, 768})->Unit(benchmark::kMicrosecond);
 }
@@ -46,6 +59,7 @@ void BM_Copy(benchmark::State& state) {
         target.copy(&source);
         benchmark::DoNotOptimize(target.pixels());
     }
+    didWork(state, samePixels(target, source), "the frame copied");
     setBytes(state, int64_t(source.capacity()));
 }
 BENCHMARK(BM_Copy)->Apply(frameSizes);
@@ -57,6 +71,7 @@ void BM_CopyRgb(benchmark::State& state) {
         target.copy(&source);
         benchmark::DoNotOptimize(target.pixels());
     }
+    didWork(state, samePixels(target, source), "the frame copied");
     setBytes(state, int64_t(source.capacity()));
 }
 BENCHMARK(BM_CopyRgb)->Apply(frameSizes);
@@ -65,10 +80,12 @@ void BM_ExtractField(benchmark::State& state) {
     CZZimage frame;
     fillFrame(frame, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_GREY);
     CZZimage field(frame.width(), frame.height(), -1, 1, ZZ_GREY);
+    bool extracted = false;
     for (auto _ : state) {
-        field.extractfrom(&frame, 2);
+        extracted = field.extractfrom(&frame, 2);
         benchmark::DoNotOptimize(field.pixels());
     }
+    didWork(state, extracted && holdsValues(field.pixels(), field.capacity()), "the field extracted");
     setBytes(state, int64_t(field.capacity()));
 }
 BENCHMARK(BM_ExtractField)->Apply(frameSizes);
@@ -81,6 +98,7 @@ void BM_BayerToRgb(benchmark::State& state) {
         mosaic.bayertorgb(rgb.data(), mosaic.width() * 3, rgb.size());
         benchmark::DoNotOptimize(rgb.data());
     }
+    didWork(state, holdsValues(rgb.data(), rgb.size()), "the colours made");
     setBytes(state, int64_t(mosaic.capacity()));
 }
 BENCHMARK(BM_BayerToRgb)->Apply(frameSizes);
@@ -93,7 +111,9 @@ void BM_BayerToGrey(benchmark::State& state) {
     std::vector<uint8_t> copied(mosaic.capacity());
     paired::time(
         state, "memcpy", [&] { work.bayertogrey(); },
-        [&] { std::memcpy(copied.data(), mosaic.pixels(), copied.size()); }, 1, [&] { work.copy(&mosaic); });
+        [&] { std::memcpy(copied.data(), mosaic.pixels(), copied.size()); }, 1, [&] { work.copy(&mosaic); },
+        paired::NoReset{},
+        [&] { return didWork(state, work.colourMode() == ZZ_GREY, "the mosaic made grey"); });
     setBytes(state, int64_t(mosaic.capacity()));
 }
 BENCHMARK(BM_BayerToGrey)->Apply(frameSizes)->UseManualTime();
@@ -106,6 +126,7 @@ void BM_GainOffsetTable(benchmark::State& state) {
         image.gainoffsetROI(CRect(), 1.013, -0.4);
         benchmark::DoNotOptimize(image.pixels());
     }
+    changedFrame(state, image, ZZ_GREY);
     setBytes(state, int64_t(image.capacity()));
 }
 BENCHMARK(BM_GainOffsetTable)->Apply(frameSizes);
@@ -124,6 +145,7 @@ void BM_GainOffsetPerPixel(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(image.pixels());
     }
+    changedFrame(state, image, ZZ_GREY);
     setBytes(state, int64_t(image.capacity()));
 }
 BENCHMARK(BM_GainOffsetPerPixel)->Apply(frameSizes);
@@ -136,6 +158,10 @@ void BM_Histogram(benchmark::State& state) {
         image.histogram(CRect(), h);
         benchmark::DoNotOptimize(h.data());
     }
+    int64_t counted = 0;
+    for (int32_t n : h)
+        counted += n;
+    didWork(state, counted == int64_t(image.width()) * image.height(), "every pixel counted");
     setBytes(state, int64_t(image.capacity()));
 }
 BENCHMARK(BM_Histogram)->Apply(frameSizes);
@@ -147,10 +173,12 @@ void BM_DisplayAutoContrast(benchmark::State& state) {
     fillFrame(image, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_GREY);
     const DisplayContrast contrast; // on
     ImageDisplayBits bits;
+    bool prepared = false;
     for (auto _ : state) {
-        image.preparedraw(&bits, contrast);
+        prepared = image.preparedraw(&bits, contrast);
         benchmark::DoNotOptimize(bits.colours.data());
     }
+    didWork(state, prepared && bits.bits != nullptr, "the frame prepared for drawing");
 }
 BENCHMARK(BM_DisplayAutoContrast)->Apply(frameSizes);
 
@@ -158,10 +186,12 @@ void BM_DisplayBayer(benchmark::State& state) {
     CZZimage image;
     fillFrame(image, int32_t(state.range(0)), int32_t(state.range(1)), ZZ_BAYER);
     ImageDisplayBits bits;
+    bool prepared = false;
     for (auto _ : state) {
-        image.preparedraw(&bits, DisplayContrast{});
+        prepared = image.preparedraw(&bits, DisplayContrast{});
         benchmark::DoNotOptimize(bits.bits);
     }
+    didWork(state, prepared && bits.bits != nullptr && !bits.converted.empty(), "the mosaic converted");
 }
 BENCHMARK(BM_DisplayBayer)->Apply(frameSizes);
 
@@ -174,6 +204,7 @@ void roundTrip(benchmark::State& state, int32_t mode, bool loading, Save save, L
     save(image, &stored);
     const std::vector<uint8_t> bytes = stored.bytes();
     CZZimage back(1, 1, -1, 0, mode);
+    size_t written = 0;
     for (auto _ : state) {
         if (loading) {
             CMemStream in(bytes);
@@ -183,8 +214,13 @@ void roundTrip(benchmark::State& state, int32_t mode, bool loading, Save save, L
             CMemStream out;
             if (!save(image, &out)) state.SkipWithError("save failed");
             benchmark::DoNotOptimize(out.bytes().data());
+            written = out.bytes().size();
         }
     }
+    if (loading)
+        didWork(state, back.width() == image.width() && back.height() == image.height(), "the frame read");
+    else
+        didWork(state, written == bytes.size(), "the whole file written");
     setBytes(state, int64_t(bytes.size()));
 }
 
@@ -240,6 +276,7 @@ void BM_SaveZzgFile(benchmark::State& state) {
     const std::string path = folder + "/frame.zzg";
     for (auto _ : state)
         if (!image.save(path, 0, 0, 0, 0, DisplayContrast{})) state.SkipWithError("save failed");
+    didWork(state, fileBytes(path) >= image.capacity(), "the whole frame written");
     ::unlink(path.c_str());
     ::rmdir(folder.c_str());
     setBytes(state, int64_t(image.capacity()));

@@ -6,6 +6,7 @@
 #include <array>
 #include <random>
 
+#include "DidWork.h"
 #include "imagedoc/ImageTools.h"
 #include "imagedoc/ImageViewLogic.h"
 
@@ -62,12 +63,19 @@ void BM_DragSelectedDimensions(benchmark::State& state) {
     ImageTool = MouseTool::select;
     tools.OnLButtonDown(MK_LBUTTON, {10, 10});
     if (ImageTool != MouseTool::dragDimension) state.SkipWithError("the drag did not start");
+    const CPoint lastStart = list.GetAt(n - 1)->points[0];
     int step = 0;
     for (auto _ : state) {
         // Back and forth, so the items stay where they were.
         const CPoint to = (++step & 1) ? CPoint{14, 13} : CPoint{10, 10};
         benchmark::DoNotOptimize(tools.OnMouseMove(MK_LBUTTON, to));
     }
+    // The last move left every selected item where the pointer took the first.
+    const CPoint moved = (step & 1) ? CPoint{4, 3} : CPoint{0, 0};
+    didWork(state,
+            list.GetAt(0)->points[0] == CPoint(10 + moved.x, 10 + moved.y) &&
+                list.GetAt(n - 1)->points[0] == CPoint(lastStart.x + moved.x, lastStart.y + moved.y),
+            "the selected dimensions moved with the pointer");
     tools.OnLButtonUp(0, {10, 10});
     state.SetItemsProcessed(state.iterations() * n);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "imagecore/Kernels_Minima.h"
@@ -55,6 +57,20 @@ void fillBlobs(CZZimage& image, int32_t w, int32_t h) {
     }
 }
 
+// Whether a kernel changed the frame: one that did not run leaves it as filled.
+bool filtered(benchmark::State& state, const CZZimage& out, const CZZimage& in) {
+    const bool same =
+        out.capacity() == in.capacity() && std::memcmp(out.pixels(), in.pixels(), in.capacity()) == 0;
+    return didWork(state, !same, "the frame filtered");
+}
+
+// The same for a kernel in place on the frame fillFrame made.
+bool filteredInPlace(benchmark::State& state, const CZZimage& out) {
+    CZZimage in;
+    fillFrame(in, int32_t(state.range(0)), int32_t(state.range(1)));
+    return filtered(state, out, in);
+}
+
 void setFrameArgs(benchmark::internal::Benchmark* b) {
     b->Args({2048, 1536})->Args({1024, 768});
 }
@@ -72,6 +88,7 @@ void BM_WindowFilter(benchmark::State& state) {
         dst.windowfilter(true, &dst, CRect(), int32_t(state.range(2)));
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filteredInPlace(state, dst);
 }
 BENCHMARK(BM_WindowFilter)
     ->Args({2048, 1536, 7})
@@ -88,6 +105,7 @@ void BM_CapillaryPreprocess(benchmark::State& state) {
         dst.capillarypreprocess(CRect(), args);
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filteredInPlace(state, dst);
 }
 BENCHMARK(BM_CapillaryPreprocess)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 
@@ -112,6 +130,7 @@ void BM_ApexFilter29(benchmark::State& state) {
         dst.apexfilter(29, k.data(), 0.5, 128);
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filteredInPlace(state, dst);
 }
 // Large frames are filtered in bands on several threads: the time is the wall clock's.
 BENCHMARK(BM_ApexFilter29)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,6 +142,7 @@ void BM_Blur(benchmark::State& state) {
         dst.blur(float(state.range(2)));
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filteredInPlace(state, dst);
 }
 BENCHMARK(BM_Blur)
     ->Args({2048, 1536, 1})
@@ -139,6 +159,7 @@ void BM_WindowMean(benchmark::State& state) {
         dst.windowfilter(false, &src, CRect(), int32_t(state.range(2)));
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filtered(state, dst, src);
 }
 BENCHMARK(BM_WindowMean)
     ->Args({2048, 1536, 7})
@@ -154,6 +175,7 @@ void BM_Min3x3(benchmark::State& state) {
         dst.min3x3();
         benchmark::DoNotOptimize(dst.pixels());
     }
+    filteredInPlace(state, dst);
 }
 BENCHMARK(BM_Min3x3)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 
@@ -274,6 +296,7 @@ void BM_PreprocessAndFindCapillaries(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["blobs"] = found;
+    didWork(state, found > 0, "blobs found");
 }
 BENCHMARK(BM_PreprocessAndFindCapillaries)->Apply(setFrameArgs)->Unit(benchmark::kMillisecond);
 
@@ -309,12 +332,15 @@ void BM_FindMinima50(benchmark::State& state) {
     CZZimage src, other;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     fillFrame(other, int32_t(state.range(0)), int32_t(state.range(1)));
+    int32_t found = 0;
     for (auto _ : state) {
         otherWorkBetween(state, other);
         CountingSink sink;
         src.findminima(&sink, 50, 50, 128, nullptr, nullptr);
         benchmark::DoNotOptimize(sink.n);
+        found = sink.n;
     }
+    didWork(state, found > 0, "minima found");
 }
 BENCHMARK(BM_FindMinima50)->Apply(setMinimaArgs)->Unit(benchmark::kMillisecond);
 
@@ -322,12 +348,15 @@ void BM_FindMinima8(benchmark::State& state) {
     CZZimage src, other;
     fillFrame(src, int32_t(state.range(0)), int32_t(state.range(1)));
     fillFrame(other, int32_t(state.range(0)), int32_t(state.range(1)));
+    int32_t found = 0;
     for (auto _ : state) {
         otherWorkBetween(state, other);
         CountingSink sink;
         src.findminima8(&sink, 128, 50, nullptr, nullptr);
         benchmark::DoNotOptimize(sink.n);
+        found = sink.n;
     }
+    didWork(state, found > 0, "minima found");
 }
 BENCHMARK(BM_FindMinima8)->Apply(setMinimaArgs)->Unit(benchmark::kMillisecond);
 
@@ -336,12 +365,15 @@ void BM_Focus(benchmark::State& state) {
     fillFrame(src, 2048, 1536);
     const CRect r(512, 384, 1536, 1152);
     const int32_t method = int32_t(state.range(0));
+    double focus = 0;
     for (auto _ : state) {
         double v = method == 1   ? src.gradientfocus(r.left, r.top, r.right, r.bottom)
                    : method == 2 ? src.secondderivfocus(r, 3, 0)
                                  : src.laplacianfocus(r.left, r.top, r.right, r.bottom, 3, 0);
         benchmark::DoNotOptimize(v);
+        focus = v;
     }
+    didWork(state, focus > 0, "the sharpness measured");
 }
 BENCHMARK(BM_Focus)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
@@ -370,6 +402,7 @@ void BM_SampleLine500Frames(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["points"] = list.count;
+    didWork(state, list.count > 0 && holdsValues(v.elements, v.count), "the line sampled");
 }
 BENCHMARK(BM_SampleLine500Frames)->Unit(benchmark::kMillisecond);
 

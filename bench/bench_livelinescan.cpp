@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "CountedAllocations.h"
+#include "DidWork.h"
 #include "imagecore/Kernels_PolylineSampler.h"
 #include "imagecore/ZZchildimage.h"
 #include "imagecore/ZZimage.h"
@@ -61,6 +63,7 @@ void BM_AddSampledLines(benchmark::State& state) {
     for (int j = 0; j < 8; ++j)
         s.commit(j);
     int64_t fields = 0;
+    const double seconds = s.doc.runSeconds;
     const int64_t before = gAllocations.load();
     for (auto _ : state) {
         state.PauseTiming();
@@ -72,6 +75,8 @@ void BM_AddSampledLines(benchmark::State& state) {
     }
     state.counters["allocs_per_field"] =
         fields > 0 ? double(gAllocations.load() - before) / double(fields) : 0.0;
+    // A scan that stopped takes no row and hands out no buffer.
+    didWork(state, s.buffer != nullptr && s.doc.runSeconds > seconds, "the rows committed");
 }
 BENCHMARK(BM_AddSampledLines)->Unit(benchmark::kMicrosecond);
 
@@ -82,8 +87,12 @@ void BM_LiveVelocityText(benchmark::State& state) {
     if (!s.open(state)) return;
     for (int j = 0; j < s.doc.NoPtsToSample + 8; ++j)
         s.commit(j);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.doc.LiveVelocityText(2.0));
+    std::string text;
+    for (auto _ : state) {
+        text = s.doc.LiveVelocityText(2.0);
+        benchmark::DoNotOptimize(text);
+    }
+    didWork(state, !text.empty(), "a velocity text");
 }
 BENCHMARK(BM_LiveVelocityText)->Unit(benchmark::kMicrosecond);
 
@@ -123,6 +132,7 @@ void BM_SampleMeasuringLine(benchmark::State& state) {
     state.counters["allocs_per_field"] =
         fields > 0 ? double(gAllocations.load() - before) / double(fields) : 0.0;
     state.counters["points"] = list.count;
+    didWork(state, list.count > 0 && holdsValues(buffer.elements, buffer.count), "the line sampled");
 }
 BENCHMARK(BM_SampleMeasuringLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

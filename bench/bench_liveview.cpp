@@ -21,6 +21,7 @@
 #include <QWindow>
 
 // The tests' camera library (no test framework in it): frames as fast as they are polled for.
+#include "DidWork.h"
 #include "SmokeRun.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/FrameGrabber.h"
@@ -224,6 +225,8 @@ void frameToScreen(benchmark::State& state, int width, int height, bool oneToOne
     state.counters["undrawn"] = double(state.iterations() - (live.view->framesDrawn() - drawnBefore));
     state.counters["dropped"] = double(live.library.camera->droppedFrames());
     state.SetLabel("zoom " + live.view->mapping().zoomStatus());
+    didWork(state, missed == 0 && live.view->framesDrawn() - drawnBefore == state.iterations(),
+            "every frame taken and drawn");
 }
 
 void BM_FrameToScreenFitted(benchmark::State& state) {

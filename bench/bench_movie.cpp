@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "imagecore/Movie.h"
 #include "platform/base/Log.h"
 
@@ -41,12 +42,16 @@ void appendFrames(benchmark::State& state, const std::string& path) {
     fillFrame(frame, w, h, 7);
     CZZMovie movie;
     movie.setContinuous(true);
-    movie.Record(64, path.c_str(), 0, 0, 0, w, h, nullptr, false);
+    const bool recording = movie.Record(64, path.c_str(), 0, 0, 0, w, h, nullptr, false);
     for (auto _ : state) {
         frame.setFieldNumber(frame.fieldNumber() + 2);
         benchmark::DoNotOptimize(movie.appendFrame(&frame, 0, true));
     }
     movie.stopRecording();
+    didWork(state,
+            recording && !movie.writeFailed() && movie.frameCount() > 0 &&
+                (path.empty() || fileBytes(path) >= uintmax_t(w) * h),
+            "the frames recorded");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(int64_t(state.iterations()) * w * h);
     if (!path.empty()) unlink(path.c_str());
@@ -80,21 +85,33 @@ const std::string& fiveHundredFrames() {
     return path;
 }
 
+// The file opened whole; false (the state told why) otherwise.
+bool openFiveHundred(benchmark::State& state, CZZMovie& movie) {
+    return didWork(state, movie.open(fiveHundredFrames().c_str()) && movie.frameCount() == 500,
+                   "the 500 frames opened");
+}
+
 void BM_NavigateSequential(benchmark::State& state) {
     CZZMovie movie;
-    movie.open(fiveHundredFrames().c_str());
+    if (!openFiveHundred(state, movie)) return;
+    const int first = movie.currentFrame();
     for (auto _ : state)
         benchmark::DoNotOptimize(movie.nextFrame(-1));
+    didWork(state, movie.currentFrame() == (first + state.iterations()) % 500, "a frame read at every step");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NavigateSequential)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_NavigateRandom(benchmark::State& state) {
     CZZMovie movie;
-    movie.open(fiveHundredFrames().c_str());
+    if (!openFiveHundred(state, movie)) return;
     std::mt19937 random(3);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(movie.goToFrame(int(random() % 500)));
+    int wanted = -1;
+    for (auto _ : state) {
+        wanted = int(random() % 500);
+        benchmark::DoNotOptimize(movie.goToFrame(wanted));
+    }
+    didWork(state, movie.currentFrame() == wanted, "the frames chosen read");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NavigateRandom)->Unit(benchmark::kMicrosecond)->UseRealTime();

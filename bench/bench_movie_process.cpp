@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "DidWork.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 
@@ -51,6 +52,7 @@ void BM_Reduce(benchmark::State& state, void (CZZMovie::*reduce)(CZZimage*, int,
         (m.*reduce)(&out, 0, -1);
         benchmark::DoNotOptimize(out.pixels());
     }
+    didWork(state, holdsValues(out.pixels(), out.capacity()), "the frames reduced");
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * kWidth * kHeight);
 }
 BENCHMARK_CAPTURE(BM_Reduce, average, &CZZMovie::average)->Unit(benchmark::kMillisecond);
@@ -66,6 +68,7 @@ void BM_FluxMaps(benchmark::State& state) {
         m.fluxMaps(n, &moment, &power, &ratio, 1.0, 1, n);
         benchmark::DoNotOptimize(ratio.pixels());
     }
+    didWork(state, holdsValues(power.pixels(), power.capacity()), "the flux spectra mapped");
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
 }
 BENCHMARK(BM_FluxMaps)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "DidWork.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/AutoFocusControl.h"
 #include "imagedoc/ImageReadouts.h"
@@ -33,10 +34,13 @@ void BM_HistogramPerPaint(benchmark::State& state) {
     const CZZimage& image = frame();
     LiveChartDouble chart;
     prepareHistogram(chart, nullptr, "frame");
+    bool filled = false;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fillHistogram(chart, image, CRect()));
+        filled = fillHistogram(chart, image, CRect());
+        benchmark::DoNotOptimize(filled);
         benchmark::ClobberMemory();
     }
+    didWork(state, filled, "the histogram filled");
     state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
 }
 BENCHMARK(BM_HistogramPerPaint)->Unit(benchmark::kMicrosecond);
@@ -61,11 +65,13 @@ void BM_FocusReadout(benchmark::State& state) {
     CAutoFocusControl control;
     control.method = CAutoFocusControl::kGradient;
     control.Measure(&image); // makes the rectangle
+    control.focus = 0;       // for the runs to measure again
     for (auto _ : state) {
         control.Measure(&image);
         std::string text = focusStatus(control.focus);
         benchmark::DoNotOptimize(text);
     }
+    didWork(state, control.focus > 0, "the frame's sharpness measured");
     state.SetItemsProcessed(state.iterations() * int64_t(control.rect.Width()) * control.rect.Height());
 }
 BENCHMARK(BM_FocusReadout)->Unit(benchmark::kMicrosecond);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "imagedoc/ZBasicfgDoc.h"
 #include "platform/base/Log.h"
 #include "platform/camera/SyntheticCamera.h"
@@ -169,6 +170,7 @@ void BM_PollWithoutRecording60fps(benchmark::State& state) {
         offered += r.library.camera != nullptr && r.poll();
     }
     reportPace(state, r, offered, 0);
+    didWork(state, offered == state.iterations(), "a frame taken at every poll");
 }
 BENCHMARK(BM_PollWithoutRecording60fps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -194,6 +196,7 @@ void BM_RecordMve60fps(benchmark::State& state) {
     state.counters["write failed"] = movie.writeFailed() ? 1.0 : 0.0;
     state.counters["writer dropped"] = double(movie.droppedFrames());
     state.SetBytesProcessed(int64_t(recorded) * kWidth * kHeight);
+    didWork(state, recorded == state.iterations() && !movie.writeFailed(), "every frame recorded");
 }
 BENCHMARK(BM_RecordMve60fps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -241,17 +244,22 @@ void reportPasses(benchmark::State& state, const Passes& p) {
 // The yardstick: the same 60 s of polling without a recording, so what the machine's load and
 // the camera's own rendering cost is seen apart from the recording.
 void BM_PollRealTime60s(benchmark::State& state) {
+    int64_t offered = 0;
     for (auto _ : state) {
         Recording r(camera::steadyCameraClock(), 4000);
-        reportPasses(state, pollFor60s(r));
+        const Passes passes = pollFor60s(r);
+        reportPasses(state, passes);
         state.counters["camera dropped"] = double(r.cameraDropped());
+        offered = passes.offered;
     }
+    didWork(state, offered > 0, "frames taken");
 }
 BENCHMARK(BM_PollRealTime60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // 60 s of recording on the machine's clock.
 void BM_RecordMve60fpsRealTime60s(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
+    bool wrote = false;
     for (auto _ : state) {
         Recording r(camera::steadyCameraClock(), 4000);
         r.doc->StartRecording();
@@ -288,7 +296,9 @@ void BM_RecordMve60fpsRealTime60s(benchmark::State& state) {
         state.counters["stop ms"] = stopMs;
         state.counters["write failed"] = movie.writeFailed() ? 1.0 : 0.0;
         state.counters["MB/s"] = double(recorded) * kWidth * kHeight / 1e6 / 60.0;
+        wrote = recorded > 0 && !movie.writeFailed();
     }
+    didWork(state, wrote, "frames recorded");
 }
 BENCHMARK(BM_RecordMve60fpsRealTime60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "DidWork.h"
 #include "PairedTiming.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultViewLogic.h"
@@ -58,6 +59,7 @@ void fill(CResultDoc& doc, int rows) {
 
 void BM_AppendRowsWithView(benchmark::State& state) {
     const int rows = int(state.range(0));
+    int appended = 0;
     for (auto _ : state) {
         InContext<CResultDoc> doc;
         doc.m_bAutoDelete = false;
@@ -67,8 +69,10 @@ void BM_AppendRowsWithView(benchmark::State& state) {
         doc.AddView(&view);
         fill(doc, rows);
         benchmark::DoNotOptimize(doc.RowCount());
+        appended = doc.RowCount();
         doc.RemoveView(&view);
     }
+    didWork(state, appended == rows, "every row appended");
     state.SetComplexityN(rows);
 }
 BENCHMARK(BM_AppendRowsWithView)->RangeMultiplier(10)->Range(100, 10000)->Complexity(benchmark::oN);
@@ -85,9 +89,23 @@ void BM_ExportRows(benchmark::State& state) {
     fill(doc, rows);
     const std::string path = "/tmp/vantrel-bench-export-" + std::to_string(::getpid()) + ".csv";
     const std::string emptyPath = path + ".empty.csv";
+    bool exported = false, emptyExported = false;
     const paired::Medians m = paired::measure(
-        state, [&] { benchmark::DoNotOptimize(doc.ExportTo(path)); },
-        [&] { benchmark::DoNotOptimize(empty.ExportTo(emptyPath)); });
+        state,
+        [&] {
+            exported = doc.ExportTo(path);
+            benchmark::DoNotOptimize(exported);
+        },
+        [&] {
+            emptyExported = empty.ExportTo(emptyPath);
+            benchmark::DoNotOptimize(emptyExported);
+        },
+        1, paired::NoReset{}, paired::NoReset{},
+        // Eleven columns a row: at least a byte each.
+        [&] {
+            return didWork(state, exported && fileBytes(path) >= uintmax_t(rows) * 11, "every row exported");
+        },
+        [&] { return didWork(state, emptyExported, "the empty table exported"); });
     std::remove(path.c_str());
     std::remove(emptyPath.c_str());
     state.counters["time_per_row"] = (m.ours - m.theirs) / rows;

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "DidWork.h"
 #include "charts/DopplerEstimators.h"
 #include "charts/ReviewCalculations.h"
 #include "signal/C2DTrace.h"
@@ -70,9 +72,12 @@ void BM_CalculateCbv(benchmark::State& state) {
     ZZTrace target(SAMPLE_U16, kRows);
     DopplerEstimator est;
     est.threshold = 500;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
+    int32_t written = 0;
+    for (auto _ : state) {
+        written = review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr});
+        benchmark::DoNotOptimize(written);
+    }
+    didWork(state, written == int32_t(kRows), "a velocity of every row");
     perPass(state);
     delete s;
 }
@@ -107,13 +112,15 @@ void BM_PowerContour(benchmark::State& state) {
     C2DTrace* s = makeSpectrum();
     ZZTrace target(SAMPLE_U16, kRows);
     DopplerEstimator est;
+    int32_t written = 0;
     for (auto _ : state) {
         for (int p = 95; p >= 50; p -= 5) {
             est.threshold = p;
-            benchmark::DoNotOptimize(
-                review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr}));
+            written = review::calculateCbv(est, settings, {s, &target, 0, int32_t(kRows) - 1, 0, nullptr});
+            benchmark::DoNotOptimize(written);
         }
     }
+    didWork(state, written == int32_t(kRows), "a contour of every row");
     perPass(state);
     delete s;
 }
@@ -153,8 +160,12 @@ void BM_RecalculateDopplerShift(benchmark::State& state) {
     C2DTrace* s = makeSpectrum();
     ZZTrace* raw = makeRaw();
     DopplerEstimator est;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(review::recalculateDopplerShift(est, 2, {raw, s, 0, int32_t(kRows) - 1, 0}));
+    std::optional<int32_t> written;
+    for (auto _ : state) {
+        written = review::recalculateDopplerShift(est, 2, {raw, s, 0, int32_t(kRows) - 1, 0});
+        benchmark::DoNotOptimize(written);
+    }
+    didWork(state, written == int32_t(kRows), "a spectrum of every block");
     perPass(state);
     delete raw;
     delete s;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "SmokeRun.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
@@ -96,8 +97,9 @@ void runPass(benchmark::State& state, const FrameStep& step, bool redraw) {
     CZZMovie& m = movie();
     CZZimage shown;
     shown.resize(kWidth / 4, kHeight / 4, 1);
+    bool passed = false;
     for (auto _ : state) {
-        runFramePass(m, {}, true, [&](CZZimage& frame) {
+        passed = runFramePass(m, {}, true, [&](CZZimage& frame) {
             step.apply(frame, CRect());
             // A quarter-size copy of the frame: what a window's repaint reads.
             if (redraw)
@@ -110,6 +112,7 @@ void runPass(benchmark::State& state, const FrameStep& step, bool redraw) {
         });
         benchmark::DoNotOptimize(shown.pixels());
     }
+    didWork(state, passed, "every frame passed");
     report(state);
 }
 
@@ -136,6 +139,7 @@ void BM_FluxMaps64(benchmark::State& state) {
         m->fluxMaps(64, nullptr, nullptr, &speed, 0.1, 1, 64);
         benchmark::DoNotOptimize(speed.pixels());
     }
+    didWork(state, holdsValues(speed.pixels(), speed.capacity()), "the speed mapped");
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     state.counters["peak_MB"] = peakMegabytes();
 }
@@ -171,6 +175,8 @@ void BM_FluxMaps64File(benchmark::State& state) {
         read = readMegabytes() - before;
         benchmark::DoNotOptimize(speed.pixels());
     }
+    didWork(state, read > 0 && holdsValues(speed.pixels(), speed.capacity()),
+            "the speed mapped from the file");
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     state.counters["read_MB"] = read;
     state.counters["peak_MB"] = peakMegabytes();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "DidWork.h"
 #include "platform/framework/Archive.h"
 #include "signal/CdoubleVect.h"
 #include "signal/Cubyte1Vect.h"
@@ -24,6 +25,14 @@ template <class V> void fillPattern(V& v, uint32_t modulo) {
     }
 }
 
+// Whether dst holds src's values, every one: a copy that did not run leaves zeros.
+template <class S, class D> bool copiedWhole(benchmark::State& state, const S& src, const D& dst) {
+    bool same = dst.count == src.count;
+    for (uint32_t i = 0; same && i < src.count; ++i)
+        same = double(dst.elements[i]) == double(src.elements[i]);
+    return didWork(state, same, "every value copied");
+}
+
 // u16 to double over a camera frame: the converting copy.
 void BM_ConvertU16ToDouble(benchmark::State& state) {
     Cubyte2Vect src(kFrame, 1);
@@ -33,6 +42,7 @@ void BM_ConvertU16ToDouble(benchmark::State& state) {
         benchmark::DoNotOptimize(src.getcopy(dst.elements, 0, kFrame, 1));
         benchmark::ClobberMemory();
     }
+    copiedWhole(state, src, dst);
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrame);
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrame * (sizeof(uint16_t) + sizeof(double)));
 }
@@ -47,6 +57,7 @@ void BM_AssignU16ToDouble(benchmark::State& state) {
         dst = src;
         benchmark::DoNotOptimize(dst.elements);
     }
+    copiedWhole(state, src, dst);
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrame);
 }
 BENCHMARK(BM_AssignU16ToDouble)->Unit(benchmark::kMillisecond);
@@ -60,6 +71,7 @@ void BM_CopyU16ToU16(benchmark::State& state) {
         benchmark::DoNotOptimize(src.getcopy(dst.elements, 0, kFrame, 1));
         benchmark::ClobberMemory();
     }
+    copiedWhole(state, src, dst);
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrame * sizeof(uint16_t) * 2);
 }
 BENCHMARK(BM_CopyU16ToU16)->Unit(benchmark::kMillisecond);
@@ -69,10 +81,13 @@ void BM_ConvertDoubleToU16(benchmark::State& state) {
     CdoubleVect src(kFrame, 1);
     fillPattern(src, 100000);
     Cubyte2Vect dst(kFrame, 1);
+    uint32_t copied = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(src.getcopy(dst.elements, 0, kFrame, 1));
+        copied = src.getcopy(dst.elements, 0, kFrame, 1);
+        benchmark::DoNotOptimize(copied);
         benchmark::ClobberMemory();
     }
+    didWork(state, copied == kFrame && holdsValues(dst.elements, kFrame), "every value converted");
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrame);
 }
 BENCHMARK(BM_ConvertDoubleToU16)->Unit(benchmark::kMillisecond);
@@ -82,11 +97,14 @@ void BM_MeanSDU8(benchmark::State& state) {
     constexpr uint32_t kCount = 3100000;
     Cubyte1Vect v(kCount, 1);
     fillPattern(v, 256);
+    double spread = 0;
     for (auto _ : state) {
         double mean = 0, min = 0, max = 0, sd = 0;
         benchmark::DoNotOptimize(v.getMeanSD(&mean, &min, &max, &sd, 0, 0));
         benchmark::DoNotOptimize(sd);
+        spread = sd;
     }
+    didWork(state, spread > 0, "a deviation of the bytes");
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
     state.SetBytesProcessed(int64_t(state.iterations()) * kCount);
 }
@@ -102,6 +120,7 @@ void BM_Resample512To1024(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.elements);
         benchmark::ClobberMemory();
     }
+    didWork(state, holdsValues(dst.elements, dst.count), "the samples stretched");
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
 }
 BENCHMARK(BM_Resample512To1024);
@@ -120,6 +139,7 @@ void BM_ExportBinary10M(benchmark::State& state) {
         out.rewind();
         benchmark::DoNotOptimize(trace.exportBinary(out, true, -1, 0)); // negative: the whole ring
     }
+    didWork(state, out.bytes().size() >= kSamples * sizeof(uint16_t), "every sample exported");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSamples);
     state.SetBytesProcessed(int64_t(state.iterations()) * (kSamples * int64_t(sizeof(uint16_t)) + 128));
 }

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include "BenchQtApplication.h"
+#include "DidWork.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZcommonTAVDoc.h"
@@ -109,6 +110,7 @@ void BM_DopplerViewPerBlock(benchmark::State& state) {
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.counters["paints/block"] = double(m.view->paints) / double(state.iterations());
     state.counters["budget%"] = 100.0 * spent.count() / (double(state.iterations()) * kBlockSeconds);
+    didWork(state, m.view->paints >= state.iterations(), "the new strip painted for every block");
 }
 BENCHMARK(BM_DopplerViewPerBlock)->Arg(kBins[0])->Arg(kBins[1])->Unit(benchmark::kMicrosecond);
 
@@ -171,11 +173,14 @@ struct Tav1Monitor {
 void BM_Tav1MonitorPerBlock(benchmark::State& state) {
     Tav1Monitor m;
     uint32_t k = 0;
+    const double seconds = m.doc->runSeconds;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         m.addBlock(k++);
     const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
     state.counters["budget%"] = 100.0 * spent.count() / (double(state.iterations()) * kBlockSeconds);
+    // A block the monitor does not take (it is not running, the spectrum failed) adds no time.
+    didWork(state, m.doc->runSeconds > seconds, "the blocks taken into the traces");
 }
 BENCHMARK(BM_Tav1MonitorPerBlock)->Unit(benchmark::kMicrosecond);
 

@@ -379,8 +379,10 @@ void BM_FirCrossover(benchmark::State& state) {
             FirDirectOutputs(centre, direct.data(), kOutputs, offsets.data(), coefs.data(), taps);
             benchmark::DoNotOptimize(direct.data());
         });
-    state.counters["max_diff"] = relativeDifference(ours.data(), direct.data(), kOutputs);
+    const double diff = relativeDifference(ours.data(), direct.data(), kOutputs);
+    state.counters["max_diff"] = diff;
     state.counters["fft_pays"] = FirFftPays(taps, taps, kOutputs);
+    if (!(diff <= 1e-12)) state.SkipWithError("results differ");
 }
 BENCHMARK(BM_FirCrossover)
     ->Arg(16)

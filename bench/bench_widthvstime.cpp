@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "DidWork.h"
 #include "imagecore/Movie.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
@@ -76,10 +78,21 @@ void BM_WidthVsTime300Frames5Lines(benchmark::State& state) {
     Sequence& s = Sequence::get();
     const std::vector<const CDim*> lines = Sequence::pointers(s.across);
     WidthVsTimeParams params;
+    std::vector<std::vector<double>> measured;
     for (auto _ : state) {
         auto widths = widthsVsTime(s.doc, lines, params);
         benchmark::DoNotOptimize(widths.data());
+        measured.swap(widths);
     }
+    // Every line crosses a vessel in every frame.
+    didWork(state,
+            measured.size() == size_t(kLines) &&
+                std::all_of(measured.begin(), measured.end(),
+                            [](const std::vector<double>& w) {
+                                return w.size() == size_t(kFrames) &&
+                                       std::all_of(w.begin(), w.end(), [](double v) { return v > 0; });
+                            }),
+            "a width of every line in every frame");
     state.counters["frames_per_s"] =
         benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -88,17 +101,23 @@ BENCHMARK(BM_WidthVsTime300Frames5Lines)->Unit(benchmark::kMillisecond);
 void BM_VelocityPerLine300Frames5Lines(benchmark::State& state) {
     Sequence& s = Sequence::get();
     const std::vector<const CDim*> lines = Sequence::pointers(s.along);
+    int scanned = 0;
     for (auto _ : state) {
         const auto bands = lineScanBands(s.doc, lines, FrameSpan{0, kFrames}, 1.0);
         double sum = 0.0;
         RecordedScan p;
         p.frameSeconds = 1.0 / 30;
+        scanned = 0;
         for (const LineScanBand& b : bands) {
             CResultRecord record;
-            if (scanRecordedBand(s.scan, b, p, record)) sum += lineVelocityOf(record).velocity;
+            if (scanRecordedBand(s.scan, b, p, record)) {
+                sum += lineVelocityOf(record).velocity;
+                ++scanned;
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
+    didWork(state, scanned == kLines, "a velocity of every line");
 }
 BENCHMARK(BM_VelocityPerLine300Frames5Lines)->Unit(benchmark::kMillisecond);
 

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "BenchFolder.h"
+#include "DidWork.h"
 #include "imagecore/ZZimage.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/ProfileIni.h"
@@ -49,6 +51,8 @@ void BM_SaveArchive(benchmark::State& state) {
     const std::string path = folder().file("big.vt1");
     for (auto _ : state)
         if (!doc.OnSaveDocument(path)) state.SkipWithError("save failed");
+    // Two points of two 32-bit coordinates for each of the 9 000 dimensions at least.
+    didWork(state, fileBytes(path) >= 9000 * 16, "every list written");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond);
@@ -62,6 +66,10 @@ void BM_OpenArchive(benchmark::State& state) {
     InContext<ZBasicDoc> doc;
     for (auto _ : state)
         if (!doc.OnOpenDocument(path)) state.SkipWithError("open failed");
+    bool everyList = true;
+    for (int32_t list = 0; list < ZBasicDoc::kListCount; ++list)
+        everyList = everyList && doc.List(list).GetCount() == 1000;
+    didWork(state, everyList, "every list read");
     state.SetBytesProcessed(state.iterations() * int64_t(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_OpenArchive)->Unit(benchmark::kMillisecond);
@@ -74,6 +82,7 @@ void BM_SaveImage(benchmark::State& state) {
     const std::string path = folder().file(std::string("big") + kTypes[state.range(0)]);
     for (auto _ : state)
         if (!doc.SaveImage(path, nullptr)) state.SkipWithError("save failed");
+    didWork(state, fileBytes(path) >= 2048 * 1536, "the whole image written");
     state.SetBytesProcessed(state.iterations() * 2048 * 1536);
     state.SetLabel(kTypes[state.range(0)]);
 }
@@ -84,8 +93,10 @@ void BM_LoadImage(benchmark::State& state) {
     fill(doc);
     const std::string path = folder().file(std::string("load") + kTypes[state.range(0)]);
     if (!doc.SaveImage(path, nullptr)) state.SkipWithError("save failed");
+    std::memset(doc.m_image->pixels(), 0, doc.m_image->capacity()); // for the loads to fill
     for (auto _ : state)
         if (!doc.LoadImage(path, nullptr)) state.SkipWithError("load failed");
+    didWork(state, holdsValues(doc.m_image->pixels(), doc.m_image->capacity()), "the image read");
     state.SetBytesProcessed(state.iterations() * 2048 * 1536);
     state.SetLabel(kTypes[state.range(0)]);
 }

@@ -20,6 +20,7 @@
 #include <QApplication>
 
 #include "BenchQtApplication.h"
+#include "DidWork.h"
 #include "ScatteredDims.h"
 #include <QImage>
 #include <QPainter>
@@ -87,6 +88,7 @@ void paint(benchmark::State& state, int32_t steps, int32_t width, int32_t height
     view.resize(width, height);
     zoomSteps(view, steps);
     QImage surface(width, height, QImage::Format_RGB32);
+    surface.fill(Qt::black); // one colour until a paint draws on it
     const QRect all(0, 0, width, height);
     for (auto _ : state) {
         QPainter painter(&surface);
@@ -95,6 +97,7 @@ void paint(benchmark::State& state, int32_t steps, int32_t width, int32_t height
         painter.end();
         benchmark::DoNotOptimize(surface.constBits());
     }
+    didWork(state, painted(surface), "the view painted");
     state.SetLabel(view.mapping().zoomStatus());
 }
 
@@ -117,6 +120,7 @@ void BM_PaintExposed32000(benchmark::State& state) {
     view.resize(kWidth, kHeight);
     zoomSteps(view, -1);
     QImage surface(kWidth, kHeight, QImage::Format_RGB32);
+    surface.fill(Qt::black); // one colour until a paint draws on it
     const int32_t side = int32_t(state.range(0));
     const QRect exposed = side == 0 ? QRect(0, 0, kWidth, kHeight)
                                     : QRect((kWidth - side) / 2, (kHeight - side) / 2, side, side);
@@ -124,6 +128,7 @@ void BM_PaintExposed32000(benchmark::State& state) {
         view.render(&surface, exposed.topLeft(), QRegion(exposed), QWidget::RenderFlags());
         benchmark::DoNotOptimize(surface.constBits());
     }
+    didWork(state, painted(surface), "the exposed part painted");
     state.SetLabel(view.mapping().zoomStatus());
 }
 
@@ -150,6 +155,7 @@ void BM_DimListWindowFill(benchmark::State& state) {
         QCoreApplication::processEvents();
         next ^= 1;
     }
+    didWork(state, view.dimTable().RowCount() == rows, "every row filled");
     view.hide();
     doc.RemoveView(&view);
     state.SetItemsProcessed(state.iterations() * rows);
