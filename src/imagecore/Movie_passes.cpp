@@ -267,12 +267,13 @@ namespace {
 // Frames first .. first + frames - 1 of a raw file into rows lying one after the other at
 // dst. One thread reading and converting stays well behind the page cache, so a large run
 // is read in bands of frames side by side, each through a handle of its own; a small one
-// by file alone.
+// by file alone. The bands do not follow the cores: whether a file reads (the handles it
+// needs) is the same on any machine, and on fewer cores the bands only take turns.
 bool readRawFrames(CMovieFile& file, uint8_t* dst, int first, int frames, int width, int height,
                    size_t stride) {
     const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 2;
     const uint64_t total = frameBytes * uint64_t(frames);
-    const int bands = total < (uint64_t(64) << 20) ? 1 : std::min({UsableCores(), 4, frames});
+    const int bands = total < (uint64_t(64) << 20) ? 1 : std::min(4, frames);
     auto band = [&](int b) {
         return std::pair(int64_t(frames) * b / bands, int64_t(frames) * (b + 1) / bands);
     };

@@ -15,8 +15,8 @@
 
 #include "imagecore/ByteOrder.h"
 #include "imagecore/Movie.h"
-#include "platform/base/Cores.h"
 #include "support/ImageTestSupport.h"
+#include "support/ScopedMemoryStatus.h"
 #include "support/ScriptedUi.h"
 #include "support/SpecialFiles.h"
 
@@ -530,9 +530,8 @@ private:
 };
 
 TEST(Movie, RawImportWhoseBandsCannotBeReadLeavesNoMovie) {
-    // Above 64 MB the bands beside the first read through handles of their own; when
-    // those cannot be opened the frames are half read and must not become a movie.
-    if (std::min(UsableCores(), 4) < 2) GTEST_SKIP() << "one core: the file is read as one band";
+    // Above 64 MB the bands beside the first read through handles of their own, on one core as
+    // on many; when those cannot be opened the frames are half read and must not become a movie.
     TempDir dir;
     constexpr int w = 1024, h = 64, frames = 520; // 68 MB of samples, a hole on the disc
     const std::string path = dir.file("bands.raw");
@@ -547,11 +546,15 @@ TEST(Movie, RawImportWhoseBandsCannotBeReadLeavesNoMovie) {
     }
     CZZMovie movie;
     {
-        // (The log cannot open its file meanwhile either.)
+        // Memory figures of the test's own: without a handle the system's cannot be read, and
+        // the import would end there, before any band. (The log cannot open its file
+        // meanwhile either.)
+        ScopedMemoryStatus memory(memoryOf(uint64_t(16) << 30, uint64_t(8) << 30));
         OneMoreFileHandle limit;
         ASSERT_TRUE(limit.set());
         EXPECT_FALSE(movie.importRaw(path.c_str(), w, h, 0));
     }
+    EXPECT_EQ(movie.importFailure(), "its frames could not be read");
     EXPECT_EQ(movie.mode(), MOVIE_CLOSED);
     EXPECT_EQ(movie.slotCount(), 0);
     EXPECT_EQ(movie.frameCount(), 0);
