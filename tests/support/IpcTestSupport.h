@@ -155,7 +155,7 @@ public:
         return ::poll(&p, 1, timeoutMs) > 0;
     }
     // The bytes of the next connection, read to its end; nullopt when none came.
-    std::optional<std::string> receive(int timeoutMs = 2000) const {
+    std::optional<std::string> receive(int timeoutMs = 30000) const {
         if (!hasPending(timeoutMs)) return std::nullopt;
         const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) return std::nullopt;
@@ -175,7 +175,7 @@ public:
     // end (or the sender's close), then answer written and the connection closed. Without an
     // answer the connection is held until the sender goes. nullopt when no connection came.
     std::optional<std::string> receiveAndAnswer(const std::optional<std::string>& answer,
-                                                int timeoutMs = 5000) const {
+                                                int timeoutMs = 30000) const {
         if (!hasPending(timeoutMs)) return std::nullopt;
         const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) return std::nullopt;

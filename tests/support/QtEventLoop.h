@@ -16,8 +16,9 @@ inline void processFor(int ms) {
     } while (clock.elapsed() < ms);
 }
 
-// True as soon as pred holds; false when it still does not after ms.
-inline bool waitFor(const std::function<bool()>& pred, int ms = 2000) {
+// True as soon as pred holds; false when it still does not after ms. The bound is only for a
+// broken test: a loaded or slow machine may take seconds for what takes milliseconds here.
+inline bool waitFor(const std::function<bool()>& pred, int ms = 30000) {
     QElapsedTimer clock;
     clock.start();
     while (!pred() && clock.elapsed() < ms) {

@@ -22,7 +22,8 @@ bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()
     // A write into the pipe after the releasing reader has gone must fail, not end the tests.
     std::signal(SIGPIPE, SIG_IGN);
     std::future<void> done = std::async(std::launch::async, work);
-    if (done.wait_for(5s) == std::future_status::ready) {
+    // Work that reads no pipe may still take seconds on a loaded machine.
+    if (done.wait_for(30s) == std::future_status::ready) {
         done.get();
         return true;
     }

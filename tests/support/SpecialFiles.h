@@ -13,7 +13,7 @@
 // Makes a named pipe at path; false when the system refuses.
 bool makeFifo(const std::string& path);
 
-// Runs work on a thread of its own. When it has not returned after a few seconds, the
+// Runs work on a thread of its own. When it has not returned after half a minute, the
 // pipe at fifo is opened and closed again and again, which releases any open() or read()
 // waiting on it, until work returns. True when work returned by itself.
 bool returnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& work);

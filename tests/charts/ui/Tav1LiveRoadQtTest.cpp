@@ -71,14 +71,12 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     const auto logText = [&] { return program.dir.read("vantrel.log").value_or(""); };
 
     // Both windows open and start: the monitor first, the camera half a second later.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            ITav1Doc* tav = road.app->context().tav1Doc;
-            ICameraDriver* camera = road.app->context().cameraDriver;
-            return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr &&
-                   camera != nullptr && camera->fgIsGrabbing();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        ITav1Doc* tav = road.app->context().tav1Doc;
+        ICameraDriver* camera = road.app->context().cameraDriver;
+        return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr &&
+               camera != nullptr && camera->fgIsGrabbing();
+    }));
     ASSERT_NE(program.input.capture(), nullptr);
     EXPECT_TRUE(program.input.capture()->isSynthetic());
     const std::string started = logText();
@@ -86,10 +84,10 @@ TEST(Tav1LiveRoad, AStartRunsTheMonitorThenTheCameraAndTellsTheInstrument) {
     ASSERT_NE(liveStart, std::string::npos) << "the instrument is told of the live start";
     // The monitor takes the instrument's blocks while the camera runs.
     const int delivered = program.input.capture()->deliveredCount();
-    ASSERT_TRUE(waitFor([&] { return program.input.capture()->deliveredCount() > delivered + 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return program.input.capture()->deliveredCount() > delivered + 2; }));
     auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitFor([&] { return view->framesDrawn() > 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return view->framesDrawn() > 2; }));
     EXPECT_EQ(logText().find("B001\r"), std::string::npos);
 
     // Start/Pause (F10) stops both; the instrument is told of the freeze.
@@ -133,12 +131,10 @@ TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
     ProgramRoad& road = program.road;
     auto* frame = dynamic_cast<CMDIFrameWndQt*>(road.frame);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(waitFor(
-        [&] {
-            ITav1Doc* tav = road.app->context().tav1Doc;
-            return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr;
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        ITav1Doc* tav = road.app->context().tav1Doc;
+        return tav != nullptr && tav->IsMonitorRunning() && road.app->context().liveView != nullptr;
+    }));
     auto* monitor = dynamic_cast<Ctav1Doc*>(road.app->context().tav1Doc);
     ASSERT_NE(monitor, nullptr);
     ASSERT_FALSE(monitor->views().empty());
@@ -175,12 +171,10 @@ TEST(Tav1LiveRoad, LettersTypedIntoTheRunningMonitorAreMarkers) {
 TEST(Tav1LiveRoad, TheStartMarkStaysAtItsTimeWhileTheMonitorScrolls) {
     MonitorRoad program;
     ProgramRoad& road = program.road;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            ITav1Doc* tav = road.app->context().tav1Doc;
-            return tav != nullptr && tav->IsMonitorRunning();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        ITav1Doc* tav = road.app->context().tav1Doc;
+        return tav != nullptr && tav->IsMonitorRunning();
+    }));
     auto* monitor = dynamic_cast<Ctav1Doc*>(road.app->context().tav1Doc);
     ASSERT_NE(monitor, nullptr);
     ASSERT_FALSE(monitor->views().empty());
@@ -198,7 +192,7 @@ TEST(Tav1LiveRoad, TheStartMarkStaysAtItsTimeWhileTheMonitorScrolls) {
     for (int step = 0; step < 6; ++step) {
         // A block that moves the samples less than a pixel leaves the picture where it is.
         const int32_t scrolled = logic.liveScrolled;
-        ASSERT_TRUE(waitFor([&] { return logic.liveScrolled != scrolled; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return logic.liveScrolled != scrolled; }));
         const CMarkerItem* item = logic.markerItems.Lookup(start);
         ASSERT_NE(item, nullptr);
         const int64_t column = int64_t(std::trunc(start->x / logic.secondsPerPixel)) - logic.scrollOrigin;

@@ -138,11 +138,11 @@ protected:
         ZBasicView& v = view();
         // Keys go only to the active window.
         frame->activateWindow();
-        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }, 2000));
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == frame.get(); }));
         v.ActivateFrame();
         processFor(0);
         v.setFocus(Qt::OtherFocusReason);
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &v; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == &v; }));
     }
     // A key as the keyboard sends it to the focused view (the window's shortcuts see it first).
     void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {

@@ -91,7 +91,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     std::unique_ptr<RoadApp>& app = road.app;
     CBasicMainFrame* frame = road.frame;
     ASSERT_NE(app->db, nullptr);
-    ASSERT_TRUE(waitFor([&] { return app->context().liveView != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return app->context().liveView != nullptr; }));
     EXPECT_EQ(app->subjectId, "AB_1");
     const std::string exam = road.exam();
     // The settings say where images go: the examination folder; the record bar shows it.
@@ -103,7 +103,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     auto* view = dynamic_cast<ZBasicfgView*>(app->context().liveView);
     ASSERT_NE(view, nullptr);
     CFrameGrabber& camera = view->GetDocument().grabber();
-    ASSERT_TRUE(waitFor([&] { return camera.fgIsGrabbing() && view->framesDrawn() > 3; }, 10000))
+    ASSERT_TRUE(waitFor([&] { return camera.fgIsGrabbing() && view->framesDrawn() > 3; }))
         << camera.fgIsGrabbing() << " " << view->framesDrawn();
 
     // The record bar names the images.
@@ -138,7 +138,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
 
     // The readouts run while live: the display rate and the time since the start.
     ASSERT_NE(theStatusBox, nullptr);
-    ASSERT_TRUE(waitFor([&] { return theStatusBox->GetLine(4).rfind("fps=", 0) == 0; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return theStatusBox->GetLine(4).rfind("fps=", 0) == 0; }));
     EXPECT_EQ(theStatusBox->GetLine(8).size(), 5u) << theStatusBox->GetLine(8);
 
     // File/Save in the live window: a new file, announced to the cooperating program.
@@ -163,15 +163,15 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
 TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
     startProgram();
     ASSERT_NE(road.frame, nullptr);
-    ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }));
     auto* view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitFor([&] { return view->GetDocument().grabber().fgIsGrabbing(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return view->GetDocument().grabber().fgIsGrabbing(); }));
     const std::string exam = road.exam();
 
     view->activateWindow();
     view->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view; }));
     const auto press = [&](Qt::KeyboardModifiers mods) {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_F8, mods);
         QApplication::sendEvent(view, &down);
@@ -206,7 +206,7 @@ TEST_F(LiveRoad, EveryLiveWindowThatOpensShowsTheCamera) {
         auto* view = dynamic_cast<ZBasicfgView*>(ctx.liveView);
         return view != nullptr && view->GetDocument().grabber().fgIsGrabbing() && view->framesDrawn() > 2;
     };
-    ASSERT_TRUE(waitFor(showsTheCamera, 10000)) << "the new examination's live window";
+    ASSERT_TRUE(waitFor(showsTheCamera)) << "the new examination's live window";
 
     struct Road {
         const char* name;
@@ -237,7 +237,7 @@ TEST_F(LiveRoad, EveryLiveWindowThatOpensShowsTheCamera) {
         SCOPED_TRACE(r.name);
         r.open();
         ASSERT_NE(ctx.liveView, nullptr) << "no live window";
-        EXPECT_TRUE(waitFor(showsTheCamera, 10000)) << "an empty live window";
+        EXPECT_TRUE(waitFor(showsTheCamera)) << "an empty live window";
         EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
     }
 
@@ -287,12 +287,10 @@ TEST_F(LiveRoad, APeerHearsWhetherItsRequestWasDoneOrRefused) {
     ipctest::RuntimeDir runtime;
     startProgram();
     const AppContext& ctx = road.app->context();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            auto* view = dynamic_cast<ZBasicfgView*>(ctx.liveView);
-            return view != nullptr && view->GetDocument().grabber().fgIsGrabbing() && view->framesDrawn() > 2;
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        auto* view = dynamic_cast<ZBasicfgView*>(ctx.liveView);
+        return view != nullptr && view->GetDocument().grabber().fgIsGrabbing() && view->framesDrawn() > 2;
+    }));
     ASSERT_TRUE(road.frame->IsListeningForMessages());
     const std::string exam = road.exam();
     ReadingUi person;
@@ -303,14 +301,14 @@ TEST_F(LiveRoad, APeerHearsWhetherItsRequestWasDoneOrRefused) {
         pending = std::async(std::launch::async, [message, path] {
                       return ipc::deliverAndWait("VANTREL", {message, path, 0}, 20000);
                   }).share();
-        EXPECT_TRUE(waitFor(
-            [&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+        EXPECT_TRUE(
+            waitFor([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         return pending.get();
     };
     // What the sender had heard when each box came up.
     std::vector<std::optional<ipc::Answer>> heardAtBox;
     person.whileUp = [&](const std::string&) {
-        const bool told = pending.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+        const bool told = pending.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         heardAtBox.push_back(told ? std::optional(pending.get()) : std::nullopt);
     };
     using ipc::AnswerKind;

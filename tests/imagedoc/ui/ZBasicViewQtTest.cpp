@@ -358,8 +358,8 @@ TEST_F(ImageWindowTest, ImagesSentOverTheSocketOpenInOneImageWindow) {
     const std::string second = writeImageDocument("second.vt1", 24, 16);
 
     ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &first, 0));
-    ASSERT_TRUE(waitFor(
-        [&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage() != nullptr; }, 5000));
+    ASSERT_TRUE(
+        waitFor([&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage() != nullptr; }));
     EXPECT_EQ(autoLoadDocument()->GetImage()->width(), 40);
     EXPECT_EQ(autoLoadDocument()->GetPathName(), first);
 
@@ -478,8 +478,7 @@ TEST_F(ImageWindowTest, AFailedAutoLoadLeavesTheWindowOnItsImage) {
     ASSERT_EQ(::unlink(dir.file("orphan.bmp").c_str()), 0);
 
     ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &first, 0));
-    ASSERT_TRUE(
-        waitFor([&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return autoLoadDocument() != nullptr && autoLoadDocument()->GetImage(); }));
     ZBasicDoc* doc = autoLoadDocument();
 
     const struct {
@@ -493,7 +492,7 @@ TEST_F(ImageWindowTest, AFailedAutoLoadLeavesTheWindowOnItsImage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ipc::sendMessage(windowClass, "WM_AUTO_LOAD", &c.path, 0));
-        ASSERT_TRUE(waitFor([&] { return log.contains("auto-load of " + c.path + " failed"); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return log.contains("auto-load of " + c.path + " failed"); }));
         ASSERT_EQ(autoLoadDocument(), doc) << "the same window";
         EXPECT_EQ(doc->GetPathName(), first);
         ASSERT_NE(doc->GetImage(), nullptr);

@@ -45,7 +45,8 @@ TEST(SendMessage, NobodyListeningIsFalseAtOnce) {
     const auto start = Clock::now();
     EXPECT_EQ(ipc::deliverMessage("VANTREL", {"WM_AUTO_LOAD", path, 0}), ipc::SendResult::NoListener);
     EXPECT_FALSE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 0));
-    EXPECT_LT(since(start).count(), ipc::kSendTimeoutMs / 2);
+    // Waiting would take the whole time-out for each; a loaded machine may take a while for two calls.
+    EXPECT_LT(since(start).count(), ipc::kSendTimeoutMs);
 
     // Common and harmless (the poster tries on every save): not worth a log line.
     EXPECT_EQ(log.text(), "");

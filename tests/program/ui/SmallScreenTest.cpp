@@ -88,7 +88,7 @@ TEST_F(SmallScreen, WindowsKeepInsideTheWorkAreaWhenItShrinks) {
     ASSERT_GT(window->width(), screen().width());
 
     frame->showMaximized();
-    ASSERT_TRUE(waitFor([&] { return frame->width() <= screen().width(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return frame->width() <= screen().width(); }));
     processFor(50);
     const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
     EXPECT_TRUE(area.contains(window->geometry())) << text(window->geometry()) << " in " << text(area);

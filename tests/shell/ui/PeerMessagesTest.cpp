@@ -39,7 +39,7 @@ public:
         maxDepth = std::max(maxDepth, ++depth);
         // Only the first box waits for the user: a box inside it, or a second one, is the fault.
         if (dismissed && depth == 1 && texts.size() == 1) {
-            waitFor(dismissed, 20000);
+            waitFor(dismissed);
             processFor(20); // and reads on a moment
         }
         --depth;

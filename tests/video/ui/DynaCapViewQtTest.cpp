@@ -107,7 +107,7 @@ TEST_F(DynaCapViewQt, ADvtOpensInTheVideoViewThatStepsAndPlaysToTheEnd) {
     EXPECT_TRUE(view->playing());
     EXPECT_EQ(state(ID_PLAY).m_nCheck, 1);
     EXPECT_EQ(state(ID_CONTROLS_LOOP).m_nCheck, 0);
-    ASSERT_TRUE(waitFor([&] { return !view->playing(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !view->playing(); }));
     EXPECT_EQ(doc.Movie()->currentFrame(), 0);
     EXPECT_EQ(state(ID_PLAY).m_nCheck, 0);
 
@@ -116,18 +116,16 @@ TEST_F(DynaCapViewQt, ADvtOpensInTheVideoViewThatStepsAndPlaysToTheEnd) {
     for (int i = 0; i < 4; ++i)
         frame->SendCommand(ID_PLAY_FASTER);
     EXPECT_EQ(view->logic().speed(), 16);
-    ASSERT_TRUE(waitFor([&] { return !view->playing(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !view->playing(); }));
 
     // Ctrl+L loops until Stop.
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_LOOP));
     EXPECT_EQ(state(ID_CONTROLS_LOOP).m_nCheck, 1);
     int wraps = 0;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (doc.Movie()->currentFrame() == 5) ++wraps;
-            return wraps >= 2 && doc.Movie()->currentFrame() == 0;
-        },
-        5000));
+    ASSERT_TRUE(waitFor([&] {
+        if (doc.Movie()->currentFrame() == 5) ++wraps;
+        return wraps >= 2 && doc.Movie()->currentFrame() == 0;
+    }));
     EXPECT_TRUE(view->playing());
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
     EXPECT_FALSE(view->playing());

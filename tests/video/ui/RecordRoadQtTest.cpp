@@ -100,12 +100,10 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     ASSERT_NE(road.frame, nullptr);
     CBasicMainFrame* frame = road.frame;
     std::unique_ptr<RoadApp>& app = road.app;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const AppContext& ctx = road.app->context();
-            return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        const AppContext& ctx = road.app->context();
+        return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
+    }));
     const std::string exam = road.exam();
     ASSERT_EQ(theRecordSettings.recorddir, exam);
     ASSERT_NE(app->context().cytoTemplate, nullptr);
@@ -128,7 +126,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     ASSERT_NE(liveWindow, nullptr);
     ASSERT_NE(recWindow, nullptr);
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), liveWindow);
-    EXPECT_TRUE(waitFor([&] { return !rec->IsRecording(); }, 20000)) << "the full movie did not stop it";
+    EXPECT_TRUE(waitFor([&] { return !rec->IsRecording(); })) << "the full movie did not stop it";
     processFor(0);
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), recWindow);
     EXPECT_EQ(frame->mdiArea()->subWindowList(QMdiArea::StackingOrder).back(), recWindow);
@@ -164,7 +162,7 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     EXPECT_EQ(recordingDoc(*road.app), rec);
     EXPECT_TRUE(rec->IsRecording());
-    EXPECT_TRUE(waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000));
+    EXPECT_TRUE(waitFor([&] { return rec->Movie()->frameCount() >= 3; }));
     EXPECT_EQ(frame->mdiArea()->activeSubWindow(), liveWindow);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     EXPECT_FALSE(rec->IsRecording());
@@ -199,12 +197,10 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     road.start(dir, script, VANTREL_RES_DIR);
     ASSERT_NE(road.frame, nullptr);
     CBasicMainFrame* frame = road.frame;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const AppContext& ctx = road.app->context();
-            return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
-        },
-        10000));
+    ASSERT_TRUE(waitFor([&] {
+        const AppContext& ctx = road.app->context();
+        return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
+    }));
     const QRect area(QPoint(0, 0), frame->mdiArea()->viewport()->size());
     ASSERT_LT(area.height(), 480);
     QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(road.app->context().liveView));
@@ -212,7 +208,7 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
     ASSERT_NE(theStatusBox, nullptr);
     // Live for a few seconds, so that a clock started again would show.
-    ASSERT_TRUE(waitFor([] { return readoutSeconds(theStatusBox->GetLine(8)) >= 2; }, 10000))
+    ASSERT_TRUE(waitFor([] { return readoutSeconds(theStatusBox->GetLine(8)) >= 2; }))
         << theStatusBox->GetLine(8);
 
     theProfile.WriteInt("Dynamic settings", "loop", 1);
@@ -336,7 +332,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     struct WindowFactoryReset {
         ~WindowFactoryReset() { CSelectExamDlg::windowFactory() = nullptr; }
     } reset;
-    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }));
     const int left = app.examId;
     const std::string leftFolder = road.exam();
 
@@ -348,7 +344,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     const int right = app.examId;
     ASSERT_NE(right, left);
     const std::string rightFolder = road.data + "/AB_1-right";
-    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }));
     std::vector<std::string> before = withExtension(rightFolder, ".vt1");
     saveImage(road, "first");
     const std::string rightImage = newFile(rightFolder, ".vt1", before);
@@ -385,7 +381,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     auto* rec = dynamic_cast<ZZcytoDoc*>(app.context().recordingDoc);
     ASSERT_NE(rec, nullptr);
     ASSERT_TRUE(rec->IsRecording());
-    ASSERT_TRUE(waitFor([&] { return !rec->IsRecording(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !rec->IsRecording(); }));
     processFor(0);
     const std::vector<std::string> recordings = withExtension(leftFolder, ".dvt");
     ASSERT_EQ(recordings.size(), 1u);
@@ -407,7 +403,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     continueExam->click();
     EXPECT_EQ(theSelectExamDlg, nullptr);
     EXPECT_EQ(app.examId, right);
-    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000)) << "an empty live window";
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); })) << "an empty live window";
     before = withExtension(rightFolder, ".vt1");
     saveImage(road, "continued");
     const std::string continued = newFile(rightFolder, ".vt1", before);
@@ -438,7 +434,7 @@ ZZcytoDoc* recordAFewFrames(ProgramRoad& road, const std::string& basename) {
     road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     ZZcytoDoc* rec = recordingDoc(*road.app);
     if (rec == nullptr || !rec->IsRecording()) return nullptr;
-    if (!waitFor([&] { return rec->Movie()->frameCount() >= 3; }, 20000)) return nullptr;
+    if (!waitFor([&] { return rec->Movie()->frameCount() >= 3; })) return nullptr;
     road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     processFor(0);
     return rec->IsRecording() ? nullptr : rec;
@@ -449,7 +445,7 @@ ZZcytoDoc* recordAFewFrames(ProgramRoad& road, const std::string& basename) {
 // recording keeps its own stamp.
 TEST_F(RecordRoad, AnImageSavedAfterARecordingCarriesItsOwnCaptureTime) {
     startProgram(160, 120);
-    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }));
     LiveClock clock;
     clock.install(road);
     const std::string exam = road.exam();
@@ -491,7 +487,7 @@ TEST_F(RecordRoad, AnImageSavedAfterARecordingCarriesItsOwnCaptureTime) {
 // Cancel keeps it and starts nothing.
 TEST_F(RecordRoad, ASecondRecordingAsksAboutUnsavedWorkFirst) {
     startProgram(160, 120);
-    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return cameraShown(road); }));
     const std::string exam = road.exam();
     struct Case {
         const char* name;

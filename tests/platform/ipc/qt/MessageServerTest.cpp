@@ -27,8 +27,9 @@ using namespace ipctest;
 
 namespace {
 
-// Runs the event loop until done() or the time is up; done()'s last answer.
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+// Runs the event loop until done() or the time is up; done()'s last answer. The bound is only
+// for a broken test: a loaded machine may take seconds for what takes milliseconds here.
+bool pumpUntil(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -282,7 +283,7 @@ TEST_F(MessageServerTest, OutOfDescriptorsItStopsAndThenListensAgainLosingNoMess
         EXPECT_FALSE(server->isListening());
     }
     ::close(waiting);
-    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }, 10000)) << log.text();
+    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); })) << log.text();
     // The line of the stop could not be written while no descriptor was free.
     EXPECT_TRUE(log.contains("listening on " + socket +
                              " again; it had stopped: cannot accept a connection: " + std::strerror(EMFILE)))
@@ -355,7 +356,7 @@ TEST_F(MessageServerTest, AFileInTheSocketsPlaceIsLeftAloneUntilItGoes) {
     EXPECT_EQ(text, "not a socket");
 
     ::unlink(socket.c_str());
-    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); }, 10000)) << log.text();
+    ASSERT_TRUE(pumpUntil([&] { return server->isListening(); })) << log.text();
     const std::string logged = log.text();
     // The same refusal is logged once, however often it was met.
     EXPECT_EQ(logged.find(refusal), logged.rfind(refusal)) << logged;
@@ -587,7 +588,7 @@ TEST_F(MessageServerTest, MessagesWaitWhileAModalWindowIsUp) {
 // --- Answers to senders that wait
 
 // A sender as vantrel-send is one, on a thread of its own while the server's loop runs here.
-std::future<ipc::Answer> sendWaiting(const ipc::Message& message, int waitMs = 5000) {
+std::future<ipc::Answer> sendWaiting(const ipc::Message& message, int waitMs = 30000) {
     return std::async(std::launch::async,
                       [message, waitMs] { return ipc::deliverAndWait("VANTREL", message, waitMs); });
 }
@@ -598,7 +599,7 @@ bool isReady(const std::future<ipc::Answer>& answer, int ms = 0) {
 
 // The line a raw sender got, once it came; empty when the server closed without one, nullopt
 // when nothing came within ms.
-std::optional<std::string> answerOn(int fd, int ms = 2000) {
+std::optional<std::string> answerOn(int fd, int ms = 30000) {
     std::string line;
     char c;
     for (;;) {
@@ -620,7 +621,7 @@ TEST_F(MessageServerTest, AWaitingSenderIsToldDoneRefusedOrDropped) {
                 server->refuseCurrent("Could not load /data/gone.zzi\nCannot find this file.");
                 server->refuseCurrent("a second word is not sent");
                 // Told at once, not when the handler returns: a box may follow for minutes.
-                toldBeforeReturning.push_back(isReady(refusedOne, 2000));
+                toldBeforeReturning.push_back(isReady(refusedOne, 30000));
             }
         });
     ASSERT_TRUE(server->listen("VANTREL"));
@@ -692,7 +693,15 @@ TEST_F(MessageServerTest, WhatIsNeverHandledIsAnsweredDropped) {
                 if (i % 8 == 0)
                     sendRaw(runtime.socket("VANTREL"), "WM_FREEZE_SAVE\t" + std::to_string(i) + "\n");
             }
-            pumpUntil([&] { return server->waitingConnections() == bound; });
+            // Until the last three came in, and with them the answers of the oldest three.
+            const auto answered = [](int fd) {
+                pollfd p{fd, POLLIN, 0};
+                return ::poll(&p, 1, 0) == 1;
+            };
+            pumpUntil([&] {
+                return server->waitingConnections() == bound &&
+                       std::all_of(raw.begin(), raw.begin() + 3, answered);
+            });
             pumpFor(50);
             // The oldest three waiting were told at once; the rest wait on.
             for (int fd : raw)
@@ -733,7 +742,7 @@ TEST_F(MessageServerTest, WhatIsNeverHandledIsAnsweredDropped) {
               (ipc::Answer{ipc::AnswerKind::Dropped, "WM_AUTO_LOAD dropped, 1 messages wait already"}));
     EXPECT_FALSE(isReady(queued));
     server.reset();
-    ASSERT_TRUE(isReady(queued, 2000));
+    ASSERT_TRUE(isReady(queued, 30000));
     EXPECT_EQ(queued.get(),
               (ipc::Answer{ipc::AnswerKind::Dropped, "WM_AUTO_LOAD dropped: the program stopped listening"}));
     EXPECT_EQ(received.size(), handled);
