@@ -563,6 +563,11 @@ int64_t SyntheticCamera::droppedFrames() const {
     return d->dropped;
 }
 
+int64_t SyntheticCamera::framesWaiting() const {
+    std::lock_guard<std::mutex> hold(d->lock);
+    return std::count_if(d->queue.begin(), d->queue.end(), [](const Impl::Pending& p) { return p.rendered; });
+}
+
 void SyntheticCamera::renderFrame(int64_t frameNumber, uint8_t* out) {
     std::unique_lock<std::mutex> hold(d->lock);
     const Impl::Exposure e = d->exposureNow();

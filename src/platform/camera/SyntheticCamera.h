@@ -132,6 +132,8 @@ public:
     double expectedMeanBrightness() const;
     // Frames that fell due while no buffer was free to take them.
     int64_t droppedFrames() const;
+    // Frames rendered into their buffers that no waitFrame has taken yet.
+    int64_t framesWaiting() const;
 
     // Renders the frame with that number at the current parameters into width x height
     // bytes, as waitFrame would deliver it.

@@ -562,8 +562,12 @@ TEST(SyntheticCameraTest, OnTheSteadyClockFramesFillTheBuffersWhileNobodyWaits) 
         for (Image& b : buffers)
             ASSERT_EQ(cam.announceBuffer(b.data(), b.size()), kOk);
         ASSERT_EQ(cam.startAcquisition(4), kOk);
-        // A hundred times what four frames take.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // Until the four are rendered, however long a loaded machine takes; half a minute is
+        // only a bound for a camera that is stuck.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (cam.framesWaiting() < 4 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(cam.framesWaiting(), 4);
         // Once stopped the camera writes no more, so the buffers can be read.
         ASSERT_EQ(cam.stopAcquisition(), kOk);
         EXPECT_EQ(cam.droppedFrames(), 0);
@@ -583,7 +587,7 @@ TEST(SyntheticCameraTest, OnTheSteadyClockFramesFillTheBuffersWhileNobodyWaits) 
         Frame frame;
         int64_t lastTimestamp = -1;
         for (int64_t n = 1; n <= 30; ++n) {
-            ASSERT_EQ(cam.waitFrame(5000, &frame), kOk);
+            ASSERT_EQ(cam.waitFrame(30000, &frame), kOk);
             EXPECT_EQ(frame.number, n);
             EXPECT_GT(frame.timestampUs, lastTimestamp);
             lastTimestamp = frame.timestampUs;
@@ -600,9 +604,9 @@ TEST(SyntheticCameraTest, OnTheSteadyClockFramesFillTheBuffersWhileNobodyWaits) 
         ASSERT_EQ(cam.startAcquisition(-1), kOk);
         for (int i = 0; i < 32; ++i) {
             held.emplace_back();
-            ASSERT_EQ(cam.waitFrame(5000, &held.back()), kOk);
+            ASSERT_EQ(cam.waitFrame(30000, &held.back()), kOk);
         }
-        EXPECT_EQ(cam.waitFrame(5000, &frame), kError);
+        EXPECT_EQ(cam.waitFrame(30000, &frame), kError);
         for (const Frame& f : held)
             ASSERT_EQ(cam.releaseFrame(f), kOk);
         ASSERT_EQ(cam.stopAcquisition(), kOk);
