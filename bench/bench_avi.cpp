@@ -1,7 +1,9 @@
 // AVI files on camera-sized frames (1024 x 768 grey): export of 500 frames uncompressed
 // and through H.264, random access into both kinds of file, and, when the ffmpeg program
 // is on the path, the same H.264 encoding done by it for comparison. Then playback of an
-// H.264 recording at 2048 x 1536 on one core beside FFmpeg's decoder alone.
+// H.264 recording at 2048 x 1536 on one core beside FFmpeg's decoder alone, and the check
+// of a damaged H.264 recording for frames it cannot show, shared out to all cores beside
+// its single pass on one.
 
 #include <benchmark/benchmark.h>
 
@@ -219,30 +221,36 @@ constexpr int kCamHeight = 1536;
 constexpr int kCamFrames = 60; // a second at 60 frames a second, looped
 constexpr double kFrameIntervalMs = 1000.0 / 60.0;
 
-// Skin-like texture with noise and a dark loop that moves, written as a recording is.
+// Writes count frames of width x height at rate frames a second, skin-like texture with noise
+// and a dark loop that moves, as a recording is written; false when that failed.
+bool writeSkin(const std::string& file, int width, int height, int count, int rate) {
+    CAviWriter writer;
+    CAviWriter::Settings settings;
+    settings.encoder = kAviRecordingEncoder;
+    settings.keyframe = kAviRecordingKeyframes;
+    bool ok = writer.open(file, width, height, 0, rate, 1, settings);
+    CZZimage frame;
+    frame.resize(width, height, 1);
+    uint32_t seed = 777;
+    const int left = width * 900 / kCamWidth, top = height * 400 / kCamHeight;
+    for (int i = 0; ok && i < count; ++i) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* p = frame.row(y);
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const bool loop = x >= left + 4 * i && x < left + 40 + 4 * i && y > top;
+                p[x] = loop ? 60 : uint8_t(150 + ((x / 24 + y / 18) % 5) * 8 + (seed >> 28));
+            }
+        }
+        ok = writer.writeFrame(&frame);
+    }
+    return ok && writer.close();
+}
+
 const std::string& cameraRecording() {
     static const std::string path = [] {
         const std::string file = workDir() + "/camera.avi";
-        CAviWriter writer;
-        CAviWriter::Settings settings;
-        settings.encoder = kAviRecordingEncoder;
-        settings.keyframe = kAviRecordingKeyframes;
-        bool ok = writer.open(file, kCamWidth, kCamHeight, 0, 60, 1, settings);
-        CZZimage frame;
-        frame.resize(kCamWidth, kCamHeight, 1);
-        uint32_t seed = 777;
-        for (int i = 0; ok && i < kCamFrames; ++i) {
-            for (int y = 0; y < kCamHeight; ++y) {
-                uint8_t* p = frame.row(y);
-                for (int x = 0; x < kCamWidth; ++x) {
-                    seed = seed * 1664525u + 1013904223u;
-                    const bool loop = x >= 900 + 4 * i && x < 940 + 4 * i && y > 400;
-                    p[x] = loop ? 60 : uint8_t(150 + ((x / 24 + y / 18) % 5) * 8 + (seed >> 28));
-                }
-            }
-            ok = writer.writeFrame(&frame);
-        }
-        return ok && writer.close() ? file : std::string();
+        return writeSkin(file, kCamWidth, kCamHeight, kCamFrames, 60) ? file : std::string();
     }();
     return path;
 }
@@ -386,5 +394,77 @@ void BM_PlaybackX264ThroughColour(benchmark::State& state) {
         ms / double(std::max<int64_t>(state.iterations(), 1)) / kFrameIntervalMs;
 }
 BENCHMARK(BM_PlaybackX264ThroughColour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the check of a whole H.264 file for damaged frames
+
+const int kCheckFrames = steadyOrSmoke(400, 60);
+
+// A recording of the camera's skin (writeSkin) with the chunks of three frames overwritten:
+// one between key frames, one in the middle and the last one. named: the frames the check
+// must name, each damaged one and those after it up to the next key frame of the file's
+// index. The path is empty when it could not be made.
+struct DamagedRecording {
+    std::string path;
+    std::vector<int> named;
+};
+
+const DamagedRecording& damagedRecording() {
+    static const DamagedRecording made = [] {
+        DamagedRecording d{workDir() + "/damaged.avi", {}};
+        bool ok = writeSkin(d.path, kWidth, kHeight, kCheckFrames, 25);
+        // Where each frame's bytes lie and which are key frames, as FFmpeg's demuxer finds them.
+        std::vector<std::pair<int64_t, int>> chunks;
+        std::vector<bool> key;
+        AVFormatContext* fmt = nullptr;
+        if (ok && avformat_open_input(&fmt, d.path.c_str(), nullptr, nullptr) >= 0) {
+            AVPacket* packet = av_packet_alloc();
+            while (packet && av_read_frame(fmt, packet) >= 0) {
+                chunks.emplace_back(packet->pos, packet->size);
+                key.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+                av_packet_unref(packet);
+            }
+            av_packet_free(&packet);
+            avformat_close_input(&fmt);
+        }
+        ok = ok && chunks.size() == size_t(kCheckFrames);
+        FILE* f = ok ? std::fopen(d.path.c_str(), "r+b") : nullptr;
+        for (const int k : {10, kCheckFrames / 2, kCheckFrames - 1}) {
+            if (!f) break;
+            const std::vector<uint8_t> junk(size_t(chunks[size_t(k)].second), uint8_t(0x5A));
+            ok = std::fseek(f, long(chunks[size_t(k)].first), SEEK_SET) == 0 &&
+                 std::fwrite(junk.data(), 1, junk.size(), f) == junk.size() && ok;
+            for (int i = k; i < kCheckFrames && (i == k || !key[size_t(i)]); ++i)
+                d.named.push_back(i);
+        }
+        ok = f && std::fclose(f) == 0 && ok;
+        if (!ok) d.path.clear();
+        return d;
+    }();
+    return made;
+}
+
+// The check of the damaged recording on as many workers as the process may use (ours),
+// beside the single pass on one worker (yardstick "one_pass"), each in one loop
+// (PairedTiming.h) and each run required to name exactly the damaged frames.
+// frames_per_s and one_pass_frames_per_s: the frames checked a second, at the medians.
+void BM_CheckX264(benchmark::State& state) {
+    const DamagedRecording& file = damagedRecording();
+    CAviReader ours, onePass;
+    onePass.setCheckWorkers(1);
+    if (file.path.empty() || !ours.open(file.path) || !onePass.open(file.path)) {
+        state.SkipWithError("the damaged recording could not be written or opened");
+        return;
+    }
+    std::vector<int> oursNamed, onePassNamed;
+    const paired::Medians m = paired::measure(
+        state, [&] { oursNamed = ours.undecodableFrames(); },
+        [&] { onePassNamed = onePass.undecodableFrames(); }, 1, [&] { oursNamed.clear(); },
+        [&] { onePassNamed.clear(); }, [&] { return oursNamed == file.named; },
+        [&] { return onePassNamed == file.named; });
+    paired::report(state, "one_pass", m);
+    state.counters["frames_per_s"] = m.ours > 0 ? kCheckFrames / m.ours : 0.0;
+    state.counters["one_pass_frames_per_s"] = m.theirs > 0 ? kCheckFrames / m.theirs : 0.0;
+}
+BENCHMARK(BM_CheckX264)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(steadyOrSmoke(5, 1));
 
 } // namespace

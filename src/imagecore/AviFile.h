@@ -56,12 +56,18 @@ public:
     // showing order) that could not be decoded: the decoder refused them, gave no picture
     // for them or could only patch one up, and the frames decoded after one of those up to
     // the next key frame that decodes whole, which refer to it. Frames the file itself
-    // marks as dropped (empty chunks, or none) are not among them. The check decodes on
-    // one thread, whatever setDecoderThreads() says, so that the answer is the same on
-    // every machine. The next readFrame() seeks. carryOn (when given) hears of the frames
-    // decoded so far and the total now and then; false stops the check, whose answer then
-    // covers the frames shown before the latest picture.
+    // marks as dropped (empty chunks, or none) are not among them. The answer is that of
+    // a single pass on one decoder with one thread, whatever setDecoderThreads() says, so
+    // that it is the same on every machine: the runs of frames between key frames of the
+    // file's index are shared out to setCheckWorkers() workers, each on a one-thread decoder
+    // of its own, only where each run is seen to decode as in the single pass; elsewhere
+    // the check is that pass. The next readFrame() seeks. carryOn (when given) hears now
+    // and then of the frames judged so far, 0 .. done - 1, and the total; false stops the
+    // check, whose answer then covers the frames before that done.
     std::vector<int> undecodableFrames(const std::function<bool(int done, int total)>& carryOn = {});
+    // Workers of undecodableFrames(): 0 (the default) as many as the process may use
+    // (UsableCores()), 1 the single pass on the calling thread.
+    void setCheckWorkers(int workers) { m_checkWorkers = workers; }
     // Seeks made so far; reading frames in order decodes on without one.
     int seekCount() const;
     // Bytes read from the file since it was opened.
@@ -71,6 +77,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m;
     int m_threads = 0;
+    int m_checkWorkers = 0;
 };
 
 // An encoder the export dialog offers.

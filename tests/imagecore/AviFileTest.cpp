@@ -2,8 +2,8 @@
 // an H.264 file, files with B-frames written by FFmpeg's own encoders read against its own
 // decode, the same frames read from memory as from the file, damaged headers refused
 // or bounded, damaged frames named as their pictures show them, the same bytes written and
-// the same frames named on one processor as on all, and a failed write that leaves the
-// older file in place.
+// the same frames named on one processor as on all and by the check shared out as by its
+// single pass, and a failed write that leaves the older file in place.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -756,6 +757,146 @@ TEST_F(AviFile, DamagedFramesAreNamedByTheCheck) {
             }
         }
     }
+}
+
+// Overwrites the chunks of the frames named, from `before` bytes before each frame's bytes
+// (8: its chunk header too), as a damaged disc leaves them.
+bool overwriteChunks(const TempDir& dir, const std::string& name, const std::vector<int>& frames,
+                     size_t before = 0) {
+    std::vector<uint8_t> bytes = *dir.readBytes(name);
+    const auto chunks = aviVideoChunks(bytes);
+    for (int k : frames) {
+        if (size_t(k) >= chunks.size()) return false;
+        std::fill_n(bytes.begin() + long(chunks[size_t(k)].first - before), chunks[size_t(k)].second + before,
+                    uint8_t(0x5A));
+    }
+    dir.write(name, bytes);
+    return true;
+}
+
+// The frames first .. last of each run.
+std::vector<int> framesOf(const std::vector<std::pair<int, int>>& runs) {
+    std::vector<int> frames;
+    for (const auto& [first, last] : runs)
+        for (int i = first; i <= last; ++i)
+            frames.push_back(i);
+    return frames;
+}
+
+// A check's answer on so many workers, from the file or from its bytes in memory, and whether
+// it was shared out to them to the end (the log says when it falls back to the single pass).
+struct CheckAnswer {
+    std::vector<int> named;
+    bool sharedOut = false;
+};
+CheckAnswer checkOn(const TempDir& dir, const std::string& name, int workers, bool fromMemory) {
+    LogCapture log;
+    CAviReader reader;
+    reader.setCheckWorkers(workers);
+    const bool opened = fromMemory ? reader.open(*dir.readBytes(name)) : reader.open(dir.file(name));
+    EXPECT_TRUE(opened) << name;
+    CheckAnswer answer{reader.undecodableFrames(), false};
+    answer.sharedOut =
+        log.contains("AVI check: ") && log.contains(" runs on ") && !log.contains("single pass");
+    return answer;
+}
+
+// Shared out in runs between the key frames of the index, each on a decoder of its own, the
+// check names exactly the frames the single pass names, on any number of workers and from a
+// file or its bytes: damage at the start (in the key frame that holds the stream's parameter
+// sets), in a later key frame, between key frames and in the last frame. Where a run's own
+// decoder cannot be shown to decode as the single pass (frames reordered, a chunk header
+// lost so that the frames after it are numbered otherwise, an index that calls every frame
+// a key frame, no index) the check is the single pass.
+TEST_F(AviFile, TheCheckSharedOutNamesWhatTheSinglePassNames) {
+    const std::vector<int> damage = {0, 1, 20, 33, 34, 59};
+    enum Road { kSharedOut, kSinglePass, kEither };
+    struct Case {
+        std::string name;
+        Road road;
+        std::vector<int> named; // empty: as the single pass names them
+    };
+    std::vector<Case> cases = {
+        // Key frames every 10: the damage carries on to the next one.
+        {"x264.avi", kSharedOut, framesOf({{0, 9}, {20, 29}, {33, 39}, {59, 59}})},
+        {"mjpeg.avi", kSharedOut, damage},
+        // The decoder patches the damaged key frame 20 up from the frames before it.
+        {"mpeg4.avi", kEither, {}},
+        {"bframes.avi", kSinglePass, {}},
+        {"header.avi", kSinglePass, {}},
+        // As some writers do: a run would start at a frame that refers to earlier ones.
+        {"allkeys.avi", kSinglePass, {}},
+        {"unindexed.avi", kSinglePass, {}},
+    };
+    ASSERT_FALSE(writeBars(dir.file("x264.avi"), 60, damage).empty());
+    ASSERT_FALSE(writeBars(dir.file("mjpeg.avi"), 60, damage, "mjpeg").empty());
+    ASSERT_FALSE(writeBars(dir.file("mpeg4.avi"), 60, damage, "mpeg4").empty());
+    ASSERT_TRUE(writeForeignAvi(dir.file("bframes.avi"), "libx264", 3, 60));
+    ASSERT_TRUE(overwriteChunks(dir, "bframes.avi", {2, 15, 28, 41, 54}));
+    ASSERT_FALSE(writeBars(dir.file("header.avi"), 60, {}).empty());
+    ASSERT_TRUE(overwriteChunks(dir, "header.avi", {15}, 8));
+    std::vector<uint8_t> bytes = *dir.readBytes("x264.avi");
+    const size_t idx1 = chunkAt(bytes, "idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    uint32_t indexBytes = 0;
+    std::memcpy(&indexBytes, bytes.data() + idx1 + 4, 4);
+    ASSERT_EQ(indexBytes, 60u * 16);
+    for (size_t at = idx1 + 8; at < idx1 + 8 + indexBytes; at += 16)
+        bytes[at + 4] |= 0x10; // AVIIF_KEYFRAME
+    dir.write("allkeys.avi", bytes);
+    bytes.resize(idx1);
+    dir.write("unindexed.avi", bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckAnswer single = checkOn(dir, c.name, 1, false);
+        EXPECT_FALSE(single.sharedOut);
+        if (!c.named.empty()) EXPECT_EQ(single.named, c.named);
+        if (c.name != "header.avi") EXPECT_FALSE(single.named.empty());
+        for (int workers : {2, 3, 8})
+            for (bool fromMemory : {false, true}) {
+                SCOPED_TRACE(std::to_string(workers) + (fromMemory ? " workers, from memory" : " workers"));
+                const CheckAnswer shared = checkOn(dir, c.name, workers, fromMemory);
+                EXPECT_EQ(shared.named, single.named);
+                if (c.road != kEither) EXPECT_EQ(shared.sharedOut, c.road == kSharedOut);
+            }
+    }
+}
+
+// A check stopped part way names the damaged frames before the last done it heard, as the
+// check run to the end names them, in a single pass (which hears of every 25th picture) or
+// shared out (of each run joined, in order); frames read afterwards are the right ones.
+TEST_F(AviFile, AStoppedCheckNamesTheFramesItJudged) {
+    const std::string path = writeBars(dir.file("x264.avi"), 60, {0, 1, 20, 33, 34, 59});
+    ASSERT_FALSE(path.empty());
+    CAviReader reader;
+    ASSERT_TRUE(reader.open(path));
+    const std::vector<int> whole = reader.undecodableFrames();
+    ASSERT_EQ(whole, framesOf({{0, 9}, {20, 29}, {33, 39}, {59, 59}}));
+    for (int workers : {1, 3})
+        for (int stopFrom : {1, 25, 35}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, stopped from " + std::to_string(stopFrom));
+            reader.setCheckWorkers(workers);
+            std::vector<int> heard;
+            const std::vector<int> named = reader.undecodableFrames([&](int done, int total) {
+                EXPECT_EQ(total, 60);
+                heard.push_back(done);
+                return done < stopFrom;
+            });
+            ASSERT_FALSE(heard.empty());
+            EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+            const int judged = heard.back();
+            EXPECT_GE(judged, stopFrom);
+            EXPECT_LT(judged, 60);
+            std::vector<int> want;
+            std::copy_if(whole.begin(), whole.end(), std::back_inserter(want),
+                         [&](int i) { return i < judged; });
+            EXPECT_EQ(named, want);
+            for (int i : {15, 31}) {
+                CZZimage frame;
+                ASSERT_TRUE(reader.readFrame(i, &frame, ColourWeights{})) << i;
+                EXPECT_EQ(brightestColumn(frame) / 4, i) << i;
+            }
+        }
 }
 
 TEST_F(AviFile, OnlyARegularFileIsOpenedAndOnlyItsHeadIsReadBeforeAFrame) {
