@@ -111,10 +111,12 @@ function(vantrel_library name dir)
   endif()
 endfunction()
 
-# vantrel_tests(<name> <dir> [UI] [DEPS ...])
+# vantrel_tests(<name> <dir> [UI] [DEPS ...] [SPLIT <suffix> <filter> [<sanitized filter>]])
 # One GoogleTest program from the test sources of one folder; UI tests run offscreen.
+# SPLIT runs the tests <filter> names as a test of their own, <name>_<suffix>, beside the
+# rest, and under the sanitizers only those <sanitized filter> names when it is given.
 function(vantrel_tests name dir)
-  cmake_parse_arguments(ARG "UI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UI" "" "DEPS;SPLIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
@@ -157,7 +159,21 @@ function(vantrel_tests name dir)
   # Shuffled, so no test relies on what an earlier one left. The order's seed comes from
   # GTEST_RANDOM_SEED when set (scripts/test sets one per build) and from the clock
   # otherwise; the output names it, and --gtest_random_seed=<seed> repeats the order.
-  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
-  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
+  set(runs ${name})
+  if(ARG_SPLIT)
+    list(GET ARG_SPLIT 0 suffix)
+    list(GET ARG_SPLIT 1 filter)
+    set(part ${filter})
+    list(LENGTH ARG_SPLIT given)
+    if(VANTREL_SANITIZE AND given GREATER 2)
+      list(GET ARG_SPLIT 2 part)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_filter=-${filter})
+    add_test(NAME ${name}_${suffix} COMMAND ${name} --gtest_shuffle --gtest_filter=${part})
+    list(APPEND runs ${name}_${suffix})
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+  endif()
+  set_tests_properties(${runs} PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
     TIMEOUT ${VANTREL_TEST_PROGRAM_TIMEOUT})
 endfunction()
