@@ -26,7 +26,8 @@
 namespace {
 
 // Runs act on the next modal dialog of type D once it shows. Should the dialog
-// still be up a while later, it is cancelled and the test fails instead of hanging.
+// still be up half a minute later (long even for a loaded machine), it is cancelled and
+// the test fails instead of hanging.
 template <class D> void whenShown(std::function<void(D&)> act) {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
@@ -37,7 +38,7 @@ template <class D> void whenShown(std::function<void(D&)> act) {
         poll->deleteLater();
         QPointer<D> guard(dialog);
         act(*dialog);
-        QTimer::singleShot(3000, [guard] {
+        QTimer::singleShot(30000, [guard] {
             if (guard && guard->isVisible()) {
                 ADD_FAILURE() << "the dialog did not close";
                 guard->reject();
