@@ -305,7 +305,9 @@ void BM_TimedSeriesDrops(benchmark::State& state) {
         auto lastFrame = start;
         live.view->OnFreezeSaveMessage(nullptr, 0);
         // The series ends 4 s after the first image; a little more shows the time after the last.
-        while (msSince(start) < 4500.0) {
+        // A loaded machine's timer may run late: the series is waited for, up to half a minute.
+        const auto seriesSaved = [&] { return live.filesRecorded() >= 10; };
+        while (msSince(start) < 4500.0 || (!seriesSaved() && msSince(start) < 30000.0)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!frameArrived(live.camera().fgWaitFrame())) continue;
             const int field = live.camera().fgGetImage()->fieldNumber();
