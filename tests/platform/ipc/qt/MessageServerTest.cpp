@@ -200,18 +200,24 @@ TEST_F(MessageServerTest, MalformedMessagesAreRefusedAndServingGoesOn) {
 
 TEST_F(MessageServerTest, SenderThatNeverFinishesIsCutOff) {
     auto server = makeServer();
-    server->setReadTimeout(200);
     ASSERT_TRUE(server->listen("VANTREL"));
     Refusals refused(*server);
 
-    const int slow = connectRaw(runtime.socket("VANTREL"));
-    ASSERT_GE(slow, 0);
-    ASSERT_TRUE(writeAll(slow, "WM_AUTO_LOAD\t0\t/data/a"));
-    // Others are served meanwhile.
+    // Others are served while a sender has not finished: one given two minutes, so that no
+    // pause of a loaded machine cuts it off first.
+    server->setReadTimeout(120000);
+    const int held = connectRaw(runtime.socket("VANTREL"));
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(writeAll(held, "WM_AUTO_LOAD\t0\t/data/a"));
     EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_FREEZE_SAVE", nullptr, 0));
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(refused.count(), 0);
 
+    // One that never finishes is cut off when its time is up.
+    server->setReadTimeout(200);
+    const int slow = connectRaw(runtime.socket("VANTREL"));
+    ASSERT_GE(slow, 0);
+    ASSERT_TRUE(writeAll(slow, "WM_AUTO_LOAD\t0\t/data/b"));
     ASSERT_TRUE(pumpUntil([&] { return refused.count() == 1; }));
     EXPECT_TRUE(log.contains("unfinished after 200 ms")) << log.text();
     // What it sends after the cut is not taken.
@@ -219,6 +225,7 @@ TEST_F(MessageServerTest, SenderThatNeverFinishesIsCutOff) {
     ::close(slow);
     pumpFor(100);
     EXPECT_EQ(received.size(), 1u);
+    ::close(held);
 }
 
 TEST_F(MessageServerTest, AnEmptyConnectionIsQuietlyIgnored) {
