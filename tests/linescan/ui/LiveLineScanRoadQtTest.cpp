@@ -102,11 +102,11 @@ protected:
         registerChartViews();
         registerLineScanViews();
         road.start(dir, script, VANTREL_RES_DIR);
-        ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return road.app->context().liveView != nullptr; }));
         view = dynamic_cast<ZBasicfgView*>(road.app->context().liveView);
         ASSERT_NE(view, nullptr);
         doc = &view->GetDocument();
-        ASSERT_TRUE(waitFor([&] { return doc->grabber().fgIsGrabbing() && view->framesDrawn() > 1; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return doc->grabber().fgIsGrabbing() && view->framesDrawn() > 1; }));
         ASSERT_NE(road.library.camera, nullptr);
     }
     void TearDown() override {
@@ -330,7 +330,7 @@ TEST_F(LiveLineScanRoad, AScanOpenedDuringLiveVideoFillsAtOnce) {
     ASSERT_NE(scan->traces.scan2D, nullptr);
     // Rows holding the line's pixels arrive with the next frames.
     const uint32_t head = scan->traces.scan2D->head;
-    ASSERT_TRUE(waitFor([&] { return scan->traces.scan2D->head != head; }, 5000)) << "no row arrived";
+    ASSERT_TRUE(waitFor([&] { return scan->traces.scan2D->head != head; })) << "no row arrived";
     const uint32_t rows = scan->traces.scan2D->rowValues->count;
     EXPECT_GT(scan->traces.scan2D->rowValues->getValue((scan->traces.scan2D->head + rows - 1) % rows), 0.0)
         << "a sampled row";
