@@ -287,11 +287,14 @@ TEST_F(LiveLineScanRoad, EachMethodGivesTheCameraCellSpeedsBack) {
             run(*scan);
             const Verdict named = reported(*scan);
             printVerdict("two lines, the points named", loop, named, truth);
-            // A run records frames anew: the window named measures them, or names a longer one.
+            // A run records frames anew: the window named measures them, names a longer one,
+            // or (too few of this run's rows placed a transit) says one line resolves them.
             if (named.resolution.verdict == VelocityVerdict::velocity)
                 EXPECT_NEAR(named.got, truth, 0.02 * std::fabs(truth));
-            else
+            else if (named.resolution.setting == ResolvingSetting::points)
                 EXPECT_GT(named.resolution.value, v.resolution.value);
+            else
+                EXPECT_EQ(resolutionText(named.resolution), "below resolution: one line would resolve it");
             scan->settings.noofpoints = points;
         } else {
             EXPECT_EQ(resolutionText(v.resolution), "below resolution: one line would resolve it");
