@@ -39,41 +39,9 @@ namespace {
 constexpr int32_t kPoints = 200, kLineWidth = 5, kRows = 1800;
 constexpr double kDt = 0.02;
 
-// Cells some 12 points apart (spots of sigma 2) moving 3 points a row along the line:
-// makeScan(rows, kPoints, 3.0, 7, 2.0, 12.0, 2.0) value for value, but each sample
-// summed over the cells near it alone. makeScan's texture tries every cell of the
-// scan's travel (3 points a row) at every sample, which grows with the square of the
-// rows (some 15 s at 12 000 rows); its cells are in order of place (spacing 12,
-// jitter at most 4.2), so the cells a spot reaches are found by a search and added in
-// the same order, to the same sums.
+// Cells some 12 points apart (spots of sigma 2) moving 3 points a row along the line.
 SpaceTimeScan movingCells(int32_t rows = kRows) {
-    constexpr double speed = 3.0, noise = 2.0, spacing = 12.0, spot = 2.0;
-    constexpr uint32_t seed = 7;
-    const double travel = speed * rows + 20;
-    StreakTexture tex = StreakTexture::random(-travel - 20, kPoints + travel + 20, spacing, seed);
-    tex.spot = spot;
-    if (!std::is_sorted(tex.centres.begin(), tex.centres.end()))
-        return makeScan(rows, kPoints, speed, seed, noise, spacing, spot);
-    const double reach = 6 * tex.spot;
-    const auto at = [&](double position) {
-        double v = tex.background;
-        for (auto c = std::lower_bound(tex.centres.begin(), tex.centres.end(), position - reach - 1.0);
-             c != tex.centres.end() && *c <= position + reach + 1.0; ++c) {
-            const double d = position - *c;
-            if (std::fabs(d) < reach) v += tex.contrast * std::exp(-0.5 * d * d / (tex.spot * tex.spot));
-        }
-        return v;
-    };
-    SpaceTimeScan s;
-    s.rows = rows;
-    s.points = kPoints;
-    s.values.resize(size_t(rows) * size_t(kPoints));
-    std::mt19937 gen(seed + 1);
-    std::normal_distribution<double> n(0.0, noise);
-    for (int32_t j = 0; j < rows; ++j)
-        for (int32_t x = 0; x < kPoints; ++x)
-            s.values[size_t(j) * size_t(kPoints) + size_t(x)] = at(x - speed * j) + n(gen);
-    return s;
+    return makeScan(rows, kPoints, 3.0, 7, 2.0, 12.0, 2.0);
 }
 
 // The rows of a recalculation: a short scan to a long recording, so that the growth

@@ -34,11 +34,15 @@ struct StreakTexture {
         return t;
     }
 
+    // The centres are in order (the jitter is under half the spacing): only those within
+    // reach of the position are visited, in order, so a long scan is not quadratic.
     double at(double position) const {
+        const double reach = 6 * spot;
         double v = background;
-        for (double c : centres) {
-            const double d = position - c;
-            if (std::fabs(d) < 6 * spot) v += contrast * std::exp(-0.5 * d * d / (spot * spot));
+        for (auto c = std::lower_bound(centres.begin(), centres.end(), position - reach);
+             c != centres.end() && *c <= position + reach; ++c) {
+            const double d = position - *c;
+            if (std::fabs(d) < reach) v += contrast * std::exp(-0.5 * d * d / (spot * spot));
         }
         return v;
     }
