@@ -99,6 +99,15 @@ std::vector<uint8_t> HoughFilledRows(const C2DTrace& source) {
     return filled;
 }
 
+std::vector<uint8_t> HoughVotingRows(const C2DTrace& source, std::span<const uint8_t> setAside) {
+    std::vector<uint8_t> voting = HoughFilledRows(source);
+    if (setAside.empty() || !source.data) return voting;
+    if (voting.empty()) voting.assign(size_t(source.data->count), 1);
+    for (size_t j = 0; j < voting.size() && j < setAside.size(); ++j)
+        if (setAside[j] != 0) voting[j] = 0;
+    return voting;
+}
+
 namespace {
 
 // Each filled row's pixel centres the voting puts into the bin (column, rho): perRow(j, n).
@@ -208,7 +217,8 @@ void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_
     }
 }
 
-HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p) {
+HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p,
+                           std::span<const uint8_t> setAside) {
     HoughVotes result;
     if (!source.data || !source.rowValues || !hough.data || hough.sampleType() != SAMPLE_U16 ||
         hough.data->width != kHoughColumns)
@@ -226,7 +236,7 @@ HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams&
         std::isnan(threshold) ? INT32_MAX : int32_t(std::clamp(threshold, -2147483648.0, 2147483647.0));
 
     std::vector<double> values(size_t(R) * size_t(W));
-    const std::vector<uint8_t> filled = HoughFilledRows(source);
+    const std::vector<uint8_t> filled = HoughVotingRows(source, setAside);
     switch (source.sampleType()) {
     case SAMPLE_U16:
         copyRows<uint16_t>(source, values);
@@ -393,9 +403,37 @@ std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const 
     return HoughToSlopes(linesAt(peaks), g);
 }
 
+namespace {
+
+// The segments less those whose span holds kMinSilentRows rows or more that did not
+// vote between rows that did.
+void dropSegmentsAcrossSilentRows(std::vector<HoughSegment>& segments, const HoughGeometry& g) {
+    const int32_t R = g.scanRows;
+    if (g.filled.size() != size_t(R) || R < 1 || !(g.dt > 0.0)) return;
+    std::vector<int32_t> silentBefore(size_t(R) + 1, 0);
+    for (int32_t j = 0; j < R; ++j)
+        silentBefore[size_t(j) + 1] = silentBefore[size_t(j)] + (g.filled[size_t(j)] != 0 ? 0 : 1);
+    if (silentBefore.back() < kMinSilentRows) return;
+    std::erase_if(segments, [&](const HoughSegment& s) {
+        // Row j lies at j dt on the segment's time axis.
+        const double lo = std::min(s.x1, s.x2) / g.dt, hi = std::max(s.x1, s.x2) / g.dt;
+        if (!(hi >= 0.0 && lo <= R - 1.0)) return false;
+        int32_t a = int32_t(std::ceil(std::max(lo, 0.0))), b = int32_t(std::floor(std::min(hi, R - 1.0)));
+        while (a <= b && g.filled[size_t(a)] == 0)
+            ++a;
+        while (b > a && g.filled[size_t(b)] == 0)
+            --b;
+        return a < b && silentBefore[size_t(b)] - silentBefore[size_t(a)] >= kMinSilentRows;
+    });
+}
+
+} // namespace
+
 std::vector<HoughSegment> HoughStreaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g) {
     const std::vector<CPoint> peaks = FindHoughPeaks(hough, p, g);
-    return HoughToSlopes(RefineHoughPeaks(hough, peaks, g), g);
+    std::vector<HoughSegment> segments = HoughToSlopes(RefineHoughPeaks(hough, peaks, g), g);
+    dropSegmentsAcrossSilentRows(segments, g);
+    return segments;
 }
 
 std::vector<HoughSegment> HoughToSlopes(const std::vector<HoughLine>& lines, const HoughGeometry& g) {

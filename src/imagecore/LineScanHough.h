@@ -92,6 +92,13 @@ void houghVote(const double* values, const uint8_t* filled, int32_t rows, int32_
 // (ring order from the head, the oldest first): a row is filled when its row
 // value is not 0. Empty without row values.
 std::vector<uint8_t> HoughFilledRows(const C2DTrace& source);
+// The rows that vote: the filled ones less those set aside (setAside[j] not 0, in
+// the same order; shorter sets aside none beyond it). Rows in which the cells
+// stood draw their still pattern down the scan: a line at a streak's angle
+// across them gathers its bright pixels, which pull the line towards a slower
+// slope or raise lines of their own. Without row values and nothing set aside:
+// empty, every row votes.
+std::vector<uint8_t> HoughVotingRows(const C2DTrace& source, std::span<const uint8_t> setAside);
 
 // How many pixel centres of the filled rows the voting puts into the bin
 // (column, rho): the votes the bin would get if every pixel voted. Rows and
@@ -106,9 +113,11 @@ double HoughBinRowVotes(const std::vector<uint8_t>& filled, int32_t rows, int32_
                         std::span<const double> rowDensity);
 
 // Fills the Hough trace (unsigned 16-bit, kHoughColumns wide, rhoMax rows) from the
-// source's rows in ring order from its head; the source's head is left as it
-// was and the Hough trace's head set to 0. Nothing without data of the right shape.
-HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p);
+// source's rows in ring order from its head (those HoughVotingRows keeps); the
+// source's head is left as it was and the Hough trace's head set to 0. Nothing
+// without data of the right shape.
+HoughVotes HoughAccumulate(C2DTrace& source, C2DTrace& hough, const HoughParams& p,
+                           std::span<const uint8_t> setAside = {});
 
 struct HoughGeometry {
     int32_t scanRows = 0;  // R
@@ -170,5 +179,10 @@ std::vector<HoughLine> RefineHoughPeaks(const C2DTrace& hough, const std::vector
 // theta 0 (a line across one instant) has no finite slope and gives no segment.
 std::vector<HoughSegment> HoughToSlopes(const std::vector<CPoint>& peaks, const HoughGeometry& g);
 std::vector<HoughSegment> HoughToSlopes(const std::vector<HoughLine>& lines, const HoughGeometry& g);
-// The segments of the streaks the accumulator holds: its peaks, refined.
+// The segments of the streaks the accumulator holds: its peaks, refined. A line whose
+// span holds kMinSilentRows rows or more that did not vote (rows set aside where the
+// cells stood, or left empty) between rows that did follows no one streak: the
+// cells' streaks break there, and the line joins pieces of different cells (a chord
+// across a stop reads the stop into its slope). It gives no segment.
+constexpr int32_t kMinSilentRows = 3;
 std::vector<HoughSegment> HoughStreaks(C2DTrace& hough, const HoughParams& p, const HoughGeometry& g);

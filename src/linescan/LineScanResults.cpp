@@ -205,15 +205,25 @@ StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last
     const bool whole = last < 0 || uint32_t(last) >= count || last == first;
     const uint32_t visited = whole ? count : uint32_t((int64_t(last) + count - first) % count);
     const int32_t zero = linescan::ZeroShiftColumn(int32_t(width));
+    const double threshold = coeflimit * 1000.0;
     s.stood.assign(visited, 0);
+    // Rows whose cells moved: a peak off none, above the limit, that tops the row.
+    std::vector<uint8_t> moved(visited, 0);
     for (uint32_t i = 0; i < visited; ++i) {
         const uint32_t row = (uint32_t(first) + i) % count;
         if (correllogram->rowValues->getValue(row) == 0.0) continue;
-        const auto* cg = static_cast<const uint16_t*>(correllogram->data->getAddress(row));
-        if (linescan::StillRow(std::span<const uint16_t>(cg, width), zero, coeflimit * 1000.0))
+        const std::span<const uint16_t> cg(static_cast<const uint16_t*>(correllogram->data->getAddress(row)),
+                                           width);
+        if (linescan::StillRow(cg, zero, threshold))
             s.stood[i] = 1;
+        else if (linescan::correlationPeak(cg, zero, false, threshold).position >= 0 &&
+                 !linescan::TopsAtNone(cg, zero, threshold))
+            moved[i] = 1;
     }
-    const auto straddle = std::max(gap, 1) - 1;
+    // The spells of kMinStillRows or more; a spell fewer rows after another, none of them
+    // moving (a row whose correlation fell below the limit, or topped a little off none),
+    // goes on with it: one stop, not two.
+    std::vector<std::pair<uint32_t, uint32_t>> spells;
     for (uint32_t i = 0; i < visited;) {
         if (s.stood[i] != 1) {
             ++i;
@@ -224,16 +234,25 @@ StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last
             ++end;
         if (end - i < uint32_t(kMinStillRows)) {
             std::fill(s.stood.begin() + i, s.stood.begin() + end, uint8_t(0));
+        } else if (!spells.empty() && i - spells.back().second < uint32_t(kMinStillRows) &&
+                   std::none_of(moved.begin() + spells.back().second, moved.begin() + i,
+                                [](uint8_t m) { return m != 0; })) {
+            std::fill(s.stood.begin() + spells.back().second, s.stood.begin() + i, uint8_t(1));
+            spells.back().second = end;
         } else {
-            ++s.spells;
-            s.stillRows += double(end - i) + straddle;
-            for (int32_t k = 1; k <= straddle; ++k) {
-                if (i >= uint32_t(k) && s.stood[i - uint32_t(k)] == 0) s.stood[i - uint32_t(k)] = 2;
-                if (end - 1 + uint32_t(k) < visited && s.stood[end - 1 + uint32_t(k)] == 0)
-                    s.stood[end - 1 + uint32_t(k)] = 2;
-            }
+            spells.emplace_back(i, end);
         }
         i = end;
+    }
+    const auto straddle = std::max(gap, 1) - 1;
+    for (const auto& [i, end] : spells) {
+        ++s.spells;
+        s.stillRows += double(end - i) + straddle;
+        for (int32_t k = 1; k <= straddle; ++k) {
+            if (i >= uint32_t(k) && s.stood[i - uint32_t(k)] == 0) s.stood[i - uint32_t(k)] = 2;
+            if (end - 1 + uint32_t(k) < visited && s.stood[end - 1 + uint32_t(k)] == 0)
+                s.stood[end - 1 + uint32_t(k)] = 2;
+        }
     }
     return s;
 }
@@ -435,13 +454,25 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
 
 namespace {
 
+// Rows that run both ways, each way kMinWayShare of them or more.
+bool bothWays(const std::vector<double>& v) {
+    size_t ahead = 0;
+    for (double x : v)
+        ahead += x > 0 ? 1 : 0;
+    const double n = double(v.size());
+    return n > 0 && double(ahead) >= kMinWayShare * n && double(v.size() - ahead) >= kMinWayShare * n;
+}
+
 // What the rows of a two-line run (or trial) amount to, at its number of points.
-VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, bool rowsAgreeOnIt) {
+VelocityResolution judgeTwoLine(const TwoLineTally& tally, int32_t noofpoints, bool rowsAgreeOnIt,
+                                bool rowsRunBothWays) {
     VelocityResolution r;
     const double enough = kMinTransitPercent / 100.0 * std::max(tally.windowed, 1);
     const int32_t unplaced = tally.tooFast + tally.tooSlow;
     // Rows whose window was too short for the transit say that the rest were lucky ones.
     const bool measured = tally.measured > 0 && tally.measured >= enough && tally.measured >= tally.tooSlow;
+    // A flow that turned: no one way's speed stands for it, whatever window it wants.
+    if (rowsRunBothWays) return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     if (measured && rowsAgreeOnIt) {
         // A transit that changes within the window is read where it stayed longest, not at its mean.
         if (2 * int64_t(tally.wandering) >= tally.measured)
@@ -499,18 +530,46 @@ TwoLineTrial twoLineTrial(const ZZTrace& line1, const ZZTrace& line2, int32_t no
     return trial;
 }
 
+std::vector<uint8_t> twoLineStrayRows(const ZZTrace& cbv, int first, int last) {
+    uint32_t visited = 0;
+    std::vector<double> rows = acceptedRows(cbv, first, last, &visited);
+    std::vector<uint8_t> stray;
+    if (rows.size() < kMinStrayRows) return stray;
+    const double q1 = quantile(rows, 0.25), q3 = quantile(rows, 0.75), middle = quantile(rows, 0.5);
+    const double range = std::max(q3 - q1, kStrayFloor * std::fabs(middle));
+    const double lo = q1 - kStrayFences * range, hi = q3 + kStrayFences * range;
+    const uint32_t count = cbv.data->count;
+    stray.assign(visited, 0);
+    for (uint32_t i = 0; i < visited; ++i) {
+        const double x = cbv.data->getValue((uint32_t(first) + i) % count);
+        if (x != linescan::kRejectedVelocity && std::isfinite(x) && (x < lo || x > hi)) stray[i] = 1;
+    }
+    return stray;
+}
+
 VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoints, const ZZTrace& cbv,
                                      int first, int last, const TwoLineLines& lines) {
     uint32_t visited = 0;
-    const VelocityResolution run =
-        judgeTwoLine(tally, noofpoints, rowsAgree(acceptedRows(cbv, first, last, &visited)));
-    if (lines.line1 == nullptr || lines.line2 == nullptr || noofpoints > kMaxTrialPoints) return run;
+    // Rows that ran both ways, enough of them to say so (a still vessel's few rows
+    // scattered either way say nothing).
+    const auto turned = [](const std::vector<double>& rows, const TwoLineTally& t) {
+        return double(rows.size()) >= kMinTransitPercent / 100.0 * std::max(t.windowed, 1) && bothWays(rows);
+    };
+    // Both ways over every accepted row: the fences would set one way of a turned flow aside.
+    const bool runTurned = turned(acceptedRows(cbv, first, last, &visited), tally);
+    const VelocityResolution run = judgeTwoLine(
+        tally, noofpoints,
+        rowsAgree(acceptedRows(cbv, first, last, &visited, twoLineStrayRows(cbv, first, last))), runTurned);
+    // A longer window would see less of the flow, maybe one way only.
+    if (runTurned || lines.line1 == nullptr || lines.line2 == nullptr || noofpoints > kMaxTrialPoints)
+        return run;
     // The run's rows again at its own window and at ever longer ones, while the ring
     // holds a full window: what each window finds, and the middle speed of its rows.
     struct Window {
         int32_t points;
         VelocityResolution verdict;
         double speed;
+        bool turned;
     };
     std::vector<Window> windows;
     const int32_t n0 = std::max(noofpoints, 1);
@@ -520,7 +579,9 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
         if (trial.tally.windowed == 0) break;
         // A few rows of a short ring may pass by chance: a trial measures from kMinTrialRows.
         const bool enough = trial.tally.measured >= kMinTrialRows;
-        Window w{int32_t(n), judgeTwoLine(trial.tally, int32_t(n), enough && rowsAgree(trial.speeds)), 0.0};
+        const bool both = enough && turned(trial.speeds, trial.tally);
+        Window w{int32_t(n), judgeTwoLine(trial.tally, int32_t(n), enough && rowsAgree(trial.speeds), both),
+                 0.0, both};
         if (n == n0) w.verdict = run;
         if (!trial.speeds.empty()) w.speed = quantile(trial.speeds, 0.5);
         windows.push_back(w);
@@ -534,14 +595,16 @@ VelocityResolution twoLineResolution(const TwoLineTally& tally, int32_t noofpoin
         const TwoLineTrial all =
             twoLineTrial(*lines.line1, *lines.line2, n, lines.coeflimit, first, last, 2 * kTwoLineTrialRows);
         const bool enough = all.tally.measured >= kMinTrialRows;
-        return judgeTwoLine(all.tally, n, enough && rowsAgree(all.speeds)).verdict ==
-               VelocityVerdict::velocity;
+        return judgeTwoLine(all.tally, n, enough && rowsAgree(all.speeds),
+                            enough && turned(all.speeds, all.tally))
+                   .verdict == VelocityVerdict::velocity;
     };
     // A transit longer than the window can still match the cells one spacing on, or a
     // beat earlier, within it: the run's window holds its transit unless the next longer
     // window that measures finds another; a longer window is named only when the next
     // one that measures finds the same.
     for (size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].turned) return windows[i].verdict;
         if (!measures(windows[i])) continue;
         const auto next = std::find_if(windows.begin() + std::ptrdiff_t(i) + 1, windows.end(), measures);
         const bool same = next != windows.end() && std::fabs(next->speed - windows[i].speed) <=
@@ -627,14 +690,71 @@ bool houghSegmentsEnough(size_t segments, double coverage) {
     return segments >= kMinHoughSegments && coverage >= kHoughCoverage;
 }
 
+namespace {
+
+// Whether a pass at the houghmin named finds the streaks the segments' mean (one way)
+// stands for: as many, agreeing, resolved by its finer columns, at the same velocity.
+bool finerPassFindsTheSame(double mean, int32_t houghmin, double rowSeconds, int32_t points,
+                           const HoughScanEvidence& scan) {
+    if (!scan.trial) return false;
+    std::vector<double> v = scan.trial(double(houghmin));
+    std::erase_if(v, [&](double x) { return (x > 0) != (mean > 0); });
+    double finer = 0.0;
+    if (v.size() < kMinHoughSegments || !segmentsAgree(v, &finer)) return false;
+    if (houghResolution(finer, rowSeconds, HoughThetaMin(rowSeconds, houghmin), points).verdict !=
+        VelocityVerdict::velocity)
+        return false;
+    return std::fabs(finer - mean) <= kHoughSameVelocity * std::fabs(mean);
+}
+
+// houghResolution of a mean, with coarse columns checked against the finer pass.
+VelocityResolution resolvedOrConfirmed(double mean, double rowSeconds, double thetaMin, int32_t points,
+                                       const HoughScanEvidence& scan) {
+    const VelocityResolution r = houghResolution(mean, rowSeconds, thetaMin, points);
+    if (r.verdict == VelocityVerdict::belowResolution && r.setting == ResolvingSetting::houghmin &&
+        finerPassFindsTheSame(mean, r.value, rowSeconds, points, scan))
+        return {};
+    return r;
+}
+
+// Each way's share of the scan's time, as houghSegmentsResolution lays it out; the
+// shares the pattern has when the centres do not match the velocities.
+void timeShares(const std::vector<double>& v, const HoughScanEvidence& scan, FlowPattern* pattern) {
+    const std::vector<double>& c = scan.centres;
+    if (c.size() != v.size() || !(scan.to > scan.from) || !std::is_sorted(c.begin(), c.end())) return;
+    double ahead = 0.0, start = scan.from;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const bool last = i + 1 == v.size();
+        if (!last && (v[i + 1] > 0) == (v[i] > 0)) continue;
+        const double end = last ? scan.to : std::clamp(0.5 * (c[i] + c[i + 1]), start, scan.to);
+        if (v[i] > 0) ahead += end - start;
+        start = end;
+    }
+    pattern->forwardShare = 100.0 * ahead / (scan.to - scan.from);
+    pattern->backwardShare = 100.0 - pattern->forwardShare;
+}
+
+} // namespace
+
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double coverage,
                                            double rowSeconds, double thetaMin, int32_t points,
-                                           double unitsPerPoint) {
+                                           double unitsPerPoint, const HoughScanEvidence& scan) {
     double mean = 0.0, sd = 0.0;
     if (velocities.empty()) return {VelocityVerdict::none};
     VelocityResolution r;
-    // Streaks that lean one way, then the other: the flow turned between them.
+    // Streaks that lean one way, then the other: the flow turned between them. Each way's
+    // velocity is given as a steady one would be, or not at all.
     if (flowReverses(velocities, unitsPerPoint, 0.0, kHoughWaySegments, &r.pattern)) {
+        std::vector<double> ways[2];
+        for (double v : velocities)
+            ways[v > 0 ? 0 : 1].push_back(v);
+        for (const std::vector<double>& way : ways) {
+            if (!segmentsAgree(way, &mean))
+                return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
+            const VelocityResolution w = resolvedOrConfirmed(mean, rowSeconds, thetaMin, points, scan);
+            if (w.verdict != VelocityVerdict::velocity) return w;
+        }
+        timeShares(velocities, scan, &r.pattern);
         r.verdict = VelocityVerdict::reverses;
         return r;
     }
@@ -642,7 +762,7 @@ VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
     if (sd / std::sqrt(double(velocities.size())) > kHoughStandardError * std::fabs(mean))
         return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine};
-    return houghResolution(mean, rowSeconds, thetaMin, points);
+    return resolvedOrConfirmed(mean, rowSeconds, thetaMin, points, scan);
 }
 
 VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32_t points,
@@ -668,8 +788,8 @@ VelocityResolution movingScanResolution(int32_t gap,
                                         const std::function<VelocityResolution(int32_t)>& trial) {
     for (int32_t g = std::clamp(gap, 1, kMaxGap);;) {
         const VelocityResolution r = trial(g);
-        // A beating flow's rows (filter 1 would resolve them) move too.
-        if (r.verdict == VelocityVerdict::velocity ||
+        // A beating flow's rows (filter 1 would resolve them) move too, as do a flow's that turned.
+        if (r.verdict == VelocityVerdict::velocity || r.verdict == VelocityVerdict::reverses ||
             (r.verdict == VelocityVerdict::belowResolution && r.setting == ResolvingSetting::filter))
             return {VelocityVerdict::belowResolution, ResolvingSetting::oneLine, g};
         // Rows topping next to no shift: the longer gap they name, once.

@@ -82,7 +82,7 @@ void fillVelocityRecord(const ZZTrace& cbv, const ZZTrace* correlation, int firs
 // How the flow went besides (values 11..16): the stops of a flow whose velocity is given
 // (that of its moving rows), and a flow that ran both ways, which has no one velocity
 // (verdict reverses): each way's velocity, in the record's units, and its share (%) of the
-// rows (Hough: segments) that measured.
+// rows that measured (Hough: of the scan's time).
 enum class VelocityVerdict { velocity = 0, none = 1, belowResolution = 2, reverses = 3 };
 enum class ResolvingSetting { none = 0, gap = 1, points = 2, oneLine = 3, houghmin = 4, filter = 5 };
 struct FlowPattern {
@@ -200,6 +200,10 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
 // which half wander (TwoLineTally) hold a transit that changed within the window:
 // below resolution, the one-line method.
 //
+// Accepted rows that run both ways, kMinWayShare of them or more each way (in the run, or
+// in a window tried): the flow turned, and two lines give no one velocity for it; below
+// resolution, the one-line method, which tells each way.
+//
 // With the recorded lines the run's rows are tried again (twoLineTrial) at its own
 // window and at windows half as long again each time, while the ring holds a full
 // window and up to kMaxTrialPoints: a window shorter than the transit can settle on
@@ -210,6 +214,16 @@ VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correll
 // cells too quick for two lines. A still vessel measures at no window.
 inline constexpr int32_t kMaxTrialPoints = 1024;
 inline constexpr double kMinTransitPercent = 10.0;
+// Two lines: the accepted rows of [first, last) of cbv (as fillVelocityRecord takes them)
+// that stray far from the rest, marked 1 to be set aside: beyond kStrayFences times
+// their interquartile range outside it (Tukey's far-out fences), the range taken as no
+// less than kStrayFloor of their median. A window that holds a stop lines up the lines'
+// standing still, not the cells' passage, at whatever delay; such rows read several
+// times the flow either way. Fewer than kMinStrayRows accepted rows set none aside.
+inline constexpr double kStrayFences = 3.0;
+inline constexpr double kStrayFloor = 0.1;
+inline constexpr size_t kMinStrayRows = 8;
+std::vector<uint8_t> twoLineStrayRows(const ZZTrace& cbv, int first, int last);
 struct TwoLineLines {
     const ZZTrace* line1 = nullptr;
     const ZZTrace* line2 = nullptr;
@@ -271,13 +285,36 @@ bool houghSegmentsEnough(size_t segments, double coverage);
 // no better than kHoughStandardError (its standard error, relative), so that twice
 // it would exceed the 2 % a velocity is given to: likewise. Else houghResolution of
 // their mean. None without a segment.
+//
+// Columns coarser than kHoughStep (houghResolution names a houghmin) may still read
+// finely enough: how finely the refined angles read between them depends on the
+// streaks, not on the columns alone. The segments' mean stands when a pass at the houghmin named
+// (scan.trial) finds kMinHoughSegments streaks or more the same way that agree, that
+// its finer columns resolve, and whose mean lies within kHoughSameVelocity of theirs.
 inline constexpr double kHoughAgree = 0.06;
 inline constexpr double kHoughStandardError = 0.01;
+inline constexpr double kHoughSameVelocity = 0.01;
+// What the document knows of its segments besides their velocities.
+struct HoughScanEvidence {
+    // Each segment's centre, seconds from the scan's oldest row, in the velocities'
+    // order; and the stretch of time from the first filled row to the last.
+    std::vector<double> centres;
+    double from = 0.0, to = 0.0;
+    // The velocities (points per second) of the segments a pass with minimum velocity m
+    // (points per second) finds over the same rows.
+    std::function<std::vector<double>(double)> trial;
+};
 // Segments (in time order) that run one way and then the other (flowReverses): reverses,
-// each way's velocity in points per second times unitsPerPoint.
+// each way's velocity in points per second times unitsPerPoint. Each way stands as a
+// velocity does (its segments agree and houghResolution resolves their mean, or the
+// finer pass finds the same), else the reversal is below resolution as that way is.
+// Each way's share is of the time: a run of segments one way holds the scan from
+// halfway between its first centre and the centre before it to halfway between its
+// last and the next (scan.from and scan.to at the ends). Without the centres: of the
+// segments.
 VelocityResolution houghSegmentsResolution(const std::vector<double>& velocities, double coverage,
                                            double rowSeconds, double thetaMin, int32_t points,
-                                           double unitsPerPoint = 1.0);
+                                           double unitsPerPoint = 1.0, const HoughScanEvidence& scan = {});
 // Hough without a segment: cells slower than houghmin (points per second) pile their
 // votes into the end columns as still ones do. trial(m) gives the velocities of the
 // segments a pass with minimum velocity m finds; m is halved (whole points per second,
@@ -290,8 +327,9 @@ VelocityResolution slowHoughResolution(double houghmin, double rowSeconds, int32
 // line, so the one-line method can still tell whether its cells move. trial(g) runs the
 // one-line correlation over the scan at gap g and judges it (oneLineTrial). From the
 // given gap on, a verdict naming a longer gap is followed (up to kMaxGap); the first
-// gap whose rows measure a velocity: below resolution, one line with that gap resolves
-// it (its number the gap). Else none: a still vessel's rows top at no shift at any gap.
+// gap whose rows measure a velocity, or a flow that turned: below resolution, one line
+// with that gap resolves it (its number the gap). Else none: a still vessel's rows top
+// at no shift at any gap.
 VelocityResolution movingScanResolution(int32_t gap, const std::function<VelocityResolution(int32_t)>& trial);
 // The one-line method's verdict (oneLineResolution) on every row of the scan, correlated
 // afresh at gap with the settings of p (rowSeconds a row) into traces of its own: the

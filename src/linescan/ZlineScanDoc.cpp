@@ -306,18 +306,31 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         }
         std::sort(streaks.begin(), streaks.end());
         std::vector<double> velocities;
-        for (const auto& streak : streaks)
+        HoughScanEvidence scan;
+        for (const auto& streak : streaks) {
             velocities.push_back(streak.second);
+            scan.centres.push_back(0.5 * streak.first);
+        }
+        // The time from the first filled row to the last, each row at its own time.
+        if (const C2DTrace* source = HoughSource(traces, correlationParams())) {
+            const std::vector<uint8_t> filled = HoughFilledRows(*source);
+            const auto first = std::find(filled.begin(), filled.end(), uint8_t(1));
+            const auto last = std::find(filled.rbegin(), filled.rend(), uint8_t(1));
+            const double rows = source->data != nullptr ? double(source->data->count) : 0.0;
+            scan.from = filled.empty() ? 0.0 : double(first - filled.begin()) * dt;
+            scan.to = filled.empty() ? (rows - 1) * dt : double(filled.rend() - last - 1) * dt;
+        }
+        scan.trial = [&](double m) {
+            std::vector<double> v = HoughTrialVelocities(m);
+            for (double& x : v)
+                x /= yScale;
+            return v;
+        };
         const double coverage = SegmentCoverage();
         if (!velocities.empty())
-            r = houghSegmentsResolution(velocities, coverage, dt, thetaMin, points, yScale);
+            r = houghSegmentsResolution(velocities, coverage, dt, thetaMin, points, yScale, scan);
         else
-            r = slowHoughResolution(settings.houghmin, dt, points, [&](double m) {
-                std::vector<double> v = HoughTrialVelocities(m);
-                for (double& x : v)
-                    x /= yScale;
-                return v;
-            });
+            r = slowHoughResolution(settings.houghmin, dt, points, scan.trial);
         // The scan's own rows, correlated before the streaks were voted, show where the cells stood.
         if (r.verdict == VelocityVerdict::velocity || r.verdict == VelocityVerdict::reverses) {
             const int32_t head = traces.cbv != nullptr ? int32_t(traces.cbv->head) : 0;
@@ -331,14 +344,19 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         if (fewStreaks)
             LogPrintf("linescan %s: %zu Hough streaks over %.0f %% of the scan are too few for a velocity\n",
                       GetTitle().c_str(), velocities.size(), 100 * coverage);
-        // No streak at any minimum: whether the scan's rows move at all. Too few streaks:
-        // the gap at which one line measures them.
-        if ((r.verdict == VelocityVerdict::none || fewStreaks) && traces.scanTrace != nullptr) {
+        // Streaks both ways, a way of which Hough does not resolve: one line tells each way.
+        FlowPattern ways;
+        const bool turned = r.verdict == VelocityVerdict::belowResolution &&
+                            r.setting == ResolvingSetting::oneLine &&
+                            flowReverses(velocities, 1.0, 0.0, kHoughWaySegments, &ways);
+        // No streak at any minimum: whether the scan's rows move at all. Too few streaks,
+        // or a turn: the gap at which one line measures them.
+        if ((r.verdict == VelocityVerdict::none || fewStreaks || turned) && traces.scanTrace != nullptr) {
             const LineScanCorrelationParams p = correlationParams();
             if (const C2DTrace* source = linescan::CorrelationSource(traces, p)) {
                 const VelocityResolution moving = movingScanResolution(
                     settings.gap, [&](int32_t g) { return oneLineTrial(*source, p, g, dt); });
-                if (!fewStreaks || moving.verdict == VelocityVerdict::belowResolution) r = moving;
+                if (!(fewStreaks || turned) || moving.verdict == VelocityVerdict::belowResolution) r = moving;
             }
         }
     } else {
@@ -365,7 +383,9 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
 VelocityResolution ZlineScanDoc::correlationVelocity(int32_t first, int32_t last, bool trials,
                                                      CResultRecord& record) const {
     if (settings.cbvmethod == 2) {
-        fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record);
+        // Rows far off the rest read a stop lined up in both lines, not a transit.
+        fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record,
+                           twoLineStrayRows(*traces.cbv, first, last));
         return twoLineResolution(correlationState.tally, settings.noofpoints, *traces.cbv, first, last,
                                  trials ? TwoLineLines{traces.line1, traces.line2, settings.coeflimit}
                                         : TwoLineLines{});

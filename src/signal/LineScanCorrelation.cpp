@@ -185,6 +185,11 @@ bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold) {
     return std::fabs(peakShape(row, zero).offset) <= kStillShift;
 }
 
+bool TopsAtNone(std::span<const uint16_t> row, int32_t zero, double threshold) {
+    if (zero < 0 || size_t(zero) >= row.size() || !(double(row[size_t(zero)]) > threshold)) return false;
+    return std::max_element(row.begin(), row.end()) == row.begin() + zero;
+}
+
 double PeakShift(std::span<const uint16_t> row, int32_t zero, const CorrelationPeak& peak) {
     if (peak.position < 0) return 0.0;
     const PeakShape shape = peakShape(row, peak.position);
@@ -639,7 +644,12 @@ void PerLineCorrelation(LineScanTraces& t, const LineScanCorrelationParams& p, L
                          ? kRejectedVelocity
                          : StoredVelocity(PeakShift(current, zero, peak) * scale / double(zero + 1));
     t.cbvUncut->data->set(hu, v);
-    const bool accepted = peak.position >= 0 && peak.value > p.coeflimit * 1000.0 && !s.rowStill;
+    // A row whose correlation tops at no shift without standing still moved less than half a
+    // point: no peak further off gives its velocity (a restart's first rows, a turn, the
+    // end of a slowdown would take the largest shift searched).
+    const bool topsAtNone = !p.zeropeak && scale != 0.0 && TopsAtNone(current, zero, p.coeflimit * 1000.0);
+    const bool accepted =
+        peak.position >= 0 && peak.value > p.coeflimit * 1000.0 && !s.rowStill && !topsAtNone;
     t.cbv->data->set(hb, accepted ? v : kRejectedVelocity);
 }
 

@@ -177,6 +177,9 @@ PeakShape peakShape(std::span<const uint16_t> row, int32_t i);
 // velocities of 0).
 constexpr double kStillShift = 0.15;
 bool StillRow(std::span<const uint16_t> row, int32_t zero, double threshold);
+// Whether a one-line row's correlation tops at no shift, above the threshold: still, or
+// cells that moved less than half a point, which no peak further off measures.
+bool TopsAtNone(std::span<const uint16_t> row, int32_t zero, double threshold);
 // Still rows in a run of kMinStillRows or more are a stop; fewer are a still vessel's
 // rows now and then topping at none (its skin under a flickering lamp), or a stray.
 constexpr int32_t kMinStillRows = 3;

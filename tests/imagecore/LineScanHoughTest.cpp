@@ -2,6 +2,7 @@
 // its peaks, the segments they give, and the speeds recovered from hand-made
 // scans of known speed.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -241,10 +242,12 @@ namespace {
 // Dark cells 6 to 9 points long in single file, mostly close behind each other and now
 // and then after a bright plasma gap of 4 to 20 points, moving `speed` points a row;
 // each point the share of it the plasma covers, as a high-passed scan shows them.
-SpaceTimeScan cellTrainScan(int32_t rows, int32_t points, double speed, uint32_t seed) {
+// The cells' displacement may also be given row by row (flow that stops): moved(j) points by row j.
+SpaceTimeScan cellTrainScan(int32_t rows, int32_t points, const std::function<double(int32_t)>& moved,
+                            uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    const double travel = std::fabs(speed) * rows + 40;
+    const double travel = std::fabs(moved(rows)) + 40;
     std::vector<double> a, b; // cells as [a, b)
     for (double x = -travel; x < points + travel;) {
         const double length = 6 + 3 * u(gen);
@@ -264,11 +267,16 @@ SpaceTimeScan cellTrainScan(int32_t rows, int32_t points, double speed, uint32_t
     s.values.resize(size_t(rows) * size_t(points));
     for (int32_t j = 0; j < rows; ++j)
         for (int32_t x = 0; x < points; ++x) {
-            const double from = x - 0.5 - speed * j;
+            const double from = x - 0.5 - moved(j);
             s.values[size_t(j) * size_t(points) + size_t(x)] =
                 100.0 - 60.0 * covered(from, from + 1) + noise(gen);
         }
     return s;
+}
+
+SpaceTimeScan cellTrainScan(int32_t rows, int32_t points, double speed, uint32_t seed) {
+    return cellTrainScan(
+        rows, points, [speed](int32_t j) { return speed * j; }, seed);
 }
 
 } // namespace
@@ -516,4 +524,63 @@ TEST(LineScanAccuracyTest, HoughRecoversKnownSpeedsFromAScanLeftPartlyEmpty) {
             speed, got, truth, v.size());
         EXPECT_NEAR(got, truth, 0.05 * std::fabs(truth)) << speed;
     }
+}
+
+TEST(LineScanAccuracyTest, HoughSetsAsideTheRowsInWhichTheCellsStood) {
+    // Three points a row at 25 rows a second across 160 points, standing three times for 10
+    // to 20 rows: the stood rows hold the cells' still pattern, which a line at the
+    // streaks' angle crosses and gathers. Set aside, they vote for nothing, and a line
+    // across one of them between moving rows (a chord of streaks the stop broke, slow by
+    // a fifth) gives no segment: the streaks' own rows give their speed.
+    const double dt = 0.04, speed = 3.0;
+    const std::vector<std::pair<int32_t, int32_t>> stops = {{80, 10}, {180, 15}, {290, 20}};
+    const auto moved = [&](int32_t j) {
+        double rows = j;
+        for (const auto& [from, n] : stops)
+            rows -= std::clamp(j - from, 0, n);
+        return speed * rows;
+    };
+    const SpaceTimeScan sc = cellTrainScan(400, 160, moved, 23);
+    std::vector<uint8_t> stood(size_t(sc.rows), 0);
+    for (const auto& [from, n] : stops)
+        std::fill_n(stood.begin() + from + 1, n, uint8_t(1));
+    auto src = scanTrace(sc.rows, sc.points, sc.values, 31);
+    const int32_t H = HoughRhoMax(sc.rows, sc.points);
+    HoughParams p;
+    p.thetaMin = HoughThetaMin(dt, 50.0);
+    HoughGeometry g;
+    g.scanRows = sc.rows, g.scanWidth = sc.points, g.dt = dt, g.rhoMax = H, g.thetaMin = p.thetaMin;
+
+    // Only the other rows vote, as the plain form votes them.
+    auto aside = houghTrace(H);
+    const int32_t threshold = HoughAccumulate(*src, *aside, p, stood).threshold;
+    const std::vector<uint8_t> voting = HoughVotingRows(*src, stood);
+    ASSERT_EQ(voting.size(), stood.size());
+    for (size_t j = 0; j < stood.size(); ++j)
+        EXPECT_EQ(voting[j], stood[j] != 0 ? 0 : 1) << j;
+    std::vector<uint16_t> direct(size_t(H) * kHoughColumns);
+    houghVote(sc.values.data(), voting.data(), sc.rows, sc.points, threshold, HoughAngleTable(p.thetaMin),
+              direct.data(), H);
+    const auto* a = static_cast<const uint16_t*>(aside->data->getAddress(0));
+    EXPECT_TRUE(std::equal(direct.begin(), direct.end(), a));
+
+    const auto meanSpeed = [&](C2DTrace& h, const std::vector<uint8_t>& filled) {
+        g.filled = filled;
+        const std::vector<HoughSegment> s = HoughStreaks(h, p, g);
+        double m = 0.0;
+        for (const HoughSegment& x : s)
+            m += x.velocity() / double(s.size());
+        return std::make_pair(m, s.size());
+    };
+    auto all = houghTrace(H);
+    HoughAccumulate(*src, *all, p);
+    const auto [withStops, n0] = meanSpeed(*all, HoughFilledRows(*src));
+    const auto [moving, n1] = meanSpeed(*aside, voting);
+    const double truth = speed / dt;
+    std::printf(
+        "hough, three stops: %.2f points/s from %zu segments with the stood rows, %.2f from %zu without, "
+        "for %.2f\n",
+        withStops, n0, moving, n1, truth);
+    ASSERT_GE(n1, 3u);
+    EXPECT_NEAR(moving, truth, 0.01 * truth);
 }

@@ -838,6 +838,31 @@ TEST(FlowPattern, RowsWhoseCellsStoodAreAStopNotSlowCells) {
     EXPECT_EQ(oneLineStillSpells(nullptr, 0, 0, 1, 0.2).spells, 0);
 }
 
+TEST(FlowPattern, ARowInsideAStopThatDidNotMoveSplitsItNot) {
+    // Cells 3 points a row, standing over rows 10 .. 24, except that row 14 fell below the
+    // limit and rows 19 and 20 topped a little off none: still one stop of 15 rows.
+    VerdictScan s;
+    for (uint32_t i = 0; i < 40; ++i)
+        s.accept(i, 3.0);
+    for (uint32_t i = 10; i < 25; ++i) {
+        s.cbv.data->set(i, -1.0);
+        s.correlate(i, 0.05, i == 14 ? 150 : 950);
+    }
+    s.correlate(19, 0.3, 950);
+    s.correlate(20, -0.3, 950);
+    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, 1, 0.2);
+    EXPECT_EQ(one.spells, 1);
+    EXPECT_EQ(one.stillRows, 15.0);
+    // Cells that moved between two stops keep them apart, however briefly.
+    s.accept(14, 3.0);
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, 1, 0.2).spells, 2);
+    // So do kMinStillRows rows that did not stand.
+    s.correlate(14, 0.05, 950);
+    for (uint32_t i : {17u, 18u})
+        s.correlate(i, 0.05, 150);
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, 1, 0.2).spells, 2);
+}
+
 TEST(FlowPattern, RowsThatRunOneWayThenTheOtherReverse) {
     const auto rows = [](std::initializer_list<std::pair<int, double>> runs) {
         std::vector<double> v;

@@ -1,17 +1,19 @@
 // The line-scan velocities against movies whose every frame's cell displacement is known
 // (tests/support/LineScanMovie.h: red cells of random lengths and gaps moving along a
-// straight, an inclined and a curved vessel over textured skin, blurred, with shot noise
-// and a flickering lamp). Each movie goes down the roads the user takes: Calculate CBV
-// (Ctrl+R) on the video for the one-line method and Hough, the live sampler for two lines.
-// The table is a parameterised test, a case per method, vessel and flow, so that each
-// runs, fails and filters alone (--gtest_filter='*TwoLines*curved*'); each prints, per
-// setting, the error of the reported mean, the rows accepted and their spread. Every moving case must come
-// within 2 % of the truth or be reported below the method's resolution, every still one without a velocity; a
-// setting named to resolve it is run again and must; Hough says so only where its segments cannot
-// give the speed. A beating flow's rows (Hough: its segments) are set against the truth over
-// the same stretch of the movie. A flow that stops is measured over its moving rows and its
-// stops reported as they were (how often, how long); one that reverses is reported each
-// way, never as one mean.
+// straight, an inclined, a curved and a narrow vessel over textured skin, blurred, with
+// shot noise and a flickering lamp). Each movie goes down the roads the user takes:
+// Calculate CBV (Ctrl+R) on the video for the one-line method and Hough, the live sampler
+// for two lines. The table is a parameterised test, a case per method, vessel and flow,
+// so that each runs, fails and filters alone (--gtest_filter='*TwoLines*curved*'); each
+// prints, per setting, the error of the reported mean, the rows accepted and set aside and
+// their spread. Every moving case must come within 2 % of the truth or be reported below
+// the method's resolution, every still one without a velocity; a setting named to resolve
+// it is run again and must; Hough says so only where its segments cannot give the speed. A
+// beating flow's rows (Hough: its segments) are set against the truth over the same
+// stretch of the movie. A flow that stops (at once, or slowing down to it and speeding up
+// after) is measured against the truth of the moving rows the method averages, and its
+// stops reported as they were (how often, how long); one that reverses, once or twice, is
+// reported each way with each way's share of the time, never as one mean.
 
 #include <gtest/gtest.h>
 
@@ -116,6 +118,8 @@ std::vector<CPoint> across(const synth::Vessel& v, double u) {
     return {pixel({c.x + a.y * h, c.y - a.x * h}), pixel({c.x - a.y * h, c.y + a.x * h})};
 }
 
+enum class Method { oneLine, hough, twoLines };
+
 // What a road reported, with the rows behind it.
 struct Outcome {
     LineVelocity velocity;      // as the video takes it
@@ -127,6 +131,9 @@ struct Outcome {
     std::vector<SlopeSegment> segments; // Hough
     int still = 0;                      // one line: rows judged still (a stop's)
     std::string status, note;           // the status line, and what the record says beside its number
+    std::vector<uint8_t> setAside;      // one line: rows a stop set aside (still, or straddling one)
+    Method method = Method::oneLine;
+    int gap = 1, points = 0; // the setting it ran at
 };
 
 double sd(const std::vector<double>& v) {
@@ -172,6 +179,8 @@ protected:
     // The movie's frame rate and, for two lines, their distance along the vessel.
     double fps = kFps;
     double lineDistance = kLineDistance;
+    // Lines drawn from the vessel's far end, against the flow.
+    bool against = false;
 
     // The application object whose context the documents made here reach.
     CVantrelApp app;
@@ -198,7 +207,9 @@ protected:
     // Calculate CBV (Ctrl+R) on the video along the vessel's centreline.
     Outcome calculateCbv(const synth::MovieSpec& s) {
         video.CurrentList().RemoveAll();
-        video.CurrentList().AddCopy(makeDim<CDimLine>(centreline(s.vessel), 3).get());
+        std::vector<CPoint> line = centreline(s.vessel);
+        if (against) std::reverse(line.begin(), line.end());
+        video.CurrentList().AddCopy(makeDim<CDimLine>(line, 3).get());
         EXPECT_TRUE(video.OnCmdMsg(ID_CALCULATE_CBV, nullptr));
         Outcome o;
         CResultRecord r;
@@ -210,10 +221,13 @@ protected:
         o.note = velocityNote(o.verdict, r.m_text3);
         rowsOf(*scan.traces.cbv, o);
         const int head = int(scan.traces.cbv->head);
-        for (uint8_t k : oneLineStillSpells(scan.traces.correllogram, head, head, scan.settings.gap,
-                                            scan.settings.coeflimit)
-                             .stood)
+        o.setAside = oneLineStillSpells(scan.traces.correllogram, head, head, scan.settings.gap,
+                                        scan.settings.coeflimit)
+                         .stood;
+        for (uint8_t k : o.setAside)
             o.still += k == 1 ? 1 : 0;
+        o.method = scan.settings.dohough ? Method::hough : Method::oneLine;
+        o.gap = scan.settings.gap;
         if (scan.settings.dohough) {
             std::vector<double> slopes;
             for (int i = 0; i < scan.segmentCount(); ++i) {
@@ -229,8 +243,9 @@ protected:
     // Two lines across the vessel sampled live, frame after frame, as the image views do.
     Outcome twoLines(const synth::MovieSpec& s) {
         video.CurrentList().RemoveAll();
-        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, kFirstLine)).get());
-        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, kFirstLine + lineDistance)).get());
+        const double u1 = std::min(kFirstLine, s.vessel.length - lineDistance - 10.0), u2 = u1 + lineDistance;
+        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, against ? u2 : u1)).get());
+        video.CurrentList().AddCopy(makeDim<CDimLine>(across(s.vessel, against ? u1 : u2)).get());
         int32_t first = 0, second = 1;
         LineScanSampling sampling;
         OwnerView owner;
@@ -258,6 +273,10 @@ protected:
         o.status = frame.GetMessageText();
         o.note = velocityNote(o.verdict, r.m_text3);
         rowsOf(*scan.traces.cbv, o);
+        const int head = int(scan.traces.cbv->head);
+        o.setAside = twoLineStrayRows(*scan.traces.cbv, head, head);
+        o.method = Method::twoLines;
+        o.points = scan.settings.noofpoints;
         scan.ownerView = nullptr;
         scan.settings.cbvmethod = 0;
         return o;
@@ -269,8 +288,6 @@ protected:
     InContext<CDynaCapDoc> video;
 };
 
-enum class Method { oneLine, hough, twoLines };
-
 struct Flow {
     const char* name; // as the table prints it
     const char* id;   // in the test's name
@@ -279,45 +296,93 @@ struct Flow {
     double fps = kFps;
     double lineDistance = kLineDistance; // two lines, along the vessel
     std::vector<synth::Flow::Stop> stops = {};
-    double reverseAt = -1.0;
+    std::vector<double> reversals = {};
+    double beatHz = 0.0;  // a beat of one harmonic at this rate; 0: two harmonics, 20 frames a beat
+    bool against = false; // the lines drawn against the flow
+    unsigned shapes = 7;  // the vessels it runs on, a bit each (kShapes' order)
 };
 
 // Flow that stops for two seconds, twice (two seconds, then 1.6), and flow that turns halfway.
 const std::vector<synth::Flow::Stop> kStop = {{150.0, 50.0}}, kTwoStops = {{100.0, 50.0}, {260.0, 40.0}};
-constexpr double kHalfway = 200.0;
+const std::vector<double> kHalfway = {200.0};
+constexpr unsigned kStraight = 1, kNarrow = 8;
 
 // Then a lamp flickering ten per cent: every pixel brightens and dims at once, over a
 // still vessel and under slow cells. Then flow that stops and flow that turns. Then 1
 // px/frame at 60 fps: 60 px/s, just above the default minimum velocity. Last, cells
 // crossing the straight vessel in 23 frames, where Hough's columns are 1.3 % of the
 // velocity apart.
-const Flow kFlows[] = {{"still", "still", 0, 0},
-                       {"0.5", "slow", 0.5, 0},
-                       {"0.5 back", "slowBack", -0.5, 0},
-                       {"2", "two", 2, 0},
-                       {"5", "five", 5, 0},
-                       {"5 back", "fiveBack", -5, 0},
-                       {"10", "ten", 10, 0},
-                       {"4 beating", "beating", 4, 0.5},
-                       {"still, flk", "stillFlicker", 0, 0, 0.1},
-                       {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
-                       {"3, stops", "stops", 3, 0, 0.015, kFps, kLineDistance, kStop},
-                       {"3, 2 stops", "twoStops", 3, 0, 0.015, kFps, kLineDistance, kTwoStops},
-                       {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway},
+const Flow kFlows[] = {
+    {"still", "still", 0, 0},
+    {"0.5", "slow", 0.5, 0},
+    {"0.5 back", "slowBack", -0.5, 0},
+    {"2", "two", 2, 0},
+    {"5", "five", 5, 0},
+    {"5 back", "fiveBack", -5, 0},
+    {"10", "ten", 10, 0},
+    {"4 beating", "beating", 4, 0.5},
+    {"still, flk", "stillFlicker", 0, 0, 0.1},
+    {"0.5, flk", "slowFlicker", 0.5, 0, 0.1},
+    {"3, stops", "stops", 3, 0, 0.015, kFps, kLineDistance, kStop},
+    {"3, 2 stops", "twoStops", 3, 0, 0.015, kFps, kLineDistance, kTwoStops},
+    {"3.6 revers", "reverses", 3.6, 0, 0.015, kFps, kLineDistance, {}, kHalfway},
 
-                       {"1 @60fps", "oneAt60", 1, 0, 0.015, 60},
-                       {"7", "seven", 7, 0},
-                       {"2, 60 px", "twoApart60", 2, 0, 0.015, kFps, 60},
-                       {"3, 60 px", "threeApart60", 3, 0, 0.015, kFps, 60},
-                       {"5, 60 px", "fiveApart60", 5, 0, 0.015, kFps, 60}};
+    {"1 @60fps", "oneAt60", 1, 0, 0.015, 60},
+    {"7", "seven", 7, 0},
+    {"2, 60 px", "twoApart60", 2, 0, 0.015, kFps, 60},
+    {"3, 60 px", "threeApart60", 3, 0, 0.015, kFps, 60},
+    {"5, 60 px", "fiveApart60", 5, 0, 0.015, kFps, 60},
+
+    // Then, on the straight vessel: beats of one harmonic at 1 and 1.5 Hz; a
+    // slowdown over a second to a stop and a restart over another; short
+    // stops; stops at 15 and 60 fps at 2, 5 and 7 px/frame, lines drawn
+    // with the flow and against it; reversals slow and fast, and a flow
+    // that turns twice. Last, a stop in a 4 px vessel.
+    {"3 at 1 Hz", "beat1Hz", 3, 0.5, 0.015, kFps, kLineDistance, {}, {}, 1.0, false, kStraight},
+    {"2 at 1.5Hz", "beat15Hz", 2, 0.5, 0.015, 30, 100, {}, {}, 1.5},
+    {"4, eases", "eases", 4, 0, 0.015, 30, kLineDistance, {{160.0, 15.0, 30.0}}, {}, 0, false, kStraight},
+    {"3, short",
+     "shortStops",
+     3,
+     0,
+     0.015,
+     kFps,
+     kLineDistance,
+     {{80.0, 10.0}, {180.0, 15.0}, {290.0, 20.0}},
+     {},
+     0,
+     false,
+     kStraight},
+    {"2, 60 fps", "stop60", 2, 0, 0.015, 60, kLineDistance, {{150.0, 60.0}}, {}, 0, false, kStraight},
+    {"2, 60 back", "stop60Against", 2, 0, 0.015, 60, kLineDistance, {{120.0, 120.0}}, {}, 0, true, kStraight},
+    {"5, 60 fps", "stop60Five", 5, 0, 0.015, 60, kLineDistance, {{150.0, 60.0}}, {}, 0, false, kStraight},
+    {"7, 60 fps", "stop60Seven", 7, 0, 0.015, 60, kLineDistance, {{150.0, 60.0}}, {}, 0, true, kStraight},
+    {"2, 15 fps", "stop15", 2, 0, 0.015, 15, kLineDistance, {{150.0, 18.0}}, {}, 0, false, kStraight},
+    {"5, 15 fps", "stop15Five", 5, 0, 0.015, 15, kLineDistance, {{150.0, 18.0}}, {}, 0, true, kStraight},
+    {"7, 15 fps", "stop15Seven", 7, 0, 0.015, 15, kLineDistance, {{150.0, 18.0}}, {}, 0, false, kStraight},
+    {"1 revers", "reversesSlow", 1, 0, 0.015, 30, kLineDistance, {}, kHalfway, 0, false, kStraight},
+    {"10 revers", "reversesFast", 10, 0, 0.015, kFps, kLineDistance, {}, {160.0}, 0, false, kStraight},
+    {"3 turns 2x", "turnsTwice", 3, 0, 0.015, kFps, kLineDistance, {}, {130.0, 270.0}, 0, false, kStraight},
+    {"3, stops", "narrowStop", 3, 0, 0.015, kFps, kLineDistance, {{150.0, 38.0}}, {}, 0, false, kNarrow},
+    // Two lines further apart across a stop, a slowdown and a reversal.
+    {"3, stop", "stopApart60", 3, 0, 0.015, kFps, 60, kStop},
+    {"2, stop", "stopApart100", 2, 0, 0.015, kFps, 100, kStop},
+    {"4, eases", "easesApart60", 4, 0, 0.015, 30, 60, {{160.0, 15.0, 30.0}}},
+    {"3.6 revers", "reversesApart100", 3.6, 0, 0.015, kFps, 100, {}, kHalfway}};
 
 struct Shape {
     const char* name;
     synth::MovieSpec (*make)();
 };
+synth::MovieSpec narrowVessel() {
+    synth::MovieSpec s = synth::straightVessel();
+    s.vessel.halfWidth = 2.0;
+    return s;
+}
 const Shape kShapes[] = {{"straight", synth::straightVessel},
                          {"inclined", synth::inclinedVessel},
-                         {"curved", synth::curvedVessel}};
+                         {"curved", synth::curvedVessel},
+                         {"narrow", narrowVessel}};
 
 struct Case {
     Method method;
@@ -333,8 +398,8 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 }
 
 // Lines drawn further apart change nothing for the one-line scan or Hough.
-bool caseRuns(Method m, const Flow& f) {
-    return m == Method::twoLines || f.lineDistance == kLineDistance;
+bool caseRuns(Method m, size_t shape, const Flow& f) {
+    return (f.shapes >> shape & 1) != 0 && (m == Method::twoLines || f.lineDistance == kLineDistance);
 }
 
 std::vector<Case> allCases() {
@@ -342,7 +407,7 @@ std::vector<Case> allCases() {
     for (Method m : {Method::oneLine, Method::hough, Method::twoLines})
         for (size_t shape = 0; shape < std::size(kShapes); ++shape)
             for (size_t flow = 0; flow < std::size(kFlows); ++flow)
-                if (caseRuns(m, kFlows[flow])) cases.push_back({m, shape, flow});
+                if (caseRuns(m, shape, kFlows[flow])) cases.push_back({m, shape, flow});
     return cases;
 }
 
@@ -358,8 +423,9 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
         spec.flow.pulse = fl.pulse;
         spec.flicker = fl.flicker;
         spec.flow.period = 20.0; // eight beats in the movie
+        if (fl.beatHz > 0) spec.flow.period = fl.fps / fl.beatHz, spec.flow.second = 0.0;
         spec.flow.stops = fl.stops;
-        spec.flow.reverseAt = fl.reverseAt;
+        spec.flow.reversals = fl.reversals;
         spec.seed = uint32_t(17 + flow);
         m = std::make_unique<MadeMovie>(spec);
     }
@@ -371,7 +437,7 @@ const MadeMovie& movieOf(size_t shape, size_t flow) {
 // between shifts); two lines when the transit is long enough for its peak to be placed
 // closely and lies well inside the delays tried. Such a case must give its velocity.
 bool steady(const Flow& f) {
-    return f.pulse == 0 && f.stops.empty() && f.reverseAt < 0 && f.speed != 0;
+    return f.pulse == 0 && f.stops.empty() && f.reversals.empty() && f.speed != 0;
 }
 bool oneLineResolves(const Flow& f, int gap) {
     return steady(f) && std::fabs(f.speed) * gap >= 1.0;
@@ -391,8 +457,10 @@ void report(const char* method, const char* shape, const Flow& flow, const std::
                       truth != 0 ? 100 * (o.velocity.velocity - truth) / std::fabs(truth) : 0.0);
     else
         std::snprintf(result, sizeof result, "%-36s", note.empty() ? "no velocity" : note.c_str());
-    std::printf("| %-9s | %-8s | %-10s | %-9s | %s | %3zu/%3zu | %6.1f %% |\n", method, shape, flow.name,
-                setting.c_str(), result, o.accepted, o.rows,
+    const auto setAside =
+        size_t(std::count_if(o.setAside.begin(), o.setAside.end(), [](uint8_t k) { return k != 0; }));
+    std::printf("| %-9s | %-8s | %-10s | %-9s | %s | %3zu/%3zu, %3zu aside | %6.1f %% |\n", method, shape,
+                flow.name, setting.c_str(), result, o.accepted, o.rows, setAside,
                 truth != 0 ? 100 * o.spread / std::fabs(truth) : o.spread);
 }
 
@@ -434,23 +502,42 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
     const synth::MovieSpec& spec = movie.spec();
     fps = flow.fps;
     lineDistance = flow.lineDistance;
+    against = flow.against;
     video.setFps(fps);
     record(video, made);
     // A flow that stops: the speed of its cells while they move.
-    const double truth = (flow.stops.empty() ? movie.meanSpeed() : movie.movingSpeed()) * fps;
+    const double truthAll =
+        (flow.stops.empty() ? movie.meanSpeed() : movie.movingSpeed()) * fps * (against ? -1.0 : 1.0);
+    const double& truth = truthAll;
     ++tally.cases;
-    std::printf(
-        "| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | rows    "
-        "| spread   |\n");
+    std::printf("| method    | vessel   | px/frame   | setting   | reported mean, px/s (error)          | "
+                "rows accepted "
+                "and set aside | spread   |\n");
     // A reversing flow's truth: each way's speed and share of the time.
     const synth::Flow& truthFlow = spec.flow;
-    const double lastFrame = spec.frames - 1.0, turn = truthFlow.reverseAt;
-    const double forward =
-        turn > 0 ? (truthFlow.displacement(turn) - truthFlow.displacement(0)) / turn * fps : 0;
-    const double backward = turn > 0 ? (truthFlow.displacement(lastFrame) - truthFlow.displacement(turn)) /
-                                           (lastFrame - turn) * fps
-                                     : 0;
-    const double forwardShare = turn > 0 ? 100.0 * turn / lastFrame : 0;
+    const double lastFrame = spec.frames - 1.0;
+    const bool turn = !truthFlow.reversals.empty();
+    double forward = 0, backward = 0, forwardShare = 0;
+    if (turn) {
+        double ahead = 0, back = 0, aheadFrames = 0, from = 0;
+        std::vector<double> ends = truthFlow.reversals;
+        ends.push_back(lastFrame);
+        for (size_t i = 0; i < ends.size(); from = ends[i++]) {
+            const double d = truthFlow.displacement(ends[i]) - truthFlow.displacement(from);
+            (i % 2 == 0 ? ahead : back) += d;
+            if (i % 2 == 0) aheadFrames += ends[i] - from;
+        }
+        forward = ahead / aheadFrames * fps, backward = back / (lastFrame - aheadFrames) * fps;
+        forwardShare = 100.0 * aheadFrames / lastFrame;
+    }
+    // The time the cells stood: the frames they moved less than a row can tell from none
+    // (a stop, and the slowest frames of a slowdown to it and of the restart).
+    double stillSeconds = 0.0;
+    for (int f = 1; f < spec.frames; ++f)
+        stillSeconds +=
+            std::fabs(truthFlow.displacement(f) - truthFlow.displacement(f - 1)) < linescan::kStillShift
+                ? 1.0 / fps
+                : 0.0;
     // What the result says of a flow that stops or reverses: the rows judged still, and
     // the pattern against the truth.
     const auto pattern = [&](const char* method, const std::string& setting, const Outcome& o) {
@@ -459,8 +546,8 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             "| %-9s | %-8s | %-10s | %-9s | still rows %3d; stops %d for %.2f s (truth %zu for %.2f s); "
             "ways %+.2f %.0f %%, %+.2f %.0f %% (truth %+.2f %.0f %%, %+.2f %.0f %%) | %s |\n",
             method, shape.name, flow.name, setting.c_str(), o.still, p.stops, p.stillSeconds,
-            flow.stops.size(), movie.stillFrames() / fps, p.forward, p.forwardShare, p.backward,
-            p.backwardShare, forward, forwardShare, backward, 100 - forwardShare, o.note.c_str());
+            flow.stops.size(), stillSeconds, p.forward, p.forwardShare, p.backward, p.backwardShare, forward,
+            forwardShare, backward, 100 - forwardShare, o.note.c_str());
     };
     // Said where the user looks: on the line, in the status line and the log.
     const auto said = [&](const Outcome& o) {
@@ -469,10 +556,73 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
         EXPECT_NE(o.status.find(o.note), std::string::npos) << o.status;
         EXPECT_NE(log.text().find(o.note), std::string::npos);
     };
+    // Each row's truth. One line: the cells' speed between the two rows it correlates.
+    // Two lines: the straight distance between the lines (all the method knows of a
+    // curved vessel) over the time the cells moved on their way from one to the other,
+    // the middle of those that reached the second line while moving in the row's window.
+    const auto truthOfRows = [&](int gap) {
+        std::vector<double> t;
+        for (int f = 0; f < spec.frames; ++f)
+            t.push_back(movie.speedOver(f, gap) * fps * (against ? -1.0 : 1.0));
+        return t;
+    };
+    const double u1 = std::min(kFirstLine, spec.vessel.length - lineDistance - 10.0);
+    const synth::Point p1 = spec.vessel.at(u1), p2 = spec.vessel.at(u1 + lineDistance);
+    const double chord = std::hypot(p2.x - p1.x, p2.y - p1.y);
+    std::vector<double> transit(size_t(spec.frames), 0.0); // 0: no cell has crossed yet, or none arrived
+    if (truthFlow.reversals.empty())
+        for (int f = 0; f < spec.frames; ++f) {
+            if (truthFlow.still(f)) continue;
+            const double x = std::fabs(truthFlow.displacement(f));
+            if (x - std::fabs(truthFlow.displacement(0)) < lineDistance) continue;
+            double lo = 0.0, hi = f;
+            for (int i = 0; i < 50; ++i)
+                (x - std::fabs(truthFlow.displacement(f - (lo + hi) / 2)) < lineDistance ? lo : hi) =
+                    (lo + hi) / 2;
+            // The time it moved: its transit less the time the cells stood.
+            double stood = 0.0;
+            for (const synth::Flow::Stop& st : truthFlow.stops)
+                stood += std::max(0.0, std::min(double(f), st.from + st.frames) - std::max(f - hi, st.from));
+            transit[size_t(f)] = hi - stood;
+        }
+    const auto twoLineTruthOfRows = [&](int points) {
+        std::vector<double> t, window;
+        for (int f = 0; f < spec.frames; ++f) {
+            window.clear();
+            for (int k = std::max(f - points, 0); k < f; ++k)
+                if (transit[size_t(k)] > 0) window.push_back(transit[size_t(k)]);
+            if (window.empty()) {
+                t.push_back(0.0);
+                continue;
+            }
+            // The transit most of the window's cells took, which its correlation lines up.
+            std::nth_element(window.begin(), window.begin() + std::ptrdiff_t(window.size() / 2),
+                             window.end());
+            const double middle = window[window.size() / 2];
+            t.push_back(chord / middle * fps * ((against != (flow.speed < 0)) ? -1.0 : 1.0));
+        }
+        return t;
+    };
+    // What a flow that stops measures: the mean truth of the rows the method averaged.
+    const auto truthOver = [&](const Outcome& o) {
+        const std::vector<double> rows =
+            o.method == Method::twoLines ? twoLineTruthOfRows(o.points) : truthOfRows(o.gap);
+        double sum = 0.0;
+        int n = 0;
+        for (size_t i = 0; i < o.perRow.size() && i < rows.size(); ++i)
+            if (o.perRow[i] != linescan::kRejectedVelocity && (i >= o.setAside.size() || o.setAside[i] == 0))
+                sum += rows[i], ++n;
+        return n > 0 ? sum / n : truth;
+    };
     const auto check = [&](const char* method, const std::string& setting, const Outcome& o,
                            double tolerance = kTolerance, bool mayFindNone = false, bool resolvable = false) {
-        if (!flow.stops.empty() || turn > 0) pattern(method, setting, o);
-        if (turn > 0) {
+        if (!flow.stops.empty() || turn) pattern(method, setting, o);
+        // A flow that stops: the moving rows the method averages (Hough: the moving frames).
+        // Two lines: over the straight distance between them.
+        const double truth = !flow.stops.empty() && o.method != Method::hough ? truthOver(o)
+                             : o.method == Method::twoLines ? truthAll * chord / lineDistance
+                                                            : truthAll;
+        if (turn) {
             // Each way at its speed, never one mean of both; one line and Hough see it.
             report(method, shape.name, flow, setting, o, forward);
             EXPECT_EQ(o.velocity.velocity, kNotMeasured) << method << " " << setting;
@@ -486,6 +636,10 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
                 EXPECT_NEAR(p.forwardShare + p.backwardShare, 100.0, 1e-6);
                 EXPECT_NE(o.note.find("flow reverses"), std::string::npos) << o.note;
                 said(o);
+            } else if (c.method == Method::hough && o.verdict.verdict == VelocityVerdict::belowResolution &&
+                       o.verdict.setting == ResolvingSetting::oneLine && o.verdict.value > 0) {
+                // Too slow for Hough's streaks: the one-line method named, which must see it.
+                ++tally.below;
             } else if (c.method != Method::twoLines) {
                 ADD_FAILURE() << method << " " << setting << " does not report the reversal";
             } else if (o.verdict.verdict == VelocityVerdict::belowResolution) {
@@ -505,7 +659,7 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
             const FlowPattern& p = o.verdict.pattern;
             if (c.method != Method::twoLines || p.stops > 0) {
                 EXPECT_EQ(p.stops, int(flow.stops.size())) << method << " " << setting;
-                const double seconds = movie.stillFrames() / fps;
+                const double seconds = stillSeconds;
                 EXPECT_NEAR(p.stillSeconds, seconds, 0.1 * seconds) << method << " " << setting;
                 EXPECT_NE(o.note.find("flow stopped"), std::string::npos) << o.note;
                 said(o);
@@ -534,13 +688,6 @@ TEST_P(LineScanAccuracy, GivesTheTruthOrSaysItCannotResolveIt) {
         std::printf("| %-9s | %-8s | beating: against the truth, %-17s r %.3f |\n", method, shape.name,
                     setting.c_str(), r);
     };
-    const auto truthOfRows = [&](int gap) {
-        std::vector<double> t;
-        for (int f = 0; f < spec.frames; ++f)
-            t.push_back(movie.speedOver(f, gap) * fps);
-        return t;
-    };
-
     switch (c.method) {
     case Method::oneLine:
         scan.settings.dohough = false;
@@ -687,7 +834,7 @@ TEST(LineScanMovieFlow, StopsHoldTheCellsAndAReversalRetracesThem) {
 
     synth::Flow back;
     back.speed = 3.0;
-    back.reverseAt = 100.0;
+    back.reversals = {100.0};
     EXPECT_NEAR(back.displacement(150.0), back.displacement(50.0), 1e-9);
     EXPECT_DOUBLE_EQ(back.speedAt(150.0), -3.0);
 

@@ -63,23 +63,32 @@ struct Vessel {
 
 // How far the cells have moved along the vessel, px, at time f (frames): a mean speed
 // with, when pulsatile, a heartbeat of two harmonics, integrated exactly. Capillary flow
-// may also stop for a while (the cells stand, then go on where they were in the beat) and
-// may reverse (from then on the cells go back the way they came).
+// may also stop for a while (the cells stand, then go on where they were in the beat),
+// slowing down to the stop and speeding up after it when the stop eases, and may reverse,
+// once or more (from each turn the cells go the other way).
 struct Flow {
     struct Stop {
         double from = 0.0, frames = 0.0;
+        double ease = 0.0; // frames of an even slowdown before, and of the restart after
     };
-    double speed = 0.0;      // px/frame, the mean (negative: towards the vessel's start)
-    double pulse = 0.0;      // relative amplitude of the beat's fundamental
-    double period = 24.0;    // frames a beat
-    std::vector<Stop> stops; // in order, not overlapping
-    double reverseAt = -1.0; // frame from which the flow runs backwards; < 0: never
+    double speed = 0.0;            // px/frame, the mean (negative: towards the vessel's start)
+    double pulse = 0.0;            // relative amplitude of the beat's fundamental
+    double second = 0.5;           // the second harmonic's amplitude, relative to the fundamental's
+    double period = 24.0;          // frames a beat
+    std::vector<Stop> stops;       // in order, not overlapping (eases included)
+    std::vector<double> reversals; // frames at which the flow turns, in order
 
-    // The frames of flow up to f: f less the time stood still.
+    // The frames of flow up to f: f less the time stood still (an ease counts in part).
     double flowing(double f) const {
         double t = f;
-        for (const Stop& s : stops)
+        for (const Stop& s : stops) {
             t -= std::clamp(f - s.from, 0.0, s.frames);
+            if (s.ease > 0) {
+                const double down = std::clamp(f - (s.from - s.ease), 0.0, s.ease);
+                const double up = std::clamp(f - (s.from + s.frames), 0.0, s.ease);
+                t -= down * down / (2 * s.ease) + up - up * up / (2 * s.ease);
+            }
+        }
         return t;
     }
     bool still(double f) const {
@@ -87,27 +96,46 @@ struct Flow {
             if (f >= s.from && f < s.from + s.frames) return true;
         return false;
     }
+    // The share of the full speed the cells have at f: 0 in a stop, rising through an ease.
+    double pace(double f) const {
+        double m = 1.0;
+        for (const Stop& s : stops) {
+            if (f >= s.from && f < s.from + s.frames) return 0.0;
+            if (s.ease > 0 && f > s.from - s.ease && f < s.from) m = (s.from - f) / s.ease;
+            if (s.ease > 0 && f >= s.from + s.frames && f < s.from + s.frames + s.ease)
+                m = (f - s.from - s.frames) / s.ease;
+        }
+        return m;
+    }
+    // +1 before the first turn, -1 after it, +1 after the second, ...
+    double direction(double f) const {
+        double d = 1.0;
+        for (double r : reversals)
+            if (f > r) d = -d;
+        return d;
+    }
     double displacement(double f) const {
-        if (reverseAt >= 0 && f > reverseAt) return 2 * forward(flowing(reverseAt)) - forward(flowing(f));
-        return forward(flowing(f));
+        double d = 0.0, from = 0.0, sign = 1.0;
+        for (double r : reversals) {
+            if (f <= r) break;
+            d += sign * (forward(flowing(r)) - forward(flowing(from)));
+            from = r, sign = -sign;
+        }
+        return d + sign * (forward(flowing(f)) - forward(flowing(from)));
     }
-    double speedAt(double f) const {
-        if (still(f)) return 0.0;
-        const double v = forwardSpeed(flowing(f));
-        return reverseAt >= 0 && f > reverseAt ? -v : v;
-    }
+    double speedAt(double f) const { return direction(f) * pace(f) * forwardSpeed(flowing(f)); }
 
 private:
-    // speed(t) = speed (1 + pulse sin(w t) + pulse/2 sin(2 w t + 1)), t in frames of flow
+    // speed(t) = speed (1 + pulse sin(w t) + second pulse sin(2 w t + 1)), t in frames of flow
     double forward(double t) const {
         const double w = 2 * std::numbers::pi / period;
-        const double a1 = pulse, a2 = pulse / 2;
+        const double a1 = pulse, a2 = pulse * second;
         return speed * (t + a1 * (1 - std::cos(w * t)) / w +
                         a2 * (std::cos(1.0) - std::cos(2 * w * t + 1)) / (2 * w));
     }
     double forwardSpeed(double t) const {
         const double w = 2 * std::numbers::pi / period;
-        return speed * (1 + pulse * std::sin(w * t) + pulse / 2 * std::sin(2 * w * t + 1));
+        return speed * (1 + pulse * std::sin(w * t) + pulse * second * std::sin(2 * w * t + 1));
     }
 };
 
@@ -162,10 +190,13 @@ public:
     }
 
     // The mean speed over the frames that move, px/frame: what a method that sets the
-    // still rows aside reports of a flow that stops (not of one that reverses).
+    // still rows aside reports of a flow that stops (not of one that reverses). An ease
+    // counts as moving.
     double movingSpeed() const {
         const int last = m_spec.frames - 1;
-        const double moving = m_spec.flow.flowing(last);
+        int moving = 0;
+        for (int f = 1; f <= last; ++f)
+            moving += m_spec.flow.still(f - 0.5) ? 0 : 1;
         return moving > 0 ? (m_spec.flow.displacement(last) - m_spec.flow.displacement(0)) / moving : 0.0;
     }
     // Frames in which the cells stand.
