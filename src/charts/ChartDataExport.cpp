@@ -204,7 +204,17 @@ NeededDigits chartTextDigits(const ChartViewLogic& logic, const CDataFormat& for
                              const ChartExportChoice& choice) {
     NumberProbe probe;
     emitChartText(logic, format, choice, probe);
-    return neededDigits(probe.values);
+    // Counts written scaled: the finest step among the traces, each count read back as it was.
+    double step = 0.0;
+    if (format.s.y_scaled != 1)
+        for (const ZZTrace* t : exportedTraces(logic, choice.activeOnly)) {
+            const SampleTypeCode type = t->data != nullptr ? t->sampleType() : SAMPLE_DOUBLE;
+            if (twoDimensional(t) || type == SAMPLE_FLOAT || type == SAMPLE_DOUBLE || !(t->yScale != 0.0))
+                continue;
+            const double s = std::fabs(t->yScale);
+            step = step > 0.0 ? std::min(step, s) : s;
+        }
+    return neededDigits(probe.values, step);
 }
 
 bool writeChartBinary(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,

@@ -30,6 +30,9 @@ public:
     static constexpr unsigned kDialogId = IDD_PERFORM_ACTION_AREA;
     enum Choice : int { kSelectedArea = 4337, kAll = 4012 };
     int choice = kSelectedArea;
+    // What "All" means, said in the dialog: the two kinds of file differ.
+    static constexpr const char* kNote = "A text file holds one row per pixel column of the chart as shown "
+                                         "(All: the whole chart in view); a binary file holds every sample.";
 };
 
 struct ChartExportChoice {

@@ -185,13 +185,17 @@ void CDataFormat::SuggestPrecision(const NeededDigits& need) {
     s.precision = m_givenPrecision = PrecisionFor(need, s.format);
 }
 
-NeededDigits neededDigits(const std::vector<double>& values) {
+NeededDigits neededDigits(const std::vector<double>& values, double step) {
     double largest = 0.0;
     for (double v : values)
         if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
     if (largest == 0.0) return {0, 1};
     const int top = int(std::floor(std::log10(largest)));
-    const int cap = std::clamp(NeededDigits::kSignificant - 1 - top, 0, CDataFormat::kMaxPrecision);
+    int cap = std::clamp(NeededDigits::kSignificant - 1 - top, 0, CDataFormat::kMaxPrecision);
+    // Half of the last decimal below half a step: 10^-d < step.
+    if (step > 0.0 && std::isfinite(step))
+        cap =
+            std::max(cap, std::clamp(int(std::floor(-std::log10(step))) + 1, 0, CDataFormat::kMaxPrecision));
     // The fewest decimals that write every value as it is, to the last digit the cap keeps.
     const double tolerance = 0.5 * std::pow(10.0, -cap);
     int decimals = 0;

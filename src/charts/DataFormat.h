@@ -62,7 +62,10 @@ struct NeededDigits {
     int decimals = 0;
     int significant = 1;
 };
-NeededDigits neededDigits(const std::vector<double>& values);
+// With the step of the traces they come from (their scale, when they store whole
+// counts; 0 for none), every value is written to within less than half a step, so
+// each reads back to its own count whatever the significant digits that takes.
+NeededDigits neededDigits(const std::vector<double>& values, double step = 0.0);
 
 class CDataFormat {
 public:

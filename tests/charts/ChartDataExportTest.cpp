@@ -325,7 +325,38 @@ protected:
         script.answerDialog<CTextDelimitersDlg>([](CTextDelimitersDlg& d) { d.settings.rowDelimiters = 2; });
         script.answerDialog<CTextFormatDlg>([](CTextFormatDlg& d) { d.settings.precision = 1; });
     }
+    // The active trace exported as text with the dialogs' defaults but for the precision
+    // (none given: the one suggested), then read back as doubles.
+    bool exportWith(std::optional<int> precision) {
+        script.acceptDialog<CPerformActionTracesDlg>();
+        script.acceptDialog<COutputDlg>();
+        script.acceptDialog<CTextDelimitersDlg>();
+        script.answerDialog<CTextFormatDlg>([this, precision](CTextFormatDlg& d) {
+            shownPrecision = d.settings.precision;
+            if (precision) d.settings.precision = *precision;
+        });
+        script.saveFileAnswers.push_back(path);
+        return exportChartTraces(view.logic);
+    }
+    std::vector<double> readBack(ZZTrace* exported) {
+        script.openFileAnswers.push_back(path);
+        script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 1; });
+        script.answerDialog<CImportTextDlg>([](CImportTextDlg& d) {
+            d.layout.columns = 1;
+            d.layout.points = 400;
+        });
+        script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) { d.type = 7; });
+        EXPECT_EQ(importChartTraces(view.logic), 1);
+        ZZTrace* back = doc.content.TraceAt(doc.content.traces.GetSize() - 1);
+        EXPECT_NE(back, exported);
+        std::vector<double> values;
+        for (uint32_t k = 0; back != nullptr && k < back->data->count; ++k)
+            values.push_back(back->data->getValue(k));
+        doc.DeleteTrace(back, true);
+        return values;
+    }
     int shownPrecision = -1; // what the text format dialog showed last
+    std::string path = dir.file("velocity.txt");
 };
 
 TEST_F(ChartExportCommand, ExportWritesTheFileAndKeepsTheChoices) {
@@ -362,39 +393,9 @@ TEST_F(ChartExportCommand, DefaultsWriteSmallValuesWithTheDigitsTheyNeed) {
     ZZTrace* t = addTrace(SAMPLE_S16, 400, "velocity", [](uint32_t k) { return double(k * 3 % 1500); });
     t->setScale(0.001);
     view.logic.SetActiveTrace(t);
-    const std::string path = dir.file("velocity.txt");
-    auto exportWith = [&](std::optional<int> precision) {
-        script.acceptDialog<CPerformActionTracesDlg>();
-        script.acceptDialog<COutputDlg>();
-        script.acceptDialog<CTextDelimitersDlg>();
-        script.answerDialog<CTextFormatDlg>([this, precision](CTextFormatDlg& d) {
-            shownPrecision = d.settings.precision;
-            if (precision) d.settings.precision = *precision;
-        });
-        script.saveFileAnswers.push_back(path);
-        return exportChartTraces(view.logic);
-    };
-    auto readBack = [&] {
-        script.openFileAnswers.push_back(path);
-        script.answerDialog<CFileTypeDlg>([](CFileTypeDlg& d) { d.type = 1; });
-        script.answerDialog<CImportTextDlg>([](CImportTextDlg& d) {
-            d.layout.columns = 1;
-            d.layout.points = 400;
-        });
-        script.answerDialog<CDataTypeDlg>([](CDataTypeDlg& d) { d.type = 7; });
-        EXPECT_EQ(importChartTraces(view.logic), 1);
-        ZZTrace* back = doc.content.TraceAt(doc.content.traces.GetSize() - 1);
-        EXPECT_NE(back, t);
-        std::vector<double> values;
-        for (uint32_t k = 0; back != nullptr && k < back->data->count; ++k)
-            values.push_back(back->data->getValue(k));
-        doc.DeleteTrace(back, true);
-        return values;
-    };
-
     ASSERT_TRUE(exportWith(std::nullopt));
     EXPECT_EQ(shownPrecision, 3);
-    std::vector<double> values = readBack();
+    std::vector<double> values = readBack(t);
     ASSERT_EQ(values.size(), 400u);
     for (uint32_t k = 0; k < 400; ++k)
         ASSERT_NEAR(values[k], 0.001 * (k * 3 % 1500), 1e-9) << k;
@@ -403,13 +404,30 @@ TEST_F(ChartExportCommand, DefaultsWriteSmallValuesWithTheDigitsTheyNeed) {
     // The user's choice is stored and kept, for this trace and any other.
     ASSERT_TRUE(exportWith(1));
     EXPECT_EQ(theProfile.GetInt("Export", "precision", -1), 1);
-    values = readBack();
+    values = readBack(t);
     ASSERT_EQ(values.size(), 400u);
     EXPECT_NEAR(values[100], 0.3, 1e-9);
     EXPECT_NEAR(values[101], 0.3, 1e-9); // 0.303
     ASSERT_TRUE(exportWith(std::nullopt));
     EXPECT_EQ(shownPrecision, 1);
     EXPECT_EQ(theProfile.GetInt("Export", "precision", -1), 1);
+}
+
+// Counts in steps that no number of decimals writes exactly (a sixteen-bit velocity of
+// 1/3420 mm/s a count, about 100 mm/s) come back each to its own count: a step finer than
+// the six significant digits of the largest value asks for the decimals it needs.
+TEST_F(ChartExportCommand, DefaultsWriteEachCountToWithinHalfItsStep) {
+    constexpr double kStep = 0.00029239766, kOffset = 100.0;
+    ZZTrace* t = addTrace(SAMPLE_U16, 400, "velocity", [](uint32_t k) { return double(k * 163 % 65536); });
+    t->setScale(kStep);
+    t->yOffset = kOffset;
+    view.logic.SetActiveTrace(t);
+    ASSERT_TRUE(exportWith(std::nullopt));
+    EXPECT_EQ(shownPrecision, 4);
+    const std::vector<double> values = readBack(t);
+    ASSERT_EQ(values.size(), 400u);
+    for (uint32_t k = 0; k < 400; ++k)
+        ASSERT_NEAR(values[k], kOffset + kStep * (k * 163 % 65536), 0.5 * kStep) << k;
 }
 
 TEST_F(ChartExportCommand, ASelectionIsAskedForAndCancelsEndWithoutWriting) {

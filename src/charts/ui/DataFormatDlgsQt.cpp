@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,10 +207,17 @@ private:
 
 // "Perform Action On...": each button ends the dialog with its choice; Cancel with none.
 template <class Data>
-int runChoice(Data& data, QWidget* parent, std::initializer_list<std::pair<const char*, int>> buttons) {
+int runChoice(Data& data, QWidget* parent, std::initializer_list<std::pair<const char*, int>> buttons,
+              const char* note = nullptr) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Perform Action On..."));
     auto* layout = new QVBoxLayout(&dialog);
+    if (note != nullptr) {
+        auto* label = new QLabel(QString::fromLatin1(note), &dialog);
+        label->setObjectName(QStringLiteral("note"));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     for (const auto& [text, id] : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(text), &dialog);
         button->setObjectName(QStringLiteral("choice%1").arg(id));
@@ -245,6 +253,7 @@ void registerDataFormatDialogs() {
     registerDialog<CPerformActionAreaDlg>([](CPerformActionAreaDlg& data, QWidget* parent) {
         return runChoice(data, parent,
                          {{"&Selected area only", CPerformActionAreaDlg::kSelectedArea},
-                          {"&All", CPerformActionAreaDlg::kAll}});
+                          {"&All", CPerformActionAreaDlg::kAll}},
+                         CPerformActionAreaDlg::kNote);
     });
 }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,9 +128,15 @@ TEST_F(ChartDataFiles, PerformActionEndsWithTheButtonPressed) {
         EXPECT_EQ(result, IDOK);
         EXPECT_EQ(data.choice, id);
     }
+    // The area question says what "All" writes to each kind of file.
     CPerformActionAreaDlg area;
-    const int result = runModalDialog(
-        area, [](QDialog& dialog) { dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click(); });
+    const int result = runModalDialog(area, [](QDialog& dialog) {
+        const auto* note = dialog.findChild<QLabel*>(QStringLiteral("note"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(QStringLiteral("pixel column")));
+        EXPECT_TRUE(note->text().contains(QStringLiteral("every sample")));
+        dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    });
     EXPECT_EQ(result, IDCANCEL);
 }
 
