@@ -387,6 +387,21 @@ bool CZZMovie::importRaw(const char* path, int width, int height, int frames,
             closeAll();
             return fail("its reading was stopped");
         }
+        // The frames take their memory as they are read; what another program took since
+        // the import began is no longer there for the rest of them.
+        if (first > 0) {
+            const MemoryStatus now = GetMemoryStatus();
+            const uint64_t rest = uint64_t(frames - first) * frameSamples, left = memoryForFrames(now);
+            if (rest > left) {
+                closeAll();
+                return fail("it no longer fits: after " + std::to_string(first) + " of its " +
+                            std::to_string(frames) + " frames, the rest need " + memoryText(rest) +
+                            " of memory, more than the " + memoryText(left) +
+                            " an import may take now: of the " +
+                            memoryText(std::min(now.availPhys, now.availVirtual)) + " available, " +
+                            memoryText(memoryReserve(now)) + " stay free for the rest of the system");
+            }
+        }
         if (!readRawFrames(file, m_memory.data() + size_t(first) * size_t(height) * stride, first, count,
                            width, height, stride)) {
             closeAll();

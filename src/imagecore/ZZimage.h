@@ -231,9 +231,10 @@ public:
     // Colour bitmaps and TIFF files into a grey image take their grey from weights.
     bool load(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
               const ColourWeights& weights);
-    // A bitmap's colour table is the one shown, through contrast.
+    // A bitmap's colour table is the one shown, through contrast. A symbolic link at path:
+    // the file it names is replaced, or with throughLinks false the link itself.
     bool save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
-              const DisplayContrast& contrast);
+              const DisplayContrast& contrast, bool throughLinks = true);
 
     // ---- BMP and TIFF
     bool loadbmp(CArchiveStream* file, const ColourWeights& weights);

@@ -71,7 +71,7 @@ bool CZZimage::load(const std::string& path, int32_t x, int32_t y, int32_t w, in
 }
 
 bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, int32_t h,
-                    const DisplayContrast& contrast) {
+                    const DisplayContrast& contrast, bool throughLinks) {
     m_fileerror.clear();
     std::string ext;
     GetFileExtension(path, ext);
@@ -86,8 +86,9 @@ bool CZZimage::save(const std::string& path, int32_t x, int32_t y, int32_t w, in
     if (!m_pixels) return refuse("the image has no pixels to save");
     const bool rect = w >= 1 && h > 0;
 
-    // Saving through a symbolic link replaces the file it names, not the link.
-    FileReplacement replacement(path);
+    // Saving through a symbolic link replaces the file it names, not the link, unless asked not to.
+    FileReplacement replacement(path, throughLinks ? FileReplacement::AtLink::replaceWhatItNames
+                                                   : FileReplacement::AtLink::replaceTheLink);
     const std::string& target = replacement.target();
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuse(path + " is not a file");

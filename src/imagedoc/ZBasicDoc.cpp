@@ -467,15 +467,17 @@ bool ZBasicDoc::SaveProcessed(const WriteCheck& mayWrite, std::string* why) {
         }
     }
     // The original frame stays whole, and nobody is asked; the user's choice is back after
-    // the save, however it ends.
-    struct WholeForThisSave {
+    // the save, however it ends. The files checked are the files replaced: a link put at
+    // either name since the check is replaced, never written through.
+    struct ForThisSave {
         int32_t& flag;
         const int32_t kept;
-        explicit WholeForThisSave(int32_t& f) : flag(f), kept(f) { flag = 1; }
-        ~WholeForThisSave() { flag = kept; }
-        WholeForThisSave(const WholeForThisSave&) = delete;
-        WholeForThisSave& operator=(const WholeForThisSave&) = delete;
-    } whole(m_saveWholeImage);
+        bool& links;
+        ForThisSave(int32_t& f, bool& l) : flag(f), kept(f), links(l) { flag = 1, links = true; }
+        ~ForThisSave() { flag = kept, links = false; }
+        ForThisSave(const ForThisSave&) = delete;
+        ForThisSave& operator=(const ForThisSave&) = delete;
+    } forThisSave(m_saveWholeImage, m_replaceLinks);
     return OnSaveDocument(path);
 }
 
@@ -599,8 +601,8 @@ bool ZBasicDoc::SaveImage(const std::string& path, const CRect* rect) {
     const DisplayContrast& contrast = displayOf(*this).displayContrast;
     const bool ok = rect != nullptr && !rect->IsRectEmpty()
                         ? image->save(path, rect->left, rect->top, extent(rect->left, rect->right),
-                                      extent(rect->top, rect->bottom), contrast)
-                        : image->save(path, 0, 0, 0, 0, contrast);
+                                      extent(rect->top, rect->bottom), contrast, !m_replaceLinks)
+                        : image->save(path, 0, 0, 0, 0, contrast, !m_replaceLinks);
     // The text of the string table, then what stopped the save.
     if (!ok && !m_quiet)
         ui().MessageBox(LoadStringText(IDS_ERROR_SAVING_IMAGE) +

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imagedoc/Dim.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
@@ -247,6 +248,40 @@ TEST_F(ProcessResultsTest, ALinkInTheExaminationFolderIsNeverWrittenThrough) {
     EXPECT_NE(summary.find("\nb.vt1: not saved, its image file b.bmp is a symbolic link"), std::string::npos);
     EXPECT_NE(summary.find("\nx.vt1: not processed, the file is a symbolic link"), std::string::npos);
     EXPECT_TRUE(b->IsModified()) << "the changes not saved are still there to save";
+}
+
+// A link put at a name after the batch checked it (the check passes, the link comes in
+// before the write) is replaced by the saved file; the file it names stays as it was.
+TEST_F(ProcessResultsTest, ALinkPutInAfterTheCheckIsReplacedNotWrittenThrough) {
+    const std::string outside = dir.path() + "/outside";
+    fs::create_directories(outside);
+    saveImage("c", 3, false, false);
+    auto* c = dynamic_cast<ZBasicDoc*>(tmpl->OpenDocumentFile(inFolder("c.vt1")));
+    ASSERT_NE(c, nullptr);
+    c->OnCmdMsg(ID_EDIT_NEGATIVE, nullptr);
+    ASSERT_TRUE(c->m_imageNeedsWriting);
+    for (const char* name : {"c.vt1", "c.bmp"})
+        fs::copy_file(inFolder(name), outside + "/" + name);
+    const FileState vt1 = stateOf(outside + "/c.vt1"), bmp = stateOf(outside + "/c.bmp");
+    const std::string folderPath = folder();
+    const WriteCheck thenSwapped = [&](const std::string& path, std::string* why) {
+        const bool ok = WritableInFolder(path, folderPath, why);
+        std::string name;
+        GetNameAfterLast(path, name);
+        fs::remove(path);
+        fs::create_symlink(outside + "/" + name, path);
+        return ok;
+    };
+    std::string why;
+    ASSERT_TRUE(c->SaveProcessed(thenSwapped, &why)) << why;
+    EXPECT_TRUE(stateOf(outside + "/c.vt1") == vt1) << "written through the link";
+    EXPECT_TRUE(stateOf(outside + "/c.bmp") == bmp) << "written through the link";
+    for (const char* name : {"c.vt1", "c.bmp"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(inFolder(name)))) << name;
+    // What the batch saved is what opens from the folder.
+    ZBasicDoc* again = reopen("c.vt1");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetImage(), nullptr);
 }
 
 // What opening would have asked or told (an image file gone, a damaged document) does not cover

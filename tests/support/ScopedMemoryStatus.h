@@ -1,4 +1,7 @@
 #pragma once
+
+#include <functional>
+#include <utility>
 // Memory figures of a test's choosing for the program's bounds that depend on them, for a
 // scope; the system's come back afterwards.
 
@@ -8,6 +11,10 @@ class ScopedMemoryStatus {
 public:
     explicit ScopedMemoryStatus(const MemoryStatus& figures) {
         SetMemoryStatusSource([figures] { return figures; });
+    }
+    // Figures that change from one look to the next.
+    explicit ScopedMemoryStatus(std::function<MemoryStatus()> source) {
+        SetMemoryStatusSource(std::move(source));
     }
     ~ScopedMemoryStatus() { SetMemoryStatusSource(nullptr); }
     ScopedMemoryStatus(const ScopedMemoryStatus&) = delete;

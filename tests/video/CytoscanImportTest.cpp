@@ -383,6 +383,46 @@ TEST_F(CytoscanImportTest, TheReadingRunsUnderAProgressWindowWhoseStopEndsIt) {
     }
 }
 
+// Memory another program takes while the frames are read (two imports admitted at once
+// against the same free memory): the import stops with its cause before the rest of its
+// frames drive the machine into swap, and leaves no frame; with the memory still there it
+// reads to the end.
+TEST_F(CytoscanImportTest, AnImportThatNoLongerFitsStopsWithItsCause) {
+    const uint64_t total = uint64_t(64) << 30, reserve = total / 4;
+    const long long frameBytes = 1024LL * 1024 * 2;
+    ASSERT_TRUE(makeSparseFile(dir.file("long.raw"), {0xFF, 0x03}, 80 * frameBytes));
+    const std::string hdr = dir.write("long.hdr", header("<WIDTH>1024</WIDTH><HEIGHT>1024</HEIGHT>"));
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken ? "memory taken" : "memory kept");
+        script.messages.clear();
+        script.progresses.clear();
+        int looks = 0;
+        // Admitted against 32 GB; from the second step on, 8 MB past the reserve are left.
+        ScopedMemoryStatus memory([&] {
+            return memoryOf(total, looks++ == 0 || !taken ? uint64_t(32) << 30 : reserve + (8 << 20));
+        });
+        InContext<CDynaCapDoc> doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_TRUE(doc.ReadRawHeader(hdr));
+        EXPECT_EQ(looks, 2);
+        EXPECT_EQ(doc.HasFrames(), !taken);
+        if (!taken) {
+            EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+            continue;
+        }
+        const std::string says =
+            "it no longer fits: after 64 of its 80 frames, the rest need 16 MB of memory, "
+            "more than the 8192 KB an import may take now";
+        EXPECT_EQ(script.lastMessage().find("Could not read the Cytoscan raw file " + dir.file("long") +
+                                            ".raw: " + says),
+                  0u)
+            << script.lastMessage();
+        EXPECT_TRUE(log.contains("importRaw " + dir.file("long.raw") + ": " + says));
+        EXPECT_EQ(doc.Movie()->slotCount(), 0);
+        EXPECT_EQ(doc.GetImage(), nullptr);
+    }
+}
+
 TEST_F(CytoscanImportTest, TheCommandImportsFromDiskAndTheImportSavesAsAVideo) {
     dir.write("s.raw", raw(16, 8, 3));
     const std::string hdr = dir.write("s.hdr", header("<WIDTH>16</WIDTH><HEIGHT>8</HEIGHT>"));

@@ -173,7 +173,8 @@ bool CDocument::OnSaveDocument(const std::string& path) {
         return false;
     }
     // The new file is written beside the old one and replaces it only once complete.
-    FileReplacement replacement(path);
+    FileReplacement replacement(path, m_replaceLinks ? FileReplacement::AtLink::replaceTheLink
+                                                     : FileReplacement::AtLink::replaceWhatItNames);
     // A read-only file stays as it is, as it would if it were written in place.
     if (replacement.targetIsReadOnly()) {
         ReportSaveLoadException(path, true, "The file is read-only.");

@@ -134,6 +134,9 @@ protected:
     std::string m_strPathName;
     std::string m_strTitle;
     bool m_bModified = false;
+    // A save replaces a symbolic link at its path with the file, never writing what the
+    // link names (an unattended save of a file checked beforehand).
+    bool m_replaceLinks = false;
     CDocTemplate* m_pDocTemplate = nullptr;
     CDocContext* m_pContext = nullptr; // not owned, unless it is m_ownContext
     std::unique_ptr<CDocContext> m_ownContext;
