@@ -21,7 +21,7 @@ uint32_t DibNumColors(const BITMAPINFOHEADER& header) {
 }
 
 uint64_t PaletteSize(const BITMAPINFOHEADER& header) {
-    return uint64_t(DibNumColors(header)) * 4;
+    return uint64_t(DibNumColors(header)) * (header.biSize == kBitmapCoreHeaderSize ? 3 : 4);
 }
 
 uint64_t DibRowBytes(uint32_t bitCount, int64_t width) {
@@ -59,6 +59,23 @@ BITMAPINFOHEADER getInfoHeader(const uint8_t* p) {
     h.biClrUsed = getLE32(p + 32);
     h.biClrImportant = getLE32(p + 36);
     return h;
+}
+
+// The header at the start of a packed DIB; an OS/2 header's fields are put where an info
+// header has them. False when the bytes are too few for the header they start.
+bool readHeader(std::span<const uint8_t> dib, BITMAPINFOHEADER* h) {
+    if (dib.size() >= kBitmapCoreHeaderSize && getLE32(dib.data()) == kBitmapCoreHeaderSize) {
+        *h = BITMAPINFOHEADER{};
+        h->biSize = kBitmapCoreHeaderSize;
+        h->biWidth = getLE16(dib.data() + 4);
+        h->biHeight = getLE16(dib.data() + 6);
+        h->biPlanes = getLE16(dib.data() + 8);
+        h->biBitCount = getLE16(dib.data() + 10);
+        return true;
+    }
+    if (dib.size() < kBitmapInfoHeaderSize) return false;
+    *h = getInfoHeader(dib.data());
+    return true;
 }
 
 } // namespace
@@ -165,9 +182,9 @@ std::optional<std::vector<uint8_t>> ReadDIBHeaderBits(CArchiveStream* file, std:
 }
 
 uint64_t DibDeclaredSize(std::span<const uint8_t> head) {
-    if (head.size() < kBitmapInfoHeaderSize) return head.size();
-    const BITMAPINFOHEADER h = getInfoHeader(head.data());
-    if (h.biSize < kBitmapInfoHeaderSize) return head.size();
+    BITMAPINFOHEADER h;
+    if (!readHeader(head, &h) || (h.biSize < kBitmapInfoHeaderSize && h.biSize != kBitmapCoreHeaderSize))
+        return head.size();
     const bool masksFollow = h.biCompression == BI_BITFIELDS && h.biSize == kBitmapInfoHeaderSize;
     if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
         return uint64_t(h.biSize) + PaletteSize(h) + h.biSizeImage;
@@ -188,11 +205,11 @@ std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* err
         if (error) *error = why;
         return std::nullopt;
     };
-    if (dib.size() < kBitmapInfoHeaderSize) return fail("the bitmap header is cut short");
     DibLayout d;
-    d.header = getInfoHeader(dib.data());
+    if (!readHeader(dib, &d.header)) return fail("the bitmap header is cut short");
     const BITMAPINFOHEADER& h = d.header;
-    if (h.biSize < kBitmapInfoHeaderSize || h.biSize > dib.size())
+    const bool core = h.biSize == kBitmapCoreHeaderSize;
+    if ((h.biSize < kBitmapInfoHeaderSize && !core) || h.biSize > dib.size())
         return fail("the bitmap header size does not fit the file");
     if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
         return fail("the bitmap has no valid width or height");
@@ -238,6 +255,7 @@ std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* err
     if (table > dib.size() - pos) return fail("the bitmap's colour table runs past the end of the file");
     d.tableOffset = pos;
     d.tableEntries = d.bitCount <= 8 ? DibNumColors(h) : 0;
+    d.tableEntryBytes = core ? 3 : 4;
     pos += table;
     d.width = h.biWidth;
     d.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -268,7 +286,9 @@ namespace {
 
 // Run-length bits: a count and a value repeat the value (RLE4: its two nibbles in turn);
 // a zero count starts an escape: 0 end of line, 1 end of bitmap, 2 a move right and up,
-// and n >= 3 n literal pixels, padded to a 16-bit boundary.
+// and n >= 3 n literal pixels, padded to a 16-bit boundary. Positions run to the end of
+// the stored row, padding included: other programs code the padding pixels too (a run
+// of them at x = width), and viewers drop them.
 bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* out, std::string* error) {
     auto fail = [&](const char* why) {
         if (error) *error = why;
@@ -276,9 +296,11 @@ bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* ou
     };
     const bool four = d.compression == BI_RLE4;
     const uint64_t width = uint64_t(d.width), height = uint64_t(d.height);
+    const uint64_t stored = d.rowBytes * (four ? 2 : 1);
     uint64_t x = 0, y = 0;
     size_t p = 0;
-    auto room = [&](uint64_t n) { return y < height && n <= width - x; };
+    auto room = [&](uint64_t n) { return y < height && n <= stored - x; };
+    auto kept = [&](uint64_t n) { return x < width ? std::min(n, width - x) : 0; };
     while (true) {
         if (p + 2 > s.size()) {
             if (p == s.size() && y >= height) return true; // last line ended, no end mark
@@ -288,9 +310,9 @@ bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* ou
         p += 2;
         if (count > 0) {
             if (!room(count)) return fail("a run of the bitmap's compressed pixels leaves the picture");
-            uint8_t* o = out + y * width + x;
-            for (unsigned i = 0; i < count; ++i)
-                o[i] = four ? uint8_t(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
+            uint8_t* o = out + y * width;
+            for (uint64_t i = 0, n = kept(count); i < n; ++i)
+                o[x + i] = four ? uint8_t(i % 2 == 0 ? value >> 4 : value & 0x0F) : value;
             x += count;
         } else if (value == 0) {
             x = 0;
@@ -301,7 +323,7 @@ bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* ou
             if (p + 2 > s.size()) return fail("the bitmap's compressed pixels end inside a move");
             const uint64_t dx = s[p], dy = s[p + 1];
             p += 2;
-            if (x + dx > width || y + dy > height || (dx > 0 && y + dy == height))
+            if (x + dx > stored || y + dy > height || (dx > 0 && y + dy == height))
                 return fail("a move in the bitmap's compressed pixels leaves the picture");
             x += dx;
             y += dy;
@@ -309,9 +331,9 @@ bool expandRunLength(std::span<const uint8_t> s, const DibLayout& d, uint8_t* ou
             const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
             if (bytes > s.size() - p) return fail("the bitmap's compressed pixels end inside a literal run");
             if (!room(value)) return fail("a run of the bitmap's compressed pixels leaves the picture");
-            uint8_t* o = out + y * width + x;
-            for (unsigned i = 0; i < value; ++i)
-                o[i] = four ? uint8_t(i % 2 == 0 ? s[p + i / 2] >> 4 : s[p + i / 2] & 0x0F) : s[p + i];
+            uint8_t* o = out + y * width;
+            for (uint64_t i = 0, n = kept(value); i < n; ++i)
+                o[x + i] = four ? uint8_t(i % 2 == 0 ? s[p + i / 2] >> 4 : s[p + i / 2] & 0x0F) : s[p + i];
             x += value;
             p += bytes + (bytes & 1);
             if (p > s.size()) p = s.size(); // a missing pad byte at the very end

@@ -19,6 +19,9 @@ constexpr uint32_t BI_BITFIELDS = 3;
 
 constexpr uint32_t kBitmapFileHeaderSize = 14;
 constexpr uint32_t kBitmapInfoHeaderSize = 40;
+// OS/2's header: 16-bit width and height, no compression, rows bottom-up, and a colour
+// table of 3-byte entries (blue, green, red) of all the entries the bit count gives.
+constexpr uint32_t kBitmapCoreHeaderSize = 12;
 
 struct RGBQUAD {
     uint8_t rgbBlue = 0;
@@ -51,7 +54,7 @@ struct BITMAPINFO {
 // Colour-table entries a header announces: biClrUsed when set, else by the bit count
 // (1 -> 2, 4 -> 16, 8 -> 256, anything else none).
 uint32_t DibNumColors(const BITMAPINFOHEADER& header);
-// Bytes of that colour table.
+// Bytes of that colour table: 3 an entry after an OS/2 header, else 4.
 uint64_t PaletteSize(const BITMAPINFOHEADER& header);
 // Bytes of one stored row: the bits rounded up to whole 32-bit words.
 uint64_t DibRowBytes(uint32_t bitCount, int64_t width);
@@ -90,22 +93,26 @@ struct DibLayout {
     uint64_t rowBytes = 0;
     uint64_t tableOffset = 0; // colour table, tableEntries entries of blue, green, red, reserved
     uint32_t tableEntries = 0;
-    uint64_t bitsBytes = 0; // bytes from bitsOffset on that belong to the pixels
+    uint32_t tableEntryBytes = 4; // 3 after an OS/2 header: no reserved byte
+    uint64_t bitsBytes = 0;       // bytes from bitsOffset on that belong to the pixels
 };
 
-// Bytes of the packed DIB its info header at the start of head declares: header, masks,
-// colour table and rows (for run-length bits the image size field, which may be 0),
+// Bytes of the packed DIB its info or OS/2 header at the start of head declares: header,
+// masks, colour table and rows (for run-length bits the image size field, which may be 0),
 // saturated at UINT64_MAX. As many bytes as head holds (40 at most
 // are looked at) when it is too short to tell or declares nothing readable.
 uint64_t DibDeclaredSize(std::span<const uint8_t> head);
 
-// Checks a packed DIB (info header, optional masks, colour table, bits). nullopt, with the
-// reason in *error, for anything that cannot be decoded without reading past the bytes.
+// Checks a packed DIB (info or OS/2 header, optional masks, colour table, bits); the
+// layout's header holds an OS/2 header's fields as an info header's, biSize 12. nullopt,
+// with the reason in *error, for anything that cannot be decoded without reading past
+// the bytes.
 std::optional<DibLayout> ParseDib(std::span<const uint8_t> dib, std::string* error);
 
 // The colour-table indices of a DIB of at most 8 bits, width bytes a row, in the order
 // the rows are stored: unpacked from 1 or 4 bits, or expanded from run-length bits
-// (pixels a stream skips stay index 0). False, with the reason in *error, for a stream
-// that is damaged or leaves the picture.
+// (pixels a stream skips stay index 0; pixels it puts in a row's padding, up to the
+// stored row's 32-bit boundary, are dropped). False, with the reason in *error, for a
+// stream that is damaged or leaves the stored rows.
 bool DibIndices(std::span<const uint8_t> dib, const DibLayout& layout, std::vector<uint8_t>* indices,
                 std::string* error);

@@ -82,7 +82,7 @@ std::optional<std::array<uint8_t, 256>> tableLevels(std::span<const uint8_t> dib
     if (d.bitCount > 8 || (ownLayoutKept && writtenHere(d))) return std::nullopt;
     std::vector<PaletteColour> table(std::min<uint32_t>(d.tableEntries, 256));
     const uint8_t* q = dib.data() + d.tableOffset;
-    for (size_t i = 0; i < table.size(); ++i, q += 4)
+    for (size_t i = 0; i < table.size(); ++i, q += d.tableEntryBytes)
         table[i] = PaletteColour{q[2], q[1], q[0]};
     return PaletteGreyLevels(table, weights);
 }
@@ -179,7 +179,9 @@ bool CZZimage::loadbmp(CArchiveStream* file, const ColourWeights& weights) {
         return failFile("the bitmap file could not be read whole");
     uint64_t declared = DibDeclaredSize(dib);
     // Run-length bits have no size of their own to check: the rest of the file is theirs.
-    if (dib.size() >= 20 && (getLE32(dib.data() + 16) == BI_RLE8 || getLE32(dib.data() + 16) == BI_RLE4))
+    // (An OS/2 header has no compression; its colour table lies where the field would.)
+    if (dib.size() >= 20 && getLE32(dib.data()) >= kBitmapInfoHeaderSize &&
+        (getLE32(dib.data() + 16) == BI_RLE8 || getLE32(dib.data() + 16) == BI_RLE4))
         declared = std::max(declared, size - kBitmapFileHeaderSize);
     if (declared > size - kBitmapFileHeaderSize)
         return failFile("the bitmap declares " + std::to_string(declared) +

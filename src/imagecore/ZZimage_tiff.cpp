@@ -165,6 +165,33 @@ public:
     TiffMessages messages;
 };
 
+// Why a three-sample file whose colours are not RGB cannot be read.
+std::string colourSpaceRefusal(uint16_t photometric) {
+    const char* what = nullptr;
+    switch (photometric) {
+    case PHOTOMETRIC_YCBCR:
+        return "the TIFF's colours are YCbCr, which can be read only from JPEG-compressed files with the "
+               "samples of a pixel together";
+    case PHOTOMETRIC_SEPARATED:
+        what = "ink separations";
+        break;
+    case PHOTOMETRIC_CIELAB:
+        what = "CIE L*a*b*";
+        break;
+    case PHOTOMETRIC_ICCLAB:
+        what = "ICC L*a*b*";
+        break;
+    case PHOTOMETRIC_ITULAB:
+        what = "ITU L*a*b*";
+        break;
+    default:
+        break;
+    }
+    return "the TIFF's three samples are " +
+           (what ? std::string(what) : "of photometric kind " + std::to_string(photometric)) +
+           ", not red, green and blue; only RGB colour pictures (and JPEG-compressed YCbCr) can be read";
+}
+
 } // namespace
 
 std::string TiffDateTime(const std::tm& t) {
@@ -207,6 +234,15 @@ bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(t.tif, TIFFTAG_COMPRESSION, &compression);
     if (TIFFIsTiled(t.tif)) return failFile("tiled TIFF files are not supported");
+    if (samples == 3 && photometric != PHOTOMETRIC_RGB) {
+        // JPEG colour is usually YCbCr with subsampled chroma: libjpeg gives it back as RGB
+        // rows, as libtiff's own RGBA reading does. Other colour spaces would show their
+        // numbers as red, green and blue, so they are refused.
+        const bool jpegYCbCr = photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+                               planar == PLANARCONFIG_CONTIG;
+        if (!jpegYCbCr || !TIFFSetField(t.tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return failFile(t.why(colourSpaceRefusal(photometric)));
+    }
     // A header may claim any size; the file must be able to hold it (compressed data
     // is allowed a generous ratio) before anything is allocated.
     const uint64_t bytes = uint64_t(width) * height * samples;

@@ -26,6 +26,13 @@ Bytes infoHeader(int32_t w, int32_t h, uint16_t bits, uint32_t compression = BI_
     return b;
 }
 
+// The 12-byte header of OS/2 bitmaps: 16-bit sizes, rows always bottom-up, no compression.
+Bytes coreHeader(uint16_t w, uint16_t h, uint16_t bits) {
+    Bytes b;
+    b.u32(12).u16(w).u16(h).u16(1).u16(bits);
+    return b;
+}
+
 // The 256-entry grey ramp after a header: indices are their own grey.
 Bytes withGreyRamp(Bytes header) {
     for (int i = 0; i < 256; ++i)
@@ -93,6 +100,17 @@ TEST_F(Bmp, BottomUpWidth3DecodesWithoutDrift) {
     CZZimage image(1, 1, -1, 0, ZZ_RGB);
     ASSERT_TRUE(image.loadbmp(&in, ColourWeights{}));
     EXPECT_EQ(rowsOf(image), (Rows{{4, 4, 4, 5, 5, 5, 6, 6, 6}, {1, 1, 1, 2, 2, 2, 3, 3, 3}}));
+}
+
+// The OS/2 header of 24-bit pictures: the same rows after 12 header bytes instead of 40.
+TEST_F(Bmp, Os2HeaderTwentyFourBits) {
+    Bytes dib = coreHeader(3, 2, 24);
+    dib.raw({1, 2, 3, 4, 5, 6, 7, 8, 9, 0xAA, 0xAA, 0xAA}); // stored first: the bottom row
+    dib.raw({10, 20, 30, 40, 50, 60, 70, 80, 90, 0xBB, 0xBB, 0xBB});
+    CMemStream in(bmpFile(dib.b, 26));
+    CZZimage image(1, 1, -1, 0, ZZ_RGB);
+    ASSERT_TRUE(image.loadbmp(&in, ColourWeights{})) << image.fileError();
+    EXPECT_EQ(rowsOf(image), (Rows{{10, 20, 30, 40, 50, 60, 70, 80, 90}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}));
 }
 
 struct WeightCase {
@@ -178,6 +196,7 @@ struct IndexedCase {
     std::vector<Colour> table;
     std::vector<uint8_t> stored; // the bits as the file holds them
     Rows indices;                // what they mean, top row first
+    bool core = false;           // an OS/2 header, its table of 3-byte entries
 };
 
 void PrintTo(const IndexedCase& c, std::ostream* os) {
@@ -217,12 +236,16 @@ class IndexedBmp : public Bmp, public ::testing::WithParamInterface<IndexedCase>
 
 TEST_P(IndexedBmp, ShowsWhatItsTableMeans) {
     const IndexedCase& c = GetParam();
-    Bytes dib = infoHeader(c.width, c.height, c.bits, c.compression, uint32_t(c.table.size()));
-    for (const Colour& e : c.table)
-        dib.raw({e.b, e.g, e.r, 0});
+    Bytes dib = c.core ? coreHeader(uint16_t(c.width), uint16_t(c.height), c.bits)
+                       : infoHeader(c.width, c.height, c.bits, c.compression, uint32_t(c.table.size()));
+    for (const Colour& e : c.table) {
+        dib.raw({e.b, e.g, e.r});
+        if (!c.core) dib.u8(0);
+    }
+    const uint32_t offBits = uint32_t(dib.b.size() + 14);
     dib.raw(c.stored);
     for (const ColourWeights& w : {ColourWeights{}, ColourWeights{0.5, 0.25, 0.25}}) {
-        CMemStream in(bmpFile(dib.b, uint32_t(54 + 4 * c.table.size())));
+        CMemStream in(bmpFile(dib.b, offBits));
         CZZimage image(1, 1, -1, 0, ZZ_RGB); // even a colour image reads indices as grey
         ASSERT_TRUE(image.loadbmp(&in, w)) << image.fileError();
         EXPECT_EQ(image.colourMode(), ZZ_GREY);
@@ -265,6 +288,38 @@ INSTANTIATE_TEST_SUITE_P(
                     colourTable(16),
                     {4, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 1, 1, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1},
                     {{0, 5, 6, 7, 8, 9, 0}, {0, 0, 0, 0, 0, 0, 0}, {1, 2, 1, 2, 3, 4, 5}}},
+        // Rows 6 wide, stored 8: runs and a literal that reach into a row's padding, as
+        // other programs write the padding pixels. Bottom row: runs of 4 and 4 (2 kept),
+        // end of line; a literal of 7 (6 kept) and its pad byte, end of line; a run of 6,
+        // a run of 2 of the padding alone, end of bitmap.
+        IndexedCase{"rle8_runs_into_the_row_padding",
+                    8,
+                    BI_RLE8,
+                    6,
+                    3,
+                    colourTable(12),
+                    {4, 1, 4, 2, 0, 0, 0, 7, 5, 6, 7, 8, 9, 10, 11, 0, 0, 0, 6, 3, 2, 0, 0, 1},
+                    {{3, 3, 3, 3, 3, 3}, {5, 6, 7, 8, 9, 10}, {1, 1, 1, 1, 2, 2}}},
+        // A move may land in the padding too: a run of 2, a move of 5 right to x = 7, a
+        // run of 1 there, end of line; a run of 6, end of bitmap.
+        IndexedCase{"rle8_move_into_the_row_padding",
+                    8,
+                    BI_RLE8,
+                    6,
+                    2,
+                    colourTable(4),
+                    {2, 1, 0, 2, 5, 0, 1, 2, 0, 0, 6, 3, 0, 1},
+                    {{3, 3, 3, 3, 3, 3}, {1, 1, 0, 0, 0, 0}}},
+        // Rows 5 wide, stored 8 nibbles: a run of 8 (5 kept), end of line; a run of 3, a
+        // literal of 5 from x = 3 (2 kept) with its pad byte, end of bitmap.
+        IndexedCase{"rle4_runs_into_the_row_padding",
+                    4,
+                    BI_RLE4,
+                    5,
+                    2,
+                    colourTable(16),
+                    {8, 0x12, 0, 0, 3, 0x34, 0, 5, 0x56, 0x78, 0x90, 0, 0, 1},
+                    {{3, 4, 3, 5, 6}, {1, 2, 1, 2, 1}}},
         IndexedCase{"eight_bit_colours",
                     8,
                     BI_RGB,
@@ -283,6 +338,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {{3, 4}, {9, 250}}},
         IndexedCase{"eight_bit_short_grey_ramp", 8, BI_RGB, 2, -1, greyRamp(4), {3, 1, 0, 0}, {{3, 1}}},
         IndexedCase{"four_bit_colours", 4, BI_RGB, 3, -1, colourTable(16), {0x9A, 0xF0, 0, 0}, {{9, 10, 15}}},
+        IndexedCase{"os2_eight_bit_colours",
+                    8,
+                    BI_RGB,
+                    3,
+                    2,
+                    colourTable(256),
+                    {0, 1, 2, 0, 3, 4, 5, 0},
+                    {{3, 4, 5}, {0, 1, 2}},
+                    true},
+        IndexedCase{"os2_four_bit_colours",
+                    4,
+                    BI_RGB,
+                    3,
+                    1,
+                    colourTable(16),
+                    {0x9A, 0xF0, 0, 0},
+                    {{9, 10, 15}},
+                    true},
+        IndexedCase{"os2_one_bit",
+                    1,
+                    BI_RGB,
+                    10,
+                    2,
+                    {Colour{0, 0, 0}, Colour{255, 200, 0}},
+                    {0b01000000, 0b01000000, 0, 0, 0b10110000, 0b11000000, 0, 0},
+                    {{1, 0, 1, 1, 0, 0, 0, 0, 1, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0, 1}},
+                    true},
         IndexedCase{"one_bit_colours",
                     1,
                     BI_RGB,

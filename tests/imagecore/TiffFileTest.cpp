@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "imagecore/PixelClamp.h"
 #include "imagecore/TiffTags.h"
 #include "imagecore/ZZimage.h"
 #include "support/ImageTestSupport.h"
@@ -330,6 +331,77 @@ TEST_F(Tiff, OneSamplePicturesReadAsLibtiffShowsThem) {
         EXPECT_EQ(rowsOf(image), libtiffDecode(file, c.mode));
     }
     EXPECT_TRUE(scripted.messages.empty());
+}
+
+// JPEG-compressed colour as other tools write it (tiffcp -c jpeg): YCbCr, subsampled,
+// strips of whole JPEG blocks. JPEG is lossy, so the reference is libtiff's own decode.
+TEST_F(Tiff, JpegYCbCrPicturesReadAsLibtiffDecodesThem) {
+    const auto value = [](uint32_t x, uint32_t y, uint16_t s) {
+        return uint8_t(s == 0 ? 6 * x : s == 1 ? 7 * y : 128 + 3 * (int(x) - int(y)));
+    };
+    for (const std::pair<uint16_t, uint16_t> subsampling :
+         {std::pair{2, 2}, std::pair{2, 1}, std::pair{1, 1}}) {
+        const uint16_t across = subsampling.first, down = subsampling.second;
+        SCOPED_TRACE(std::to_string(across) + " x " + std::to_string(down));
+        const std::vector<uint8_t> file =
+            makeTiff(37, 35, 3, 8, PLANARCONFIG_CONTIG, COMPRESSION_JPEG, value, [&](TIFF* t) {
+                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+                TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+                TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libtiff converts the RGB given
+                TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
+            });
+        const auto dir = readDirectory(file);
+        ASSERT_EQ(dir.at(TIFFTAG_COMPRESSION).value, uint32_t(COMPRESSION_JPEG));
+        ASSERT_EQ(dir.at(TIFFTAG_PHOTOMETRIC).value, uint32_t(PHOTOMETRIC_YCBCR));
+        const Rows want = libtiffDecode(file, ZZ_RGB);
+
+        CMemStream in(file);
+        CZZimage colour(1, 1, -1, 0, ZZ_RGB);
+        ASSERT_TRUE(colour.loadtiff(&in, ColourWeights{})) << colour.fileError();
+        EXPECT_EQ(rowsOf(colour), want);
+
+        // A grey image takes the same colours through the weights, red first.
+        CMemStream again(file);
+        CZZimage grey;
+        ASSERT_TRUE(grey.loadtiff(&again, ColourWeights{})) << grey.fileError();
+        const ColourWeights w;
+        Rows greyWant(want.size());
+        for (size_t y = 0; y < want.size(); ++y)
+            for (size_t x = 0; x + 2 < want[y].size(); x += 3) {
+                uint8_t v = truncClamp(want[y][x + 2] * w.red);
+                v = truncClamp(want[y][x + 1] * w.green + v);
+                greyWant[y].push_back(truncClamp(want[y][x] * w.blue + v));
+            }
+        EXPECT_EQ(rowsOf(grey), greyWant);
+    }
+}
+
+// Three samples that are not red, green and blue are refused with the cause, not shown
+// as if they were.
+TEST_F(Tiff, ColoursOtherThanRgbAreRefusedWithTheCause) {
+    struct Case {
+        const char* name;
+        uint16_t photometric;
+        const char* cause;
+    };
+    for (const Case& c : {Case{"ycbcr_uncompressed", PHOTOMETRIC_YCBCR, "YCbCr"},
+                          Case{"cielab", PHOTOMETRIC_CIELAB, "CIE L*a*b*"}}) {
+        SCOPED_TRACE(c.name);
+        CMemStream in(makeTiff(
+            8, 8, 3, 8, PLANARCONFIG_CONTIG, COMPRESSION_NONE,
+            [](uint32_t x, uint32_t, uint16_t) { return uint8_t(x); },
+            [&](TIFF* t) {
+                TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+                if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+            }));
+        LogCapture log;
+        CZZimage image;
+        makeImage(image, ZZ_GREY, {{1, 2}});
+        EXPECT_FALSE(image.loadtiff(&in, ColourWeights{}));
+        EXPECT_EQ(rowsOf(image), (Rows{{1, 2}}));
+        EXPECT_NE(image.fileError().find(c.cause), std::string::npos) << image.fileError();
+        EXPECT_TRUE(log.contains(image.fileError()));
+    }
 }
 
 TEST_F(Tiff, DamagedFilesAreRefused) {
