@@ -5,9 +5,11 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/ProgressWindow.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/Devices.h"
 #include "shell/DisplaySettings.h"
@@ -16,6 +18,7 @@
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
+#include "video/LostFrames.h"
 
 std::string theTempFolder;
 
@@ -278,7 +281,18 @@ bool CDynaCapDoc::OnOpenDocument(const std::string& path) {
     // closing the one in use.
     if (!opened) return false;
     if (!m_resultsPath.empty()) resultTablesOf(*this).OpenMeasurementResults(m_resultsPath.c_str());
+    TellLostFrames(path);
     return true;
+}
+
+void CDynaCapDoc::TellLostFrames(const std::string& name, const std::string& after, bool besides) const {
+    const std::string lost = LostFramesText(m_notes);
+    if (lost.empty()) return;
+    LogPrintf("video %s: %s%s\n", name.c_str(), after.c_str(), lost.c_str());
+    CMDIFrameWnd* frame = AfxGetMainWnd();
+    if (frame == nullptr) return;
+    const std::string said = besides ? frame->GetMessageText() : std::string();
+    frame->SetMessageText((said.empty() ? name + ": " : said + "; ") + after + lost);
 }
 
 bool CDynaCapDoc::movieAlreadyAt(const std::string& path) const {

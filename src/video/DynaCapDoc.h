@@ -245,6 +245,9 @@ protected:
     explicit CDynaCapDoc(CameraFilled);
     // The compressed-output switch and the camera's interlace come from the context.
     void OnContextSet() override;
+    // When the notes say the recording lost frames: the status line and the log say so of
+    // the document named, after the text given; besides what the status line says, when asked.
+    void TellLostFrames(const std::string& name, const std::string& after = {}, bool besides = false) const;
 
 private:
     // A movie that reads the context's colour weights and output switch as it works, so a

@@ -128,6 +128,8 @@ void CDynaCapDoc::OnCalculateCbv() {
     }
     if (tables.measurementResults != nullptr && !rows.empty())
         tables.measurementResults->AddRow(velocitySummaryRecord(title, units, rows), *this);
+    // Velocities of a recording whose frames are not evenly spaced in time.
+    TellLostFrames(title, "velocity measured on a recording with ", true);
     UpdateAllViews(nullptr);
 }
 

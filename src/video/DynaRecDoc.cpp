@@ -24,6 +24,7 @@
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
 #include "video/ImageSequenceDlg.h"
+#include "video/LostFrames.h"
 
 namespace {
 
@@ -258,6 +259,8 @@ void CDynaRecDoc::StopRecording() {
             live->AppendCaptureInfo(m_notes, m_captureTime);
             if (live->grabber().fgGetFlickerless()) liveView->FlickerlessOn();
         }
+        // Kept in the notes, which the file keeps: said again whenever it is opened.
+        if (const int64_t lost = m_movie->droppedFrames(); lost > 0) m_notes += LostFramesNote(lost);
         m_movie->firstFrame();
         UpdateCurrentImage();
         SetTitle(LoadStringText(IDS_RECORDED_SEQUENCE));
@@ -289,6 +292,7 @@ void CDynaRecDoc::StopRecording() {
         ui().Beep();
         // The live window came to the front for the recording; now the sequence does.
         ActivateFirstView();
+        TellLostFrames(GetPathName().empty() ? GetTitle() : GetPathName());
     }
     UpdateAllViews(nullptr);
 }

@@ -32,6 +32,7 @@
 #include "support/SyntheticMovie.h"
 #include "support/ZBasicDocTestSupport.h"
 #include "video/DynaCapDoc.h"
+#include "video/LostFrames.h"
 
 namespace cbvsign {
 
@@ -184,5 +185,33 @@ TEST_F(CalculateCbvSign, LabelRowsAndSummaryShowOneSignedVelocity) {
             EXPECT_NEAR(cell(summary, "velocity"), mean, 1.0);
             EXPECT_NEAR(cell(summary, "flow"), sumFlow / double(c.fromEnd.size()), 1.0);
         }
+    }
+}
+
+// A velocity measured on a recording that lost frames on the way to the disc says so where
+// the user looks, beside the velocity's own words; one that lost none says nothing of it.
+TEST_F(CalculateCbvSign, AVelocityOnARecordingThatLostFramesSaysSo) {
+    using namespace cbvsign;
+    synth::MovieSpec spec = synth::straightVessel();
+    spec.frames = kFrames;
+    spec.flow.speed = kSpeed;
+    synth::LineScanMovie movie(spec);
+    record(video, movie);
+    video.CurrentList().RemoveAll();
+    video.CurrentList().AddCopy(makeDim<CDimLine>(centreline(spec.vessel, false), kLineWidth).get());
+    for (const int64_t lost : {int64_t(0), int64_t(41)}) {
+        SCOPED_TRACE(lost);
+        video.m_notes = "Captured today\r\n" + (lost > 0 ? LostFramesNote(lost) : std::string());
+        frame.SetMessageText("");
+        ASSERT_TRUE(video.OnCmdMsg(ID_CALCULATE_CBV, nullptr));
+        const std::string said =
+            "velocity measured on a recording with 41 frames lost while recording: the disc "
+            "did not keep up, so the frames are not evenly spaced in time";
+        EXPECT_EQ(frame.GetMessageText().find(said) != std::string::npos, lost > 0) << frame.GetMessageText();
+        // Beside what the velocity itself said, not over it.
+        if (lost > 0)
+            EXPECT_EQ(frame.GetMessageText().find(said), frame.GetMessageText().size() - said.size());
+        EXPECT_EQ(log.contains(said), lost > 0);
+        EXPECT_NEAR(leadingNumber(video.CurrentList().GetAt(0)->label), kSpeed * kFps, 0.02 * kSpeed * kFps);
     }
 }

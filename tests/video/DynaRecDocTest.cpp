@@ -21,6 +21,7 @@
 #include "support/SpecialFiles.h"
 #include "video/DynaRecDoc.h"
 #include "video/ImageSequenceDlg.h"
+#include "video/LostFrames.h"
 
 namespace {
 
@@ -597,6 +598,41 @@ TEST_F(RecordingTest, ARecordingCutShortByAFullDiscKeepsTheFramesThatReachedIt) 
 
 // Record sequence on a full disc leaves no empty movie behind: the disc is full before the
 // movie's header, or before its first whole frame.
+// Frames the disc could not keep up with are kept in the recording's notes, which its file
+// keeps: opened again, it says how many it lost. A recording that kept up says nothing.
+TEST_F(RecordingTest, ARecordingThatLostFramesSaysSoWhenOpenedAgain) {
+    ZZcytoDoc* rec = recordTwoFrames();
+    ASSERT_NE(rec, nullptr);
+    const std::string dvt = discStem() + ".dvt";
+    ASSERT_EQ(rec->GetPathName(), dvt);
+    EXPECT_EQ(LostFramesInNotes(rec->m_notes), 0);
+    {
+        InContext<CDynaCapDoc> back;
+        ASSERT_TRUE(back.OnOpenDocument(dvt));
+        EXPECT_FALSE(log.contains("frames lost while recording"));
+    }
+    // What the stop writes when the writer lost frames.
+    rec->m_notes += LostFramesNote(41);
+    ASSERT_TRUE(rec->OnSaveDocument(dvt));
+    rec->OnCloseDocument();
+    InContext<CDynaCapDoc> back;
+    ASSERT_TRUE(back.OnOpenDocument(dvt));
+    EXPECT_EQ(LostFramesInNotes(back.m_notes), 41);
+    EXPECT_TRUE(
+        log.contains("video " + dvt +
+                     ": 41 frames lost while recording: the disc did not keep up, so the frames are not "
+                     "evenly spaced in time"));
+}
+
+TEST(LostFrames, TheNotesLineCarriesTheCount) {
+    EXPECT_EQ(LostFramesInNotes(LostFramesNote(41)), 41);
+    EXPECT_EQ(LostFramesInNotes("Captured\r\nfps=25\r\n" + LostFramesNote(7) + "user text\r\n"), 7);
+    EXPECT_EQ(LostFramesInNotes(""), 0);
+    // Words of a user's note that merely look like it are no count.
+    EXPECT_EQ(LostFramesInNotes("some frames lost while recording: the disc did not keep up"), 0);
+    EXPECT_EQ(LostFramesText("nothing lost"), "");
+}
+
 TEST_F(RecordingTest, RecordingOntoAFullDiscLeavesNoEmptyMovie) {
     struct Case {
         const char* name;
