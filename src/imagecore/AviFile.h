@@ -42,6 +42,11 @@ public:
     // Why the last open() failed, as the end of a sentence for the user ("it holds no
     // video stream"); empty while the file is open.
     const std::string& failure() const;
+    // What the user should hear of a file that opened though it is incomplete, as the end of
+    // a sentence ("holds only 29 of the 50 frames its headers promise"): frames its index
+    // leaves out (found in its data), frames its headers promise that are not there. Empty
+    // when there is nothing to tell.
+    const std::string& notice() const;
     int width() const;
     int height() const;
     // Frames in the video stream.
@@ -56,9 +61,10 @@ public:
     // showing order) that could not be decoded: the decoder refused them, gave no picture
     // for them or could only patch one up, and the frames decoded after one of those up to
     // the next key frame that decodes whole, which refer to it. Frames the file itself
-    // marks as dropped (empty chunks, or none) are not among them. The answer is that of
-    // a single pass on one decoder with one thread, whatever setDecoderThreads() says, so
-    // that it is the same on every machine: the runs of frames between key frames of the
+    // marks as dropped (empty chunks, or none) are not among them; the frames after the
+    // stream's last packet (their chunks lost) are. The answer is that of a single pass on
+    // one decoder with one thread, whatever setDecoderThreads() says, so that it is the
+    // same on every machine: the runs of frames between key frames of the
     // file's index are shared out to setCheckWorkers() workers, each on a one-thread decoder
     // of its own, only where each run is seen to decode as in the single pass; elsewhere
     // the check is that pass. The next readFrame() seeks. carryOn (when given) hears now

@@ -277,6 +277,9 @@ struct Judged {
     std::vector<CheckedPacket> packets;
     std::vector<CheckedPicture> pictures;
     int reach = 0; // frames judged
+    // The frames before this had a packet of the stream, or lay before one; those after it
+    // the stream ended short of.
+    int64_t streamReach = 0;
 };
 
 // A key frame of the file's index with bytes: where a run of the check may start.
@@ -307,12 +310,13 @@ struct Border {
 struct RunChecked {
     std::vector<CheckedPacket> packets;
     std::vector<CheckedPicture> pictures;
-    Border first;           // its own first packet (runs after the first)
-    Border next;            // the next run's first packet, decoded on from this run
-    bool sure = false;      // decoded to its end as the single pass decodes, as far as it can tell
-    bool ends = false;      // the stream or the decoder ended within it, as in the single pass
-    bool pictured = false;  // a picture came out
-    int64_t unpictured = 0; // bytes read before the first picture came out, or all without one
+    Border first;            // its own first packet (runs after the first)
+    Border next;             // the next run's first packet, decoded on from this run
+    bool sure = false;       // decoded to its end as the single pass decodes, as far as it can tell
+    bool ends = false;       // the stream or the decoder ended within it, as in the single pass
+    bool pictured = false;   // a picture came out
+    int64_t unpictured = 0;  // bytes read before the first picture came out, or all without one
+    int64_t streamReach = 0; // the place after the last of its packets read
 };
 
 // A demuxer of its own over the reader's bytes, for a worker of the check.
@@ -321,6 +325,253 @@ struct CheckSource {
     IoPtr io;
     FormatPtr format;
     AVStream* stream = nullptr;
+};
+
+// Bytes of the input at a place, up to n (fewer where it ends), beside the demuxer: its
+// position stays where it was.
+int64_t readInputAt(Input& in, int64_t at, uint8_t* out, int64_t n) {
+    if (at < 0 || at >= in.size) return 0;
+    n = std::min(n, in.size - at);
+    int64_t got = 0;
+    if (in.fd < 0) {
+        std::memcpy(out, in.memory.data() + at, size_t(n));
+        got = n;
+    } else {
+        while (got < n) {
+            const ssize_t r = ::pread(in.fd, out + got, size_t(n - got), off_t(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += r;
+        }
+    }
+    in.bytesRead += got;
+    return got;
+}
+
+// The scan's reads, in windows of some kilobytes: a chunk header and the start of its data
+// usually lie in the window the chunk before was read in.
+class ScanWindow {
+public:
+    explicit ScanWindow(Input& in) : m_in(in) {}
+    // The n bytes at at, fewer where the file ends.
+    std::span<const uint8_t> bytes(int64_t at, size_t n) {
+        if (at < m_from || at + int64_t(n) > m_from + int64_t(m_bytes.size())) {
+            m_bytes.resize(std::max(n, kWindow));
+            m_bytes.resize(size_t(readInputAt(m_in, at, m_bytes.data(), int64_t(m_bytes.size()))));
+            m_from = at;
+        }
+        const size_t offset = size_t(at - m_from);
+        return {m_bytes.data() + offset, std::min(n, m_bytes.size() - offset)};
+    }
+
+private:
+    static constexpr size_t kWindow = 16 << 10;
+    Input& m_in;
+    std::vector<uint8_t> m_bytes;
+    int64_t m_from = 0;
+};
+
+// Whether a frame's chunk starts a picture that needs no earlier one. The file's index says
+// so where there is one; without it the codec's parser tells from the start of the chunk,
+// as FFmpeg tells it of the packets it reads. A codec whose every frame stands alone has
+// only key frames; of one with no parser nothing is known, and only the stream's first
+// frame is taken for one (decoding starts there). A header cut off within the bytes read
+// leaves a key frame unknown, never the other way round.
+class KeyJudge {
+public:
+    explicit KeyJudge(const AVCodecParameters* par) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+        m_alone = d && (d->props & AV_CODEC_PROP_INTRA_ONLY);
+        if (m_alone) return;
+        m_parser = av_parser_init(par->codec_id);
+        m_context.reset(m_parser ? avcodec_alloc_context3(nullptr) : nullptr);
+        if (!m_context || avcodec_parameters_to_context(m_context.get(), par) < 0) close();
+        if (m_parser) m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
+    }
+    ~KeyJudge() { close(); }
+    KeyJudge(const KeyJudge&) = delete;
+    KeyJudge& operator=(const KeyJudge&) = delete;
+
+    // Whether key frames can be told at all.
+    bool tells() const { return m_alone || m_parser; }
+    // The bytes of a chunk of size bytes it needs: the first chunk's whole (it holds the
+    // stream's parameters, with notes of the encoder's that may run to kilobytes), the
+    // start of later ones.
+    size_t wants(uint32_t size, bool first) const {
+        if (!m_parser) return 0;
+        return std::min<size_t>(size, first ? kFirstBytes : kStartBytes);
+    }
+    bool key(std::span<const uint8_t> start) {
+        if (m_alone) return true;
+        if (!m_parser || start.empty()) return false;
+        // What the last chunk left must not stand for this one's.
+        m_parser->key_frame = -1;
+        m_parser->pict_type = AV_PICTURE_TYPE_NONE;
+        m_padded.assign(start.begin(), start.end());
+        m_padded.resize(start.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        uint8_t* out = nullptr;
+        int outSize = 0;
+        av_parser_parse2(m_parser, m_context.get(), &out, &outSize, m_padded.data(), int(start.size()),
+                         AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        // As FFmpeg flags the packets it parses.
+        return m_parser->key_frame == 1 ||
+               (m_parser->key_frame == -1 && m_parser->pict_type == AV_PICTURE_TYPE_I);
+    }
+
+private:
+    static constexpr size_t kStartBytes = 4 << 10;
+    static constexpr size_t kFirstBytes = 1 << 20;
+    void close() {
+        if (m_parser) av_parser_close(m_parser);
+        m_parser = nullptr;
+    }
+    bool m_alone = false;
+    AVCodecParserContext* m_parser = nullptr;
+    CodecPtr m_context;
+    std::vector<uint8_t> m_padded;
+};
+
+// A chunk of the video stream in the movie lists, in the order of its frames.
+struct FoundChunk {
+    int64_t pos; // of its header, as the index gives it
+    uint32_t size;
+    bool key;
+};
+
+// What the movie lists hold of the video stream, read chunk header by chunk header.
+struct MovieScan {
+    std::vector<FoundChunk> chunks; // whole ones
+    int64_t first = 0;              // the number of its first frame (the stream header's start)
+    std::string cut;                // what ended the lists short, for the log; empty: nothing
+};
+
+// Four characters a chunk may be named by: printable ones. Anything else is no chunk (the
+// hole after a capture's last write, or damage), where the scan stops.
+bool chunkName(const uint8_t* p) {
+    return std::all_of(p, p + 4, [](uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Reads the headers and the movie lists of an AVI file (each of its RIFF parts) for the
+// chunks of stream number stream (its two digits name them), judging each whole one's key
+// frame by judge. At most limit chunks are kept.
+class MovieScanner {
+public:
+    MovieScanner(Input& in, int stream, KeyJudge& judge, int64_t limit)
+        : m_in(in), m_window(in), m_judge(judge), m_limit(limit) {
+        m_name[0] = char('0' + stream / 10 % 10);
+        m_name[1] = char('0' + stream % 10);
+        m_stream = stream;
+    }
+
+    MovieScan scan() {
+        for (int64_t at = 0; at + 12 <= m_in.size && !m_stop;) {
+            const auto head = m_window.bytes(at, 12);
+            if (head.size() < 12 || std::memcmp(head.data(), "RIFF", 4) != 0) break;
+            const uint32_t size = getLE32(head.data() + 4);
+            // A capture that never finished may leave the part's size 0, or larger than the file.
+            const int64_t end = size == 0 ? m_in.size : std::min(at + 8 + int64_t(size), m_in.size);
+            if (std::memcmp(head.data() + 8, "AVI ", 4) == 0 || std::memcmp(head.data() + 8, "AVIX", 4) == 0)
+                lists(at + 12, end, 0);
+            if (size == 0) break;
+            at += 8 + int64_t(size) + (size & 1);
+        }
+        return std::move(m_found);
+    }
+
+private:
+    // The chunks of a RIFF part (depth 0) or of a header list within it from at up to end.
+    void lists(int64_t at, int64_t end, int depth) {
+        while (at + 8 <= end && !m_stop) {
+            const auto head = m_window.bytes(at, 12);
+            if (head.size() < 8 || !chunkName(head.data())) return;
+            const uint32_t size = getLE32(head.data() + 4);
+            const int64_t next = at + 8 + int64_t(size) + (size & 1);
+            if (std::memcmp(head.data(), "LIST", 4) == 0 && head.size() == 12) {
+                const int64_t listEnd = size < 4 ? at + 12 : std::min(at + 8 + int64_t(size), end);
+                if (std::memcmp(head.data() + 8, "movi", 4) == 0)
+                    movie(at + 12, size < 4 || at + 8 + int64_t(size) > m_in.size ? m_in.size : listEnd);
+                else if ((depth == 0 && std::memcmp(head.data() + 8, "hdrl", 4) == 0) ||
+                         (depth == 1 && std::memcmp(head.data() + 8, "strl", 4) == 0))
+                    lists(at + 12, listEnd, depth + 1);
+            } else if (std::memcmp(head.data(), "strh", 4) == 0) {
+                streamHeader(at + 8, size);
+            }
+            at = next;
+        }
+    }
+
+    // A stream header: streams are numbered in their order, padding streams aside, as FFmpeg
+    // numbers them; the video stream's start is the number of its first frame.
+    void streamHeader(int64_t at, uint32_t size) {
+        const auto h = m_window.bytes(at, 48);
+        if (size < 36 || h.size() < 36 || std::memcmp(h.data(), "pads", 4) == 0) return;
+        if (m_headers++ != m_stream) return;
+        uint64_t scale = getLE32(h.data() + 20), rate = getLE32(h.data() + 24);
+        if (scale == 0 || rate == 0) scale = 1, rate = 25;
+        uint64_t start = getLE32(h.data() + 28);
+        const uint64_t sampleSize = size >= 48 && h.size() >= 48 ? getLE32(h.data() + 44) : 0;
+        // As FFmpeg numbers the frames: a start of more than an hour is none.
+        if (start > 3600 * rate / scale) start = 0;
+        m_found.first = int64_t(start * std::max<uint64_t>(sampleSize, 1));
+    }
+
+    // The chunks of a movie list from at up to end; its record lists are gone into.
+    void movie(int64_t at, int64_t end) {
+        while (at < end && !m_stop) {
+            if (at + 8 > m_in.size) {
+                m_found.cut = "the file ends within a chunk header at " + std::to_string(at);
+                m_stop = true;
+                return;
+            }
+            const auto head = m_window.bytes(at, 12);
+            if (head.size() < 8) return;
+            if (!chunkName(head.data())) {
+                m_found.cut = "no chunk at " + std::to_string(at);
+                m_stop = true;
+                return;
+            }
+            const uint32_t size = getLE32(head.data() + 4);
+            if (std::memcmp(head.data(), "LIST", 4) == 0) {
+                at += head.size() == 12 && std::memcmp(head.data() + 8, "rec ", 4) == 0
+                          ? 12
+                          : 8 + int64_t(size) + (size & 1);
+                continue;
+            }
+            if (head[0] == uint8_t(m_name[0]) && head[1] == uint8_t(m_name[1]) && head[2] == 'd' &&
+                (head[3] == 'c' || head[3] == 'b')) {
+                if (at + 8 + int64_t(size) > m_in.size) {
+                    m_found.cut = "the chunk of frame " + std::to_string(m_found.chunks.size()) +
+                                  " is cut off after " + std::to_string(m_in.size - at - 8) + " of its " +
+                                  std::to_string(size) + " bytes";
+                    m_stop = true;
+                    return;
+                }
+                // Decoding starts at the first frame with bytes, whatever it is.
+                const bool first = !m_pictured && size > 0;
+                const size_t wants = m_judge.wants(size, first);
+                const bool key = size > 0 && (m_judge.key(m_window.bytes(at + 8, wants)) || first);
+                m_pictured = m_pictured || size > 0;
+                m_found.chunks.push_back({at, size, key});
+                if (int64_t(m_found.chunks.size()) >= m_limit) {
+                    m_found.cut = "no more than " + std::to_string(m_limit) + " frames are read";
+                    m_stop = true;
+                    return;
+                }
+            }
+            at += 8 + int64_t(size) + (size & 1);
+        }
+    }
+
+    Input& m_in;
+    ScanWindow m_window;
+    KeyJudge& m_judge;
+    int64_t m_limit;
+    char m_name[2];
+    int m_stream = 0;
+    int m_headers = 0;
+    bool m_pictured = false; // a chunk with bytes was found
+    bool m_stop = false;
+    MovieScan m_found;
 };
 
 } // namespace
@@ -359,9 +610,11 @@ struct CAviReader::Impl {
     std::multiset<int64_t> places;  // places of packets sent, not yet given to a picture
     std::multiset<int64_t> pending; // packets sent whose picture has not come out
     int64_t seekKey = 0;            // place of the key frame decoding started at
+    bool landing = false;           // no picture came out since the seek to seekKey
     bool placed = true;             // the places given out are the frames' own
     bool reorders = true;           // the decoder reorders frames, or has not said yet
     std::string failure;            // why open() refused the file
+    std::string notice;             // what the user should hear of a file that opened
     // The colour table of the stream's format, as the decoder's palettes hold theirs: what
     // palette frames show while the decoder has been given none.
     std::vector<uint8_t> formatPalette;
@@ -369,16 +622,19 @@ struct CAviReader::Impl {
     // (a frame the file marks as dropped has an empty chunk, or none).
     bool checking = false;
     std::vector<CheckedPacket> checked;
-    // The key frames of the index as open() found it (a file without one gains entries as
-    // it is read, every chunk a key frame), after frame 0; where the chunks counted start
-    // and end.
+    int64_t checkedReach = 0; // see Judged::streamReach
+    // The key frames of the file's own index, whole, as open() found it, after frame 0
+    // (none where open() read the movie lists for the frames); where the chunks counted
+    // start and end.
     std::vector<KeyChunk> keyChunks;
     int64_t firstChunk = -1, countedEnd = -1;
     bool refuse(std::string why);
+    std::optional<int64_t> indexMovieLists(int entries, int64_t indexed, int64_t promised);
     int64_t indexOf(const AVFrame* f);
     bool openInput(std::unique_ptr<Input> in, int threads);
     bool readFrame(int i, CZZimage* image, const ColourWeights& weights);
     bool seekTo(int i);
+    int dropKeys(int64_t from, int64_t to);
     int decodeNext();
     Judged checkInOnePass(const CarryOn& carryOn);
     std::optional<Judged> checkSideBySide(int workers, const CarryOn& carryOn);
@@ -416,6 +672,9 @@ int CAviReader::seekCount() const {
 }
 const std::string& CAviReader::failure() const {
     return m->failure;
+}
+const std::string& CAviReader::notice() const {
+    return m->notice;
 }
 
 // Keeps the cause for the user (who logs it with the file's name); false.
@@ -457,6 +716,62 @@ bool CAviReader::open(std::span<const uint8_t> bytes) {
 
 int64_t CAviReader::bytesRead() const {
     return m->input ? m->input->bytesRead : 0;
+}
+
+// Reads the movie lists for the video stream's chunks and puts those the index does not
+// list into the demuxer's index, each key frame as its bytes show it; the frames there are
+// to show (empty chunks at the end, frames the file marks as dropped, aside), or none when
+// the lists give nothing usable and the index and headers stand.
+std::optional<int64_t> CAviReader::Impl::indexMovieLists(int entries, int64_t indexed, int64_t promised) {
+    AVStream* st = stream;
+    KeyJudge judge(st->codecpar);
+    // A chunk takes 8 bytes at least; a damaged file of empty chunks must not have each of
+    // billions kept. A day at a hundred frames a second is far fewer.
+    constexpr int64_t kMostChunks = int64_t(1) << 24;
+    const int64_t limit = std::min(input->size / 8, kMostChunks);
+    const MovieScan found = MovieScanner(*input, st->id, judge, limit).scan();
+    if (!found.cut.empty()) LogPrintf("AVI movie list: %s\n", found.cut.c_str());
+    if (found.chunks.empty()) {
+        LogPrintf("AVI movie list: no frame of stream %i found\n", st->id);
+        return std::nullopt;
+    }
+    const int64_t chunks = int64_t(found.chunks.size());
+    // The index's entries must be the chunks found at their frames' places.
+    for (int k = 0; k < entries; ++k) {
+        const AVIndexEntry* e = avformat_index_get_entry(st, k);
+        const int64_t n = e ? e->timestamp - found.first : -1;
+        if (n < 0 || n >= chunks || found.chunks[size_t(n)].pos != e->pos) {
+            LogPrintf("AVI movie list: index entry %i is not the chunk found there; the index stands\n", k);
+            return std::nullopt;
+        }
+    }
+    const int64_t listed = entries > 0 ? indexed + start - found.first : 0; // chunks the index covers
+    int64_t shown = 0; // chunks up to the last with bytes
+    for (int64_t k = 0; k < chunks; ++k) {
+        const FoundChunk& c = found.chunks[size_t(k)];
+        if (c.size == 0) continue;
+        shown = k + 1;
+        if (k >= listed && av_add_index_entry(st, c.pos, found.first + k, int(c.size), 0,
+                                              c.key ? AVINDEX_KEYFRAME : 0) < 0) {
+            LogPrintf("AVI movie list: frame %lli not indexed\n", (long long)k);
+            return std::nullopt;
+        }
+    }
+    if (!judge.tells())
+        LogPrintf("AVI movie list: key frames of %s cannot be told without an index; "
+                  "frames are decoded from the first\n",
+                  codecNameOf(st->codecpar).c_str());
+    const int64_t count = found.first + shown - start;
+    const int64_t held = found.first + chunks - start; // dropped frames too
+    LogPrintf("AVI movie list: %lli frames, %lli of them in the index, %lli promised by the headers\n",
+              (long long)count, (long long)(entries > 0 ? indexed : 0), (long long)promised);
+    if (entries > 0 && indexed < count)
+        notice = "lists only " + std::to_string(indexed) + " of its " + std::to_string(count) +
+                 " frames in its index; the others were found in its data";
+    if (promised > held)
+        notice += (notice.empty() ? "" : ", and it ") + std::string("holds only ") + std::to_string(count) +
+                  " of the " + std::to_string(promised) + " frames its headers promise";
+    return count;
 }
 
 bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
@@ -510,19 +825,30 @@ bool CAviReader::Impl::openInput(std::unique_ptr<Input> in, int threads) {
     height = par->height;
 
     start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    int64_t count = st->nb_frames > 0 ? st->nb_frames : 0;
+    const int64_t promised = st->nb_frames > 0 ? st->nb_frames : 0;
+    int64_t count = promised;
     const int entries = avformat_index_get_entries_count(st);
+    int64_t indexed = 0;
     if (entries > 0) {
         const AVIndexEntry* last = avformat_index_get_entry(st, entries - 1);
-        const int64_t indexed = last ? last->timestamp - start + 1 : 0;
+        indexed = last ? last->timestamp - start + 1 : 0;
         if (indexed > 0) count = count > 0 ? std::min(count, indexed) : indexed;
     }
+    // Without an index (a capture that ended before writing it), or with one that lists
+    // fewer frames than the headers promise (cut off part way), the frames are those the
+    // movie lists hold, and their key frames are told from their bytes: FFmpeg would take
+    // every chunk it reads for a key frame, and a frame that refers to earlier ones would
+    // show the next key frame's picture after a seek.
+    std::optional<int64_t> held;
+    if (entries == 0 || indexed < promised) held = indexMovieLists(entries, indexed, promised);
+    if (held) count = *held;
     // Every frame takes at least a chunk header in the file.
     const int64_t fileSize = fmt->pb ? avio_size(fmt->pb) : -1;
     if (fileSize >= 0) count = std::min(count, fileSize / 8);
     frames = int(std::clamp<int64_t>(count, 0, std::numeric_limits<int32_t>::max() / 2));
     LogPrintf("openavi %i images, w=%i, h=%i\n", frames, width, height);
-    for (int k = 0; k < entries; ++k) {
+    // The check shares out runs only between key frames of the file's own index.
+    for (int k = 0; k < entries && !held; ++k) {
         const AVIndexEntry* e = avformat_index_get_entry(st, k);
         const int64_t place = e ? e->timestamp - start : -1;
         if (place < 0 || place >= frames) continue;
@@ -631,13 +957,31 @@ bool CAviReader::Impl::seekTo(int i) {
             key = keyBefore(stream, start, key - 1);
     seekKey = std::max<int64_t>(key, 0);
     placed = seekKey == 0;
+    landing = seekKey > 0;
     const int64_t target = start + seekKey;
     if (av_seek_frame(format.get(), stream->index, target, AVSEEK_FLAG_BACKWARD) >= 0) return true;
     // Without a usable index: from the start.
     seekKey = 0;
     placed = true;
+    landing = false;
     return av_seek_frame(format.get(), stream->index, start, AVSEEK_FLAG_BACKWARD) >= 0 ||
            avformat_seek_file(format.get(), -1, std::numeric_limits<int64_t>::min(), 0, 0, 0) >= 0;
+}
+
+// The index's key frames from place from up to to are taken for frames like any other;
+// how many there were.
+int CAviReader::Impl::dropKeys(int64_t from, int64_t to) {
+    int dropped = 0;
+    for (int k = av_index_search_timestamp(stream, start + from, AVSEEK_FLAG_ANY); k >= 0; ++k) {
+        const AVIndexEntry* at = avformat_index_get_entry(stream, k);
+        if (at == nullptr || at->timestamp >= start + to) break;
+        if (!(at->flags & AVINDEX_KEYFRAME)) continue;
+        const AVIndexEntry e = *at; // adding may move the entries
+        if (av_add_index_entry(stream, e.pos, e.timestamp, e.size, e.min_distance,
+                               e.flags & ~AVINDEX_KEYFRAME) >= 0)
+            ++dropped;
+    }
+    return dropped;
 }
 
 // One more frame out of the decoder: 0, or AVERROR_EOF at the end of the stream.
@@ -676,6 +1020,8 @@ int CAviReader::Impl::decodeNext() {
                     places.insert(packet->pts - start);
                     pending.insert(packet->pts - start);
                 }
+                if (checking && packet->pts != AV_NOPTS_VALUE)
+                    checkedReach = std::max(checkedReach, packet->pts - start + 1);
                 if (checking && packet->size > 0 && packet->pts != AV_NOPTS_VALUE)
                     checked.push_back({packet->pts - start, (packet->flags & AV_PKT_FLAG_KEY) != 0});
                 // The check ends with the last frame counted: past it a damaged or hollow
@@ -710,11 +1056,43 @@ bool CAviReader::Impl::readFrame(int i, CZZimage* image, const ColourWeights& we
     }
     if (!onward && !d.seekTo(i)) return false;
     for (;;) {
-        if (d.decodeNext() < 0) {
+        const bool unplaced = !d.placed;
+        const int got = d.decodeNext();
+        if (d.landing) {
+            // The first picture after a seek comes of the key frame sought, unless that is
+            // a key frame in name only (an index that calls every frame one, a parser's
+            // guess): the decoder then gives nothing up to the next true one. Those are no
+            // key frames; decoding starts again from the one before.
+            d.landing = false;
+            const AVFrame* f = d.frame.get();
+            const int64_t first = got < 0                    ? d.frames
+                                  : f->pts != AV_NOPTS_VALUE ? f->pts - d.start
+                                                             : d.seekKey;
+            if (first > d.seekKey) {
+                LogPrintf("AVI seek: no picture of frames %lli to %lli; not key frames\n",
+                          (long long)d.seekKey, (long long)first - 1);
+                if (d.dropKeys(d.seekKey, first) > 0 && i < first) {
+                    if (!d.seekTo(i)) return false;
+                    continue;
+                }
+            }
+        }
+        if (got < 0) {
             // The stream ended short of i.
             return false;
         }
         if (!d.placed) continue;
+        if (unplaced && d.decoded > i && d.seekKey > 0) {
+            // Frames reordered, and the numbering put right only at a key frame past i: the
+            // index's key frames between are none by the decoder's word.
+            const int64_t key = d.frame->pts != AV_NOPTS_VALUE ? d.frame->pts - d.start : d.seekKey;
+            LogPrintf("AVI seek: frames %lli to %lli gave no key frame\n", (long long)d.seekKey + 1,
+                      (long long)key - 1);
+            if (d.dropKeys(d.seekKey + 1, key) > 0) {
+                if (!d.seekTo(i)) return false;
+                continue;
+            }
+        }
         if (d.decoded == i) return d.deliver(d.frame.get(), image, weights);
         if (d.decoded > i) {
             // Frame i was a dropped frame: the one before it shows on.
@@ -756,9 +1134,13 @@ static std::vector<int> judgement(const Judged& judged, int frames) {
         if (carried && it != pictures.end() && it->second.shown < judged.reach)
             good[size_t(it->second.shown)] = 2;
     }
+    // A frame after the stream's last packet has nothing to show wherever it is read from
+    // (its chunks lost, or fewer than the count).
     std::vector<int> bad;
     for (int i = 0; i < judged.reach; ++i)
-        if (good[size_t(i)] == 2 || (good[size_t(i)] == 0 && framePlaces.count(i))) bad.push_back(i);
+        if (good[size_t(i)] == 2 ||
+            (good[size_t(i)] == 0 && (framePlaces.count(i) || i >= judged.streamReach)))
+            bad.push_back(i);
     return bad;
 }
 
@@ -794,6 +1176,7 @@ Judged CAviReader::Impl::checkInOnePass(const CarryOn& carryOn) {
     bool stopped = false;
     d.checking = true;
     d.checked.clear();
+    d.checkedReach = 0;
     if (d.seekTo(0)) {
         for (int done = 1; d.decodeNext() == 0; ++done) {
             // A picture came out: the file is read on without a budget.
@@ -816,6 +1199,7 @@ Judged CAviReader::Impl::checkInOnePass(const CarryOn& carryOn) {
         }
     }
     d.checking = false;
+    judged.streamReach = d.checkedReach;
     judged.packets = std::move(d.checked);
     d.checked.clear();
     // The reader's own decoder back.
@@ -907,6 +1291,7 @@ static void checkRun(CheckSource& source, const CheckRun& run, int64_t start, in
                 const int64_t place = packet->pts - start;
                 const bool key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
                 const Border read{place, packet->pos, packet->size, key, {}};
+                out.streamReach = std::max(out.streamReach, place + 1);
                 if (run.first > 0 && out.first.place < 0) {
                     // The seek must have found the run's key frame.
                     if (place != run.first) return;
@@ -944,8 +1329,8 @@ static void checkRun(CheckSource& source, const CheckRun& run, int64_t start, in
 // of the frames after it, and where the decoder reorders frames (each run would number its
 // own). Each border shows whether it held: the run before decodes on into the next run's
 // first packet, and the next run's demuxer and decoder must read that packet at the same
-// place and make the same pictures of it. Where one does not, or without an index, the
-// answer is none and the check is the single pass.
+// place and make the same pictures of it. Where one does not, or without a whole index of
+// the file's own, the answer is none and the check is the single pass.
 std::optional<Judged> CAviReader::Impl::checkSideBySide(int workers, const CarryOn& carryOn) {
     if (keyChunks.empty() || firstChunk < 0) return std::nullopt;
     // Until a picture comes out the single pass reads within what is left of the budget of
@@ -1014,6 +1399,7 @@ std::optional<Judged> CAviReader::Impl::checkSideBySide(int workers, const Carry
         pictured = pictured || c.pictured;
         judged.packets.insert(judged.packets.end(), c.packets.begin(), c.packets.end());
         judged.pictures.insert(judged.pictures.end(), c.pictures.begin(), c.pictures.end());
+        judged.streamReach = std::max(judged.streamReach, c.streamReach);
         expected = std::move(c.next);
         if (c.ends || r + 1 == runs.size()) {
             state = State::kDone;

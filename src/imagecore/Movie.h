@@ -230,6 +230,9 @@ public:
     // Why the last AVI open failed, as the end of a sentence for the user ("it holds no
     // video stream"); empty after one that succeeded.
     const std::string& aviFailure() const { return m_aviFailure; }
+    // What the user should hear of an AVI file that opened though it is incomplete
+    // (CAviReader::notice); empty for any other.
+    const std::string& aviNotice() const { return m_aviNotice; }
     void readAVIframe(int i, CZZimage* image);
     // An AVI movie's frames that could not be decoded (CAviReader::undecodableFrames);
     // none for any other movie.
@@ -392,6 +395,7 @@ private:
     int32_t m_recorderror = 0;
     std::string m_importFailure;
     std::string m_aviFailure;
+    std::string m_aviNotice;
     int32_t m_oldest = 0;
     int64_t m_framesize = 0;
     int64_t m_firstoffset = 0;

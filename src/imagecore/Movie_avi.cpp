@@ -43,6 +43,7 @@ bool CZZMovie::adoptAVI(std::unique_ptr<CAviReader> reader, const std::string& p
     m_avireader = std::move(reader);
     bool ok = m_avireader && m_avireader->isOpen();
     m_aviFailure = ok || !m_avireader ? "" : m_avireader->failure();
+    m_aviNotice = ok ? m_avireader->notice() : "";
     if (ok) {
         m_path = path;
         m_mode = MOVIE_AVI;

@@ -517,15 +517,24 @@ void CDynaCapDoc::adoptAvi(std::unique_ptr<CZZMovie> movie) {
     m_movie->firstFrame();
     UpdateCurrentImage();
     UpdateAllViews(nullptr);
-    if (bad.empty()) return;
-    LogPrintf("avi %s: %zu of %i frames could not be decoded: %s\n", m_moviePath.c_str(), bad.size(),
-              m_movie->frameCount(), frameRuns(bad, bad.size()).c_str());
-    if (!m_quiet)
-        ui().MessageBox(FormatString1("Some frames of the AVI file %1 could not be decoded", m_moviePath) +
-                            " (" + std::to_string(bad.size()) + " of " +
-                            std::to_string(m_movie->frameCount()) + "): " + frameRuns(bad, 12) +
-                            ". They show a neighbouring frame or a damaged picture.",
-                        MB_OK | MB_ICONEXCLAMATION);
+    // A file cut short or with part of its index gone opens with the frames it holds: the
+    // user hears how many, in the same message as the frames that could not be decoded.
+    const std::string& notice = m_movie->aviNotice();
+    std::string told;
+    if (!notice.empty()) {
+        LogPrintf("avi %s %s\n", m_moviePath.c_str(), notice.c_str());
+        told = FormatString1("The AVI file %1 ", m_moviePath) + notice + ".";
+    }
+    if (!bad.empty()) {
+        LogPrintf("avi %s: %zu of %i frames could not be decoded: %s\n", m_moviePath.c_str(), bad.size(),
+                  m_movie->frameCount(), frameRuns(bad, bad.size()).c_str());
+        told +=
+            (told.empty() ? FormatString1("Some frames of the AVI file %1 could not be decoded", m_moviePath)
+                          : std::string(" Some of its frames could not be decoded")) +
+            " (" + std::to_string(bad.size()) + " of " + std::to_string(m_movie->frameCount()) +
+            "): " + frameRuns(bad, 12) + ". They show a neighbouring frame or a damaged picture.";
+    }
+    if (!told.empty() && !m_quiet) ui().MessageBox(told, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // AVI files: uncompressed grey and colour frames written and read back, random access into
 // an H.264 file, files with B-frames written by FFmpeg's own encoders read against its own
 // decode, the same frames read from memory as from the file, damaged headers refused
-// or bounded, damaged frames named as their pictures show them, the same bytes written and
-// the same frames named on one processor as on all and by the check shared out as by its
-// single pass, and a failed write that leaves the older file in place.
+// or bounded, files without their index, cut short or with an index cut off or calling
+// every frame a key frame read against that decode too, damaged or lost frames named as
+// their pictures show them, the same bytes written and the same frames named on one
+// processor as on all and by the check shared out as by its single pass, and a failed
+// write that leaves the older file in place.
 
 #include <gtest/gtest.h>
 
@@ -355,11 +357,11 @@ TEST_F(AviFile, H264ColourFramesFollowWeightsChangedBetweenReads) {
 }
 
 // An AVI written by FFmpeg's own encoder and muxer, as other programs write it: grey
-// frames of planar YUV, frame i a band of its own grey level on a moving ramp, coded with
-// up to maxB B-frames in a row. The raw encoder writes the same grey as palette indices
-// into a palette of grey entries out of order (index k shows grey 167 k mod 256), as a
-// grey source made into a palette file comes out. False when the encoder is missing or
-// refuses.
+// frames of planar YUV (of full range for Motion JPEG), frame i a band of its own grey
+// level on a moving ramp, coded with up to maxB B-frames in a row. The raw encoder writes
+// the same grey as palette indices into a palette of grey entries out of order (index k
+// shows grey 167 k mod 256), as a grey source made into a palette file comes out. False
+// when the encoder is missing or refuses.
 bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int count) {
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
     if (codec == nullptr) return false;
@@ -374,7 +376,9 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
     if (ok) {
         enc->width = kW;
         enc->height = kH;
-        enc->pix_fmt = codec->id == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
+        enc->pix_fmt = codec->id == AV_CODEC_ID_RAWVIDEO ? AV_PIX_FMT_PAL8
+                       : codec->id == AV_CODEC_ID_MJPEG  ? AV_PIX_FMT_YUVJ420P
+                                                         : AV_PIX_FMT_YUV420P;
         enc->time_base = {1, 25};
         enc->framerate = {25, 1};
         enc->gop_size = 12;
@@ -425,7 +429,7 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
                     p = indexOf[p];
                 }
         }
-        for (int c = 1; ok && enc->pix_fmt == AV_PIX_FMT_YUV420P && c < 3; ++c)
+        for (int c = 1; ok && enc->pix_fmt != AV_PIX_FMT_PAL8 && c < 3; ++c)
             for (int y = 0; y < kH / 2; ++y)
                 std::fill_n(frame->data[c] + y * frame->linesize[c], kW / 2, uint8_t(128));
         frame->pts = i;
@@ -444,6 +448,50 @@ bool writeForeignAvi(const std::string& path, const char* encoder, int maxB, int
     avcodec_free_context(&enc);
     avformat_free_context(fmt);
     return ok;
+}
+
+// Reads every frame of the file on fresh readers, in order, backwards and at random (a fixed
+// seed), against want: the frames FFmpeg's decoder alone shows reading the file in order.
+// For each order, the frames that do not come or differ by more than tolerance.
+struct WrongInOrder {
+    const char* order;
+    std::vector<int> wrong;
+};
+std::vector<WrongInOrder> wrongInEachOrder(const std::string& path, const std::vector<Rows>& want,
+                                           int tolerance) {
+    const int count = int(want.size());
+    std::vector<int> forward(static_cast<size_t>(count)), backward, shuffled;
+    for (int i = 0; i < count; ++i)
+        forward[size_t(i)] = i;
+    backward.assign(forward.rbegin(), forward.rend());
+    shuffled = forward;
+    std::mt19937 random(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const std::pair<const char*, const std::vector<int>*> orders[] = {
+        {"in order", &forward}, {"backwards", &backward}, {"at random", &shuffled}};
+    std::vector<WrongInOrder> answer;
+    for (const auto& [order, indices] : orders) {
+        CAviReader reader;
+        EXPECT_TRUE(reader.open(path)) << path;
+        EXPECT_EQ(reader.frameCount(), count) << path;
+        WrongInOrder read{order, {}};
+        for (int i : *indices) {
+            CZZimage got;
+            if (!reader.readFrame(i, &got, ColourWeights{}) ||
+                maxDifference(rowsOf(got), want[size_t(i)]) > tolerance)
+                read.wrong.push_back(i);
+        }
+        answer.push_back(read);
+    }
+    return answer;
+}
+
+std::string describe(const WrongInOrder& read) {
+    std::string text =
+        std::string("read ") + read.order + ": " + std::to_string(read.wrong.size()) + " wrong";
+    for (size_t k = 0; k < read.wrong.size() && k < 12; ++k)
+        text += (k ? ", " : ": ") + std::to_string(read.wrong[k]);
+    return text;
 }
 
 // Files with B-frames store frames in decoding order: every frame read, in order, backwards
@@ -465,7 +513,6 @@ TEST_F(AviFile, BFrameFilesGiveEachFrameInItsPlace) {
         const std::vector<Rows> want = palette ? greyThroughPalette(path) : greyAlone(path, ColourWeights{});
         // The Xvid library gives up the B-frames it still holds at the end.
         ASSERT_GE(want.size(), size_t(kFrames - c.maxB)) << what;
-        const int count = int(want.size());
 
         if (palette) {
             ASSERT_FALSE(want[0].empty()) << what << ": the palette is not grey";
@@ -476,29 +523,8 @@ TEST_F(AviFile, BFrameFilesGiveEachFrameInItsPlace) {
             ASSERT_TRUE(reader.open(path)) << what;
             EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{}) << what;
         }
-        std::vector<int> forward(static_cast<size_t>(count)), backward, shuffled;
-        for (int i = 0; i < count; ++i)
-            forward[size_t(i)] = i;
-        backward.assign(forward.rbegin(), forward.rend());
-        shuffled = forward;
-        std::mt19937 random(7);
-        std::shuffle(shuffled.begin(), shuffled.end(), random);
-        const std::pair<const char*, const std::vector<int>*> orders[] = {
-            {"in order", &forward}, {"backwards", &backward}, {"at random", &shuffled}};
-        for (const auto& [order, indices] : orders) {
-            CAviReader reader;
-            ASSERT_TRUE(reader.open(path)) << what;
-            ASSERT_EQ(reader.frameCount(), count) << what;
-            std::vector<int> wrong;
-            for (int i : *indices) {
-                CZZimage got;
-                if (!reader.readFrame(i, &got, ColourWeights{}) ||
-                    maxDifference(rowsOf(got), want[size_t(i)]) > (palette ? 0 : 1))
-                    wrong.push_back(i);
-            }
-            EXPECT_TRUE(wrong.empty()) << what << ", read " << order << ": " << wrong.size()
-                                       << " frames wrong, the first " << (wrong.empty() ? -1 : wrong[0]);
-        }
+        for (const WrongInOrder& read : wrongInEachOrder(path, want, palette ? 0 : 1))
+            EXPECT_TRUE(read.wrong.empty()) << what << ", " << describe(read);
     }
 }
 
@@ -569,15 +595,24 @@ TEST_F(AviFile, DamagedFilesAreRefusedOrBounded) {
         EXPECT_EQ(reader.frameCount(), 3);
         sameFromMemory(file, reader, "long stream");
     }
-    // Without the index, from the file's length: a frame takes at least 8 bytes.
+    // Without the index, the frames its movie list holds; where no chunk can be told there
+    // either, from the file's length: a frame takes at least 8 bytes.
     const size_t idx1 = chunkAt(bytes, "idx1");
     ASSERT_NE(idx1, std::string::npos);
     std::vector<uint8_t> unindexed = patched(strh + 8 + 32, 0x7FFFFFF0);
     unindexed.resize(idx1);
-    CAviReader reader;
-    ASSERT_TRUE(reader.open(dir.write("unindexed.avi", unindexed)));
-    EXPECT_EQ(reader.frameCount(), int(idx1 / 8));
-    sameFromMemory(unindexed, reader, "without index");
+    std::vector<uint8_t> nameless = unindexed;
+    const auto chunks = aviVideoChunks(nameless);
+    ASSERT_EQ(chunks.size(), 3u);
+    std::fill_n(nameless.begin() + long(chunks[0].first - 8), 4, uint8_t(0));
+    const std::pair<const std::vector<uint8_t>*, int> counted[] = {{&unindexed, 3},
+                                                                   {&nameless, int(idx1 / 8)}};
+    for (const auto& [file, count] : counted) {
+        CAviReader reader;
+        ASSERT_TRUE(reader.open(dir.write("unindexed.avi", *file)));
+        EXPECT_EQ(reader.frameCount(), count);
+        sameFromMemory(*file, reader, "without index");
+    }
 }
 
 // Every refusal says why, in words a user can act on.
@@ -621,6 +656,149 @@ TEST_F(AviFile, RefusalsSayWhy) {
     CAviReader reader;
     ASSERT_TRUE(reader.open(good));
     EXPECT_EQ(reader.failure(), "");
+}
+
+// What FFmpeg's decoder alone shows of a file of writeForeignAvi, reading it in order.
+std::vector<Rows> decodedAlone(const std::string& path, const std::string& encoder) {
+    return encoder == "rawvideo" ? greyThroughPalette(path) : greyAlone(path, ColourWeights{});
+}
+
+// A file without its index (a capture that ended before writing it) is read through its
+// chunks: every frame asked for, in order, backwards or at random, is the one FFmpeg's
+// decoder alone shows reading the file in order, a frame that refers to others decoded from
+// the key frame before it, and the check finds them whole. Codecs whose key frames a
+// parser tells (H.264 with and without B-frames, MPEG-4 part 2), codecs it cannot (FFV1,
+// Microsoft MPEG-4), and codecs of key frames alone.
+TEST_F(AviFile, AFileWithoutItsIndexGivesEachFrameInItsPlace) {
+    struct Case {
+        const char* encoder;
+        int maxB;
+    };
+    const Case cases[] = {{"libx264", 0}, {"libx264", 3}, {"mpeg4", 2},   {"ffv1", 0},
+                          {"msmpeg4", 0}, {"mjpeg", 0},   {"rawvideo", 0}};
+    constexpr int kFrames = 50;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.encoder) + std::to_string(c.maxB);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeForeignAvi(dir.file(name + ".avi"), c.encoder, c.maxB, kFrames));
+        const std::vector<uint8_t> cut = withoutIndex(*dir.readBytes(name + ".avi"));
+        ASSERT_FALSE(cut.empty());
+        const std::string path = dir.write(name + "-unindexed.avi", cut);
+        const std::vector<Rows> want = decodedAlone(path, c.encoder);
+        ASSERT_EQ(want.size(), size_t(kFrames));
+        {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path));
+            EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+        }
+        for (const WrongInOrder& read :
+             wrongInEachOrder(path, want, c.encoder == std::string("rawvideo") ? 0 : 1))
+            EXPECT_TRUE(read.wrong.empty()) << describe(read);
+    }
+}
+
+// An index that calls every frame a key frame, as some writers make it: a seek to a frame
+// that refers to earlier ones finds no picture there, and decoding starts again from an
+// earlier frame, so that every frame read in any order is still the one FFmpeg's decoder
+// alone shows there.
+TEST_F(AviFile, AnIndexOfKeyFramesInNameOnlyStillGivesEachFrameInItsPlace) {
+    for (int maxB : {0, 3}) {
+        SCOPED_TRACE(std::to_string(maxB) + " B-frames");
+        const std::string name = "x264-" + std::to_string(maxB);
+        ASSERT_TRUE(writeForeignAvi(dir.file(name + ".avi"), "libx264", maxB, 50));
+        std::vector<uint8_t> bytes = *dir.readBytes(name + ".avi");
+        const size_t idx1 = chunkAt(bytes, "idx1");
+        ASSERT_NE(idx1, std::string::npos);
+        uint32_t indexBytes = 0;
+        std::memcpy(&indexBytes, bytes.data() + idx1 + 4, 4);
+        ASSERT_EQ(indexBytes, 50u * 16);
+        for (size_t at = idx1 + 8; at < idx1 + 8 + indexBytes; at += 16)
+            bytes[at + 4] |= 0x10; // AVIIF_KEYFRAME
+        const std::string path = dir.write(name + "-allkeys.avi", bytes);
+        const std::vector<Rows> want = greyAlone(path, ColourWeights{});
+        ASSERT_EQ(want.size(), 50u);
+        for (const WrongInOrder& read : wrongInEachOrder(path, want, 1))
+            EXPECT_TRUE(read.wrong.empty()) << describe(read);
+    }
+}
+
+// A capture cut short: no index, and the file ends part way through a frame's chunk. It
+// opens with the frames whose chunks are whole, each the frame FFmpeg's decoder alone shows
+// of those chunks read in order, and says how many of the frames its headers promise it holds.
+TEST_F(AviFile, ACaptureCutShortOpensWithTheFramesItsDataHold) {
+    struct Case {
+        const char* encoder;
+        int maxB;
+    };
+    const Case cases[] = {{"libx264", 0}, {"libx264", 3}, {"mjpeg", 0}};
+    constexpr int kFrames = 50;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.encoder) + std::to_string(c.maxB);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeForeignAvi(dir.file(name + ".avi"), c.encoder, c.maxB, kFrames));
+        std::vector<uint8_t> bytes = withoutIndex(*dir.readBytes(name + ".avi"));
+        ASSERT_FALSE(bytes.empty());
+        const auto chunks = aviVideoChunks(bytes);
+        ASSERT_EQ(chunks.size(), size_t(kFrames));
+        // 60 % of the way through the frames' bytes, inside a frame's chunk.
+        const size_t from = chunks.front().first, to = chunks.back().first + chunks.back().second;
+        const size_t at = from + (to - from) * 6 / 10;
+        size_t whole = 0;
+        while (chunks[whole].first + chunks[whole].second <= at)
+            ++whole;
+        bytes.resize(std::max(at, chunks[whole].first + 1));
+        const std::string path = dir.write(name + "-cut.avi", bytes);
+        // The reference: the chunks that are whole, decoded in order.
+        const std::string wholePath =
+            dir.write(name + "-whole.avi",
+                      std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(chunks[whole - 1].first +
+                                                                               chunks[whole - 1].second)));
+        const std::vector<Rows> want = decodedAlone(wholePath, c.encoder);
+        ASSERT_EQ(want.size(), whole);
+        {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path));
+            EXPECT_EQ(reader.frameCount(), int(whole));
+            EXPECT_EQ(reader.notice(),
+                      "holds only " + std::to_string(whole) + " of the 50 frames its headers promise");
+            EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+        }
+        for (const WrongInOrder& read : wrongInEachOrder(path, want, 1))
+            EXPECT_TRUE(read.wrong.empty()) << describe(read);
+    }
+}
+
+// An index cut off half way (its size still that of the whole index) lists half the frames:
+// the others are found in the data, every frame is read in its place, and the reader says
+// the index was short.
+TEST_F(AviFile, AnIndexCutShortStillGivesEveryFrame) {
+    struct Case {
+        const char* encoder;
+        int maxB;
+    };
+    const Case cases[] = {{"libx264", 3}, {"libx264", 0}, {"mjpeg", 0}};
+    constexpr int kFrames = 36;
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.encoder) + std::to_string(c.maxB);
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeForeignAvi(dir.file(name + ".avi"), c.encoder, c.maxB, kFrames));
+        std::vector<uint8_t> bytes = *dir.readBytes(name + ".avi");
+        const size_t idx1 = chunkAt(bytes, "idx1");
+        ASSERT_NE(idx1, std::string::npos);
+        bytes.resize(idx1 + 8 + 16 * (kFrames / 2));
+        const std::string path = dir.write(name + "-halfindex.avi", bytes);
+        const std::vector<Rows> want = decodedAlone(path, c.encoder);
+        ASSERT_EQ(want.size(), size_t(kFrames));
+        {
+            CAviReader reader;
+            ASSERT_TRUE(reader.open(path));
+            EXPECT_EQ(reader.notice(),
+                      "lists only 18 of its 36 frames in its index; the others were found in its data");
+            EXPECT_EQ(reader.undecodableFrames(), std::vector<int>{});
+        }
+        for (const WrongInOrder& read : wrongInEachOrder(path, want, 1))
+            EXPECT_TRUE(read.wrong.empty()) << describe(read);
+    }
 }
 
 // Grey 16 x 8 frames written raw by FFmpeg's muxer into the given places of the stream;
@@ -781,6 +959,23 @@ std::vector<int> framesOf(const std::vector<std::pair<int, int>>& runs) {
         for (int i = first; i <= last; ++i)
             frames.push_back(i);
     return frames;
+}
+
+// Frames the index lists whose chunks are lost, headers and all (a file overwritten from
+// some frame on), give no picture wherever they are read from: the check names them.
+TEST_F(AviFile, TheCheckNamesFramesWhoseChunksAreLost) {
+    const std::string path = writeBars(dir.file("lost.avi"), 30, {});
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(overwriteChunks(dir, "lost.avi", framesOf({{20, 29}}), 8));
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        CAviReader reader;
+        reader.setCheckWorkers(workers);
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.undecodableFrames(), framesOf({{20, 29}}));
+        CZZimage frame;
+        EXPECT_FALSE(reader.readFrame(25, &frame, ColourWeights{}));
+    }
 }
 
 // A check's answer on so many workers, from the file or from its bytes in memory, and whether

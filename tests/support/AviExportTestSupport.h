@@ -85,6 +85,19 @@ inline std::vector<std::pair<size_t, size_t>> aviVideoChunks(const std::vector<u
     return chunks;
 }
 
+// The file as a capture that stopped before writing its index leaves it: cut where the
+// index starts, the main header no longer saying it has one. Empty when it has none.
+inline std::vector<uint8_t> withoutIndex(std::vector<uint8_t> bytes) {
+    constexpr uint8_t kHasIndex = 0x10;
+    auto at = [&](const char* fourcc) { return std::search(bytes.begin(), bytes.end(), fourcc, fourcc + 4); };
+    const auto idx1 = at("idx1");
+    const auto avih = at("avih");
+    if (idx1 == bytes.end() || avih == bytes.end()) return {};
+    avih[8 + 12] &= uint8_t(~kHasIndex);
+    bytes.erase(idx1, bytes.end());
+    return bytes;
+}
+
 // Pixel (x, y) of frame i of writeBars: a bright bar at columns 4 i to 4 i + 3 on a
 // pattern of its own.
 inline uint8_t barsPixel(int i, int x, int y) {

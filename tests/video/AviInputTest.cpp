@@ -1,6 +1,7 @@
 // What the video document hands the AVI reader: never a named pipe, and of a huge file
 // whose header sends the reader looking through all of it, only its head. What it tells the
-// user: why a file was refused, and which frames could not be decoded.
+// user: why a file was refused, which frames could not be decoded, and what an incomplete
+// file lacks.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,56 @@ TEST_F(AviInput, UndecodableFramesAreListedOnceWhenTheAviOpens) {
         for (int i = 0; i < 30; ++i)
             doc.Movie()->getFrame(i, &shown);
         EXPECT_LE(script.messages.size(), 1u);
+    }
+}
+
+// A capture cut short (no index, its last chunk cut off) and a file whose index was cut off
+// half way open with the frames their data hold, each read back (backwards, so from key
+// frames) as itself, and one message and a log line say what the file lacks.
+TEST_F(AviInput, AnIncompleteAviSaysWhatItHolds) {
+    const std::string avi = writeBars(dir.file("rec.avi"), 30, {});
+    ASSERT_FALSE(avi.empty());
+    const std::vector<uint8_t> bytes = *dir.readBytes("rec.avi");
+    std::vector<uint8_t> cut = withoutIndex(bytes);
+    const auto chunks = aviVideoChunks(cut);
+    ASSERT_EQ(chunks.size(), 30u);
+    cut.resize(chunks[18].first + chunks[18].second / 2);
+    const char idx1[] = "idx1";
+    std::vector<uint8_t> halfIndex = bytes;
+    const auto index = std::search(halfIndex.begin(), halfIndex.end(), idx1, idx1 + 4);
+    ASSERT_NE(index, halfIndex.end());
+    halfIndex.erase(index + 8 + 16 * 15, halfIndex.end());
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> file;
+        int frames;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"cut.avi", cut, 18, "holds only 18 of the 30 frames its headers promise"},
+        {"halfindex.avi", halfIndex, 30,
+         "lists only 15 of its 30 frames in its index; the others were found in its data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.file);
+        script.messages.clear();
+        InContext<CDynaCapDoc> doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_EQ(doc.m_frameCount, c.frames);
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].text, "The AVI file " + path + " " + c.told + ".");
+        EXPECT_TRUE(log.contains("avi " + path + " " + c.told + "\n")) << log.text();
+        for (int i = c.frames - 1; i >= 0; --i) {
+            CZZimage shown;
+            doc.Movie()->getFrame(i, &shown);
+            ASSERT_EQ(shown.width(), 160);
+            int bar = 0;
+            for (int x = 0; x < 160; ++x)
+                if (shown.row(60)[x] > 200 && shown.row(61)[x] > 200) bar = x;
+            EXPECT_EQ(bar / 4, i);
+        }
+        EXPECT_EQ(script.messages.size(), 1u);
     }
 }
 
