@@ -207,19 +207,21 @@ StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last
     const int32_t zero = linescan::ZeroShiftColumn(int32_t(width));
     const double threshold = coeflimit * 1000.0;
     s.stood.assign(visited, 0);
-    // Rows whose cells moved: a peak off none, above the limit, that tops the row.
-    std::vector<uint8_t> moved(visited, 0);
-    for (uint32_t i = 0; i < visited; ++i) {
+    const auto rowAt = [&](uint32_t i) {
         const uint32_t row = (uint32_t(first) + i) % count;
-        if (correllogram->rowValues->getValue(row) == 0.0) continue;
-        const std::span<const uint16_t> cg(static_cast<const uint16_t*>(correllogram->data->getAddress(row)),
-                                           width);
-        if (linescan::StillRow(cg, zero, threshold))
-            s.stood[i] = 1;
-        else if (linescan::correlationPeak(cg, zero, false, threshold).position >= 0 &&
-                 !linescan::TopsAtNone(cg, zero, threshold))
-            moved[i] = 1;
-    }
+        return std::span<const uint16_t>(static_cast<const uint16_t*>(correllogram->data->getAddress(row)),
+                                         width);
+    };
+    const auto filled = [&](uint32_t i) {
+        return correllogram->rowValues->getValue((uint32_t(first) + i) % count) != 0.0;
+    };
+    for (uint32_t i = 0; i < visited; ++i)
+        if (filled(i) && linescan::StillRow(rowAt(i), zero, threshold)) s.stood[i] = 1;
+    // Whether the cells of row i moved: a peak off none, above the limit, that tops the row.
+    const auto moved = [&](uint32_t i) {
+        return filled(i) && linescan::correlationPeak(rowAt(i), zero, false, threshold).position >= 0 &&
+               !linescan::TopsAtNone(rowAt(i), zero, threshold);
+    };
     // The spells of kMinStillRows or more; a spell fewer rows after another, none of them
     // moving (a row whose correlation fell below the limit, or topped a little off none),
     // goes on with it: one stop, not two.
@@ -234,9 +236,11 @@ StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last
             ++end;
         if (end - i < uint32_t(kMinStillRows)) {
             std::fill(s.stood.begin() + i, s.stood.begin() + end, uint8_t(0));
-        } else if (!spells.empty() && i - spells.back().second < uint32_t(kMinStillRows) &&
-                   std::none_of(moved.begin() + spells.back().second, moved.begin() + i,
-                                [](uint8_t m) { return m != 0; })) {
+        } else if (!spells.empty() && i - spells.back().second < uint32_t(kMinStillRows) && [&] {
+                       for (uint32_t k = spells.back().second; k < i; ++k)
+                           if (moved(k)) return false;
+                       return true;
+                   }()) {
             std::fill(s.stood.begin() + spells.back().second, s.stood.begin() + i, uint8_t(1));
             spells.back().second = end;
         } else {
