@@ -475,13 +475,24 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
 bool ZBasicfgDoc::SaveMarkerImage(const char* name) {
     // Its own line: the capture stamp follows.
     m_notes = "Marker Image\r\n";
-    return DoTimedSave(name);
+    // Without a name and with a count, the first image of a timed series.
+    return seriesSave(name == nullptr && m_timedCount > 0, [&] { return DoTimedSave(name); });
 }
 
 bool ZBasicfgDoc::saveSeriesImage(int32_t number) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "_%03i", number);
-    return DoTimedSave((m_timedBaseName + suffix).c_str());
+    return seriesSave(true, [&] { return DoTimedSave((m_timedBaseName + suffix).c_str()); });
+}
+
+bool ZBasicfgDoc::seriesSave(bool series, const std::function<bool()>& save) {
+    // A series keeps its interval: nothing it is told may wait for a person.
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_unfiledToStatus};
+    m_unfiledToStatus = series;
+    return save();
 }
 
 void ZBasicfgDoc::NotifySaved(bool offerToOpen) {

@@ -99,6 +99,8 @@ public:
     bool SaveMarkerImage(const char* name);
     // Image number of the running timed series: timed base name + "_%03i".
     bool saveSeriesImage(int32_t number);
+    // save() as one image of a timed series (series) or not.
+    bool seriesSave(bool series, const std::function<bool()>& save);
     // After a save: offers to open the file (when asked to), and posts "WM_SAVING" with its
     // path.
     void NotifySaved(bool offerToOpen);

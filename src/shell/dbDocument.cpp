@@ -14,7 +14,9 @@
 #include "platform/base/RegularFile.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
 #include "shell/DbStatement.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -429,7 +431,10 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
     if (m_subjectId.empty() || m_examId < 0) {
         // Saved into whatever folder was chosen, but under no examination: say where it went.
         LogPrintf("saved without an examination, not filed: %s\n", path.c_str());
-        if (!theUnfiledSaveTold) {
+        if (m_unfiledToStatus) {
+            if (CMDIFrameWnd* frame = AfxGetMainWnd())
+                frame->SetMessageText(path + " saved, not filed: no examination is selected");
+        } else if (!theUnfiledSaveTold) {
             theUnfiledSaveTold = true;
             ui().MessageBox(
                 path + " was saved, but no examination is selected, so it is not filed in the "

@@ -91,6 +91,9 @@ protected:
     // A save that always makes a new file: the name is asked, proposed in the folder of the
     // examination current now, which files it; the document is left without a path.
     bool SaveAsNewFile();
+    // A save that is one of a running series: that it was not filed goes to the status line
+    // and the log, not a box that would hold the series up.
+    bool m_unfiledToStatus = false;
 
 private:
     std::string m_sourceFile;

@@ -30,6 +30,7 @@
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
+#include "shell/dbDocument.h"
 #include "shell/res/commands.h"
 #include "shell/ui/BasicMainFrame.h"
 #include "shell/ui/StatusDlg.h"
@@ -155,6 +156,46 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     EXPECT_EQ(app->context().liveView, nullptr);
     EXPECT_EQ(app->context().cameraDriver, nullptr);
     EXPECT_EQ(app->context().movieCamera(), nullptr);
+    road.shutDown();
+}
+
+// A timed series started with no examination selected keeps its interval: that its images
+// are not filed goes to the status line, not a box the series would wait behind. A save of
+// the user's own still says it in a box, once.
+TEST_F(LiveRoad, ATimedSeriesWithoutAnExaminationWaitsForNoBox) {
+    startProgram();
+    ASSERT_NE(road.frame, nullptr);
+    std::unique_ptr<RoadApp>& app = road.app;
+    ASSERT_TRUE(waitFor([&] { return app->context().liveView != nullptr; }));
+    auto* view = dynamic_cast<ZBasicfgView*>(app->context().liveView);
+    ASSERT_NE(view, nullptr);
+    ZBasicfgDoc& doc = view->GetDocument();
+    const std::string exam = road.exam();
+    app->examId = -1;
+    theUnfiledSaveTold = false;
+    doc.m_timedCount = 3;
+    doc.m_timedInterval = 1;
+    theRecordSettings.basename = "road";
+    road.frame->SyncRecordBar(true);
+    road.frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    EXPECT_TRUE(view->timedSeries().running());
+    EXPECT_NE(road.frame->GetMessageText().find("not filed: no examination is selected"), std::string::npos)
+        << road.frame->GetMessageText();
+    view->OnTimer(ID_TIMED_SAVE);
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    view->ToggleTimedSaves();
+    EXPECT_FALSE(view->timedSeries().running());
+
+    const std::string named = exam + "/own.vt1";
+    script.saveFileAnswers.push_back(named);
+    script.answers.push_back(IDOK); // not filed
+    script.answers.push_back(IDNO); // "Open the new file?"
+    road.frame->SendCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(IsRegularFile(named));
+    ASSERT_EQ(script.messages.size(), 2u);
+    EXPECT_NE(script.messages[0].text.find("it is not filed in the database"), std::string::npos)
+        << script.messages[0].text;
     road.shutDown();
 }
 
