@@ -1,5 +1,6 @@
 #include "charts/ui/Tav1View.h"
 
+#include "charts/ScreenTrace.h"
 #include "signal/C2DTrace.h"
 
 #include <ctime>
@@ -41,6 +42,23 @@ void Ctav1View::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
     if (shown == nullptr) shown = m_tav1Doc.cbvTrace;
     if (shown != nullptr && logic().screenTraces.Lookup(shown) != nullptr) logic().SetActiveTrace(shown);
     invalidateChart();
+}
+
+void Ctav1View::DrawTraces(QPainter& painter, const QRect& chart, int32_t x0, int32_t x1) {
+    // The chart draws its spectra before its lines; the raw samples fill every column they
+    // reach, so drawn among the lines they would hide the spectrum.
+    const ZZTrace* raw = m_tav1Doc.rawTrace;
+    CScreenTrace* under = raw != nullptr ? logic().screenTraces.Lookup(raw) : nullptr;
+    if (under == nullptr) {
+        ZchartView::DrawTraces(painter, chart, x0, x1);
+        return;
+    }
+    const int32_t origin = logic().scrollOrigin;
+    DrawScreenTrace(*under, painter, chart, origin, x0, x1);
+    for (bool spectra : {true, false})
+        for (const auto& st : logic().screenTraces)
+            if (st.get() != under && (dynamic_cast<C2DScreenTrace*>(st.get()) != nullptr) == spectra)
+                DrawScreenTrace(*st, painter, chart, origin, x0, x1);
 }
 
 void Ctav1View::StartMonitor() {

@@ -29,6 +29,8 @@ public:
 
     // Line 5: "BW=%.2fkHz".
     void ShowAuxStatus() override;
+    // The raw samples first, beneath the spectrum and the lines.
+    void DrawTraces(QPainter& painter, const QRect& chart, int32_t x0, int32_t x1) override;
 
     // ---- commands
     void OnRunMonitor() { StartMonitor(); }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "charts/ScreenTrace.h"
 #include "charts/Tav1Dlgs.h"
 #include "charts/Tav1Doc.h"
 #include "charts/Tav1Input.h"
@@ -286,4 +288,70 @@ TEST_F(MonitorWindow, SmallSettingsForms) {
                              }),
               IDOK);
     EXPECT_TRUE(aux.checked[4]);
+}
+
+// The monitor opens on the spectrum and its velocity line, with the spectrum's value ruler,
+// whether or not the raw samples are recorded too: the raw samples, as long a buffer as the
+// spectrum's, fill every column they reach and so lie beneath the spectrum. (They were drawn
+// over it, and the chart was black.)
+TEST_F(MonitorWindow, OpensShowingTheSpectrumAndItsLineWithTheSpectrumsRuler) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw samples on" : "raw samples off");
+        theProfile.WriteInt("Ctav1Doc", "rawenabled", raw ? 1 : 0);
+        ASSERT_TRUE(frame->SendCommand(ID_WINDOW_TAV1_MONITOR));
+        Ctav1View* view = monitorView();
+        ASSERT_NE(view, nullptr);
+        Ctav1Doc& doc = view->GetDocument();
+        ASSERT_NE(doc.spectrumTrace, nullptr);
+        ASSERT_NE(doc.cbvTrace, nullptr);
+        ASSERT_EQ(doc.rawTrace != nullptr, raw);
+        ASSERT_TRUE(frame->SendCommand(ID_START_PAUSE));
+        processFor(0);
+        ASSERT_TRUE(doc.running);
+        constexpr int kBlocks = 40;
+        runBuffers(kBlocks);
+        processFor(0);
+        ASSERT_GE(doc.blocksTaken, kBlocks - 1);
+
+        // The newest blocks end at the chart's right edge: their columns.
+        const ChartViewLogic& logic = view->logic();
+        const CScreenTrace* spectrum = logic.screenTraces.Lookup(doc.spectrumTrace);
+        const CScreenTrace* cbv = logic.screenTraces.Lookup(doc.cbvTrace);
+        ASSERT_NE(spectrum, nullptr);
+        ASSERT_NE(cbv, nullptr);
+        const QImage chart = view->grab(view->chartArea()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(chart.isNull());
+        const int columns = int(double(doc.blocksTaken) / spectrum->samplesPerPixel) - 4;
+        ASSERT_GT(columns, 10);
+        int64_t black = 0, all = 0;
+        int onLine = 0;
+        const QRgb pen =
+            qRgb(GetRValue(cbv->penColour), GetGValue(cbv->penColour), GetBValue(cbv->penColour));
+        for (int x = chart.width() - columns; x < chart.width(); ++x) {
+            for (int y = 0; y < chart.height(); ++y) {
+                black += (chart.pixel(x, y) | 0xff000000u) == qRgb(0, 0, 0);
+                ++all;
+            }
+            // The CBV line crosses the column at its sample's height.
+            const int32_t index = int32_t(cbv->PixelToSample(double(logic.scrollOrigin) + x));
+            const int lineY = chart.height() + cbv->ValueToPixelY(index);
+            bool drawn = false;
+            for (int y = std::max(lineY - 1, 0); y <= std::min(lineY + 1, chart.height() - 1); ++y)
+                drawn = drawn || (chart.pixel(x, y) | 0xff000000u) == pen;
+            onLine += drawn ? 1 : 0;
+        }
+        EXPECT_LT(black, all / 2) << black << " of " << all << " pixels of the newest blocks are black";
+        EXPECT_GT(onLine, columns / 2) << "the CBV line is drawn";
+
+        EXPECT_EQ(logic.activeTrace, doc.spectrumTrace);
+        const CAxis& ruler = view->yRuler().Axis();
+        EXPECT_EQ(ruler.name, "Doppler spectrum");
+        EXPECT_EQ(ruler.units, "mm/s");
+        EXPECT_EQ(ruler.origin, spectrum->offsetPixels);
+
+        ASSERT_TRUE(frame->SendCommand(ID_START_PAUSE));
+        processFor(0);
+        app->docManager().CloseAllDocuments(false);
+        processFor(0);
+    }
 }
