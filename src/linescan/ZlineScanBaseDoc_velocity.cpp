@@ -3,14 +3,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "charts/ZchartDoc.h"
 #include "imagecore/LineScanHough.h"
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
+#include "platform/base/Log.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/WinApp.h"
 #include "shell/DocumentOpeners.h"
+#include "shell/ResultDoc.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -82,6 +87,12 @@ void ZlineScanBaseDoc::RecalculateAll() {
         // Made once here, so the rows below only fill it.
         EnsureDifferenceTrace(widthOf(linescan::CorrelationSource(traces, p)));
     }
+    // A band that is no ring holds its head at its last row once a pass has walked it (a
+    // saved scan opens so): the next pass would stop after one row. Its rows run from 0.
+    const ZZTrace* rows = settings.cbvmethod == 2 ? traces.line1 : traces.scan2D;
+    if (rows != nullptr && rows->wrap == 0)
+        for (CObject* obj : content.traces)
+            if (auto* t = static_cast<ZZTrace*>(obj); t != nullptr && t->data != nullptr) t->setHead(0);
     correlationState.firstLine = true;
     correlationState.reserve(size_t(std::max(widthOf(traces.scan2D), 2 * p.noofpoints)));
     linescan::RecalculateRows(traces, p, correlationState, [this] { AdvanceTraces(false); });
@@ -208,7 +219,28 @@ void ZlineScanBaseDoc::OnCalculateHough() {
 // Commands
 
 void ZlineScanBaseDoc::OnCalculateVelocity() {
-    RecalculateAll();
+    const bool oneLine = settings.cbvmethod == 0;
+    const bool source = oneLine
+                            ? traces.scan2D != nullptr && traces.scanTrace != nullptr
+                            : settings.cbvmethod == 2 && traces.line1 != nullptr && traces.line2 != nullptr;
+    std::string text;
+    if (!source) {
+        text = oneLine ? "no scan to calculate a velocity from"
+                       : "no two lines to correlate with the calculation parameters' method";
+    } else {
+        RecalculateAll();
+        if (traces.cbv == nullptr || traces.cbv->data == nullptr) {
+            text = "no velocity trace to calculate into";
+        } else {
+            // The whole scan, as its chart shows it: a stored scan has no status line of its own.
+            CResultRecord record;
+            const int32_t head = int32_t(traces.cbv->head);
+            fillVelocityRecord(*traces.cbv, traces.correlation, head, head, settings.coeflimit, record);
+            text = "velocity " + recordVelocityText(record);
+        }
+    }
+    LogPrintf("linescan %s: %s\n", GetTitle().c_str(), text.c_str());
+    if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(GetTitle() + ": " + text);
 }
 
 void ZlineScanBaseDoc::OnUpdateCalculateVelocity(CCmdUI* cmd) {

@@ -148,6 +148,8 @@ private:
     void startVelocityLines();
     // The tool commands' common start: Esc, frame 0, no lines picked, list and tool chosen.
     void startMeasuringTool(int32_t list, VideoCalcMode mode, int32_t tool);
+    // Calculate with no tool chosen in this view: the tool of the lines the document holds.
+    void resumeMeasuringTool();
     FlyingSpotTool m_spot;
     FlyingSpotFrame flyingSpotFrame();
     void drawFlyingSpot(QPainter& painter, bool printing);

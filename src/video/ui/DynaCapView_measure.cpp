@@ -6,7 +6,9 @@
 
 #include "charts/ZchartDoc.h"
 #include "imagedoc/ZBasicDoc.h"
+#include "platform/base/Log.h"
 #include "platform/framework/DocTemplate.h"
+#include "platform/framework/Ui.h"
 #include "shell/DocumentOpeners.h"
 #include "shell/ResultTables.h"
 #include "signal/ZZTrace.h"
@@ -31,8 +33,25 @@ void CDynaCapView::OnFcdTool() {
     startMeasuringTool(kFcdList, VideoCalcMode::fcd, loadVideoToolSettings().FCDtype);
 }
 
+void CDynaCapView::resumeMeasuringTool() {
+    // The chosen tool is the view's, not the document's: a recording opened again (or
+    // measured once already) still holds its lines, and they are measured as when drawn.
+    if (m_calcRunning || (m_calcMode != VideoCalcMode::none && m_calcMode != VideoCalcMode::running)) return;
+    if (!m_doc.List(kVelocityLineList).IsEmpty()) {
+        OnVelocityLineTool();
+    } else if (!m_doc.List(kFcdList).IsEmpty()) {
+        OnFcdTool();
+    } else {
+        m_calcMode = VideoCalcMode::none;
+        LogPrintf("%s: no velocity or FCD lines to calculate\n", m_doc.GetTitle().c_str());
+        AfxMessageBox("There are no lines to measure. Draw them with Tools > velocity line tool (or "
+                      "FCD tool), then click on Calculate.");
+    }
+}
+
 void CDynaCapView::OnCalcWidthsVelocities() {
     ResultTables& tables = resultTablesOf(m_doc);
+    resumeMeasuringTool();
     switch (m_calcMode) {
     case VideoCalcMode::velocityLines:
         m_calcMode = VideoCalcMode::running;

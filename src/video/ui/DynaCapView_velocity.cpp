@@ -9,6 +9,9 @@
 #include "imagedoc/Dim.h"
 #include "imagedoc/DimList.h"
 #include "linescan/ZlineScanDoc.h"
+#include "platform/base/Log.h"
+#include "platform/framework/Frame.h"
+#include "platform/framework/WinApp.h"
 #include "shell/Registrations.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultTables.h"
@@ -58,10 +61,19 @@ void CDynaCapView::MeasureNextLine() {
     m_lineResult.m_values[vvX] = cx * sx;
     m_lineResult.m_values[vvY] = cy * sy;
 
-    const std::unique_ptr<CDimLine> across(diameterPerpendicular(line));
+    std::unique_ptr<CDimLine> across(diameterPerpendicular(line));
     std::string text;
     double diameter = 0.0;
-    const int32_t n = across != nullptr ? MeasureCapillaryWidth(across.get(), &text, &diameter, true) : 0;
+    int32_t n = across != nullptr ? MeasureCapillaryWidth(across.get(), &text, &diameter, true) : 0;
+    if (n <= 0 && drawnWidth > 1) {
+        // The width an earlier run left on the line (a saved recording's lines keep it) makes a
+        // perpendicular of three diameters, too short to hold the vessel's edges: measured
+        // again as when the line was drawn.
+        line.width = 1;
+        across.reset(diameterPerpendicular(line));
+        line.width = drawnWidth;
+        n = across != nullptr ? MeasureCapillaryWidth(across.get(), &text, &diameter, true) : 0;
+    }
     if (n > 0) {
         line.label = text;
         m_doc.SetModifiedFlag();
@@ -106,7 +118,15 @@ void CDynaCapView::ShowVelocityResult() {
             break;
         }
     }
-    if (CResultDoc* table = resultTablesOf(m_doc).measurementResults) table->AddRow(m_lineResult, m_doc);
+    if (m_noVelocity && m_lineResult.m_values[vvDiameter] == kNotMeasured) {
+        // A row of values that are not there would read as a measurement.
+        const std::string why = "line " + std::to_string(m_lineIndex + 1) +
+                                ": no vessel found across it, so nothing was measured and no row was written";
+        LogPrintf("%s: %s\n", m_doc.GetTitle().c_str(), why.c_str());
+        if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(m_doc.GetTitle() + ": " + why);
+    } else if (CResultDoc* table = resultTablesOf(m_doc).measurementResults) {
+        table->AddRow(m_lineResult, m_doc);
+    }
     AdvanceLine();
 }
 

@@ -319,3 +319,33 @@ TEST_F(LineScanWindow, TheLimitChartsAxesSpanTheLimitsAndTheAverages) {
         processFor(0);
     }
 }
+
+// A scan saved as ".zzl" and opened again: Calculate velocity measures it as it measured the
+// scan before the save, and says the velocity where the user looks.
+TEST_F(LineScanWindow, AReopenedScanCalculatesItsVelocityAsTheFreshScanDid) {
+    std::vector<double> fresh;
+    std::string path;
+    {
+        InContext<TestScanDoc> doc;
+        ASSERT_NE(startScan(doc, 60, 64, 1), nullptr);
+        doc.RecalculateAll();
+        ASSERT_NE(doc.traces.cbv, nullptr);
+        for (uint32_t k = 0; k < doc.traces.cbv->data->count; ++k)
+            fresh.push_back(doc.traces.cbv->data->getValue(k));
+        path = dir.file("calculated.zzl");
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    ASSERT_TRUE(std::any_of(fresh.begin(), fresh.end(), [](double v) { return v != -1.0; }));
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(path));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    doc->settings.showcbvvcoef = false;
+    ASSERT_NE(doc->traces.cbv, nullptr);
+    doc->traces.cbv->data->fill(-1.0); // what the reopened scan shows comes from this calculation
+    frame->SetMessageText(std::string());
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_VELOCITY));
+    ASSERT_EQ(doc->traces.cbv->data->count, uint32_t(fresh.size()));
+    for (uint32_t k = 0; k < doc->traces.cbv->data->count; ++k)
+        EXPECT_DOUBLE_EQ(doc->traces.cbv->data->getValue(k), fresh[k]) << k;
+    EXPECT_NE(frame->GetMessageText().find("velocity"), std::string::npos) << frame->GetMessageText();
+}

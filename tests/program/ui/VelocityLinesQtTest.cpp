@@ -29,6 +29,7 @@
 #include "signal/ZZTrace.h"
 #include "support/DimTestSupport.h"
 #include "support/LineScanWindowFixture.h"
+#include "support/LogCapture.h"
 #include "support/QtEventLoop.h"
 #include "support/SceneMovie.h"
 #include "support/VideoSequenceFile.h"
@@ -292,4 +293,92 @@ TEST_F(VelocityLinesWindow, AScanOpenedDuringPlaybackFillsAtOnce) {
     std::printf("scan opened during playback: %.1f px/s for %.1f (%+.2f %%), %.0f %% accepted\n", velocity,
                 speeds[0], 100 * (velocity - speeds[0]) / speeds[0], record.m_values[5]);
     EXPECT_NEAR(velocity, speeds[0], 0.05 * std::abs(speeds[0]));
+}
+
+// A recording saved with its velocity lines (measured before or not) and opened again:
+// Calculate measures the lines it kept as it measured them when they were drawn, with no tool
+// chosen first; one without lines says what to do instead of doing nothing.
+TEST_F(VelocityLinesWindow, AReopenedRecordingMeasuresTheLinesItWasSavedWith) {
+    const struct {
+        size_t count;
+        bool measuredBefore;
+    } cases[] = {{2, false}, {2, true}, {0, false}};
+    for (const auto& c : cases) {
+        const size_t count = c.count;
+        SCOPED_TRACE(testing::Message() << count << " lines, measured before: " << c.measuredBefore);
+        view->ActivateFrame();
+        processFor(0);
+        ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+        video->CurrentList().RemoveAll();
+        for (size_t i = 0; i < count; ++i)
+            video->CurrentList().AddCopy(makeDim<CDimLine>(lines[i]).get());
+        prompts.clear();
+        if (c.measuredBefore) {
+            for (size_t i = 0; i < count; ++i)
+                answerVelocity(IDOK);
+            ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+            playToTheEnd();
+            ASSERT_EQ(prompts.size(), count);
+        }
+        const std::string path = video->GetPathName();
+        ASSERT_TRUE(video->OnSaveDocument(path));
+        video->OnCloseDocument();
+        processFor(0);
+        video = dynamic_cast<CDynaCapDoc*>(app->context().videoTemplate->OpenDocumentFile(path, true));
+        ASSERT_NE(video, nullptr);
+        processFor(0);
+        ASSERT_EQ(video->List(kVelocityLineList).GetCount(), int32_t(count));
+        view = dynamic_cast<CDynaCapView*>(video->views().front());
+        ASSERT_NE(view, nullptr);
+        view->ActivateFrame();
+        processFor(0);
+
+        prompts.clear();
+        const size_t messages = script.messages.size();
+        const int rows =
+            app->context().measurementResults != nullptr ? app->context().measurementResults->RowCount() : 0;
+        for (size_t i = 0; i < count; ++i)
+            answerVelocity(IDOK);
+        ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+        playToTheEnd();
+        EXPECT_FALSE(view->calculationRunning());
+        if (count == 0) {
+            ASSERT_EQ(script.messages.size(), messages + 1) << "the user is told why nothing is measured";
+            EXPECT_NE(script.lastMessage().find("velocity line tool"), std::string::npos)
+                << script.lastMessage();
+            continue;
+        }
+        ASSERT_EQ(prompts.size(), count);
+        ASSERT_NE(app->context().measurementResults, nullptr);
+        ASSERT_EQ(app->context().measurementResults->RowCount(), rows + int(count));
+        for (int i = 0; i < int(count); ++i) {
+            EXPECT_EQ(prompts[size_t(i)].rfind("line " + std::to_string(i + 1) + " velocity = ", 0), 0u)
+                << prompts[size_t(i)];
+            EXPECT_GT(cell(rows + i, kDiameterPos), 3.0) << i;
+            EXPECT_NEAR(cell(rows + i, kVelocityPos), speeds[size_t(i)], 0.05 * std::abs(speeds[size_t(i)]))
+                << i;
+        }
+    }
+}
+
+// A line across no vessel has nothing measured: it gets no row of values that are not there,
+// and the user is told which line was left out and why.
+TEST_F(VelocityLinesWindow, ALineAcrossNoVesselIsLeftOutOfTheTableWithItsReason) {
+    const std::vector<CPoint> blank = {CPoint(2, 2), CPoint(26, 2)};
+    LogCapture log;
+    answerVelocity(IDOK);
+    view->ActivateFrame();
+    processFor(0);
+    ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
+    video->CurrentList().AddCopy(makeDim<CDimLine>(blank).get());
+    video->CurrentList().AddCopy(makeDim<CDimLine>(lines[0]).get());
+    ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+    playToTheEnd();
+    EXPECT_FALSE(view->calculationRunning());
+    ASSERT_EQ(prompts.size(), 1u);
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 1) << "only the line that was measured";
+    EXPECT_EQ(cell(0, kLinePos), 2);
+    EXPECT_GT(cell(0, kDiameterPos), 3.0);
+    EXPECT_TRUE(log.contains("line 1: no vessel found across it")) << log.text();
 }
