@@ -41,7 +41,8 @@ const char kUsage[] =
     "Sends a window message (for instance WM_AUTO_LOAD with an image path, or\n"
     "WM_FREEZE_SAVE) to the running program of window class CLASS (default VANTREL)\n"
     "and waits up to SECONDS (default 10) for the program to say whether it did it.\n"
-    "A relative PATH is taken from the current folder. N is passed on unchanged (default 0).\n"
+    "A relative PATH is taken from the current folder; a bare file name for WM_FREEZE_SAVE\n"
+    "names a file in the program's recording folder. N is passed on unchanged (default 0).\n"
     "Exit status: 0 done, 1 not delivered (nobody listening, or dropped by the program),\n"
     "2 bad arguments, 3 refused by the program (its reason on stderr), 4 delivered but\n"
     "no answer within the wait (the program may be waiting for its user to answer a box).\n"
@@ -138,7 +139,9 @@ int main(int argc, char** argv) {
         return badArguments("invalid message name (letters, digits and _, at most 64)", message->c_str());
     if (path) {
         if (path->empty()) return badArguments("empty path");
-        *path = absolutePath(*path);
+        // A freeze-save's bare name names a file in the program's recording folder, not here.
+        const bool bareName = *message == "WM_FREEZE_SAVE" && path->find('/') == std::string::npos;
+        if (!bareName) *path = absolutePath(*path);
         if (!ipc::isValidPath(*path)) return badArguments("path too long or with a line end");
     }
 

@@ -110,6 +110,14 @@ void ZBasicDoc::SetUnits(int32_t useUserUnits, const std::string& units) {
 
 void ZBasicDoc::OnCalibrate() {
     const CDimList& list = CurrentList();
+    // The dialog can only pick lines already drawn: with none, say what to draw instead.
+    if (list.GetCount() == 0) {
+        LogPrintf("calibration: no lines in the current list\n");
+        ui().MessageBox("Draw line 1 along a length you know in x, and line 2 along one in y, with "
+                        "Tools/Dimension Lines (one line alone serves both axes), then calibrate again.",
+                        MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     CCalibrateDlg dlg;
     dlg.m_units = userunits;
     if (list.GetCount() >= 2) {

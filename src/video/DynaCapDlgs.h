@@ -67,6 +67,9 @@ public:
 };
 
 // What an AVI export did, for the user, from saveAVI's result and report: a plain
-// sentence, and under it the report itself.
+// sentence saying what was written (frames, of the export's range, is how many), and
+// under a failure the report itself.
 std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
-                             const AviRate& rate, int32_t step);
+                             const AviRate& rate, int32_t step, int64_t frames);
+// How many frames saveAVI writes for the selection first..last (exclusive) every step-th.
+int64_t aviExportFrames(int32_t first, int32_t last, int32_t frameCount, int32_t step);

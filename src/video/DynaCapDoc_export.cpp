@@ -69,11 +69,12 @@ std::string aviRateText(const AviRate& rate) {
 namespace {
 
 std::string aviExportSentence(bool written, const std::string& report, const std::string& path,
-                              const AviRate& rate, int32_t step) {
+                              const AviRate& rate, int32_t step, int64_t frames) {
     auto has = [&report](const char* text) { return report.find(text) != std::string::npos; };
     if (written)
-        return "The selected frames were exported to\n" + path + "\nplaying at " + aviRateText(rate) +
-               " frames a second" + (has("not compressing.") ? ", uncompressed." : ".");
+        return (frames == 1 ? std::string("1 frame was") : std::to_string(frames) + " frames were") +
+               " exported to\n" + path + "\nplaying at " + aviRateText(rate) + " frames a second" +
+               (has("not compressing.") ? ", uncompressed." : ".");
     std::string why;
     if (has("failed:n<1"))
         why = "The selection holds fewer frames than one step of " + std::to_string(step) + ".";
@@ -122,11 +123,19 @@ std::string shownReport(const std::string& report) {
 } // namespace
 
 std::string aviExportMessage(bool written, const std::string& report, const std::string& path,
-                             const AviRate& rate, int32_t step) {
-    // The export's own report under the sentence: what support asks for when a file
-    // will not play.
-    const std::string sentence = aviExportSentence(written, report, path, rate, step);
-    return report.empty() ? sentence : sentence + "\n\n" + shownReport(report);
+                             const AviRate& rate, int32_t step, int64_t frames) {
+    const std::string sentence = aviExportSentence(written, report, path, rate, step, frames);
+    // A failure keeps the export's own report under the sentence, for support; a success
+    // has nothing to add, and its report stays in the log.
+    return written || report.empty() ? sentence : sentence + "\n\n" + shownReport(report);
+}
+
+int64_t aviExportFrames(int32_t first, int32_t last, int32_t frameCount, int32_t step) {
+    // The range saveAVI writes: clamped to the movie, every step-th frame from the first.
+    const int64_t from = std::max(first, 0);
+    const int64_t to = last < 0 || last > frameCount ? frameCount : last;
+    const int64_t by = std::max(step, 1);
+    return to > from ? (to - from + by - 1) / by : 0;
 }
 
 void CDynaCapDoc::OnExportAvi() {
@@ -146,7 +155,9 @@ void CDynaCapDoc::OnExportAvi() {
             const bool written = m_movie->saveAVI(path->c_str(), &report, rate.rate, dlg.m_step,
                                                   m_firstSelected, m_lastSelected, true, rate.scale);
             LogPrintf("export %s: %s\n", path->c_str(), report.c_str());
-            ui().MessageBox(aviExportMessage(written, report, *path, rate, dlg.m_step),
+            const int64_t frames =
+                aviExportFrames(m_firstSelected, m_lastSelected, m_movie->frameCount(), dlg.m_step);
+            ui().MessageBox(aviExportMessage(written, report, *path, rate, dlg.m_step, frames),
                             written ? MB_OK : MB_OK | MB_ICONEXCLAMATION);
         }
     }

@@ -119,6 +119,26 @@ TEST_F(AutoCalibration, ARowOutsideTheImageIsRefused) {
     EXPECT_TRUE(doc.m_notes.empty());
 }
 
+// A row with fewer than two bars has no span to measure: nothing is logged or noted, and
+// the user is told why.
+TEST_F(AutoCalibration, ARowWithoutAGraticuleIsRefusedAndSaysWhy) {
+    const std::vector<std::vector<int32_t>> rows = {{}, {200}};
+    for (const std::vector<int32_t>& starts : rows) {
+        SCOPED_TRACE(starts.size());
+        const std::vector<uint8_t> row = barRow(512, starts);
+        std::copy(row.begin(), row.end(), doc.m_image->row(2));
+        script.messages.clear();
+        EXPECT_FALSE(doc.AutoCalibrationCheck(2));
+        EXPECT_TRUE(script.shown("No graticule")) << script.lastMessage();
+        EXPECT_TRUE(ZBasicDocFixture::log.contains("no graticule"));
+    }
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(doc.CurrentList().GetCount(), 0);
+    EXPECT_TRUE(doc.m_notes.empty());
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 0);
+}
+
 TEST_F(AutoCalibration, AnUnwritableLogStillMarksAndNotes) {
     theRecordSettings.recorddir = dir.file("no-such-folder");
     script.cancelDialog<CImagePropertiesDlg>();

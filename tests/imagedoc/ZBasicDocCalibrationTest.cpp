@@ -74,7 +74,8 @@ TEST_F(ZBasicDocCalibration, CalibrationFromMeasuredLines) {
         {"one slanted line: its extents", {{{0, 0}, {30, 40}}}, 1, 60.0, 1, 20.0, 2.0, 0.5},
         {"a line x that is not there", {{{0, 0}, {200, 0}}}, 3, 100.0, 1, 100.0, 0, 0, "no line 3 for x"},
         {"a line y that is not there", {{{0, 0}, {200, 0}}}, 1, 100.0, 0, 100.0, 0, 0, "no line 0 for y"},
-        {"no lines at all", {}, 0, 0.0, 0, 0.0, 0, 0, "no line 0 for x"},
+        // Nothing to calibrate from: told what to draw, without the dialog.
+        {"no lines at all", {}, 0, 0.0, 0, 0.0, 0, 0, "Draw line 1 along a length you know"},
         {"a true length of 0",
          {{{0, 0}, {200, 0}}, {{0, 0}, {0, 20}}},
          1,
@@ -137,14 +138,18 @@ TEST_F(ZBasicDocCalibration, CalibrationFromMeasuredLines) {
         }
         const int tableBefore = GetMagCount();
         script.messages.clear();
-        script.answerDialog<CCalibrateDlg>([&](CCalibrateDlg& dlg) {
-            dlg.m_lineX = c.lineX;
-            dlg.m_lengthX = c.lengthX;
-            dlg.m_lineY = c.lineY;
-            dlg.m_lengthY = c.lengthY;
-            dlg.m_name = "objective 10x";
-        });
+        const int dialogsBefore = script.dialogCount<CCalibrateDlg>();
+        if (!c.lines.empty()) {
+            script.answerDialog<CCalibrateDlg>([&](CCalibrateDlg& dlg) {
+                dlg.m_lineX = c.lineX;
+                dlg.m_lengthX = c.lengthX;
+                dlg.m_lineY = c.lineY;
+                dlg.m_lengthY = c.lengthY;
+                dlg.m_name = "objective 10x";
+            });
+        }
         EXPECT_TRUE(runs(d, ID_SETTINGS_CALIBRATE));
+        EXPECT_EQ(script.dialogCount<CCalibrateDlg>() - dialogsBefore, c.lines.empty() ? 0 : 1);
         if (c.magx == 0) {
             ASSERT_EQ(script.messages.size(), 1u);
             EXPECT_NE(script.messages[0].text.find(c.message), std::string::npos) << script.messages[0].text;

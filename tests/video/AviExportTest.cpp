@@ -61,10 +61,9 @@ TEST_F(AviExportTest, WritesEveryStepthFrameOfTheSelectionAtTheChosenRate) {
     ASSERT_EQ(script.saveFileSpecs.size(), 1u);
     EXPECT_EQ(script.saveFileSpecs[0].filter, "Movies (*.avi)|*.avi|All files (*.*)|*.*||");
     EXPECT_TRUE(script.saveFileSpecs[0].overwritePrompt);
-    // The plain sentence, and under it the report the export gave.
-    EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 26 frames a second, uncompressed.\n\n"
-                                        "saveAVI::not compressing.ok");
+    // What was written, in plain words; the export's own report only in the log.
+    EXPECT_EQ(script.lastMessage(), "34 frames were exported to\n" + dir.file("out.avi") +
+                                        "\nplaying at 26 frames a second, uncompressed.");
     EXPECT_TRUE(log.contains("saveAVI::not compressing.ok")) << "the report stays in the log";
 
     expectSequenceFrames(dir.file("out.avi"), everyStep(0, 100, 3), kWidth, kHeight);
@@ -142,9 +141,8 @@ TEST_F(AviExportTest, TheSelectedRangeIsExported) {
     answerExport(2);
     script.cancelDialog<AviCompressorData>();
     doc.OnExportAvi();
-    EXPECT_EQ(script.lastMessage(), "The selected frames were exported to\n" + dir.file("out.avi") +
-                                        "\nplaying at 30 frames a second, uncompressed.\n\n"
-                                        "saveAVI::not compressing.ok");
+    EXPECT_EQ(script.lastMessage(), "5 frames were exported to\n" + dir.file("out.avi") +
+                                        "\nplaying at 30 frames a second, uncompressed.");
     expectSequenceFrames(dir.file("out.avi"), {5, 7, 9, 11, 13}, kWidth, kHeight);
 }
 
@@ -176,7 +174,7 @@ TEST(AviExportMessage, ARunOfRefusedFramesIsShownOnceWithItsLength) {
         {"saveAVI::bad frameok", "saveAVI::bad frameok"},
     };
     for (const Case& c : cases) {
-        const std::string message = aviExportMessage(false, c.report, "/data/out.avi", {25, 1}, 1);
+        const std::string message = aviExportMessage(false, c.report, "/data/out.avi", {25, 1}, 1, 501);
         EXPECT_EQ(message, "Not every frame could be written to\n/data/out.avi\nThe file holds the frames "
                            "that were. The program log tells which failed.\n\n" +
                                c.shown);

@@ -746,7 +746,7 @@ const ToolbarButton kGroupImage[] = {
     {ID_TOOL_ROI, "ROI"},
     {ID_CIRCULAR_ROI, "circular ROI"},
     {ID_VIEW_GRID, "Grid"},
-    {ID_TIMED_SAVE, nullptr},
+    {ID_TIMED_SAVE, "timed saves"},
     {ID_EDIT_USE_DUST_MASK, "Dust mask"},
 };
 

@@ -213,7 +213,7 @@ enum : unsigned {
     ID_SPLIT_INTO_FIELDS = 33010,              // Processing/Split images into fields (command menu)
     ID_SQUARE_OF_DIFFERENCES = 33011,          // Processing/Square of differences (command menu)
     ID_CALC_SQUARE_TRACE = 33012,              // Calculations/Square trace (calculations pop-up)
-    ID_TIMED_SAVE = 33013,                     // toolbar, no tooltip; timed-save timer
+    ID_TIMED_SAVE = 33013,                     // toolbar "timed saves"; timed-save timer
     ID_STEP_BACK = 33014,                      // Left arrow; toolbar "step back"
     ID_STEP_FORWARD = 33016,                   // Right arrow; toolbar "step one"
     ID_STOP = 33017,                           // no menu: Stop; video views "stop"

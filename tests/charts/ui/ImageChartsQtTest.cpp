@@ -409,6 +409,10 @@ TEST_F(ImageCharts, VignetteCheckOfATinyImageLeavesItsFieldsEmpty) {
 }
 
 TEST_F(ImageCharts, AutoCalibrationMeasuresTheRowUnderThePointerWhateverTheOrigin) {
+    // Two dark bars down the image: a graticule on every row.
+    for (int32_t y = 0; y < doc->m_image->height(); ++y)
+        for (int32_t x : {5, 6, 20, 21})
+            doc->m_image->row(y)[x] = 0;
     doc->m_origin = CPoint(0, 10);
     script.cancelDialog<CImagePropertiesDlg>();
     moveTo(QPoint(3, 20));

@@ -199,8 +199,9 @@ TEST_F(LiveRoad, ATimedSeriesWithoutAnExaminationWaitsForNoBox) {
     road.shutDown();
 }
 
-// F8 and Shift+F8 pressed in the live window check the live frame: the calibration check
-// and the vignette check write their lines into the examination folder and the notes.
+// F8 and Shift+F8 pressed in the live window check the live frame: the vignette check
+// writes its line into the examination folder and the notes; the calibration check finds
+// no graticule in the synthetic scene and says so, writing nothing.
 TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
     startProgram();
     ASSERT_NE(road.frame, nullptr);
@@ -219,15 +220,15 @@ TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_F8, mods);
         QApplication::sendEvent(view, &up);
     };
-    // Each check shows the notes it added to; they are left as they are.
-    script.cancelDialog<CImagePropertiesDlg>();
     press(Qt::NoModifier);
-    EXPECT_TRUE(IsRegularFile(exam + "/autocal.csv")) << script.lastMessage();
+    EXPECT_TRUE(script.shown("No graticule was found along row")) << script.lastMessage();
+    EXPECT_FALSE(IsRegularFile(exam + "/autocal.csv"));
+    // The check shows the notes it added to; they are left as they are.
     script.cancelDialog<CImagePropertiesDlg>();
     press(Qt::ShiftModifier);
     EXPECT_TRUE(IsRegularFile(exam + "/vignette.csv"));
-    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 2);
-    EXPECT_EQ(view->GetDocument().CurrentList().GetCount(), 3) << "the bars' span and the two diagonals";
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 1);
+    EXPECT_EQ(view->GetDocument().CurrentList().GetCount(), 2) << "the two diagonals";
 
     road.frame->OnCloseAll();
     processFor(0);

@@ -51,6 +51,11 @@ TEST_F(SendToolTest, DeliversWithAbsolutePathsAndExitsZero) {
         {{"--lparam", "-5", "WM_FREEZE_SAVE"}, &vantrel, "WM_FREEZE_SAVE\t-5\n"},
         {{"--to", "VOLBhomepage", "WM_SAVING", "/x.zzi"}, &homepage, "WM_SAVING\t0\t/x.zzi\n"},
         {{"WM_AUTO_LOAD", "--", "-dash.zzi"}, &vantrel, "WM_AUTO_LOAD\t0\t" + work.path() + "/-dash.zzi\n"},
+        // A freeze-save's bare name is a name in the program's recording folder, not here.
+        {{"WM_FREEZE_SAVE", "capture 1.vt1"}, &vantrel, "WM_FREEZE_SAVE\t0\tcapture 1.vt1\n"},
+        {{"WM_FREEZE_SAVE", "sub/capture.vt1"},
+         &vantrel,
+         "WM_FREEZE_SAVE\t0\t" + work.path() + "/sub/capture.vt1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

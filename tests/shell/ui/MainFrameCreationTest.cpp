@@ -158,11 +158,17 @@ TEST_P(ToolbarSwitchTest, EachModuleBringsItsGroups) {
     if (c.recordBar) {
         EXPECT_EQ(frame->toolBarArea(frame->recordBar()), Qt::TopToolBarArea);
     }
-    // Every button shown has its image.
+    // Every button shown has its image, and a tooltip in words: a bare number is the
+    // command id standing in for a text the button lacks.
     for (const QToolBar* bar : {frame->mainToolBar(), frame->secondToolBar()}) {
         if (bar == nullptr) continue;
-        for (QAction* a : bar->actions())
+        for (QAction* a : bar->actions()) {
             EXPECT_FALSE(a->icon().isNull()) << a->data().toUInt();
+            const QString tip = a->toolTip();
+            bool number = false;
+            tip.toLong(&number);
+            EXPECT_FALSE(tip.isEmpty() || number) << a->data().toUInt() << ": " << tip.toStdString();
+        }
     }
 }
 

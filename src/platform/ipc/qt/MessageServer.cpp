@@ -218,9 +218,12 @@ bool MessageServer::acceptConnections() {
 void MessageServer::take(int fd) {
     while (m_held.size() >= kMaxHeldConnections) {
         QLocalSocket* oldest = m_held.front();
+        // Told, as any drop: a sender waiting on it would take silence for no answer.
         if (!finishWaiting(oldest))
-            refuse(oldest, "closed to make room, " + std::to_string(kMaxHeldConnections) +
-                               " connections held at once");
+            refuse(oldest,
+                   "closed to make room, " + std::to_string(kMaxHeldConnections) +
+                       " connections held at once",
+                   true);
     }
 
     auto* socket = new QLocalSocket(this);

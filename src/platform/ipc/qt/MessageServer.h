@@ -45,7 +45,7 @@ class MessageServer : public QObject {
 public:
     // Connections held at once, each one descriptor. A sender needs one for a moment, so this
     // leaves room for many senders while a flood of idle connections cannot use up the
-    // process's descriptors: the one idle longest is closed to make room.
+    // process's descriptors: the one idle longest is answered "dropped" and closed to make room.
     static constexpr std::size_t kMaxHeldConnections = 64;
     // Listening again after a stop: the first try comes after kFirstRetryMs, each
     // failure doubles the wait up to kLastRetryMs.

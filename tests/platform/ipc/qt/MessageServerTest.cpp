@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,21 @@ bool closedByPeer(int fd) {
     pollfd p{fd, POLLIN, 0};
     char c;
     return ::poll(&p, 1, 0) == 1 && ::recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
+}
+
+// What the server wrote on fd before it closed it; nullopt while fd is still open.
+std::optional<std::string> answerBeforeClose(int fd) {
+    std::string text;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            text.append(buf, size_t(n));
+            continue;
+        }
+        if (n == 0) return text;
+        return std::nullopt;
+    }
 }
 
 // The lowest descriptor number not in use: with the soft limit there, no new descriptor can be made.
@@ -257,8 +274,16 @@ TEST_F(MessageServerTest, IdleConnectionsBeyondTheCapCloseTheOldestAndMessagesSt
         QCoreApplication::processEvents();
     }
     ASSERT_TRUE(pumpUntil([&] { return refused.count() >= int(extra); })) << refused.count();
-    for (std::size_t i = 0; i < idle.size(); ++i)
-        EXPECT_EQ(closedByPeer(idle[i]), i < extra) << "connection " << i;
+    // Each connection closed for room hears so: a sender waiting on it would otherwise
+    // take the silence for a message delivered and never answered.
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        const std::optional<std::string> answer = answerBeforeClose(idle[i]);
+        EXPECT_EQ(answer.has_value(), i < extra) << "connection " << i;
+        if (answer) {
+            EXPECT_EQ(answer->rfind("dropped\t", 0), 0u) << "connection " << i << ": " << *answer;
+            EXPECT_NE(answer->find("connections held at once"), std::string::npos) << *answer;
+        }
+    }
     for (const QString& why : refused.reasons)
         EXPECT_TRUE(why.contains("connections held at once")) << why.toStdString();
 
@@ -267,7 +292,7 @@ TEST_F(MessageServerTest, IdleConnectionsBeyondTheCapCloseTheOldestAndMessagesSt
     EXPECT_TRUE(ipc::sendMessage("VANTREL", "WM_AUTO_LOAD", &path, 0));
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(received[0], (Received{"WM_AUTO_LOAD", path, 0}));
-    EXPECT_TRUE(closedByPeer(idle[extra]));
+    EXPECT_EQ(answerBeforeClose(idle[extra]).value_or("open").rfind("dropped\t", 0), 0u);
     EXPECT_FALSE(closedByPeer(idle.back()));
     for (int fd : idle)
         ::close(fd);
