@@ -75,6 +75,7 @@ public:
     void StopScan() override;
     void ShowScanWindow() override;
     void markUnmodified() override { SetModifiedFlag(false); }
+    std::string unsavedScan() const override { return IsModified() ? GetTitle() : std::string(); }
     void setScanRows(int rows) override { SetNoPtsToSample(rows); }
 
     // ---- what the video measurements ask of the scan

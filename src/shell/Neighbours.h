@@ -270,6 +270,8 @@ public:
     virtual void StopScan() = 0;
     virtual void ShowScanWindow() = 0;
     virtual void markUnmodified() = 0;
+    // The title of a scan that holds rows not saved yet; empty when nothing would be lost.
+    virtual std::string unsavedScan() const { return {}; }
     // Rows the scan keeps (a played sequence sets it to what the sequence holds).
     virtual void setScanRows(int rows) = 0;
 };

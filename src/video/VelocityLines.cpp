@@ -65,5 +65,7 @@ bool scanRecordedBand(ZlineScanDoc& scan, const LineScanBand& band, const Record
     scan.NameScan2D();
     scan.RecalculateAll();
     scan.ShowVelocityResult(&record);
+    // Rows from a recording, in no file yet: not to be replaced or closed unasked.
+    scan.SetModifiedFlag(true);
     return true;
 }

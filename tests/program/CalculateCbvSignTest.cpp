@@ -153,6 +153,8 @@ TEST_F(CalculateCbvSign, LabelRowsAndSummaryShowOneSignedVelocity) {
             scan->settings.dohough = hough;
             const int firstRow = context.measurementResults ? context.measurementResults->RowCount() : 0;
             ASSERT_TRUE(video.OnCmdMsg(ID_CALCULATE_CBV, nullptr));
+            // Rows from the recording, in no file yet: Window > Linescan asks before they go.
+            EXPECT_EQ(scan->unsavedScan(), scan->GetTitle());
             ASSERT_NE(context.measurementResults, nullptr);
             const CResultDoc& table = *context.measurementResults;
             ASSERT_EQ(table.RowCount(), firstRow + int(c.fromEnd.size()) + 1);

@@ -26,6 +26,7 @@
 #include "shell/Settings.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
+#include "support/DimTestSupport.h"
 #include "support/InContext.h"
 #include "support/LiveChartDouble.h"
 #include "support/LiveDocFixture.h"
@@ -484,13 +485,16 @@ TEST_F(LiveView, StartAndFreezeAreToldToTheInstrument) {
 class ScanStartsDouble : public ILiveLineScan {
 public:
     CView* owner = nullptr;
-    int starts = 0;
+    int starts = 0, setups = 0, shown = 0;
+    std::string unsaved; // the title of rows not saved yet
     CView* lineScanOwner() const override { return owner; }
     void setLineScanOwner(CView* view) override { owner = view; }
     int lineScanMethod() const override { return 0; }
     bool lineScanInterlaced() const override { return false; }
     Cubyte2Vect* SetupLineScan(CView*, int, int, double, double, const std::string&,
                                const std::string&) override {
+        ++setups;
+        unsaved.clear();
         return nullptr;
     }
     void SetupTwoLineScan(CView*, int, int, double, double, const std::string&, const std::string&) override {
@@ -501,10 +505,58 @@ public:
     Cubyte2Vect* secondSampleBuffer() override { return nullptr; }
     void StartScan() override { ++starts; }
     void StopScan() override {}
-    void ShowScanWindow() override {}
+    void ShowScanWindow() override { ++shown; }
     void markUnmodified() override {}
     void setScanRows(int) override {}
+    std::string unsavedScan() const override { return unsaved; }
 };
+
+// Window > Linescan in the live window over a scan made from a recording and not saved: it asks
+// before the rows go; No keeps them and brings their window forward, Yes scans the live line.
+// Without a line to scan it says what to draw.
+TEST_F(LiveView, WindowLinescanAsksBeforeAnUnsavedScanGoes) {
+    ScanStartsDouble scan;
+    CDocTemplate scans{10016, "\nScan\n\n\n\n\n", RUNTIME_CLASS(CDocument)};
+    context.liveLineScan = &scan;
+    context.linescanTemplate = &scans;
+    openView();
+    struct Recording : CView {
+        void OnUpdate(CView*, intptr_t, CObject*) override {}
+    } recording;
+    scan.owner = &recording;
+    scan.unsaved = "clip line1";
+
+    ASSERT_TRUE(view->OnCmdMsg(ID_WINDOW_LINESCAN, nullptr));
+    EXPECT_TRUE(log.contains(doc->GetTitle() + " has no line to scan"));
+    EXPECT_TRUE(script.messages.empty()) << "no line: nothing asked";
+    doc->CurrentList().AddCopy(makeDim<CDimLine>(std::vector<CPoint>{{10, 10}, {60, 30}}).get());
+    scan.owner = &recording;
+    scan.unsaved = "clip line1";
+    const int setups = scan.setups;
+    script.answers.push_back(IDNO);
+    ASSERT_TRUE(view->OnCmdMsg(ID_WINDOW_LINESCAN, nullptr));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_NE(script.messages[0].text.find("The line scan clip line1 has not been saved."), std::string::npos)
+        << script.messages[0].text;
+    EXPECT_EQ(scan.owner, &recording) << "kept";
+    EXPECT_EQ(scan.setups, setups);
+    EXPECT_EQ(scan.unsaved, "clip line1");
+    const int shown = scan.shown;
+    EXPECT_GE(shown, 1);
+
+    script.answers.push_back(IDYES);
+    ASSERT_TRUE(view->OnCmdMsg(ID_WINDOW_LINESCAN, nullptr));
+    EXPECT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(scan.owner, static_cast<CView*>(view.get()));
+    EXPECT_GT(scan.setups, setups);
+    EXPECT_GT(scan.shown, shown) << "brought forward";
+    // The live scan again: its own rows are no question.
+    scan.unsaved = "live line1";
+    ASSERT_TRUE(view->OnCmdMsg(ID_WINDOW_LINESCAN, nullptr));
+    EXPECT_EQ(script.messages.size(), 2u);
+    context.liveLineScan = nullptr;
+    context.linescanTemplate = nullptr;
+}
 
 // A camera that opened but will not stream: the window runs nothing as if live (no start told
 // to the instrument, the line scan it feeds not restarted), and Live tries again, which runs as
