@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
+#include "platform/base/NameClaim.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/ArchiveStream.h"
@@ -24,7 +26,9 @@
 #include "platform/framework/Frame.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/Ui.h"
+#include "platform/framework/WinApp.h"
 #include "shell/DisplaySettings.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/UnattendedUi.h"
@@ -94,6 +98,21 @@ std::string storedImagePath(const std::string& file) {
     } catch (const CArchiveException&) {
         return {};
     }
+}
+
+// Whether two names lead to one file: the same full path, or the same file on disk.
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    if (AfxFullPath(a) == AfxFullPath(b)) return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+// The file a recorded image path leads to from the document at documentPath.
+std::string pictureBeside(const std::string& imagePath, const std::string& documentPath) {
+    std::string name;
+    GetNameAfterLast(imagePath, name);
+    return name == imagePath ? folderOf(documentPath) + name : imagePath;
 }
 
 // The ROI question; nullopt when the user cancels.
@@ -380,6 +399,7 @@ bool ZBasicDoc::OnSaveDocument(const std::string& path) {
     const int32_t oldImageOriginY = image ? image->originY() : 0;
     if (pixelsToWrite()) {
         const std::string imageFile = imageFileFor(fullPath);
+        if (!mayWritePicture(imageFile, fullPath)) return false;
         bool cropToRoi = false;
         if (!m_roi.IsRectEmpty() && !m_saveWholeImage) {
             if (m_quiet) {
@@ -435,6 +455,49 @@ std::string ZBasicDoc::imageFileExtension(const CZZimage& image) {
     std::string ext = image.colourMode() == ZZ_BAYER ? ".zzg" : type.imagetype;
     if (!ext.empty() && ext[0] != '.') ext.insert(0, ".");
     return ext;
+}
+
+std::string ZBasicDoc::pictureOwner(const std::string& imageFile, const std::string& fullPath) {
+    // A name this process claimed for the save is the save's to fill.
+    if (NameClaim::heldHere(imageFile)) return {};
+    // The image documents open now: still images, the live image, and this one's kind.
+    std::vector<CDocument*> open;
+    const DocumentOpeners& openers = openersOf(*this);
+    for (const CDocTemplate* t : {openers.imageTemplate, openers.frozenVideoTemplate, m_pDocTemplate})
+        if (t != nullptr)
+            for (CDocument* d : t->documents())
+                if (std::find(open.begin(), open.end(), d) == open.end()) open.push_back(d);
+    for (CDocument* doc : open) {
+        auto* other = dynamic_cast<ZBasicDoc*>(doc);
+        if (other == nullptr || other == this || other->m_imagePath.empty() || other->GetPathName().empty())
+            continue;
+        if (sameFile(pictureBeside(other->m_imagePath, other->GetPathName()), imageFile))
+            return other->GetPathName();
+    }
+    if (!IsRegularFile(imageFile)) return {};
+    // The picture this document shows, or the one of the document file the save replaces.
+    if (!m_imagePath.empty() && !GetPathName().empty() &&
+        sameFile(pictureBeside(m_imagePath, GetPathName()), imageFile))
+        return {};
+    const std::string replaced = storedImagePath(fullPath);
+    if (!replaced.empty() && sameFile(pictureBeside(replaced, fullPath), imageFile)) return {};
+    return "another document";
+}
+
+bool ZBasicDoc::mayWritePicture(const std::string& imageFile, const std::string& fullPath) {
+    const std::string owner = pictureOwner(imageFile, fullPath);
+    if (owner.empty()) return true;
+    std::string name;
+    GetNameAfterLast(imageFile, name);
+    const std::string question = "The picture " + name + " belongs to " + owner + ".\nSaving " + fullPath +
+                                 " would replace it. Replace it?";
+    if (!m_quiet && ui().MessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        LogPrintf("%s replaces the picture %s of %s\n", fullPath.c_str(), imageFile.c_str(), owner.c_str());
+        return true;
+    }
+    LogPrintf("%s not saved: its picture %s belongs to %s\n", fullPath.c_str(), imageFile.c_str(),
+              owner.c_str());
+    return false;
 }
 
 bool ZBasicDoc::pixelsToWrite() {

@@ -310,6 +310,12 @@ protected:
     bool pixelsToWrite();
     // The image file a save to fullPath writes: its stem with the image type's extension.
     std::string imageFileFor(const std::string& fullPath);
+    // Who else has the picture a save to fullPath would write at imageFile: an open document
+    // that shows it, or "another document" for a file there that neither this document nor
+    // the file it replaces names; empty when the picture is the save's to write.
+    std::string pictureOwner(const std::string& imageFile, const std::string& fullPath);
+    // False when another's picture is there and the user keeps it (quiet: always kept).
+    bool mayWritePicture(const std::string& imageFile, const std::string& fullPath);
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read

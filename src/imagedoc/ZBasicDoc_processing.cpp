@@ -14,6 +14,7 @@
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/Log.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/Archive.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
@@ -36,7 +37,10 @@ ZBasicDoc* openImageCopy(ZBasicDoc& doc, const char* suffix) {
     if (copy == nullptr) return nullptr;
     copy->CopyFrom(&doc);
     copy->DeriveFrom(doc);
-    copy->SetTitle(doc.GetTitle());
+    // A recording is titled with its whole path: a title with folders in it is no name to offer.
+    std::string title;
+    GetNameAfterLast(doc.GetTitle(), title);
+    copy->SetTitle(title);
     copy->SetTitleSuffix(suffix);
     copy->m_notes += doc.GetTitle();
     return copy;

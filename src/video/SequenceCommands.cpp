@@ -95,10 +95,29 @@ ZBasicDoc* newImageDocument(CDynaCapDoc& video) {
     return doc;
 }
 
-// The reduction's document named after the video, and saved at once in a batch run.
-void nameResult(ZBasicDoc& result, const std::string& title) {
-    result.SetTitle(title);
-    result.SetPathName(title, true);
+// The stem of the video's file: a recording is titled with its whole path.
+std::string videoStem(const CDynaCapDoc& video) {
+    std::string fileName;
+    GetNameAfterLast(video.GetTitle(), fileName);
+    return PathWithoutExtension(fileName);
+}
+
+// An image document's file named stem beside the video, with the image documents' extension,
+// so that its picture is named after it and after no other document made from the video.
+std::string besideVideo(CDynaCapDoc& video, const std::string& stem) {
+    std::string folder;
+    GetDirectoryPart(video.GetPathName(), folder);
+    const std::vector<std::string> extensions = openersOf(video).imageTemplate->extensions();
+    return folder + stem + (extensions.empty() ? std::string() : extensions.front());
+}
+
+// The reduction's document titled after the video's file, and offered as a file of its own
+// beside it; saved at once in a batch run.
+void nameResult(ZBasicDoc& result, CDynaCapDoc& video, const std::string& suffix) {
+    std::string fileName;
+    GetNameAfterLast(video.GetTitle(), fileName);
+    result.SetPathName(besideVideo(video, videoStem(video) + suffix), true);
+    result.SetTitle(fileName + suffix);
 }
 
 } // namespace
@@ -393,8 +412,8 @@ void SequenceCommands::MakeAverage(int32_t divisions) {
         }
     }
     m_doc.UpdateCurrentImage();
-    nameResult(*result, m_doc.GetTitle() + StatisticsNames::average(divisions, m_doc.SelectedRange(),
-                                                                    m_doc.m_movie->frameCount()));
+    nameResult(*result, m_doc,
+               StatisticsNames::average(divisions, m_doc.SelectedRange(), m_doc.m_movie->frameCount()));
     if (theBatchAutoSave)
         result->OnSaveDocument(result->GetPathName());
     else
@@ -426,7 +445,7 @@ void SequenceCommands::OnRmsOfSequence() {
     if (CZZimage* image = result->GetImage())
         m_doc.m_movie->rms(image, m_doc.m_firstSelected, m_doc.m_lastSelected);
     m_doc.UpdateCurrentImage();
-    nameResult(*result, m_doc.GetTitle() + StatisticsNames::rms(m_doc.SelectedRange()));
+    nameResult(*result, m_doc, StatisticsNames::rms(m_doc.SelectedRange()));
     result->UpdateAllViews(nullptr);
 }
 
@@ -446,7 +465,7 @@ void SequenceCommands::OnSpeedByRms() {
         m_doc.m_movie->speedByRms(image, dlg.m_threshold, dlg.m_gain, nullptr, m_doc.m_firstSelected,
                                   m_doc.m_lastSelected);
     m_doc.UpdateCurrentImage();
-    nameResult(*result, m_doc.GetTitle() + StatisticsNames::speedByRms(m_doc.SelectedRange()));
+    nameResult(*result, m_doc, StatisticsNames::speedByRms(m_doc.SelectedRange()));
     result->SetPalette(1);
     result->UpdateAllViews(nullptr);
 }
@@ -464,15 +483,10 @@ void SequenceCommands::OnCalculateFluxConcSpeed() {
     if (result == nullptr) return;
     // A recording is titled with its whole path: the maps take its file name, and lie beside it
     // as an image document, so the window is told apart and its recent entry opens again.
-    std::string fileName, folder;
+    std::string fileName;
     GetNameAfterLast(m_doc.GetTitle(), fileName);
-    GetDirectoryPart(m_doc.GetPathName(), folder);
-    const std::vector<std::string> imageExtensions = openersOf(m_doc).imageTemplate->extensions();
-    const std::string title = "FCF_of_" + fileName;
-    result->SetPathName(folder + PathWithoutExtension(title) +
-                            (imageExtensions.empty() ? std::string() : imageExtensions.front()),
-                        true);
-    result->SetTitle(title);
+    result->SetPathName(besideVideo(m_doc, "FCF_of_" + videoStem(m_doc)), true);
+    result->SetTitle("FCF_of_" + fileName);
     CWaitCursor wait;
     if (CZZimage* image = result->GetImage()) {
         const FluxParameters p{dlg.m_points, dlg.m_threshold, dlg.m_lowCutoff, dlg.m_highCutoff};

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
 
 #include "imagedoc/RoiOrWholeDlg.h"
 #include "shell/Settings.h"
@@ -67,6 +70,57 @@ TEST_F(ZBasicDocFiles, SaveWritesTheImageBesideTheDocumentByItsBareName) {
     ASSERT_TRUE(doc.OnSaveDocument(dir.file("c.vt1")));
     EXPECT_FALSE(dir.exists("c.bmp"));
     EXPECT_EQ(doc.m_imagePath, "kept.bmp");
+}
+
+// A save whose picture name is already another document's picture asks before it writes over
+// it; the document's own picture, and the one of the file it replaces, are written as before.
+TEST_F(ZBasicDocFiles, ASaveOverAnotherDocumentsPictureAsksFirst) {
+    InContext<ZBasicDoc> owner;
+    newDoc(owner); // 8 pixels wide
+    ASSERT_TRUE(owner.OnSaveDocument(dir.file("a.vt1")));
+    owner.SetPathName(dir.file("a.vt1"));
+
+    struct Case {
+        const char* name;
+        std::string target;
+        int32_t quiet;
+        std::deque<int> answers; // empty: nothing is asked
+        bool saved;
+        int32_t pictureWidth; // of a.bmp afterwards
+    };
+    const Case cases[] = {
+        {"kept when the user says no", dir.file("a.other"), 0, {IDNO}, false, 8},
+        {"kept without asking when quiet", dir.file("a.other"), 1, {}, false, 8},
+        {"replaced when the user says yes", dir.file("a.other"), 0, {IDYES}, true, 5},
+        {"the picture of the document replaced", dir.file("a.vt1"), 0, {}, true, 4},
+    };
+    int32_t width = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool replacesOwner = c.target == dir.file("a.vt1");
+        if (!replacesOwner) ::unlink(c.target.c_str());
+        InContext<ZBasicDoc> doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.m_image = patternImage(c.saved ? width-- : 5, 3);
+        doc.m_imageNeedsWriting = 1;
+        doc.m_quiet = c.quiet;
+        script.messages.clear();
+        script.answers = c.answers;
+        EXPECT_EQ(doc.OnSaveDocument(c.target), c.saved);
+        EXPECT_EQ(script.messages.size(), c.answers.size()) << script.lastMessage();
+        if (!c.answers.empty()) EXPECT_TRUE(script.shown("a.bmp")) << script.lastMessage();
+        EXPECT_TRUE(script.answers.empty());
+        EXPECT_EQ(loadFile(dir.file("a.bmp")).width, c.pictureWidth);
+        EXPECT_EQ(::access(c.target.c_str(), F_OK) == 0, c.saved || replacesOwner);
+        if (!c.saved) EXPECT_TRUE(log.contains("belongs to")) << "logged";
+    }
+    // The owner's own picture, changed, is written without a question.
+    script.messages.clear();
+    owner.m_image = patternImage(7, 3);
+    owner.m_imageNeedsWriting = 1;
+    ASSERT_TRUE(owner.OnSaveDocument(dir.file("a.vt1")));
+    EXPECT_TRUE(script.messages.empty()) << script.lastMessage();
+    EXPECT_EQ(loadFile(dir.file("a.bmp")).width, 7);
 }
 
 TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {

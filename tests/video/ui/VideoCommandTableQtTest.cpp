@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "charts/ZchartDoc.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/ProcessDlgs.h"
+#include "platform/base/PathHelpers.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Resources.h"
@@ -381,6 +383,80 @@ TEST_F(VideoCommandTable, FluxMapsOfARecordingAreNamedBesideIt) {
     EXPECT_EQ(images->MatchDocType(saved, open), CDocTemplate::yesAttemptNative);
     EXPECT_EQ(tmpl->MatchDocType(saved, open), CDocTemplate::noAttempt) << "not taken for a video";
     EXPECT_NE(images->OpenDocumentFile(saved), nullptr) << script.lastMessage();
+}
+
+// Two averages of one recording, each saved with Ctrl+S under the name offered: each is its own
+// document with a picture of its own, and reopened shows its own pixels.
+TEST_F(VideoCommandTable, AveragesOfARecordingAreSavedWithPicturesOfTheirOwn) {
+    CDynaCapView* view = open(8);
+    ASSERT_NE(view, nullptr);
+    CDynaCapDoc& doc = view->GetDocument();
+    doc.SetTitle(doc.GetPathName()); // as a stopped recording titles itself
+    const std::string title = "seq.dvt";
+    ASSERT_TRUE(sendToVideo(*view, ID_AVERAGE_WHOLE_SEQUENCE));
+    doc.m_firstSelected = 0;
+    doc.m_lastSelected = 4;
+    script.answerDialog<CInputDlg>([](CInputDlg& d) { d.m_value = "0"; });
+    ASSERT_TRUE(sendToVideo(*view, ID_AVERAGE_ALL_IN_FOCUS));
+
+    struct Average {
+        std::string title, offered;
+        int level = 0; // row 0, pixel 3 of the average
+    };
+    std::vector<Average> averages = {{title + "Av0-8", dir.file("seqAv0-8.vt1")},
+                                     {title + "Av0-4", dir.file("seqAv0-4.vt1")}};
+    std::map<std::string, ZBasicDoc*> docs = imageDocuments();
+    for (Average& a : averages) {
+        SCOPED_TRACE(a.title);
+        ASSERT_EQ(docs.count(a.title), 1u);
+        ZBasicDoc* average = docs[a.title];
+        a.level = average->GetImage()->row(0)[3];
+        ASSERT_FALSE(average->views().empty());
+        average->views().front()->GetParentFrame()->ActivateFrame();
+        processFor(0);
+        // The dialog is cancelled once to see what it offers, then takes the offer.
+        const size_t asked = script.saveFileSpecs.size();
+        frame->SendCommand(ID_FILE_SAVE);
+        ASSERT_EQ(script.saveFileSpecs.size(), asked + 1);
+        const std::string offered = script.saveFileSpecs.back().initialPath;
+        EXPECT_EQ(offered, a.offered);
+        script.saveFileAnswers.push_back(offered);
+        frame->SendCommand(ID_FILE_SAVE);
+        EXPECT_FALSE(average->IsModified()) << script.lastMessage();
+        a.offered = offered;
+    }
+    EXPECT_NE(averages[0].level, averages[1].level) << "two different pictures";
+    for (const Average& a : averages)
+        docs[a.title]->OnCloseDocument();
+    processFor(0);
+
+    std::set<std::string> pictures;
+    for (const Average& a : averages) {
+        SCOPED_TRACE(a.offered);
+        auto* reopened = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(a.offered));
+        ASSERT_NE(reopened, nullptr) << script.lastMessage();
+        ASSERT_NE(reopened->GetImage(), nullptr);
+        EXPECT_EQ(reopened->GetImage()->row(0)[3], a.level) << "its own picture";
+        const std::string picture = dir.file(reopened->m_imagePath);
+        EXPECT_EQ(PathWithoutExtension(picture), PathWithoutExtension(a.offered))
+            << "named after the document";
+        EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
+        pictures.insert(picture);
+        reopened->OnCloseDocument();
+        processFor(0);
+    }
+    EXPECT_EQ(pictures.size(), 2u);
+
+    // A frame copied out of the recording is offered under a name of its own too.
+    doc.Movie()->goToFrame(7);
+    doc.UpdateCurrentImage();
+    ASSERT_TRUE(sendToVideo(*view, ID_EDIT_DUPLICATE_IMAGE));
+    const size_t asked = script.saveFileSpecs.size();
+    frame->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(script.saveFileSpecs.size(), asked + 1);
+    std::string offered;
+    GetNameAfterLast(script.saveFileSpecs.back().initialPath, offered);
+    EXPECT_EQ(offered, "seq-0007-copy.vt1");
 }
 
 TEST_F(VideoCommandTable, FocusCheckFillsAChart) {
