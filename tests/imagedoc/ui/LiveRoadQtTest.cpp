@@ -200,8 +200,10 @@ TEST_F(LiveRoad, ATimedSeriesWithoutAnExaminationWaitsForNoBox) {
 }
 
 // F8 and Shift+F8 pressed in the live window check the live frame: the vignette check
-// writes its line into the examination folder and the notes; the calibration check finds
-// no graticule in the synthetic scene and says so, writing nothing.
+// writes its line into the examination folder and the notes. The calibration check reads a
+// row of the moving scene: where it crosses two dark capillaries or more it measures them,
+// else it finds no graticule and says so, writing nothing (the refusal itself is tested on
+// images made for it).
 TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
     startProgram();
     ASSERT_NE(road.frame, nullptr);
@@ -220,15 +222,19 @@ TEST_F(LiveRoad, F8AndShiftF8CheckTheLiveFrame) {
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_F8, mods);
         QApplication::sendEvent(view, &up);
     };
+    // Each check that writes shows the notes it added to; they are left as they are.
+    script.cancelDialog<CImagePropertiesDlg>();
     press(Qt::NoModifier);
-    EXPECT_TRUE(script.shown("No graticule was found along row")) << script.lastMessage();
-    EXPECT_FALSE(IsRegularFile(exam + "/autocal.csv"));
-    // The check shows the notes it added to; they are left as they are.
+    const bool measured = IsRegularFile(exam + "/autocal.csv");
+    EXPECT_NE(script.shown("No graticule was found along row"), measured) << script.lastMessage();
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), measured ? 1 : 0);
+    if (!measured) script.discardPending();
     script.cancelDialog<CImagePropertiesDlg>();
     press(Qt::ShiftModifier);
     EXPECT_TRUE(IsRegularFile(exam + "/vignette.csv"));
-    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), 1);
-    EXPECT_EQ(view->GetDocument().CurrentList().GetCount(), 2) << "the two diagonals";
+    EXPECT_EQ(script.dialogCount<CImagePropertiesDlg>(), measured ? 2 : 1);
+    EXPECT_EQ(view->GetDocument().CurrentList().GetCount(), measured ? 3 : 2)
+        << "the two diagonals, and the bars' span when measured";
 
     road.frame->OnCloseAll();
     processFor(0);
