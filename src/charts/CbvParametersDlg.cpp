@@ -22,6 +22,6 @@ bool editCbvParameters(ZcommonTAVDoc& doc) {
     theDopplerSettings = dlg.m_settings;
     doc.threshold = dlg.m_threshold;
     // Confirming the parameters keeps every program setting, as the end of the run does.
-    if (IProgram* program = programOf(doc)) program->SaveSettings();
+    if (ISettingsStore* settings = settingsStoreOf(doc)) settings->SaveSettings();
     return true;
 }

@@ -442,12 +442,12 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     runBegun = true;
     blocksTaken = 0;
     alpha = 1.0 - std::exp(-1.0 / (slowRate * tc));
-    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(1);
+    if (ICaptureControl* capture = captureControlOf(*this)) capture->OnTav1Acquire(1);
     return true;
 }
 
 bool Ctav1Doc::StopMonitor() {
-    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(0);
+    if (ICaptureControl* capture = captureControlOf(*this)) capture->OnTav1Acquire(0);
     ZcommonTAVDoc::StopMonitor();
     fft.reset();
     theTav1Laser = 0;

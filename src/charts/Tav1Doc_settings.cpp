@@ -222,7 +222,7 @@ void Ctav1Doc::reopenCapture(int channels) {
     // the capture runs again, or the monitor would wait for blocks that never come.
     applyCaptureSettings();
     if (sound::Ctav1* tav = capture()) tav->setlaser(theTav1Laser);
-    if (IProgram* program = programOf(*this)) program->OnTav1Acquire(1);
+    if (ICaptureControl* capture = captureControlOf(*this)) capture->OnTav1Acquire(1);
 }
 
 void Ctav1Doc::OnThresholdDown() {

@@ -12,6 +12,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "platform/profile/SettingsRegistry.h"
+#include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -178,7 +179,7 @@ bool ZchartDoc::saveCopy() {
 void ZchartDoc::askToOpenCopy() {
     if (!(flags & kSaveWritesCopy) || savedPath.empty()) return;
     if (ui().MessageBox(11077, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    if (IProgram* program = programOf(*this)) program->openDocument(savedPath);
+    if (IFileOpener* files = openersOf(*this).fileOpener) files->openDocument(savedPath);
 }
 
 // ---------------------------------------------------------------------------

@@ -149,14 +149,14 @@ void ImageDisplayCommands::OnUpdateDisplayLevel(CCmdUI* cmd) {
 
 void ImageDisplayCommands::OnColourWeighting() {
     DisplaySettings& display = displayOf(m_doc);
-    IProgram* program = programOf(m_doc);
+    ISettingsStore* settings = settingsStoreOf(m_doc);
     ColourWeights& weights = display.colourWeights;
-    if (program != nullptr) program->LoadColourWeights(weights);
+    if (settings != nullptr) settings->LoadColourWeights(weights);
     CRgbWeightingDlg dlg;
     dlg.m_red = weights.red;
     dlg.m_green = weights.green;
     dlg.m_blue = weights.blue;
     if (ui().DoModal(dlg) != IDOK) return;
     weights = ColourWeights{dlg.m_red, dlg.m_green, dlg.m_blue};
-    if (program != nullptr) program->SaveColourWeights(weights);
+    if (settings != nullptr) settings->SaveColourWeights(weights);
 }

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "imagedoc/ZBasicDoc.h"
-#include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
 
 namespace {
 
@@ -38,23 +39,17 @@ ImagePrintPlacement placeImageOnPage(const CRect& area, int32_t imageWidth, int3
     return out;
 }
 
-PrintSubject lookupPrintSubject(sqlite3* db, const std::string& subjectId, int32_t examId) {
+PrintSubject lookupPrintSubject(const ISubjectDatabase* db, const std::string& subjectId, int32_t examId) {
     PrintSubject out;
     if (db == nullptr) return out;
-    {
-        DbStatement patient(db, "SELECT * FROM patients WHERE id=?;");
-        patient.bindText(1, subjectId);
-        if (patient.stepRow()) {
-            out.patientFound = true;
-            out.subjectText = patient.columnText(1) + " " + patient.columnText(2);
-            out.comments = patient.columnText(3);
-        }
+    if (const std::optional<SubjectRecord> patient = db->subjectRecord(subjectId)) {
+        out.patientFound = true;
+        out.subjectText = patient->name + " " + patient->surname;
+        out.comments = patient->comments;
     }
-    DbStatement exam(db, "SELECT * FROM exams WHERE id=?111;");
-    exam.bindInt(111, examId);
-    if (exam.stepRow()) {
-        out.site = exam.columnText(3);
-        out.comments += "\r\n" + exam.columnText(4);
+    if (const std::optional<ExaminationRecord> exam = db->examinationRecord(examId)) {
+        out.site = exam->site;
+        out.comments += "\r\n" + exam->comments;
     }
     return out;
 }

@@ -11,7 +11,7 @@
 
 #include "platform/framework/Geometry.h"
 
-struct sqlite3;
+class ISubjectDatabase;
 class ZBasicDoc;
 
 // The header's size: 24 lines in 2 columns.
@@ -36,9 +36,9 @@ struct PrintSubject {
     std::string comments = "NO DATABASE";   // the patient's comments, then the examination's
     std::string site;
 };
-// Looks the subject and examination up; without a connection or a row the
-// placeholders stay. Statement errors are not reported.
-PrintSubject lookupPrintSubject(sqlite3* db, const std::string& subjectId, int32_t examId);
+// Looks the subject and examination up; without a database or a row the
+// placeholders stay.
+PrintSubject lookupPrintSubject(const ISubjectDatabase* db, const std::string& subjectId, int32_t examId);
 
 // Everything the header prints.
 struct ImagePrintFacts {

@@ -612,9 +612,9 @@ std::string ZBasicDoc::LoadFailureText(const std::string& path, const std::strin
 
 bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     DisplaySettings& display = displayOf(*this);
-    IProgram* program = programOf(*this);
+    ISettingsStore* settings = settingsStoreOf(*this);
     ColourWeights& weights = display.colourWeights;
-    if (program != nullptr) program->LoadColourWeights(weights);
+    if (settings != nullptr) settings->LoadColourWeights(weights);
     m_imageNeedsWriting = 1;
     LogPrintf("loadimage:%s\n", path.c_str());
     bool ok = false;

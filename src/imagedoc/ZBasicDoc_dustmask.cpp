@@ -26,8 +26,8 @@ DustMaskLogic storedMask() {
 
 // The mask file dialogs start in the data folder, at the stored mask's name.
 FileDialogSpec maskFileSpec(const CDocument& doc, bool saving) {
-    const IProgram* program = programOf(doc);
-    return storedMask().fileDialog(program != nullptr ? program->dataFolderPath() : std::string(), saving);
+    const ICurrentExamination* exam = currentExaminationOf(doc);
+    return storedMask().fileDialog(exam != nullptr ? exam->dataFolderPath() : std::string(), saving);
 }
 
 void storeMaskPath(const std::string& path) {

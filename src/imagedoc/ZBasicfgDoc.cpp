@@ -181,8 +181,8 @@ void ZBasicfgDoc::showRecordBar() {
     auto* frame = dynamic_cast<IShellFrame*>(AfxGetMainWnd());
     if (frame == nullptr) return;
     frame->SyncRecordBar(true);
-    const IProgram* program = programOf(*this);
-    frame->ShowRecordBar(program != nullptr && program->recordBarShown());
+    const IUiMode* mode = uiModeOf(*this);
+    frame->ShowRecordBar(mode != nullptr && mode->recordBarShown());
 }
 
 void ZBasicfgDoc::DeleteContents() {
@@ -371,9 +371,9 @@ bool ZBasicfgDoc::DoFileSave() {
 }
 
 void ZBasicfgDoc::MakeTimedBaseName() {
-    const IProgram* program = programOf(*this);
-    const std::string stem = SaveNameStem(theRecordSettings.basename,
-                                          program ? program->currentSubjectId() : std::string(), "image");
+    const ICurrentExamination* exam = currentExaminationOf(*this);
+    const std::string stem =
+        SaveNameStem(theRecordSettings.basename, exam ? exam->currentSubjectId() : std::string(), "image");
     m_timedBaseName = stem + formatTime(now(), "-%y%m%d%H%M%S");
 }
 

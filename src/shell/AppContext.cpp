@@ -7,6 +7,7 @@
 #include "platform/base/Log.h"
 #include "shell/Neighbours.h"
 #include "shell/TemplateTable.h"
+#include "shell/VantrelApp.h"
 
 AppContext::~AppContext() {
     reset();
@@ -18,6 +19,11 @@ void AppContext::reset() {
     static_cast<Registrations&>(*this) = Registrations{};
     ReleaseTemplateHolders(*this);
     static_cast<DisplaySettings&>(*this) = DisplaySettings{};
+}
+
+void AppContext::setProgram(CVantrelApp* app) {
+    program = ProgramParts{app, app, app, app, app};
+    fileOpener = app;
 }
 
 IMovieCamera* Devices::movieCamera() const {
@@ -59,6 +65,18 @@ Registrations* registrationsIfAny(const CDocument& doc) {
 DisplaySettings& displayOf(const CDocument& doc) {
     return appContext(doc);
 }
-IProgram* programOf(const CDocument& doc) {
-    return appContext(doc).program;
+ISettingsStore* settingsStoreOf(const CDocument& doc) {
+    return appContext(doc).program.settingsStore;
+}
+ICaptureControl* captureControlOf(const CDocument& doc) {
+    return appContext(doc).program.captureControl;
+}
+IUiMode* uiModeOf(const CDocument& doc) {
+    return appContext(doc).program.uiMode;
+}
+ICurrentExamination* currentExaminationOf(const CDocument& doc) {
+    return appContext(doc).program.currentExamination;
+}
+ISubjectDatabase* subjectDatabaseOf(const CDocument& doc) {
+    return appContext(doc).program.subjectDatabase;
 }

@@ -3,7 +3,8 @@
 // beyond their own state. The application object owns one; every template the program
 // registers carries it to the documents it makes. It is the sum of narrow parts, and a
 // document or view reaches only the part it needs (openersOf, resultTablesOf, devicesOf,
-// registrationsOf, displayOf, programOf): the whole is the shell's and the tests'.
+// registrationsOf, displayOf, and the program's parts: settingsStoreOf, captureControlOf,
+// uiModeOf, currentExaminationOf, subjectDatabaseOf): the whole is the shell's and the tests'.
 
 #include "platform/framework/Document.h"
 #include "shell/Devices.h"
@@ -12,7 +13,21 @@
 #include "shell/Registrations.h"
 #include "shell/ResultTables.h"
 
-class IProgram;
+class CVantrelApp;
+class ICaptureControl;
+class ICurrentExamination;
+class ISettingsStore;
+class ISubjectDatabase;
+class IUiMode;
+
+// What the documents ask of the program itself, one narrow interface of Neighbours.h each.
+struct ProgramParts {
+    ISettingsStore* settingsStore = nullptr;
+    ICaptureControl* captureControl = nullptr;
+    IUiMode* uiMode = nullptr;
+    ICurrentExamination* currentExamination = nullptr;
+    ISubjectDatabase* subjectDatabase = nullptr;
+};
 
 class AppContext : public CDocContext,
                    public DocumentOpeners,
@@ -28,9 +43,13 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     // What the documents ask of the program itself (its settings, the instrument capture, its
-    // modes): the application object installs itself as it is made; null in a context no
-    // program stands behind. A reset keeps it.
-    IProgram* program = nullptr;
+    // modes, the examination and its database): the application object installs itself as
+    // it is made; null in a context no program stands behind. A reset keeps them.
+    ProgramParts program;
+
+    // The application object behind every part of program and behind the openers' File
+    // Open; null takes them all away.
+    void setProgram(CVantrelApp* app);
 
     // Back to the start: every table pointer null (the tables stay open, no longer tied to
     // it), no device, nothing registered, the templates released as ReleaseTemplateHolders

@@ -2,9 +2,11 @@
 // The templates a document or command opens other documents from: an image copy of a
 // frame, a chart of a trace, a line scan of a vessel. Each is null while its type is not
 // registered (a program without video has no video template), and what needs one checks.
+// Beside them, the program's own File Open.
 
 class CDocTemplate;
 class CDocument;
+class IFileOpener;
 
 struct DocumentOpeners {
     CDocTemplate* imageTemplate = nullptr;
@@ -20,6 +22,9 @@ struct DocumentOpeners {
     // explicitly); owned by the program's context once registered from the template table.
     CDocTemplate* linescanTemplate = nullptr;
     CDocTemplate* fcfTemplate = nullptr;
+    // A file of any type, opened as File Open does: the application object, which sets it
+    // as it is made; null in a context no program stands behind. A reset keeps it.
+    IFileOpener* fileOpener = nullptr;
 };
 
 // The openers of the program a document was made in.

@@ -9,11 +9,11 @@
 // caller in the shell does nothing while it is null.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class IMovieCamera;
 struct ColourWeights;
-struct sqlite3;
 
 class C2DTrace;
 class CDocument;
@@ -141,24 +141,47 @@ public:
     virtual int fgCheckRecordError() = 0;
 };
 
-// What the documents ask of the program itself, held by the application context and reached
-// with programOf: the application object implements it. Documents of a context without one
-// go without.
-class IProgram {
+// What the documents ask of the program itself comes in narrow parts, each held by the
+// application context and reached with its own accessor; the application object implements
+// them all. Documents of a context no program stands behind get null and go without.
+
+// The program's own settings file.
+class ISettingsStore {
 public:
-    virtual ~IProgram() = default;
+    virtual ~ISettingsStore() = default;
     // Writes back the settings kept at exit.
     virtual void SaveSettings() = 0;
-    // The instrument monitor starts (1) or stops (0) the sound capture.
-    virtual void OnTav1Acquire(int start) = 0;
-    // Expert mode: the toolbars, and the camera dialogs beside the live window.
-    virtual bool expertMode() const = 0;
-    // The record bar shows: a program with the camera, in expert mode.
-    virtual bool recordBarShown() const = 0;
     // The colour weights from the settings into weights, a missing one keeping its value,
     // and back.
     virtual void LoadColourWeights(ColourWeights& weights) = 0;
     virtual void SaveColourWeights(const ColourWeights& weights) = 0;
+};
+ISettingsStore* settingsStoreOf(const CDocument& doc);
+
+// The instrument's sound capture, as the instrument monitor runs it.
+class ICaptureControl {
+public:
+    virtual ~ICaptureControl() = default;
+    // The instrument monitor starts (1) or stops (0) the sound capture.
+    virtual void OnTav1Acquire(int start) = 0;
+};
+ICaptureControl* captureControlOf(const CDocument& doc);
+
+// How much of itself the program shows.
+class IUiMode {
+public:
+    virtual ~IUiMode() = default;
+    // Expert mode: the toolbars, and the camera dialogs beside the live window.
+    virtual bool expertMode() const = 0;
+    // The record bar shows: a program with the camera, in expert mode.
+    virtual bool recordBarShown() const = 0;
+};
+IUiMode* uiModeOf(const CDocument& doc);
+
+// The subject and examination the program files under now, and their folders.
+class ICurrentExamination {
+public:
+    virtual ~ICurrentExamination() = default;
     // The current subject's id; empty without one.
     virtual std::string currentSubjectId() const = 0;
     // The data folder with its "/"; empty when none is set.
@@ -166,14 +189,38 @@ public:
     // Where file dialogs without a place of their own start: the current examination's
     // folder, else the data folder, else nothing.
     virtual std::string examinationFolder() const = 0;
-    // The subject database; null while it is not open.
-    virtual sqlite3* database() const = 0;
-    // Opens the file as the program's File Open does; null when it did not open.
-    virtual CDocument* openDocument(const std::string& path) = 0;
+};
+ICurrentExamination* currentExaminationOf(const CDocument& doc);
+
+// A subject's row of the database: the name, surname and comments.
+struct SubjectRecord {
+    std::string name;
+    std::string surname;
+    std::string comments;
+};
+// An examination's row of the database: the site and comments.
+struct ExaminationRecord {
+    std::string site;
+    std::string comments;
 };
 
-// The program a document was made in; null in a context no program stands behind.
-IProgram* programOf(const CDocument& doc);
+// The subject database, read by id. Nothing without a connection, without a row, or when
+// the statement fails (which is not reported).
+class ISubjectDatabase {
+public:
+    virtual ~ISubjectDatabase() = default;
+    virtual std::optional<SubjectRecord> subjectRecord(const std::string& subjectId) const = 0;
+    virtual std::optional<ExaminationRecord> examinationRecord(int32_t examId) const = 0;
+};
+ISubjectDatabase* subjectDatabaseOf(const CDocument& doc);
+
+// The program's File Open, for a file of any type (held by the openers, DocumentOpeners.h).
+class IFileOpener {
+public:
+    virtual ~IFileOpener() = default;
+    // Opens the file as File Open does; null when it did not open.
+    virtual CDocument* openDocument(const std::string& path) = 0;
+};
 
 // The camera controllers (automatic brightness and focus), program-wide, held by the
 // application context: start-up loads them before any camera opens.

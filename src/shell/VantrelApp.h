@@ -54,8 +54,16 @@ struct CommandLineInfo {
 // folder before it reads the command line); empty leaves it relative.
 CommandLineInfo ParseCommandLine(const std::vector<std::string>& args, const std::string& startFolder = {});
 
-// Its own settings (expertmode, showdb, fgmode) come from AppSettings.
-class CVantrelApp : public CWinApp, public AppSettings, public IProgram {
+// Its own settings (expertmode, showdb, fgmode) come from AppSettings. It is what the
+// documents ask of the program, each part through its own interface (Neighbours.h).
+class CVantrelApp : public CWinApp,
+                    public AppSettings,
+                    public ISettingsStore,
+                    public ICaptureControl,
+                    public IUiMode,
+                    public ICurrentExamination,
+                    public ISubjectDatabase,
+                    public IFileOpener {
 public:
     CVantrelApp();
     // Logs the end of the run.
@@ -78,7 +86,9 @@ public:
     std::string currentSubjectId() const override { return subjectId; }
     std::string dataFolderPath() const override { return dataFolder; }
     std::string examinationFolder() const override;
-    sqlite3* database() const override { return db; }
+    // The rows of the connection db; nothing without it.
+    std::optional<SubjectRecord> subjectRecord(const std::string& id) const override;
+    std::optional<ExaminationRecord> examinationRecord(int32_t id) const override;
     CDocument* openDocument(const std::string& path) override { return OpenDocumentFile(path); }
 
     // Derives the settings, default-settings, hardware and log files from the program's

@@ -1,6 +1,7 @@
 // The database connection of the application: choosing the data folder,
 // opening, creating or upgrading "vant.db" at start-up (or again from Select
-// Subject), and closing it when a statement finds the file damaged.
+// Subject), closing it when a statement finds the file damaged, and the rows the
+// documents read by id.
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -283,4 +284,20 @@ bool DbFailed(CVantrelApp& app, const DbStatement& statement, const std::string&
     else
         ui().MessageBox(what + ":\n" + error, MB_OK | MB_ICONEXCLAMATION | MB_NOTE);
     return true;
+}
+
+std::optional<SubjectRecord> CVantrelApp::subjectRecord(const std::string& id) const {
+    if (db == nullptr) return std::nullopt;
+    DbStatement patient(db, "SELECT * FROM patients WHERE id=?;");
+    patient.bindText(1, id);
+    if (!patient.stepRow()) return std::nullopt;
+    return SubjectRecord{patient.columnText(1), patient.columnText(2), patient.columnText(3)};
+}
+
+std::optional<ExaminationRecord> CVantrelApp::examinationRecord(int32_t id) const {
+    if (db == nullptr) return std::nullopt;
+    DbStatement exam(db, "SELECT * FROM exams WHERE id=?111;");
+    exam.bindInt(111, id);
+    if (!exam.stepRow()) return std::nullopt;
+    return ExaminationRecord{exam.columnText(3), exam.columnText(4)};
 }

@@ -120,7 +120,7 @@ CVantrelApp& theApp() {
 
 // The program's texts are in the table before anything can show one.
 CVantrelApp::CVantrelApp() {
-    m_context.program = this;
+    m_context.setProgram(this);
     RegisterProgramStrings();
     // The store has logged the failure already. Told through the application object of the
     // moment, which a test may have replaced.

@@ -144,7 +144,8 @@ void CDynaCapDoc::OnExportAvi() {
     spec.defaultExt = "avi"; // a name typed without it is still an AVI file
     spec.overwritePrompt = true;
     if (!HasFrames()) return;
-    if (const IProgram* program = programOf(*this)) spec.initialPath = program->examinationFolder();
+    if (const ICurrentExamination* exam = currentExaminationOf(*this))
+        spec.initialPath = exam->examinationFolder();
     CAviExportDlg dlg;
     dlg.m_rate = CAviExportDlg::offeredRate(m_fps, 1);
     dlg.m_step = 1;

@@ -144,9 +144,9 @@ NameClaim CDynaRecDoc::claimDiscStem(std::time_t start, const std::string& movie
     std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
     std::string folder = theRecordSettings.recorddir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const IProgram* program = programOf(*this);
+    const ICurrentExamination* exam = currentExaminationOf(*this);
     const std::string name = SaveNameStem(theRecordSettings.basename,
-                                          program ? program->currentSubjectId() : std::string(), "recording");
+                                          exam ? exam->currentSubjectId() : std::string(), "recording");
     const std::string base = AfxFullPath(folder + name + stamp);
     return NameClaim::firstFree([&](int n) { return n == 0 ? base : base + "_" + std::to_string(n); },
                                 kMaxStemTries, {movieExt, ".dvt"}, NameClaim::Taken::anyExtension);

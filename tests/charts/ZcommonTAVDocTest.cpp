@@ -191,30 +191,22 @@ INSTANTIATE_TEST_SUITE_P(TwoNoiseLevels, DopplerRecording, ::testing::ValuesIn(k
 
 // The program a document asks to save the settings is the one behind its own context.
 TEST_F(DopplerDoc, TheParameterDialogSavesThroughTheProgramOfItsContext) {
-    struct CountingProgram : IProgram {
+    struct CountingSettings : ISettingsStore {
         void SaveSettings() override { ++saves; }
-        void OnTav1Acquire(int) override {}
-        bool expertMode() const override { return true; }
-        bool recordBarShown() const override { return true; }
         void LoadColourWeights(ColourWeights&) override {}
         void SaveColourWeights(const ColourWeights&) override {}
-        std::string currentSubjectId() const override { return {}; }
-        std::string dataFolderPath() const override { return {}; }
-        std::string examinationFolder() const override { return {}; }
-        sqlite3* database() const override { return nullptr; }
-        CDocument* openDocument(const std::string&) override { return nullptr; }
         int saves = 0;
-    } program;
+    } settings;
     AppContext context;
-    context.program = &program;
+    context.program.settingsStore = &settings;
     InContext<TestTavDoc> doc(context);
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_threshold = 300; });
     ASSERT_TRUE(editCbvParameters(doc));
-    EXPECT_EQ(program.saves, 1);
+    EXPECT_EQ(settings.saves, 1);
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "cbvMethod", -1), -1) << "not the application object's save";
     script.cancelDialog<CCbvParametersDlg>();
     EXPECT_FALSE(editCbvParameters(doc));
-    EXPECT_EQ(program.saves, 1) << "nothing saved on Cancel";
+    EXPECT_EQ(settings.saves, 1) << "nothing saved on Cancel";
 }
 
 TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {

@@ -155,23 +155,35 @@ protected:
 };
 
 TEST_F(ImagePrintSubject, PatientAndExaminationRows) {
-    PrintSubject s = lookupPrintSubject(app.db, "AB_1", 12);
+    PrintSubject s = lookupPrintSubject(&app, "AB_1", 12);
     EXPECT_TRUE(s.patientFound);
     EXPECT_EQ(s.subjectText, "Ann Bell");
     EXPECT_EQ(s.comments, "fair\r\nafter cold");
     EXPECT_EQ(s.site, "left");
 
     // An unknown subject and examination keep the placeholders.
-    s = lookupPrintSubject(app.db, "nobody", 99);
+    s = lookupPrintSubject(&app, "nobody", 99);
     EXPECT_FALSE(s.patientFound);
     EXPECT_EQ(s.subjectText, "NO SUBJECT");
     EXPECT_EQ(s.comments, "NO DATABASE");
     EXPECT_EQ(s.site, "");
 
-    // No database at all: the same.
+    // An examination found without its subject still adds its comment to the placeholder.
+    s = lookupPrintSubject(&app, "nobody", 12);
+    EXPECT_EQ(s.subjectText, "NO SUBJECT");
+    EXPECT_EQ(s.comments, "NO DATABASE\r\nafter cold");
+    EXPECT_EQ(s.site, "left");
+
+    // No database at all, or a program whose connection is closed: the placeholders.
     s = lookupPrintSubject(nullptr, "AB_1", 12);
     EXPECT_EQ(s.subjectText, "NO SUBJECT");
     EXPECT_EQ(s.comments, "NO DATABASE");
+    CloseVantrelDatabase(app);
+    s = lookupPrintSubject(&app, "AB_1", 12);
+    EXPECT_FALSE(s.patientFound);
+    EXPECT_EQ(s.subjectText, "NO SUBJECT");
+    EXPECT_EQ(s.comments, "NO DATABASE");
+    EXPECT_EQ(s.site, "");
 }
 
 TEST_F(ImagePrintSubject, FactsOfTheDocument) {

@@ -31,10 +31,15 @@ TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
     CDocTemplate charts(10024, "\nChart\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
     own.chartTemplate = &charts;
     own.compressVideoOutput = true;
-    own.program = app.get();
+    own.setProgram(app.get());
     EXPECT_EQ(openersOf(doc).chartTemplate, &charts);
     EXPECT_TRUE(displayOf(doc).compressVideoOutput);
-    EXPECT_EQ(programOf(doc), app.get());
+    EXPECT_EQ(settingsStoreOf(doc), app.get());
+    EXPECT_EQ(captureControlOf(doc), app.get());
+    EXPECT_EQ(uiModeOf(doc), app.get());
+    EXPECT_EQ(currentExaminationOf(doc), app.get());
+    EXPECT_EQ(subjectDatabaseOf(doc), app.get());
+    EXPECT_EQ(openersOf(doc).fileOpener, app.get());
     const AppContext& theirs = app->context();
     EXPECT_EQ(&resultTablesOf(doc), static_cast<const ResultTables*>(&own));
     EXPECT_NE(&resultTablesOf(doc), static_cast<const ResultTables*>(&theirs));
@@ -156,14 +161,27 @@ TEST(AppContext, AResetLetsGoOfTheCameraDriverAndTheRecordingDocument) {
     context.recordingDoc = &recording;
     context.compressVideoOutput = true;
     context.colourWeights.red = 0.9;
-    context.program = &program;
+    context.setProgram(&program);
     context.reset();
     EXPECT_EQ(context.cameraDriver, nullptr);
     EXPECT_EQ(context.recordingDoc, nullptr);
     // The display settings go back to their defaults; the program behind it stays.
     EXPECT_FALSE(context.compressVideoOutput);
     EXPECT_EQ(context.colourWeights.red, ColourWeights{}.red);
-    EXPECT_EQ(context.program, &program);
+    EXPECT_EQ(context.program.settingsStore, &program);
+    EXPECT_EQ(context.program.captureControl, &program);
+    EXPECT_EQ(context.program.uiMode, &program);
+    EXPECT_EQ(context.program.currentExamination, &program);
+    EXPECT_EQ(context.program.subjectDatabase, &program);
+    EXPECT_EQ(context.fileOpener, &program);
+    // Taken away, every part goes.
+    context.setProgram(nullptr);
+    EXPECT_EQ(context.program.settingsStore, nullptr);
+    EXPECT_EQ(context.program.captureControl, nullptr);
+    EXPECT_EQ(context.program.uiMode, nullptr);
+    EXPECT_EQ(context.program.currentExamination, nullptr);
+    EXPECT_EQ(context.program.subjectDatabase, nullptr);
+    EXPECT_EQ(context.fileOpener, nullptr);
 }
 
 } // namespace

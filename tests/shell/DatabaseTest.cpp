@@ -382,6 +382,36 @@ TEST_F(DatabaseTest, WithoutTheDatabaseCodeNothingOpens) {
     EXPECT_TRUE(script.folderTitles.empty());
 }
 
+// What the documents read through the program: a subject's and an examination's row by
+// id, the id bound (never spliced into the text), nothing without a row or a connection.
+TEST_F(DatabaseTest, TheDocumentsReadRowsById) {
+    const ISubjectDatabase& rows = app;
+    dir.write("data/.keep", "");
+    script.folderAnswers.push_back(dir.path() + "/data");
+    ASSERT_TRUE(app.OpenDatabase());
+    ASSERT_TRUE(DbExec(app.db,
+                       "INSERT INTO patients VALUES ( 'AB_1', 'Ann', 'Bell', 'fair', '' );"
+                       "INSERT INTO exams VALUES ( 12, 'AB_1', '', 'left', 'after cold', 'AB_1-left' );"));
+
+    const std::optional<SubjectRecord> subject = rows.subjectRecord("AB_1");
+    ASSERT_TRUE(subject.has_value());
+    EXPECT_EQ(subject->name, "Ann");
+    EXPECT_EQ(subject->surname, "Bell");
+    EXPECT_EQ(subject->comments, "fair");
+    const std::optional<ExaminationRecord> exam = rows.examinationRecord(12);
+    ASSERT_TRUE(exam.has_value());
+    EXPECT_EQ(exam->site, "left");
+    EXPECT_EQ(exam->comments, "after cold");
+
+    EXPECT_FALSE(rows.subjectRecord("nobody").has_value());
+    EXPECT_FALSE(rows.subjectRecord("x' OR '1'='1").has_value());
+    EXPECT_FALSE(rows.examinationRecord(99).has_value());
+
+    app.CloseDatabase();
+    EXPECT_FALSE(rows.subjectRecord("AB_1").has_value());
+    EXPECT_FALSE(rows.examinationRecord(12).has_value());
+}
+
 // The conventions: numbered parameters by index, unused ones NULL, text as a
 // copy with its exact length, columns by position, a failed statement no row.
 TEST_F(DatabaseTest, StatementConventions) {

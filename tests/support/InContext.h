@@ -43,8 +43,10 @@ public:
 // A test's application object behind a context that outlives it, for as long as this lives.
 class LentProgram {
 public:
-    LentProgram(AppContext& context, IProgram& program) : m_context(context) { context.program = &program; }
-    ~LentProgram() { m_context.program = nullptr; }
+    LentProgram(AppContext& context, CVantrelApp& program) : m_context(context) {
+        context.setProgram(&program);
+    }
+    ~LentProgram() { m_context.setProgram(nullptr); }
     LentProgram(const LentProgram&) = delete;
     LentProgram& operator=(const LentProgram&) = delete;
 

@@ -47,9 +47,7 @@ ImagePrintPlacement printImagePage(ZBasicView& view, QPainter& painter, const QR
         if (hasHeader) {
             ImagePrintFacts facts = imagePrintFacts(doc);
             if (!facts.subjectId.empty()) {
-                const IProgram* program = programOf(doc);
-                facts.subject = lookupPrintSubject(program != nullptr ? program->database() : nullptr,
-                                                   facts.subjectId, facts.examId);
+                facts.subject = lookupPrintSubject(subjectDatabaseOf(doc), facts.subjectId, facts.examId);
             }
             facts.dpiX = dpiX;
             facts.dpiY = dpiY;

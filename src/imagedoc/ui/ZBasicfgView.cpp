@@ -226,7 +226,7 @@ void ZBasicfgView::StartLive() {
         update();
         return;
     }
-    if (const IProgram* program = programOf(m_doc); program != nullptr && program->expertMode()) {
+    if (const IUiMode* mode = uiModeOf(m_doc); mode != nullptr && mode->expertMode()) {
         m_dialogs.ShowDialogs();
         m_dialogs.ShowAutoBrightnessDialog();
     }
