@@ -111,6 +111,7 @@ const std::pair<const char*, unsigned> kImageItems[] = {
     {"Tools/Zoom In", 33048},
     {"Tools/Zoom out", 33049},
     {"Tools/Find capillary width", 32870},
+    {"Tools/Voronoi analysis of capillaries", 33087},
     {"Settings/Calibrate magnification...", 32793},
     {"Settings/Magnification...", 32917},
     {"Settings/Units...", 33035},

@@ -281,6 +281,7 @@ constexpr auto kImageViewToolsSettings = std::to_array<MenuEntry>({
     item(ID_ZOOM_OUT, "Zoom out"),
     separator(),
     item(ID_FIND_CAPILLARY_WIDTH, "Find capillary width"),
+    item(ID_VORONOI, "Voronoi analysis of capillaries"),
     end(),
     popup("&Settings"),
     item(ID_SETTINGS_CALIBRATE, "Calibrate magnification..."),
@@ -763,7 +764,7 @@ const ToolbarButton kGroupMeasure[] = {
     {ID_MEASURE_LOOPS, "measure loops", TBBS_HIDDEN},
     {ID_TOOL_TRACE, "trace capillaries", TBBS_HIDDEN},
     {ID_EDIT_FIND_CAPILLARIES, "find capillaries", TBBS_HIDDEN},
-    {ID_VORONOI, "Voronoi", TBBS_HIDDEN},
+    {ID_VORONOI, "Voronoi analysis", TBBS_HIDDEN},
     {ID_HIDE_DIMENSIONS, "Hide Dims", TBBS_HIDDEN},
     {ID_SWITCH_LIST, "Switch List", TBBS_HIDDEN},
 };

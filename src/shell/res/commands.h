@@ -268,7 +268,7 @@ enum : unsigned {
     ID_FILTER_L3 = 33083,                      // Edit/Filters/L3
     ID_FILTER_U3 = 33084,                      // Edit/Filters/U3
     ID_FILTER_MLULU = 33086,                   // Edit/Filters/MLULU
-    ID_VORONOI = 33087,                        // toolbar "Voronoi": Voronoi regions
+    ID_VORONOI = 33087,                        // Tools/Voronoi analysis of capillaries; toolbar
     ID_FILE_IMPORT_DIMENSIONS = 33088,         // File/Import Dimensions...
     ID_HIDE_DIMENSIONS = 33089,                // toolbar "Hide Dims": hide or show the current list
     ID_CIRCULAR_ROI = 33091,                   // toolbar "circular ROI"
