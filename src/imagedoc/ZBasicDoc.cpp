@@ -31,6 +31,7 @@
 #include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/TemplateTable.h"
 #include "shell/UnattendedUi.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
@@ -200,15 +201,15 @@ const char* ZBasicDoc::ListName(int32_t i) {
     return i >= 0 && i < kListCount ? kListNames[i] : "";
 }
 
-ZBasicDoc::ZBasicDoc() : ZBasicDoc(MovieFrames{}) {
-    m_stillImageCommands = std::make_unique<StillImageCommands>(*this);
-}
+ZBasicDoc::ZBasicDoc() : ZBasicDoc(*RUNTIME_CLASS(ZBasicDoc)) {}
 
-ZBasicDoc::ZBasicDoc(MovieFrames) : ZBasicDoc(FrameSequence{}) {
-    m_pixelStepCommands = std::make_unique<PixelStepCommands>(*this);
+ZBasicDoc::ZBasicDoc(const CRuntimeClass& type) : m_undoImage(std::make_unique<CZZimage>()) {
+    const char* name = type.m_lpszClassName;
+    if (hasCommandFamily(name, CommandFamily::PixelStepCommands))
+        m_pixelStepCommands = std::make_unique<PixelStepCommands>(*this);
+    if (hasCommandFamily(name, CommandFamily::StillImageCommands))
+        m_stillImageCommands = std::make_unique<StillImageCommands>(*this);
 }
-
-ZBasicDoc::ZBasicDoc(FrameSequence) : m_undoImage(std::make_unique<CZZimage>()) {}
 
 ZBasicDoc::~ZBasicDoc() = default;
 

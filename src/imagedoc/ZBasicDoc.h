@@ -296,14 +296,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // A document whose image is the current frame of a movie or of the camera: it has no
-    // still-image commands.
-    struct MovieFrames {};
-    explicit ZBasicDoc(MovieFrames);
-    // A document of frames that runs its own pixel steps over a range of them: it has neither
-    // the still-image commands nor the pixel steps on the one picture.
-    struct FrameSequence {};
-    explicit ZBasicDoc(FrameSequence);
+    // A document of a derived class: it makes the families that type's row of the family
+    // table names (hasCommandFamily, shell/TemplateTable.h).
+    explicit ZBasicDoc(const CRuntimeClass& type);
     // The archive's version-dependent body; version is the stored (or written) one.
     void serializeLists(CArchive& ar, uint32_t version);
     // A save now writes the pixels: they changed, or there is a ROI.
@@ -319,8 +314,8 @@ protected:
 
 private:
     int32_t m_storedListCount = kListCount; // lists in the file being read
-    // Command families: their tables stand at the end of this document's. The still image's
-    // is null in a document of movie or camera frames, the pixel steps' in a frame sequence.
+    // Command families: their tables stand at the end of this document's. The pixel steps'
+    // and the still image's are null unless the family table gives them to the class.
     std::unique_ptr<PixelStepCommands> m_pixelStepCommands;
     ImageProcessingCommands m_processingCommands{*this};
     ImageDisplayCommands m_displayCommands{*this};

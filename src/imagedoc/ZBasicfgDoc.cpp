@@ -137,7 +137,8 @@ ON_UPDATE_COMMAND_UI(ID_EDIT_FIND_CAPILLARIES, OnUpdateFindCapillaries)
 END_MESSAGE_MAP()
 
 // The camera fills the image: a still image's Bin and Import are not on this document's route.
-ZBasicfgDoc::ZBasicfgDoc() : ZBasicDoc(MovieFrames{}), m_clock([] { return std::time(nullptr); }) {
+ZBasicfgDoc::ZBasicfgDoc()
+    : ZBasicDoc(*RUNTIME_CLASS(ZBasicfgDoc)), m_clock([] { return std::time(nullptr); }) {
     m_grabber.subscribe(this);
 }
 

@@ -49,6 +49,28 @@ const DocTemplateRow kRows[] = {
     {dynamic, 10001, "CDynaCapDoc", kChild, "CDynaCapView", nullptr, true},
 };
 
+// A document type's families, by its runtime-class name, as the template rows name it.
+struct DocFamilyRow {
+    const char* documentClass;
+    unsigned families; // CommandFamily bits
+};
+
+constexpr unsigned operator|(CommandFamily a, CommandFamily b) {
+    return unsigned(a) | unsigned(b);
+}
+
+// The camera's frames are no still image; a frame sequence runs pixel steps of its own over
+// its range of frames, so no video document makes those on the one picture; a video the
+// camera fills imports no movie.
+const DocFamilyRow kFamilyRows[] = {
+    {"ZBasicDoc", CommandFamily::PixelStepCommands | CommandFamily::StillImageCommands},
+    {"ZBasicfgDoc", unsigned(CommandFamily::PixelStepCommands)},
+    {"CDynaCapDoc", unsigned(CommandFamily::MovieImportCommands)},
+    {"CDynaRecDoc", 0},
+    {"ZZcytoDoc", 0},
+    {"fcfdoc", CommandFamily::PixelStepCommands | CommandFamily::StillImageCommands},
+};
+
 std::map<std::string, ViewFactoryAttacher, std::less<>>& attachers() {
     static std::map<std::string, ViewFactoryAttacher, std::less<>> m;
     return m;
@@ -70,6 +92,14 @@ const DocTemplateRow* rowOf(const CDocTemplate& tmpl, std::span<const DocTemplat
 
 std::span<const DocTemplateRow> DocTemplateRows() {
     return kRows;
+}
+
+bool hasCommandFamily(const char* documentClass, CommandFamily family) {
+    for (const DocFamilyRow& row : kFamilyRows) {
+        if (std::string_view(row.documentClass) == documentClass)
+            return (row.families & unsigned(family)) != 0;
+    }
+    return false;
 }
 
 void ReleaseTemplateHolders(AppContext& context, std::span<const DocTemplateRow> rows) {

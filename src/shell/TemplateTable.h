@@ -40,6 +40,20 @@ struct DocTemplateRow {
 // The program's rows, in registration order.
 std::span<const DocTemplateRow> DocTemplateRows();
 
+// The command families a document may go without (each its own class, a member of the
+// document's class that it makes or leaves null). The families every document of a class
+// has are plain members and are not listed.
+enum class CommandFamily : unsigned {
+    PixelStepCommands = 1u << 0,   // the pixel steps on the one picture
+    StillImageCommands = 1u << 1,  // Bin, Import and the other commands of a still image
+    MovieImportCommands = 1u << 2, // import of a movie file as the video's movie
+};
+
+// Whether documentClass's row of the family table (kFamilyRows, one row for each document
+// type that may make a family of CommandFamily) gives it family; false for a class without
+// a row. The constructors ask it, handed the runtime class of what they make.
+bool hasCommandFamily(const char* documentClass, CommandFamily family);
+
 // Registers the rows whose condition holds and whose document class is known, in
 // order, each template carrying context to its documents, and sets the context's
 // holders; a holder whose row is not registered is null. The list's templates are owned

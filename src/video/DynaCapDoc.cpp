@@ -16,6 +16,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/ResultTables.h"
 #include "shell/Settings.h"
+#include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
 #include "video/LostFrames.h"
@@ -160,12 +161,12 @@ namespace {
 const SettingsRegistrar kRegistered("dynaCapSettingsTable", dynaCapSettingsTable);
 } // namespace
 
-CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(CameraFilled{}) {
-    m_movieImportCommands = std::make_unique<MovieImportCommands>(*this);
-}
+CDynaCapDoc::CDynaCapDoc() : CDynaCapDoc(*RUNTIME_CLASS(CDynaCapDoc)) {}
 
-CDynaCapDoc::CDynaCapDoc(CameraFilled) : ZBasicDoc(FrameSequence{}) {
+CDynaCapDoc::CDynaCapDoc(const CRuntimeClass& type) : ZBasicDoc(type) {
     theTempFolder.clear(); // the next LoadTempFolder reads the settings again
+    if (hasCommandFamily(type.m_lpszClassName, CommandFamily::MovieImportCommands))
+        m_movieImportCommands = std::make_unique<MovieImportCommands>(*this);
 }
 
 void CDynaCapDoc::OnContextSet() {

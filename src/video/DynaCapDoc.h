@@ -240,9 +240,9 @@ protected:
     // offered for saving, and false (Cancel) keeps everything as it was. Once answered, the
     // working copies no save kept are removed, except next, the file read next.
     bool ReleaseMovie(const std::string& next = {});
-    // A document whose movie the camera fills: it imports no movie.
-    struct CameraFilled {};
-    explicit CDynaCapDoc(CameraFilled);
+    // A document of a derived class: it makes the families that type's row of the family
+    // table names (hasCommandFamily, shell/TemplateTable.h).
+    explicit CDynaCapDoc(const CRuntimeClass& type);
     // The compressed-output switch and the camera's interlace come from the context.
     void OnContextSet() override;
     // When the notes say the recording lost frames: the status line and the log say so of
@@ -261,6 +261,7 @@ private:
     CZZimage* m_currentImage = nullptr; // the movie's current frame, never owned
     // Command family: its table stands at the end of this document's.
     SequenceCommands m_sequenceCommands{*this};
-    // Command family of a document that imports its movie; null in one the camera fills.
+    // Command family of a document that imports its movie; null unless the family table
+    // gives it to the class (one the camera fills imports none).
     std::unique_ptr<MovieImportCommands> m_movieImportCommands;
 };

@@ -91,7 +91,10 @@ const SettingsRegistrar kCytoRangeRegistered("cytoRangeSettingsTable", cytoRange
 
 IMPLEMENT_DYNCREATE(CDynaRecDoc, CDynaCapDoc)
 
-CDynaRecDoc::CDynaRecDoc() : CDynaCapDoc(CameraFilled{}), m_clock([] { return std::time(nullptr); }) {}
+CDynaRecDoc::CDynaRecDoc() : CDynaRecDoc(*RUNTIME_CLASS(CDynaRecDoc)) {}
+
+CDynaRecDoc::CDynaRecDoc(const CRuntimeClass& type)
+    : CDynaCapDoc(type), m_clock([] { return std::time(nullptr); }) {}
 
 bool CDynaRecDoc::OnNewDocument() {
     if (!CDynaCapDoc::OnNewDocument()) return false;
@@ -360,7 +363,7 @@ void CDynaRecDoc::OnImageSequenceSettings() {
 
 IMPLEMENT_DYNCREATE(ZZcytoDoc, CDynaRecDoc)
 
-ZZcytoDoc::ZZcytoDoc() {
+ZZcytoDoc::ZZcytoDoc() : CDynaRecDoc(*RUNTIME_CLASS(ZZcytoDoc)) {
     m_frameCount = 150;
 }
 

@@ -70,6 +70,10 @@ public:
     uint8_t m_recording = 0;
     std::time_t m_startTime = 0; // when the last recording started
 
+protected:
+    // A document of a derived class, with the families of type's row of the family table.
+    explicit CDynaRecDoc(const CRuntimeClass& type);
+
 private:
     // Claims the movie (movieExt) and the video document (".dvt") of recorddir/basename +
     // "-%Y%m%d_%H%M%S" of start; a stem that any file of that folder has already, or that

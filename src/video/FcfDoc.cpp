@@ -118,7 +118,7 @@ ON_UPDATE_COMMAND_UI(ID_SETTINGS_USE_CONC_THRESHOLD, OnUpdateUseConc)
 ON_UPDATE_COMMAND_UI(ID_SETTINGS_USE_MASK_THRESHOLD, OnUpdateUseMask)
 END_MESSAGE_MAP()
 
-fcfdoc::fcfdoc() = default;
+fcfdoc::fcfdoc() : ZBasicDoc(*RUNTIME_CLASS(fcfdoc)) {}
 fcfdoc::~fcfdoc() = default;
 
 // ---------------------------------------------------------------------------
