@@ -40,7 +40,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
-#include "shell/SubjectExam.h"
+#include "shell/ProcessResults.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/QuietShellFrame.h"

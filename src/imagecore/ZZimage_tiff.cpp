@@ -205,133 +205,195 @@ const char* TiffBuildDate() {
     return __DATE__;
 }
 
+namespace {
+
+// What the header says of the pixels, checked before anything is allocated.
+struct TiffLayout {
+    uint16_t samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint32_t width = 0, height = 0;
+    bool minIsWhite = false, separate = false;
+    uint64_t line = 0;
+    std::optional<std::vector<PaletteColour>> table;
+};
+
+// The layout of the open file, or false with the reason in why.
+bool readTiffLayout(const TiffFile& t, uint64_t fileSize, TiffLayout& l, std::string& why) {
+    TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    // One message, from the document that names the file: the cause is said here.
+    if (l.bits != 8 || (l.samples != 1 && l.samples != 3)) {
+        why = "Not an 8 bit greylevel image: the TIFF has " + std::to_string(l.samples) +
+              (l.samples == 1 ? " sample" : " samples") + " of " + std::to_string(l.bits) +
+              " bits per pixel; only 8-bit grey, palette or RGB pictures can be read";
+        return false;
+    }
+    l.photometric = l.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &l.photometric);
+    l.minIsWhite = l.samples == 1 && l.photometric == PHOTOMETRIC_MINISWHITE;
+    if (l.samples == 1 && l.photometric == PHOTOMETRIC_PALETTE) {
+        l.table = tiffColourTable(t.tif);
+        if (!l.table) {
+            why = t.why("palette TIFF without a colour table");
+            return false;
+        }
+    }
+    if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &l.height) || l.width == 0 || l.height == 0 ||
+        l.width > INT32_MAX || l.height > INT32_MAX) {
+        why = t.why("TIFF without a valid width and height");
+        return false;
+    }
+    TIFFGetFieldDefaulted(t.tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(t.tif, TIFFTAG_COMPRESSION, &l.compression);
+    if (TIFFIsTiled(t.tif)) {
+        why = "tiled TIFF files are not supported";
+        return false;
+    }
+    if (l.samples == 3 && l.photometric != PHOTOMETRIC_RGB) {
+        // JPEG colour is usually YCbCr with subsampled chroma: libjpeg gives it back as RGB
+        // rows, as libtiff's own RGBA reading does. Other colour spaces would show their
+        // numbers as red, green and blue, so they are refused.
+        const bool jpegYCbCr = l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG &&
+                               l.planar == PLANARCONFIG_CONTIG;
+        if (!jpegYCbCr || !TIFFSetField(t.tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) {
+            why = t.why(colourSpaceRefusal(l.photometric));
+            return false;
+        }
+    }
+    // A header may claim any size; the file must be able to hold it (compressed data
+    // is allowed a generous ratio) before anything is allocated.
+    const uint64_t bytes = uint64_t(l.width) * l.height * l.samples;
+    const uint64_t room = l.compression == COMPRESSION_NONE ? fileSize : fileSize * 4096;
+    if (bytes > room || bytes > CZZimage::kMaxBytes) {
+        why = "TIFF of " + std::to_string(l.width) + " x " + std::to_string(l.height) +
+              " does not fit its file of " + std::to_string(fileSize) + " bytes";
+        return false;
+    }
+    l.separate = l.samples == 3 && l.planar == PLANARCONFIG_SEPARATE;
+    l.line = uint64_t(TIFFScanlineSize64(t.tif));
+    if (l.line < uint64_t(l.width) * (l.separate ? 1 : l.samples)) {
+        why = t.why("TIFF rows of an unexpected size");
+        return false;
+    }
+    return true;
+}
+
+// The rows of the file as they are read, one at a time into buf.
+struct TiffRows {
+    TIFF* tif;
+    std::vector<uint8_t> buf;
+    bool read(uint32_t r, uint16_t sample) { return TIFFReadScanline(tif, buf.data(), r, sample) >= 0; }
+};
+
+// Each of the three fills decoded (in colour mode mode) from the rows and gives back the
+// row that could not be read, if one could not.
+
+std::optional<uint32_t> readGreyRows(TiffRows& rows, const TiffLayout& l, const ColourWeights& w,
+                                     int32_t mode, CZZimage& decoded) {
+    const int32_t n = int32_t(l.width);
+    const std::vector<uint8_t>& buf = rows.buf;
+    const auto& table = l.table;
+    // What each stored byte shows: white is 0 in a min-is-white file, and a palette
+    // file's bytes are indices into its colour table.
+    std::optional<std::array<uint8_t, 256>> levels;
+    if (l.minIsWhite) {
+        levels.emplace();
+        for (size_t i = 0; i < 256; ++i)
+            (*levels)[i] = uint8_t(255 - i);
+    } else if (table) {
+        levels = PaletteGreyLevels(*table, w);
+    }
+    for (uint32_t r = 0; r < l.height; ++r) {
+        if (!rows.read(r, 0)) return r;
+        uint8_t* o = decoded.row(int32_t(r));
+        if (mode == ZZ_RGB && table) {
+            for (int32_t x = 0; x < n; ++x) {
+                const PaletteColour& c = (*table)[buf[x]];
+                o[3 * x] = c.blue;
+                o[3 * x + 1] = c.green;
+                o[3 * x + 2] = c.red;
+            }
+            continue;
+        }
+        if (levels) MapThroughLevels(rows.buf.data(), size_t(n), *levels);
+        if (mode == ZZ_RGB)
+            for (int32_t x = 0; x < n; ++x)
+                o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = buf[x];
+        else
+            std::memcpy(o, buf.data(), size_t(n));
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> readInterleavedRows(TiffRows& rows, const TiffLayout& l, const ColourWeights& w,
+                                            int32_t mode, CZZimage& decoded) {
+    const int32_t n = int32_t(l.width);
+    for (uint32_t r = 0; r < l.height; ++r) {
+        if (!rows.read(r, 0)) return r;
+        uint8_t* o = decoded.row(int32_t(r));
+        const uint8_t* s = rows.buf.data();
+        for (int32_t x = 0; x < n; ++x, s += 3) {
+            if (mode == ZZ_RGB) {
+                o[3 * x] = s[2];
+                o[3 * x + 1] = s[1];
+                o[3 * x + 2] = s[0];
+            } else {
+                uint8_t v = truncClamp(s[0] * w.red);
+                v = truncClamp(s[1] * w.green + v);
+                o[x] = truncClamp(s[2] * w.blue + v);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> readPlanarRows(TiffRows& rows, const TiffLayout& l, const ColourWeights& w,
+                                       int32_t mode, CZZimage& decoded) {
+    const int32_t n = int32_t(l.width);
+    const std::vector<uint8_t>& buf = rows.buf;
+    // One plane after the other, each read in row order; the grey sum runs on in place.
+    const double weight[3] = {w.red, w.green, w.blue};
+    for (uint16_t sample = 0; sample < 3; ++sample) {
+        for (uint32_t r = 0; r < l.height; ++r) {
+            if (!rows.read(r, sample)) return r;
+            uint8_t* o = decoded.row(int32_t(r));
+            for (int32_t x = 0; x < n; ++x) {
+                if (mode == ZZ_RGB)
+                    o[3 * x + 2 - sample] = buf[x];
+                else
+                    o[x] = truncClamp(buf[x] * weight[sample] + (sample ? o[x] : 0));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 bool CZZimage::loadtiff(CArchiveStream* file, const ColourWeights& w) {
     if (file == nullptr) return false;
     ReadHandle handle{file, file->position(), file->remaining()};
     TiffFile t("rm", &handle, readProc, noWriteProc, readSeekProc, readSizeProc);
     if (!t.tif) return failFile(t.why("not a TIFF file"));
-    uint16_t samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, compression = COMPRESSION_NONE;
-    uint32_t width = 0, height = 0;
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    // One message, from the document that names the file: the cause is said here.
-    if (bits != 8 || (samples != 1 && samples != 3))
-        return failFile("Not an 8 bit greylevel image: the TIFF has " + std::to_string(samples) +
-                        (samples == 1 ? " sample" : " samples") + " of " + std::to_string(bits) +
-                        " bits per pixel; only 8-bit grey, palette or RGB pictures can be read");
-    uint16_t photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
-    TIFFGetField(t.tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    const bool minIsWhite = samples == 1 && photometric == PHOTOMETRIC_MINISWHITE;
-    std::optional<std::vector<PaletteColour>> table;
-    if (samples == 1 && photometric == PHOTOMETRIC_PALETTE) {
-        table = tiffColourTable(t.tif);
-        if (!table) return failFile(t.why("palette TIFF without a colour table"));
-    }
-    if (!TIFFGetField(t.tif, TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(t.tif, TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0 ||
-        width > INT32_MAX || height > INT32_MAX)
-        return failFile(t.why("TIFF without a valid width and height"));
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(t.tif, TIFFTAG_COMPRESSION, &compression);
-    if (TIFFIsTiled(t.tif)) return failFile("tiled TIFF files are not supported");
-    if (samples == 3 && photometric != PHOTOMETRIC_RGB) {
-        // JPEG colour is usually YCbCr with subsampled chroma: libjpeg gives it back as RGB
-        // rows, as libtiff's own RGBA reading does. Other colour spaces would show their
-        // numbers as red, green and blue, so they are refused.
-        const bool jpegYCbCr = photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
-                               planar == PLANARCONFIG_CONTIG;
-        if (!jpegYCbCr || !TIFFSetField(t.tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-            return failFile(t.why(colourSpaceRefusal(photometric)));
-    }
-    // A header may claim any size; the file must be able to hold it (compressed data
-    // is allowed a generous ratio) before anything is allocated.
-    const uint64_t bytes = uint64_t(width) * height * samples;
-    const uint64_t room = compression == COMPRESSION_NONE ? handle.size : handle.size * 4096;
-    if (bytes > room || bytes > kMaxBytes)
-        return failFile("TIFF of " + std::to_string(width) + " x " + std::to_string(height) +
-                        " does not fit its file of " + std::to_string(handle.size) + " bytes");
-    const bool separate = samples == 3 && planar == PLANARCONFIG_SEPARATE;
-    const uint64_t line = uint64_t(TIFFScanlineSize64(t.tif));
-    if (line < uint64_t(width) * (separate ? 1 : samples))
-        return failFile(t.why("TIFF rows of an unexpected size"));
+    TiffLayout layout;
+    if (std::string why; !readTiffLayout(t, handle.size, layout, why)) return failFile(why);
+    const uint32_t width = layout.width, height = layout.height;
 
     // The image keeps its colour mode: colour files fill colour images; grey and Bayer
     // images take grey values (a colour file turns a Bayer image grey).
     int32_t mode = m_colourmode;
-    if (samples == 3 && mode == ZZ_BAYER) mode = ZZ_GREY;
+    if (layout.samples == 3 && mode == ZZ_BAYER) mode = ZZ_GREY;
     CZZimage decoded;
     decoded.m_colourmode = mode;
     if (!decoded.resize(int32_t(width), int32_t(height), bppFor(mode)))
         return failFile("no memory for a TIFF of " + std::to_string(width) + " x " + std::to_string(height));
-    std::vector<uint8_t> buf(static_cast<size_t>(line));
-    const int32_t n = int32_t(width);
-    auto readRow = [&](uint32_t r, uint16_t sample) {
-        return TIFFReadScanline(t.tif, buf.data(), r, sample) >= 0;
-    };
-    if (samples == 1) {
-        // What each stored byte shows: white is 0 in a min-is-white file, and a palette
-        // file's bytes are indices into its colour table.
-        std::optional<std::array<uint8_t, 256>> levels;
-        if (minIsWhite) {
-            levels.emplace();
-            for (size_t i = 0; i < 256; ++i)
-                (*levels)[i] = uint8_t(255 - i);
-        } else if (table) {
-            levels = PaletteGreyLevels(*table, w);
-        }
-        for (uint32_t r = 0; r < height; ++r) {
-            if (!readRow(r, 0)) return failFile(t.why("TIFF could not be read in row " + std::to_string(r)));
-            uint8_t* o = decoded.row(int32_t(r));
-            if (mode == ZZ_RGB && table) {
-                for (int32_t x = 0; x < n; ++x) {
-                    const PaletteColour& c = (*table)[buf[x]];
-                    o[3 * x] = c.blue;
-                    o[3 * x + 1] = c.green;
-                    o[3 * x + 2] = c.red;
-                }
-                continue;
-            }
-            if (levels) MapThroughLevels(buf.data(), size_t(n), *levels);
-            if (mode == ZZ_RGB)
-                for (int32_t x = 0; x < n; ++x)
-                    o[3 * x] = o[3 * x + 1] = o[3 * x + 2] = buf[x];
-            else
-                std::memcpy(o, buf.data(), size_t(n));
-        }
-    } else if (!separate) {
-        for (uint32_t r = 0; r < height; ++r) {
-            if (!readRow(r, 0)) return failFile(t.why("TIFF could not be read in row " + std::to_string(r)));
-            uint8_t* o = decoded.row(int32_t(r));
-            const uint8_t* s = buf.data();
-            for (int32_t x = 0; x < n; ++x, s += 3) {
-                if (mode == ZZ_RGB) {
-                    o[3 * x] = s[2];
-                    o[3 * x + 1] = s[1];
-                    o[3 * x + 2] = s[0];
-                } else {
-                    uint8_t v = truncClamp(s[0] * w.red);
-                    v = truncClamp(s[1] * w.green + v);
-                    o[x] = truncClamp(s[2] * w.blue + v);
-                }
-            }
-        }
-    } else {
-        // One plane after the other, each read in row order; the grey sum runs on in place.
-        const double weight[3] = {w.red, w.green, w.blue};
-        for (uint16_t sample = 0; sample < 3; ++sample) {
-            for (uint32_t r = 0; r < height; ++r) {
-                if (!readRow(r, sample))
-                    return failFile(t.why("TIFF could not be read in row " + std::to_string(r)));
-                uint8_t* o = decoded.row(int32_t(r));
-                for (int32_t x = 0; x < n; ++x) {
-                    if (mode == ZZ_RGB)
-                        o[3 * x + 2 - sample] = buf[x];
-                    else
-                        o[x] = truncClamp(buf[x] * weight[sample] + (sample ? o[x] : 0));
-                }
-            }
-        }
-    }
+    TiffRows rows{t.tif, std::vector<uint8_t>(static_cast<size_t>(layout.line))};
+    const std::optional<uint32_t> unread = layout.samples == 1 ? readGreyRows(rows, layout, w, mode, decoded)
+                                           : !layout.separate
+                                               ? readInterleavedRows(rows, layout, w, mode, decoded)
+                                               : readPlanarRows(rows, layout, w, mode, decoded);
+    if (unread) return failFile(t.why("TIFF could not be read in row " + std::to_string(*unread)));
     decoded.m_fieldnumber = 0;
     decoded.m_interlace = 0;
     decoded.m_originx = m_originx;

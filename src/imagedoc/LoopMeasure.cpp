@@ -79,128 +79,116 @@ std::span<const ResultColumnDesc> LoopMeasure::resultColumns() {
     return kLoopColumns;
 }
 
-std::vector<CResultRecord> LoopMeasure::run(CDimList& lines, std::span<const int32_t> indices,
-                                            CDimList& outlines,
-                                            const std::function<void(const CResultRecord&)>& onRow) const {
-    // The outlines replace what their list holds.
-    if (&lines == &outlines) return {};
-    const double sx = m_input.sx, sy = m_input.sy;
-    CResultRecord record;
-    record.m_text1 = m_input.title;
-    record.m_text2 = m_input.units;
-    record.m_values.assign(kValues, 0.0);
-    std::vector<CResultRecord> rows;
-    outlines.RemoveAll();
-    Mean apexMean, loopMean, leftMean, rightMean;
-    std::vector<LoopPosition> loops;
+namespace {
 
-    for (const int32_t index : indices) {
-        lines.current = index;
-        CDim& line = *lines.GetAt(index);
-        line.label.clear();
-        std::string text;
-        record.m_values[vLine] = index + 1;
-        const bool measurable = line.pointCount() >= 2;
-        const double pixelLength = line.GetLength(1.0, 1.0);
+// The widths measured, for the summary row.
+struct LoopMeans {
+    Mean apex, loop, left, right;
+};
 
-        CPoint p, q;
-        if (measurable) {
-            double width = 0.0;
-            int32_t left = 0, right = 0;
-            if (m_measure(line, &text, &width, &left, &right) > 0) {
-                line.label = "w=" + text + "\n";
-                record.m_values[vApex] = width;
-                apexMean.add(width);
-            } else {
-                record.m_values[vApex] = 0.0;
-            }
-            line.GetPointAtDistance(right, &p);
-            line.GetPointAtFraction(pixelLength > 0.0 ? (left + right) / (2.0 * pixelLength) : 0.0, &q);
+// Measures the two limbs across the perpendiculars of a measurable line into record and
+// closes the loop's outline with their outer edges.
+void measureLimbs(CDim& line, const LoopWidthMeasurer& measure, double sx, double sy, double pixelLength,
+                  CDimList& outlines, int32_t outline, CResultRecord& record, LoopMeans& means) {
+    CDimLine a, b;
+    line.MakePerpendiculars(&a, &b);
+    a.width = b.width = line.width;
+    a.Recalc();
+    b.Recalc();
+    double width = 0.0;
+    int32_t left = 0, rightA = 0, rightB = 0;
+    std::string text;
+    if (measure(a, &text, &width, &left, &rightA) > 0) {
+        line.label += text + "\n";
+        record.m_values[vLeft] = width;
+        means.left.add(width);
+    } else {
+        record.m_values[vLeft] = 0.0;
+    }
+    text.clear();
+    width = 0.0;
+    if (measure(b, &text, &width, &left, &rightB) > 0) {
+        line.label += text;
+        record.m_values[vRight] = width;
+        means.right.add(width);
+    } else {
+        record.m_values[vRight] = 0.0;
+    }
+    // The outer edges of the two limbs, in the units of the line. Whole pixels, not
+    // whole units: in mm every loop would be 0 wide.
+    const double scale = pixelLength > 0.0 ? line.GetLength(sx, sy) / pixelLength : 0.0;
+    const double loopPixels = std::fabs(double(rightA) + rightB);
+    record.m_values[vLoop] = loopPixels * scale;
+    if (outline >= 0) {
+        CPoint ea, eb;
+        a.GetPointAtDistance(rightA, &ea);
+        b.GetPointAtDistance(rightB, &eb);
+        CDim* polygon = outlines.GetAt(outline);
+        polygon->AddPoint(ea);
+        polygon->AddPoint(eb);
+        polygon->Recalc();
+    }
+    // A loop no more than a pixel across was not found.
+    if (loopPixels > 1.0) means.loop.add(record.m_values[vLoop]);
+}
+
+// Measures one loop's line into record, relabels the line and adds the loop's outline;
+// gives back the loop's position.
+CPoint measureLoop(CDim& line, const LoopWidthMeasurer& measure, double sx, double sy, CDimList& outlines,
+                   CResultRecord& record, LoopMeans& means) {
+    line.label.clear();
+    std::string text;
+    const bool measurable = line.pointCount() >= 2;
+    const double pixelLength = line.GetLength(1.0, 1.0);
+
+    CPoint p, q;
+    if (measurable) {
+        double width = 0.0;
+        int32_t left = 0, right = 0;
+        if (measure(line, &text, &width, &left, &right) > 0) {
+            line.label = "w=" + text + "\n";
+            record.m_values[vApex] = width;
+            means.apex.add(width);
         } else {
-            line.GetPoint(0, &p);
-            q = p;
             record.m_values[vApex] = 0.0;
         }
-        const int32_t outline = outlines.AddNew(p, CDimList::polygon);
-        record.m_values[vX] = q.x;
-        record.m_values[vY] = q.y;
-        loops.push_back({double(q.x), double(q.y), int32_t(loops.size())});
-
-        if (measurable) {
-            CDimLine a, b;
-            line.MakePerpendiculars(&a, &b);
-            a.width = b.width = line.width;
-            a.Recalc();
-            b.Recalc();
-            double width = 0.0;
-            int32_t left = 0, rightA = 0, rightB = 0;
-            text.clear();
-            if (m_measure(a, &text, &width, &left, &rightA) > 0) {
-                line.label += text + "\n";
-                record.m_values[vLeft] = width;
-                leftMean.add(width);
-            } else {
-                record.m_values[vLeft] = 0.0;
-            }
-            text.clear();
-            width = 0.0;
-            if (m_measure(b, &text, &width, &left, &rightB) > 0) {
-                line.label += text;
-                record.m_values[vRight] = width;
-                rightMean.add(width);
-            } else {
-                record.m_values[vRight] = 0.0;
-            }
-            // The outer edges of the two limbs, in the units of the line. Whole pixels, not
-            // whole units: in mm every loop would be 0 wide.
-            const double scale = pixelLength > 0.0 ? line.GetLength(sx, sy) / pixelLength : 0.0;
-            const double loopPixels = std::fabs(double(rightA) + rightB);
-            record.m_values[vLoop] = loopPixels * scale;
-            if (outline >= 0) {
-                CPoint ea, eb;
-                a.GetPointAtDistance(rightA, &ea);
-                b.GetPointAtDistance(rightB, &eb);
-                CDim* polygon = outlines.GetAt(outline);
-                polygon->AddPoint(ea);
-                polygon->AddPoint(eb);
-                polygon->Recalc();
-            }
-            // A loop no more than a pixel across was not found.
-            if (loopPixels > 1.0) loopMean.add(record.m_values[vLoop]);
-        } else {
-            record.m_values[vLoop] = record.m_values[vLeft] = record.m_values[vRight] = 0.0;
-        }
-        rows.push_back(record);
-        if (onRow) onRow(record);
+        line.GetPointAtDistance(right, &p);
+        line.GetPointAtFraction(pixelLength > 0.0 ? (left + right) / (2.0 * pixelLength) : 0.0, &q);
+    } else {
+        line.GetPoint(0, &p);
+        q = p;
+        record.m_values[vApex] = 0.0;
     }
+    const int32_t outline = outlines.AddNew(p, CDimList::polygon);
+    record.m_values[vX] = q.x;
+    record.m_values[vY] = q.y;
 
-    // The loops from left to right; loops at one x keep the order they were measured in.
-    std::vector<LoopPosition> sorted = loops;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const LoopPosition& l, const LoopPosition& r) {
-        return int32_t(l.x) < int32_t(r.x);
-    });
-    double positionLineLength = 0.0;
-    if (!sorted.empty()) {
-        const auto pixel = [](const LoopPosition& l) {
-            return CPoint(dimmath::truncated(l.x), dimmath::truncated(l.y));
-        };
-        const int32_t through = outlines.AddNew(pixel(sorted.front()), CDimList::loopLine);
-        if (through >= 0) {
-            CDim* positionLine = outlines.GetAt(through);
-            for (size_t i = 1; i < sorted.size(); ++i)
-                positionLine->AddPoint(pixel(sorted[i]));
-            positionLine->Recalc();
-            positionLineLength = positionLine->GetLength(1.0, 1.0);
-        }
-    }
+    if (measurable)
+        measureLimbs(line, measure, sx, sy, pixelLength, outlines, outline, record, means);
+    else
+        record.m_values[vLoop] = record.m_values[vLeft] = record.m_values[vRight] = 0.0;
+    return q;
+}
 
-    const int32_t k = int32_t(indices.size());
-    record.m_values[vLine] = k;
-    record.m_values[vApex] = apexMean.value();
-    record.m_values[vLoop] = loopMean.value();
-    record.m_values[vLeft] = leftMean.value();
-    record.m_values[vRight] = rightMean.value();
+// The line through the loops from left to right, added to outlines; gives back its length.
+double addPositionLine(const std::vector<LoopPosition>& sorted, CDimList& outlines) {
+    if (sorted.empty()) return 0.0;
+    const auto pixel = [](const LoopPosition& l) {
+        return CPoint(dimmath::truncated(l.x), dimmath::truncated(l.y));
+    };
+    const int32_t through = outlines.AddNew(pixel(sorted.front()), CDimList::loopLine);
+    if (through < 0) return 0.0;
+    CDim* positionLine = outlines.GetAt(through);
+    for (size_t i = 1; i < sorted.size(); ++i)
+        positionLine->AddPoint(pixel(sorted[i]));
+    positionLine->Recalc();
+    return positionLine->GetLength(1.0, 1.0);
+}
 
+// The fit through the loops' positions into the summary record (its line added to outlines).
+void fitLoops(const std::vector<LoopPosition>& loops, const LoopMeasureInput& input, CDimList& outlines,
+              CResultRecord& record) {
+    const double sx = input.sx, sy = input.sy;
     // Every loop measured has its position, so the fit and the density count the same loops.
     std::vector<double> xs, ys;
     for (const LoopPosition& l : loops) {
@@ -210,17 +198,59 @@ std::vector<CResultRecord> LoopMeasure::run(CDimList& lines, std::span<const int
     double slope = 0.0, intercept = 0.0, r = 0.0;
     const bool fitted = LinearFit(int(loops.size()), xs.data(), ys.data(), &slope, &intercept, &r) == 0;
     record.m_values[vDensity] = 0.0;
-    if (fitted && m_input.imageWidth > 0) {
-        const double w = m_input.imageWidth;
+    if (fitted && input.imageWidth > 0) {
+        const double w = input.imageWidth;
         const double y1 = slope * w + intercept;
         const double length = std::hypot(w * sx, (y1 - intercept) * sy);
         if (length > 0.0) record.m_values[vDensity] = double(loops.size()) * 1000.0 / length;
         const int32_t fit = outlines.AddNew(CPoint(0, dimmath::truncated(intercept)), CDimList::line);
-        if (fit >= 0) outlines.GetAt(fit)->AddPoint(CPoint(m_input.imageWidth, dimmath::truncated(y1)));
+        if (fit >= 0) outlines.GetAt(fit)->AddPoint(CPoint(input.imageWidth, dimmath::truncated(y1)));
     }
     record.m_values[vX] = slope;
     record.m_values[vY] = intercept;
     record.m_values[vFit] = r * r;
+}
+
+} // namespace
+
+std::vector<CResultRecord> LoopMeasure::run(CDimList& lines, std::span<const int32_t> indices,
+                                            CDimList& outlines,
+                                            const std::function<void(const CResultRecord&)>& onRow) const {
+    // The outlines replace what their list holds.
+    if (&lines == &outlines) return {};
+    CResultRecord record;
+    record.m_text1 = m_input.title;
+    record.m_text2 = m_input.units;
+    record.m_values.assign(kValues, 0.0);
+    std::vector<CResultRecord> rows;
+    outlines.RemoveAll();
+    LoopMeans means;
+    std::vector<LoopPosition> loops;
+
+    for (const int32_t index : indices) {
+        lines.current = index;
+        record.m_values[vLine] = index + 1;
+        const CPoint q =
+            measureLoop(*lines.GetAt(index), m_measure, m_input.sx, m_input.sy, outlines, record, means);
+        loops.push_back({double(q.x), double(q.y), int32_t(loops.size())});
+        rows.push_back(record);
+        if (onRow) onRow(record);
+    }
+
+    // The loops from left to right; loops at one x keep the order they were measured in.
+    std::vector<LoopPosition> sorted = loops;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const LoopPosition& l, const LoopPosition& r) {
+        return int32_t(l.x) < int32_t(r.x);
+    });
+    const double positionLineLength = addPositionLine(sorted, outlines);
+
+    const int32_t k = int32_t(indices.size());
+    record.m_values[vLine] = k;
+    record.m_values[vApex] = means.apex.value();
+    record.m_values[vLoop] = means.loop.value();
+    record.m_values[vLeft] = means.left.value();
+    record.m_values[vRight] = means.right.value();
+    fitLoops(loops, m_input, outlines, record);
 
     record.m_values[vCord] = 0.0;
     if (!sorted.empty() && positionLineLength > 0.0) {

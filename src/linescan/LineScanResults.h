@@ -122,8 +122,8 @@ struct StillSpells {
     int32_t spells = 0;
     double stillRows = 0.0; // rows of time in the spells
 };
-StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last, int32_t gap,
-                               double coeflimit);
+StillSpells oneLineStillSpells(const C2DTrace* correllogram, int first, int last,
+                               const LineScanCorrelationParams& pass);
 // Velocities in time order that run one way and then the other: each way holds
 // kMinWayShare of them or more and agrees within itself, and the ways turn no more often
 // than once in minRun of them on average (rows of stray peaks turn far more often). Each
@@ -183,13 +183,12 @@ inline constexpr double kUnsmoothedAccepted = 0.9;
 inline constexpr double kChangingRows = 0.1;
 inline constexpr double kFollowingRows = 0.8;
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter = 1,
-                                     bool zeropeak = false);
-// The same with the still spells of those rows already found (oneLineStillSpells at the
-// same gap, at least 1), so that a caller that filled the record from them reads them once.
+                                     double rowSeconds, const LineScanCorrelationParams& pass);
+// The same with the still spells of those rows already found (oneLineStillSpells of the
+// same pass), so that a caller that filled the record from them reads them once.
 VelocityResolution oneLineResolution(const ZZTrace& cbv, const C2DTrace* correllogram, int first, int last,
-                                     int32_t gap, double rowSeconds, double coeflimit, int32_t filter,
-                                     bool zeropeak, const StillSpells& still);
+                                     double rowSeconds, const LineScanCorrelationParams& pass,
+                                     const StillSpells& still);
 // Two lines, from the rows a run counted: a velocity when at least kMinTransitPercent
 // of those with a full window measured a transit, no fewer than found it beyond the
 // window, and the accepted rows of [first, last) of cbv agree; else below resolution

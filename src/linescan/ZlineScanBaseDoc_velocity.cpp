@@ -33,14 +33,14 @@ int32_t widthOf(const C2DTrace* t) {
 // rows straddling such a spell: the correllogram shares the velocity traces' head.
 // Empty without a stop or a correllogram of the scan's rows.
 std::vector<uint8_t> standingRows(const LineScanTraces& t, const C2DTrace& source,
-                                  const LineScanSettings& s) {
+                                  const LineScanCorrelationParams& pass) {
     if (t.cbv == nullptr || t.cbv->data == nullptr || t.correllogram == nullptr ||
         t.correllogram->data == nullptr || source.data == nullptr)
         return {};
     const uint32_t rows = source.data->count;
     if (rows == 0 || t.correllogram->data->count != rows || t.cbv->data->count != rows) return {};
     const auto head = int32_t(t.cbv->head % rows);
-    const StillSpells still = oneLineStillSpells(t.correllogram, head, head, s.gap, s.coeflimit);
+    const StillSpells still = oneLineStillSpells(t.correllogram, head, head, pass);
     if (still.spells == 0 || still.stood.size() != rows) return {};
     std::vector<uint8_t> out(rows, 0);
     const uint32_t from = source.head < rows ? source.head : 0;
@@ -143,7 +143,7 @@ void ZlineScanBaseDoc::PrepareHoughTrace(int w) {
 
 void ZlineScanBaseDoc::HoughAccumulate(C2DTrace* source) {
     if (hough == nullptr || source == nullptr || traces.scanTrace == nullptr) return;
-    ::HoughAccumulate(*source, *hough, houghParams(), standingRows(traces, *source, settings));
+    ::HoughAccumulate(*source, *hough, houghParams(), standingRows(traces, *source, correlationParams()));
 }
 
 HoughGeometry ZlineScanBaseDoc::houghGeometry(int32_t rhoMax, double angleMin) const {
@@ -156,7 +156,7 @@ HoughGeometry ZlineScanBaseDoc::houghGeometry(int32_t rhoMax, double angleMin) c
     g.thetaMin = angleMin;
     // The rows the voting read: those this run left empty, or the cells stood in, weigh nothing.
     if (const C2DTrace* source = HoughSource(traces, correlationParams()))
-        g.filled = HoughVotingRows(*source, standingRows(traces, *source, settings));
+        g.filled = HoughVotingRows(*source, standingRows(traces, *source, correlationParams()));
     return g;
 }
 
@@ -183,7 +183,7 @@ std::vector<double> ZlineScanBaseDoc::HoughTrialVelocities(double trialHoughmin)
     votes.rowValues->fill(1.0); // every row of the accumulator holds votes
     HoughParams p = houghParams();
     p.thetaMin = HoughThetaMin(traces.scanTrace->sampleInterval, trialHoughmin);
-    ::HoughAccumulate(*source, votes, p, standingRows(traces, *source, settings));
+    ::HoughAccumulate(*source, votes, p, standingRows(traces, *source, correlationParams()));
     const HoughGeometry g = houghGeometry(rhoMax, p.thetaMin);
     std::vector<double> v;
     for (const HoughSegment& h : HoughStreaks(votes, p, g))

@@ -335,7 +335,7 @@ void ZlineScanDoc::ShowVelocityResult(CResultRecord* record) {
         if (r.verdict == VelocityVerdict::velocity || r.verdict == VelocityVerdict::reverses) {
             const int32_t head = traces.cbv != nullptr ? int32_t(traces.cbv->head) : 0;
             const StillSpells still =
-                oneLineStillSpells(traces.correllogram, head, head, settings.gap, settings.coeflimit);
+                oneLineStillSpells(traces.correllogram, head, head, correlationParams());
             r.pattern.stops = still.spells;
             r.pattern.stillSeconds = still.stillRows * dt;
         }
@@ -392,11 +392,11 @@ VelocityResolution ZlineScanDoc::correlationVelocity(int32_t first, int32_t last
     }
     // The rows of a stop, and those straddling one, are no part of the velocity: found
     // once, for the record and the verdict.
-    const int32_t gap = std::max(settings.gap, 1);
-    const StillSpells still = oneLineStillSpells(traces.correllogram, first, last, gap, settings.coeflimit);
-    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, settings.coeflimit, record, still.stood);
-    return oneLineResolution(*traces.cbv, traces.correllogram, first, last, gap, traces.cbv->sampleInterval,
-                             settings.coeflimit, settings.filter, settings.zeropeak, still);
+    const LineScanCorrelationParams pass = correlationParams();
+    const StillSpells still = oneLineStillSpells(traces.correllogram, first, last, pass);
+    fillVelocityRecord(*traces.cbv, traces.correlation, first, last, pass.coeflimit, record, still.stood);
+    return oneLineResolution(*traces.cbv, traces.correllogram, first, last, traces.cbv->sampleInterval, pass,
+                             still);
 }
 
 std::string ZlineScanDoc::LiveVelocityText(double seconds) const {

@@ -4,29 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <new>
-#include <utility>
 
-#include "platform/base/Cores.h"
 #include "platform/base/Log.h"
-#include "platform/base/OrderedWorkers.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Document.h"
-#include "platform/framework/ProgressWindow.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
-#include "shell/UnattendedUi.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
@@ -596,198 +587,4 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
         frame.OpenAcquisitionWindows();
         StartAcquisitionWindows(app, frame);
     }
-}
-
-void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers) {
-    AppContext& ctx = app.context();
-    if (ctx.frozenVideoTemplate != nullptr) ctx.frozenVideoTemplate->CloseAllDocuments(false);
-    if (app.db != nullptr && ctx.imageTemplate != nullptr) {
-        const int postprocess = theProfile.GetInt("settings", "postprocess", 0);
-        std::vector<std::string> names;
-        {
-            DbStatement results(app.db, "SELECT * FROM results WHERE examid=?111;");
-            results.bindInt(111, app.examId);
-            while (results.stepRow())
-                names.push_back(results.columnText(3));
-            if (DbFailed(app, results,
-                         "The files of examination " + std::to_string(app.examId) + " could not be read"))
-                names.clear();
-        }
-        // A whole examination takes a while: the window shows which file is at work and
-        // Stop ends the run between files. Nothing the files would ask or tell covers it:
-        // what they say comes as a line of the window, into the log and, for a file left out,
-        // into the list at the end.
-        CProgressWindow progress;
-        if (!names.empty()) progress.Open("Process Results");
-        // Each file left out, by its place in the examination: the list at the end follows
-        // the files, whether a file was left out as it opened or after its search.
-        std::vector<std::pair<int, std::string>> skipped;
-        int saves = 0;
-        auto leaveOut = [&](int file, const std::string& name, const std::string& why) {
-            LogPrintf("Process Results: %s left out: %s\n", name.c_str(), why.c_str());
-            progress.Message("%s left out: %s", name.c_str(), why.c_str());
-            skipped.emplace_back(file, name + ": " + why);
-        };
-        auto tell = [&](const std::string& name, const std::string& said) {
-            if (said.empty()) return;
-            LogPrintf("Process Results: %s: %s\n", name.c_str(), said.c_str());
-            progress.Message("%s: %s", name.c_str(), said.c_str());
-        };
-        // The run writes only regular files of the data folder, never through a link.
-        const std::string dataFolder = app.dataFolder;
-        const WriteCheck mayWrite = [dataFolder](const std::string& path, std::string* why) {
-            return WritableInFolder(path, dataFolder, why);
-        };
-        // The images are searched side by side, each on its own copy of its pixels. Opening,
-        // the circles, the saves and their rows stay on this thread, in the order of the
-        // files. A file's follow-up comes while a later file opens once kSearchesAhead wait
-        // for theirs, whatever the number of workers: what the window and the log show, and
-        // when Stop is looked at, is the same on any machine.
-        constexpr int kSearchesAhead = 16;
-        if (workers < 1) workers = std::min(UsableCores(), kSearchesAhead);
-        std::vector<std::string> searching; // files searched or being searched, not yet saved
-        OrderedWorkers searches(workers, kSearchesAhead);
-        const int total = int(names.size());
-        for (int i = 0; i < total; ++i) {
-            const std::string& name = names[size_t(i)];
-            if (progress.Message("%s (%d of %d)", name.c_str(), i + 1, total)) {
-                LogPrintf("Process Results stopped before %s\n", name.c_str());
-                break;
-            }
-            if (!IsPlainName(name) || !IsPlainName(app.examFolder)) {
-                LogPrintf("results file skipped: %s\n", name.c_str());
-                skipped.emplace_back(i, name + ": its name leads out of the examination folder");
-                continue;
-            }
-            const std::string path = app.dataFolder + app.examFolder + "/" + name;
-            const std::string fullPath = AfxFullPath(path);
-            // Each file goes to the document that reads its kind (as File/Open does): a
-            // results table or a chart is no image.
-            CDocTemplate* tmpl = app.docManager().TemplateFor(fullPath);
-            if (tmpl == nullptr) {
-                LogPrintf("results file skipped, no document reads it: %s\n", name.c_str());
-                skipped.emplace_back(i, name + ": the program opens no files of this kind");
-                continue;
-            }
-            std::error_code missing;
-            if (!std::filesystem::exists(path, missing)) {
-                LogPrintf("results file missing: %s\n", path.c_str());
-                skipped.emplace_back(i, name + ": the file is not in the examination folder");
-                continue;
-            }
-            // Only still images are searched and saved; a recording, an FCF document or a chart
-            // is opened and left as it is.
-            const bool process = postprocess != 0 && tmpl == ctx.imageTemplate;
-            if (std::string why; process && !mayWrite(fullPath, &why)) {
-                leaveOut(i, name, "not processed, the file " + why);
-                continue;
-            }
-            // A file listed twice is opened and searched again once its first search is saved.
-            if (std::find(searching.begin(), searching.end(), fullPath) != searching.end()) searches.finish();
-            CDocument* alreadyOpen = nullptr;
-            const bool openBefore = tmpl->MatchDocType(fullPath, alreadyOpen) == CDocTemplate::yesAlreadyOpen;
-            CDocument* doc = nullptr;
-            std::string said;
-            {
-                UnattendedUi nobodyAsked;
-                doc = app.OpenDocumentFile(path);
-                said = nobodyAsked.saidText();
-            }
-            if (doc == nullptr) {
-                leaveOut(i, name, said.empty() ? "it could not be opened" : said);
-                continue;
-            }
-            tell(name, said);
-            if (!process) continue;
-            auto* image = dynamic_cast<IImageDocProcessing*>(doc);
-            if (image == nullptr) continue;
-            if (image->CapillariesMarked()) {
-                LogPrintf("Process Results: %s keeps the capillaries marked before\n", name.c_str());
-                continue;
-            }
-            TwoStepWork steps = image->FindCapillariesInSteps();
-            searching.push_back(fullPath);
-            // An image too large for the memory left is left out; the others go on.
-            auto starved = std::make_shared<bool>(false);
-            auto work = [starved, work = std::move(steps.work)] {
-                try {
-                    work();
-                } catch (const std::bad_alloc&) {
-                    *starved = true;
-                }
-            };
-            // The follow-up, back on this thread in the order of the files.
-            auto follow = [&, i, name, doc, image, fullPath, openBefore, starved,
-                           then = std::move(steps.then)] {
-                searching.erase(std::find(searching.begin(), searching.end(), fullPath));
-                bool changed = false, saved = false;
-                std::string searchSaid, saveSaid, refused;
-                bool halfMarked = false;
-                if (!*starved) {
-                    UnattendedUi nobodyAsked;
-                    try {
-                        changed = then();
-                    } catch (const std::bad_alloc&) {
-                        *starved = halfMarked = true;
-                    }
-                    searchSaid = nobodyAsked.saidText();
-                }
-                if (*starved) {
-                    leaveOut(i, name, "not searched, there was not enough memory");
-                    // What the search marked before memory ran out is not the file's: a window
-                    // this run opened goes unsaved, one the user had open stays, marked unsaved.
-                    if (halfMarked && !openBefore) {
-                        doc->OnCloseDocument();
-                    } else if (halfMarked) {
-                        doc->SetModifiedFlag();
-                        doc->UpdateAllViews(nullptr);
-                    }
-                    return;
-                }
-                // A document the search did not change stays as it is on disk.
-                if (!changed) {
-                    if (!searchSaid.empty()) leaveOut(i, name, searchSaid);
-                    return;
-                }
-                tell(name, searchSaid);
-                {
-                    UnattendedUi nobodyAsked;
-                    try {
-                        saved = image->SaveProcessed(mayWrite, &refused);
-                    } catch (const std::bad_alloc&) {
-                        refused = "there was not enough memory";
-                    }
-                    saveSaid = nobodyAsked.saidText();
-                }
-                if (saved) {
-                    ++saves;
-                    tell(name, saveSaid);
-                } else {
-                    leaveOut(i, name,
-                             !refused.empty()   ? "not saved, " + refused
-                             : saveSaid.empty() ? std::string("it could not be saved")
-                                                : saveSaid);
-                }
-            };
-            searches.add(std::move(work), std::move(follow));
-        }
-        // Stopped or not, every file opened so far is searched and saved.
-        searches.finish();
-        progress.Close();
-        LogPrintf("Process Results of examination %d: %d files, %d saved, %d left out\n", app.examId, total,
-                  saves, int(skipped.size()));
-        if (!skipped.empty()) {
-            std::string text = skipped.size() == 1
-                                   ? "Process Results left out one file of this examination:"
-                                   : "Process Results left out " + std::to_string(skipped.size()) +
-                                         " files of this examination:";
-            std::stable_sort(skipped.begin(), skipped.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& [file, line] : skipped)
-                text += "\n" + line;
-            ui().MessageBox(text, MB_OK | MB_ICONINFORMATION);
-        }
-    }
-    frame.PostCommand(ID_WINDOW_TILE_VERT);
-    frame.PostCommand(ID_VIEW_EXAMS);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Subjects and examinations: the data and rules of the Select Subject, New Exam
-// and Select Exam dialogs, and the Select Subject, View Exams and Process
-// Results commands. The Qt dialogs in ui/ only show and edit this data; the
+// and Select Exam dialogs, and the Select Subject and View Exams commands
+// (Process Results: ProcessResults.h). The Qt dialogs in ui/ only show and edit this data; the
 // main frame calls the commands from its handlers.
 //
 // Everything filed here lands under the subject that was actually loaded from
@@ -205,11 +205,3 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame);
 // symbolic link, whose folder lies inside folder (links followed). False, with *why saying
 // what the file is ("is a symbolic link", "lies outside the data folder ..."), otherwise.
 bool WritableInFolder(const std::string& path, const std::string& folder, std::string* why);
-
-// Process Results (command 32956): opens every file of the current examination
-// with the context's image template, and with "settings"/"postprocess" finds its capillaries
-// and saves it; then tiles the windows and shows the Select Exam window. The searches run
-// on workers threads (below 1: one per usable core; 1: one image after another on this
-// thread), with the same results, files, rows, lines shown and logged and list of files left
-// out whatever their number.
-void OnProcessResults(CVantrelApp& app, IShellFrame& frame, int workers = 0);

@@ -132,17 +132,12 @@ void reportDamaged(CVantrelApp& app, const std::string& error) {
                     MB_OK | MB_ICONEXCLAMATION | MB_NOTE);
 }
 
-} // namespace
-
-bool OpenVantrelDatabase(CVantrelApp& app) {
+// The database's path: the configured one, else the folder the user chooses (then
+// stored); false, told and kept as the problem, when a configured file is missing and the
+// user chose no other.
+bool chooseDatabasePath(CVantrelApp& app) {
     std::string& databasePath = app.databasePath;
     std::string& dataFolder = app.dataFolder;
-    sqlite3*& db = app.db;
-    db = nullptr;
-    // A file that could not be used before may have been damaged: it is checked
-    // whole before anything is read from it or written to it again.
-    const bool checkWhole = !app.databaseProblem.empty();
-    app.databaseProblem.clear();
     DatabaseSettings stored;
     loadSettings(databaseSettingsTable(), stored);
     const std::string configured = stored.database;
@@ -172,6 +167,21 @@ bool OpenVantrelDatabase(CVantrelApp& app) {
         saveSettings(databaseSettingsTable(), DatabaseSettings{databasePath});
         LogPrintf("choose db=%s\n", databasePath.c_str());
     }
+    return true;
+}
+
+} // namespace
+
+bool OpenVantrelDatabase(CVantrelApp& app) {
+    std::string& databasePath = app.databasePath;
+    std::string& dataFolder = app.dataFolder;
+    sqlite3*& db = app.db;
+    db = nullptr;
+    // A file that could not be used before may have been damaged: it is checked
+    // whole before anything is read from it or written to it again.
+    const bool checkWhole = !app.databaseProblem.empty();
+    app.databaseProblem.clear();
+    if (!chooseDatabasePath(app)) return false;
 
     GetDirectoryPart(databasePath, dataFolder, '/');
     if (databasePath.empty()) return true;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/framework/DocTemplate.h"
-#include "shell/SubjectExam.h"
+#include "shell/ProcessResults.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"

@@ -17,6 +17,7 @@
 #include "imagedoc/Dim.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
+#include "shell/ProcessResults.h"
 #include "shell/SubjectExam.h"
 #include "shell/TemplateTable.h"
 #include "shell/res/commands.h"

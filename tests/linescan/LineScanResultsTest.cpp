@@ -32,6 +32,16 @@
 
 namespace {
 
+// A one-line pass at this gap and correlation limit, its rows smoothed over filter rows.
+LineScanCorrelationParams onePass(int32_t gap, double coeflimit, int32_t filter = 1) {
+    LineScanCorrelationParams p;
+    p.gap = gap;
+    p.coeflimit = coeflimit;
+    p.filter = filter;
+    p.zeropeak = false;
+    return p;
+}
+
 std::string trimmed(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     return a == std::string::npos ? std::string() : s.substr(a);
@@ -403,7 +413,7 @@ struct VerdictScan {
         for (int32_t k = 0; k < 21; ++k)
             row[k] = uint16_t(std::max(0.0, top - 120 * std::fabs(k - 10 - shift)));
     }
-    VelocityResolution oneLine() const { return oneLineResolution(cbv, &cg, 0, 0, 1, dt, 0.2); }
+    VelocityResolution oneLine() const { return oneLineResolution(cbv, &cg, 0, 0, dt, onePass(1, 0.2)); }
 };
 
 } // namespace
@@ -442,7 +452,7 @@ void smoothedRows(VerdictScan& s, const std::function<double(uint32_t)>& shift) 
 TEST(VelocityResolution, RowSmoothingThatMovesABeatingMeanIsBelowResolution) {
     VerdictScan steady;
     smoothedRows(steady, [](uint32_t i) { return 4.0 + 0.3 * ((i * 7) % 5) / 4.0; });
-    EXPECT_EQ(oneLineResolution(steady.cbv, &steady.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4).verdict,
+    EXPECT_EQ(oneLineResolution(steady.cbv, &steady.cg, 0, 0, VerdictScan::dt, onePass(1, 0.2, 4)).verdict,
               VelocityVerdict::velocity);
     // A beat of twenty rows, quick and long, slow and short: the smoothed rows linger in
     // the quick phase and their mean comes out high.
@@ -452,10 +462,10 @@ TEST(VelocityResolution, RowSmoothingThatMovesABeatingMeanIsBelowResolution) {
         return 4.0 + 2.0 * std::sin(w) + 1.0 * std::sin(2 * w + 1);
     });
     const VelocityResolution r =
-        oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 4);
+        oneLineResolution(beating.cbv, &beating.cg, 0, 0, VerdictScan::dt, onePass(1, 0.2, 4));
     EXPECT_EQ(resolutionText(r), "below resolution: filter 1 would resolve it");
     // Without the smoothing there is nothing to undo.
-    EXPECT_EQ(oneLineResolution(beating.cbv, &beating.cg, 0, 0, 1, VerdictScan::dt, 0.2, 1).verdict,
+    EXPECT_EQ(oneLineResolution(beating.cbv, &beating.cg, 0, 0, VerdictScan::dt, onePass(1, 0.2, 1)).verdict,
               VelocityVerdict::velocity);
 }
 
@@ -483,7 +493,7 @@ TEST(VelocityResolution, RowsToppingAtNoShiftMakeAOneLineVelocityUnresolvedWhate
         s.correlate(i, 0.3 + 0.1 * double(int32_t(i * 7 % 5) - 2), 950);
     EXPECT_EQ(s.oneLine().verdict, VelocityVerdict::belowResolution);
     // Without the correllogram the accepted rows alone disagree: no velocity.
-    EXPECT_EQ(oneLineResolution(s.cbv, nullptr, 0, 0, 1, s.dt, 0.2).verdict, VelocityVerdict::none);
+    EXPECT_EQ(oneLineResolution(s.cbv, nullptr, 0, 0, s.dt, onePass(1, 0.2)).verdict, VelocityVerdict::none);
     // A still vessel's noise tops nowhere above the limit: none.
     for (uint32_t i = 0; i < 40; ++i) {
         s.cbv.data->set(i, -1.0);
@@ -807,14 +817,14 @@ TEST(FlowPattern, RowsWhoseCellsStoodAreAStopNotSlowCells) {
         // Topping at none, leaning a little as the stopped cells' rows may.
         s.correlate(i, 0.05, 950);
     }
-    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, 1, 0.2);
+    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, onePass(1, 0.2));
     EXPECT_EQ(one.spells, 1);
     EXPECT_EQ(one.stillRows, 10.0);
     for (uint32_t i = 0; i < 40; ++i)
         EXPECT_EQ(one.stood[i], i >= 10 && i <= 19 ? 1 : 0) << i;
     // At gap 3 the two rows either side of the spell straddle the stop's start or end,
     // and the stop lasted two rows more than the spell.
-    const StillSpells three = oneLineStillSpells(&s.cg, 0, 0, 3, 0.2);
+    const StillSpells three = oneLineStillSpells(&s.cg, 0, 0, onePass(3, 0.2));
     EXPECT_EQ(three.stillRows, 12.0);
     for (uint32_t i : {8u, 9u, 20u, 21u})
         EXPECT_EQ(three.stood[i], 2) << i;
@@ -831,11 +841,12 @@ TEST(FlowPattern, RowsWhoseCellsStoodAreAStopNotSlowCells) {
     for (uint32_t i : {8u, 9u, 20u, 21u})
         s.accept(i, 1.5);
     CResultRecord record;
-    fillVelocityRecord(s.cbv, nullptr, 0, 0, 0.2, record, oneLineStillSpells(&s.cg, 0, 0, 3, 0.2).stood);
+    fillVelocityRecord(s.cbv, nullptr, 0, 0, 0.2, record,
+                       oneLineStillSpells(&s.cg, 0, 0, onePass(3, 0.2)).stood);
     EXPECT_DOUBLE_EQ(record.m_values[2], 3.0 / VerdictScan::dt);
     // A range that leaves the stop out has none.
-    EXPECT_EQ(oneLineStillSpells(&s.cg, 20, 0, 1, 0.2).spells, 0);
-    EXPECT_EQ(oneLineStillSpells(nullptr, 0, 0, 1, 0.2).spells, 0);
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 20, 0, onePass(1, 0.2)).spells, 0);
+    EXPECT_EQ(oneLineStillSpells(nullptr, 0, 0, onePass(1, 0.2)).spells, 0);
 }
 
 TEST(FlowPattern, ARowInsideAStopThatDidNotMoveSplitsItNot) {
@@ -850,17 +861,17 @@ TEST(FlowPattern, ARowInsideAStopThatDidNotMoveSplitsItNot) {
     }
     s.correlate(19, 0.3, 950);
     s.correlate(20, -0.3, 950);
-    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, 1, 0.2);
+    const StillSpells one = oneLineStillSpells(&s.cg, 0, 0, onePass(1, 0.2));
     EXPECT_EQ(one.spells, 1);
     EXPECT_EQ(one.stillRows, 15.0);
     // Cells that moved between two stops keep them apart, however briefly.
     s.accept(14, 3.0);
-    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, 1, 0.2).spells, 2);
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, onePass(1, 0.2)).spells, 2);
     // So do kMinStillRows rows that did not stand.
     s.correlate(14, 0.05, 950);
     for (uint32_t i : {17u, 18u})
         s.correlate(i, 0.05, 150);
-    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, 1, 0.2).spells, 2);
+    EXPECT_EQ(oneLineStillSpells(&s.cg, 0, 0, onePass(1, 0.2)).spells, 2);
 }
 
 TEST(FlowPattern, RowsThatRunOneWayThenTheOtherReverse) {

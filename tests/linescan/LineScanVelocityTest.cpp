@@ -116,9 +116,10 @@ TEST_F(LineScanVelocity, AStillScanHasNoVelocity) {
     // The high-passed noise correlates above the limit in a row now and then, far too
     // seldom to make a velocity.
     EXPECT_LE(accepted, 2u);
-    EXPECT_EQ(oneLineResolution(*doc.traces.cbv, doc.traces.correllogram, 0, 0, doc.settings.gap, kDt,
-                                doc.settings.coeflimit)
-                  .verdict,
+    LineScanCorrelationParams pass = doc.correlationParams();
+    pass.filter = 1;
+    pass.zeropeak = false;
+    EXPECT_EQ(oneLineResolution(*doc.traces.cbv, doc.traces.correllogram, 0, 0, kDt, pass).verdict,
               VelocityVerdict::none);
 }
 

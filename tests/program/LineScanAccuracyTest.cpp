@@ -221,9 +221,7 @@ protected:
         o.note = velocityNote(o.verdict, r.m_text3);
         rowsOf(*scan.traces.cbv, o);
         const int head = int(scan.traces.cbv->head);
-        o.setAside = oneLineStillSpells(scan.traces.correllogram, head, head, scan.settings.gap,
-                                        scan.settings.coeflimit)
-                         .stood;
+        o.setAside = oneLineStillSpells(scan.traces.correllogram, head, head, scan.correlationParams()).stood;
         for (uint8_t k : o.setAside)
             o.still += k == 1 ? 1 : 0;
         o.method = scan.settings.dohough ? Method::hough : Method::oneLine;

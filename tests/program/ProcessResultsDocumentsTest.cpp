@@ -12,7 +12,7 @@
 
 #include "imagecore/Movie.h"
 #include "platform/framework/DocTemplate.h"
-#include "shell/SubjectExam.h"
+#include "shell/ProcessResults.h"
 #include "shell/TemplateTable.h"
 #include "signal/SignalClasses.h"
 #include "support/QuietShellFrame.h"

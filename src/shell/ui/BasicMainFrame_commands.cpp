@@ -22,6 +22,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
+#include "shell/ProcessResults.h"
 #include "shell/Settings.h"
 #include "shell/SubjectExam.h"
 #include "shell/VantrelApp.h"
