@@ -84,7 +84,7 @@ void BM_TraceStatsSelection(benchmark::State& state) {
     int16_t* x = samplesOf<int16_t>(trace);
     for (uint32_t i = 0; i < kRing; ++i)
         x[i] = int16_t(gen() % 4096); // ADC counts, none equal to the invalid marker
-    ResetArtifactFilterState();
+    const ArtifactFilterSettings filter;
     SelectionStats ours;
     double sum = 0, max = 0, min = 0;
     const auto plain = [&] {
@@ -94,7 +94,7 @@ void BM_TraceStatsSelection(benchmark::State& state) {
         benchmark::DoNotOptimize(min);
     };
     const auto run = [&] {
-        ours = TraceSelectionStatsOf(&theArtifactFilter, trace, int(kStart), int(kEnd));
+        ours = TraceSelectionStatsOf(&filter, trace, int(kStart), int(kEnd));
         benchmark::DoNotOptimize(ours);
     };
     paired::time(state, "plain", run, plain);

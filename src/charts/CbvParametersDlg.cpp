@@ -4,6 +4,7 @@
 
 #include "charts/ZcommonTAVDoc.h"
 #include "shell/Neighbours.h"
+#include "shell/UserSettings.h"
 
 std::optional<std::string> CCbvParametersDlg::validate() const {
     const DopplerSettings& s = m_settings;
@@ -17,9 +18,10 @@ std::optional<std::string> CCbvParametersDlg::validate() const {
 }
 
 bool editCbvParameters(ZcommonTAVDoc& doc) {
-    CCbvParametersDlg dlg(theDopplerSettings, doc.threshold);
+    DopplerSettings& settings = userSettingsOf(doc).doppler;
+    CCbvParametersDlg dlg(settings, doc.threshold);
     if (ui().DoModal(dlg) != IDOK) return false;
-    theDopplerSettings = dlg.m_settings;
+    settings = dlg.m_settings;
     doc.threshold = dlg.m_threshold;
     // Confirming the parameters keeps every program setting, as the end of the run does.
     if (ISettingsStore* settings = settingsStoreOf(doc)) settings->SaveSettings();

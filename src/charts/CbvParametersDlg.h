@@ -29,6 +29,6 @@ public:
     int m_threshold;
 };
 
-// Runs the dialog on the document's threshold and theDopplerSettings; OK takes both and
-// saves "TAVcalcs". True on OK.
+// Runs the dialog on the document's threshold and the program's Doppler settings; OK
+// takes both and saves "TAVcalcs". True on OK.
 bool editCbvParameters(ZcommonTAVDoc& doc);

@@ -9,6 +9,7 @@
 #include "charts/ScreenTrace.h"
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/framework/Ui.h"
+#include "shell/UserSettings.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceFilters.h"
@@ -64,7 +65,7 @@ ThresholdGuard::~ThresholdGuard() {
 }
 
 bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
-    return CalculateCbv(logic, doc, theDopplerSettings);
+    return CalculateCbv(logic, doc, userSettingsOf(doc).doppler);
 }
 
 bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc, const DopplerSettings& settings) {
@@ -74,7 +75,8 @@ bool CalculateCbv(ChartViewLogic& logic, ZcommonTAVDoc& doc, const DopplerSettin
     int32_t first = 0, last = 0, at = 0;
     if (!logic.GetCommonSelection(spectrum, &first, &last, target, &at)) return false;
     CWaitCursor wait;
-    return calculateCbv(doc, settings, {spectrum, target, first, last, at, &theArtifactFilter}) > 0;
+    return calculateCbv(doc, settings,
+                        {spectrum, target, first, last, at, &userSettingsOf(doc).artifactFilter}) > 0;
 }
 
 ZZTrace* PrepareCbvTarget(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
@@ -143,7 +145,7 @@ int Contours(ChartViewLogic& logic, ZcommonTAVDoc& doc, const ContourRun& run) {
     const ThresholdGuard keep(doc);
     logic.sourceTrace = spectrum;
     logic.sourceSelectionStart = logic.sourceSelectionEnd = 0;
-    DopplerSettings settings = theDopplerSettings;
+    DopplerSettings settings = userSettingsOf(doc).doppler;
     settings.cbvMethod = run.method;
     int made = 0;
     for (int k = 0; k < run.count; ++k) {
@@ -260,7 +262,7 @@ bool RecalculateDopplerShift(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
     std::optional<int32_t> rows;
     {
         CWaitCursor wait;
-        rows = recalculateDopplerShift(doc, theDopplerSettings.FFTwindow,
+        rows = recalculateDopplerShift(doc, userSettingsOf(doc).doppler.FFTwindow,
                                        {raw, spectrum, firstRow, lastRow, firstRaw});
     }
     if (!rows) {
@@ -319,9 +321,9 @@ ZZTrace* CalculateCbvUsingFft(ChartViewLogic& logic, ZcommonTAVDoc& doc) {
     return cbv;
 }
 
-std::optional<double> ThresholdMaximum(const ChartViewLogic& logic) {
+std::optional<double> ThresholdMaximum(const ChartViewLogic& logic, const DopplerSettings& settings) {
     if (logic.sourceTrace == nullptr) return std::nullopt;
-    if (theDopplerSettings.cbvMethod == 2) return 100.0;
+    if (settings.cbvMethod == 2) return 100.0;
     const auto* st = dynamic_cast<const C2DScreenTrace*>(logic.screenTraces.Lookup(logic.sourceTrace));
     return st != nullptr ? st->intensityFullScale : 0.0;
 }

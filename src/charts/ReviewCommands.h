@@ -83,6 +83,6 @@ ZZTrace* CalculateCbvUsingFft(ChartViewLogic& logic, ZcommonTAVDoc& doc);
 // What the top of the Threshold dialog's slider stands for: 100 (percent of the power) for
 // method 2, else the intensity full scale of the source's screen trace (0 when it has none).
 // Nothing without a source trace.
-std::optional<double> ThresholdMaximum(const ChartViewLogic& logic);
+std::optional<double> ThresholdMaximum(const ChartViewLogic& logic, const DopplerSettings& settings);
 
 } // namespace review

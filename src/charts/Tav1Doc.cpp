@@ -18,6 +18,7 @@
 #include "shell/Devices.h"
 #include "shell/Neighbours.h"
 #include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdoubleVect.h"
@@ -429,7 +430,7 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
     if (running) return true;
     applyCaptureSettings();
     SetTraceIntervals();
-    if (!SetFftSize(fftPoints, theDopplerSettings.FFTwindow)) {
+    if (!SetFftSize(fftPoints, userSettingsOf(*this).doppler.FFTwindow)) {
         LogPrintf("Ctav1Doc: the FFT cannot be set up for %d points\n", fftPoints);
         return false;
     }
@@ -458,7 +459,7 @@ bool Ctav1Doc::StopMonitor() {
 void Ctav1Doc::OnBlock(const int16_t* samples, int count, const double* aux, int auxCount) {
     if (!running) return;
     ++blocksTaken;
-    ProcessInputBlock(theDopplerSettings, samples, count, 1, aux, auxCount);
+    ProcessInputBlock(userSettingsOf(*this).doppler, samples, count, 1, aux, auxCount);
 }
 
 void Ctav1Doc::ProcessInputBlock(const DopplerSettings& settings, const int16_t* block, int count,

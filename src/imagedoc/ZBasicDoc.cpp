@@ -33,6 +33,7 @@
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
 #include "shell/UnattendedUi.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -649,7 +650,7 @@ bool ZBasicDoc::LoadImage(const std::string& path, const CRect* rect) {
     m_image->setOrigin(m_imageOrigin.x, m_image->originY());
     m_image->setframeoriginy(m_imageOrigin.y);
     // The optics' dust is repaired in every picture as it arrives, without undo or note.
-    if (useDustMask) {
+    if (userSettingsOf(*this).useDustMask) {
         LoadDustMask();
         ApplyDustMask();
     }

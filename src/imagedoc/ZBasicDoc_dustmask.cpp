@@ -13,6 +13,7 @@
 #include "platform/framework/Ui.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ void ZBasicDoc::EditDustMask() {
 void ZBasicDoc::OnUseDustMask() {
     CZZimage* image = GetImage();
     if (image == nullptr || !image->hasPixels()) return;
+    int& useDustMask = userSettingsOf(*this).useDustMask;
     const bool switchingOff = useDustMask != 0;
     // Without the filter the pixels come again from the image file, which drops every
     // change made to them since: the user decides.
@@ -98,7 +100,7 @@ void ZBasicDoc::OnUseDustMask() {
                         MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     useDustMask = switchingOff ? 0 : 1;
-    saveSettings(dustFilterSwitchTable(), DustFilterSwitch{int(useDustMask)});
+    saveSettings(dustFilterSwitchTable(), DustFilterSwitch{useDustMask});
     if (!switchingOff) {
         LoadDustMask();
         ApplyDustMask();
@@ -116,7 +118,7 @@ void ZBasicDoc::OnUseDustMask() {
 }
 
 void ZBasicDoc::OnUpdateUseDustMask(CCmdUI* cmd) {
-    cmd->SetCheck(useDustMask != 0 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(*this).useDustMask != 0 ? 1 : 0);
 }
 
 void ZBasicDoc::OnRemoveSingleDust() {
@@ -137,7 +139,7 @@ void ZBasicDoc::OnLoadDustMask() {
     // The user's own choice is read even when the same file was refused before.
     DustMaskLogic::forgetRefusal();
     // Switched on again from off: the mask is loaded into an empty list 8 and applied.
-    useDustMask = 0;
+    userSettingsOf(*this).useDustMask = 0;
     OnUseDustMask();
 }
 

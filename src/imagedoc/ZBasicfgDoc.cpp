@@ -31,6 +31,7 @@
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -260,7 +261,7 @@ bool ZBasicfgDoc::StartLive() {
     m_notes.clear();
     m_captureSource = m_grabber.fgGetCameraName();
     m_imageNeedsWriting = 1;
-    if (useDustMask) LoadDustMask();
+    if (userSettingsOf(*this).useDustMask) LoadDustMask();
     ActivateFirstView();
     if (!running) m_liveStartTime = now();
     return true;

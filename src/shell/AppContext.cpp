@@ -19,6 +19,7 @@ void AppContext::reset() {
     static_cast<Registrations&>(*this) = Registrations{};
     ReleaseTemplateHolders(*this);
     static_cast<DisplaySettings&>(*this) = DisplaySettings{};
+    static_cast<UserSettings&>(*this) = UserSettings{};
 }
 
 void AppContext::setProgram(CVantrelApp* app) {
@@ -63,6 +64,9 @@ Registrations* registrationsIfAny(const CDocument& doc) {
     return contextOf(doc);
 }
 DisplaySettings& displayOf(const CDocument& doc) {
+    return appContext(doc);
+}
+UserSettings& userSettingsOf(const CDocument& doc) {
     return appContext(doc);
 }
 ISettingsStore* settingsStoreOf(const CDocument& doc) {

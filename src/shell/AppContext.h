@@ -3,8 +3,9 @@
 // beyond their own state. The application object owns one; every template the program
 // registers carries it to the documents it makes. It is the sum of narrow parts, and a
 // document or view reaches only the part it needs (openersOf, resultTablesOf, devicesOf,
-// registrationsOf, displayOf, and the program's parts: settingsStoreOf, captureControlOf,
-// uiModeOf, currentExaminationOf, subjectDatabaseOf): the whole is the shell's and the tests'.
+// registrationsOf, displayOf, userSettingsOf, and the program's parts: settingsStoreOf,
+// captureControlOf, uiModeOf, currentExaminationOf, subjectDatabaseOf): the whole is the
+// shell's and the tests'.
 
 #include "platform/framework/Document.h"
 #include "shell/Devices.h"
@@ -12,6 +13,7 @@
 #include "shell/DocumentOpeners.h"
 #include "shell/Registrations.h"
 #include "shell/ResultTables.h"
+#include "shell/UserSettings.h"
 
 class CVantrelApp;
 class ICaptureControl;
@@ -34,7 +36,8 @@ class AppContext : public CDocContext,
                    public ResultTables,
                    public Devices,
                    public Registrations,
-                   public DisplaySettings {
+                   public DisplaySettings,
+                   public UserSettings {
 public:
     AppContext() = default;
     // Forgets the results tables still open and deletes the templates it owns.
@@ -53,7 +56,7 @@ public:
 
     // Back to the start: every table pointer null (the tables stay open, no longer tied to
     // it), no device, nothing registered, the templates released as ReleaseTemplateHolders
-    // does, and the display settings at their defaults.
+    // does, and the display and user settings at their defaults.
     void reset();
 };
 

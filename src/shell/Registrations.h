@@ -5,6 +5,7 @@
 // another took since.
 
 class CDocument;
+class CSelectExamDlg;
 class IAutoLoadView;
 class IDimensionList;
 class ILiveChart;
@@ -41,6 +42,8 @@ struct Registrations {
     // The grey-level profile and the histogram the image views fill.
     ILiveChart* greyLevelChart = nullptr;
     ILiveChart* histogramChart = nullptr;
+    // The modeless Select Exam dialog while it exists: a new one closes the one before.
+    CSelectExamDlg* selectExamDlg = nullptr;
 };
 
 // The registrations of the program a document was made in, and of whichever document's

@@ -4,12 +4,6 @@
 
 std::string theProgramFolder;
 
-ModuleSettings theModuleSettings;
-int& tavEN = theModuleSettings.tavEN;
-int& vantrelEN = theModuleSettings.vantrelEN;
-int& dynacapEN = theModuleSettings.dynacapEN;
-int useDustMask = 0;
-
 RecordSettings theRecordSettings;
 
 namespace {
@@ -106,8 +100,7 @@ SettingsTable<MainWindowSettings> mainWindowSettingsTable() {
 }
 
 namespace {
-const SettingsRegistrar kModuleSettingsRegistered("moduleSettingsTable", moduleSettingsTable, {},
-                                                  &theModuleSettings);
+const SettingsRegistrar kModuleSettingsRegistered("moduleSettingsTable", moduleSettingsTable);
 const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordSettingsTable, {},
                                                   &theRecordSettings);
 // The application object holds these; it is no program-wide object of its own.

@@ -13,7 +13,8 @@
 extern std::string theProgramFolder;
 
 // Module switches: TAV1 instrument input, capillaroscopy images, video sequences. Read
-// at start-up and never written back.
+// at start-up and never written back; the application context holds them
+// (UserSettings::modules).
 struct ModuleSettings {
     int tavEN = 0;
     int vantrelEN = 1;
@@ -21,12 +22,7 @@ struct ModuleSettings {
 
     bool operator==(const ModuleSettings&) const = default;
 };
-extern ModuleSettings theModuleSettings;
 SettingsTable<ModuleSettings> moduleSettingsTable();
-// The names the rest of the program reads.
-extern int& tavEN;
-extern int& vantrelEN;
-extern int& dynacapEN;
 
 // Recording settings, kept in step with the record bar. They live in a struct because a
 // global named basename collides with the C library's basename() wherever <cstring> is seen.
@@ -41,17 +37,15 @@ struct RecordSettings {
 extern RecordSettings theRecordSettings;
 SettingsTable<RecordSettings> recordSettingsTable();
 
-// Read once at start-up: the dust filter switch (useDustMask), which the image document's
-// command writes, and the instrument's input channels, which its auxiliary-input command
-// writes.
+// Read once at start-up: the dust filter switch (UserSettings::useDustMask), which the
+// image document's command writes, and the instrument's input channels, which its
+// auxiliary-input command writes.
 struct DustFilterSwitch {
     int dustmask = 0;
 
     bool operator==(const DustFilterSwitch&) const = default;
 };
 SettingsTable<DustFilterSwitch> dustFilterSwitchTable();
-// Set from "settings"/"dustmask" at start when the imaging module is on.
-extern int useDustMask;
 struct InstrumentChannels {
     int numberofchannels = 1;
 

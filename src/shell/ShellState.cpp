@@ -6,7 +6,6 @@
 
 #include "platform/base/ProgramState.h"
 #include "shell/Settings.h"
-#include "shell/SubjectExam.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    useDustMask = 0;
-    theSelectExamDlg = nullptr;
     if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) app->context().reset();
     theBatchMode = 0;
     theBatchAutoSave = 0;

@@ -22,8 +22,6 @@
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
 
-CSelectExamDlg* theSelectExamDlg = nullptr;
-
 namespace {
 
 // The first n characters of UTF-8 text, never cutting one in half.
@@ -218,7 +216,7 @@ void CSelectSubjectDlg::LoadSubject() {
     }
     m_app.subjectId = m_id;
     m_app.subjectName = m_name + " " + m_surname;
-    if (theSelectExamDlg != nullptr) theSelectExamDlg->FillExams();
+    if (CSelectExamDlg* exams = m_app.context().selectExamDlg) exams->FillExams();
 }
 
 void CSelectSubjectDlg::OnIdEdited(const std::string& typed) {
@@ -395,7 +393,7 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
     SaveWorkingDirectory(folderPath.c_str());
     frame.SyncRecordBar(true);
 
-    DestroySelectExamDlg();
+    DestroySelectExamDlg(app);
     frame.OnCloseAll();
     frame.OpenAcquisitionWindows();
     frame.PostCommand(ID_START);
@@ -414,14 +412,16 @@ CSelectExamDlg::WindowFactory& CSelectExamDlg::windowFactory() {
 }
 
 CSelectExamDlg::CSelectExamDlg(CVantrelApp& app, IShellFrame& frame) : m_app(app), m_frame(frame) {
-    if (theSelectExamDlg != nullptr) theSelectExamDlg->DestroyWindow();
-    theSelectExamDlg = this;
+    CSelectExamDlg*& slot = app.context().selectExamDlg;
+    if (slot != nullptr) slot->DestroyWindow();
+    slot = nullptr; // taken from the one before, whose going then leaves it alone
+    m_claim.take(slot, this);
     if (windowFactory()) m_window = windowFactory()(*this);
     FillExams();
 }
 
 CSelectExamDlg::~CSelectExamDlg() {
-    if (theSelectExamDlg == this) theSelectExamDlg = nullptr;
+    m_claim.release();
     if (m_window != nullptr) {
         ISelectExamWindow* window = m_window;
         m_window = nullptr;
@@ -534,14 +534,14 @@ void CSelectExamDlg::OnWindowDestroyed() {
 }
 
 void ViewExams(CVantrelApp& app, IShellFrame& frame) {
-    if (theSelectExamDlg == nullptr)
-        new CSelectExamDlg(app, frame); // held in theSelectExamDlg until its window goes
+    if (CSelectExamDlg* exams = app.context().selectExamDlg)
+        exams->FillExams();
     else
-        theSelectExamDlg->FillExams();
+        new CSelectExamDlg(app, frame); // held in the context's selectExamDlg until its window goes
 }
 
-void DestroySelectExamDlg() {
-    if (theSelectExamDlg != nullptr) theSelectExamDlg->DestroyWindow();
+void DestroySelectExamDlg(CVantrelApp& app) {
+    if (CSelectExamDlg* exams = app.context().selectExamDlg) exams->DestroyWindow();
 }
 
 // ---------------------------------------------------------------------------
@@ -582,7 +582,7 @@ void OnSelectSubject(CVantrelApp& app, IShellFrame& frame) {
         app.subjectId.clear();
         app.examFolder.clear();
         app.examId = -1;
-        DestroySelectExamDlg();
+        DestroySelectExamDlg(app);
         frame.SyncRecordBar(true);
         frame.OpenAcquisitionWindows();
         StartAcquisitionWindows(app, frame);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/framework/Ui.h"
+#include "shell/SlotClaim.h"
 
 class CVantrelApp;
 class IShellFrame;
@@ -112,7 +113,7 @@ public:
     virtual void Detach() = 0;
 };
 
-// Modeless, at most one at a time (theSelectExamDlg). Without a window factory
+// Modeless, at most one at a time (the context's selectExamDlg). Without a window factory
 // (model tests) it lives without a window.
 class CSelectExamDlg {
 public:
@@ -129,7 +130,8 @@ public:
     // Creates and shows the window of a new dialog; the Qt glue sets it.
     static WindowFactory& windowFactory();
 
-    // Registers itself in theSelectExamDlg, creates its window and fills the lists.
+    // Takes the context's selectExamDlg (closing the one there), creates its window and
+    // fills the lists.
     CSelectExamDlg(CVantrelApp& app, IShellFrame& frame);
     ~CSelectExamDlg();
     CSelectExamDlg(const CSelectExamDlg&) = delete;
@@ -168,6 +170,7 @@ private:
 
     CVantrelApp& m_app;
     IShellFrame& m_frame;
+    SlotClaim<CSelectExamDlg> m_claim;
     ISelectExamWindow* m_window = nullptr;
     std::string m_subjectLine;
     std::vector<ExamLine> m_exams;
@@ -176,12 +179,10 @@ private:
     int m_selectedFile = -1;
 };
 
-extern CSelectExamDlg* theSelectExamDlg;
-
 // View Exams: opens the Select Exam window, or refills the one that is open.
 void ViewExams(CVantrelApp& app, IShellFrame& frame);
 // Closes the Select Exam window when one is open.
-void DestroySelectExamDlg();
+void DestroySelectExamDlg(CVantrelApp& app);
 
 // Files a new examination under the current subject: its folder under the data
 // folder, then its row; only then does it become current, the recording folder

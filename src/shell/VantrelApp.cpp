@@ -102,8 +102,8 @@ bool CVantrelApp::SetupPaths(bool ask, const std::string& programPath) {
 }
 
 void CVantrelApp::LoadSettings() {
-    loadSettings(moduleSettingsTable(), theModuleSettings);
-    loadSettings(dopplerSettingsTable(), theDopplerSettings);
+    loadSettings(moduleSettingsTable(), context().modules);
+    loadSettings(dopplerSettingsTable(), context().doppler);
     theLogEnabled = true;
     LoadColourWeights(context().colourWeights);
     loadSettings(recordSettingsTable(), theRecordSettings);
@@ -120,7 +120,7 @@ void CVantrelApp::SaveSettings() {
     }
     // One write of the file, and none when nothing changed.
     CProfileIni::WriteGroup group(theProfile);
-    saveSettings(dopplerSettingsTable(), theDopplerSettings);
+    saveSettings(dopplerSettingsTable(), context().doppler);
     saveSettings(recordSettingsTable(), theRecordSettings);
     saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));
     saveSettings(paletteLimitsTable(), context().displayContrast.limits);

@@ -34,7 +34,7 @@ std::string CVantrelApp::examinationFolder() const {
 
 void CVantrelApp::OnAppAbout() {
     CAboutDlgData data;
-    data.Fill(tavEN, vantrelEN, GetMemoryStatus(), GetDiskSpace("."));
+    data.Fill(context().modules.tavEN, context().modules.vantrelEN, GetMemoryStatus(), GetDiskSpace("."));
     ui().DoModal(data);
 }
 

@@ -86,14 +86,15 @@ void SendCommandToAllWindows(unsigned id) {
 bool CVantrelApp::OnIdle(long count) {
     bool more = CWinApp::OnIdle(count);
 
-    if (ITav1Doc* tav = context().tav1Doc; tavEN && tav != nullptr && tav->IsMonitorRunning()) {
+    if (ITav1Doc* tav = context().tav1Doc;
+        context().modules.tavEN && tav != nullptr && tav->IsMonitorRunning()) {
         // A finished block goes to the monitor document within the pump.
         if (ITav1Input* input = context().tav1) input->deliverBlock();
         more = true;
     }
 
     const AppContext& ctx = context();
-    if (vantrelEN && ctx.liveView != nullptr && ctx.cameraDriver != nullptr) {
+    if (ctx.modules.vantrelEN && ctx.liveView != nullptr && ctx.cameraDriver != nullptr) {
         // A new frame is recorded, drawn and sampled for the line scan within the pump.
         ctx.cameraDriver->fgWaitFrame();
         // A hardware trigger saves or records as the Trigger key would.
@@ -102,7 +103,7 @@ bool CVantrelApp::OnIdle(long count) {
         if (ctx.cameraDriver->fgIsGrabbing()) more = true;
     }
 
-    if (vantrelEN && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgCheckRecordError() == 0)
+    if (ctx.modules.vantrelEN && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgCheckRecordError() == 0)
         SendCommandToAllWindows(ID_STOP);
 
     return more;

@@ -187,14 +187,14 @@ bool CVantrelApp::InitInstance() {
     LogMemoryStatus();
     // No control-container support to switch on: Qt hosts no ActiveX controls.
 
-    if (vantrelEN) {
+    if (context().modules.vantrelEN) {
         DustFilterSwitch s;
-        loadSettings(dustFilterSwitchTable(), s, DustFilterSwitch{useDustMask});
-        useDustMask = s.dustmask;
+        loadSettings(dustFilterSwitchTable(), s, DustFilterSwitch{context().useDustMask});
+        context().useDustMask = s.dustmask;
     }
 
     m_tav1Opened = false;
-    if (tavEN) {
+    if (context().modules.tavEN) {
         if (ITav1Input* input = m_context.tav1) {
             if (const std::string problem = keepIfUnreadable(theHardwareProfile); !problem.empty())
                 reportUnreadableSettings(theHardwareProfile.GetPath(), problem);
@@ -217,13 +217,13 @@ bool CVantrelApp::InitInstance() {
 
     OpenDatabase(); // a failure leaves db null; the program runs without it
 
-    if (vantrelEN && m_context.cameraControllers != nullptr)
+    if (context().modules.vantrelEN && m_context.cameraControllers != nullptr)
         m_context.cameraControllers->LoadCameraControllers();
 
     TemplateSwitches switches;
-    switches.tavEN = tavEN;
-    switches.vantrelEN = vantrelEN;
-    switches.dynacapEN = dynacapEN;
+    switches.tavEN = context().modules.tavEN;
+    switches.vantrelEN = context().modules.vantrelEN;
+    switches.dynacapEN = context().modules.dynacapEN;
     switches.fgmode = fgmode;
     switches.tav1Opened = m_tav1Opened;
     RegisterDocTemplates(*this, m_context, switches);
@@ -231,7 +231,7 @@ bool CVantrelApp::InitInstance() {
     if (!CreateMainFrame() || m_pMainWnd == nullptr) return false;
     AttachViewFactories(*this, m_context, *m_pMainWnd);
 
-    if (vantrelEN || tavEN) EnableShellOpen();
+    if (context().modules.vantrelEN || context().modules.tavEN) EnableShellOpen();
 
     const bool opened = !m_cmdLine.path.empty() && OpenCommandLineFile(m_cmdLine.path);
 
@@ -294,7 +294,7 @@ int CVantrelApp::ExitInstance() {
     SaveSettings();
     delete m_context.linescanTemplate;
     m_context.linescanTemplate = nullptr;
-    if (tavEN && m_context.tav1 != nullptr) m_context.tav1->exit();
+    if (context().modules.tavEN && m_context.tav1 != nullptr) m_context.tav1->exit();
     CloseDatabase();
     const int code = CWinApp::ExitInstance();
     return theBatchFailed ? 1 : code;

@@ -1,11 +1,5 @@
 #include "signal/ArtifactFilter.h"
 
-ArtifactFilterSettings theArtifactFilter;
-
-void ResetArtifactFilterState() {
-    theArtifactFilter = ArtifactFilterSettings{};
-}
-
 namespace {
 
 enum class Verdict { pass, skip, replaced };
@@ -98,9 +92,9 @@ std::optional<std::string> CArtifactFilterDlgData::validate() const {
     return std::nullopt;
 }
 
-bool EditArtifactFilter() {
-    CArtifactFilterDlgData dlg;
+bool EditArtifactFilter(ArtifactFilterSettings& settings) {
+    CArtifactFilterDlgData dlg(settings);
     if (ui().DoModal(dlg) != IDOK) return false;
-    dlg.Apply();
+    settings = dlg.settings;
     return true;
 }

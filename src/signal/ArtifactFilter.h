@@ -1,8 +1,8 @@
 #pragma once
 // The per-sample artifact filter: a sample below a low limit, above a high
 // limit or equal to the invalid marker is skipped or replaced by the last valid
-// value. One settings record serves the whole program; the count of
-// consecutive rejections belongs to one run of the filter over a trace.
+// value. One settings record serves every chart (the application context holds it); the
+// count of consecutive rejections belongs to one run of the filter over a trace.
 
 #include <cstdint>
 #include <limits>
@@ -22,10 +22,6 @@ struct ArtifactFilterSettings {
     int32_t invalidAction = 0;
     double invalidValue = -1.0;
 };
-
-extern ArtifactFilterSettings theArtifactFilter;
-// Settings back to the chart defaults.
-void ResetArtifactFilterState();
 
 // 1: use the sample (its value may have been replaced); 0: skip it (value is
 // now the invalid marker). Null settings use every sample. *rejectCount is the
@@ -80,13 +76,13 @@ private:
     bool m_resetOnPass = false;
 };
 
-// The "Artifact Filter" dialog's data: a copy of the program-wide record,
-// copied back on OK.
+// The "Artifact Filter" dialog's data: a copy of the record it edits.
 class CArtifactFilterDlgData : public DialogData {
 public:
-    ArtifactFilterSettings settings = theArtifactFilter;
+    CArtifactFilterDlgData() = default;
+    explicit CArtifactFilterDlgData(const ArtifactFilterSettings& current) : settings(current) {}
+    ArtifactFilterSettings settings;
     std::optional<std::string> validate() const override;
-    void Apply() const { theArtifactFilter = settings; }
 };
-// Runs the dialog on the program-wide record; true when it was changed.
-bool EditArtifactFilter();
+// Runs the dialog on the record; OK copies the dialog's values back into it and answers true.
+bool EditArtifactFilter(ArtifactFilterSettings& settings);

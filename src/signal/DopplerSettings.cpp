@@ -2,8 +2,6 @@
 
 #include "platform/profile/SettingsRegistry.h"
 
-DopplerSettings theDopplerSettings;
-
 namespace {
 
 constexpr const char* kSection = "TAVcalcs";
@@ -32,5 +30,5 @@ SettingsTable<DopplerSettings> dopplerSettingsTable() {
 }
 
 namespace {
-const SettingsRegistrar kRegistered("dopplerSettingsTable", dopplerSettingsTable, {}, &theDopplerSettings);
+const SettingsRegistrar kRegistered("dopplerSettingsTable", dopplerSettingsTable);
 } // namespace

@@ -24,6 +24,4 @@ struct DopplerSettings {
 
     bool operator==(const DopplerSettings&) const = default;
 };
-extern DopplerSettings theDopplerSettings;
-
 SettingsTable<DopplerSettings> dopplerSettingsTable();

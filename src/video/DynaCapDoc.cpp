@@ -17,6 +17,7 @@
 #include "shell/ResultTables.h"
 #include "shell/Settings.h"
 #include "shell/TemplateTable.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "video/DynaCapDlgs.h"
 #include "video/LostFrames.h"
@@ -426,7 +427,7 @@ void CDynaCapDoc::Serialize(CArchive& ar) {
 void CDynaCapDoc::UpdateCurrentImage() {
     if (!m_movie) return;
     m_currentImage = m_movie->currentImage();
-    if (useDustMask) {
+    if (userSettingsOf(*this).useDustMask) {
         LoadDustMask();
         ApplyDustMask();
     }

@@ -19,6 +19,7 @@
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "video/AmcCommands.h"
@@ -28,8 +29,9 @@ namespace {
 
 constexpr int32_t kRegionList = 7;
 
-bool modulesOn() {
-    return vantrelEN && dynacapEN;
+bool modulesOn(const CDocument& doc) {
+    const ModuleSettings& modules = userSettingsOf(doc).modules;
+    return modules.vantrelEN && modules.dynacapEN;
 }
 
 void tell(const std::string& text) {
@@ -58,7 +60,7 @@ void CDynaCapDoc::SetDefaultAmcRegion(CRect* out) {
 }
 
 void CDynaCapDoc::OnAmcSettings() {
-    if (!modulesOn() || !HasFrames()) return;
+    if (!modulesOn(*this) || !HasFrames()) return;
     m_amc.loadSettings();
     CAmcParametersDlg dlg;
     dlg.takeFrom(m_amc);
@@ -81,7 +83,7 @@ bool CDynaCapDoc::InitAmc(bool withProgress) {
         m_amc.ready = 0;
         return false;
     };
-    if (!modulesOn() || !HasFrames()) return refuse();
+    if (!modulesOn(*this) || !HasFrames()) return refuse();
     m_amc.loadSettings();
     if (const std::optional<std::string> problem = amcSettingsProblem(m_amc)) {
         tell(*problem + "\nPlease correct the movement correction settings.");

@@ -18,6 +18,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/ResultTables.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "signal/ZZTrace.h"
 #include "video/DynaCapDoc.h"
 #include "video/VelocityLines.h"
@@ -60,7 +61,7 @@ void CDynaCapDoc::OnWidthVsTime() {
 }
 
 void CDynaCapDoc::OnUpdateWidthVsTime(CCmdUI* cmd) {
-    cmd->Enable(dynacapEN != 0);
+    cmd->Enable(userSettingsOf(*this).modules.dynacapEN != 0);
 }
 
 void CDynaCapDoc::OnCalculateCbv() {

@@ -19,6 +19,7 @@
 #include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/Fft.h"
@@ -388,7 +389,7 @@ void SequenceCommands::OnSequenceDuplicateImage() {
 }
 
 void SequenceCommands::OnUpdateDynacapCommand(CCmdUI* cmd) {
-    cmd->Enable(dynacapEN != 0);
+    cmd->Enable(userSettingsOf(m_doc).modules.dynacapEN != 0);
 }
 
 // ---------------------------------------------------------------------------

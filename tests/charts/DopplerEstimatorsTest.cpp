@@ -77,10 +77,8 @@ TEST_F(DopplerFixture, MaximumFrequencyAndPeak) {
     }
 }
 
-// The estimator follows the settings it is given; the program's own do not steer it.
-TEST_F(DopplerFixture, TheGivenSettingsRuleNotTheProgramWideOnes) {
-    theDopplerSettings = {
-        .cbvMethod = 3, .nOverThresh = 1, .autonoise = true, .cutDopTop = 1, .FFTwindow = 0};
+// The estimator follows the settings it is given, none of the program's.
+TEST_F(DopplerFixture, TheGivenSettingsRule) {
     s.cbvMethod = 0;
     s.nOverThresh = 2;
     e.threshold = 10;

@@ -20,10 +20,12 @@
 #include "charts/ReviewCommands.h"
 #include "charts/ReviewDoc.h"
 #include "charts/ZchartDocDialogs.h"
+#include "shell/UserSettings.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
 #include "signal/Fft.h"
+#include "support/InContext.h"
 
 using namespace review;
 
@@ -60,10 +62,7 @@ C2DTrace* bandSpectrum(const std::vector<int>& tops) {
 
 class ReviewCalc : public ChartFixture {
 protected:
-    ReviewCalc() {
-        theDopplerSettings = DopplerSettings{};
-        doc.threshold = 200;
-    }
+    ReviewCalc() { doc.threshold = 200; }
     C2DTrace* add(C2DTrace* s) {
         EXPECT_TRUE(doc.AddTrace(s, true));
         return s;
@@ -84,7 +83,7 @@ protected:
         return out;
     }
 
-    CalcReviewDoc doc;
+    InContext<CalcReviewDoc> doc;
     LogicView view{doc, 600, 300};
 };
 
@@ -326,7 +325,7 @@ TEST_F(ReviewCalc, ContourLevelsPastTheIntRangeAreHeldAtItsEdge) {
 
 TEST_F(ReviewCalc, TheThresholdComesBackOnEveryPathAndTheMethodIsNeverChanged) {
     doc.threshold = 321;
-    theDopplerSettings.cbvMethod = 3;
+    userSettingsOf(doc).doppler.cbvMethod = 3;
     try {
         const ThresholdGuard keep(doc);
         doc.threshold = 5;
@@ -341,7 +340,7 @@ TEST_F(ReviewCalc, TheThresholdComesBackOnEveryPathAndTheMethodIsNeverChanged) {
     view.logic.SetActiveTrace(s);
     PowerContour(view.logic, doc);
     EXPECT_EQ(doc.threshold, 321);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 3);
+    EXPECT_EQ(userSettingsOf(doc).doppler.cbvMethod, 3);
 }
 
 // Ten traces, 95 % down to 50 %, of a flat band over bins 1 to 41: level p lies in bin
@@ -351,10 +350,10 @@ TEST_F(ReviewCalc, PowerContourOfAFlatBandFindsEachPercentage) {
     s->displayYScale = 20.0;
     view.logic.SetActiveTrace(s);
     doc.threshold = 77;
-    theDopplerSettings.cbvMethod = 4;
+    userSettingsOf(doc).doppler.cbvMethod = 4;
     EXPECT_EQ(PowerContour(view.logic, doc), 10);
     EXPECT_EQ(doc.threshold, 77);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 4);
+    EXPECT_EQ(userSettingsOf(doc).doppler.cbvMethod, 4);
     const std::vector<ZZTrace*> contours = tracesNamed("% contour");
     ASSERT_EQ(contours.size(), 10u);
     for (int k = 0; k < 10; ++k) {
@@ -390,7 +389,7 @@ TEST_F(ReviewCalc, LevelContoursFindTheTopAboveEachLevelAndKeepTheSettings) {
         EXPECT_EQ(contours[size_t(k)]->name, name);
         EXPECT_EQ(contours[size_t(k)]->data->getValue(7u), tops[k] * 100.0) << name;
     }
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 0);
+    EXPECT_EQ(userSettingsOf(doc).doppler.cbvMethod, 0);
     ContoursSettings stored;
     loadSettings(contoursSettingsTable(), stored);
     EXPECT_EQ(stored, (ContoursSettings{5, 200, 100}));
@@ -511,14 +510,14 @@ TEST_F(ReviewCalc, CbvTargetChoicesRefuseASpectrumAndAnotherRate) {
 }
 
 TEST_F(ReviewCalc, ThresholdMaximumIsPercentForTotalPowerElseTheSpectrumsFullScale) {
-    EXPECT_FALSE(ThresholdMaximum(view.logic).has_value()) << "no source";
+    EXPECT_FALSE(ThresholdMaximum(view.logic, userSettingsOf(doc).doppler).has_value()) << "no source";
     C2DTrace* s = bandSpectrum({1});
     s->intensityFullScale = 800;
     add(s);
     view.logic.sourceTrace = s;
     for (int m = 0; m < 5; ++m) {
-        theDopplerSettings.cbvMethod = m;
-        EXPECT_EQ(ThresholdMaximum(view.logic), m == 2 ? 100.0 : 800.0) << m;
+        userSettingsOf(doc).doppler.cbvMethod = m;
+        EXPECT_EQ(ThresholdMaximum(view.logic, userSettingsOf(doc).doppler), m == 2 ? 100.0 : 800.0) << m;
     }
 }
 
@@ -557,7 +556,7 @@ TEST_F(ReviewCalc, CbvUsingFftFindsTheSwingOfTheRowsCosineTerm) {
 TEST_F(ReviewCalc, WithAutonoiseEveryContourUsesTheNoiseLevel) {
     C2DTrace* s = add(makeSpectrum(20, [](uint32_t r, int k) { return k <= 10 + int(r) ? 1000 : 30; }));
     view.logic.SetActiveTrace(s);
-    theDopplerSettings.autonoise = true;
+    userSettingsOf(doc).doppler.autonoise = true;
     doc.threshold = 123;
     ASSERT_EQ(PowerContour(view.logic, doc), 10);
     EXPECT_EQ(doc.threshold, 123);

@@ -22,6 +22,7 @@
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -151,7 +152,7 @@ protected:
 // its edge between beats, moves a block's result by a few bins more now and then.
 TEST_F(Tav1DefaultsTest, VelocityTraceFollowsTheSourceAtTheDefaults) {
     ASSERT_EQ(doc->threshold, 200);
-    ASSERT_EQ(theDopplerSettings, DopplerSettings{});
+    ASSERT_EQ(userSettingsOf(*doc).doppler, DopplerSettings{});
     doc->RunMonitorView();
     const int blocks = int(10.0 / kBufferSeconds);
     runBuffers(blocks);

@@ -68,7 +68,7 @@ inline doppler_accuracy::Block blockTruth(const sound::SyntheticDoppler& truth, 
 class MonitorFixture : public ChartFixture {
 protected:
     explicit MonitorFixture(const sound::SyntheticDopplerSettings& source = sourceSettings()) {
-        tavEN = 1;
+        app.context().modules.tavEN = 1;
         theHardwareProfile.SetPath(dir.file("vantrel.HW"));
         tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(source, [this] { return now; }));
         app.context().tav1 = &tav1Input;

@@ -17,6 +17,7 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -227,9 +228,9 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
     app.expertmode = 1;
     ASSERT_TRUE(editCbvParameters(doc));
     EXPECT_EQ(doc.threshold, 333);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 4);
-    EXPECT_EQ(theDopplerSettings.FFTwindow, 2);
-    EXPECT_TRUE(theDopplerSettings.autonoise);
+    EXPECT_EQ(userSettingsOf(doc).doppler.cbvMethod, 4);
+    EXPECT_EQ(userSettingsOf(doc).doppler.FFTwindow, 2);
+    EXPECT_TRUE(userSettingsOf(doc).doppler.autonoise);
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "cbvMethod", -1), 4);
     EXPECT_DOUBLE_EQ(theProfile.GetDouble("TAVcalcs", "FSthreshold", -1.0), 0.25);
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "autonoise", -1), 1);
@@ -241,7 +242,7 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
     script.cancelDialog<CCbvParametersDlg>();
     EXPECT_FALSE(editCbvParameters(doc));
     EXPECT_EQ(doc.threshold, 333);
-    EXPECT_EQ(theDopplerSettings.cbvMethod, 4);
+    EXPECT_EQ(userSettingsOf(doc).doppler.cbvMethod, 4);
 }
 
 TEST_F(DopplerDoc, TheParameterDialogRefusesARatioOutsideZeroToOneAndAWildNoisePercentage) {
@@ -379,13 +380,13 @@ TEST_F(DopplerDoc, ASpectrumRowHoldsPowerBeyondItsElementsAtTheirLargestValue) {
 
 TEST_F(DopplerDoc, WithAutomaticNoiseTheDialogShowsTheNoiseLevelAsTheThreshold) {
     InContext<TestTavDoc> doc;
-    theDopplerSettings.autonoise = true;
-    theDopplerSettings.noisefloorRC = 1;
-    theDopplerSettings.threshOfAv2 = 0; // the level is the mean of the top 16 bins
+    userSettingsOf(doc).doppler.autonoise = true;
+    userSettingsOf(doc).doppler.noisefloorRC = 1;
+    userSettingsOf(doc).doppler.threshOfAv2 = 0; // the level is the mean of the top 16 bins
     std::vector<double> p(64, 0.0);
     for (int i = 48; i < 64; ++i)
         p[size_t(i)] = 123.75;
-    doc.EstimateVelocity(theDopplerSettings, p.data(), 64);
+    doc.EstimateVelocity(userSettingsOf(doc).doppler, p.data(), 64);
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { EXPECT_EQ(d.m_threshold, 123); });
     EXPECT_TRUE(editCbvParameters(doc));
 }

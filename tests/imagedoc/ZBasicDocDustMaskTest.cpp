@@ -66,11 +66,11 @@ void addRect(ZBasicDoc& doc, const CRect& r) {
 class ZBasicDocDustMask : public ZBasicDocFixture {
 protected:
     ZBasicDocDustMask() {
-        useDustMask = 0;
+        app.context().useDustMask = 0;
         app.dataFolder = dir.path() + "/data";
         dir.write("data/.keep", "");
     }
-    ~ZBasicDocDustMask() override { useDustMask = 0; }
+    ~ZBasicDocDustMask() override { app.context().useDustMask = 0; }
 
     // A mask file with these rectangles, named in the settings.
     std::string maskFile(const std::vector<CRect>& rects, const std::string& name = "data/mask.dm") {
@@ -105,7 +105,7 @@ TEST_F(ZBasicDocDustMask, MaskIsAppliedAsADocumentOpensWithTheSwitchOn) {
     CZZimage fromFile;
     ASSERT_TRUE(fromFile.load(image, 0, 0, 0, 0, ColourWeights{}));
 
-    useDustMask = 1;
+    app.context().useDustMask = 1;
     InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
     ASSERT_TRUE(doc.OnOpenDocument(dir.file("spot.vt1")));
@@ -118,7 +118,7 @@ TEST_F(ZBasicDocDustMask, MaskIsAppliedAsADocumentOpensWithTheSwitchOn) {
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.m_imageNeedsWriting, 0);
 
-    useDustMask = 0;
+    app.context().useDustMask = 0;
     InContext<ZBasicDoc> plain;
     plain.m_bAutoDelete = false;
     ASSERT_TRUE(plain.OnOpenDocument(dir.file("spot.vt1")));
@@ -171,7 +171,7 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     ASSERT_TRUE(doc.LoadImage(image, nullptr));
     doc.SetImagePath(image);
     EXPECT_EQ(doc.OnCmdMsg(ID_EDIT_USE_DUST_MASK, nullptr), true);
-    EXPECT_EQ(useDustMask, 1);
+    EXPECT_EQ(app.context().useDustMask, 1);
     EXPECT_EQ(theProfile.GetInt("settings", "dustmask", 0), 1);
     EXPECT_EQ(pixelsOf(*doc.GetImage()), repaired(fromFile, mask));
     EXPECT_TRUE(doc.List(8).hidden);
@@ -188,14 +188,14 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_TRUE(script.shown("changes made to the pixels"));
     EXPECT_EQ(script.messages[0].flags & MB_YESNO, unsigned(MB_YESNO));
-    EXPECT_EQ(useDustMask, 1);
+    EXPECT_EQ(app.context().useDustMask, 1);
     EXPECT_EQ(pixelsOf(*doc.GetImage()), edited);
     EXPECT_EQ(doc.m_imageNeedsWriting, 1);
 
     // Yes: the file's pixels, without the repairs.
     script.answers.push_back(IDYES);
     doc.OnUseDustMask();
-    EXPECT_EQ(useDustMask, 0);
+    EXPECT_EQ(app.context().useDustMask, 0);
     EXPECT_EQ(theProfile.GetInt("settings", "dustmask", 1), 0);
     EXPECT_EQ(pixelsOf(*doc.GetImage()), pixelsOf(fromFile));
     EXPECT_EQ(doc.m_imageNeedsWriting, 0);
@@ -212,17 +212,17 @@ TEST_F(ZBasicDocDustMask, FilterSwitchRepairsOrReloadsAndAsksBeforeDroppingEdits
     capture.m_image = patternImage(24, 18, 5);
     capture.m_imageNeedsWriting = 1;
     capture.OnUseDustMask();
-    EXPECT_EQ(useDustMask, 1);
+    EXPECT_EQ(app.context().useDustMask, 1);
     const std::vector<uint8_t> repairedCapture = pixelsOf(*capture.GetImage());
     capture.OnUseDustMask();
-    EXPECT_EQ(useDustMask, 0);
+    EXPECT_EQ(app.context().useDustMask, 0);
     EXPECT_EQ(pixelsOf(*capture.GetImage()), repairedCapture);
     EXPECT_TRUE(script.messages.empty());
 
     // Without an image the switch stays as it is.
     InContext<ZBasicDoc> empty;
     empty.OnUseDustMask();
-    EXPECT_EQ(useDustMask, 0);
+    EXPECT_EQ(app.context().useDustMask, 0);
 }
 
 TEST_F(ZBasicDocDustMask, SingleSpotIsAProcessingStepOnTheRoi) {
@@ -271,11 +271,11 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     EXPECT_EQ(script.openFileSpecs[0].defaultExt, "dm");
     EXPECT_EQ(script.openFileSpecs[0].initialPath, dir.path() + "/data/old.dm");
     EXPECT_EQ(theProfile.GetString("dustmask", "filename", ""), chosen);
-    EXPECT_EQ(useDustMask, 0);
+    EXPECT_EQ(app.context().useDustMask, 0);
     EXPECT_TRUE(empty.List(8).IsEmpty());
 
     // With an image: switched on, loaded and applied, even from on.
-    useDustMask = 1;
+    app.context().useDustMask = 1;
     theProfile.WriteString("dustmask", "filename", "C:\\masks\\old.dm");
     InContext<ZBasicDoc> doc;
     doc.m_bAutoDelete = false;
@@ -283,7 +283,7 @@ TEST_F(ZBasicDocDustMask, LoadAndSaveChooseTheMaskFile) {
     EXPECT_EQ(pixelsOf(*doc.GetImage()), pixelsOf(fromFile));
     script.openFileAnswers.push_back(chosen);
     doc.OnLoadDustMask();
-    EXPECT_EQ(useDustMask, 1);
+    EXPECT_EQ(app.context().useDustMask, 1);
     EXPECT_EQ(doc.List(8).GetCount(), 1);
     EXPECT_EQ(pixelsOf(*doc.GetImage()), repaired(fromFile, {CRect(4, 4, 9, 9)}));
     EXPECT_TRUE(script.messages.empty());
@@ -357,7 +357,7 @@ TEST_F(ZBasicDocDustMask, ARefusedMaskIsNotReadAgainUntilItChanges) {
     // Through the document: every picture loaded with the filter on, the file read once.
     touch(50);
     const std::string image = imageFile();
-    useDustMask = 1;
+    app.context().useDustMask = 1;
     InContext<ZBasicDoc> doc;
     const long long before = bytesReadSoFar();
     for (int frame = 0; frame < 5; ++frame)

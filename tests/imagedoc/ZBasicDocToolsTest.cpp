@@ -14,6 +14,7 @@
 #include "imagedoc/ZBasicDocToolTarget.h"
 #include "platform/framework/Document.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -57,9 +58,6 @@ std::vector<CPoint> pointsOf(const CDimList& list, int32_t i) {
 
 class ZBasicDocTools : public ZBasicDocFixture {
 protected:
-    ZBasicDocTools() { useDustMask = 0; }
-    ~ZBasicDocTools() override { useDustMask = 0; }
-
     // The mask file in the test's folder.
     std::string useMaskFile(const std::string& name = "mask.dm") {
         const std::string path = dir.file(name);
@@ -306,8 +304,8 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
     EXPECT_TRUE(samePixels(*off.m_image, *file));
     EXPECT_TRUE(off.List(8).IsEmpty());
 
-    useDustMask = 1;
     InContext<ZBasicDoc> on;
+    userSettingsOf(on).useDustMask = 1;
     ASSERT_TRUE(on.LoadImage(imagePath, nullptr));
     EXPECT_TRUE(samePixels(*on.m_image, *repaired));
     EXPECT_NE(on.m_image->getpixel(5, 5), 255);
@@ -318,6 +316,7 @@ TEST_F(ZBasicDocTools, MaskRepairsEveryImageAsItLoadsWhileTheSwitchIsOn) {
 
     // The document's own mask wins over the file's.
     InContext<ZBasicDoc> own;
+    userSettingsOf(own).useDustMask = 1;
     addMaskItem(own, CPoint(4, 4), CPoint(7, 7));
     ASSERT_TRUE(own.LoadImage(imagePath, nullptr));
     const std::unique_ptr<CZZimage> ownRepair = copyOf(*file);

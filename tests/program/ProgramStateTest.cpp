@@ -41,9 +41,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/Settings.h"
 #include "shell/VantrelApp.h"
-#include "signal/ArtifactFilter.h"
 #include "signal/ColourPalette.h"
-#include "signal/DopplerSettings.h"
 #include "support/CameraDouble.h"
 #include "support/InContext.h"
 #include "video/DynaCapDlgs.h"
@@ -93,14 +91,11 @@ const StateCase kCases[] = {
      [](const Kept& kept) { return static_cast<void*>(&camera::cameraLibrary()) != kept.front().get(); }},
     {"signal settings",
      [](Kept&) {
-         theArtifactFilter.lowAction = 0;
-         theDopplerSettings.cbvMethod = 4;
          CColourPalette::SetSystemWindowColour(RGB(1, 2, 3));
          LimitKernelCopies(KernelCopy::Default);
      },
      [](const Kept&) {
-         return theArtifactFilter.lowAction == 2 && theDopplerSettings == DopplerSettings{} &&
-                CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
+         return CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
                 KernelCopyLimit() == KernelCopy::Avx2;
      }},
     {"image settings", [](Kept&) { capillaryFindArgs.umin = 7; },
@@ -110,15 +105,12 @@ const StateCase kCases[] = {
     {"shell settings",
      [](Kept&) {
          theProgramFolder = "/opt/vantrel/";
-         tavEN = 1;
          theRecordSettings.recorddir = "/data";
-         useDustMask = 1;
          theBatchMode = 1;
          theBatchAutoSave = 1;
      },
      [](const Kept&) {
-         return theProgramFolder.empty() && theModuleSettings == ModuleSettings{} &&
-                theRecordSettings == RecordSettings{} && useDustMask == 0 && theBatchMode == 0 &&
+         return theProgramFolder.empty() && theRecordSettings == RecordSettings{} && theBatchMode == 0 &&
                 theBatchAutoSave == 0;
      }},
     {"neighbours and database",

@@ -191,6 +191,7 @@ TEST_F(SettingsOwners, WhatTheApplicationSavesItLoadsBack) {
     ResetSettingsGlobals();
     app.context().colourWeights = ColourWeights{};
     app.context().displayContrast = DisplayContrast{};
+    app.context().doppler = DopplerSettings{};
     static_cast<AppSettings&>(app) = AppSettings{};
     app.LoadSettings();
 

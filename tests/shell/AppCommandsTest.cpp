@@ -182,8 +182,8 @@ TEST_F(CommandsTest, AboutShowsTheInstalledModules) {
         {1, 1, "Vantrel 4.60.0.0"}, {0, 0, "Vantrel 4.60.0.0"}, {0, 1, "Vantrel"}, {1, 0, "TAV1"}};
     ASSERT_TRUE(start());
     for (const Case& c : cases) {
-        tavEN = c.tav;
-        vantrelEN = c.vantrel;
+        app->context().modules.tavEN = c.tav;
+        app->context().modules.vantrelEN = c.vantrel;
         CAboutDlgData shown;
         user.answerDialog<CAboutDlgData>([&](CAboutDlgData& d) { shown = d; });
         EXPECT_TRUE(send(ID_APP_ABOUT));

@@ -161,13 +161,17 @@ TEST(AppContext, AResetLetsGoOfTheCameraDriverAndTheRecordingDocument) {
     context.recordingDoc = &recording;
     context.compressVideoOutput = true;
     context.colourWeights.red = 0.9;
+    context.doppler.cbvMethod = 4;
+    context.artifactFilter.lowAction = 0;
     context.setProgram(&program);
     context.reset();
     EXPECT_EQ(context.cameraDriver, nullptr);
     EXPECT_EQ(context.recordingDoc, nullptr);
-    // The display settings go back to their defaults; the program behind it stays.
+    // The display and user settings go back to their defaults; the program behind it stays.
     EXPECT_FALSE(context.compressVideoOutput);
     EXPECT_EQ(context.colourWeights.red, ColourWeights{}.red);
+    EXPECT_EQ(context.doppler, DopplerSettings{});
+    EXPECT_EQ(context.artifactFilter.lowAction, ArtifactFilterSettings{}.lowAction);
     EXPECT_EQ(context.program.settingsStore, &program);
     EXPECT_EQ(context.program.captureControl, &program);
     EXPECT_EQ(context.program.uiMode, &program);

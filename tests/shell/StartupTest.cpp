@@ -73,7 +73,7 @@ TEST_F(StartupTest, DevicesDatabaseAndTemplatesComeBeforeTheMainFrame) {
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"tav1.setaddress(784)", "tav1.init(2)", "db.open",
                                                      "cam.LoadCameraControllers", "app.CreateMainFrame",
                                                      "app.EnableShellOpen", "app.ShowMainWindow"}));
-    EXPECT_EQ(useDustMask, 1);
+    EXPECT_EQ(app->context().useDustMask, 1);
     EXPECT_TRUE(app->tav1Opened());
     EXPECT_EQ(app->templatesAtFrame, app->docManager().templates().size());
     EXPECT_NE(app->context().tav1Template, nullptr);
@@ -103,7 +103,7 @@ TEST_F(StartupTest, ModulesThatAreOffTouchNoDevice) {
     ASSERT_TRUE(start());
     // No document types: nothing to register with the desktop either.
     EXPECT_EQ(calls.calls, (std::vector<std::string>{"app.CreateMainFrame", "app.ShowMainWindow"}));
-    EXPECT_EQ(useDustMask, 0);
+    EXPECT_EQ(app->context().useDustMask, 0);
     EXPECT_TRUE(app->docManager().templates().empty());
 }
 

@@ -182,7 +182,7 @@ protected:
         ProcessedTestDoc::saved = 0;
     }
     void TearDown() override {
-        DestroySelectExamDlg();
+        DestroySelectExamDlg(app);
         CloseVantrelDatabase(app);
     }
 
@@ -769,7 +769,7 @@ TEST_F(SubjectExamTest, CancelInSelectSubjectWorksWithoutASubject) {
     addSubject("AB_1", "Ann", "Best");
     startExam("AB_1", "left");
     ViewExams(app, frame);
-    ASSERT_NE(theSelectExamDlg, nullptr);
+    ASSERT_NE(app.context().selectExamDlg, nullptr);
     frame.calls.clear();
 
     script.cancelDialog<CSelectSubjectDlg>();
@@ -777,7 +777,7 @@ TEST_F(SubjectExamTest, CancelInSelectSubjectWorksWithoutASubject) {
     EXPECT_EQ(app.subjectId, "");
     EXPECT_EQ(app.examId, -1);
     EXPECT_EQ(app.examFolder, "");
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     // (The open Select Exam window refilled itself while the subject loaded.)
     ASSERT_GE(frame.calls.size(), 3u);
     EXPECT_EQ(frame.calls.front(), "ApplyExpertMode");
@@ -840,7 +840,7 @@ TEST_F(SubjectExamTest, ViewExaminationsListsThemAndTheirFiles) {
 
     whenSelectSubjectShows([](CSelectSubjectDlg& dlg) { return dlg.OnViewExams(); });
     OnSelectSubject(app, frame);
-    CSelectExamDlg* dlg = theSelectExamDlg;
+    CSelectExamDlg* dlg = app.context().selectExamDlg;
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(dlg->subjectLine(), "Subject AB_1: Ann Best");
     ASSERT_EQ(dlg->exams().size(), 2u);
@@ -868,29 +868,29 @@ TEST_F(SubjectExamTest, ViewExaminationsListsThemAndTheirFiles) {
 
     // View Exams again refills the one window.
     ViewExams(app, frame);
-    EXPECT_EQ(theSelectExamDlg, dlg);
+    EXPECT_EQ(app.context().selectExamDlg, dlg);
     EXPECT_EQ(dlg->selectedExam(), 0);
 
     // Loading another subject refills it: no examinations, none current.
     addSubject("CD_2", "Cy", "Dunn");
-    EXPECT_EQ(theSelectExamDlg, dlg);
+    EXPECT_EQ(app.context().selectExamDlg, dlg);
     EXPECT_EQ(dlg->subjectLine(), "Subject CD_2: Cy Dunn");
     EXPECT_TRUE(dlg->exams().empty());
     EXPECT_EQ(dlg->selectedExam(), -1);
 
     frame.calls.clear();
     dlg->OnCancel();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_EQ(frame.calls, std::vector<std::string>{"Post 32982"});
 }
 
 TEST_F(SubjectExamTest, TheButtonsRunTheMainFrameCommands) {
     ViewExams(app, frame);
-    ASSERT_NE(theSelectExamDlg, nullptr);
-    theSelectExamDlg->OnSelectSubjectButton();
-    theSelectExamDlg->OnCloseAllButton();
+    ASSERT_NE(app.context().selectExamDlg, nullptr);
+    app.context().selectExamDlg->OnSelectSubjectButton();
+    app.context().selectExamDlg->OnCloseAllButton();
     EXPECT_EQ(frame.posted, (std::vector<unsigned>{ID_SELECT_SUBJECT, ID_CLOSE_ALL}));
-    EXPECT_NE(theSelectExamDlg, nullptr);
+    EXPECT_NE(app.context().selectExamDlg, nullptr);
     EXPECT_STREQ(CSelectExamDlg::kExamColumns[0], "examid");
     EXPECT_STREQ(CSelectExamDlg::kFileColumns[3], "result");
 }
@@ -910,12 +910,12 @@ TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
     app.context().cameraDriver = &camera;
 
     ViewExams(app, frame);
-    ASSERT_NE(theSelectExamDlg, nullptr);
-    theSelectExamDlg->SelectExam(0);
+    ASSERT_NE(app.context().selectExamDlg, nullptr);
+    app.context().selectExamDlg->SelectExam(0);
     ASSERT_EQ(app.examId, first);
     frame.calls.clear();
-    theSelectExamDlg->OnCancel();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    app.context().selectExamDlg->OnCancel();
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_TRUE(frame.calls.empty()) << frame.calls.front();
     EXPECT_EQ(app.examId, first);
     EXPECT_EQ(app.examFolder, "AB_1-left");
@@ -925,11 +925,11 @@ TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
               std::vector<std::string>{std::to_string(first)});
 
     ViewExams(app, frame);
-    ASSERT_TRUE(theSelectExamDlg->CanContinueExam());
-    theSelectExamDlg->SelectExam(1);
+    ASSERT_TRUE(app.context().selectExamDlg->CanContinueExam());
+    app.context().selectExamDlg->SelectExam(1);
     frame.calls.clear();
-    theSelectExamDlg->OnContinueExam();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    app.context().selectExamDlg->OnContinueExam();
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_EQ(app.examId, second);
     EXPECT_EQ(theRecordSettings.recorddir, data + "AB_1-right");
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"OpenAcquisitionWindows", "Post 32970"}));
@@ -937,10 +937,10 @@ TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
     // Nothing to continue while no examination is chosen.
     addSubject("CD_2", "Cy", "Dunn");
     ViewExams(app, frame);
-    EXPECT_FALSE(theSelectExamDlg->CanContinueExam());
+    EXPECT_FALSE(app.context().selectExamDlg->CanContinueExam());
     frame.calls.clear();
-    theSelectExamDlg->OnContinueExam();
-    EXPECT_NE(theSelectExamDlg, nullptr);
+    app.context().selectExamDlg->OnContinueExam();
+    EXPECT_NE(app.context().selectExamDlg, nullptr);
     EXPECT_TRUE(frame.calls.empty()) << frame.calls.front();
     app.context().liveView = nullptr;
     app.context().cameraDriver = nullptr;
@@ -988,8 +988,8 @@ TEST_F(SubjectExamTest, AnExaminationWhoseFolderLeadsOutsideIsNotUsed) {
     sql("INSERT INTO exams VALUES ( 40, 'AB_1', '2024-01-01 10:00:00', 'x', '', '../../etc' );");
     app.examId = -1;
     ViewExams(app, frame);
-    ASSERT_EQ(theSelectExamDlg->exams().size(), 1u);
-    theSelectExamDlg->SelectExam(0);
+    ASSERT_EQ(app.context().selectExamDlg->exams().size(), 1u);
+    app.context().selectExamDlg->SelectExam(0);
     EXPECT_TRUE(script.shown("does not lie inside the data folder"));
     EXPECT_EQ(app.examId, -1);
     EXPECT_EQ(theRecordSettings.recorddir, "");
@@ -1007,9 +1007,9 @@ TEST_F(SubjectExamTest, ChoosingAFileOpensItAndTilesTheWindows) {
         doc->OnCloseDocument();
     }
     ViewExams(app, frame);
-    ASSERT_EQ(theSelectExamDlg->files().size(), 1u);
+    ASSERT_EQ(app.context().selectExamDlg->files().size(), 1u);
     frame.calls.clear();
-    theSelectExamDlg->SelectFile(0);
+    app.context().selectExamDlg->SelectFile(0);
     ASSERT_EQ(tmpl->documents().size(), 1u);
     EXPECT_EQ(tmpl->documents()[0]->GetPathName(), data + "AB_1-left/img1.vt1");
     EXPECT_EQ(frame.calls, std::vector<std::string>{"Post 57652"});
@@ -1283,8 +1283,8 @@ TEST_F(SubjectExamTest, ADamagedDatabaseIsReportedAndNeverWritten) {
         {"exams", true,
          [this] {
              ViewExams(app, frame);
-             ASSERT_NE(theSelectExamDlg, nullptr);
-             EXPECT_TRUE(theSelectExamDlg->exams().empty());
+             ASSERT_NE(app.context().selectExamDlg, nullptr);
+             EXPECT_TRUE(app.context().selectExamDlg->exams().empty());
              EXPECT_FALSE(StartNewExamination(app, frame, "right", ""));
          }},
         {"results", true,
@@ -1338,7 +1338,7 @@ TEST_F(SubjectExamTest, ADamagedDatabaseIsReportedAndNeverWritten) {
 
         EXPECT_TRUE(dir.read("data/vant.db") == damaged) << "the damaged file was written to";
         EXPECT_FALSE(fs::exists(file + "-journal"));
-        DestroySelectExamDlg();
+        DestroySelectExamDlg(app);
         CloseVantrelDatabase(app);
     }
 }

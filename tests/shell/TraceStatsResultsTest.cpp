@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+
+namespace {
+
+// The artifact filter as a chart view starts it.
+const ArtifactFilterSettings kDefaultFilter;
+
+} // namespace
 
 TEST(TraceStatsResults, ValuesTwoToSixFilledAndTheCallersKept) {
     ZZTrace t(SAMPLE_DOUBLE, 4);
@@ -17,7 +25,7 @@ TEST(TraceStatsResults, ValuesTwoToSixFilledAndTheCallersKept) {
     CResultRecord rec;
     rec.m_text1 = "a.chart";
     rec.m_values = {0.5, 1.5};
-    TraceSelectionStats(&theArtifactFilter, &t, 0, 0, &rec);
+    TraceSelectionStats(&kDefaultFilter, &t, 0, 0, &rec);
     EXPECT_EQ(rec.m_values, (std::vector<double>{0.5, 1.5, 5, 7, 3, 75, 13}));
 
     CResultDoc doc;
@@ -36,6 +44,6 @@ TEST(TraceStatsResults, RowsOfATwoDimensionalTraceIgnoreTheFilter) {
         static_cast<double*>(t.data->getAddress(1))[c] = 4.0;
     }
     CResultRecord rec;
-    TraceSelectionStats(&theArtifactFilter, &t, 0, 2, &rec);
+    TraceSelectionStats(&kDefaultFilter, &t, 0, 2, &rec);
     EXPECT_EQ(rec.m_values, (std::vector<double>{0, 0, 1.5, 4, -1, 100, 6}));
 }

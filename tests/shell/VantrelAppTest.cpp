@@ -193,11 +193,11 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
               "basename= subj \r\n");
     EXPECT_EQ(app.context().displayContrast.limits.adjustpaldark, 70);
     EXPECT_EQ(app.context().displayContrast.limits.adjustpallight, -3);
-    EXPECT_EQ(tavEN, 1);
-    EXPECT_TRUE(theDopplerSettings.autonoise);
-    EXPECT_FALSE(theDopplerSettings.FSlinkthreshold);
-    EXPECT_EQ(theDopplerSettings.FSthreshold, 0.25);
-    EXPECT_EQ(theDopplerSettings.ped2, 61);
+    EXPECT_EQ(app.context().modules.tavEN, 1);
+    EXPECT_TRUE(app.context().doppler.autonoise);
+    EXPECT_FALSE(app.context().doppler.FSlinkthreshold);
+    EXPECT_EQ(app.context().doppler.FSthreshold, 0.25);
+    EXPECT_EQ(app.context().doppler.ped2, 61);
     EXPECT_EQ(theRecordSettings.recorddir, "/data/rec");
     EXPECT_EQ(theRecordSettings.basename, "subj");
     // Missing keys
@@ -212,7 +212,7 @@ TEST_F(AppTest, JunkSettingsFileGivesDefaults) {
     EXPECT_EQ(app.context().displayContrast.limits.adjustpaldark,
               70); // "nan" must not reach an int conversion
     EXPECT_EQ(app.fgmode, 1);
-    EXPECT_EQ(vantrelEN, 1);
+    EXPECT_EQ(app.context().modules.vantrelEN, 1);
 }
 
 // Every setting after loading the default settings file is its compiled default (the
@@ -241,26 +241,26 @@ TEST_F(AppTest, FreshObjectHasNoSubjectExaminationOrDatabase) {
 
 TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     startWith("");
-    theDopplerSettings = {.cbvMethod = 1,
-                          .minThreshold = 51,
-                          .threshOfAv2 = 31,
-                          .nOverThresh = 5,
-                          .LoCutOff = 11,
-                          .noisefloorRC = 2,
-                          .autonoise = true,
-                          .ped1 = 11,
-                          .ped2 = 61,
-                          .ped3 = 91,
-                          .keepDop = 0,
-                          .cutDopTop = 3,
-                          .FFTwindow = 2,
-                          .FSlinkthreshold = false,
-                          .FSthreshold = 0.75};
+    app.context().doppler = {.cbvMethod = 1,
+                             .minThreshold = 51,
+                             .threshOfAv2 = 31,
+                             .nOverThresh = 5,
+                             .LoCutOff = 11,
+                             .noisefloorRC = 2,
+                             .autonoise = true,
+                             .ped1 = 11,
+                             .ped2 = 61,
+                             .ped3 = 91,
+                             .keepDop = 0,
+                             .cutDopTop = 3,
+                             .FFTwindow = 2,
+                             .FSlinkthreshold = false,
+                             .FSthreshold = 0.75};
     theRecordSettings = {"/rec/dir", "subject one", 0, 1};
     app.expertmode = 0;
     app.fgmode = 0;
     app.context().displayContrast.limits = {60, 200};
-    tavEN = 1;
+    app.context().modules.tavEN = 1;
     app.showdb = 0;
     app.context().colourWeights.red = 0.5;
     app.SaveSettings();
@@ -276,15 +276,16 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     // And they load back.
     ResetSettingsGlobals();
     app.context().displayContrast = DisplayContrast{};
+    app.context().doppler = DopplerSettings{};
     app.LoadSettings();
-    EXPECT_EQ(theDopplerSettings.ped3, 91);
-    EXPECT_TRUE(theDopplerSettings.autonoise);
-    EXPECT_FALSE(theDopplerSettings.FSlinkthreshold);
-    EXPECT_EQ(theDopplerSettings.FSthreshold, 0.75);
+    EXPECT_EQ(app.context().doppler.ped3, 91);
+    EXPECT_TRUE(app.context().doppler.autonoise);
+    EXPECT_FALSE(app.context().doppler.FSlinkthreshold);
+    EXPECT_EQ(app.context().doppler.FSthreshold, 0.75);
     EXPECT_EQ(theRecordSettings.basename, "subject one");
     EXPECT_EQ(theRecordSettings.direct2disc, 0);
     EXPECT_EQ(app.context().displayContrast.limits.adjustpallight, 200);
-    EXPECT_EQ(tavEN, 0);
+    EXPECT_EQ(app.context().modules.tavEN, 0);
 }
 
 TEST_F(AppTest, ColourWeights) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-// The program-wide record starts from its defaults in every test.
 class ArtifactFilter : public ::testing::Test {};
 
 struct Step {
@@ -34,7 +33,8 @@ int32_t run(const ArtifactFilterSettings* s, double last, const std::vector<Step
 } // namespace
 
 TEST_F(ArtifactFilter, DefaultsUseEverySampleButTheInvalidMarker) {
-    run(&theArtifactFilter, 0.0,
+    const ArtifactFilterSettings defaults;
+    run(&defaults, 0.0,
         {{5, 1, 5, 5}, {-1, 0, -1, 5}, {1e6, 1, 1e6, 1e6}, {-1, 0, -1, 1e6}, {-1, 0, -1, 1e6}}, "defaults");
     run(nullptr, 3.0, {{-1, 1, -1, 3}}, "no settings");
 }
@@ -68,15 +68,13 @@ TEST_F(ArtifactFilter, InvalidMarkerRepeatedThenTakenAsValidAtTheThird) {
     run(&s, 7.0, {{-1, 1, 7, 7}, {-1, 1, 7, 7}, {-1, 1, -1, -1}, {2, 1, 2, 2}}, "invalid repeat");
 }
 
-TEST_F(ArtifactFilter, ResetRestoresTheChartDefaults) {
-    theArtifactFilter.lowAction = 0;
-    theArtifactFilter.invalidValue = 5;
-    ResetArtifactFilterState();
-    EXPECT_EQ(theArtifactFilter.lowAction, 2);
-    EXPECT_EQ(theArtifactFilter.lowLimit, 1e-5f);
-    EXPECT_EQ(theArtifactFilter.highLimit, 300.0f);
-    EXPECT_EQ(theArtifactFilter.highPercent, 1);
-    EXPECT_EQ(theArtifactFilter.invalidValue, -1.0);
+TEST_F(ArtifactFilter, AFreshRecordHoldsTheChartDefaults) {
+    const ArtifactFilterSettings fresh;
+    EXPECT_EQ(fresh.lowAction, 2);
+    EXPECT_EQ(fresh.lowLimit, 1e-5f);
+    EXPECT_EQ(fresh.highLimit, 300.0f);
+    EXPECT_EQ(fresh.highPercent, 1);
+    EXPECT_EQ(fresh.invalidValue, -1.0);
 }
 
 // The run decides passing samples itself: every sample, passing or not, must
@@ -115,7 +113,7 @@ TEST_F(ArtifactFilter, ARunAgreesWithTheFullFilterSampleForSample) {
     EXPECT_EQ(v, -1.0);
 }
 
-TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {
+TEST_F(ArtifactFilter, TheDialogEditsTheRecordOnlyOnOk) {
     ScriptedUi user;
     ScopedUi installed(user);
     user.cancelDialog<CArtifactFilterDlgData>();
@@ -124,11 +122,12 @@ TEST_F(ArtifactFilter, TheDialogEditsTheProgramWideRecordOnlyOnOk) {
         d.settings.lowAction = 0;
         d.settings.lowLimit = 20;
     });
-    EXPECT_FALSE(EditArtifactFilter());
-    EXPECT_EQ(theArtifactFilter.lowAction, 2);
-    EXPECT_TRUE(EditArtifactFilter());
-    EXPECT_EQ(theArtifactFilter.lowAction, 0);
-    EXPECT_EQ(theArtifactFilter.lowLimit, 20.0f);
+    ArtifactFilterSettings record;
+    EXPECT_FALSE(EditArtifactFilter(record));
+    EXPECT_EQ(record.lowAction, 2);
+    EXPECT_TRUE(EditArtifactFilter(record));
+    EXPECT_EQ(record.lowAction, 0);
+    EXPECT_EQ(record.lowLimit, 20.0f);
 }
 
 TEST_F(ArtifactFilter, TheDialogRefusesUnknownActionsAndCrossedLimits) {

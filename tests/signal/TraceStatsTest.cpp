@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "SignalTestSupport.h"
+#include "signal/ArtifactFilter.h"
 #include "signal/C2DTrace.h"
 #include "signal/TraceSpectra.h"
 #include "signal/ZZTrace.h"
 
 namespace {
 
-// The program-wide artifact filter starts from its defaults in every test.
 class TraceStats : public ::testing::Test {};
+
+// The artifact filter as a chart view starts it.
+const ArtifactFilterSettings kDefaultFilter;
 
 std::vector<double> asVector(const SelectionStats& s) {
     return {s.average, s.max, s.min, s.percentUsed, s.sum};
@@ -37,14 +40,14 @@ TEST_F(TraceStats, RangesOfAPlainTraceInRingOrderYScaled) {
         {1, 99, {8.5, 19, 3, 80, 31}},             // an end never met stops after one turn
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(asVector(TraceSelectionStatsOf(&theArtifactFilter, *t, c.start, c.end)), c.expect)
+        EXPECT_EQ(asVector(TraceSelectionStatsOf(&kDefaultFilter, *t, c.start, c.end)), c.expect)
             << c.start << ".." << c.end;
     }
 }
 
 TEST_F(TraceStats, EverySampleRejectedGivesZeros) {
     auto t = traceOf({-1, -1, -1});
-    EXPECT_EQ(asVector(TraceSelectionStatsOf(&theArtifactFilter, *t, 0, 0)), std::vector<double>(5, 0.0));
+    EXPECT_EQ(asVector(TraceSelectionStatsOf(&kDefaultFilter, *t, 0, 0)), std::vector<double>(5, 0.0));
 }
 
 TEST_F(TraceStats, RowsSkipElementZeroAndIgnoreScale) {
@@ -73,7 +76,7 @@ TEST_F(TraceStats, RcSmoothingFollowsTheLevelAndWritesRejectedSamplesAsInvalid) 
     auto t = traceOf({0, 10, 10, -1, 10, 5});
     t->setSampleInterval(1.0);
     const float tc = float(1.0 / std::log(2.0)); // alpha 0.5
-    TraceRcSmooth(&theArtifactFilter, t.get(), 0, 5, tc);
+    TraceRcSmooth(&kDefaultFilter, t.get(), 0, 5, tc);
     const std::vector<double> expect = {0, 5, 7.5, -1, 8.75, 5};
     const auto got = samples(*t);
     for (size_t i = 0; i < expect.size(); ++i)

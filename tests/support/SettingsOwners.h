@@ -10,8 +10,8 @@
 
 // f(table, object) for each owner, in the order LoadSettings reads them.
 template <class F> void forEachAppSettingsOwner(CVantrelApp& app, F&& f) {
-    f(moduleSettingsTable(), theModuleSettings);
-    f(dopplerSettingsTable(), theDopplerSettings);
+    f(moduleSettingsTable(), app.context().modules);
+    f(dopplerSettingsTable(), app.context().doppler);
     f(colourWeightsTable(), app.context().colourWeights);
     f(recordSettingsTable(), theRecordSettings);
     f(appSettingsTable(), static_cast<AppSettings&>(app));

@@ -13,6 +13,7 @@
 #include "shell/InputDlg.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "support/DocTemplateStrings.h"
@@ -238,25 +239,26 @@ TEST_F(DynaCapAmc, RegionModeTakesTheDrawnRegionsAndLeavesABaseDocument) {
 TEST_F(DynaCapAmc, RefusedStartsLeaveTheStateIdle) {
     struct Case {
         const char* what;
-        void (*spoil)();
+        void (*spoil)(CDynaCapDoc&);
         const char* message; // nullptr: refused silently
     } cases[] = {
-        {"imaging off", [] { vantrelEN = 0; }, nullptr},
-        {"dynamic off", [] { dynacapEN = 0; }, nullptr},
-        {"step 0", [] { setMovementSetting("step", "0"); }, "step"},
-        {"reference window 500", [] { setMovementSetting("ref", "500"); }, "reference window"},
-        {"range not a number", [] { setMovementSetting("range", "nan"); }, "range"},
+        {"imaging off", [](CDynaCapDoc& d) { userSettingsOf(d).modules.vantrelEN = 0; }, nullptr},
+        {"dynamic off", [](CDynaCapDoc& d) { userSettingsOf(d).modules.dynacapEN = 0; }, nullptr},
+        {"step 0", [](CDynaCapDoc&) { setMovementSetting("step", "0"); }, "step"},
+        {"reference window 500", [](CDynaCapDoc&) { setMovementSetting("ref", "500"); }, "reference window"},
+        {"range not a number", [](CDynaCapDoc&) { setMovementSetting("range", "nan"); }, "range"},
     };
     for (const Case& c : cases) {
         InContext<CDynaCapDoc> fresh;
         ASSERT_TRUE(fresh.OnNewDocument());
         fillJitteredMovie(*fresh.Movie(), 3, 128, 96, 0.0);
         fresh.UpdateCurrentImage();
-        vantrelEN = dynacapEN = 1;
+        ModuleSettings& modules = userSettingsOf(fresh).modules;
+        modules.vantrelEN = modules.dynacapEN = 1;
         theProfile.WriteString("movement", "step", "8");
         theProfile.WriteString("movement", "ref", "50");
         theProfile.WriteString("movement", "range", "10");
-        c.spoil();
+        c.spoil(fresh);
         const size_t messages = script.messages.size();
         EXPECT_FALSE(fresh.InitAmc(true)) << c.what;
         EXPECT_FALSE(fresh.m_amc.ready) << c.what;
@@ -270,8 +272,8 @@ TEST_F(DynaCapAmc, RefusedStartsLeaveTheStateIdle) {
         EXPECT_TRUE(log.contains("initAMC... initAMC done\n")) << c.what;
         EXPECT_TRUE(script.progresses.empty()) << c.what;
     }
-    vantrelEN = dynacapEN = 1;
     InContext<CDynaCapDoc> empty;
+    userSettingsOf(empty).modules.vantrelEN = userSettingsOf(empty).modules.dynacapEN = 1;
     ASSERT_TRUE(empty.OnNewDocument());
     EXPECT_FALSE(empty.InitAmc(true)) << "no frames";
     EXPECT_FALSE(empty.m_amc.ready);
@@ -298,7 +300,7 @@ TEST_F(DynaCapAmc, SettingsDialogShowsAndStoresTheSettings) {
     script.dialogs.back() = [](DialogData&) { return IDCANCEL; };
     run(ID_AMC_SETTINGS);
     EXPECT_EQ(theProfile.GetInt("movement", "step", 0), 5);
-    dynacapEN = 0;
+    userSettingsOf(doc).modules.dynacapEN = 0;
     run(ID_AMC_SETTINGS);
     EXPECT_EQ(script.dialogCount<CAmcParametersDlg>(), 3);
 }

@@ -17,6 +17,7 @@
 #include "shell/Neighbours.h"
 #include "shell/Registrations.h"
 #include "shell/ResultTables.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -78,9 +79,9 @@ void ChartCalculationCommands::OnSmoothSimple() {
     doc.lastTCradio = dlg.choice;
     doc.lastTC = dlg.other;
     CWaitCursor wait;
-    tracecalc::smoothSelection(
-        *m_logic.activeTrace,
-        {&theArtifactFilter, first, last, tracecalc::smoothingTimeConstant(dlg.choice, dlg.other)});
+    tracecalc::smoothSelection(*m_logic.activeTrace,
+                               {&userSettingsOf(document()).artifactFilter, first, last,
+                                tracecalc::smoothingTimeConstant(dlg.choice, dlg.other)});
     changedInPlace();
 }
 
@@ -109,7 +110,7 @@ void ChartCalculationCommands::OnAverageOfSelection() {
     if (!activeSelection(&first, &last)) return;
     CWaitCursor wait;
     tracecalc::SelectionAverageParams p;
-    p.filter = &theArtifactFilter;
+    p.filter = &userSettingsOf(document()).artifactFilter;
     p.first = first;
     p.last = last;
     p.startSeconds = m_logic.selectionStart * m_logic.secondsPerPixel;
@@ -204,7 +205,7 @@ void ChartCalculationCommands::cleanup(tracecalc::Cleanup what) {
     int32_t first = 0, last = 0;
     ZZTrace* t = m_logic.activeTrace;
     if (t != nullptr && t->data != nullptr && m_logic.GetSelection(t, &first, &last)) {
-        tracecalc::cleanupSelection(*t, what, first, last, theDopplerSettings);
+        tracecalc::cleanupSelection(*t, what, first, last, userSettingsOf(document()).doppler);
         document().SetModifiedFlag();
     }
     m_host.invalidateChart();

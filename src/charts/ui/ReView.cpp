@@ -3,6 +3,7 @@
 #include "charts/ReviewCommands.h"
 #include "imagedoc/ui/ThresholdDlgQt.h"
 #include "platform/framework/CmdTarget.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -47,7 +48,8 @@ void CReView::OnDestroy() {
 
 void CReView::RefreshThresholdDlg() {
     if (theThresholdDlg == nullptr) return;
-    const std::optional<double> maximum = review::ThresholdMaximum(logic());
+    const std::optional<double> maximum =
+        review::ThresholdMaximum(logic(), userSettingsOf(m_reviewDoc).doppler);
     if (!maximum) return;
     CThresholdDlg& d = theThresholdDlg->data();
     d.m_maximum = *maximum;
@@ -75,7 +77,7 @@ void CReView::OnCalculateCbv() {
     ZZTrace* target = review::PrepareCbvTarget(logic(), m_reviewDoc);
     if (target == nullptr) return;
     m_reviewDoc.UpdateAllViews(nullptr, 0, target);
-    if (!theDopplerSettings.autonoise) {
+    if (!userSettingsOf(m_reviewDoc).doppler.autonoise) {
         OpenThresholdDlg(window());
         RefreshThresholdDlg();
     }

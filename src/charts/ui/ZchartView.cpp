@@ -18,6 +18,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
 #include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
@@ -83,7 +84,7 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
     : CViewQt(parent), m_doc(doc), m_registrations(registrationsIfAny(doc)), m_metrics(nullptr, font()),
       m_logic(doc, *this, *this, *this), m_calculations(m_logic, *this, *this), m_display(m_logic, *this),
       m_markers(m_logic, *this), m_files(m_logic, *this, *this) {
-    ResetArtifactFilterState();
+    userSettingsOf(doc).artifactFilter = ArtifactFilterSettings{};
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

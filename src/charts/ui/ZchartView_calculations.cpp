@@ -6,6 +6,7 @@
 #include "charts/ChartViewCommands.h"
 #include "charts/ui/ZchartView.h"
 #include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "signal/ZZTrace.h"
 
 // ---------------------------------------------------------------------------
@@ -15,12 +16,12 @@ void ZchartView::fillArtifactFilterDlg() {
     ZZTrace* t = m_logic.activeTrace;
     const std::string units = t != nullptr ? t->yUnits : std::string();
     const double yScale = t != nullptr ? t->yScale : 1.0;
-    theArtifactFilterDlg->Fill(this, theArtifactFilter, units, yScale);
+    theArtifactFilterDlg->Fill(this, userSettingsOf(m_doc).artifactFilter, units, yScale);
 }
 
 intptr_t ZchartView::OnArtifactFilterApply() {
     if (theArtifactFilterDlg == nullptr) return 1;
-    theArtifactFilter = theArtifactFilterDlg->Settings();
+    userSettingsOf(m_doc).artifactFilter = theArtifactFilterDlg->Settings();
     fillArtifactFilterDlg();
     return 1;
 }

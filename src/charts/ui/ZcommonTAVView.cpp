@@ -3,6 +3,7 @@
 #include "charts/CbvParametersDlg.h"
 #include "charts/DopplerViewCommands.h"
 #include "platform/framework/CmdTarget.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/DopplerSettings.h"
@@ -36,7 +37,7 @@ ZcommonTAVView::ZcommonTAVView(ZcommonTAVDoc& doc, QWidget* parent)
 ZcommonTAVView::~ZcommonTAVView() = default;
 
 void ZcommonTAVView::SetVelocityMethod(int method) {
-    theDopplerSettings.cbvMethod = method;
+    userSettingsOf(m_tavDoc).doppler.cbvMethod = method;
 }
 
 void ZcommonTAVView::OnVelocityFindMaximum() {
@@ -55,19 +56,19 @@ void ZcommonTAVView::OnVelocityAutomatic() {
     SetVelocityMethod(4);
 }
 void ZcommonTAVView::OnUpdateVelocityFindMaximum(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cbvMethod == 0 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cbvMethod == 0 ? 1 : 0);
 }
 void ZcommonTAVView::OnUpdateVelocityFindPeak(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cbvMethod == 1 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cbvMethod == 1 ? 1 : 0);
 }
 void ZcommonTAVView::OnUpdateVelocityFindTotalPower(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cbvMethod == 2 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cbvMethod == 2 ? 1 : 0);
 }
 void ZcommonTAVView::OnUpdateVelocityFindAverage(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cbvMethod == 3 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cbvMethod == 3 ? 1 : 0);
 }
 void ZcommonTAVView::OnUpdateVelocityAutomatic(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cbvMethod == 4 ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cbvMethod == 4 ? 1 : 0);
 }
 
 void ZcommonTAVView::OnCbvParameters() {
@@ -75,11 +76,12 @@ void ZcommonTAVView::OnCbvParameters() {
 }
 
 void ZcommonTAVView::OnTrimDoppler() {
-    theDopplerSettings.cutDopTop = theDopplerSettings.cutDopTop ? 0 : 1;
+    DopplerSettings& settings = userSettingsOf(m_tavDoc).doppler;
+    settings.cutDopTop = settings.cutDopTop ? 0 : 1;
 }
 
 void ZcommonTAVView::OnUpdateTrimDoppler(CCmdUI* cmd) {
-    cmd->SetCheck(theDopplerSettings.cutDopTop ? 1 : 0);
+    cmd->SetCheck(userSettingsOf(m_tavDoc).doppler.cutDopTop ? 1 : 0);
 }
 
 void ZcommonTAVView::OnSwapUnits() {
@@ -90,7 +92,7 @@ void ZcommonTAVView::ZoomFullScale(bool reduce) {
     const std::optional<double> fs = zoomSpectrumFullScale(logic(), reduce);
     if (!fs) return;
     if (!m_tavDoc.running) invalidateChart();
-    linkThresholdToFullScale(m_tavDoc, theDopplerSettings, *fs);
+    linkThresholdToFullScale(m_tavDoc, userSettingsOf(m_tavDoc).doppler, *fs);
 }
 
 void ZcommonTAVView::OnReduceFullScale() {

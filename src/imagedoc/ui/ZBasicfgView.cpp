@@ -20,6 +20,7 @@
 #include "shell/Neighbours.h"
 #include "shell/Registrations.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_DYNAMIC(ZBasicfgView, ZBasicView)
@@ -353,7 +354,7 @@ void ZBasicfgView::RefreshCalibrationStatus() {
 // Drawing
 
 void ZBasicfgView::DrawImage(QPainter& painter, const QRect& exposed) {
-    if (useDustMask) m_doc.ApplyDustMask();
+    if (userSettingsOf(m_doc).useDustMask) m_doc.ApplyDustMask();
     ZBasicView::DrawImage(painter, exposed);
     ++m_framesDrawn;
     if (camera().fgIsRecording()) {

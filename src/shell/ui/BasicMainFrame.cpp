@@ -177,9 +177,9 @@ bool CBasicMainFrame::OnCreate() {
     m_mainToolBar = CreateToolBar(IDR_MAINFRAME, Qt::LeftToolBarArea, QStringLiteral("Toolbar"));
     m_mainToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
     addGroup(m_mainToolBar, IDR_MAINFRAME);
-    if (tavEN) addGroup(m_mainToolBar, IDB_TOOLBAR_TAV1);
+    if (app.context().modules.tavEN) addGroup(m_mainToolBar, IDB_TOOLBAR_TAV1);
 
-    if (vantrelEN) {
+    if (app.context().modules.vantrelEN) {
         m_secondToolBar =
             CreateToolBar(IDR_SECOND_TOOLBAR, Qt::RightToolBarArea, QStringLiteral("Image tools"));
         m_secondToolBar->setIconSize(QSize(kToolbarIconSize, kToolbarIconSize));
@@ -189,7 +189,7 @@ bool CBasicMainFrame::OnCreate() {
         if (app.fgmode) addGroup(m_mainToolBar, IDB_TOOLBAR_CAMERA);
         addGroup(m_mainToolBar, IDB_TOOLBAR_PLAY);
     }
-    if (tavEN) {
+    if (app.context().modules.tavEN) {
         // With the instrument switched on, Start/Pause runs the Doppler monitor too.
         QAction* startPause = commandAction(ID_START_PAUSE);
         const QString tip = QStringLiteral("Start/Pause camera and Doppler monitor");
@@ -207,7 +207,7 @@ bool CBasicMainFrame::OnCreate() {
         SyncRecordBar(true);
     }
 
-    if (dynacapEN) addGroup(m_mainToolBar, IDB_TOOLBAR_DYNAMIC);
+    if (app.context().modules.dynacapEN) addGroup(m_mainToolBar, IDB_TOOLBAR_DYNAMIC);
 
     // The status box: a tool window of the frame, placed in screen coordinates;
     // a stored position beyond the frame's size (another screen, gone) falls back to 0.

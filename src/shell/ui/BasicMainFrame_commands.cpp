@@ -282,7 +282,7 @@ void CBasicMainFrame::OpenAcquisitionWindows() {
     LiveWindowStep();
     MainWindowSettings closed;
     loadSettings(mainWindowSettingsTable(), closed);
-    if (tavEN && closed.TAV1 != 0) {
+    if (theApp().context().modules.tavEN && closed.TAV1 != 0) {
         if (const ITav1Input* input = theApp().context().tav1; input != nullptr && input->isOpen())
             Tav1MonitorStep();
         else

@@ -1,7 +1,7 @@
 #pragma once
 // The modeless Select Exam window over the one CSelectExamDlg. The window and
 // the dialog object go together: destroying the window deletes the object (and
-// clears theSelectExamDlg); the object going closes the window.
+// clears the context's selectExamDlg); the object going closes the window.
 
 #include <QDialog>
 

@@ -151,9 +151,9 @@ TEST_F(ChartCalculationWindows, TheArtifactFilterDialogSendsEveryChangeAndTheCom
     open();
     line->yScale = 0.5;
     view->logic().SetActiveTrace(line);
-    theArtifactFilter.lowAction = 2;
-    theArtifactFilter.lowPercent = 0;
-    theArtifactFilter.lowLimit = 100;
+    app->context().artifactFilter.lowAction = 2;
+    app->context().artifactFilter.lowPercent = 0;
+    app->context().artifactFilter.lowLimit = 100;
     ASSERT_TRUE(frame->SendCommand(ID_ARTIFACT_FILTER));
     ASSERT_NE(theArtifactFilterDlg, nullptr);
     EXPECT_EQ(frame->QueryCommand(ID_ARTIFACT_FILTER).m_nCheck, 1);
@@ -167,11 +167,11 @@ TEST_F(ChartCalculationWindows, TheArtifactFilterDialogSendsEveryChangeAndTheCom
     auto* repeat = dlg->findChild<QRadioButton*>(QStringLiteral("lowAction1"));
     ASSERT_NE(repeat, nullptr);
     repeat->click();
-    EXPECT_EQ(theArtifactFilter.lowAction, 1);
+    EXPECT_EQ(app->context().artifactFilter.lowAction, 1);
     // A typed limit is sent when the edit is left, in raw units.
     low->setText("60");
     emit low->editingFinished();
-    EXPECT_FLOAT_EQ(theArtifactFilter.lowLimit, 120.0f);
+    EXPECT_FLOAT_EQ(app->context().artifactFilter.lowLimit, 120.0f);
 
     ASSERT_TRUE(frame->SendCommand(ID_ARTIFACT_FILTER));
     EXPECT_EQ(theArtifactFilterDlg, nullptr);
@@ -290,7 +290,7 @@ TEST_F(ChartCalculationWindows, TheSpectrumCleanUpsChangeTheSelectedRowsOnly) {
         psd->rowValues->set(r, 8.0);
     doc->UpdateAllViews(nullptr);
     l.SetActiveTrace(psd);
-    const DopplerSettings saved = theDopplerSettings;
+    const DopplerSettings saved = app->context().doppler;
     using Row = std::vector<double>;
     const auto rowOf = [&](uint32_t r) {
         const auto* p = static_cast<const double*>(psd->data->getAddress(r));
@@ -326,11 +326,11 @@ TEST_F(ChartCalculationWindows, TheSpectrumCleanUpsChangeTheSelectedRowsOnly) {
         SCOPED_TRACE(c.id);
         for (uint32_t r = 0; r < 4; ++r)
             std::copy(c.in.begin(), c.in.end(), static_cast<double*>(psd->data->getAddress(r)));
-        theDopplerSettings.minThreshold = 2;
-        theDopplerSettings.nOverThresh = 2;
-        theDopplerSettings.ped1 = 50;
-        theDopplerSettings.ped2 = 100;
-        theDopplerSettings.ped3 = 25;
+        app->context().doppler.minThreshold = 2;
+        app->context().doppler.nOverThresh = 2;
+        app->context().doppler.ped1 = 50;
+        app->context().doppler.ped2 = 100;
+        app->context().doppler.ped3 = 25;
         l.SetSelection(1, 3);
         int32_t first = 0, last = 0;
         ASSERT_TRUE(l.GetSelection(psd, &first, &last));
@@ -344,7 +344,7 @@ TEST_F(ChartCalculationWindows, TheSpectrumCleanUpsChangeTheSelectedRowsOnly) {
         EXPECT_EQ(rowOf(2), c.row2);
         EXPECT_EQ(rowOf(3), c.in);
     }
-    theDopplerSettings = saved;
+    app->context().doppler = saved;
     doc->SetModifiedFlag(false);
 }
 

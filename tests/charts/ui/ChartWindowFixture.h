@@ -63,10 +63,10 @@ protected:
     // The instrument input opened at start-up on the synthetic Doppler source, on the given
     // clock, with the templates the switches allow besides.
     void startWithSyntheticInput(TemplateSwitches switches, std::function<double()> clock) {
-        tavEN = 1;
         switches.tavEN = 1;
         switches.tav1Opened = true;
         startShell(switches, [&] {
+            app->context().modules.tavEN = 1;
             tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(
                 sound::SyntheticDopplerSettings{}, std::move(clock)));
             app->context().tav1 = &tav1Input;

@@ -156,12 +156,12 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
                                 ID_VELOCITY_FIND_AVERAGE, ID_VELOCITY_AUTOMATIC};
     for (int m = 0; m < 5; ++m) {
         ASSERT_TRUE(frame->SendCommand(methods[m]));
-        EXPECT_EQ(theDopplerSettings.cbvMethod, m);
+        EXPECT_EQ(app->context().doppler.cbvMethod, m);
         for (int other = 0; other < 5; ++other)
             EXPECT_EQ(frame->QueryCommand(methods[other]).m_nCheck, other == m ? 1 : 0) << m << " " << other;
     }
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_TRIM_DOPPLER));
-    EXPECT_EQ(theDopplerSettings.cutDopTop, 1);
+    EXPECT_EQ(app->context().doppler.cutDopTop, 1);
     EXPECT_EQ(frame->QueryCommand(ID_VIEW_TRIM_DOPPLER).m_nCheck, 1);
 
     // The full scale: only for a spectrum; the linked threshold follows it.
@@ -186,7 +186,7 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
     theRecordSettings.basename = "review-subject";
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_settings.nOverThresh = 6; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_CBV_PARAMETERS));
-    EXPECT_EQ(theDopplerSettings.nOverThresh, 6);
+    EXPECT_EQ(app->context().doppler.nOverThresh, 6);
     EXPECT_EQ(theProfile.GetInt("TAVcalcs", "nOverThresh", -1), 6);
     EXPECT_EQ(theProfile.GetStringStd("directories", "basename", ""), "review-subject");
 }
@@ -297,7 +297,7 @@ TEST_F(ReviewWindows, CalculateCbvRunsWithTheThresholdDialog) {
     ASSERT_NE(view, nullptr);
     auto* spectrum = static_cast<C2DTrace*>(doc->content.TraceAt(0));
     view->logic().SetActiveTrace(spectrum);
-    theDopplerSettings.cbvMethod = 0;
+    app->context().doppler.cbvMethod = 0;
     doc->threshold = 200;
     script.answerDialog<review::COutputToDlg>([](review::COutputToDlg& d) { d.choice = d.kNewTrace; });
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
@@ -339,7 +339,7 @@ TEST_F(ReviewWindows, WithAutonoiseNoThresholdDialogOpens) {
     CReView* view = openReview("n.zz1");
     ASSERT_NE(view, nullptr);
     view->logic().SetActiveTrace(doc->content.TraceAt(0));
-    theDopplerSettings.autonoise = true;
+    app->context().doppler.autonoise = true;
     script.answerDialog<review::COutputToDlg>([](review::COutputToDlg& d) { d.choice = d.kNewTrace; });
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
     EXPECT_EQ(theThresholdDlg, nullptr);

@@ -25,6 +25,7 @@
 #include "charts/ui/SelectTraceDlgQt.h"
 #include "charts/ui/ZchartView.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 #include "signal/ArtifactFilter.h"
@@ -108,10 +109,11 @@ ZZTrace* redConstantTrace(ZchartDoc& doc, double value) {
 }
 
 TEST_F(ChartViewQtTest, PaintsTheTraceAtItsHeightAndInvertsTheSelection) {
-    theArtifactFilter.lowAction = 0;
+    userSettingsOf(doc).artifactFilter.lowAction = 0;
     redConstantTrace(doc, 50.0);
     open();
-    EXPECT_EQ(theArtifactFilter.lowAction, 2) << "a chart view starts the artifact filter afresh";
+    EXPECT_EQ(userSettingsOf(doc).artifactFilter.lowAction, 2)
+        << "a chart view starts the artifact filter afresh";
     const QRect chart = view->chartArea();
     const int row = chart.top() + 200 - 50; // chart y -50
     QImage image = shot(*view);

@@ -314,7 +314,7 @@ TEST_F(LiveRoad, EveryLiveWindowThatOpensShowsTheCamera) {
 
     frame->OnCloseAll();
     processFor(0);
-    DestroySelectExamDlg();
+    DestroySelectExamDlg(*road.app);
     road.shutDown();
 }
 

@@ -45,8 +45,8 @@ protected:
         camera.settings.height = 480;
         camera.present = true;
         camera::installCameraLibrary(&camera);
-        tavEN = vantrelEN = dynacapEN = 1;
         app = std::make_unique<CVantrelApp>();
+        app->context().modules = {.tavEN = 1, .vantrelEN = 1, .dynacapEN = 1};
         installCameraControllers(app->context());
         tav1Input.useDevice(std::make_unique<sound::SyntheticAudioDevice>(sound::SyntheticDopplerSettings{},
                                                                           [] { return 0.0; }));

@@ -125,9 +125,9 @@ TEST_F(VideoMeasureQt, WidthVsTimeChartsEveryLineOverTheFrames) {
     addLine(CPoint(24, 20), CPoint(64, 20));
     addLine(CPoint(24, 40), CPoint(64, 40));
     EXPECT_TRUE(state(ID_WIDTH_VS_TIME).m_bEnabled);
-    dynacapEN = 0;
+    app->context().modules.dynacapEN = 0;
     EXPECT_FALSE(state(ID_WIDTH_VS_TIME).m_bEnabled);
-    dynacapEN = 1;
+    app->context().modules.dynacapEN = 1;
     ASSERT_TRUE(frame->SendCommand(ID_WIDTH_VS_TIME));
     ASSERT_EQ(charts.documents().size(), 1u);
     auto* chart = dynamic_cast<ZchartDoc*>(charts.documents().front());

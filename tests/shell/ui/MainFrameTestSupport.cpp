@@ -130,9 +130,9 @@ void MainFrameTest::TearDown() {
 }
 
 CBasicMainFrame& MainFrameTest::loadFrame(const ModuleSwitches& s, std::unique_ptr<CBasicMainFrame> made) {
-    tavEN = s.tavEN;
-    vantrelEN = s.vantrelEN;
-    dynacapEN = s.dynacapEN;
+    app->context().modules.tavEN = s.tavEN;
+    app->context().modules.vantrelEN = s.vantrelEN;
+    app->context().modules.dynacapEN = s.dynacapEN;
     app->fgmode = s.fgmode;
     app->expertmode = s.expertmode;
     frame = made ? std::move(made) : std::make_unique<CBasicMainFrame>();

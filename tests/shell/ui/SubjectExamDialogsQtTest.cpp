@@ -105,7 +105,7 @@ protected:
         registerSubjectExamDialogs(*qtUi);
     }
     void TearDown() override {
-        DestroySelectExamDlg();
+        DestroySelectExamDlg(app);
         CSelectExamDlg::windowFactory() = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qtUi.reset();
@@ -333,7 +333,7 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     std::vector<SelectExamDlgQt*> windows = selectExamWindows();
     ASSERT_EQ(windows.size(), 1u);
     SelectExamDlgQt* window = windows.front();
-    EXPECT_EQ(theSelectExamDlg->window(), window);
+    EXPECT_EQ(app.context().selectExamDlg->window(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(window->windowTitle(), "Select Exam");
@@ -370,7 +370,7 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window, &escape);
     EXPECT_TRUE(frame.posted.empty()) << frame.posted.front();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_TRUE(selectExamWindows().empty());
     EXPECT_EQ(app.examId, first);
 
@@ -382,7 +382,7 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     const int second = app.examId;
     ASSERT_NE(second, first);
     buttonNamed(*window, "Continue Examination")->click();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_TRUE(selectExamWindows().empty());
     EXPECT_EQ(app.examId, second);
     EXPECT_EQ(app.examFolder, "AB_1-right");
@@ -398,7 +398,7 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     QKeyEvent escapeAgain(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(window, &escapeAgain);
     EXPECT_EQ(frame.posted, std::vector<unsigned>{ID_SELECT_SUBJECT});
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_TRUE(selectExamWindows().empty());
 
     // A window destroyed first (its owner went) takes its data with it.
@@ -406,12 +406,12 @@ TEST_F(SubjectExamDialogsQt, TheSelectExamWindowExistsOnceAndGoesWithItsData) {
     windows = selectExamWindows();
     ASSERT_EQ(windows.size(), 1u);
     delete windows.front();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
 
     // And the data going closes its window.
     ViewExams(app, frame);
     ASSERT_EQ(selectExamWindows().size(), 1u);
-    DestroySelectExamDlg();
+    DestroySelectExamDlg(app);
     EXPECT_TRUE(selectExamWindows().empty());
 }
 

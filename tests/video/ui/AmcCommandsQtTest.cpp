@@ -98,7 +98,7 @@ TEST_F(AmcCommandsQt, PanoramicRunsInBatchModeAndGivesTheSwitchBack) {
     // A run that cannot start gives the switch back at once.
     view->GetParentFrame()->ActivateFrame();
     processFor(0);
-    dynacapEN = 0;
+    app->context().modules.dynacapEN = 0;
     ASSERT_TRUE(frame->SendCommand(ID_PANORAMIC));
     EXPECT_EQ(theBatchMode, 0);
     EXPECT_EQ(doc.m_averageAfterCorrection, 0);

@@ -294,8 +294,9 @@ void saveImage(ProgramRoad& road, const std::string& name) {
 // The Select Exam window View Exams shows, with the examination in its row chosen.
 SelectExamDlgQt* chooseInSelectExam(ProgramRoad& road, int row) {
     road.frame->SendCommand(ID_VIEW_EXAMS);
-    if (theSelectExamDlg == nullptr) return nullptr;
-    auto* window = dynamic_cast<SelectExamDlgQt*>(theSelectExamDlg->window());
+    CSelectExamDlg* exams = road.app->context().selectExamDlg;
+    if (exams == nullptr) return nullptr;
+    auto* window = dynamic_cast<SelectExamDlgQt*>(exams->window());
     if (window == nullptr || window->examList()->topLevelItemCount() <= row) return nullptr;
     window->examList()->setCurrentItem(window->examList()->topLevelItem(row));
     return window;
@@ -359,7 +360,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     ASSERT_EQ(app.examId, left);
     window->close();
     processFor(50);
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_EQ(script.dialogCount<CSelectSubjectDlg>(), subjectDialogs);
     ASSERT_EQ(app.examId, left);
     ASSERT_TRUE(cameraShown(road)) << "live video went on";
@@ -401,7 +402,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     QPushButton* continueExam = buttonNamed(*window, "Continue Examination");
     ASSERT_NE(continueExam, nullptr);
     continueExam->click();
-    EXPECT_EQ(theSelectExamDlg, nullptr);
+    EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_EQ(app.examId, right);
     ASSERT_TRUE(waitFor([&] { return cameraShown(road); })) << "an empty live window";
     before = withExtension(rightFolder, ".vt1");
@@ -412,7 +413,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
 
     frame->OnCloseAll();
     processFor(0);
-    DestroySelectExamDlg();
+    DestroySelectExamDlg(*road.app);
     road.shutDown();
 }
 

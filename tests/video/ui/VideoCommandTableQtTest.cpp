@@ -165,7 +165,7 @@ protected:
             new CDocTemplate(IDR_CHART, kChartDocString, RUNTIME_CLASS(CReviewDoc));
         app->context().chartTemplate->setContext(&app->context());
         theProfile.WriteString("directories", "tempdir", dir.path().c_str());
-        dynacapEN = 1;
+        app->context().modules.dynacapEN = 1;
     }
     void TearDown() override {
         app->docManager().CloseAllDocuments(false);
@@ -275,10 +275,10 @@ TEST_F(VideoCommandTable, EveryVideoCommandIsReachableAndHandled) {
         EXPECT_TRUE(hasHandler(c.id)) << "no handler";
     }
     // The sequence statistics and spectra follow the module switch.
-    dynacapEN = 0;
+    app->context().modules.dynacapEN = 0;
     for (unsigned id : {32968u, 33009u, 33011u, 32864u})
         EXPECT_FALSE(frame->QueryCommand(id).m_bEnabled) << id;
-    dynacapEN = 1;
+    app->context().modules.dynacapEN = 1;
     for (unsigned id : {32968u, 33009u, 33011u, 32864u})
         EXPECT_TRUE(frame->QueryCommand(id).m_bEnabled) << id;
 }

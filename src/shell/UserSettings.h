@@ -1,0 +1,29 @@
+#pragma once
+// What the user set for the calculations, shared by every document so that a change made
+// in one window holds in the others and in the windows opened after it.
+
+#include "shell/Settings.h"
+#include "signal/ArtifactFilter.h"
+#include "signal/DopplerSettings.h"
+
+class CDocument;
+
+struct UserSettings {
+    // The module switches, read at start-up and never written back: the application object
+    // loads them before it registers the templates and builds its windows by them.
+    ModuleSettings modules;
+    // The dust filter ("settings"/"dustmask"): read at start-up when the imaging module is
+    // on, switched by the image document's command, which stores it; every picture an
+    // image or sequence document takes while it is on is repaired with the mask.
+    int useDustMask = 0;
+    // The Doppler calculations ("TAVcalcs"): the application object loads and saves them,
+    // the parameters dialog and the velocity-method commands set them, and the chart
+    // documents hand them to every calculation.
+    DopplerSettings doppler;
+    // The charts' artifact filter: each chart view starts it afresh, its dialog edits it,
+    // the chart calculations filter through it. It is not saved.
+    ArtifactFilterSettings artifactFilter;
+};
+
+// The user's settings of the program a document was made in.
+UserSettings& userSettingsOf(const CDocument& doc);
