@@ -263,7 +263,8 @@ bool exportChartTraces(ChartViewLogic& logic) {
 
     FileDialogSpec spec;
     spec.defaultExt = format.s.binary ? "bin" : "txt";
-    spec.initialPath = format.s.binary ? "*.bin" : "*.txt";
+    // Not the folder of the last export, perhaps another subject's: this chart's.
+    spec.initialPath = logic.document().ProposedFolder() + (format.s.binary ? "*.bin" : "*.txt");
     spec.filter = "Binary Files (*.bin)|*.bin|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
     spec.overwritePrompt = true;
     const std::optional<std::string> path = ui().SaveFile(spec);

@@ -54,7 +54,8 @@ NeededDigits chartTextDigits(const ChartViewLogic& logic, const CDataFormat& for
 bool writeChartBinary(const ChartViewLogic& logic, const CDataFormat& format, const ChartExportChoice& choice,
                       CArchiveStream& out);
 
-// File > Export: the dialogs, the file and its writing; the "Export" settings are saved
+// File > Export: the dialogs, the file (proposed in the chart's own folder, not in that of
+// the last export, perhaps another subject's) and its writing; the "Export" settings are saved
 // after a file was asked for. True when a file was written whole; a failed write leaves
 // an existing file as it was.
 bool exportChartTraces(ChartViewLogic& logic);

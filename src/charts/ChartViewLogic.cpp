@@ -50,9 +50,29 @@ bool ChartViewLogic::running() const {
 }
 
 void ChartViewLogic::Layout(int32_t cx, int32_t cy, int32_t rulerWidth, int32_t rulerHeight) {
+    const int32_t oldWidth = chartWidth(), oldHeight = chartHeight();
     chartRect = CRect(rulerWidth, 0, std::max(cx, rulerWidth), std::max(cy - rulerHeight, 0));
     UpdateScrollRange();
     LayoutMarkers();
+    if (running()) return;
+    // A chart shown whole stays whole: its scales are seconds and units a pixel, so a larger
+    // window would otherwise stretch its axes past the data (256 levels on an axis to 4000).
+    // A scale the user changed since is theirs and kept.
+    const bool fitted = m_fitWhenLaidOut || m_fittedSecondsPerPixel == secondsPerPixel;
+    if (chartWidth() != oldWidth && fitted && fitTimeScale()) {
+        m_fitWhenLaidOut = false;
+        if (CScreenTrace* st = activeScreenTrace()) scrollOrigin = st->firstPixel;
+        m_fittedSecondsPerPixel = secondsPerPixel;
+        UpdateScrollPos();
+        LayoutMarkers();
+        m_host.setTimeRulerScale(secondsPerPixel, false);
+        m_host.setTimeRulerOrigin(scrollOrigin, true);
+        m_host.invalidateChart();
+    }
+    const CScreenTrace* st = activeScreenTrace();
+    if (chartHeight() != oldHeight && st != nullptr && m_fittedValues.trace == activeTrace &&
+        m_fittedValues.unitsPerPixel == st->unitsPerPixel && m_fittedValues.offsetPixels == st->offsetPixels)
+        AutoScaleActiveTrace();
 }
 
 void ChartViewLogic::LayoutMarkers() {
@@ -357,13 +377,21 @@ void ChartViewLogic::AutoScaleActiveTrace() {
     const double offset = std::round(-bottom / st->unitsPerPixel);
     if (std::isfinite(offset) && clampedTrunc(offset) != st->offsetPixels)
         ShiftActiveTrace(clampedTrunc(offset) - st->offsetPixels);
+    m_fittedValues = {activeTrace, st->unitsPerPixel, st->offsetPixels};
+}
+
+bool ChartViewLogic::fitTimeScale() {
+    CScreenTrace* st = activeScreenTrace();
+    if (!st || !activeTrace->data || activeTrace->data->count == 0 || chartWidth() <= 0) return false;
+    const double span = double(activeTrace->data->count) * activeTrace->sampleInterval;
+    return SetSecondsPerPixel(span / chartWidth());
 }
 
 void ChartViewLogic::FitTimeAxis() {
-    CScreenTrace* st = activeScreenTrace();
-    if (!st || !activeTrace->data || activeTrace->data->count == 0 || chartWidth() <= 0) return;
-    const double span = double(activeTrace->data->count) * activeTrace->sampleInterval;
-    if (!SetSecondsPerPixel(span / chartWidth())) return;
+    // A window not laid out yet is fitted once it has its width.
+    m_fitWhenLaidOut = chartWidth() <= 0;
+    if (!fitTimeScale()) return;
+    m_fittedSecondsPerPixel = secondsPerPixel;
     OnUpdate(nullptr);
     Scroll(kTop);
 }

@@ -137,8 +137,10 @@ public:
     void ShiftActiveTrace(int32_t dy);
     void ScaleFullScale(double factor);
     void ResetFullScale();
+    // A new height fits the values again while the active trace keeps the scale this chose.
     void AutoScaleActiveTrace();
-    // The active trace's samples across the chart's width, from its first sample.
+    // The active trace's samples across the chart's width, from its first sample. A new
+    // width fits them again while the time scale is still the one this chose.
     void FitTimeAxis();
     // WM_USER + 9 from the value ruler.
     void OnValueRuler(int32_t code, int32_t value);
@@ -220,6 +222,17 @@ private:
     // The sample under chart x on the active trace, if the cursor lies on it.
     std::optional<double> sampleUnderCursor(const CScreenTrace& st) const;
     void refreshValueAxis();
+    // The time scale that puts the active trace's samples across the chart; false without one.
+    bool fitTimeScale();
+
+    // The scales the last fits chose, refitted at a new size while they still hold.
+    std::optional<double> m_fittedSecondsPerPixel;
+    bool m_fitWhenLaidOut = false;
+    struct FittedValues {
+        const ZZTrace* trace = nullptr;
+        double unitsPerPixel = 0.0;
+        int32_t offsetPixels = 0;
+    } m_fittedValues;
 
     ZchartDoc& m_doc;
     ChartViewHost& m_host;

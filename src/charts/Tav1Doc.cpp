@@ -305,6 +305,8 @@ bool Ctav1Doc::CreateInputTraces() {
         setupTrace(*aux, 1.0 / slowRate, name, name, 1.0, 1.0);
         aux->yGroup = -1;
     }
+    // Buffers of different lengths end together: the newest samples of each at the right edge.
+    AlignTraceEnds();
     UpdateAllViews(nullptr);
     return ok;
 }
@@ -328,6 +330,8 @@ bool Ctav1Doc::SetTraceIntervals() {
     for (ZZTrace* aux : auxTraces)
         set(aux, interval);
     set(rawTrace, interval / (2 * fftPoints));
+    // The starts are times: a new rate moves the ends apart again.
+    if (changed) AlignTraceEnds();
     return changed;
 }
 

@@ -139,9 +139,11 @@ public:
     void OnThresholdDown();
     void OnThresholdUp();
 
-    // The traces the captured blocks fill, made at new document; false after a memory failure.
+    // The traces the captured blocks fill, made at new document with their ends aligned; false
+    // after a memory failure.
     bool CreateInputTraces();
-    // Every trace's interval from slowRate (raw: per sample of the block); true when one changed.
+    // Every trace's interval from slowRate (raw: per sample of the block), the ends aligned
+    // again; true when one changed.
     bool SetTraceIntervals();
     // The stop of the buffer mode: the block limit, or circular when its trace is missing.
     void ApplyBufferMode(int mode);

@@ -60,6 +60,9 @@ public:
     void EnsureVelocityTraces();
     void EnsureDifferenceTrace(int w);
     C2DTrace* FindScanTrace() const;
+    // Every window shows the scan's rows across its width (a scan made whole, not one that
+    // scrolls in live).
+    void ShowScanWhole();
     void AdvanceTraces(bool clear);
     // Makes a two-dimensional trace the source of the scan, width samples across the line.
     // A row that does not hold whole lines is cut to the whole lines it holds.

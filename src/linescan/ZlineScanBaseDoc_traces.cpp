@@ -182,6 +182,15 @@ C2DTrace* ZlineScanBaseDoc::FindScanTrace() const {
     return nullptr;
 }
 
+void ZlineScanBaseDoc::ShowScanWhole() {
+    C2DTrace* scan = FindScanTrace();
+    if (scan == nullptr || running) return;
+    for (IChartView* view : chartViews()) {
+        view->SetActiveTrace(scan);
+        view->FitTimeAxis();
+    }
+}
+
 void ZlineScanBaseDoc::AdvanceTraces(bool clear) {
     if (++theLineScanFieldCounter < sampleperiod) return;
     theLineScanFieldCounter = 0;

@@ -18,6 +18,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "shell/DbStatement.h"
+#include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -385,6 +386,14 @@ void CdbDocument::DeriveFromFile(const std::string& path) {
         m_strPathName.clear();
         Unlink();
     }
+}
+
+std::string CdbDocument::ProposedFolder() const {
+    std::string folder;
+    for (const std::string& file : {m_strPathName, m_sourceFile})
+        if (!file.empty() && GetDirectoryPart(file, folder) && !folder.empty()) return folder;
+    if (const ICurrentExamination* exam = currentExaminationOf(*this)) return exam->examinationFolder();
+    return {};
 }
 
 bool CdbDocument::SaveAsCompanionOf(const CdbDocument& owner, const std::string& path) {

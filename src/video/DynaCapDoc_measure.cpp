@@ -124,11 +124,12 @@ void CDynaCapDoc::OnCalculateCbv() {
         shown.units = reading.m_text3.empty() ? units + "/s" : reading.m_text3;
         line.label = velocityText(shown);
         SetModifiedFlag();
-        if (tables.measurementResults != nullptr) tables.measurementResults->AddRow(row, *this);
+        if (tables.measurementResults != nullptr)
+            tables.measurementResults->AddRow(velocityTableRow(row), *this);
         rows.push_back(row);
     }
     if (tables.measurementResults != nullptr && !rows.empty())
-        tables.measurementResults->AddRow(velocitySummaryRecord(title, units, rows), *this);
+        tables.measurementResults->AddRow(velocityTableRow(velocitySummaryRecord(title, units, rows)), *this);
     // Velocities of a recording whose frames are not evenly spaced in time.
     TellLostFrames(title, "velocity measured on a recording with ", true);
     UpdateAllViews(nullptr);

@@ -99,15 +99,18 @@ bool PrepareFlyingSpot(FlyingSpotTool& spot, const CFlyingSpotDlg* dlg, std::vec
 FlyingSpotSync SyncFlyingSpot(const FlyingSpotTool& spot, CFlyingSpotDlg* dlg, std::vector<double>& values,
                               const FlyingSpotFrame& at) {
     FlyingSpotSync out;
-    if (dlg == nullptr || !spot.on || at.line == nullptr) return out;
+    if (dlg == nullptr || !spot.on) return out;
     if (dlg->m_autoMaximum != 0) {
-        const int32_t maximum = flyingSpotMaximum(lineLength(at), at.fps);
+        const double length = at.line != nullptr ? lineLength(at)
+                                                 : std::hypot(std::max(at.frameWidth, 0) * at.sx,
+                                                              std::max(at.frameHeight, 0) * at.sy);
+        const int32_t maximum = flyingSpotMaximum(length, at.fps);
         if (maximum != dlg->m_maximum) {
             dlg->m_maximum = maximum;
             out.refreshDialog = true;
         }
     }
-    if (!hasValue(values, at.frame)) return out;
+    if (at.line == nullptr || !hasValue(values, at.frame)) return out;
     double& value = values[size_t(at.frame)];
     if (dlg->m_sliderDragging != 0) {
         if (value != dlg->m_value) {

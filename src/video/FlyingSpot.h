@@ -69,6 +69,9 @@ struct FlyingSpotFrame {
     double fps = 0.0;
     int32_t frame = 0;      // current frame
     int32_t frameCount = 0; // frames of the sequence
+    // The frame's size in pixels: without a line the slider spans what a line across the
+    // whole frame would want, so it works before the line is drawn.
+    int32_t frameWidth = 0, frameHeight = 0;
 };
 
 // Flying-spot values a document may hold, one per frame.
@@ -85,8 +88,9 @@ struct FlyingSpotSync {
     bool refreshDialog = false; // the dialog's fields and slider are to be shown again
     bool valueStored = false;   // the frame took the dialog's value (the document changed)
 };
-// A frame shown or the view activated: the automatic maximum follows the line; while the
-// thumb is held the frame takes the dialog's value, otherwise the dialog shows the frame's.
+// A frame shown or the view activated: the automatic maximum follows the line (the frame's
+// diagonal without one); while the thumb is held the frame takes the dialog's value,
+// otherwise the dialog shows the frame's.
 FlyingSpotSync SyncFlyingSpot(const FlyingSpotTool& spot, CFlyingSpotDlg* dlg, std::vector<double>& values,
                               const FlyingSpotFrame& at);
 

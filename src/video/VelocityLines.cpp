@@ -64,6 +64,8 @@ bool scanRecordedBand(ZlineScanDoc& scan, const LineScanBand& band, const Record
         return false;
     scan.NameScan2D();
     scan.RecalculateAll();
+    // The recording's rows across the window, not a corner of an axis at one row a pixel.
+    scan.ShowScanWhole();
     scan.ShowVelocityResult(&record);
     // Rows from a recording, in no file yet: not to be replaced or closed unasked.
     scan.SetModifiedFlag(true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -83,8 +84,10 @@ void acceptVelocity(CResultRecord& row, double velocity, double correlation, dou
     row.m_values.resize(kVelocityValues, kNotMeasured);
     row.m_values[vvVelocity] = velocity;
     const double diameter = row.m_values[vvDiameter];
-    row.m_values[vvFlow] =
-        measured(diameter) && measured(velocity) ? capillaryFlow(diameter, velocity) : kNotMeasured;
+    // A flow of exactly -1 is measured too: kept one ulp off the mark, as a velocity is.
+    row.m_values[vvFlow] = measured(diameter) && measured(velocity)
+                               ? linescan::StoredVelocity(capillaryFlow(diameter, velocity))
+                               : kNotMeasured;
     row.m_values[vvCorrelation] = correlation;
     row.m_values[vvGood] = percentGood;
 }
@@ -110,6 +113,14 @@ CResultRecord velocitySummaryRecord(const std::string& title, const std::string&
         velocities > 0 ? linescan::StoredVelocity(velocity / velocities) : kNotMeasured;
     summary.m_values[vvFlow] = flows > 0 ? linescan::StoredVelocity(flow / flows) : kNotMeasured;
     return summary;
+}
+
+CResultRecord velocityTableRow(const CResultRecord& row) {
+    CResultRecord shown = row;
+    for (size_t v : {vvDiameter, vvVelocity, vvFlow, vvCorrelation, vvGood})
+        if (v < shown.m_values.size() && shown.m_values[v] == kNotMeasured)
+            shown.m_values[v] = std::numeric_limits<double>::quiet_NaN();
+    return shown;
 }
 
 // ---------------------------------------------------------------------------

@@ -55,6 +55,9 @@ void acceptVelocity(CResultRecord& row, double velocity, double correlation, dou
 // that have them, signs kept (not measured when none has).
 CResultRecord velocitySummaryRecord(const std::string& title, const std::string& units,
                                     std::span<const CResultRecord> rows);
+// The row as the table shows it: a diameter, velocity, flow, correlation or share of good
+// rows not measured becomes the table's empty cell (NaN), never a -1 that reads as a value.
+CResultRecord velocityTableRow(const CResultRecord& row);
 
 // ---- functional capillary density
 

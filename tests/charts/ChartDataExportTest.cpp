@@ -19,10 +19,13 @@
 #include "charts/DataFormatDlgs.h"
 #include "platform/framework/ArchiveStream.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/AppContext.h"
+#include "shell/Neighbours.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdataVect.h"
 #include "signal/SampleConvert.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -515,3 +518,45 @@ TEST_F(ChartExportCommand, ImportAddsATracePerColumn) {
 }
 
 } // namespace
+
+// File > Export proposes the chart's own folder, not the one of the last export (perhaps
+// another subject's): the folder of the chart's file, else of the file it was made from (a
+// chart of a recording), else the current examination's; with none of them the dialog's own.
+TEST_F(ChartExportCommand, TheFileIsProposedInTheChartsOwnFolder) {
+    struct ExaminationProgram : ICurrentExamination {
+        std::string currentSubjectId() const override { return "B"; }
+        std::string dataFolderPath() const override { return {}; }
+        std::string examinationFolder() const override { return folder; }
+        std::string folder;
+    } program;
+    AppContext context;
+    context.program.currentExamination = &program;
+    const std::string examA = dir.path() + "/A/1/", examB = dir.path() + "/B/2/";
+    std::filesystem::create_directories(examA);
+    std::filesystem::create_directories(examB);
+    const struct {
+        const char* chart;
+        std::string file, madeFrom, currentExam, proposed;
+    } cases[] = {
+        {"saved", examA + "flow.zz1", "", examB, examA},
+        {"of a recording", "", examA + "seq.dvt", examB, examA},
+        {"new", "", "", examB, examB},
+        {"without an examination", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chart);
+        program.folder = c.currentExam;
+        InContext<TestChartDoc> chart(context);
+        if (!c.file.empty()) chart.SetPathName(c.file, false);
+        if (!c.madeFrom.empty()) chart.DeriveFromFile(c.madeFrom);
+        LogicView shown{chart, 400, 200};
+        auto* t = new ZZTrace(SAMPLE_DOUBLE, 10);
+        ASSERT_TRUE(chart.AddTrace(t, true));
+        shown.logic.SetActiveTrace(t);
+        answerTextExport(false);
+        script.saveFileAnswers.push_back(std::nullopt);
+        EXPECT_FALSE(exportChartTraces(shown.logic));
+        ASSERT_FALSE(script.saveFileSpecs.empty());
+        EXPECT_EQ(script.saveFileSpecs.back().initialPath, c.proposed + "*.txt");
+    }
+}

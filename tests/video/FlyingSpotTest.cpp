@@ -25,6 +25,8 @@ struct SpotFixture {
         f.fps = fps;
         f.frame = frame;
         f.frameCount = 30;
+        f.frameWidth = 300;
+        f.frameHeight = 400;
         return f;
     }
 };
@@ -149,7 +151,8 @@ TEST(FlyingSpot, PrepareSizesNoMoreValuesThanADocumentSaves) {
 
 TEST(FlyingSpot, SyncShowsTheFramesValueOrStoresTheDialogsWhileDragging) {
     const SpotFixture f;
-    // A 1.0-unit line at 25 fps: the automatic maximum is 12.
+    // A 1.0-unit line at 25 fps: the automatic maximum is 12; without the line, the frame's
+    // 5.0-unit diagonal gives 62.
     struct Case {
         bool on, dialog, line;
         uint8_t autoMax, dragging;
@@ -164,7 +167,8 @@ TEST(FlyingSpot, SyncShowsTheFramesValueOrStoresTheDialogsWhileDragging) {
         {true, true, true, 1, 1, 1, 12, 7.5, 7.5, true, true},    // dragging: the frame takes it
         {true, true, true, 0, 1, 1, 50, 7.5, 7.5, false, true},   // a maximum of its own stays
         {true, true, true, 1, 0, 9, 12, 7.5, 4.0, true, false},   // a frame without a value
-        {true, true, false, 1, 0, 1, 50, 7.5, 4.0, false, false}, // no current line
+        {true, true, false, 1, 0, 1, 62, 7.5, 4.0, true, false},  // no current line: the frame's
+        {true, true, false, 0, 1, 1, 50, 7.5, 4.0, false, false}, // ... but no value taken
         {false, true, true, 1, 0, 1, 50, 7.5, 4.0, false, false}, // spot off
         {true, false, true, 1, 0, 1, 50, 7.5, 4.0, false, false}, // no dialog
     };

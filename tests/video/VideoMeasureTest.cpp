@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <numeric>
 #include <vector>
 
@@ -162,12 +163,25 @@ TEST(VideoMeasureTable, ASkippedLineKeepsItsVelocityAndFlowMissing) {
     EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvVelocity], kNotMeasured);
     EXPECT_EQ(velocitySummaryRecord("seq", "um", none).m_values[vvFlow], kNotMeasured);
 
-    // The table shows the missing value as -1, never as a measured 0.
+    // The table shows what was not measured as an empty cell, on screen, on paper and in the
+    // export alike: never as -1, which reads as a reversed velocity, nor as a measured 0.
+    // Positions: line 0, diameter 1, velocity 2, flow 3, av r 7, %good 8.
     InContext<CResultDoc> table;
     table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
-    ASSERT_TRUE(table.AddRow(skipped));
-    EXPECT_EQ(table.CellText(0, 2), "     -1");
-    EXPECT_EQ(table.CellText(0, 3), "     -1");
+    skipped.m_values[vvLine] = 1;
+    ASSERT_TRUE(table.AddRow(velocityTableRow(skipped)));
+    ASSERT_TRUE(table.AddRow(velocityTableRow(noDiameter)));
+    ASSERT_TRUE(table.AddRow(velocityTableRow(velocitySummaryRecord("seq", "um", none))));
+    EXPECT_EQ(table.CellText(0, 1), "  12.00");
+    for (int p : {2, 3, 7, 8})
+        EXPECT_EQ(table.CellText(0, p), "") << p;
+    for (int p : {1, 3})
+        EXPECT_EQ(table.CellText(1, p), "") << p;
+    EXPECT_EQ(table.CellText(1, 2), "    500");
+    EXPECT_EQ(table.CellText(2, 2), "");
+    EXPECT_EQ(table.CellText(2, 3), "");
+    const std::string csv = table.ExportText();
+    EXPECT_NE(csv.find("\r\n  1,  12.00,,,"), std::string::npos) << "line, diameter, velocity, flow: " << csv;
 }
 
 TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanKeepsTheSigns) {
@@ -201,9 +215,18 @@ TEST(VideoMeasureTable, AReversedVelocityShowsNegativeAndTheMeanKeepsTheSigns) {
 
     InContext<CResultDoc> table;
     table.AddColumns(int(velocityResultColumns().size()), velocityResultColumns().data());
-    ASSERT_TRUE(table.AddRow(rows[0]));
+    ASSERT_TRUE(table.AddRow(velocityTableRow(rows[0])));
     EXPECT_EQ(table.CellText(0, 2), "     -3");
     EXPECT_EQ(table.CellText(0, 3), "   -942");
+    // A measured -1, and a flow that comes to exactly -1 (pi x 2 x 2 / 4 x -1 / pi), are values.
+    CResultRecord minusOneFlow = velocityLineRecord("seq", "um");
+    minusOneFlow.m_values[vvDiameter] = 2.0;
+    acceptVelocity(minusOneFlow, -1.0 / std::numbers::pi, 0.7, 80.0);
+    ASSERT_NE(minusOneFlow.m_values[vvFlow], kNotMeasured);
+    for (const CResultRecord& row : {rows[2], minusOneFlow})
+        ASSERT_TRUE(table.AddRow(velocityTableRow(row)));
+    EXPECT_EQ(table.CellText(1, 2), "     -1");
+    EXPECT_EQ(table.CellText(2, 3), "     -1");
 }
 
 // ---------------------------------------------------------------------------

@@ -146,6 +146,11 @@ std::optional<WindowPlacement> ZchartView::defaultPlacement() const {
     return lowerHalfPlacement();
 }
 
+QSize ZchartView::sizeHint() const {
+    return QSize(m_yRuler->GetThickness() + kReadableChartWidth,
+                 kReadableChartHeight + m_xRuler->GetThickness() + bottomRowHeight());
+}
+
 int ZchartView::ShowWindow(int nCmdShow) {
     QWidget* window = parentWidget() != nullptr ? parentWidget() : this;
     const bool wasVisible = window->isVisible();

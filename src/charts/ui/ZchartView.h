@@ -66,6 +66,11 @@ public:
     void OnDestroy() override;
     // A new chart fills the lower half of the main window.
     std::optional<WindowPlacement> defaultPlacement() const override;
+    // Room for the rulers and a chart whose labels can be read (256 grey levels among them):
+    // a window kept smaller opens this large again.
+    QSize sizeHint() const override;
+    // The chart area a new window gives at least.
+    static constexpr int kReadableChartWidth = 400, kReadableChartHeight = 100;
 
     // ---- the view's own virtual operations
     virtual void StartMonitor() { m_logic.StartMonitor(); }

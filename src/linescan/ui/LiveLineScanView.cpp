@@ -6,7 +6,16 @@
 LiveLineScanView::LiveLineScanView(ZlineScanDoc& doc, QWidget* parent)
     : ZlineScanView(doc, parent), m_liveDoc(doc) {}
 
+void LiveLineScanView::FitTimeAxis() {
+    if (!m_liveScale) m_liveScale = logic().secondsPerPixel;
+    ZchartView::FitTimeAxis();
+}
+
 void LiveLineScanView::StartMonitor() {
+    if (m_liveScale) {
+        logic().SetSecondsPerPixel(*m_liveScale);
+        m_liveScale.reset();
+    }
     ZchartView::StartMonitor();
     m_velocity.clear();
     m_shownAt = m_loggedAt = 0.0;

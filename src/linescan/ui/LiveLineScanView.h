@@ -4,6 +4,7 @@
 // runs its time ruler counts the run's seconds, so the labels move with the rows, and its
 // status shows the velocity of the newest rows.
 
+#include <optional>
 #include <string>
 
 #include "linescan/ZlineScanDoc.h"
@@ -23,7 +24,9 @@ public:
 
     explicit LiveLineScanView(ZlineScanDoc& doc, QWidget* parent = nullptr);
 
+    // A run scrolls at the scale the window had before a recording's scan was shown whole.
     void StartMonitor() override;
+    void FitTimeAxis() override;
     void StopMonitor() override { ZchartView::StopMonitor(); }
     void AdvanceLiveScroll(double seconds) override;
     bool VelocitySelection(ZZTrace* trace, int32_t* first, int32_t* last) override {
@@ -45,4 +48,6 @@ private:
     std::string m_velocity;
     // Run seconds at the last velocity shown and logged.
     double m_shownAt = 0.0, m_loggedAt = 0.0;
+    // The time scale before a scan was shown whole; none while it is the live scale.
+    std::optional<double> m_liveScale;
 };

@@ -45,12 +45,24 @@ const QColor kSelectedColour(64, 255, 255); // COLORREF 0x00FFFF40
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, QWidget* parent)
     : ZlineScanBaseView(doc, CameraBand{}, parent) {
     m_scanBandCommands = std::make_unique<ScanBandCommands>(doc, logic());
+    m_fitWhenOpened = true;
 }
 
 ZlineScanBaseView::ZlineScanBaseView(ZlineScanBaseDoc& doc, CameraBand, QWidget* parent)
     : ZchartView(doc, parent), m_scanDoc(doc) {}
 
 ZlineScanBaseView::~ZlineScanBaseView() = default;
+
+void ZlineScanBaseView::OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) {
+    const bool opening = logic().screenTraces.empty();
+    ZchartView::OnUpdate(sender, hint, hintObject);
+    if (!m_fitWhenOpened || !opening || hintObject != nullptr || m_scanDoc.running) return;
+    if (ZZTrace* scan = m_scanDoc.FindScanTrace();
+        scan != nullptr && logic().screenTraces.Lookup(scan) != nullptr) {
+        logic().SetActiveTrace(scan);
+        logic().FitTimeAxis();
+    }
+}
 
 std::optional<SegmentPixelMap> ZlineScanBaseView::segmentMap() const {
     const CScreenTrace* st = logic().screenTraces.Lookup(m_scanDoc.FindScanTrace());

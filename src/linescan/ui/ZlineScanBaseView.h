@@ -30,6 +30,9 @@ public:
 
     void DrawTraces(QPainter& painter, const QRect& chart, int32_t x0, int32_t x1) override;
     void OnActivateView(bool activate, CView* activateView, CView* deactiveView) override;
+    // A scan opened from its file is shown whole: at one row a pixel its seconds of rows
+    // would sit at the start of an axis many times as long.
+    void OnUpdate(CView* sender, intptr_t hint, CObject* hintObject) override;
 
     // ---- commands
     void OnCbvParameters();
@@ -62,6 +65,8 @@ private:
     SlopeSegmentEditor m_editor;
     // Command family: its table stands at the end of this view's; null in the live scan's.
     std::unique_ptr<ScanBandCommands> m_scanBandCommands;
+    // The live scan's window scrolls its rows at the scan's own rate instead.
+    bool m_fitWhenOpened = false;
 };
 
 // The view of the live line scan.

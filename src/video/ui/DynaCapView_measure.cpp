@@ -1,8 +1,10 @@
 // The video view's measuring tools: the commands pick the lines' list and tool and
 // remember what Calculate does with them; VideoTools and VideoMeasure compute.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "charts/ZchartDoc.h"
 #include "imagedoc/ZBasicDoc.h"
@@ -82,7 +84,18 @@ void CDynaCapView::OnCalcWidthsVelocities() {
 
 void CDynaCapView::OnChartFlyingSpot() {
     DocumentOpeners& openers = openersOf(m_doc);
-    if (m_doc.m_flyingSpot.empty() || openers.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
+    if (openers.chartTemplate == nullptr || m_doc.Movie() == nullptr) return;
+    // A chart of zeros reads as an empty chart: say that no frame was given a speed.
+    const std::vector<double>& values = m_doc.m_flyingSpot;
+    if (std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; })) {
+        LogPrintf("flying spot: %s has no velocities set on %zu frames; no chart\n", m_doc.GetTitle().c_str(),
+                  values.size());
+        ui().MessageBox("No flying-spot velocity was set on any frame of " + m_doc.GetTitle() +
+                            ", so there is nothing to chart. Switch Flying Spot on, then hold the slider's "
+                            "thumb while the frames go by: each frame shown takes the speed it shows.",
+                        MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     auto* chart = dynamic_cast<ZchartDoc*>(openers.chartTemplate->OpenDocumentFile(std::string(), true));
     if (chart == nullptr) return;
     const std::string name = flyingSpotChartName(m_doc.GetPathName());

@@ -6,6 +6,7 @@
 #include <QPen>
 
 #include "imagecore/Movie.h"
+#include "imagecore/ZZimage.h"
 #include "imagedoc/Dim.h"
 #include "platform/framework/CmdTarget.h"
 #include "video/DynaCapDoc.h"
@@ -32,6 +33,10 @@ FlyingSpotFrame CDynaCapView::flyingSpotFrame() {
     at.fps = m_doc.m_fps;
     at.frameCount = m_doc.m_frameCount;
     if (CZZMovie* movie = m_doc.Movie()) at.frame = movie->currentFrame();
+    if (const CZZimage* image = m_doc.GetImage()) {
+        at.frameWidth = image->width();
+        at.frameHeight = image->height();
+    }
     return at;
 }
 

@@ -125,7 +125,7 @@ void CDynaCapView::ShowVelocityResult() {
         LogPrintf("%s: %s\n", m_doc.GetTitle().c_str(), why.c_str());
         if (CMDIFrameWnd* frame = AfxGetMainWnd()) frame->SetMessageText(m_doc.GetTitle() + ": " + why);
     } else if (CResultDoc* table = resultTablesOf(m_doc).measurementResults) {
-        table->AddRow(m_lineResult, m_doc);
+        table->AddRow(velocityTableRow(m_lineResult), m_doc);
     }
     AdvanceLine();
 }

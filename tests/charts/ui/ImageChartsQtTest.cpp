@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 
 #include "charts/ChartViewLogic.h"
@@ -32,6 +34,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "imagedoc/ui/ImageViews.h"
 #include "imagedoc/ui/ZBasicView.h"
+#include "platform/framework/WindowPlacement.h"
 #include "shell/AppContext.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
@@ -315,6 +318,36 @@ TEST_F(ImageCharts, TheChartsAxesSpanTheirData) {
     check("profile", app->context().greyLevelChart);
     check("histogram", app->context().histogramChart);
 
+    // Resized, maximised and restored, each chart still spans its data, not the axis its
+    // first width gave at the new width (0-4000 for 256 levels).
+    for (ILiveChart* live : {app->context().greyLevelChart, app->context().histogramChart}) {
+        auto* window = dynamic_cast<QMdiSubWindow*>(live->chartDocument().views().front()->GetParentFrame());
+        ASSERT_NE(window, nullptr);
+        window->resize(1600, 1000);
+        processFor(0);
+        check("resized", live);
+        window->showMaximized();
+        processFor(0);
+        check("maximised", live);
+        window->showNormal();
+        window->resize(300, 200);
+        processFor(0);
+        check("restored small", live);
+    }
+    // Zoomed in with the keypad's +, the user's scale stays when the window grows.
+    auto* histogram =
+        dynamic_cast<ZchartView*>(app->context().histogramChart->chartDocument().views().front());
+    ASSERT_NE(histogram, nullptr);
+    const double fitted = histogram->logic().secondsPerPixel;
+    histogram->setFocus();
+    QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier, QStringLiteral("+"));
+    QApplication::sendEvent(histogram, &plus);
+    const double zoomed = histogram->logic().secondsPerPixel;
+    EXPECT_DOUBLE_EQ(zoomed, fitted / 2);
+    dynamic_cast<QMdiSubWindow*>(histogram->GetParentFrame())->resize(1200, 700);
+    processFor(0);
+    EXPECT_DOUBLE_EQ(histogram->logic().secondsPerPixel, zoomed);
+
     // A line six times as long: the profile comes back whole.
     const int32_t longer = doc->AddDimension(CPoint(2, 8), CDimList::line);
     const CPoint end(38, 8);
@@ -324,6 +357,24 @@ TEST_F(ImageCharts, TheChartsAxesSpanTheirData) {
     processFor(0);
     ASSERT_GT(app->context().greyLevelChart->GetTraceData()->count, 30u);
     check("long line", app->context().greyLevelChart);
+}
+
+// A chart window kept as a sliver (a placement saved small) opens wide enough to read 256
+// grey levels along its axis.
+TEST_F(ImageCharts, TheHistogramOpensWideEnoughToReadItsLevels) {
+    WindowPlacement{1, 0, 0, 0, 0, 0, 300, 145, 420}.save("ZliveChartView");
+    ASSERT_TRUE(command(ID_WINDOW_HISTOGRAM));
+    processFor(0);
+    auto* chart = dynamic_cast<ZliveChartDoc*>(app->context().histogramChart);
+    ASSERT_NE(chart, nullptr);
+    auto* chartView = dynamic_cast<ZchartView*>(chart->views().front());
+    ASSERT_NE(chartView, nullptr);
+    const ChartViewLogic& l = chartView->logic();
+    std::printf("histogram chart %d x %d px\n", l.chartWidth(), l.chartHeight());
+    EXPECT_GE(l.chartWidth(), 256);
+    EXPECT_GE(l.chartHeight(), 100);
+    const ShownRange r = shownRange(app->context().histogramChart);
+    EXPECT_NEAR(r.x1 - r.x0, 256.0, r.xPixel);
 }
 
 TEST_F(ImageCharts, SetRegionWhitensTheLineAsAStepThatCanBeUndone) {

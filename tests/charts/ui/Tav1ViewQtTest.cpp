@@ -107,7 +107,10 @@ QAction* keyAction(QWidget& window, const char* key) {
 // and its time ruler counts the seconds since it started; the second F10 pauses both. (The
 // first F10 froze the camera and left the monitor empty.)
 // With the raw signal recorded too, the monitor opens on the spectrum: the raw samples lie
-// beneath the spectrum and the CBV line, and stay so while it runs.
+// beneath the spectrum and the CBV line, and stay so while it runs. A raw buffer shorter than
+// the spectrum's ends where it does, at the chart's right edge, as the monitor opens and once
+// the capture's rate is taken at the start. (It started at the chart's start, far from the
+// newest blocks.)
 TEST_F(MonitorWindow, WithRawSamplesTheSpectrumIsActiveAndOnTop) {
     theProfile.WriteInt("Ctav1Doc", "rawenabled", 1);
     theProfile.WriteInt("Ctav1Doc", "rawnpts", 200);
@@ -117,10 +120,23 @@ TEST_F(MonitorWindow, WithRawSamplesTheSpectrumIsActiveAndOnTop) {
     Ctav1Doc& doc = view->GetDocument();
     ASSERT_NE(doc.rawTrace, nullptr);
     ASSERT_NE(doc.spectrumTrace, nullptr);
+    const auto endOf = [](const ZZTrace& t) { return t.startMs * 0.001 + t.data->count * t.sampleInterval; };
     const auto check = [&](const char* when) {
         EXPECT_EQ(view->logic().activeTrace, doc.spectrumTrace) << when;
         ASSERT_GE(view->logic().screenTraces.size(), 3u) << when;
         EXPECT_EQ(view->logic().screenTraces.at(0)->trace, doc.rawTrace) << "drawn first, " << when;
+
+        const ZZTrace& raw = *doc.rawTrace;
+        const ZZTrace& spectrum = *doc.spectrumTrace;
+        ASSERT_LT(raw.data->count * raw.sampleInterval, 0.1 * spectrum.data->count * spectrum.sampleInterval);
+        EXPECT_NEAR(endOf(raw), endOf(spectrum), 0.002) << when;
+        const CScreenTrace* rawOnScreen = view->logic().screenTraces.Lookup(doc.rawTrace);
+        const CScreenTrace* spectrumOnScreen = view->logic().screenTraces.Lookup(doc.spectrumTrace);
+        ASSERT_NE(rawOnScreen, nullptr);
+        ASSERT_NE(spectrumOnScreen, nullptr);
+        EXPECT_NEAR(rawOnScreen->SampleToPixel(raw.data->count),
+                    spectrumOnScreen->SampleToPixel(spectrum.data->count), 1.0)
+            << "the last raw sample's column, " << when;
     };
     check("opened");
     ASSERT_TRUE(frame->SendCommand(ID_START_PAUSE));

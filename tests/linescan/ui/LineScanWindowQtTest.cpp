@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "shell/ui/BasicMainFrame.h"
 #include "signal/C2DTrace.h"
 #include "signal/SignalClasses.h"
+#include "support/ChartAxisSpan.h"
 #include "support/DrawnText.h"
 #include "support/InContext.h"
 #include "support/LineScanTestSupport.h"
@@ -311,6 +313,20 @@ TEST_F(LineScanWindow, TheLimitChartsAxesSpanTheLimitsAndTheAverages) {
         EXPECT_NEAR(x1, 250 * 0.004, l.secondsPerPixel);
         EXPECT_NEAR(y0, lo, st->unitsPerPixel);
         EXPECT_NEAR(y1, hi, st->unitsPerPixel);
+        // Resized or maximised, the limits still span the chart (not 0 to 16).
+        auto* window = dynamic_cast<QMdiSubWindow*>(view->GetParentFrame());
+        ASSERT_NE(window, nullptr);
+        for (bool maximised : {false, true}) {
+            if (maximised)
+                window->showMaximized();
+            else
+                window->resize(1600, 1000);
+            processFor(0);
+            const double left = l.scrollOrigin * l.secondsPerPixel;
+            const double right = (double(l.scrollOrigin) + l.chartWidth()) * l.secondsPerPixel;
+            EXPECT_NEAR(left, 0.0, l.secondsPerPixel) << (maximised ? "maximised" : "resized");
+            EXPECT_NEAR(right, 250 * 0.004, l.secondsPerPixel) << (maximised ? "maximised" : "resized");
+        }
         chart->SetModifiedFlag(false);
         chart->OnCloseDocument();
         processFor(0);
@@ -348,4 +364,20 @@ TEST_F(LineScanWindow, AReopenedScanCalculatesItsVelocityAsTheFreshScanDid) {
     for (uint32_t k = 0; k < doc->traces.cbv->data->count; ++k)
         EXPECT_DOUBLE_EQ(doc->traces.cbv->data->getValue(k), fresh[k]) << k;
     EXPECT_NE(frame->GetMessageText().find("velocity"), std::string::npos) << frame->GetMessageText();
+}
+
+// A scan saved and opened again shows its rows across the chart, not a second or two of
+// rows at the start of an axis the ring's length long; resized or maximised, still so.
+TEST_F(LineScanWindow, AReopenedScansTimeAxisSpansItsRows) {
+    auto* doc = dynamic_cast<ZlineScanBaseDoc*>(app->OpenDocumentFile(writeBandScan()));
+    ASSERT_NE(doc, nullptr);
+    processFor(0);
+    auto* view = dynamic_cast<ZlineScanBaseView*>(doc->views().front());
+    ASSERT_NE(view, nullptr);
+    auto* window = dynamic_cast<QMdiSubWindow*>(view->GetParentFrame());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(doc->traces.scan2D, nullptr);
+    expectTimeAxisSpansAsTheWindowGrows(view->logic(), *window,
+                                        doc->traces.scan2D->data->count * doc->traces.scan2D->sampleInterval);
+    doc->SetModifiedFlag(false);
 }

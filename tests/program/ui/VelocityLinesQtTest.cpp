@@ -130,8 +130,10 @@ protected:
     CDynaCapView* view = nullptr;
 };
 
-// Positions of the table's cells: line 0, diameter 1, velocity 2, flow 3, length 6, %good 8.
-constexpr int kLinePos = 0, kDiameterPos = 1, kVelocityPos = 2, kFlowPos = 3, kGoodPos = 8;
+// Positions of the table's cells: line 0, diameter 1, velocity 2, flow 3, length 6, av r 7,
+// %good 8.
+constexpr int kLinePos = 0, kDiameterPos = 1, kVelocityPos = 2, kFlowPos = 3, kCorrelationPos = 7,
+              kGoodPos = 8;
 
 } // namespace
 
@@ -227,10 +229,11 @@ TEST_F(VelocityLinesWindow, WithoutVelocitiesOnlyTheDiametersAreMeasured) {
     EXPECT_EQ(script.dialogCount<CResultPromptDlg>(), 0) << "no velocity to offer";
     ASSERT_NE(app->context().measurementResults, nullptr);
     ASSERT_EQ(app->context().measurementResults->RowCount(), 2);
+    // What was not measured is an empty cell, not a -1 that reads as a reversed velocity.
     for (int i = 0; i < 2; ++i) {
         EXPECT_GT(cell(i, kDiameterPos), 3.0) << i;
-        EXPECT_EQ(cell(i, kVelocityPos), kNotMeasured) << i;
-        EXPECT_EQ(cell(i, kFlowPos), kNotMeasured) << i;
+        for (int p : {kVelocityPos, kFlowPos, kCorrelationPos, kGoodPos})
+            EXPECT_EQ(app->context().measurementResults->CellText(i, p), "") << i << " " << p;
     }
 }
 

@@ -8,12 +8,15 @@
 #include <algorithm>
 #include <string>
 
+#include <QMdiSubWindow>
+
 #include "charts/ZchartDoc.h"
 #include "charts/ui/ZchartView.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/Dim.h"
 #include "imagedoc/MouseTool.h"
 #include "linescan/ZlineScanDoc.h"
+#include "linescan/ui/LiveLineScanView.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/StringTable.h"
@@ -27,6 +30,7 @@
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/ChartAxisSpan.h"
 #include "support/DocTemplateStrings.h"
 #include "support/ImageWindowFixture.h"
 #include "support/QtEventLoop.h"
@@ -168,9 +172,9 @@ TEST_F(VideoMeasureQt, CalculateCbvWritesARowPerLineAndTheirMeans) {
     // The flow is the 3 px vessel's section, pi x 1.5 x 1.5 = 7.0686 px2, times the velocity;
     // both cells are whole numbers, so up to 0.5 + 7.0686 x 0.5 apart from that product.
     EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(0, 3)), 7.0686 * velocity, 4.1);
-    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(1, 2)), -1)
-        << "no velocity beside the vessel";
-    EXPECT_EQ(std::stod(app->context().measurementResults->CellText(1, 3)), -1);
+    // No velocity beside the vessel: empty cells, not a -1 that reads as a reversed velocity.
+    EXPECT_EQ(app->context().measurementResults->CellText(1, 2), "") << "no velocity beside the vessel";
+    EXPECT_EQ(app->context().measurementResults->CellText(1, 3), "");
     // The summary: the mean of the measured velocities only.
     EXPECT_NEAR(std::stod(app->context().measurementResults->CellText(2, 2)), velocity, 1.0);
     EXPECT_EQ(std::stod(app->context().measurementResults->CellText(2, 0)), 0);
@@ -241,8 +245,17 @@ TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
         auto* chart = dynamic_cast<ZchartDoc*>(&doc);
         return chart != nullptr ? new ZchartView(*chart) : nullptr;
     });
-    ASSERT_TRUE(frame->SendCommand(ID_CHART_FLYING_SPOT));
-    EXPECT_TRUE(charts.documents().empty()) << "no values, no chart";
+    // No values, or a run in which no frame took a speed: no chart of zeros, but why.
+    for (const std::vector<double>& none : {std::vector<double>{}, std::vector<double>(30, 0.0)}) {
+        video->m_flyingSpot = none;
+        const size_t told = script.messages.size();
+        ASSERT_TRUE(frame->SendCommand(ID_CHART_FLYING_SPOT));
+        EXPECT_TRUE(charts.documents().empty()) << none.size() << " values, no chart";
+        ASSERT_EQ(script.messages.size(), told + 1);
+        EXPECT_TRUE(script.shown("No flying-spot velocity was set")) << script.lastMessage();
+        EXPECT_TRUE(log.contains("has no velocities set on " + std::to_string(none.size()) + " frames"))
+            << log.text();
+    }
     video->m_flyingSpot = {1.0, 2.5, 0.0, 4.0};
     ASSERT_TRUE(frame->SendCommand(ID_CHART_FLYING_SPOT));
     ASSERT_EQ(charts.documents().size(), 1u);
@@ -268,4 +281,28 @@ TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {
     processFor(0);
     ASSERT_GT(logic.chartWidth(), 0);
     EXPECT_NEAR(logic.secondsPerPixel * logic.chartWidth(), 4 / 25.0, 0.01);
+}
+
+// Ctrl+R's line scan in its window: the recording's rows fill the chart's width, whatever
+// the window's size, not a second of rows at the start of an axis many seconds long.
+TEST_F(VideoMeasureQt, CalculateCbvShowsTheRecordingsRowsAcrossTheScanWindow) {
+    setViewFactory(linescans, *frame, [](CDocument& doc) -> CViewQt* {
+        auto* scan = dynamic_cast<ZlineScanDoc*>(&doc);
+        return scan != nullptr ? new LiveLineScanView(*scan) : nullptr;
+    });
+    addLine(CPoint(44, 8), CPoint(44, 56), 3);
+    ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
+    processFor(0);
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->views().empty());
+    auto* scanView = dynamic_cast<LiveLineScanView*>(scan->views().front());
+    ASSERT_NE(scanView, nullptr);
+    auto* window = dynamic_cast<QMdiSubWindow*>(scanView->GetParentFrame());
+    ASSERT_NE(window, nullptr);
+    const C2DTrace* band = scan->FindScanTrace();
+    ASSERT_NE(band, nullptr);
+    const double span = band->data->count * band->sampleInterval;
+    EXPECT_NEAR(span, 30 / 25.0, 1e-9);
+    expectTimeAxisSpansAsTheWindowGrows(scanView->logic(), *window, span);
 }

@@ -250,3 +250,23 @@ TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {
     EXPECT_EQ(dlg.data().m_value, 77.0);
     EXPECT_EQ(dlg.valueBox()->value(), 77.0);
 }
+
+// Switched on before any line is drawn, the slider already spans a speed: half the frame's
+// diagonal a frame (80 px x 25 fps / 2 for 64 x 48), so it moves the value at once; a line
+// drawn later takes the maximum over.
+TEST_F(FlyingSpotQt, WithoutALineTheSliderSpansTheFramesDiagonal) {
+    view->tools().currentDim = -1;
+    ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
+    ASSERT_NE(theFlyingSpotDlg, nullptr);
+    CFlyingSpotDlgQt& dlg = *theFlyingSpotDlg;
+    EXPECT_EQ(dlg.data().m_maximum, 1000);
+    EXPECT_EQ(dlg.maximumBox()->value(), 1000);
+    EXPECT_EQ(dlg.slider()->maximum(), 1000);
+    dlg.slider()->setValue(600);
+    EXPECT_EQ(dlg.data().m_value, 400.0);
+    EXPECT_EQ(dlg.valueBox()->value(), 400.0);
+
+    view->tools().currentDim = 0;
+    view->OnActivateView(true, view, nullptr);
+    EXPECT_EQ(dlg.data().m_maximum, 500) << "the 40 px line's";
+}
