@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/SystemError.h"
 #include "platform/framework/ArchiveStream.h"
+#include "shell/Neighbours.h"
 #include "signal/C2DTrace.h"
 #include "signal/CdataVect.h"
 #include "signal/ZZTrace.h"
@@ -264,7 +265,11 @@ bool exportChartTraces(ChartViewLogic& logic) {
     FileDialogSpec spec;
     spec.defaultExt = format.s.binary ? "bin" : "txt";
     // Not the folder of the last export, perhaps another subject's: this chart's.
-    spec.initialPath = logic.document().ProposedFolder() + (format.s.binary ? "*.bin" : "*.txt");
+    std::string folder = logic.document().OwnFolder();
+    if (folder.empty())
+        if (const ICurrentExamination* exam = currentExaminationOf(logic.document()))
+            folder = exam->examinationFolder();
+    spec.initialPath = folder + (format.s.binary ? "*.bin" : "*.txt");
     spec.filter = "Binary Files (*.bin)|*.bin|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
     spec.overwritePrompt = true;
     const std::optional<std::string> path = ui().SaveFile(spec);

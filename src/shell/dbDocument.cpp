@@ -18,7 +18,6 @@
 #include "platform/framework/Ui.h"
 #include "platform/framework/WinApp.h"
 #include "shell/DbStatement.h"
-#include "shell/Neighbours.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 
@@ -388,11 +387,10 @@ void CdbDocument::DeriveFromFile(const std::string& path) {
     }
 }
 
-std::string CdbDocument::ProposedFolder() const {
+std::string CdbDocument::OwnFolder() const {
     std::string folder;
     for (const std::string& file : {m_strPathName, m_sourceFile})
         if (!file.empty() && GetDirectoryPart(file, folder) && !folder.empty()) return folder;
-    if (const ICurrentExamination* exam = currentExaminationOf(*this)) return exam->examinationFolder();
     return {};
 }
 

@@ -72,10 +72,9 @@ public:
     void DeriveFrom(const CDocument& source);
     void DeriveFromFile(const std::string& path);
     const std::string& sourceFile() const { return m_sourceFile; }
-    // Where a file written from this document (an export) is proposed, with its "/": the
-    // folder of its file, else of the file it was made from, else the current examination's;
-    // empty without any.
-    std::string ProposedFolder() const;
+    // The folder of its file, else of the file it was made from, with its "/"; empty without
+    // either. Where an export of it is proposed before the current examination's.
+    std::string OwnFolder() const;
 
     // What the next save is filed under: the link when it is settled, else what settling
     // it would give.
