@@ -30,6 +30,7 @@
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/process/Process.h"
 #include "platform/profile/ProfileIni.h"
+#include "shell/UserSettings.h"
 #include "support/InContext.h"
 #include "support/SyntheticFrame.h"
 
@@ -49,7 +50,7 @@ void BM_FindCapillaries(benchmark::State& state) {
     const int width = int(state.range(0)), height = width * 3 / 4;
     InContext<ZBasicDoc> doc;
     doc.m_image = syntheticCameraImage(width, height);
-    capillaryFindArgs = capillaryFindDocumentDefaults();
+    userSettingsOf(doc).capillaryFind = capillaryFindDocumentDefaults();
     int64_t found = 0;
     for (auto _ : state) {
         doc.CurrentList().RemoveAll();
@@ -181,7 +182,7 @@ int cvFindCapillaries(cv::Mat& m, const ApexKernel& apex, const CapillaryFindArg
 void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
     folder();
     const int width = int(state.range(0)), height = width * 3 / 4;
-    capillaryFindArgs = capillaryFindDocumentDefaults();
+    const CapillaryFindArgs args = capillaryFindDocumentDefaults();
     const ApexKernel apex;
     InContext<ZBasicDoc> doc;
     doc.m_image = syntheticCameraImage(width, height);
@@ -190,10 +191,10 @@ void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
     CZZimage ours;
     ours.copy(doc.m_image.get());
     CapillarySearchParameters parameters;
-    parameters.find = capillaryFindArgs;
+    parameters.find = args;
     const auto found = CapillaryFinder(doc, parameters).find(ours, CRect());
     cv::Mat theirs = frame.clone();
-    const int theirCount = cvFindCapillaries(theirs, apex, capillaryFindArgs);
+    const int theirCount = cvFindCapillaries(theirs, apex, args);
     const int margin = 64;
     int64_t differing = 0, compared = 0;
     for (int y = margin; y < height - margin; ++y)
@@ -211,7 +212,7 @@ void BM_FindCapillariesVsOpenCv(benchmark::State& state) {
         },
         [&] {
             cv::Mat m = frame.clone();
-            benchmark::DoNotOptimize(cvFindCapillaries(m, apex, capillaryFindArgs));
+            benchmark::DoNotOptimize(cvFindCapillaries(m, apex, args));
         });
 }
 BENCHMARK(BM_FindCapillariesVsOpenCv)->Arg(2048)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -222,11 +223,10 @@ BENCHMARK(BM_FindCapillariesVsOpenCv)->Arg(2048)->Unit(benchmark::kMillisecond)-
 // which float sums rounded differently may make 1.
 void BM_ApexFilterVsFilter2D(benchmark::State& state) {
     const int width = int(state.range(0)), height = width * 3 / 4;
-    capillaryFindArgs = capillaryFindDocumentDefaults();
     const ApexKernel apex;
     const std::unique_ptr<CZZimage> input = syntheticCameraImage(width, height);
     input->equalise(CRect());
-    input->capillarypreprocess(CRect(), capillaryFindArgs);
+    input->capillarypreprocess(CRect(), capillaryFindDocumentDefaults());
     input->equalise(CRect());
     const cv::Mat source = matOf(*input);
     CZZimage ours;

@@ -36,8 +36,10 @@ public:
     void RemoveDustMarks() override {}
     void SetModifiedFlag() override { ++modified; }
     void UpdateAllViews(int32_t) override {}
+    MouseTool& CurrentTool() override { return tool; }
 
     std::array<CDimList, 9> lists;
+    MouseTool tool = MouseTool::select;
     int64_t modified = 0;
 };
 
@@ -60,9 +62,8 @@ void BM_DragSelectedDimensions(benchmark::State& state) {
     }
     ImageViewLogic map;
     ImageTools tools(doc, map);
-    ImageTool = MouseTool::select;
     tools.OnLButtonDown(MK_LBUTTON, {10, 10});
-    if (ImageTool != MouseTool::dragDimension) state.SkipWithError("the drag did not start");
+    if (doc.tool != MouseTool::dragDimension) state.SkipWithError("the drag did not start");
     const CPoint lastStart = list.GetAt(n - 1)->points[0];
     int step = 0;
     for (auto _ : state) {

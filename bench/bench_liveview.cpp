@@ -87,8 +87,8 @@ public:
         recordings = folder + "/rec";
         std::filesystem::create_directory(recordings);
         theProfile.SetPath(folder + "/vantrel.ini");
-        theRecordSettings.recorddir = recordings;
-        theRecordSettings.basename = "nail";
+        theApp().context().record.recorddir = recordings;
+        theApp().context().record.basename = "nail";
         camera::installCameraLibrary(&library);
 
         tmpl.setContext(&theApp().context());
@@ -107,7 +107,7 @@ public:
         view.reset();
         if (doc != nullptr) doc->OnCloseDocument();
         camera::installCameraLibrary(nullptr);
-        theRecordSettings = RecordSettings{};
+        theApp().context().record = RecordSettings{};
         theProfile.SetPath("");
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

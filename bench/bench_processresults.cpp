@@ -233,7 +233,7 @@ void timeProcessResults(benchmark::State& state, bool bandedYardstick) {
     app->subjectId = "AB_1";
     app->examId = exam->id;
     app->examFolder = exam->folder;
-    capillaryFindArgs = capillaryFindDocumentDefaults();
+    app->context().capillaryFind = capillaryFindDocumentDefaults();
     QuietShellFrame frame;
     int64_t opened = 0;
     bool restored = true;

@@ -115,9 +115,9 @@ public:
         live->AddView(&window);
         cytoTemplate.setContext(&context);
         context.liveView = &window;
-        theRecordSettings.recorddir = folder.path;
-        theRecordSettings.basename = "bench";
-        theRecordSettings.direct2disc = 1;
+        context.record.recorddir = folder.path;
+        context.record.basename = "bench";
+        context.record.direct2disc = 1;
         saveSettings(sequenceSettingsTable(), SequenceSettings{frames, 0, 0});
         doc = dynamic_cast<ZZcytoDoc*>(cytoTemplate.OpenDocumentFile(std::string()));
         window.StartLive();

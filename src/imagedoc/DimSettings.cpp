@@ -2,8 +2,6 @@
 
 #include "platform/profile/SettingsRegistry.h"
 
-TortuositySettings theTortuositySettings;
-
 namespace {
 
 constexpr SettingEntry<TortuositySettings> kTortuosity[] = {
@@ -20,6 +18,5 @@ SettingsTable<TortuositySettings> tortuositySettingsTable() {
 }
 
 namespace {
-const SettingsRegistrar kRegistered("tortuositySettingsTable", tortuositySettingsTable, {},
-                                    &theTortuositySettings);
+const SettingsRegistrar kRegistered("tortuositySettingsTable", tortuositySettingsTable);
 } // namespace

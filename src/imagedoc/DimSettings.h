@@ -1,16 +1,8 @@
 #pragma once
-// Thresholds of the line dimensions' tortuosity. The program's copy is loaded with every
-// image document from the section "tortuosity"; the measurements take them as an argument.
+// The table of the line dimensions' tortuosity thresholds, which every image document loads
+// into the user's settings from the section "tortuosity".
 
 #include "platform/profile/SettingsTable.h"
+#include "shell/ImageUserSettings.h"
 
-struct TortuositySettings {
-    double minlength = 10.0;      // a step shorter than this (calibrated units) keeps growing
-    double mincurvelength = 20.0; // an arc shorter than this is no bend
-    double minangle = 5.0;        // degrees: a smaller turn does not end a step
-    bool log = false;             // every step to the program log
-
-    bool operator==(const TortuositySettings&) const = default;
-};
-extern TortuositySettings theTortuositySettings;
 SettingsTable<TortuositySettings> tortuositySettingsTable();

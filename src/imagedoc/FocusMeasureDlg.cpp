@@ -6,7 +6,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "signal/SampleConvert.h"
 
-CFocusMeasureDlg::CFocusMeasureDlg(CAutoFocusControl& control, FocusSwitch& focusSwitch)
+CFocusMeasureDlg::CFocusMeasureDlg(FocusSwitch& focusSwitch, CAutoFocusControl& control)
     : m_control(control), m_switch(focusSwitch) {}
 
 int32_t CFocusMeasureDlg::BoxPercent(double fraction) {
@@ -39,8 +39,8 @@ void CFocusMeasureDlg::OnOK() {
     m_control.SaveSettings();
 }
 
-void runFocusMeasureDialog() {
-    CFocusMeasureDlg dlg;
+void runFocusMeasureDialog(FocusSwitch& focusSwitch) {
+    CFocusMeasureDlg dlg(focusSwitch);
     dlg.OnInitDialog();
     if (ui().DoModal(dlg) == IDOK) dlg.OnOK();
 }

@@ -18,8 +18,7 @@ class CFocusMeasureDlg : public DialogData {
 public:
     static constexpr unsigned kDialogId = IDD_FOCUS_MEASURE;
 
-    explicit CFocusMeasureDlg(CAutoFocusControl& control = theFocusControl,
-                              FocusSwitch& focusSwitch = theFocusSwitch);
+    explicit CFocusMeasureDlg(FocusSwitch& focusSwitch, CAutoFocusControl& control = theFocusControl);
 
     bool m_enable = false;   // check 4467
     int32_t m_gap = 0;       // edit 4174
@@ -41,7 +40,7 @@ private:
 };
 
 // The image document's Settings/Focus measurement settings... (33077).
-void runFocusMeasureDialog();
+void runFocusMeasureDialog(FocusSwitch& focusSwitch);
 
 // The live document's Settings/Exposure tracks flash (33102): the camera's exposure follows
 // the flash, or stops following it; the menu item is checked while it does.

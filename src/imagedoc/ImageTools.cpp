@@ -12,8 +12,6 @@
 #include "platform/framework/Ui.h"
 #include "shell/InputDlg.h"
 
-MouseTool ImageTool = MouseTool::select;
-
 namespace {
 
 constexpr int32_t kAmcList = 7;
@@ -178,7 +176,7 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
     m_pressStarted = false;
     m_pressAt = client;
     CDimList& list = m_doc.CurrentList();
-    switch (ImageTool) {
+    switch (activeTool()) {
     case MouseTool::select: {
         if (flags & MK_SHIFT) {
             list.ToggleSelectionAt(lastPoint);
@@ -189,14 +187,14 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
         if (hit >= 0) {
             capture = true;
             rubberBandKind = 1;
-            ImageTool = MouseTool::dragDimension;
+            activeTool() = MouseTool::dragDimension;
             if (hit != currentDim) {
                 currentDim = hit;
                 fx.setupLinescan = true;
             }
         } else {
             if (m_doc.GetRoi().PtInRect(lastPoint)) {
-                ImageTool = MouseTool::moveRoi;
+                activeTool() = MouseTool::moveRoi;
                 capture = true;
                 rubberBandKind = 2;
             } else {
@@ -209,7 +207,7 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
     }
     case MouseTool::dragDimension:
     case MouseTool::moveRoi:
-        ImageTool = MouseTool::select;
+        activeTool() = MouseTool::select;
         break;
     case MouseTool::pan:
         capture = true;
@@ -232,10 +230,10 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
     case MouseTool::circles:
     case MouseTool::rectangles:
         if (dimInProgress < 0) {
-            const int32_t type = ImageTool == MouseTool::lines     ? CDimList::line
-                                 : ImageTool == MouseTool::circles ? CDimList::circle
-                                                                   : CDimList::rectangle;
-            startDimension(type, ImageTool == MouseTool::rectangles ? 2 : 9, fx);
+            const int32_t type = activeTool() == MouseTool::lines     ? CDimList::line
+                                 : activeTool() == MouseTool::circles ? CDimList::circle
+                                                                      : CDimList::rectangle;
+            startDimension(type, activeTool() == MouseTool::rectangles ? 2 : 9, fx);
             m_pressStarted = dimInProgress >= 0;
         } else {
             // The second click ends a line, a circle or a rectangle.
@@ -249,14 +247,14 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
     case MouseTool::polylines:
     case MouseTool::polygons:
         if (dimInProgress < 0)
-            startDimension(ImageTool == MouseTool::polylines ? CDimList::line : CDimList::polygon, 9, fx);
+            startDimension(activeTool() == MouseTool::polylines ? CDimList::line : CDimList::polygon, 9, fx);
         else
             addPointInProgress(fx);
         break;
     case MouseTool::freehandLines:
     case MouseTool::freehandAreas:
-        startDimension(ImageTool == MouseTool::freehandLines ? CDimList::freehandLine : CDimList::polygon, 9,
-                       fx);
+        startDimension(activeTool() == MouseTool::freehandLines ? CDimList::freehandLine : CDimList::polygon,
+                       9, fx);
         if (dimInProgress >= 0) capture = true;
         break;
     case MouseTool::crosshair:
@@ -268,7 +266,7 @@ ToolEffects ImageTools::OnLButtonDown(unsigned flags, CPoint client) {
         m_doc.TraceCapillary(lastPoint.x, lastPoint.y);
         break;
     default:
-        ImageTool = MouseTool::select;
+        activeTool() = MouseTool::select;
         break;
     }
     return fx;
@@ -280,12 +278,12 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
         fx.cursor = 4011;
     else if (flags & MK_CONTROL)
         fx.cursor = 3813;
-    else if (ImageTool >= MouseTool::pan)
-        fx.cursor = 3796 + int32_t(ImageTool);
+    else if (activeTool() >= MouseTool::pan)
+        fx.cursor = 3796 + int32_t(activeTool());
     lastPoint = toImage(client);
     fx.dimensionStatus = true;
 
-    if (ImageTool == MouseTool::pan) {
+    if (activeTool() == MouseTool::pan) {
         if (capture) {
             const CSize d = client - rubberBand.BottomRight();
             rubberBand.right += d.cx;
@@ -304,7 +302,7 @@ ToolEffects ImageTools::OnMouseMove(unsigned flags, CPoint client) {
     if (rubberBandKind == 0) return fx;
 
     CDimList& list = m_doc.CurrentList();
-    switch (ImageTool) {
+    switch (activeTool()) {
     case MouseTool::dragDimension:
         if (dimInProgress >= 0 && dimInProgress < list.GetCount()) {
             if (flags & MK_CONTROL)
@@ -359,12 +357,12 @@ ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint client) {
     const bool pressStarted = m_pressStarted;
     m_pressStarted = false;
     CRect r = rubberBand;
-    if (ImageTool != MouseTool::moveRoi) r.NormalizeRect();
+    if (activeTool() != MouseTool::moveRoi) r.NormalizeRect();
     m_map.ClientRectToImage(&r);
-    switch (ImageTool) {
+    switch (activeTool()) {
     case MouseTool::dragDimension:
         dimInProgress = -1;
-        ImageTool = MouseTool::select;
+        activeTool() = MouseTool::select;
         m_doc.UpdateAllViews(0);
         break;
     case MouseTool::pan:
@@ -375,13 +373,13 @@ ToolEffects ImageTools::OnLButtonUp(unsigned, CPoint client) {
     case MouseTool::roi:
         m_doc.SetRoi(r);
         m_doc.SetModifiedFlag();
-        ImageTool = MouseTool::select;
+        activeTool() = MouseTool::select;
         repaint(fx);
         break;
     case MouseTool::moveRoi: {
         // Whatever displacement the moves have not applied yet.
         moveRoi(r);
-        ImageTool = MouseTool::select;
+        activeTool() = MouseTool::select;
         repaint(fx);
         fx.updateHistogram = true;
         break;
@@ -452,14 +450,14 @@ ToolEffects ImageTools::OnKillFocus() {
 ToolEffects ImageTools::SelectTool(MouseTool tool) {
     ToolEffects fx;
     endDrawing(dimInProgress, fx);
-    ImageTool = ImageTool == tool ? MouseTool::select : tool;
+    activeTool() = activeTool() == tool ? MouseTool::select : tool;
     currentDim = -1;
     dimInProgress = -1;
     return fx;
 }
 
-bool ImageTools::isToolChecked(MouseTool tool) {
-    return ImageTool == tool || (tool == MouseTool::roi && ImageTool == MouseTool::moveRoi);
+bool ImageTools::isToolChecked(MouseTool tool) const {
+    return activeTool() == tool || (tool == MouseTool::roi && activeTool() == MouseTool::moveRoi);
 }
 
 ToolEffects ImageTools::FinishDimension() {
@@ -481,7 +479,7 @@ ToolEffects ImageTools::FinishDimension() {
 
 ToolEffects ImageTools::OnCancelTool() {
     ToolEffects fx = FinishDimension();
-    ImageTool = MouseTool::select;
+    activeTool() = MouseTool::select;
     return fx;
 }
 
@@ -526,7 +524,7 @@ ToolEffects ImageTools::OnSwitchList() {
 ToolEffects ImageTools::OnEditDustMask() {
     ToolEffects fx = FinishDimension();
     currentDim = measuringLine = secondMeasuringLine = -1;
-    ImageTool = MouseTool::rectangles;
+    activeTool() = MouseTool::rectangles;
     m_doc.EditDustMask();
     m_doc.UpdateAllViews(0);
     fx.dimensionStatus = true;

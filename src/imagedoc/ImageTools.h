@@ -17,8 +17,8 @@
 
 #include "imagedoc/DimList.h"
 #include "imagedoc/ImageViewLogic.h"
-#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
+#include "shell/MouseTool.h"
 
 // Key flags of the mouse events, with the Windows values.
 enum : unsigned { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
@@ -56,6 +56,8 @@ public:
     virtual void SetModifiedFlag() = 0;
     // Every view of the document, this one too, gets OnUpdate(hint).
     virtual void UpdateAllViews(int32_t hint) = 0;
+    // The mouse tool, one for every image view of the program.
+    virtual MouseTool& CurrentTool() = 0;
 
     CDimList& CurrentList() { return List(GetCurrentListIndex()); }
 };
@@ -115,7 +117,7 @@ public:
     // The tool commands toggle: the tool, or select when it already is the tool.
     ToolEffects SelectTool(MouseTool tool);
     // Check mark of a tool command (the ROI command also while the ROI moves).
-    static bool isToolChecked(MouseTool tool);
+    bool isToolChecked(MouseTool tool) const;
     ToolEffects FinishDimension();
     ToolEffects OnCancelTool();        // Esc
     ToolEffects OnNextDimension();     // Tab
@@ -164,6 +166,7 @@ private:
     // By the step's width and height (image units, signed).
     void moveRoi(const CRect& step);
     ToolEffects selectDimension(int32_t index);
+    MouseTool& activeTool() const { return m_doc.CurrentTool(); }
     CDim* currentDimension();
 
     ImageToolDocument& m_doc;

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
+#include "shell/MouseTool.h"
 
 class CZZimage;
 
@@ -86,7 +86,7 @@ struct DimensionStatusInput {
     int32_t rubberBandKind = 0;
     CRect rubberBand; // client units
     int32_t zoomNum = 1, zoomDen = 1;
-    MouseTool tool = MouseTool::select; // ImageTool
+    MouseTool tool = MouseTool::select; // the shared mouse tool
     CRect roi;
     double area = 0.0;   // of the current dimension
     double length = 0.0; // used when the area is 0

@@ -1,14 +1,10 @@
-// The image documents' program-wide values as before start-up: settings at their
-// defaults, the focus and flash controllers idle, the select tool chosen and no dust mask
-// file refused. The camera driver has no program-wide
-// state: the live document owns it.
+// The image documents' program-wide values as before start-up: the focus and flash
+// controllers idle and no dust mask file refused. The camera driver has no program-wide
+// state: the live document owns it; the user's settings are the context's.
 
 #include "imagedoc/AutoFlashControl.h"
 #include "imagedoc/AutoFocusControl.h"
-#include "imagedoc/DimSettings.h"
 #include "imagedoc/DustMaskLogic.h"
-#include "imagedoc/ImageTools.h"
-#include "imagedoc/ZBasicDocSettings.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
@@ -16,10 +12,6 @@ namespace {
 void resetImagedocState() {
     theFocusControl = CAutoFocusControl{};
     theFlashControl = CAutoFlashControl{};
-    theTortuositySettings = TortuositySettings{};
-    theFocusSwitch = FocusSwitch{};
-    capillaryFindArgs = CapillaryFindArgs{};
-    ImageTool = MouseTool::select;
     DustMaskLogic::forgetRefusal();
 }
 

@@ -184,7 +184,7 @@ ON_OPTIONAL_COMMAND_FAMILY(m_stillImageCommands.get())
 END_MESSAGE_MAP()
 
 void ZBasicDoc::OnFocusMeasurementSettings() {
-    runFocusMeasureDialog();
+    runFocusMeasureDialog(userSettingsOf(*this).focus);
 }
 
 void ZBasicDoc::SetPalette(int32_t index) {
@@ -243,9 +243,10 @@ void ZBasicDoc::LoadSettings() {
     setGridSettings(grid);
     LoadChalkleyGrid();
 
+    UserSettings& user = userSettingsOf(*this);
     CapillaryFindArgs finder = capillaryFindDocumentDefaults();
-    finder.method = capillaryFindArgs.method;
-    loadSettings(capillaryFindSettingsTable(), capillaryFindArgs, finder);
+    finder.method = user.capillaryFind.method;
+    loadSettings(capillaryFindSettingsTable(), user.capillaryFind, finder);
 
     static_assert(std::size(kDimListWidth) == kListCount);
     DimListSettings lists;
@@ -263,10 +264,10 @@ void ZBasicDoc::LoadSettings() {
     List(7).colour =
         readSetting(theProfile, "dimlistD", "colour", SettingRule::plain, unsigned(kMovementListColour));
 
-    const TortuositySettings tortuosity = theTortuositySettings;
-    loadSettings(tortuositySettingsTable(), theTortuositySettings, tortuosity);
-    const FocusSwitch focus = theFocusSwitch;
-    loadSettings(focusSwitchTable(), theFocusSwitch, focus);
+    const TortuositySettings tortuosity = user.tortuosity;
+    loadSettings(tortuositySettingsTable(), user.tortuosity, tortuosity);
+    const FocusSwitch focus = user.focus;
+    loadSettings(focusSwitchTable(), user.focus, focus);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,8 +369,9 @@ bool ZBasicDoc::OnOpenDocument(const std::string& path) {
 
 bool ZBasicDoc::OnSaveDocument(const std::string& path) {
     std::string fullPath = path;
-    if (folderOf(path).empty() && !theRecordSettings.recorddir.empty()) {
-        std::string dir = theRecordSettings.recorddir;
+    const std::string& recorddir = userSettingsOf(*this).record.recorddir;
+    if (folderOf(path).empty() && !recorddir.empty()) {
+        std::string dir = recorddir;
         if (dir.back() != '/' && dir.back() != '\\') dir += '/';
         fullPath = LocalPathFrom(dir) + path;
     }

@@ -2,9 +2,6 @@
 
 #include "platform/profile/SettingsRegistry.h"
 
-FocusSwitch theFocusSwitch;
-CapillaryFindArgs capillaryFindArgs;
-
 namespace {
 
 constexpr SettingEntry<ImageDocSettings> kImageDoc[] = {
@@ -120,13 +117,13 @@ namespace {
 const SettingsRegistrar kImageDocRegistered("imageDocSettingsTable", imageDocSettingsTable);
 const SettingsRegistrar kImageFileRegistered("imageFileSettingsTable", imageFileSettingsTable);
 const SettingsRegistrar kGridRegistered("gridSettingsTable", gridSettingsTable);
-// Not the program-wide arguments' owner: a document loads them over its own defaults.
+// The defaults a document loads over, not the arguments' built-in ones.
 const SettingsRegistrar kCapillaryFindRegistered("capillaryFindSettingsTable", capillaryFindSettingsTable,
                                                  capillaryFindDocumentDefaults());
 const SettingsRegistrar kApexRegistered("apexFilterSettingsTable", apexFilterSettingsTable);
 const SettingsRegistrar kTraceRegistered("traceSettingsTable", traceSettingsTable);
 const SettingsRegistrar kDustMaskRegistered("dustMaskSettingsTable", dustMaskSettingsTable);
-const SettingsRegistrar kFocusRegistered("focusSwitchTable", focusSwitchTable, {}, &theFocusSwitch);
+const SettingsRegistrar kFocusRegistered("focusSwitchTable", focusSwitchTable);
 const SettingsRegistrar kDimListsRegistered("dimListSettingsTable", dimListSettingsTable);
 const SettingsRegistrar kRotationRegistered("rotationSettingsTable", rotationSettingsTable);
 } // namespace

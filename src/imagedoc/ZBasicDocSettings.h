@@ -1,14 +1,15 @@
 #pragma once
 // The settings an image document reads whenever it is made new or opened: its own
 // defaults (target, calibration flag and unit, grid, image file type), the width
-// and colour of new items of each dimension list, and the program-wide values of
-// capillary finding and focus measurement that load with it.
+// and colour of new items of each dimension list, and the tables of the user's capillary
+// finding and focus switch that load with it.
 
 #include <string>
 
 #include "imagecore/Kernels_CapillaryFind.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ImageUserSettings.h"
 
 // Section "settings". A missing key keeps what the document holds.
 struct ImageDocSettings {
@@ -44,10 +45,9 @@ struct GridSettings {
 };
 SettingsTable<GridSettings> gridSettingsTable();
 
-// Section "ProcessingArgs" into capillaryFindArgs, the settings the image documents hand
-// to every search. The method keeps its value when missing; the windows and areas take
-// what a document gives them, not the built-in values.
-extern CapillaryFindArgs capillaryFindArgs;
+// Section "ProcessingArgs" into the user's capillary finding (UserSettings::capillaryFind),
+// which the image documents hand to every search. The method keeps its value when missing;
+// the windows and areas take what a document gives them, not the built-in values.
 SettingsTable<CapillaryFindArgs> capillaryFindSettingsTable();
 CapillaryFindArgs capillaryFindDocumentDefaults();
 
@@ -82,13 +82,7 @@ struct DustMaskSettings {
 };
 SettingsTable<DustMaskSettings> dustMaskSettingsTable();
 
-// Section "focus": the program-wide focus-measurement switch.
-struct FocusSwitch {
-    int enable = 0;
-
-    bool operator==(const FocusSwitch&) const = default;
-};
-extern FocusSwitch theFocusSwitch;
+// Section "focus": the focus-measurement switch (UserSettings::focus).
 SettingsTable<FocusSwitch> focusSwitchTable();
 
 // Width and colour of new items, one pair per list. List 0's defaults are the list's

@@ -1,6 +1,7 @@
 #include "imagedoc/ZBasicDocToolTarget.h"
 
 #include "imagedoc/ZBasicDoc.h"
+#include "shell/UserSettings.h"
 
 namespace {
 
@@ -80,4 +81,8 @@ void ZBasicDocToolTarget::SetModifiedFlag() {
 
 void ZBasicDocToolTarget::UpdateAllViews(int32_t hint) {
     m_doc.UpdateAllViews(nullptr, hint);
+}
+
+MouseTool& ZBasicDocToolTarget::CurrentTool() {
+    return userSettingsOf(m_doc).imageTool;
 }

@@ -28,6 +28,7 @@ public:
     void RemoveDustMarks() override;
     void SetModifiedFlag() override;
     void UpdateAllViews(int32_t hint) override;
+    MouseTool& CurrentTool() override;
 
     ZBasicDoc& document() const { return m_doc; }
 

@@ -12,11 +12,13 @@
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 
 bool ZBasicDoc::AutoCalibrationCheck(int32_t y) {
     CZZimage* image = GetImage();
     if (image == nullptr || !image->hasPixels()) return false;
-    const CalibrationCheck check({theRecordSettings.recorddir, m_imagePath, m_captureSource, m_captureTime});
+    const CalibrationCheck check(
+        {userSettingsOf(*this).record.recorddir, m_imagePath, m_captureSource, m_captureTime});
     const std::optional<BarScan> bars = check.scan(*image, y);
     if (!bars) {
         ui().MessageBox("The calibration check needs a row inside the image.", MB_OK | MB_ICONEXCLAMATION);

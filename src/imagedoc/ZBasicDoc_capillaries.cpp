@@ -18,14 +18,15 @@
 #include "platform/profile/ProfileIni.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultTables.h"
+#include "shell/UserSettings.h"
 
 namespace {
 
 // The apex kernel is read from the settings for each command, never written; the rest is
 // what the last document opened loaded.
-CapillarySearchParameters storedSearchParameters() {
+CapillarySearchParameters storedSearchParameters(const CDocument& doc) {
     CapillarySearchParameters p;
-    p.find = capillaryFindArgs;
+    p.find = userSettingsOf(doc).capillaryFind;
     loadSettings(apexFilterSettingsTable(), p.apex);
     p.maxCount = ZBasicDoc::kMaxCapillaries;
     return p;
@@ -36,14 +37,14 @@ CapillarySearchParameters storedSearchParameters() {
 void ZBasicDoc::ApexFilter(CZZimage* image) {
     if (image == nullptr) return;
     CWaitCursor wait;
-    CapillaryFinder(*this, storedSearchParameters()).apexFilter(*image);
+    CapillaryFinder(*this, storedSearchParameters(*this)).apexFilter(*image);
 }
 
 int32_t ZBasicDoc::FindCapillaries(CZZimage* image, CRect rect) {
     CWaitCursor wait;
     if (image == nullptr) return 0;
     const std::optional<CapillarySearchResult> found =
-        CapillaryFinder(*this, storedSearchParameters()).find(*image, rect);
+        CapillaryFinder(*this, storedSearchParameters(*this)).find(*image, rect);
     if (!found) return 0;
     m_capillaryCapacityReached = found->capReached;
     return found->count;
@@ -76,7 +77,7 @@ TwoStepWork ZBasicDoc::FindCapillariesInSteps() {
         search->copied = search->copy->copy(image);
         if (!search->copied) search->copy.reset();
         search->rect = m_roi;
-        search->parameters = storedSearchParameters();
+        search->parameters = storedSearchParameters(*this);
     }
     auto work = [search] {
         if (!search->copied) return;
@@ -147,7 +148,7 @@ void ZBasicDoc::OnEditThresholdPreprocess() {
     CWaitCursor wait;
     if (CZZimage* image = copy->GetImage(); image != nullptr && image->hasPixels()) {
         image->equalise(m_roi);
-        image->capillarypreprocess(m_roi, capillaryFindArgs);
+        image->capillarypreprocess(m_roi, userSettingsOf(*this).capillaryFind);
         image->equalise(m_roi);
         copy->OnApexFilter();
         image->equalise(m_roi);
@@ -159,11 +160,12 @@ void ZBasicDoc::OnEditThresholdPreprocess() {
 
 void ZBasicDoc::OnProcessingParameters() {
     CProcessingParametersDlg dlg;
-    dlg.m_args = capillaryFindArgs;
+    CapillaryFindArgs& args = userSettingsOf(*this).capillaryFind;
+    dlg.m_args = args;
     if (ui().DoModal(dlg) != IDOK) return;
-    capillaryFindArgs = dlg.m_args;
+    args = dlg.m_args;
     using A = CapillaryFindArgs;
-    saveSettingRows(capillaryFindSettingsTable(), capillaryFindArgs,
+    saveSettingRows(capillaryFindSettingsTable(), args,
                     {&A::uw1, &A::uw2, &A::w3, &A::w4, &A::umax, &A::umin});
 }
 
@@ -171,11 +173,12 @@ void ZBasicDoc::OnImageMeasurements() {
     CWaitCursor wait;
     ResultTables& tables = resultTablesOf(*this);
     // Each curve goes to the program log while the setting asks for it.
-    TortuositySettings tortuosity = theTortuositySettings;
+    TortuositySettings& shared = userSettingsOf(*this).tortuosity;
+    TortuositySettings tortuosity = shared;
     tortuosity.log = readSetting(theProfile, "tortuosity", "log", SettingRule::plain, 0) != 0;
     fileResultRow(
         tables.imageResults, [&tables] { tables.OpenImageResults(); }, imageResultColumns(),
         imageMeasurementRow(*this, tortuosity), *this);
     // The row leaves the program's switch off, so the dimension list logs no curves after it.
-    theTortuositySettings.log = false;
+    shared.log = false;
 }

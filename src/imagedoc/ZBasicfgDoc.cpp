@@ -66,22 +66,22 @@ std::string formatTime(std::time_t t, const char* format) {
 
 // What goes before a bare name when a document is saved under it (as the image document
 // resolves it): the recording folder with its separator, or nothing for the working folder.
-std::string recordingPrefix() {
-    std::string dir = theRecordSettings.recorddir;
+std::string recordingPrefix(const CDocument& doc) {
+    std::string dir = userSettingsOf(doc).record.recorddir;
     if (dir.empty()) return {};
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
     return LocalPathFrom(dir);
 }
 
 // The name a save gets for a name from another program: a bare name as it is; a path when its
-// folder, with links and ".." resolved, is the recording folder. Nothing for any other path.
-std::optional<std::string> nameInRecordingFolder(const std::string& name) {
+// folder, with links and ".." resolved, is the recording folder (prefix, as recordingPrefix
+// makes it). Nothing for any other path.
+std::optional<std::string> nameInRecordingFolder(const std::string& name, const std::string& prefix) {
     if (IsPlainName(name)) return name;
     if (name.find('\\') != std::string::npos) return std::nullopt;
     const std::filesystem::path path(name);
     const std::string leaf = path.filename().string();
     if (!IsPlainName(leaf) || !path.has_parent_path()) return std::nullopt;
-    const std::string prefix = recordingPrefix();
     std::error_code ec;
     const std::filesystem::path recordings =
         std::filesystem::canonical(prefix.empty() ? std::string(".") : prefix, ec);
@@ -335,7 +335,7 @@ bool ZBasicfgDoc::OnSaveDocument(const std::string& path) {
     if (ok) {
         std::string folder;
         GetDirectoryPart(path, folder);
-        m_savedPath = AfxFullPath(folder.empty() ? recordingPrefix() + path : path);
+        m_savedPath = AfxFullPath(folder.empty() ? recordingPrefix(*this) + path : path);
     }
     if (live) {
         m_saveCount = 0;
@@ -374,8 +374,8 @@ bool ZBasicfgDoc::DoFileSave() {
 
 void ZBasicfgDoc::MakeTimedBaseName() {
     const ICurrentExamination* exam = currentExaminationOf(*this);
-    const std::string stem =
-        SaveNameStem(theRecordSettings.basename, exam ? exam->currentSubjectId() : std::string(), "image");
+    const std::string stem = SaveNameStem(userSettingsOf(*this).record.basename,
+                                          exam ? exam->currentSubjectId() : std::string(), "image");
     m_timedBaseName = stem + formatTime(now(), "-%y%m%d%H%M%S");
 }
 
@@ -387,7 +387,7 @@ NameClaim ZBasicfgDoc::claimName(const std::string& stem, const std::string& suf
         const std::string imageExt = imageFileExtension(*image);
         if (imageExt != ext) extensions.push_back(imageExt);
     }
-    const std::string prefix = recordingPrefix();
+    const std::string prefix = recordingPrefix(*this);
     return NameClaim::firstFree(
         [&](int n) { return prefix + stem + (n == 0 ? std::string() : "-" + std::to_string(n)) + suffix; },
         kMaxNameTries + 1, extensions, NameClaim::Taken::anyExtension);
@@ -398,9 +398,9 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
     const bool newSeries = name == nullptr;
     if (!newSeries) {
         // The name may come from another program: it names a file in the recording folder, nothing else.
-        const std::optional<std::string> inside = nameInRecordingFolder(name);
+        const std::string prefix = recordingPrefix(*this);
+        const std::optional<std::string> inside = nameInRecordingFolder(name, prefix);
         if (!inside) {
-            const std::string prefix = recordingPrefix();
             std::string folder = AfxFullPath(prefix.empty() ? std::string(".") : prefix);
             if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
             LogPrintf("ZBasicfgDoc::DoTimedSave refused \"%s\": not in the recording folder %s\n", name,
@@ -435,7 +435,7 @@ bool ZBasicfgDoc::DoTimedSave(const char* name) {
         // log only, so that the boxes do not pile up.
         if (!m_showingSaveFailure) {
             m_showingSaveFailure = true;
-            ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix() + file) +
+            ui().MessageBox("The image could not be saved as " + AfxFullPath(recordingPrefix(*this) + file) +
                                 ". The program log tells why.",
                             MB_OK | MB_ICONEXCLAMATION);
             m_showingSaveFailure = false;
@@ -513,7 +513,7 @@ void ZBasicfgDoc::OnSettingsTimer() {
     CTimedSavesDlg dlg;
     dlg.m_count = m_timedCount;
     dlg.m_interval = m_timedInterval;
-    dlg.m_baseName = theRecordSettings.basename;
+    dlg.m_baseName = userSettingsOf(*this).record.basename;
     if (ui().DoModal(dlg) != IDOK) return;
     m_timedCount = dlg.m_count;
     m_timedInterval = dlg.m_interval;

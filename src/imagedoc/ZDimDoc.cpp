@@ -12,6 +12,7 @@
 #include "platform/framework/Archive.h"
 #include "platform/framework/Ui.h"
 #include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 
 IMPLEMENT_DYNCREATE(ZDimDoc, CdbDocument)
 
@@ -155,7 +156,7 @@ void ZDimDoc::FillFromViews(int32_t hint, const CPoint* origin, double sx, doubl
     SetTitle("Dimensions-" + name);
     for (CView* view : views())
         if (auto* table = dynamic_cast<IDimListView*>(view))
-            table->dimTable().Update(hint, origin, sx, sy, theTortuositySettings, list);
+            table->dimTable().Update(hint, origin, sx, sy, userSettingsOf(*this).tortuosity, list);
 }
 
 bool ZDimDoc::OnNewDocument() {

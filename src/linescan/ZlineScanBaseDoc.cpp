@@ -32,8 +32,6 @@ ON_COMMAND(ID_LINESCAN_SLOPE_VELOCITIES, OnSlopeVelocities)
 ON_UPDATE_COMMAND_UI(ID_LINESCAN_SLOPE_VELOCITIES, OnUpdateSlopeVelocities)
 END_MESSAGE_MAP()
 
-int32_t theLineScanFieldCounter = 0;
-
 ZlineScanBaseDoc::ZlineScanBaseDoc() {
     addTraceWatcher(this);
 }

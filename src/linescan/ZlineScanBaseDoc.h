@@ -165,7 +165,3 @@ private:
     // rhoMax rows over angles from angleMin.
     HoughGeometry houghGeometry(int32_t rhoMax, double angleMin) const;
 };
-
-// The program-wide count of committed fields that AdvanceTraces shares between every
-// line-scan document.
-extern int32_t theLineScanFieldCounter;

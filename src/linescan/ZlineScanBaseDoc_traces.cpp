@@ -8,6 +8,7 @@
 #include "linescan/ZlineScanBaseDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "shell/Registrations.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -192,8 +193,9 @@ void ZlineScanBaseDoc::ShowScanWhole() {
 }
 
 void ZlineScanBaseDoc::AdvanceTraces(bool clear) {
-    if (++theLineScanFieldCounter < sampleperiod) return;
-    theLineScanFieldCounter = 0;
+    int32_t& fields = registrationsOf(*this).lineScanFieldCounter;
+    if (++fields < sampleperiod) return;
+    fields = 0;
     for (CObject* obj : content.traces) {
         auto* t = static_cast<ZZTrace*>(obj);
         if (t == nullptr || t->data == nullptr) continue;

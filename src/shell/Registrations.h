@@ -2,7 +2,9 @@
 // The documents and windows there is one of while they exist. Each holds its pointer
 // through a SlotClaim that clears it when it goes, so a later one made at the same address
 // is not taken for it; a reset forgets them, and a claim never clears a pointer that
-// another took since.
+// another took since. Beside them, the field count every line scan shares.
+
+#include <cstdint>
 
 class CDocument;
 class CSelectExamDlg;
@@ -44,6 +46,9 @@ struct Registrations {
     ILiveChart* histogramChart = nullptr;
     // The modeless Select Exam dialog while it exists: a new one closes the one before.
     CSelectExamDlg* selectExamDlg = nullptr;
+    // The committed fields since the line scans last moved their rows on: one count for
+    // every line-scan document, each of which moves on when it reaches its sample period.
+    int32_t lineScanFieldCounter = 0;
 };
 
 // The registrations of the program a document was made in, and of whichever document's

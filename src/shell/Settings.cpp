@@ -4,8 +4,6 @@
 
 std::string theProgramFolder;
 
-RecordSettings theRecordSettings;
-
 namespace {
 
 constexpr SettingEntry<ModuleSettings> kModuleSettings[] = {
@@ -101,8 +99,7 @@ SettingsTable<MainWindowSettings> mainWindowSettingsTable() {
 
 namespace {
 const SettingsRegistrar kModuleSettingsRegistered("moduleSettingsTable", moduleSettingsTable);
-const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordSettingsTable, {},
-                                                  &theRecordSettings);
+const SettingsRegistrar kRecordSettingsRegistered("recordSettingsTable", recordSettingsTable);
 // The application object holds these; it is no program-wide object of its own.
 const SettingsRegistrar kAppSettingsRegistered("appSettingsTable", appSettingsTable);
 // The application context holds these.

@@ -24,8 +24,9 @@ struct ModuleSettings {
 };
 SettingsTable<ModuleSettings> moduleSettingsTable();
 
-// Recording settings, kept in step with the record bar. They live in a struct because a
-// global named basename collides with the C library's basename() wherever <cstring> is seen.
+// Recording settings (UserSettings::record), kept in step with the record bar. They live in
+// a struct because a name basename collides with the C library's basename() wherever
+// <cstring> is seen.
 struct RecordSettings {
     std::string recorddir;
     std::string basename;
@@ -34,7 +35,6 @@ struct RecordSettings {
 
     bool operator==(const RecordSettings&) const = default;
 };
-extern RecordSettings theRecordSettings;
 SettingsTable<RecordSettings> recordSettingsTable();
 
 // Read once at start-up: the dust filter switch (UserSettings::useDustMask), which the

@@ -1,8 +1,8 @@
 // The shell's program-wide values as before start-up: settings at their defaults, no
 // neighbour installed, no examination window open, no batch run and no database behind
 // the application. An application object still alive gets a clean context (no templates,
-// no results tables); a new one starts with one. The view attachers and the examination window's
-// factory are registries the ui libraries fill with the same entries each time.
+// no results tables) and has told of no unfiled save; a new one starts so. The view attachers and the
+// examination window's factory are registries the ui libraries fill with the same entries each time.
 
 #include "platform/base/ProgramState.h"
 #include "shell/Settings.h"
@@ -13,13 +13,15 @@ namespace {
 
 void resetShellState() {
     ResetSettingsGlobals();
-    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) app->context().reset();
+    if (auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp())) {
+        app->context().reset();
+        app->unfiledSaveTold = false;
+    }
     theBatchMode = 0;
     theBatchAutoSave = 0;
     theBatchFailed = 0;
     theDatabaseOpener = nullptr;
     theDatabaseCloser = nullptr;
-    theUnfiledSaveTold = false;
 }
 
 } // namespace

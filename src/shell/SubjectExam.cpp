@@ -58,9 +58,10 @@ void touchSubject(CVantrelApp& app, const std::string& id) {
     DbFailed(app, touch, "The subject " + id + " could not be marked as used");
 }
 
-void setRecordFolder(const std::string& folder) {
-    theRecordSettings.recorddir = folder;
-    saveSettingRows(recordSettingsTable(), theRecordSettings, {&RecordSettings::recorddir});
+void setRecordFolder(CVantrelApp& app, const std::string& folder) {
+    RecordSettings& record = app.context().record;
+    record.recorddir = folder;
+    saveSettingRows(recordSettingsTable(), record, {&RecordSettings::recorddir});
 }
 
 } // namespace
@@ -389,7 +390,7 @@ bool StartNewExamination(CVantrelApp& app, IShellFrame& frame, const std::string
     LogPrintf("examid=%i", app.examId);
     app.examFolder = examFolder;
 
-    setRecordFolder(folderPath);
+    setRecordFolder(app, folderPath);
     SaveWorkingDirectory(folderPath.c_str());
     frame.SyncRecordBar(true);
 
@@ -467,7 +468,7 @@ void CSelectExamDlg::SelectExam(int index) {
     m_selectedExam = index;
     m_app.examId = int(std::strtol(line.examid.c_str(), nullptr, 10));
     m_app.examFolder = line.folder;
-    setRecordFolder(m_app.dataFolder + m_app.examFolder);
+    setRecordFolder(m_app, m_app.dataFolder + m_app.examFolder);
     m_frame.SyncRecordBar(true);
     FillFiles();
 }

@@ -2,6 +2,9 @@
 // What the user set for the calculations, shared by every document so that a change made
 // in one window holds in the others and in the windows opened after it.
 
+#include "imagecore/Kernels_CapillaryFind.h"
+#include "shell/ImageUserSettings.h"
+#include "shell/MouseTool.h"
 #include "shell/Settings.h"
 #include "signal/ArtifactFilter.h"
 #include "signal/DopplerSettings.h"
@@ -23,6 +26,22 @@ struct UserSettings {
     // The charts' artifact filter: each chart view starts it afresh, its dialog edits it,
     // the chart calculations filter through it. It is not saved.
     ArtifactFilterSettings artifactFilter;
+    // The recording folder, base name, direct-to-disc and trigger switches ("directories",
+    // "Dynamic settings"): the application object loads and saves them, the record bar,
+    // the examination commands and the recording dialogs set them, and the live and image
+    // documents save under them.
+    RecordSettings record;
+    // Capillary finding ("ProcessingArgs"): every image document loads it over its own
+    // defaults as it is made or opened, the processing-parameters dialog sets and stores it,
+    // and every search takes it.
+    CapillaryFindArgs capillaryFind;
+    // The tortuosity thresholds ("tortuosity") and the focus-measurement switch ("focus"):
+    // every image document loads them as it is made or opened.
+    TortuositySettings tortuosity;
+    FocusSwitch focus;
+    // The mouse tool, one for every image and sequence window: a tool chosen in one window
+    // is the tool in all of them. It is not saved.
+    MouseTool imageTool = MouseTool::select;
 };
 
 // The user's settings of the program a document was made in.

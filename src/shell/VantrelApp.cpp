@@ -106,7 +106,7 @@ void CVantrelApp::LoadSettings() {
     loadSettings(dopplerSettingsTable(), context().doppler);
     theLogEnabled = true;
     LoadColourWeights(context().colourWeights);
-    loadSettings(recordSettingsTable(), theRecordSettings);
+    loadSettings(recordSettingsTable(), context().record);
     loadSettings(appSettingsTable(), static_cast<AppSettings&>(*this));
     loadSettings(paletteLimitsTable(), context().displayContrast.limits);
 }
@@ -121,7 +121,7 @@ void CVantrelApp::SaveSettings() {
     // One write of the file, and none when nothing changed.
     CProfileIni::WriteGroup group(theProfile);
     saveSettings(dopplerSettingsTable(), context().doppler);
-    saveSettings(recordSettingsTable(), theRecordSettings);
+    saveSettings(recordSettingsTable(), context().record);
     saveSettings(appSettingsTable(), static_cast<const AppSettings&>(*this));
     saveSettings(paletteLimitsTable(), context().displayContrast.limits);
 }

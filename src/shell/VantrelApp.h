@@ -133,6 +133,9 @@ public:
     // Why the configured database is not in use (locked, damaged, not found); empty while
     // it is open or none is configured. Select Subject tries to open it again while set.
     std::string databaseProblem;
+    // Whether the user has been told this session that a save was not filed for want of an
+    // examination: the box shows once, the log has every one.
+    bool unfiledSaveTold = false;
 
     // Set by SetupPaths: the settings file in use (the program's own or a chosen profile)
     // and the default-settings file beside the program.

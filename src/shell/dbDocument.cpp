@@ -183,8 +183,6 @@ std::string newPendingName() {
 
 } // namespace
 
-bool theUnfiledSaveTold = false;
-
 std::string PendingResultsFolder(const std::string& databasePath) {
     return databasePath.empty() ? std::string() : databasePath + ".pending";
 }
@@ -441,8 +439,8 @@ bool CdbDocument::OnSaveDocument(const std::string& path) {
         if (m_unfiledToStatus) {
             if (CMDIFrameWnd* frame = AfxGetMainWnd())
                 frame->SetMessageText(path + " saved, not filed: no examination is selected");
-        } else if (!theUnfiledSaveTold) {
-            theUnfiledSaveTold = true;
+        } else if (!app->unfiledSaveTold) {
+            app->unfiledSaveTold = true;
             ui().MessageBox(
                 path + " was saved, but no examination is selected, so it is not filed in the "
                        "database.\nSelect Subject chooses or starts an examination for the next files.",

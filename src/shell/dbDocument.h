@@ -132,10 +132,6 @@ std::vector<PendingResult> PendingResults(const CVantrelApp& app);
 // many were filed. Quiet but for the log, unless the database turns out damaged.
 int FilePendingResults(CVantrelApp& app);
 
-// Whether the user has been told this session that a save was not filed for want
-// of an examination.
-extern bool theUnfiledSaveTold;
-
 // A name that stays one entry inside its folder: not empty, not "." or "..",
 // no "/", "\" or control character.
 bool IsPlainName(const std::string& name);

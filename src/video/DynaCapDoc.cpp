@@ -353,7 +353,7 @@ void CDynaCapDoc::Serialize(CArchive& ar) {
     ZBasicDoc::Serialize(ar);
     if (ar.IsStoring()) {
         ar << kVideoVersion << m_frameCount << m_skip << m_interlaced << m_moviePath;
-        ar << int32_t(theRecordSettings.direct2disc) << theTempFolder;
+        ar << int32_t(userSettingsOf(*this).record.direct2disc) << theTempFolder;
         ar << kFieldsPerSecondCode << m_resultsPath;
         const std::vector<MovieFrameRecord> none;
         const std::vector<MovieFrameRecord>& records = m_movie ? m_movie->frameRecords() : none;

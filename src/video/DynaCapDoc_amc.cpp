@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "imagedoc/MouseTool.h"
 #include "platform/base/Log.h"
 #include "platform/base/PathHelpers.h"
 #include "platform/framework/DocTemplate.h"
@@ -17,6 +16,7 @@
 #include "platform/framework/WinApp.h"
 #include "shell/DocumentOpeners.h"
 #include "shell/InputDlg.h"
+#include "shell/MouseTool.h"
 #include "shell/Neighbours.h"
 #include "shell/Settings.h"
 #include "shell/UserSettings.h"
@@ -133,7 +133,7 @@ bool CDynaCapDoc::StepAmc() {
         // Back to drawing regions where the user left off.
         List(kRegionList).hidden = false;
         SetCurrentListIndex(kRegionList);
-        ImageTool = MouseTool::rectangles;
+        userSettingsOf(*this).imageTool = MouseTool::rectangles;
     }
     if (m_averageAfterCorrection) {
         m_averageAfterCorrection = 0;

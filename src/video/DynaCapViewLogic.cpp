@@ -13,6 +13,7 @@
 #include "platform/framework/Ui.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/Devices.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "video/DynaCapDoc.h"
 
@@ -358,7 +359,7 @@ void DynaCapViewLogic::ToggleRegionEditing() {
         m_doc.List(kRegionList).hidden = true;
         m_doc.SetCurrentListIndex(0);
     } else {
-        ImageTool = kRegionTool;
+        userSettingsOf(m_doc).imageTool = kRegionTool;
         m_doc.List(kRegionList).hidden = false;
         m_doc.m_amc.regionEditing = 1;
         m_doc.SetCurrentListIndex(kRegionList);

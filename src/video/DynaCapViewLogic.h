@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "imagedoc/MouseTool.h"
 #include "platform/framework/Geometry.h"
+#include "shell/MouseTool.h"
 
 class CDynaCapDoc;
 class CZZimage;

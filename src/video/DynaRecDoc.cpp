@@ -19,6 +19,7 @@
 #include "shell/Settings.h"
 #include "shell/ShellFrame.h"
 #include "shell/SubjectExam.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/dbDocument.h"
 #include "shell/res/commands.h"
@@ -145,11 +146,12 @@ NameClaim CDynaRecDoc::claimDiscStem(std::time_t start, const std::string& movie
     localtime_r(&start, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "-%Y%m%d_%H%M%S", &local);
-    std::string folder = theRecordSettings.recorddir;
+    const RecordSettings& record = userSettingsOf(*this).record;
+    std::string folder = record.recorddir;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     const ICurrentExamination* exam = currentExaminationOf(*this);
-    const std::string name = SaveNameStem(theRecordSettings.basename,
-                                          exam ? exam->currentSubjectId() : std::string(), "recording");
+    const std::string name =
+        SaveNameStem(record.basename, exam ? exam->currentSubjectId() : std::string(), "recording");
     const std::string base = AfxFullPath(folder + name + stamp);
     return NameClaim::firstFree([&](int n) { return n == 0 ? base : base + "_" + std::to_string(n); },
                                 kMaxStemTries, {movieExt, ".dvt"}, NameClaim::Taken::anyExtension);
@@ -198,10 +200,11 @@ void CDynaRecDoc::StartRecording() {
     m_startTime = m_clock();
 
     std::string moviePath;
-    if (theRecordSettings.direct2disc) {
+    const RecordSettings& record = userSettingsOf(*this).record;
+    if (record.direct2disc) {
         m_discClaim = claimDiscStem(m_startTime, displayOf(*this).compressVideoOutput ? ".avi" : ".mve");
         if (!m_discClaim.claimed()) {
-            LogPrintf("no name for a recording in %s: %s\n", theRecordSettings.recorddir.c_str(),
+            LogPrintf("no name for a recording in %s: %s\n", record.recorddir.c_str(),
                       m_discClaim.exhausted() ? "every one is taken" : m_discClaim.error().c_str());
             abandonStart(std::string(), oldTitle);
             return;
@@ -330,9 +333,10 @@ void CDynaRecDoc::OnImageSequenceSettings() {
     dlg.m_frames = m_frameCount;
     dlg.m_skip = m_skip;
     dlg.m_loop = s.loop != 0;
-    dlg.m_direct2disc = theRecordSettings.direct2disc != 0;
-    dlg.m_folder = theRecordSettings.recorddir;
-    dlg.m_baseName = theRecordSettings.basename;
+    RecordSettings& record = userSettingsOf(*this).record;
+    dlg.m_direct2disc = record.direct2disc != 0;
+    dlg.m_folder = record.recorddir;
+    dlg.m_baseName = record.basename;
     dlg.m_source = recordingRect(liveDocument(registrationsOf(*this).liveView));
     dlg.m_frameRate = m_fps < 2147483647.0 ? int32_t(m_fps) : 2147483647;
     dlg.computeDuration();
@@ -343,15 +347,15 @@ void CDynaRecDoc::OnImageSequenceSettings() {
 
     m_frameCount = dlg.m_frames;
     m_skip = dlg.m_skip;
-    theRecordSettings.direct2disc = dlg.m_direct2disc ? 1 : 0;
-    theRecordSettings.recorddir = dlg.m_folder;
-    theRecordSettings.basename = dlg.m_baseName;
+    record.direct2disc = dlg.m_direct2disc ? 1 : 0;
+    record.recorddir = dlg.m_folder;
+    record.basename = dlg.m_baseName;
     SetModifiedFlag();
     s.frames = m_frameCount;
     s.skip = m_skip;
     s.loop = dlg.m_loop ? 1 : 0;
     saveSettings(sequenceSettingsTable(), s);
-    saveSettingRows(recordSettingsTable(), theRecordSettings,
+    saveSettingRows(recordSettingsTable(), record,
                     {&RecordSettings::direct2disc, &RecordSettings::recorddir, &RecordSettings::basename});
     if (m_movie) m_movie->setContinuous(dlg.m_loop);
     if (IShellFrame* frame = shellFrame()) frame->SyncRecordBar(true);

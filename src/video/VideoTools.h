@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "imagedoc/MouseTool.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/MouseTool.h"
 
 class CDim;
 class CDimLine;

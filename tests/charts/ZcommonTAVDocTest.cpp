@@ -223,8 +223,8 @@ TEST_F(DopplerDoc, TheParameterDialogTakesTheSettingsAndSavesThemOnOk) {
         d.m_settings.autonoise = true;
     });
     // What the program holds beside the parameters goes to the file with them.
-    theRecordSettings.recorddir = "/data/rec";
-    theRecordSettings.triggermovie = 1;
+    app.context().record.recorddir = "/data/rec";
+    app.context().record.triggermovie = 1;
     app.expertmode = 1;
     ASSERT_TRUE(editCbvParameters(doc));
     EXPECT_EQ(doc.threshold, 333);

@@ -216,7 +216,8 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
     focus.threshold = 1;
     focus.method = 2;
     focus.rect = CRect(10, 10, 20, 20);
-    theFocusSwitch.enable = 0;
+    FocusSwitch focusSwitch;
+    focusSwitch.enable = 0;
 
     user.answerDialog<CFocusMeasureDlg>([](CFocusMeasureDlg& d) {
         EXPECT_FALSE(d.m_enable);
@@ -227,7 +228,7 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
         d.m_gap = 0; // taken as typed
         d.m_method = 5;
     });
-    runFocusMeasureDialog();
+    runFocusMeasureDialog(focusSwitch);
     EXPECT_DOUBLE_EQ(focus.fraction, 0.55);
     EXPECT_EQ(focus.gap, 0);
     EXPECT_EQ(focus.method, 5);
@@ -242,8 +243,8 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
         d.m_box = 40;
         d.m_threshold = 7;
     });
-    runFocusMeasureDialog();
-    EXPECT_EQ(theFocusSwitch.enable, 1);
+    runFocusMeasureDialog(focusSwitch);
+    EXPECT_EQ(focusSwitch.enable, 1);
     EXPECT_EQ(theProfile.GetInt("focus", "enable", -1), 1);
     EXPECT_DOUBLE_EQ(focus.fraction, 0.4);
     EXPECT_EQ(focus.threshold, 7);
@@ -251,10 +252,10 @@ TEST(FocusMeasureDlg, OkStoresTheValuesAndCancelChangesNothing) {
     const CAutoFocusControl before = focus;
     const std::string file = profile.text();
     user.cancelDialog<CFocusMeasureDlg>();
-    runFocusMeasureDialog();
+    runFocusMeasureDialog(focusSwitch);
     EXPECT_EQ(focus.fraction, before.fraction);
     EXPECT_EQ(focus.threshold, before.threshold);
-    EXPECT_EQ(theFocusSwitch.enable, 1);
+    EXPECT_EQ(focusSwitch.enable, 1);
     EXPECT_EQ(profile.text(), file);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/camera/SyntheticCamera.h"
+#include "support/InContext.h"
 #include "support/SyntheticFrame.h"
 #include "support/ZBasicDocTestSupport.h"
 
@@ -57,7 +58,7 @@ protected:
             }
         const double scale = width / 2048.0;
         doc.m_roi = CRect(0, int(top - 40 * scale), s.width, int(bottom + 20 * scale));
-        capillaryFindArgs = capillaryFindDocumentDefaults();
+        userSettingsOf(doc).capillaryFind = capillaryFindDocumentDefaults();
         doc.RunFindCapillaries();
 
         // Each find belongs to the loop whose vessel it lies in or beside (within 25 px of
@@ -105,7 +106,7 @@ protected:
         return t;
     }
 
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 TEST_F(CapillaryFinderAccuracy, EveryLoopOnceAtTheSizesTheDefaultsAreMadeFor) {

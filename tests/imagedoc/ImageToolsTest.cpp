@@ -47,7 +47,7 @@ TEST_F(ToolsTest, LineToolTakesTwoClicksPerLine) {
     ASSERT_EQ(list().GetCount(), 2);
     EXPECT_EQ(tools.currentDim, 1);
     EXPECT_EQ(tools.dimInProgress, 1);
-    EXPECT_EQ(ImageTool, MouseTool::lines);
+    EXPECT_EQ(doc.tool, MouseTool::lines);
 }
 
 // A gesture that ends leaves no item of no size (a line of length 0, a circle of radius 0):
@@ -247,7 +247,7 @@ TEST_F(ToolsTest, PolylineStaysInProgressUntilEscOrDoubleClick) {
     list().GetAt(0)->selected = true;
     tools.OnCancelTool();
     EXPECT_EQ(tools.dimInProgress, -1);
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_FALSE(list().GetAt(0)->selected) << "finishing clears the selection";
 }
 
@@ -290,7 +290,7 @@ TEST_F(ToolsTest, SelectToolDragsTheHitDimensionAndTheSelection) {
     list().AddNew({200, 200}, CDimList::countingPoint);
 
     ToolEffects fx = tools.OnLButtonDown(MK_LBUTTON, {11, 9});
-    EXPECT_EQ(ImageTool, MouseTool::dragDimension);
+    EXPECT_EQ(doc.tool, MouseTool::dragDimension);
     EXPECT_TRUE(tools.capture);
     EXPECT_EQ(tools.rubberBandKind, 1);
     EXPECT_EQ(tools.currentDim, 0);
@@ -305,7 +305,7 @@ TEST_F(ToolsTest, SelectToolDragsTheHitDimensionAndTheSelection) {
 
     doc.allViewsHints.clear();
     tools.OnLButtonUp(0, {15, 20});
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_EQ(tools.dimInProgress, -1);
     EXPECT_FALSE(tools.capture);
     EXPECT_EQ(doc.allViewsHints, (std::vector<int32_t>{0}));
@@ -330,13 +330,13 @@ TEST_F(ToolsTest, SelectToolOnEmptySpace) {
     // Outside the ROI: nothing current, a repaint.
     ToolEffects fx = tools.OnLButtonDown(MK_LBUTTON, {10, 10});
     EXPECT_EQ(tools.currentDim, -1);
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_TRUE(fx.repaint && fx.erase);
     tools.OnLButtonUp(0, {10, 10});
 
     // Inside: the ROI moves with the pointer.
     tools.OnLButtonDown(MK_LBUTTON, {60, 60});
-    EXPECT_EQ(ImageTool, MouseTool::moveRoi);
+    EXPECT_EQ(doc.tool, MouseTool::moveRoi);
     EXPECT_EQ(tools.rubberBandKind, 2);
     tools.OnMouseMove(MK_LBUTTON, {65, 62});
     EXPECT_EQ(doc.roi, CRect(55, 52, 105, 102));
@@ -344,18 +344,18 @@ TEST_F(ToolsTest, SelectToolOnEmptySpace) {
     EXPECT_EQ(doc.roi, CRect(60, 60, 110, 110));
     fx = tools.OnLButtonUp(0, {70, 70});
     EXPECT_EQ(doc.roi, CRect(60, 60, 110, 110));
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_TRUE(fx.updateHistogram);
     // The right and bottom edges are outside.
     tools.OnLButtonDown(MK_LBUTTON, {110, 80});
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
 }
 
 TEST_F(ToolsTest, ShiftClickTogglesSelection) {
     list().AddNew({10, 10}, CDimList::countingPoint);
     click({11, 11}, MK_SHIFT);
     EXPECT_TRUE(list().GetAt(0)->selected);
-    EXPECT_EQ(ImageTool, MouseTool::select) << "no drag starts";
+    EXPECT_EQ(doc.tool, MouseTool::select) << "no drag starts";
     click({11, 11}, MK_SHIFT);
     EXPECT_FALSE(list().GetAt(0)->selected);
 }
@@ -380,7 +380,7 @@ TEST_F(ToolsTest, RoiToolDrawsANormalisedRectangle) {
         const int before = doc.modified;
         const ToolEffects fx = drag(c.from, c.path);
         EXPECT_EQ(doc.roi, c.roi);
-        EXPECT_EQ(ImageTool, MouseTool::select);
+        EXPECT_EQ(doc.tool, MouseTool::select);
         EXPECT_GT(doc.modified, before);
         EXPECT_TRUE(fx.repaint);
         EXPECT_EQ(tools.rubberBandKind, 0);
@@ -427,17 +427,17 @@ TEST_F(ToolsTest, PanOriginTargetAndTrace) {
 TEST_F(ToolsTest, ToolCommandsToggle) {
     tools.currentDim = 2;
     tools.SelectTool(MouseTool::lines);
-    EXPECT_EQ(ImageTool, MouseTool::lines);
+    EXPECT_EQ(doc.tool, MouseTool::lines);
     EXPECT_EQ(tools.currentDim, -1);
     tools.SelectTool(MouseTool::lines);
-    EXPECT_EQ(ImageTool, MouseTool::select);
-    ImageTool = MouseTool::moveRoi;
-    EXPECT_TRUE(ImageTools::isToolChecked(MouseTool::roi));
-    EXPECT_FALSE(ImageTools::isToolChecked(MouseTool::lines));
+    EXPECT_EQ(doc.tool, MouseTool::select);
+    doc.tool = MouseTool::moveRoi;
+    EXPECT_TRUE(tools.isToolChecked(MouseTool::roi));
+    EXPECT_FALSE(tools.isToolChecked(MouseTool::lines));
     // The internal tools end on the next click, as does a number that names no tool.
-    ImageTool = MouseTool(17);
+    doc.tool = MouseTool(17);
     click({1, 1});
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
 }
 
 TEST_F(ToolsTest, TabAndShiftTabWrapRoundTheList) {
@@ -468,7 +468,7 @@ TEST_F(ToolsTest, TabEndsTheDimensionInProgress) {
     click({10, 0});
     click({10, 10});
     tools.OnNextDimension();
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_EQ(list().GetAt(0)->points.size(), 4u) << "the polygon was closed";
     EXPECT_EQ(tools.currentDim, 0) << "one item: Tab wraps to it";
 }
@@ -493,12 +493,12 @@ TEST_F(ToolsTest, DCyclesListsZeroToSevenAndHidesSevenAndEight) {
 
 TEST_F(ToolsTest, DustMaskCommands) {
     tools.OnEditDustMask();
-    EXPECT_EQ(ImageTool, MouseTool::rectangles);
+    EXPECT_EQ(doc.tool, MouseTool::rectangles);
     EXPECT_EQ(doc.current, 8);
     EXPECT_FALSE(doc.lists[8].hidden);
     tools.RemoveDustMarks();
     EXPECT_EQ(doc.dustMarkRemovals, 1);
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(doc.tool, MouseTool::select);
     EXPECT_EQ(doc.current, 0);
     EXPECT_TRUE(doc.lists[7].hidden && doc.lists[8].hidden);
 }

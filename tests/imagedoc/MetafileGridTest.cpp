@@ -12,6 +12,7 @@
 
 #include "imagedoc/MetafileGrid.h"
 #include "shell/Settings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST_F(GridDocument, ChalkleyAndUserGridsLoadWithTheSettingsAndTheArchive) {
     theProgramFolder = dir.file("program") + "/";
 
     theProfile.WriteInt("grid", "gridstyle", 2);
-    ZBasicDoc chalkley;
+    InContext<ZBasicDoc> chalkley;
     ASSERT_TRUE(chalkley.OnNewDocument());
     ASSERT_NE(chalkley.GetGridMetafile(), nullptr);
     EXPECT_EQ(chalkley.GetGridMetafile()->shapes.size(), 6u);

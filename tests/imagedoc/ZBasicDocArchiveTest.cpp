@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "support/Bytes.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -227,7 +228,7 @@ class ZBasicDocOpen : public ZBasicDocFixture {
 protected:
     bool open(const std::vector<uint8_t>& bytes) {
         const std::string path = dir.write("in.vt1", bytes);
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         return doc.OnOpenDocument(path);
     }
 };
@@ -275,7 +276,7 @@ TEST_F(ZBasicDocOpen, EveryCutOfAFileGivesOneMessage) {
         script.messages.clear();
         const std::string path =
             dir.write("in.vt1", std::vector<uint8_t>(full.begin(), full.begin() + long(cut)));
-        ZBasicDoc doc;
+        InContext<ZBasicDoc> doc;
         EXPECT_FALSE(doc.OnOpenDocument(path));
         EXPECT_EQ(script.messages.size(), 1u);
         // A refused file leaves an empty document.
@@ -284,7 +285,7 @@ TEST_F(ZBasicDocOpen, EveryCutOfAFileGivesOneMessage) {
         EXPECT_EQ(doc.m_image, nullptr);
     }
     script.messages.clear();
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     EXPECT_TRUE(doc.OnOpenDocument(dir.write("in.vt1", full)));
     EXPECT_EQ(doc.List(0).GetCount(), 1);
 }

@@ -11,6 +11,7 @@
 #include "imagedoc/CalibrationDlgs.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "shell/Settings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(BarScan, FindsTheBarsTheirSpanAndContrast) {
 class AutoCalibration : public ZBasicDocFixture {
 protected:
     void SetUp() override {
-        theRecordSettings.recorddir = dir.path();
+        userSettingsOf(doc).record.recorddir = dir.path();
         doc.m_bAutoDelete = false;
         doc.m_image = std::make_unique<CZZimage>(512, 8, -1, 0, ZZ_GREY);
         const std::vector<uint8_t> row = barRow(512, {50, 150, 250, 350, 450});
@@ -83,7 +84,7 @@ protected:
     }
     std::string log() const { return dir.read("autocal.csv").value_or(""); }
 
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 TEST_F(AutoCalibration, LogsTheRowMarksTheSpanAndShowsTheNote) {
@@ -140,7 +141,7 @@ TEST_F(AutoCalibration, ARowWithoutAGraticuleIsRefusedAndSaysWhy) {
 }
 
 TEST_F(AutoCalibration, AnUnwritableLogStillMarksAndNotes) {
-    theRecordSettings.recorddir = dir.file("no-such-folder");
+    userSettingsOf(doc).record.recorddir = dir.file("no-such-folder");
     script.cancelDialog<CImagePropertiesDlg>();
     ASSERT_TRUE(doc.AutoCalibrationCheck(0));
     EXPECT_EQ(doc.CurrentList().GetCount(), 1);

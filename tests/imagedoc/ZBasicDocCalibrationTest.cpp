@@ -14,6 +14,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Document.h"
 #include "shell/res/commands.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -40,7 +41,7 @@ protected:
         doc.m_bAutoDelete = false;
         EXPECT_TRUE(doc.OnNewDocument());
     }
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 } // namespace
@@ -124,7 +125,7 @@ TEST_F(ZBasicDocCalibration, CalibrationFromMeasuredLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZBasicDoc d;
+        InContext<ZBasicDoc> d;
         d.m_bAutoDelete = false;
         ASSERT_TRUE(d.OnNewDocument());
         d.magx = 3.0;
@@ -316,7 +317,7 @@ TEST_F(ZBasicDocCalibration, GridSettingsGoToTheDocumentAndTheSettings) {
     EXPECT_EQ(doc.GetGridMetafile(), nullptr) << "a file that is no metafile draws nothing";
     EXPECT_TRUE(script.messages.empty());
 
-    ZBasicDoc next;
+    InContext<ZBasicDoc> next;
     ASSERT_TRUE(next.OnNewDocument());
     EXPECT_EQ(next.gridstyle, 3);
     EXPECT_EQ(next.gridunits, 1);
@@ -423,7 +424,7 @@ TEST_F(ZBasicDocCalibration, ImportDimensionsReadsWhatTheFileHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZBasicDoc d;
+        InContext<ZBasicDoc> d;
         d.m_bAutoDelete = false;
         ASSERT_TRUE(d.OnNewDocument());
         d.SetCurrentListIndex(2);

@@ -58,7 +58,7 @@ protected:
     ZBasicDocCapillaries() {
         doc.m_bAutoDelete = false;
         // The values every loaded document puts in force.
-        capillaryFindArgs = capillaryFindDocumentDefaults();
+        context.capillaryFind = capillaryFindDocumentDefaults();
         results.m_bAutoDelete = false;
         context.imageResults = &results;
     }
@@ -225,7 +225,7 @@ TEST_F(ZBasicDocCapillaries, NothingFoundWritesADensityOfZero) {
 
 TEST_F(ZBasicDocCapillaries, TheThousandthCapillaryEndsTheSearchAndSaysSo) {
     // 34 x 32 = 1088 discs; the areas are let through whatever the filters make of them.
-    capillaryFindArgs.umin = 20;
+    context.capillaryFind.umin = 20;
     doc.m_image = discImage(34 * 24 + 20, 32 * 24 + 20, grid(34, 32, 24, 20), 7.0);
     script.answers.push_back(IDOK);
     run(ID_EDIT_FIND_CAPILLARIES);
@@ -312,7 +312,7 @@ TEST_F(ZBasicDocCapillaries, ApexFilterIsAProcessingStepOverTheRoi) {
 }
 
 TEST_F(ZBasicDocCapillaries, ProcessingParametersShowAndStoreTheSixValues) {
-    capillaryFindArgs = CapillaryFindArgs{-7, 101, 3, 0, 200, 5000, 1};
+    context.capillaryFind = CapillaryFindArgs{-7, 101, 3, 0, 200, 5000, 1};
     script.answerDialog<CProcessingParametersDlg>([](CProcessingParametersDlg& d) {
         EXPECT_EQ(d.m_args.uw1, -7);
         EXPECT_EQ(d.m_args.uw2, 101);
@@ -326,10 +326,10 @@ TEST_F(ZBasicDocCapillaries, ProcessingParametersShowAndStoreTheSixValues) {
         d.m_args.umax = 4000;
     });
     run(ID_SETTINGS_PROCESSING);
-    EXPECT_EQ(capillaryFindArgs.uw1, -9);
-    EXPECT_EQ(capillaryFindArgs.w4, 15);
-    EXPECT_EQ(capillaryFindArgs.umin, 150);
-    EXPECT_EQ(capillaryFindArgs.umax, 4000);
+    EXPECT_EQ(context.capillaryFind.uw1, -9);
+    EXPECT_EQ(context.capillaryFind.w4, 15);
+    EXPECT_EQ(context.capillaryFind.umin, 150);
+    EXPECT_EQ(context.capillaryFind.umax, 4000);
     EXPECT_EQ(theProfile.GetInt("ProcessingArgs", "uw1", 0), -9);
     EXPECT_EQ(theProfile.GetInt("ProcessingArgs", "uw2", 0), 101);
     EXPECT_EQ(theProfile.GetInt("ProcessingArgs", "w3", 0), 3);
@@ -341,7 +341,7 @@ TEST_F(ZBasicDocCapillaries, ProcessingParametersShowAndStoreTheSixValues) {
     // Cancel keeps everything.
     script.dialogs.push_back([](DialogData&) { return IDCANCEL; });
     run(ID_SETTINGS_PROCESSING);
-    EXPECT_EQ(capillaryFindArgs.uw1, -9);
+    EXPECT_EQ(context.capillaryFind.uw1, -9);
     EXPECT_EQ(theProfile.GetInt("ProcessingArgs", "uw1", 0), -9);
 }
 
@@ -412,16 +412,15 @@ TEST_F(ZBasicDocCapillaries, MeasurementRowLogsTortuosityStepsWhenTheFileAsks) {
     EXPECT_FALSE(log.contains(firstStep)) << "no key: no log";
 
     theProfile.WriteInt("tortuosity", "log", 1);
-    theTortuositySettings.minangle = 7.0;
+    context.tortuosity.minangle = 7.0;
     run(ID_AVERAGE_OF_SELECTION);
     EXPECT_TRUE(log.contains(firstStep));
-    EXPECT_EQ(theTortuositySettings, TortuositySettings{.minangle = 7.0})
-        << "the program's log switch left off";
+    EXPECT_EQ(context.tortuosity, TortuositySettings{.minangle = 7.0}) << "the program's log switch left off";
 
     // A switch on in the program's settings is off after the row.
-    theTortuositySettings.log = true;
+    context.tortuosity.log = true;
     run(ID_AVERAGE_OF_SELECTION);
-    EXPECT_FALSE(theTortuositySettings.log);
+    EXPECT_FALSE(context.tortuosity.log);
     ASSERT_EQ(results.RowCount(), 3);
     EXPECT_EQ(cell(2, 20), 2) << "two bends";
 }

@@ -125,8 +125,8 @@ TEST_F(ZBasicDocFiles, ASaveOverAnotherDocumentsPictureAsksFirst) {
 
 TEST_F(ZBasicDocFiles, BareNameSavesIntoTheRecordingFolder) {
     TempDir record;
-    theRecordSettings.recorddir = record.path();
     InContext<ZBasicDoc> doc;
+    userSettingsOf(doc).record.recorddir = record.path();
     newDoc(doc);
     ASSERT_TRUE(doc.OnSaveDocument("bare.vt1"));
     EXPECT_TRUE(record.exists("bare.vt1"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagedoc/ZBasicDocSettings.h"
+#include "support/InContext.h"
 #include "support/ZBasicDocTestSupport.h"
 
 namespace {
@@ -14,9 +15,8 @@ namespace {
 class ZBasicDocSettings : public ZBasicDocFixture {};
 
 TEST_F(ZBasicDocSettings, NewDocumentTakesTheDefaults) {
-    capillaryFindArgs = CapillaryFindArgs{};
-    capillaryFindArgs.method = 3;
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
+    userSettingsOf(doc).capillaryFind.method = 3;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_EQ(doc.m_target, CPoint(0, 0));
     EXPECT_EQ(doc.m_showTarget, 1);
@@ -30,13 +30,13 @@ TEST_F(ZBasicDocSettings, NewDocumentTakesTheDefaults) {
         EXPECT_EQ(doc.List(i).colour, colours[i]) << i;
         EXPECT_EQ(doc.List(i).width, 1) << i;
     }
-    const CapillaryFindArgs& a = capillaryFindArgs;
+    const CapillaryFindArgs& a = userSettingsOf(doc).capillaryFind;
     EXPECT_EQ(std::vector<int>({a.uw1, a.uw2, a.w3, a.w4, a.umin, a.umax, a.method}),
               std::vector<int>({-7, 101, 0, 0, 200, 5000, 3}));
 }
 
 TEST_F(ZBasicDocSettings, MissingKeysKeepPresentValuesWhereTheTableSaysSo) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.m_target = CPoint(3, 4);
     doc.gridstyle = 2;
     doc.m_gridSpacing = 33.0;
@@ -69,7 +69,7 @@ TEST_F(ZBasicDocSettings, MissingKeysKeepPresentValuesWhereTheTableSaysSo) {
 }
 
 TEST_F(ZBasicDocSettings, CurrentListWidthIsStoredInItsSection) {
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
     doc.SetCurrentListIndex(5);
     doc.SetCurrentListWidth(4);
     EXPECT_EQ(theProfile.GetInt("dimlistV", "width", 0), 4);

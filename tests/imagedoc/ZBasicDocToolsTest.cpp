@@ -359,11 +359,11 @@ TEST_F(ZBasicDocTools, RemoveDustMarksIsAProcessingStep) {
 class ZBasicDocToolTargetTest : public ZBasicDocTools {
 protected:
     ZBasicDocToolTargetTest() {
-        ImageTool = MouseTool::select;
+        userSettingsOf(doc).imageTool = MouseTool::select;
         view.tools = &tools;
         view.watch(doc);
     }
-    ~ZBasicDocToolTargetTest() override { ImageTool = MouseTool::select; }
+    ~ZBasicDocToolTargetTest() override { userSettingsOf(doc).imageTool = MouseTool::select; }
     void click(CPoint p) {
         tools.OnLButtonDown(MK_LBUTTON, p);
         tools.OnLButtonUp(0, p);
@@ -429,7 +429,7 @@ TEST_F(ZBasicDocToolTargetTest, TraceAndDustToolsReachTheImage) {
     tools.OnEditDustMask();
     EXPECT_EQ(doc.GetCurrentListIndex(), 8);
     EXPECT_FALSE(doc.List(8).hidden);
-    EXPECT_EQ(ImageTool, MouseTool::rectangles);
+    EXPECT_EQ(userSettingsOf(doc).imageTool, MouseTool::rectangles);
     click({2, 2});
     click({12, 10});
     ASSERT_EQ(doc.List(8).GetCount(), 1);
@@ -441,7 +441,7 @@ TEST_F(ZBasicDocToolTargetTest, TraceAndDustToolsReachTheImage) {
     EXPECT_EQ(doc.m_notes, "Remove Dust\r\n");
     EXPECT_TRUE(doc.List(8).hidden);
     EXPECT_EQ(doc.GetCurrentListIndex(), 0);
-    EXPECT_EQ(ImageTool, MouseTool::select);
+    EXPECT_EQ(userSettingsOf(doc).imageTool, MouseTool::select);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ TEST_F(LiveDoc, TimedNamesAreTheBaseNameAndTheTimeInTheRecordingFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stem);
-        theRecordSettings.basename = c.basename;
+        context.record.basename = c.basename;
         ASSERT_TRUE(doc->DoTimedSave(nullptr));
         EXPECT_EQ(doc->m_timedBaseName, c.stem);
         EXPECT_TRUE(savedWithImage(c.stem + "_000"));
@@ -326,7 +326,7 @@ TEST_F(LiveDoc, PathsIntoTheRecordingFolderAreSavedThere) {
 TEST_F(LiveDoc, OnlyASuccessfulSaveBeeps) {
     startLive();
     // A recording "folder" that is a file: nothing can be written into it.
-    theRecordSettings.recorddir = dir.write("notafolder", "");
+    context.record.recorddir = dir.write("notafolder", "");
     EXPECT_FALSE(doc->DoTimedSave("lost"));
     EXPECT_EQ(script.beeps, 0);
     EXPECT_TRUE(log.contains("ZBasicfgDoc::DoTimedSave failed lost.vt1"));
@@ -335,7 +335,7 @@ TEST_F(LiveDoc, OnlyASuccessfulSaveBeeps) {
     // A save that fails once its names are claimed leaves none of them behind: not when
     // nothing could be written (an image type nothing writes), nor when the image was
     // written but its document was not (notes too long for a nearly full disc).
-    theRecordSettings.recorddir = recordings;
+    context.record.recorddir = recordings;
     const struct {
         const char* what;
         const char* imagetype;
@@ -489,7 +489,7 @@ protected:
         LiveDoc::SetUp();
         openExamination(app, dir, script);
         recordings = dir.path() + "/data/AB_1-left";
-        theRecordSettings.recorddir = recordings;
+        context.record.recorddir = recordings;
     }
     void TearDown() override {
         LiveDoc::TearDown();
@@ -536,6 +536,7 @@ TEST_F(LiveDocExamination, EverySaveWhileLiveIsANewFileWithItsOwnRow) {
 TEST_F(LiveDocExamination, TwoProgramsSavingInTheSameSecondKeepEveryImage) {
     startLive();
     AppContext otherContext;
+    otherContext.record = context.record; // its settings name the same folder and base name
     CDocTemplate otherTemplate{10005, "\nVideo\n\nFrozen Video (*.vt1)\n.vt1\n\n",
                                RUNTIME_CLASS(ZBasicfgDoc)};
     otherTemplate.setContext(&otherContext);
@@ -593,7 +594,7 @@ TEST_F(LiveDocExamination, TwoProgramsSavingInTheSameSecondKeepEveryImage) {
 // Without a base name the subject's id begins the names.
 TEST_F(LiveDocExamination, WithoutABaseNameTheSubjectIdBeginsTheName) {
     startLive();
-    theRecordSettings.basename.clear();
+    context.record.basename.clear();
     ASSERT_TRUE(doc->SaveMarkerImage(nullptr));
     const std::string stem = "AB_1" + stamp(clock);
     EXPECT_EQ(filedNames(), std::vector<std::string>{stem + "_000.vt1"});

@@ -210,11 +210,12 @@ TEST_F(DimDocTest, TortuosityColumnsOfABentLine) {
     EXPECT_EQ(own.Rows()[0][8], "  0");
 }
 
-// The rows a table of its own makes of list under the program's tortuosity settings, as the
+// The rows a table of its own makes of list under the user's tortuosity settings, as the
 // document passes them.
-std::vector<DimTable::Row> freshRows(const CDimList& list, const CPoint& origin, double sx, double sy) {
+std::vector<DimTable::Row> freshRows(const CDimList& list, const CPoint& origin, double sx, double sy,
+                                     const TortuositySettings& tortuosity) {
     DimTable fresh;
-    fresh.Update(kHintOrigin, &origin, sx, sy, theTortuositySettings, &list);
+    fresh.Update(kHintOrigin, &origin, sx, sy, tortuosity, &list);
     return fresh.Rows();
 }
 
@@ -282,7 +283,7 @@ TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
         {"the origin", [](Shown& s) { s.origin.x += 1; }, true},
         {"units across", [](Shown& s) { s.sx = 3.0; }, true},
         {"units down", [](Shown& s) { s.sy = 3.0; }, true},
-        {"the tortuosity settings", [](Shown&) { theTortuositySettings.minangle = 60.0; }, true},
+        {"the tortuosity settings", [this](Shown&) { context.tortuosity.minangle = 60.0; }, true},
         {"a row rewritten alone",
          [this](Shown& s) { doc.FillFromViews(kHintDimension | 0, &s.origin, 5.0, 5.0, s.filled, ""); },
          true},
@@ -292,7 +293,7 @@ TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        theTortuositySettings = TortuositySettings{};
+        context.tortuosity = TortuositySettings{};
         Shown s;
         doc.FillFromViews(kHintOrigin, &s.origin, s.sx, s.sy, s.filled, "");
         ASSERT_EQ(view.table.RowCount(), 3);
@@ -302,7 +303,7 @@ TEST_F(DimDocTest, ARebuildIsLeftOutOnlyWhenItWouldMakeTheSameRows) {
         const std::vector<std::string> rebuilt = {"refill", "refilled"};
         EXPECT_EQ(view.seen.calls, c.rebuilds ? rebuilt : std::vector<std::string>());
         // Left out or not, the rows are those of the list as it stands.
-        EXPECT_EQ(view.table.Rows(), freshRows(*s.filled, s.origin, s.sx, s.sy));
+        EXPECT_EQ(view.table.Rows(), freshRows(*s.filled, s.origin, s.sx, s.sy, context.tortuosity));
     }
 }
 
@@ -508,7 +509,8 @@ TEST_F(DimDocFromImage, EveryChangeOfTheImageRebuildsAndNothingElseDoes) {
         EXPECT_EQ(view.seen.calls, (std::vector<std::string>{"refill", "refilled"}));
         double sx = 1.0, sy = 1.0;
         image.GetCalibration(&sx, &sy);
-        EXPECT_EQ(view.table.Rows(), freshRows(image.CurrentList(), image.m_origin, sx, sy));
+        EXPECT_EQ(view.table.Rows(),
+                  freshRows(image.CurrentList(), image.m_origin, sx, sy, userSettingsOf(dims).tortuosity));
         dims.RemoveView(&view);
     }
 }

@@ -50,7 +50,7 @@ protected:
         ASSERT_NE(ctx.fcfTemplate, nullptr);
         ASSERT_NE(ctx.chartTemplate, nullptr);
         openExamination(app, dir, script);
-        capillaryFindArgs = capillaryFindDocumentDefaults();
+        ctx.capillaryFind = capillaryFindDocumentDefaults();
         theProfile.WriteInt("settings", "postprocess", 1);
     }
     void TearDown() override {

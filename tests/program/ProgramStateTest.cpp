@@ -98,21 +98,15 @@ const StateCase kCases[] = {
          return CColourPalette::SystemWindowColour() == RGB(255, 255, 255) &&
                 KernelCopyLimit() == KernelCopy::Avx2;
      }},
-    {"image settings", [](Kept&) { capillaryFindArgs.umin = 7; },
-     [](const Kept&) { return capillaryFindArgs.umin == CapillaryFindArgs{}.umin; }},
     {"block-match points", [](Kept&) { crtSrand(99); },
      [](const Kept&) { return crtRand() == kFirstRandomOfSeedOne; }},
     {"shell settings",
      [](Kept&) {
          theProgramFolder = "/opt/vantrel/";
-         theRecordSettings.recorddir = "/data";
          theBatchMode = 1;
          theBatchAutoSave = 1;
      },
-     [](const Kept&) {
-         return theProgramFolder.empty() && theRecordSettings == RecordSettings{} && theBatchMode == 0 &&
-                theBatchAutoSave == 0;
-     }},
+     [](const Kept&) { return theProgramFolder.empty() && theBatchMode == 0 && theBatchAutoSave == 0; }},
     {"neighbours and database",
      [](Kept& kept) {
          // Into the context of an application object that outlives the reset.
@@ -148,6 +142,12 @@ const StateCase kCases[] = {
          context.histogramChart = &keep<InOwnContext<ZliveChartDoc>>(kept);
          context.compressVideoOutput = true;
          context.displayContrast = {false, {3, 200}};
+         context.capillaryFind.umin = 7;
+         context.tortuosity.minangle = 1.0;
+         context.focus.enable = 1;
+         context.imageTool = MouseTool::moveRoi;
+         context.lineScanFieldCounter = 2;
+         context.record.recorddir = "/data";
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
@@ -156,21 +156,17 @@ const StateCase kCases[] = {
                 context.dimDoc == nullptr && context.xyChart == nullptr && context.cbvLimitChart == nullptr &&
                 context.traceProfile == nullptr && context.greyLevelChart == nullptr &&
                 context.histogramChart == nullptr && context.colourWeights == ColourWeights{} &&
-                !context.compressVideoOutput && context.displayContrast == DisplayContrast{};
+                !context.compressVideoOutput && context.displayContrast == DisplayContrast{} &&
+                context.capillaryFind == CapillaryFindArgs{} && context.tortuosity == TortuositySettings{} &&
+                context.focus == FocusSwitch{} && context.imageTool == MouseTool::select &&
+                context.lineScanFieldCounter == 0 && context.record == RecordSettings{};
      }},
     {"image documents",
      [](Kept&) {
          theFocusControl.misses = 3;
          theFlashControl.flash = 700;
-         theTortuositySettings.minangle = 1.0;
-         theFocusSwitch.enable = 1;
-         ImageTool = MouseTool::moveRoi;
      },
-     [](const Kept&) {
-         return theFocusControl.misses == 0 && theFlashControl.flash == 0 &&
-                theTortuositySettings == TortuositySettings{} && theFocusSwitch == FocusSwitch{} &&
-                ImageTool == MouseTool::select;
-     }},
+     [](const Kept&) { return theFocusControl.misses == 0 && theFlashControl.flash == 0; }},
     {"charts",
      [](Kept&) {
          editNewMarks = 1;
@@ -195,8 +191,6 @@ const StateCase kCases[] = {
          CAviExportDlg::baseRate = 12;
      },
      [](const Kept&) { return theTempFolder.empty() && CAviExportDlg::baseRate == 25; }},
-    {"line scans", [](Kept&) { theLineScanFieldCounter = 2; },
-     [](const Kept&) { return theLineScanFieldCounter == 0; }},
 };
 
 class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
@@ -206,7 +200,7 @@ class ProgramStateReset : public ::testing::TestWithParam<StateCase> {};
 TEST(ProgramState, EveryLibraryThatKeepsStateHasItsReset) {
     EXPECT_EQ(registeredStateResets(),
               (std::vector<std::string>{"base", "camera", "charts", "framework", "ftp", "imagecore",
-                                        "imagedoc", "linescan", "profile", "shell", "signal", "video"}));
+                                        "imagedoc", "profile", "shell", "signal", "video"}));
 }
 
 TEST_P(ProgramStateReset, PutsWhatARunChangedBack) {

@@ -122,7 +122,7 @@ TEST_F(StartupSettingsTest, ShutDownWritesTheSettingsOnceAndOnlyWhenTheyChanged)
     EXPECT_EQ(dir.read("vantrel.ini"), settings);
 
     app->expertmode = app->expertmode ? 0 : 1;
-    theRecordSettings.recorddir = "/changed/";
+    app->context().record.recorddir = "/changed/";
     app->SaveSettings();
     EXPECT_NE(inode(), before);
     const std::string after = *dir.read("vantrel.ini");

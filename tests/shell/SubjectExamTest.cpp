@@ -595,7 +595,7 @@ TEST_F(SubjectExamTest, TheDatabaseLineShowsTheInfoRow) {
 TEST_F(SubjectExamTest, StartNewExaminationMakesTheFolderAndTheRow) {
     addSubject("AB_1", "Ann", "Best");
     app.subjectId.clear();
-    theRecordSettings.recorddir = "/elsewhere";
+    app.context().record.recorddir = "/elsewhere";
     std::string subjectLine;
     whenSelectSubjectShows([](CSelectSubjectDlg& dlg) {
         dlg.OnIdEdited("AB_1");
@@ -618,7 +618,7 @@ TEST_F(SubjectExamTest, StartNewExaminationMakesTheFolderAndTheRow) {
     EXPECT_EQ(rows[0].folder, "AB_1-left_hand");
     EXPECT_EQ(app.examId, rows[0].id);
     EXPECT_EQ(app.examFolder, "AB_1-left_hand");
-    EXPECT_EQ(theRecordSettings.recorddir, data + "AB_1-left_hand");
+    EXPECT_EQ(app.context().record.recorddir, data + "AB_1-left_hand");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), data + "AB_1-left_hand");
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"ApplyExpertMode", "SyncRecordBar(true)", "OnCloseAll",
                                                      "OpenAcquisitionWindows", "Post 32970"}));
@@ -694,7 +694,7 @@ TEST_F(SubjectExamTest, AnExaminationThatCannotBeFiledChangesNothing) {
         if (c.arrange) c.arrange();
         app.examId = 5;
         app.examFolder = "AB_1-previous";
-        theRecordSettings.recorddir = "/previous";
+        app.context().record.recorddir = "/previous";
         frame.calls.clear();
         script.messages.clear();
 
@@ -703,7 +703,7 @@ TEST_F(SubjectExamTest, AnExaminationThatCannotBeFiledChangesNothing) {
         EXPECT_TRUE(exams().empty());
         EXPECT_EQ(app.examId, 5);
         EXPECT_EQ(app.examFolder, "AB_1-previous");
-        EXPECT_EQ(theRecordSettings.recorddir, "/previous");
+        EXPECT_EQ(app.context().record.recorddir, "/previous");
         EXPECT_TRUE(frame.calls.empty());
         // Nothing new in the data folder but what the case put there.
         for (const auto& entry : fs::directory_iterator(data)) {
@@ -795,11 +795,11 @@ TEST_F(SubjectExamTest, AnImageSavedAfterCancelSaysItWasNotFiled) {
     ASSERT_EQ(app.examId, -1);
     script.messages.clear();
 
-    const std::string path = theRecordSettings.recorddir + "/live.vt1";
+    const std::string path = app.context().record.recorddir + "/live.vt1";
     CdbDocument live;
     ASSERT_TRUE(live.OnSaveDocument(path));
     CdbDocument next;
-    ASSERT_TRUE(next.OnSaveDocument(theRecordSettings.recorddir + "/live-1.vt1"));
+    ASSERT_TRUE(next.OnSaveDocument(app.context().record.recorddir + "/live-1.vt1"));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(column("SELECT count(*) FROM results;"), std::vector<std::string>{"0"});
     ASSERT_EQ(script.messages.size(), 1u);
@@ -858,7 +858,7 @@ TEST_F(SubjectExamTest, ViewExaminationsListsThemAndTheirFiles) {
     dlg->SelectExam(0);
     EXPECT_EQ(app.examId, first);
     EXPECT_EQ(app.examFolder, "AB_1-left");
-    EXPECT_EQ(theRecordSettings.recorddir, data + "AB_1-left");
+    EXPECT_EQ(app.context().record.recorddir, data + "AB_1-left");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), data + "AB_1-left");
     EXPECT_EQ(frame.calls, std::vector<std::string>{"SyncRecordBar(true)"});
     ASSERT_EQ(dlg->files().size(), 1u);
@@ -920,7 +920,7 @@ TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
     EXPECT_EQ(app.examId, first);
     EXPECT_EQ(app.examFolder, "AB_1-left");
     CdbDocument saved;
-    ASSERT_TRUE(saved.OnSaveDocument(theRecordSettings.recorddir + "/chosen.vt1"));
+    ASSERT_TRUE(saved.OnSaveDocument(app.context().record.recorddir + "/chosen.vt1"));
     EXPECT_EQ(column("SELECT examid FROM results WHERE filename='chosen.vt1';"),
               std::vector<std::string>{std::to_string(first)});
 
@@ -931,7 +931,7 @@ TEST_F(SubjectExamTest, AChosenExaminationStaysCurrentAndCanBeContinued) {
     app.context().selectExamDlg->OnContinueExam();
     EXPECT_EQ(app.context().selectExamDlg, nullptr);
     EXPECT_EQ(app.examId, second);
-    EXPECT_EQ(theRecordSettings.recorddir, data + "AB_1-right");
+    EXPECT_EQ(app.context().record.recorddir, data + "AB_1-right");
     EXPECT_EQ(frame.calls, (std::vector<std::string>{"OpenAcquisitionWindows", "Post 32970"}));
 
     // Nothing to continue while no examination is chosen.
@@ -992,7 +992,7 @@ TEST_F(SubjectExamTest, AnExaminationWhoseFolderLeadsOutsideIsNotUsed) {
     app.context().selectExamDlg->SelectExam(0);
     EXPECT_TRUE(script.shown("does not lie inside the data folder"));
     EXPECT_EQ(app.examId, -1);
-    EXPECT_EQ(theRecordSettings.recorddir, "");
+    EXPECT_EQ(app.context().record.recorddir, "");
 }
 
 TEST_F(SubjectExamTest, ChoosingAFileOpensItAndTilesTheWindows) {

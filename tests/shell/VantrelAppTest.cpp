@@ -198,11 +198,11 @@ TEST_F(AppTest, LoadSettingsEdgeValues) {
     EXPECT_FALSE(app.context().doppler.FSlinkthreshold);
     EXPECT_EQ(app.context().doppler.FSthreshold, 0.25);
     EXPECT_EQ(app.context().doppler.ped2, 61);
-    EXPECT_EQ(theRecordSettings.recorddir, "/data/rec");
-    EXPECT_EQ(theRecordSettings.basename, "subj");
+    EXPECT_EQ(app.context().record.recorddir, "/data/rec");
+    EXPECT_EQ(app.context().record.basename, "subj");
     // Missing keys
-    EXPECT_EQ(theRecordSettings.triggermovie, 0);
-    EXPECT_EQ(theRecordSettings.direct2disc, 1);
+    EXPECT_EQ(app.context().record.triggermovie, 0);
+    EXPECT_EQ(app.context().record.direct2disc, 1);
     EXPECT_TRUE(theLogEnabled);
 }
 
@@ -256,7 +256,7 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
                              .FFTwindow = 2,
                              .FSlinkthreshold = false,
                              .FSthreshold = 0.75};
-    theRecordSettings = {"/rec/dir", "subject one", 0, 1};
+    app.context().record = {"/rec/dir", "subject one", 0, 1};
     app.expertmode = 0;
     app.fgmode = 0;
     app.context().displayContrast.limits = {60, 200};
@@ -282,8 +282,8 @@ TEST_F(AppTest, SaveSettingsWritesBackOnlyItsKeys) {
     EXPECT_TRUE(app.context().doppler.autonoise);
     EXPECT_FALSE(app.context().doppler.FSlinkthreshold);
     EXPECT_EQ(app.context().doppler.FSthreshold, 0.75);
-    EXPECT_EQ(theRecordSettings.basename, "subject one");
-    EXPECT_EQ(theRecordSettings.direct2disc, 0);
+    EXPECT_EQ(app.context().record.basename, "subject one");
+    EXPECT_EQ(app.context().record.direct2disc, 0);
     EXPECT_EQ(app.context().displayContrast.limits.adjustpallight, 200);
     EXPECT_EQ(app.context().modules.tavEN, 0);
 }

@@ -47,6 +47,7 @@ public:
         allViewsHints.push_back(hint);
         if (view != nullptr) view->OnUpdate(hint);
     }
+    MouseTool& CurrentTool() override { return tool; }
 
     std::array<CDimList, 9> lists;
     int32_t current = 0;
@@ -59,6 +60,7 @@ public:
     int modified = 0;
     std::vector<int32_t> allViewsHints;
     ImageTools* view = nullptr;
+    MouseTool tool = MouseTool::select;
 };
 
 // One view (zoom 1/1, no scroll unless a test changes it) over the double, with

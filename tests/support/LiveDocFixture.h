@@ -44,8 +44,8 @@ protected:
         camera::installCameraLibrary(&library);
         recordings = dir.file("rec");
         ASSERT_EQ(::mkdir(recordings.c_str(), 0755), 0);
-        theRecordSettings.recorddir = recordings;
-        theRecordSettings.basename = "nail";
+        context.record.recorddir = recordings;
+        context.record.basename = "nail";
     }
     // A new document from the live template, on the test's clock.
     void openDocument() {

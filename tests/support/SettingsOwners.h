@@ -13,7 +13,7 @@ template <class F> void forEachAppSettingsOwner(CVantrelApp& app, F&& f) {
     f(moduleSettingsTable(), app.context().modules);
     f(dopplerSettingsTable(), app.context().doppler);
     f(colourWeightsTable(), app.context().colourWeights);
-    f(recordSettingsTable(), theRecordSettings);
+    f(recordSettingsTable(), app.context().record);
     f(appSettingsTable(), static_cast<AppSettings&>(app));
     f(paletteLimitsTable(), app.context().displayContrast.limits);
 }

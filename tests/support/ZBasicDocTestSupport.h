@@ -108,7 +108,7 @@ protected:
         tmpl->setContext(&app.context());
         app.AddDocTemplate(tmpl);
         app.context().imageTemplate = tmpl;
-        capillaryFindArgs = capillaryFindDocumentDefaults();
+        app.context().capillaryFind = capillaryFindDocumentDefaults();
         theProfile.WriteInt("settings", "postprocess", 1);
     }
     void TearDown() override {

@@ -373,7 +373,7 @@ TEST_F(DynaCapViewLogicTest, RegionEditingShowsTheRegionListWithItsTool) {
     logic.ToggleRegionEditing();
     EXPECT_TRUE(logic.editingRegions());
     EXPECT_FALSE(logic.correctMovement());
-    EXPECT_EQ(ImageTool, DynaCapViewLogic::kRegionTool);
+    EXPECT_EQ(userSettingsOf(doc).imageTool, DynaCapViewLogic::kRegionTool);
     EXPECT_EQ(doc.GetCurrentListIndex(), 7);
     EXPECT_FALSE(doc.List(7).hidden);
     EXPECT_EQ(theProfile.GetInt("movement", "newRgnOld", -1), 1);

@@ -84,8 +84,8 @@ protected:
         doc->AddView(&view);
         cyto.setContext(&context);
         context.liveView = &view;
-        theRecordSettings.basename = "subj";
-        theRecordSettings.direct2disc = 1;
+        context.record.basename = "subj";
+        context.record.direct2disc = 1;
     }
     void TearDown() override {
         if (context.recordingDoc != nullptr)
@@ -215,7 +215,7 @@ TEST_F(RecordingTest, ARecordingToDiscIsTheCamerasFramesSavedBesideItsMovie) {
 }
 
 TEST_F(RecordingTest, ARecordingIntoMemoryKeepsTheNewestFramesUntilStoppedAndSavesNothing) {
-    theRecordSettings.direct2disc = 0;
+    context.record.direct2disc = 0;
     setSequence(3, 0, 1); // a loop of 3 frames
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
@@ -254,7 +254,7 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
     for (const Case& c : {Case{"movie file", 0}, Case{"compressed movie", 1}}) {
         SCOPED_TRACE(c.name);
         context.compressVideoOutput = c.compress != 0;
-        theRecordSettings.recorddir = dir.file("no such folder");
+        context.record.recorddir = dir.file("no such folder");
         ZZcytoDoc* rec = openRecording();
         ASSERT_NE(rec, nullptr);
         rec->SetTitle("before");
@@ -274,7 +274,7 @@ TEST_F(RecordingTest, AFailedStartLeavesNothingRecordingAndNothingToSave) {
         EXPECT_EQ(moviesAndDocumentsUnder(dir.path()), std::vector<std::string>{});
 
         // With a folder to record into, Record sequence starts rather than stops.
-        theRecordSettings.recorddir = recordings;
+        context.record.recorddir = recordings;
         rec->StartRecording();
         EXPECT_TRUE(rec->IsRecording());
         recordFrames(1);
@@ -424,6 +424,7 @@ TEST_F(RecordingTest, TwoProgramsRecordingInTheSameSecondKeepBothRecordings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.movie);
         Program other;
+        other.context.record = context.record; // its settings name the same folder and base name
         other.live.setContext(&other.context);
         other.cyto.setContext(&other.context);
         other.doc = dynamic_cast<ZBasicfgDoc*>(other.live.OpenDocumentFile(std::string()));
@@ -468,7 +469,7 @@ TEST_F(RecordingTest, TwoProgramsRecordingInTheSameSecondKeepBothRecordings) {
 // Without a name on the recording bar (and no subject) the movie's name begins with a word,
 // not with the time's "-".
 TEST_F(RecordingTest, WithoutANameTheMovieNameBeginsWithAWord) {
-    theRecordSettings.basename.clear();
+    context.record.basename.clear();
     ASSERT_NE(recordTwoFrames(), nullptr);
     const std::string stem = "recording" + discStamp(clock);
     EXPECT_EQ(moviesAndDocumentsUnder(recordings), (std::vector<std::string>{stem + ".dvt", stem + ".mve"}));
@@ -671,7 +672,7 @@ TEST_F(RecordingTest, RecordingOntoAFullDiscLeavesNoEmptyMovie) {
 
 TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) {
     doc->m_roi = CRect(10, 10, 40, 30);
-    theRecordSettings.recorddir = "/old";
+    context.record.recorddir = "/old";
     ZZcytoDoc* rec = openRecording();
     ASSERT_NE(rec, nullptr);
     script.answerDialog<CImageSequenceDlg>([this](CImageSequenceDlg& d) {
@@ -697,7 +698,7 @@ TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) 
     EXPECT_EQ(rec->m_skip, 3);
     EXPECT_FALSE(rec->Movie()->continuous());
     EXPECT_TRUE(rec->IsModified());
-    EXPECT_EQ(theRecordSettings, (RecordSettings{"/new", "nail", 0, 0}));
+    EXPECT_EQ(context.record, (RecordSettings{"/new", "nail", 0, 0}));
     SequenceSettings stored;
     loadSettings(sequenceSettingsTable(), stored);
     EXPECT_EQ(stored, (SequenceSettings{20, 3, 0}));
@@ -711,7 +712,7 @@ TEST_F(RecordingTest, ImageSequenceSettingsShowTheRecordingAndStoreWhatIsTaken) 
     EXPECT_EQ(rec->m_frameCount, 20);
 
     // While recording, the settings end the recording first (saved, as it goes to disc).
-    theRecordSettings = RecordSettings{recordings, "subj", 1, 0};
+    context.record = RecordSettings{recordings, "subj", 1, 0};
     rec->SetModifiedFlag(false);
     rec->StartRecording();
     recordFrames(2);

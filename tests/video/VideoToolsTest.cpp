@@ -14,6 +14,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
 #include "support/DimTestSupport.h"
+#include "support/InContext.h"
 #include "support/LogCapture.h"
 #include "support/SettingsTestSupport.h"
 #include "support/ZBasicDocTestSupport.h"
@@ -42,7 +43,7 @@ protected:
         });
     }
     VelocityReading reading{800.0, 0.5, 4.5, 87.5, 0.64, "um/s", ""};
-    ZBasicDoc doc;
+    InContext<ZBasicDoc> doc;
 };
 
 } // namespace

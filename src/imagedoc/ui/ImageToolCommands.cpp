@@ -37,8 +37,8 @@ void ImageToolCommands::select(MouseTool tool) {
     m_view.applyToolEffects(m_tools.SelectTool(tool));
 }
 
-void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) {
-    cmd->SetCheck(ImageTools::isToolChecked(tool) ? 1 : 0);
+void ImageToolCommands::check(CCmdUI* cmd, MouseTool tool) const {
+    cmd->SetCheck(m_tools.isToolChecked(tool) ? 1 : 0);
 }
 
 void ImageToolCommands::OnCircularRoi() {

@@ -3,8 +3,8 @@
 // the circular ROI and editing the dust mask, all carried out by the view's ImageTools; what
 // a step asks of the view goes to the view as its ToolEffectsTarget.
 
-#include "imagedoc/MouseTool.h"
 #include "platform/framework/CmdTarget.h"
+#include "shell/MouseTool.h"
 
 class ImageToolDocument;
 class ImageTools;
@@ -50,7 +50,7 @@ public:
 
 private:
     void select(MouseTool tool);
-    static void check(CCmdUI* cmd, MouseTool tool);
+    void check(CCmdUI* cmd, MouseTool tool) const;
 
     ToolEffectsTarget& m_view;
     ImageTools& m_tools;

@@ -33,6 +33,7 @@
 #include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
 #include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 #include "shell/ui/StatusDlg.h"
 
@@ -529,7 +530,7 @@ void ZBasicView::ShowDimensionStatus() {
     in.rubberBand = m_tools.rubberBand;
     in.zoomNum = m_map.zoomNum();
     in.zoomDen = m_map.zoomDen();
-    in.tool = ImageTool;
+    in.tool = userSettingsOf(doc).imageTool;
     in.roi = doc.m_roi;
     in.currentDim = m_tools.currentDim;
     in.listIndex = doc.GetCurrentListIndex();
@@ -563,7 +564,7 @@ void ZBasicView::ShowZoomStatus() {
 }
 
 void ZBasicView::ShowFocusStatus() {
-    if (!ownsStatusBox() || !theFocusSwitch.enable) return;
+    if (!ownsStatusBox() || !userSettingsOf(GetDocument()).focus.enable) return;
     CZZimage* image = GetDocument().GetImage();
     if (image == nullptr) return;
     theFocusControl.Measure(image);

@@ -20,6 +20,7 @@
 #include "shell/ResultDoc.h"
 #include "shell/ResultTables.h"
 #include "shell/Settings.h"
+#include "shell/UserSettings.h"
 #include "signal/CdataVect.h"
 
 namespace {
@@ -185,7 +186,7 @@ void ZBasicView::VignetteCheck() {
     row.now = int64_t(std::time(nullptr));
     const std::string text = vignetteRow(row);
     doc.m_notes += text + "\r\n";
-    appendVignetteRow(vignetteLogPath(theRecordSettings.recorddir), text);
+    appendVignetteRow(vignetteLogPath(userSettingsOf(doc).record.recorddir), text);
     m_tools.currentDim = remembered;
     doc.SetModifiedFlag();
     update();

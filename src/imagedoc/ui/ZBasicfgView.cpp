@@ -385,7 +385,8 @@ bool ZBasicfgView::liveOverlaysOnly() const {
 void ZBasicfgView::mouseMoveEvent(QMouseEvent* event) {
     ZBasicView::mouseMoveEvent(event);
     // A running recording follows the ROI while it is dragged.
-    if (ImageTool == MouseTool::moveRoi) camera().fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
+    if (userSettingsOf(m_doc).imageTool == MouseTool::moveRoi)
+        camera().fgSetRecordOffset(m_doc.m_roi.left, m_doc.m_roi.top);
 }
 
 // ---------------------------------------------------------------------------

@@ -415,7 +415,7 @@ void CBasicMainFrame::OnSaveImage() {
 
 void CBasicMainFrame::OnTrigger() {
     SyncRecordBar(false);
-    if (theRecordSettings.triggermovie == 0)
+    if (theApp().context().record.triggermovie == 0)
         OnSaveImage();
     else
         OnRecordSequence();
@@ -435,7 +435,7 @@ void CBasicMainFrame::OnImageSequenceSettings() {
 
 void CBasicMainFrame::SyncRecordBar(bool toBar) {
     if (m_recordBar == nullptr) return;
-    RecordSettings& rec = theRecordSettings;
+    RecordSettings& rec = theApp().context().record;
     if (toBar) {
         m_recordBar->dirEdit()->setText(QString::fromStdString(rec.recorddir));
         m_recordBar->nameEdit()->setText(QString::fromStdString(rec.basename));
@@ -456,8 +456,9 @@ void CBasicMainFrame::SyncRecordBar(bool toBar) {
 
 void CBasicMainFrame::OnBrowseRecordFolder() {
     if (m_recordBar == nullptr) return;
-    BrowseForFolder("Select Recording folder", &theRecordSettings.recorddir);
+    RecordSettings& rec = theApp().context().record;
+    BrowseForFolder("Select Recording folder", &rec.recorddir);
     // Written whether or not a folder was chosen.
-    saveSettingRows(recordSettingsTable(), theRecordSettings, {&RecordSettings::recorddir});
-    m_recordBar->dirEdit()->setText(QString::fromStdString(theRecordSettings.recorddir));
+    saveSettingRows(recordSettingsTable(), rec, {&RecordSettings::recorddir});
+    m_recordBar->dirEdit()->setText(QString::fromStdString(rec.recorddir));
 }

@@ -121,7 +121,7 @@ protected:
         ASSERT_NE(app->context().profileTemplate, nullptr);
         doc = dynamic_cast<ZBasicDoc*>(app->context().imageTemplate->OpenDocumentFile(std::string()));
         ASSERT_NE(doc, nullptr);
-        theRecordSettings.recorddir = dir.path();
+        app->context().record.recorddir = dir.path();
         doc->m_image = patternImage(40, 30);
         doc->SetTitle("nailfold");
         view = dynamic_cast<ZBasicView*>(doc->views().front());
@@ -183,7 +183,7 @@ TEST_F(ImageCharts, GreyLevelOpensTheProfileOfTheCurrentLineAndFollowsItsDrag) {
     EXPECT_EQ(valuesOf(chart->GetTraceData()), (std::vector<double>{60, 61, 62, 63, 64}));
 
     // Dragging the line two rows down: the profile follows it.
-    ImageTool = MouseTool::select;
+    app->context().imageTool = MouseTool::select;
     const QPoint grab(10, 5), drop(10, 7);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(grab), view->mapToGlobal(QPointF(grab)),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -499,7 +499,7 @@ TEST_F(ImageCharts, ImageResultsBringsAnOpenTableForward) {
 
 TEST_F(ImageCharts, ActivationFillsTheStatusLinesTheFocusReadoutAmongThem) {
     ASSERT_NE(theStatusBox, nullptr);
-    theFocusSwitch.enable = 1;
+    app->context().focus.enable = 1;
     theFocusControl.on = 1;
     theStatusBox->SetLine(4, "stale");
     view->OnActivateView(true, view, nullptr);

@@ -183,7 +183,7 @@ TEST_F(ReviewWindows, TheDopplerCommandsRunOnTheActiveReviewWindow) {
     EXPECT_EQ(cbv->yUnits, "mm/s");
 
     // The parameter dialog: confirming it keeps the parameters and every program setting.
-    theRecordSettings.basename = "review-subject";
+    app->context().record.basename = "review-subject";
     script.answerDialog<CCbvParametersDlg>([](CCbvParametersDlg& d) { d.m_settings.nOverThresh = 6; });
     ASSERT_TRUE(frame->SendCommand(ID_SETTINGS_CBV_PARAMETERS));
     EXPECT_EQ(app->context().doppler.nOverThresh, 6);

@@ -23,13 +23,13 @@
 
 #include "imagecore/ZZimage.h"
 #include "imagedoc/CapillaryWidth.h"
-#include "imagedoc/MouseTool.h"
 #include "imagedoc/ZBasicDoc.h"
 #include "imagedoc/ui/CapWidthMethodDlgQt.h"
 #include "imagedoc/ui/ZBasicView.h"
 #include "platform/framework/StringTable.h"
 #include "platform/framework/qt/ViewFactory.h"
 #include "shell/AppContext.h"
+#include "shell/MouseTool.h"
 #include "shell/Neighbours.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
@@ -167,7 +167,7 @@ protected:
     // Lines drawn with the Dimension Lines tool, two clicks each; the tool stays chosen.
     void drawLines(const std::vector<std::pair<CPoint, CPoint>>& lines) {
         trigger(ID_TOOL_DIMENSION_LINES);
-        ASSERT_EQ(ImageTool, MouseTool::lines);
+        ASSERT_EQ(app->context().imageTool, MouseTool::lines);
         for (const auto& [a, b] : lines) {
             click(a);
             click(b);
@@ -305,7 +305,7 @@ TEST_F(MeasureCommands, FindCapillaryWidthTakesTheLineTheViewHighlights) {
     // A tool chosen (Tab left the line tool for selecting): nothing is highlighted, and every
     // line is measured without a prompt.
     trigger(ID_TOOL_DIMENSION_LINES);
-    ASSERT_EQ(ImageTool, MouseTool::lines);
+    ASSERT_EQ(app->context().imageTool, MouseTool::lines);
     ASSERT_EQ(v.tools().currentDim, -1);
     ASSERT_EQ(image->CurrentList().current, 3) << "the list still names the line made last";
     const size_t shown = script.dialogsShown.size();

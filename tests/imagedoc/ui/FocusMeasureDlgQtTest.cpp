@@ -13,7 +13,8 @@
 TEST(FocusMeasureDlgQt, OkTakesWholeNumbersAsTyped) {
     ScriptedUi user;
     ScopedUi installed{user};
-    CFocusMeasureDlg data;
+    FocusSwitch focusSwitch;
+    CFocusMeasureDlg data(focusSwitch);
     data.m_enable = true;
     data.m_gap = 30;
     data.m_threshold = 1;

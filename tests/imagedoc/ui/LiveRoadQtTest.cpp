@@ -96,7 +96,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     EXPECT_EQ(app->subjectId, "AB_1");
     const std::string exam = road.exam();
     // The settings say where images go: the examination folder; the record bar shows it.
-    EXPECT_EQ(theRecordSettings.recorddir, exam);
+    EXPECT_EQ(app->context().record.recorddir, exam);
     ASSERT_NE(frame->recordBar(), nullptr);
     EXPECT_TRUE(frame->recordBar()->isVisible());
 
@@ -108,7 +108,7 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
         << camera.fgIsGrabbing() << " " << view->framesDrawn();
 
     // The record bar names the images.
-    theRecordSettings.basename = "road";
+    app->context().record.basename = "road";
     frame->SyncRecordBar(true);
     const std::time_t before = std::time(nullptr);
     frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
@@ -172,10 +172,10 @@ TEST_F(LiveRoad, ATimedSeriesWithoutAnExaminationWaitsForNoBox) {
     ZBasicfgDoc& doc = view->GetDocument();
     const std::string exam = road.exam();
     app->examId = -1;
-    theUnfiledSaveTold = false;
+    app->unfiledSaveTold = false;
     doc.m_timedCount = 3;
     doc.m_timedInterval = 1;
-    theRecordSettings.basename = "road";
+    app->context().record.basename = "road";
     road.frame->SyncRecordBar(true);
     road.frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
     EXPECT_TRUE(script.messages.empty()) << script.lastMessage();

@@ -264,7 +264,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     view.show();
     view.OnZoomIn(); // 5/4: client (10, 5) is image (8, 4)
     ASSERT_TRUE(view.OnCmdMsg(ID_TOOL_DIMENSION_LINES, nullptr));
-    ASSERT_EQ(ImageTool, MouseTool::lines);
+    ASSERT_EQ(userSettingsOf(doc).imageTool, MouseTool::lines);
     sendMouse(view, QEvent::MouseButtonPress, {10, 5}, Qt::LeftButton, Qt::LeftButton);
     sendMouse(view, QEvent::MouseButtonRelease, {10, 5}, Qt::LeftButton, Qt::NoButton);
     sendMouse(view, QEvent::MouseMove, {30, 25}, Qt::NoButton, Qt::NoButton);
@@ -275,7 +275,7 @@ TEST_F(ImageViewTest, MouseEventsDrawADimensionInImagePixels) {
     EXPECT_EQ(doc.List(0).GetAt(0)->points, (std::vector<CPoint>{{8, 4}, {24, 20}}));
     EXPECT_TRUE(doc.IsModified());
     ASSERT_TRUE(view.OnCmdMsg(ID_TOOL_DIMENSION_LINES, nullptr));
-    EXPECT_EQ(ImageTool, MouseTool::select) << "the command toggles";
+    EXPECT_EQ(userSettingsOf(doc).imageTool, MouseTool::select) << "the command toggles";
 }
 
 // Each tool shows a cursor of its own, pointing with its centre; the pan tool a hand.
@@ -303,7 +303,7 @@ TEST_F(ImageViewTest, EachToolShowsItsOwnCursorAsThePointerMoves) {
     std::set<QByteArray> pictures;
     for (const Tool& t : tools) {
         ASSERT_TRUE(view.OnCmdMsg(t.command, nullptr));
-        ASSERT_EQ(ImageTool, t.tool);
+        ASSERT_EQ(userSettingsOf(doc).imageTool, t.tool);
         sendMouse(view, QEvent::MouseMove, {20, 15}, Qt::NoButton, Qt::NoButton);
         const QCursor cursor = view.cursor();
         ASSERT_EQ(cursor.shape(), Qt::BitmapCursor) << int(t.tool);

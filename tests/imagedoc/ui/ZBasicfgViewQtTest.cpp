@@ -646,14 +646,14 @@ TEST_F(LiveView, ADraggedRoiMovesARunningRecording) {
     view->mapping().SetZoom(1, 1);
     view->SetScrollOrigin(0, 0);
     doc->m_roi = CRect(10, 10, 42, 26);
-    ImageTool = MouseTool::select;
+    context.imageTool = MouseTool::select;
     CZZMovie movie;
     ASSERT_TRUE(movie.Record(10, "", 0, 10, 10, 32, 16, context.movieCamera(), true));
     nextFrame();
     ASSERT_EQ(movie.frameCount(), 1);
 
     liveMouse(*view, QEvent::MouseButtonPress, {20, 15}, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(ImageTool, MouseTool::moveRoi);
+    EXPECT_EQ(context.imageTool, MouseTool::moveRoi);
     liveMouse(*view, QEvent::MouseMove, {40, 35}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(doc->m_roi, CRect(30, 30, 62, 46));
     nextFrame();
@@ -710,7 +710,7 @@ TEST_F(LiveView, FocusMeasurementSettingsTurnTheLiveReadoutOn) {
         dlg.m_box = 50;
     });
     ASSERT_TRUE(runLive(*view, ID_SETTINGS_FOCUS_MEASUREMENT));
-    EXPECT_TRUE(theFocusSwitch.enable);
+    EXPECT_TRUE(context.focus.enable);
     EXPECT_EQ(theFocusControl.gap, 3);
     view->OnTimer(TIMER_LIVE_STATUS);
     EXPECT_EQ(box.GetLine(3).rfind("focus", 0), 0u) << box.GetLine(3);
@@ -729,7 +729,7 @@ TEST_F(LiveView, AFailedSaveOfATimedSeriesIsShownAndTheSeriesGoesOn) {
     // The recording folder goes: the next image is lost, and the timer ticks again while
     // its message is on screen.
     const std::string kept = recordings;
-    theRecordSettings.recorddir = dir.write("notafolder", "");
+    context.record.recorddir = dir.write("notafolder", "");
     struct TickingUi : ScriptedUi {
         std::function<void()> duringMessage;
         int MessageBox(const std::string& text, unsigned flags, const std::string& caption) override {
@@ -745,7 +745,7 @@ TEST_F(LiveView, AFailedSaveOfATimedSeriesIsShownAndTheSeriesGoesOn) {
     EXPECT_NE(user.messages[0].text.find(stem + "_001"), std::string::npos) << user.messages[0].text;
     EXPECT_TRUE(log.contains("DoTimedSave failed " + stem + "_002.vt1")) << "the second failure is logged";
 
-    theRecordSettings.recorddir = kept;
+    context.record.recorddir = kept;
     view->OnTimer(ID_TIMED_SAVE);
     EXPECT_TRUE(savedWithImage(stem + "_003"));
     EXPECT_FALSE(view->timedSeries().running());

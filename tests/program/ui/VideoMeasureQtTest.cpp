@@ -14,7 +14,6 @@
 #include "charts/ui/ZchartView.h"
 #include "imagecore/Movie.h"
 #include "imagedoc/Dim.h"
-#include "imagedoc/MouseTool.h"
 #include "linescan/ZlineScanDoc.h"
 #include "linescan/ui/LiveLineScanView.h"
 #include "platform/framework/CmdTarget.h"
@@ -23,6 +22,7 @@
 #include "platform/framework/qt/ViewFactory.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
+#include "shell/MouseTool.h"
 #include "shell/ResultDoc.h"
 #include "shell/ResultPromptDlg.h"
 #include "shell/Settings.h"
@@ -199,12 +199,12 @@ TEST_F(VideoMeasureQt, TheToolsPickTheirListsAndCalculateGivesTheDensity) {
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
     EXPECT_EQ(video->Movie()->currentFrame(), 0);
     EXPECT_EQ(video->GetCurrentListIndex(), 0);
-    EXPECT_EQ(ImageTool, MouseTool::lines);
+    EXPECT_EQ(app->context().imageTool, MouseTool::lines);
     EXPECT_EQ(view->calcMode(), VideoCalcMode::velocityLines);
 
     ASSERT_TRUE(frame->SendCommand(ID_FCD_TOOL));
     EXPECT_EQ(video->GetCurrentListIndex(), 2);
-    EXPECT_EQ(ImageTool, MouseTool::freehandLines);
+    EXPECT_EQ(app->context().imageTool, MouseTool::freehandLines);
     EXPECT_EQ(view->calcMode(), VideoCalcMode::fcd);
     addLine(CPoint(44, 0), CPoint(44, 60)); // 60 px in a 96 x 64 frame
     script.dialogs.push_back([](DialogData& data) {
@@ -232,12 +232,12 @@ TEST_F(VideoMeasureQt, ToolSettingsThatNameNoLineToolGiveTheDefaultTools) {
     theProfile.WriteInt("auto", "linetype", 2147483647);
     theProfile.WriteInt("auto", "FCDtype", 12);
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
-    EXPECT_EQ(ImageTool, MouseTool::lines);
+    EXPECT_EQ(app->context().imageTool, MouseTool::lines);
     ASSERT_TRUE(frame->SendCommand(ID_FCD_TOOL));
-    EXPECT_EQ(ImageTool, MouseTool::freehandLines);
+    EXPECT_EQ(app->context().imageTool, MouseTool::freehandLines);
     theProfile.WriteInt("auto", "linetype", 10);
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_LINE_TOOL));
-    EXPECT_EQ(ImageTool, MouseTool::polylines);
+    EXPECT_EQ(app->context().imageTool, MouseTool::polylines);
 }
 
 TEST_F(VideoMeasureQt, TheFlyingSpotValuesAreChartedInUnitsASecond) {

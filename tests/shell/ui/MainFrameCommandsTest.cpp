@@ -278,7 +278,7 @@ TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
     FakeLiveView live;
     app->context().liveView = &live;
     makeFrame();
-    theRecordSettings.triggermovie = 0;
+    app->context().record.triggermovie = 0;
     frame->SyncRecordBar(true);
 
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_TRIGGER));
@@ -288,7 +288,7 @@ TEST_F(MainFrameTest, TriggerSavesAnImageOrRecordsAsTheRecordBarSays) {
     // The user picks Video in the bar: the next trigger records...
     frame->recordBar()->videoRadio()->setChecked(true);
     ASSERT_TRUE(frame->SendCommand(ID_SPACE_BAR));
-    EXPECT_EQ(theRecordSettings.triggermovie, 1);
+    EXPECT_EQ(app->context().record.triggermovie, 1);
     EXPECT_EQ(setting("Dynamic settings", "triggermovie"), 1);
     ASSERT_NE(app->context().recordingDoc, nullptr);
     EXPECT_TRUE(camera.recording);
@@ -342,7 +342,7 @@ TEST_F(MainFrameTest, TriggerWithoutRecordBarFollowsTheSetting) {
     useRecordingTemplate();
     makeFrame({0, 1, 1, 0, 1});
     ASSERT_EQ(frame->recordBar(), nullptr);
-    theRecordSettings.triggermovie = 1;
+    app->context().record.triggermovie = 1;
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_TRIGGER));
     EXPECT_TRUE(camera.recording);
     // Nothing was read from a bar, so nothing was written either.
@@ -356,7 +356,7 @@ TEST_F(MainFrameTest, SaveImageTakesTheRecordBarFirst) {
     frame->recordBar()->nameEdit()->setText("nailfold");
     frame->recordBar()->dirEdit()->setText("/data/exam1");
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_SAVE_IMAGE));
-    EXPECT_EQ(theRecordSettings.basename, "nailfold");
+    EXPECT_EQ(app->context().record.basename, "nailfold");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), "/data/exam1");
     EXPECT_EQ(live.saves, (std::vector<std::string>{"(default)"}));
 }
@@ -371,10 +371,10 @@ TEST_F(MainFrameTest, ImageSequenceSettingsOpenARecordingDocumentWhenThereIsNone
 
 TEST_F(MainFrameTest, BrowsingForTheRecordingFolderWritesItEvenWhenCancelled) {
     makeFrame();
-    theRecordSettings.recorddir = "/old";
+    app->context().record.recorddir = "/old";
     user.folderAnswers.push_back(std::string("/data/new/"));
     ASSERT_TRUE(frame->SendCommand(IDC_RECORD_BROWSE));
-    EXPECT_EQ(theRecordSettings.recorddir, "/data/new");
+    EXPECT_EQ(app->context().record.recorddir, "/data/new");
     EXPECT_EQ(frame->recordBar()->dirEdit()->text(), "/data/new");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), "/data/new");
     ASSERT_EQ(user.folderTitles.size(), 1u);
@@ -383,7 +383,7 @@ TEST_F(MainFrameTest, BrowsingForTheRecordingFolderWritesItEvenWhenCancelled) {
     // Cancelled: the folder stays, and is written all the same.
     theProfile.WriteString("directories", "recorddir", "elsewhere");
     frame->recordBar()->browseButton()->click();
-    EXPECT_EQ(theRecordSettings.recorddir, "/data/new");
+    EXPECT_EQ(app->context().record.recorddir, "/data/new");
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", ""), "/data/new");
 }
 

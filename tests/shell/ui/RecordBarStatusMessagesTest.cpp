@@ -53,7 +53,7 @@ TEST_P(ToBarTest, SettingsGoIntoTheBar) {
     bar->recordCheck()->setChecked(!c.record);
     (c.video ? bar->imageRadio() : bar->videoRadio())->setChecked(true);
 
-    theRecordSettings = c.settings;
+    app->context().record = c.settings;
     frame->SyncRecordBar(true);
     EXPECT_EQ(bar->dirEdit()->text().toStdString(), c.settings.recorddir);
     EXPECT_EQ(bar->nameEdit()->text().toStdString(), c.settings.basename);
@@ -95,10 +95,10 @@ TEST_P(FromBarTest, BarGoesIntoTheSettingsAndTheFile) {
     (c.video ? bar->videoRadio() : bar->imageRadio())->setChecked(true);
 
     frame->SyncRecordBar(false);
-    EXPECT_EQ(theRecordSettings.recorddir, "/data/exam 2");
-    EXPECT_EQ(theRecordSettings.basename, "left hand");
-    EXPECT_EQ(theRecordSettings.direct2disc, c.direct2disc);
-    EXPECT_EQ(theRecordSettings.triggermovie, c.triggermovie);
+    EXPECT_EQ(app->context().record.recorddir, "/data/exam 2");
+    EXPECT_EQ(app->context().record.basename, "left hand");
+    EXPECT_EQ(app->context().record.direct2disc, c.direct2disc);
+    EXPECT_EQ(app->context().record.triggermovie, c.triggermovie);
     EXPECT_EQ(theProfile.GetString("directories", "recorddir", "?"), "/data/exam 2");
     EXPECT_EQ(theProfile.GetString("directories", "basename", "?"), "left hand");
     EXPECT_EQ(setting("Dynamic settings", "direct2disc"), c.direct2disc);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromBarTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, RecordBarStartsWithTheRecordingSettings) {
-    theRecordSettings = {"/data/stored", "stem", 0, 1};
+    app->context().record = {"/data/stored", "stem", 0, 1};
     makeFrame();
     zzDialogBar* bar = frame->recordBar();
     EXPECT_EQ(bar->dirEdit()->text(), "/data/stored");
@@ -121,17 +121,17 @@ TEST_F(MainFrameTest, RecordBarStartsWithTheRecordingSettings) {
     EXPECT_TRUE(bar->videoRadio()->isChecked());
     // Saving an image before anything filled the bar keeps the stored values.
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_SAVE_IMAGE));
-    EXPECT_EQ(theRecordSettings.recorddir, "/data/stored");
-    EXPECT_EQ(theRecordSettings.triggermovie, 1);
+    EXPECT_EQ(app->context().record.recorddir, "/data/stored");
+    EXPECT_EQ(app->context().record.triggermovie, 1);
 }
 
 TEST_F(MainFrameTest, WithoutRecordBarSyncDoesNothing) {
     makeFrame({0, 1, 1, 0, 1});
-    theRecordSettings = {"/keep", "name", 0, 1};
+    app->context().record = {"/keep", "name", 0, 1};
     frame->SyncRecordBar(false);
     frame->SyncRecordBar(true);
-    EXPECT_EQ(theRecordSettings.recorddir, "/keep");
-    EXPECT_EQ(theRecordSettings.triggermovie, 1);
+    EXPECT_EQ(app->context().record.recorddir, "/keep");
+    EXPECT_EQ(app->context().record.triggermovie, 1);
     EXPECT_FALSE(dir.exists("vantrel.ini"));
     frame->ShowRecordBar(true); // nothing to show
 }

@@ -105,13 +105,13 @@ TEST_F(RecordRoad, F12RecordsIntoTheExaminationAndAFullMovieStopsItself) {
         return ctx.liveView != nullptr && ctx.cameraDriver != nullptr && ctx.cameraDriver->fgIsGrabbing();
     }));
     const std::string exam = road.exam();
-    ASSERT_EQ(theRecordSettings.recorddir, exam);
+    ASSERT_EQ(road.app->context().record.recorddir, exam);
     ASSERT_NE(app->context().cytoTemplate, nullptr);
 
     // Eight frames, no loop: the recording ends by itself.
     theProfile.WriteInt("Dynamic settings", "no of frames", 8);
     theProfile.WriteInt("Dynamic settings", "loop", 0);
-    theRecordSettings.basename = "road";
+    road.app->context().record.basename = "road";
     frame->SyncRecordBar(true);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     ZZcytoDoc* rec = recordingDoc(*road.app);
@@ -212,7 +212,7 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
         << theStatusBox->GetLine(8);
 
     theProfile.WriteInt("Dynamic settings", "loop", 1);
-    theRecordSettings.basename = "small";
+    road.app->context().record.basename = "small";
     frame->SyncRecordBar(true);
     const auto recordAndLook = [&](const char* what) {
         int seconds = readoutSeconds(theStatusBox->GetLine(8));
@@ -286,7 +286,7 @@ bool cameraShown(ProgramRoad& road) {
 
 // Save Image (F4) under a name of its own.
 void saveImage(ProgramRoad& road, const std::string& name) {
-    theRecordSettings.basename = name;
+    road.app->context().record.basename = name;
     road.frame->SyncRecordBar(true);
     road.frame->SendCommand(ID_CONTROLS_SAVE_IMAGE);
 }
@@ -376,7 +376,7 @@ TEST_F(RecordRoad, WhatIsSavedAfterAChoiceIsFiledUnderTheExaminationChosen) {
     // F12: eight frames, then the recording stops by itself and is saved and filed there.
     theProfile.WriteInt("Dynamic settings", "no of frames", 8);
     theProfile.WriteInt("Dynamic settings", "loop", 0);
-    theRecordSettings.basename = "recorded";
+    road.app->context().record.basename = "recorded";
     frame->SyncRecordBar(true);
     frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     auto* rec = dynamic_cast<ZZcytoDoc*>(app.context().recordingDoc);
@@ -430,7 +430,7 @@ struct LiveClock {
 // F12 records a few frames to disc, F12 stops it; the recording window is returned.
 ZZcytoDoc* recordAFewFrames(ProgramRoad& road, const std::string& basename) {
     theProfile.WriteInt("Dynamic settings", "loop", 1);
-    theRecordSettings.basename = basename;
+    road.app->context().record.basename = basename;
     road.frame->SyncRecordBar(true);
     road.frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
     ZZcytoDoc* rec = recordingDoc(*road.app);

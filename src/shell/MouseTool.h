@@ -22,6 +22,3 @@ enum class MouseTool : int32_t {
     trace = 16,      // trace capillaries
     rectangles = 18, // dust-mask and movement-region rectangles
 };
-
-// The current mouse tool, one for every image view.
-extern MouseTool ImageTool;
