@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -80,7 +81,9 @@ TEST(OrderedWorkers, AFollowUpRunsOnceMoreThanAheadPiecesWaitWhateverTheWorkers)
     for (const Case& c : cases)
         for (int threads : {0, 1, 2, 4}) {
             SCOPED_TRACE(testing::Message() << threads << " workers, " << c.ahead << " ahead");
-            int followed = 0, worked = 0;
+            int followed = 0;
+            // The workers count side by side: a plain int would lose an increment now and then.
+            std::atomic<int> worked = 0;
             std::vector<int> seen;
             OrderedWorkers workers(threads, c.ahead);
             for (int i = 0; i < 5; ++i) {
