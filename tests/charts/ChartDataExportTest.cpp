@@ -94,7 +94,7 @@ protected:
         return format;
     }
 
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc;
     LogicView view{doc, 400, 200};
     CDataFormat format;
 };

@@ -408,6 +408,7 @@ protected:
         theProfile.WriteString("settings", "directory", (dir.path() + "/").c_str());
         chartTemplate =
             new CDocTemplate(IDR_CHART, "\nChart\nChart\nCharts (*.zz1)\n.zz1\n\n", RUNTIME_CLASS(ZchartDoc));
+        chartTemplate->setContext(&app->context());
         setViewFactory(*chartTemplate, *frame, [](CDocument& doc) -> CViewQt* {
             return new ZchartView(dynamic_cast<ZchartDoc&>(doc));
         });
