@@ -16,6 +16,7 @@
 #include "charts/ZcommonTAVDoc.h"
 #include "platform/profile/SettingsTable.h"
 #include "platform/sound/BlockSink.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 
@@ -63,6 +64,13 @@ extern int theTav1Laser;
 class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc, public sound::IBlockSink {
     DECLARE_DYNCREATE(Ctav1Doc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZcommonTAVDoc::kContextParts | ContextParts{ContextPart::Devices, ContextPart::Registrations,
+                                                    ContextPart::UserSettings, ContextPart::CaptureControl};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     static constexpr int kAuxCount = 7;
     // Buffer modes (the chart's "circular" field of the instrument document).
     enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };

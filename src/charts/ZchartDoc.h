@@ -16,6 +16,7 @@
 
 #include "charts/ChartContent.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 #include "shell/dbDocument.h"
 
 class CdataVect;
@@ -91,6 +92,13 @@ extern int markerLabelCounter;
 class ZchartDoc : public CdbDocument {
     DECLARE_DYNCREATE(ZchartDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        CdbDocument::kContextParts | ContextParts{ContextPart::Openers, ContextPart::ResultTables,
+                                                  ContextPart::Registrations, ContextPart::UserSettings};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     enum Flags : uint32_t {
         kNoTraceEditing = 1, // Cut, Delete, Paste, smoothing and Differentiate unavailable
         kNoCutPaste = 2,     // Cut, Delete, Paste and Simple smoothing unavailable

@@ -9,6 +9,7 @@
 #include "charts/DopplerEstimators.h"
 #include "charts/ZchartDoc.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 
 // Section "commontavdoc". A missing key keeps what the document holds.
 struct CommonTavDocSettings {
@@ -27,6 +28,12 @@ class C2DTrace;
 class ZcommonTAVDoc : public ZchartDoc, public DopplerEstimator {
     DECLARE_DYNCREATE(ZcommonTAVDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZchartDoc::kContextParts | ContextParts{ContextPart::UserSettings, ContextPart::SettingsStore};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     // The chart's velocity per hertz is set to kDopplerVelocityPerHz.
     ZcommonTAVDoc();
     ~ZcommonTAVDoc() override;

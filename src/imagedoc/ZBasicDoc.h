@@ -23,6 +23,7 @@
 #include "imagedoc/StillImageCommands.h"
 #include "imagedoc/ZBasicDocSettings.h"
 #include "platform/framework/Geometry.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "shell/ShellFrame.h"
 #include "shell/dbDocument.h"
@@ -34,6 +35,19 @@ struct CPixelOffsetList;
 class ZBasicDoc : public CdbDocument, public IImageDocProcessing, public IImageFrom16Bit {
     DECLARE_DYNCREATE(ZBasicDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        CdbDocument::kContextParts | ContextParts{ContextPart::Openers,
+                                                  ContextPart::ResultTables,
+                                                  ContextPart::Registrations,
+                                                  ContextPart::Display,
+                                                  ContextPart::UserSettings,
+                                                  ContextPart::SettingsStore,
+                                                  ContextPart::CurrentExamination,
+                                                  ContextPart::SubjectDatabase};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     // Lists 0-3 hold the user's measurements, 4-6 the Voronoi analysis, 7 the
     // movement-correction regions of video documents, 8 the dust mask.
     static constexpr int32_t kListCount = 9;

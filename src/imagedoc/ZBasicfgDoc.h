@@ -20,6 +20,7 @@
 #include "platform/base/NameClaim.h"
 #include "platform/ipc/AtomMessagePoster.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 
 // Section "fgdoc": the ROI kept between sessions and the timed series.
 struct LiveDocSettings {
@@ -39,6 +40,14 @@ SettingsTable<LiveDocSettings> liveDocTimerTable();
 class ZBasicfgDoc : public ZBasicDoc, public IFrameSink {
     DECLARE_DYNCREATE(ZBasicfgDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZBasicDoc::kContextParts | ContextParts{ContextPart::Openers,       ContextPart::Devices,
+                                                ContextPart::Registrations, ContextPart::UserSettings,
+                                                ContextPart::UiMode,        ContextPart::CurrentExamination};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     using Clock = std::function<std::time_t()>;
     // Update hint: the grab size or the calibration may have changed, so the live view
     // shows its dimension and magnification readouts again.

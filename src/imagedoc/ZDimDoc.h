@@ -13,6 +13,7 @@
 
 #include "imagedoc/DimSettings.h"
 #include "platform/framework/Geometry.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 #include "shell/dbDocument.h"
@@ -107,6 +108,12 @@ public:
 class ZDimDoc : public CdbDocument, public IDimensionList {
     DECLARE_DYNCREATE(ZDimDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        CdbDocument::kContextParts | ContextParts{ContextPart::Registrations, ContextPart::UserSettings};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     ZDimDoc();
     ~ZDimDoc() override;
 

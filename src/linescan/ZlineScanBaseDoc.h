@@ -16,6 +16,7 @@
 #include "imagecore/LineScanHough.h"
 #include "linescan/LineScanSettings.h"
 #include "linescan/SlopeSegments.h"
+#include "shell/ContextParts.h"
 #include "signal/LineScanCorrelation.h"
 
 class C2DTrace;
@@ -24,6 +25,13 @@ class CResultRecord;
 class ZlineScanBaseDoc : public ZchartDoc, private IChartTraceWatcher {
     DECLARE_DYNCREATE(ZlineScanBaseDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZchartDoc::kContextParts |
+        ContextParts{ContextPart::Openers, ContextPart::ResultTables, ContextPart::Registrations};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     // Y groups that mark the traces' roles.
     enum : int32_t {
         kScanGroup = 111,

@@ -10,6 +10,7 @@
 
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanBaseDoc.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 #include "signal/Cubyte2Vect.h"
@@ -52,6 +53,12 @@ constexpr int32_t kMaxLiveScanRows = 1 << 20;
 class ZlineScanDoc : public ZlineScanBaseDoc, public ILiveLineScan {
     DECLARE_DYNCREATE(ZlineScanDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZlineScanBaseDoc::kContextParts | ContextParts{ContextPart::Registrations};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     ZlineScanDoc();
     ~ZlineScanDoc() override;
 

@@ -5,9 +5,12 @@
 // document or view reaches only the part it needs (openersOf, resultTablesOf, devicesOf,
 // registrationsOf, displayOf, userSettingsOf, and the program's parts: settingsStoreOf,
 // captureControlOf, uiModeOf, currentExaminationOf, subjectDatabaseOf): the whole is the
-// shell's and the tests'.
+// shell's and the tests'. Each accessor hands over only a part the document's class
+// declared (ContextParts.h); another is a programming error, logged once per class and
+// part (and a debug build stops), while a release build still hands it over.
 
 #include "platform/framework/Document.h"
+#include "shell/ContextParts.h"
 #include "shell/Devices.h"
 #include "shell/DisplaySettings.h"
 #include "shell/DocumentOpeners.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/framework/Document.h"
+#include "shell/ContextParts.h"
 
 class CVantrelApp;
 
@@ -22,6 +23,10 @@ struct ExamLink {
 class CdbDocument : public CDocument {
     DECLARE_DYNCREATE(CdbDocument)
 public:
+    // The parts of the application context it, its views and its commands use.
+    static constexpr ContextParts kContextParts = ContextParts{ContextPart::CurrentExamination};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     CdbDocument();
 
     // The link data, in archive order. Derived documents read these for their

@@ -19,6 +19,7 @@
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/Geometry.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "video/FcfRun.h"
 #include "video/FlyingSpot.h"
@@ -58,6 +59,15 @@ public:
 class CDynaCapDoc : public ZBasicDoc, public ICytoscanImport {
     DECLARE_DYNCREATE(CDynaCapDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZBasicDoc::kContextParts | ContextParts{ContextPart::Openers,           ContextPart::ResultTables,
+                                                ContextPart::Devices,           ContextPart::Registrations,
+                                                ContextPart::Display,           ContextPart::UserSettings,
+                                                ContextPart::CurrentExamination};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     static constexpr uint32_t kVideoVersion = 6;
     // Frame records and flying-spot values a file may hold; both also bounded by its length.
     static constexpr uint32_t kMaxFrameRecords = 1u << 24;

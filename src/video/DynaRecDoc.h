@@ -13,6 +13,7 @@
 
 #include "platform/base/NameClaim.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 #include "video/DynaCapDoc.h"
@@ -41,6 +42,13 @@ SettingsTable<CytoRangeSettings> cytoRangeSettingsTable();
 class CDynaRecDoc : public CDynaCapDoc, public IRecordingDoc {
     DECLARE_DYNCREATE(CDynaRecDoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        CDynaCapDoc::kContextParts | ContextParts{ContextPart::Devices, ContextPart::Registrations,
+                                                  ContextPart::Display, ContextPart::CurrentExamination};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     using Clock = std::function<std::time_t()>;
 
     CDynaRecDoc();

@@ -11,6 +11,7 @@
 
 #include "imagedoc/ZBasicDoc.h"
 #include "platform/profile/SettingsTable.h"
+#include "shell/ContextParts.h"
 #include "video/FcfPlanes.h"
 
 class CCmdUI;
@@ -29,6 +30,12 @@ SettingsTable<FcfSettings> fcfSettingsTable();
 class fcfdoc : public ZBasicDoc {
     DECLARE_DYNCREATE(fcfdoc)
 public:
+    // The parts of the application context it, its views and its commands use, with
+    // its base's.
+    static constexpr ContextParts kContextParts =
+        ZBasicDoc::kContextParts | ContextParts{ContextPart::ResultTables};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+
     // The version says which plane thresholds FCF: 1000 CONC, any later one MASK. The file
     // keeps no other record of that choice, so a save writes the version that reads it back.
     static constexpr int32_t kConcVersion = 1000, kMaskVersion = 1001;

@@ -19,9 +19,29 @@ namespace {
 
 constexpr unsigned kResultsId = 10023;
 
+// A results table that declares every part of the context, so that it may reach each one.
+class EveryPartDoc : public CResultDoc {
+public:
+    static constexpr ContextParts kContextParts{ContextPart::Openers,        ContextPart::ResultTables,
+                                                ContextPart::Devices,        ContextPart::Registrations,
+                                                ContextPart::Display,        ContextPart::UserSettings,
+                                                ContextPart::SettingsStore,  ContextPart::CaptureControl,
+                                                ContextPart::UiMode,         ContextPart::CurrentExamination,
+                                                ContextPart::SubjectDatabase};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+};
+
+// One that declares the display settings on top of its base's, and no more.
+class DisplayOnlyDoc : public CResultDoc {
+public:
+    static constexpr ContextParts kContextParts =
+        CResultDoc::kContextParts | ContextParts{ContextPart::Display};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+};
+
 // And each narrow part it reaches is that context's, not the application's.
 TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
-    CResultDoc doc;
+    EveryPartDoc doc;
     auto app = std::make_unique<CVantrelApp>();
     AppContext own;
     doc.SetContext(&own);
@@ -46,7 +66,7 @@ TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
     EXPECT_EQ(&devicesOf(doc), static_cast<const Devices*>(&own));
     EXPECT_EQ(&registrationsOf(doc), static_cast<const Registrations*>(&own));
     EXPECT_EQ(registrationsIfAny(doc), static_cast<const Registrations*>(&own));
-    CResultDoc loose;
+    EveryPartDoc loose;
     EXPECT_EQ(registrationsIfAny(loose), nullptr);
 }
 
@@ -55,7 +75,7 @@ TEST(AppContext, ADocumentReachesTheContextItWasGiven) {
 // the application object's nor another document's.
 TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
     CDocTemplate images(10002, "\nImage\n\n\n\n\n", RUNTIME_CLASS(CResultDoc));
-    CResultDoc loose;
+    EveryPartDoc loose;
     loose.SetTitle("loose");
     auto app = std::make_unique<CVantrelApp>();
     app->context().imageTemplate = &images;
@@ -82,11 +102,40 @@ TEST(AppContext, ADocumentWithoutAContextNeverReachesTheApplications) {
         ++times;
     EXPECT_EQ(times, 1u) << told;
     // Another such document has its own.
-    CResultDoc other;
+    EveryPartDoc other;
     EXPECT_NE(&appContext(other), &none);
     EXPECT_FALSE(displayOf(other).compressVideoOutput);
 #endif
     app->context().imageTemplate = nullptr;
+}
+
+// A part the document's class did not declare is a programming error: a debug build stops
+// on it; a release build logs it once per class and part and still hands the part over.
+TEST(AppContext, APartTheDocumentDidNotDeclareIsRefused) {
+    AppContext own;
+    DisplayOnlyDoc doc;
+    doc.SetTitle("narrow");
+    doc.SetContext(&own);
+    EXPECT_TRUE(ContextParts::fromBits(doc.contextParts()).contains(ContextPart::CurrentExamination))
+        << "a derived class keeps its base's parts";
+    EXPECT_FALSE(ContextParts::fromBits(doc.contextParts()).contains(ContextPart::Devices));
+    EXPECT_DEBUG_DEATH(devicesOf(doc), "without declaring it");
+    EXPECT_DEBUG_DEATH(registrationsIfAny(doc), "without declaring it");
+#ifdef NDEBUG
+    LogCapture log;
+    EXPECT_EQ(&displayOf(doc), static_cast<const DisplaySettings*>(&own));
+    EXPECT_EQ(currentExaminationOf(doc), nullptr);
+    EXPECT_FALSE(log.contains("programming error")) << log.text();
+    EXPECT_EQ(&openersOf(doc), static_cast<const DocumentOpeners*>(&own));
+    EXPECT_EQ(&openersOf(doc), static_cast<const DocumentOpeners*>(&own));
+    EXPECT_EQ(userSettingsOf(doc).useDustMask, UserSettings{}.useDustMask);
+    const std::string told = log.text();
+    EXPECT_NE(told.find("uses the context's openers without declaring it"), std::string::npos) << told;
+    EXPECT_NE(told.find("uses the context's user settings without declaring it"), std::string::npos) << told;
+    EXPECT_NE(told.find("\"narrow\""), std::string::npos) << told;
+    EXPECT_EQ(told.find("openers without"), told.rfind("openers without")) << "told once: " << told;
+    EXPECT_EQ(told.find("display settings"), std::string::npos) << told;
+#endif
 }
 
 TEST(AppContext, DocumentsOfItsTemplatesReachIt) {

@@ -110,6 +110,9 @@ public:
         m_ownContext = std::move(context);
         m_pContext = m_ownContext.get();
     }
+    // The parts of its context the document's class declares it uses, as bits only the
+    // context reads; none unless the class says.
+    virtual unsigned contextParts() const { return 0; }
 
     bool m_bAutoDelete = true; // deleted when closed or when its last view goes
     // Set by a view that refused to be made and has told the user why: the template then
