@@ -96,7 +96,8 @@ public:
     // its base's.
     static constexpr ContextParts kContextParts =
         CdbDocument::kContextParts | ContextParts{ContextPart::Openers, ContextPart::ResultTables,
-                                                  ContextPart::Registrations, ContextPart::UserSettings};
+                                                  ContextPart::Registrations, ContextPart::UserSettings,
+                                                  ContextPart::CurrentExamination};
     unsigned contextParts() const override { return kContextParts.bits(); }
 
     enum Flags : uint32_t {

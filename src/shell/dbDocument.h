@@ -23,8 +23,9 @@ struct ExamLink {
 class CdbDocument : public CDocument {
     DECLARE_DYNCREATE(CdbDocument)
 public:
-    // The parts of the application context it, its views and its commands use.
-    static constexpr ContextParts kContextParts = ContextParts{ContextPart::CurrentExamination};
+    // The parts of the application context it, its views and its commands use: none of its
+    // own, the database link is its data.
+    static constexpr ContextParts kContextParts = ContextParts{};
     unsigned contextParts() const override { return kContextParts.bits(); }
 
     CdbDocument();

@@ -115,8 +115,8 @@ template <class Base> void C2DVect<Base>::resampleFrom(const CdataVect* src) {
     CdataVect* s = const_cast<CdataVect*>(src); // views only read through it
     for (uint32_t r = 0; r < count; ++r) {
         std::unique_ptr<Base> dst(rowView(r));
-        std::unique_ptr<CdataVect> row(s->getArray(r));
-        dst->resampleFrom(row.get());
+        std::unique_ptr<CdataVect> source(s->getArray(r));
+        dst->resampleFrom(source.get());
     }
 }
 

@@ -204,7 +204,7 @@ bool fcfdoc::AllocPlanes() {
         return false;
     }
     const int32_t w = image->width(), h = image->frameheight();
-    if (int64_t(w) * h != int64_t(m_planes.width) * m_planes.height) m_planes.free();
+    if (int64_t(w) * h != int64_t(m_planes.width) * m_planes.height) m_planes.release();
     m_width = w;
     m_height = h;
     if (m_planes.complete()) {
@@ -217,7 +217,7 @@ bool fcfdoc::AllocPlanes() {
 }
 
 void fcfdoc::FreePlanes() {
-    m_planes.free();
+    m_planes.release();
     m_width = m_height = 0;
 }
 

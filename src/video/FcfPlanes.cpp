@@ -21,7 +21,7 @@
 static_assert(std::endian::native == std::endian::little, "the raw planes are little-endian doubles");
 
 bool FcfPlanes::allocate(int32_t w, int32_t h) {
-    free();
+    release();
     if (w <= 0 || h <= 0) return false;
     const size_t n = size_t(w) * size_t(h);
     try {
@@ -31,7 +31,7 @@ bool FcfPlanes::allocate(int32_t w, int32_t h) {
         fcf.assign(n, 0.0);
     } catch (const std::bad_alloc&) {
         LogPrintf("fcf planes: no memory for 4 x %i x %i values\n", w, h);
-        free();
+        release();
         return false;
     }
     width = w;
@@ -39,7 +39,7 @@ bool FcfPlanes::allocate(int32_t w, int32_t h) {
     return true;
 }
 
-void FcfPlanes::free() {
+void FcfPlanes::release() {
     for (std::vector<double>* p : {&flux, &conc, &mask, &fcf})
         std::vector<double>().swap(*p);
     width = height = 0;

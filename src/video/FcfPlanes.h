@@ -30,7 +30,7 @@ struct FcfPlanes {
 
     // Four zeroed planes of width x height; false (no planes, size 0) when they cannot be had.
     bool allocate(int32_t w, int32_t h);
-    void free();
+    void release();
     // All four planes are there.
     bool complete() const;
     size_t elements() const { return size_t(width) * size_t(height); }

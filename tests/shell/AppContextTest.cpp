@@ -31,11 +31,18 @@ public:
     unsigned contextParts() const override { return kContextParts.bits(); }
 };
 
-// One that declares the display settings on top of its base's, and no more.
-class DisplayOnlyDoc : public CResultDoc {
+// One that declares the current examination, and a class below it that declares the display
+// settings on top of its base's, and no more.
+class ExaminationDoc : public CResultDoc {
 public:
     static constexpr ContextParts kContextParts =
-        CResultDoc::kContextParts | ContextParts{ContextPart::Display};
+        CResultDoc::kContextParts | ContextParts{ContextPart::CurrentExamination};
+    unsigned contextParts() const override { return kContextParts.bits(); }
+};
+class DisplayOnlyDoc : public ExaminationDoc {
+public:
+    static constexpr ContextParts kContextParts =
+        ExaminationDoc::kContextParts | ContextParts{ContextPart::Display};
     unsigned contextParts() const override { return kContextParts.bits(); }
 };
 
