@@ -4,6 +4,7 @@
 
 #include "charts/ChartViewLogic.h"
 #include "charts/ZchartDoc.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 
 BEGIN_MESSAGE_MAP(ChartDisplayCommands, CCmdTarget)
@@ -116,10 +117,11 @@ void ChartDisplayCommands::OnUpdateMatchScales(CCmdUI* cmd) {
 }
 
 void ChartDisplayCommands::OnLinkYAxes() {
+    int& linkYAxes = m_logic.document().chartUserSettings().linkYAxes;
     linkYAxes = linkYAxes ? 0 : 1;
 }
 
 void ChartDisplayCommands::OnUpdateLinkYAxes(CCmdUI* cmd) {
     cmd->Enable(m_logic.screenTraces.size() >= 2);
-    cmd->SetCheck(linkYAxes ? 1 : 0);
+    cmd->SetCheck(m_logic.document().chartUserSettings().linkYAxes ? 1 : 0);
 }

@@ -1,6 +1,8 @@
 #include "charts/ChartMarkerCommands.h"
 
 #include "charts/ChartViewLogic.h"
+#include "charts/ZchartDoc.h"
+#include "shell/UserSettings.h"
 #include "shell/res/commands.h"
 
 BEGIN_MESSAGE_MAP(ChartMarkerCommands, CCmdTarget)
@@ -11,11 +13,12 @@ ON_COMMAND(ID_EDIT_MARKER, OnEditMarker)
 END_MESSAGE_MAP()
 
 void ChartMarkerCommands::OnInsertMarkerMode() {
+    int& markerMode = m_logic.document().chartUserSettings().markerMode;
     markerMode = markerMode ? 0 : 1;
 }
 
 void ChartMarkerCommands::OnUpdateInsertMarkerMode(CCmdUI* cmd) {
-    cmd->SetCheck(markerMode ? 1 : 0);
+    cmd->SetCheck(m_logic.document().chartUserSettings().markerMode ? 1 : 0);
 }
 
 void ChartMarkerCommands::OnInsertMarkerAtCursor() {

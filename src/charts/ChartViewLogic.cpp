@@ -14,10 +14,9 @@
 #include "charts/ZchartDoc.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Ui.h"
+#include "shell/UserSettings.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
-
-int markerMode = 0;
 
 namespace {
 
@@ -557,7 +556,7 @@ void ChartViewLogic::MouseMove(int32_t x, int32_t y, bool captured) {
 
 bool ChartViewLogic::LButtonDown() {
     if (!activeTrace) return false;
-    if (markerMode) {
+    if (m_doc.chartUserSettings().markerMode) {
         InsertMarkerAtCursor();
         return false;
     }

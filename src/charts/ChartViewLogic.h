@@ -66,9 +66,6 @@ enum ChartKey : int32_t {
     kKeyPadMinus = 0x6D,
 };
 
-// Program-wide: a left click inserts a marker instead of starting a selection.
-extern int markerMode;
-
 // The label of the marker a run of the monitor begins with.
 inline constexpr const char* kRunStartLabel = "start";
 

@@ -13,8 +13,6 @@
 
 namespace review {
 
-int thePulseWindowHalfWidth = 10;
-
 int32_t ringSpan(int32_t first, int32_t last, uint32_t count) {
     if (count == 0) return 0;
     const int64_t c = count;

@@ -103,7 +103,8 @@ public:
 };
 
 // Dialog 8083 "Window Size": the half-width of the window that finds systolic and
-// diastolic samples, 0 to 100.
+// diastolic samples, 0 to 100; it offers the one last given (the chart user settings'
+// pulseWindowHalfWidth, 10 at start).
 class CWindowSizeDlg : public DialogData {
 public:
     static constexpr unsigned kDialogId = IDD_WINDOW_SIZE;
@@ -112,9 +113,6 @@ public:
     std::optional<std::string> validate() const override;
     int halfWidth;
 };
-
-// The last window half-width, program-wide; 10 at start.
-extern int thePulseWindowHalfWidth;
 
 // Section "PowerTrace": what the signal strength trace is called and drawn in.
 struct PowerTraceSettings {

@@ -209,9 +209,10 @@ ZZTrace* PulseIndex(ChartViewLogic& logic, ZcommonTAVDoc& doc, bool pulsatility)
     const auto n = int32_t(std::min<int64_t>(length, systolic->data->count));
     if (mean != nullptr) TraceLowPass21(v, mean, first, 0, n);
 
-    CWindowSizeDlg window(thePulseWindowHalfWidth);
+    int& lastHalfWidth = doc.chartUserSettings().pulseWindowHalfWidth;
+    CWindowSizeDlg window(lastHalfWidth);
     if (ui().DoModal(window) == IDOK) {
-        thePulseWindowHalfWidth = window.halfWidth;
+        lastHalfWidth = window.halfWidth;
         markSystolicDiastolic(*v, first, n, window.halfWidth, *systolic, *diastolic);
     }
     TraceFillZerosForward(systolic);

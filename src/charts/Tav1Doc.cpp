@@ -39,8 +39,6 @@ ON_COMMAND(ID_THRESHOLD_DOWN, OnThresholdDown)
 ON_COMMAND(ID_THRESHOLD_UP, OnThresholdUp)
 END_MESSAGE_MAP()
 
-int theTav1Laser = 0;
-
 namespace {
 
 constexpr const char* kSection = "Ctav1Doc";
@@ -92,8 +90,7 @@ Ctav1Doc::Ctav1Doc() {
 }
 
 Ctav1Doc::~Ctav1Doc() {
-    if (sound::Ctav1* tav = capture()) tav->setlaser(0);
-    theTav1Laser = 0;
+    SwitchLaser(false);
     for (ZZTrace*& aux : auxTraces)
         if (!auxOn(int(&aux - auxTraces.data()))) deleteOwnTrace(aux);
     if (Tav1Input* input = tav1InputOf(devicesOf(*this))) input->unsubscribe(this);
@@ -101,6 +98,16 @@ Ctav1Doc::~Ctav1Doc() {
 
 sound::Ctav1* Ctav1Doc::capture() const {
     return tav1CaptureOf(devicesOf(*this));
+}
+
+bool Ctav1Doc::LaserOn() const {
+    return devicesOf(*this).tav1Laser;
+}
+
+void Ctav1Doc::SwitchLaser(bool on) {
+    Devices& devices = devicesOf(*this);
+    devices.tav1Laser = on;
+    if (sound::Ctav1* tav = tav1CaptureOf(devices)) tav->setlaser(on ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,8 +446,7 @@ bool Ctav1Doc::StartMonitor(IChartView* view) {
         return false;
     }
     if (work == nullptr && !makeWorkVector()) return false;
-    theTav1Laser = 1;
-    if (sound::Ctav1* tav = capture()) tav->setlaser(1);
+    SwitchLaser(true);
     ZcommonTAVDoc::StartMonitor(view);
     secondsAdvanced = 0.0;
     runSeconds = 0.0;
@@ -455,8 +461,7 @@ bool Ctav1Doc::StopMonitor() {
     if (ICaptureControl* capture = captureControlOf(*this)) capture->OnTav1Acquire(0);
     ZcommonTAVDoc::StopMonitor();
     fft.reset();
-    theTav1Laser = 0;
-    if (sound::Ctav1* tav = capture()) tav->setlaser(0);
+    SwitchLaser(false);
     return true;
 }
 

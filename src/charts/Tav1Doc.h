@@ -58,9 +58,6 @@ public:
     virtual void AdvanceLiveScroll(double seconds) = 0;
 };
 
-// Program-wide: the instrument's laser is on.
-extern int theTav1Laser;
-
 class Ctav1Doc : public ZcommonTAVDoc, public ITav1Doc, public sound::IBlockSink {
     DECLARE_DYNCREATE(Ctav1Doc)
 public:
@@ -76,8 +73,8 @@ public:
     enum BufferMode : int { kCircular = 0, kStopOnCbv = 1, kStopOnSpectrum = 2, kStopOnRaw = 3 };
 
     Ctav1Doc();
-    // Laser off; clears the context's tav1Doc and the subscription when they are this
-    // document's.
+    // Laser off (SwitchLaser); clears the context's tav1Doc and the subscription when they are
+    // this document's.
     ~Ctav1Doc() override;
 
     // ---- framework overrides
@@ -113,6 +110,11 @@ public:
     bool ActivateFirstView() override;
     // Runs the command on the first view at once (the shell posts it to get here).
     void PostCommandToFirstView(unsigned id) override;
+
+    // ---- the laser, one for the program: its context's devices keep it (tav1Laser)
+    bool LaserOn() const;
+    // The laser as the program knows it, and the instrument's when its capture is open.
+    void SwitchLaser(bool on);
 
     // ---- rates
     // effectiveRate := the capture's rate for the request; binWidth follows. Returns N.

@@ -221,7 +221,7 @@ void Ctav1Doc::reopenCapture(int channels) {
     // A new capture starts at its own rate, channel and laser: the monitor's go back, and
     // the capture runs again, or the monitor would wait for blocks that never come.
     applyCaptureSettings();
-    if (sound::Ctav1* tav = capture()) tav->setlaser(theTav1Laser);
+    if (sound::Ctav1* tav = capture()) tav->setlaser(LaserOn() ? 1 : 0);
     if (ICaptureControl* capture = captureControlOf(*this)) capture->OnTav1Acquire(1);
 }
 

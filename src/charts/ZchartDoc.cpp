@@ -14,6 +14,7 @@
 #include "platform/profile/SettingsRegistry.h"
 #include "shell/DocumentOpeners.h"
 #include "shell/Neighbours.h"
+#include "shell/UserSettings.h"
 #include "shell/VantrelApp.h"
 #include "shell/res/commands.h"
 #include "signal/GoldenSearch.h"
@@ -29,10 +30,6 @@ ON_COMMAND(ID_FILE_SAVE, OnFileSave)
 ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 ON_COMMAND(ID_GOLDEN_SEARCH_TEST, OnGoldenSearchTest)
 END_MESSAGE_MAP()
-
-int editNewMarks = 0;
-int linkYAxes = 1;
-int markerLabelCounter = 0;
 
 namespace {
 
@@ -65,12 +62,23 @@ namespace {
 const SettingsRegistrar kRegistered("chartDocSettingsTable", chartDocSettingsTable);
 } // namespace
 
-ZchartDoc::ZchartDoc() {
-    editNewMarks = 0;
-    linkYAxes = 1;
-}
+ZchartDoc::ZchartDoc() = default;
 
 ZchartDoc::~ZchartDoc() = default;
+
+void ZchartDoc::OnContextSet() {
+    CdbDocument::OnContextSet();
+    // Handed none (a template without a context): the empty context the document is given
+    // when it first asks has both at their start already.
+    if (GetContext() == nullptr) return;
+    ChartUserSettings& charts = chartUserSettings();
+    charts.editNewMarks = 0;
+    charts.linkYAxes = 1;
+}
+
+ChartUserSettings& ZchartDoc::chartUserSettings() const {
+    return userSettingsOf(*this).charts;
+}
 
 // ---------------------------------------------------------------------------
 // Framework overrides
@@ -223,11 +231,12 @@ bool ZchartDoc::StopMonitor() {
 // Commands
 
 void ZchartDoc::OnEditNewMarks() {
+    int& editNewMarks = chartUserSettings().editNewMarks;
     editNewMarks = !editNewMarks;
 }
 
 void ZchartDoc::OnUpdateEditNewMarks(CCmdUI* cmd) {
-    cmd->SetCheck(editNewMarks ? 1 : 0);
+    cmd->SetCheck(chartUserSettings().editNewMarks ? 1 : 0);
 }
 
 void ZchartDoc::OnClearTraces() {

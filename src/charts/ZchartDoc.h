@@ -19,6 +19,7 @@
 #include "shell/ContextParts.h"
 #include "shell/dbDocument.h"
 
+struct ChartUserSettings;
 class CdataVect;
 class CMarker;
 class IMarkerView;
@@ -82,13 +83,6 @@ private:
     uint32_t m_saved;
 };
 
-// The "link y axes" toggle of the chart views and "edit new marks"; every
-// document construction resets both.
-extern int editNewMarks;
-extern int linkYAxes;
-// Source of the automatic marker labels "0", "1", ...; never reset.
-extern int markerLabelCounter;
-
 class ZchartDoc : public CdbDocument {
     DECLARE_DYNCREATE(ZchartDoc)
 public:
@@ -114,7 +108,7 @@ public:
     void Serialize(CArchive& ar) override;
     // Deletes every trace (last slot first) and marker, then updates the views.
     void DeleteContents() override;
-    // Working folder, the link reset, then LoadSettings.
+    // Working folder, then LoadSettings.
     bool OnNewDocument() override;
     // A bare name is looked for in the working folder; a chart whose traces were
     // read only in part opens, and the user is told.
@@ -133,6 +127,9 @@ public:
     // ---- settings ("chartdoc"); derived documents extend both
     virtual bool LoadSettings();
     virtual bool SaveSettings();
+    // The chart windows' choices every chart shares (marker mode, Edit New Marks, Link Y
+    // Axes, the pulse window): its context's user settings.
+    ChartUserSettings& chartUserSettings() const;
 
     // ---- monitoring (live acquisition; the instrument input document overrides)
     // Called by a view about to run, before it scrolls to the traces' end and marks the
@@ -221,6 +218,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // Every chart document, as its context is handed over, turns Edit New Marks off and Link
+    // Y Axes on for every chart (chartUserSettings).
+    void OnContextSet() override;
     // The chart views of the document, in view order.
     std::vector<IChartView*> chartViews() const;
     IChartView* firstChartView() const;

@@ -9,6 +9,8 @@
 #include "charts/ZchartDocDialogs.h"
 #include "platform/framework/Frame.h"
 #include "platform/framework/Ui.h"
+#include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
 
@@ -260,8 +262,9 @@ bool ZchartDoc::InsertMarker(CMarker* marker, IMarkerView* view, double x, const
         if (label) {
             marker->SetLabel(label);
         } else {
-            marker->SetLabel(std::to_string(markerLabelCounter));
-            ++markerLabelCounter;
+            int& counter = registrationsOf(*this).markerLabelCounter;
+            marker->SetLabel(std::to_string(counter));
+            ++counter;
         }
         if (text) marker->text += text;
         marker->x = x;
@@ -270,7 +273,7 @@ bool ZchartDoc::InsertMarker(CMarker* marker, IMarkerView* view, double x, const
         return false;
     }
     const bool added = AddMarker(marker);
-    if (added && editNewMarks) marker->Edit(view);
+    if (added && chartUserSettings().editNewMarks) marker->Edit(view);
     return added;
 }
 

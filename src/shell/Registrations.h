@@ -2,7 +2,8 @@
 // The documents and windows there is one of while they exist. Each holds its pointer
 // through a SlotClaim that clears it when it goes, so a later one made at the same address
 // is not taken for it; a reset forgets them, and a claim never clears a pointer that
-// another took since. Beside them, the field count every line scan shares.
+// another took since. Beside them, the field count every line scan shares and the count of
+// automatic marker labels every chart shares.
 
 #include <cstdint>
 
@@ -49,6 +50,9 @@ struct Registrations {
     // The committed fields since the line scans last moved their rows on: one count for
     // every line-scan document, each of which moves on when it reaches its sample period.
     int32_t lineScanFieldCounter = 0;
+    // The next automatic marker label ("0", "1", ...): one count that the markers of every
+    // chart document take their numbers from in turn.
+    int markerLabelCounter = 0;
 };
 
 // The registrations of the program a document was made in, and of whichever document's

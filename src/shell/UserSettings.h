@@ -11,6 +11,23 @@
 
 class CDocument;
 
+// The chart windows' choices, one set for every chart window: a choice made in one holds in
+// all of them and in those opened after it. None is saved.
+struct ChartUserSettings {
+    // Insert Marker (the chart view's marker mode): a left click puts a marker at the cursor
+    // instead of starting a selection, and the cursor is a pointing hand.
+    int markerMode = 0;
+    // Edit New Marks: a marker given the next automatic label opens the Edit Marker dialog.
+    int editNewMarks = 0;
+    // Link Y Axes.
+    int linkYAxes = 1;
+    // The half-width of the window the review's pulsatility and resistance indices find the
+    // systolic and diastolic samples with: the one last given, which the next dialog offers.
+    int pulseWindowHalfWidth = 10;
+
+    bool operator==(const ChartUserSettings&) const = default;
+};
+
 struct UserSettings {
     // The module switches, read at start-up and never written back: the application object
     // loads them before it registers the templates and builds its windows by them.
@@ -42,6 +59,10 @@ struct UserSettings {
     // The mouse tool, one for every image and sequence window: a tool chosen in one window
     // is the tool in all of them. It is not saved.
     MouseTool imageTool = MouseTool::select;
+    // The chart windows' marker mode, Edit New Marks, Link Y Axes and pulse window: the chart
+    // views' commands and the review's indices set them; every chart document, as it is made,
+    // turns Edit New Marks off and Link Y Axes on. They are not saved.
+    ChartUserSettings charts;
 };
 
 // The user's settings of the program a document was made in.

@@ -11,15 +11,20 @@
 #include "charts/ChartViewLogic.h"
 #include "charts/ChartViewLogicTestSupport.h"
 #include "charts/ScreenTrace.h"
+#include "shell/Registrations.h"
+#include "shell/UserSettings.h"
 #include "signal/C2DTrace.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
 
 class ChartViewLogicTest : public ChartFixture {
 protected:
-    TestChartDoc doc;
+    // In a context: its clicks follow the chart windows' marker mode, and its markers take
+    // their automatic labels from the program's count.
+    InContext<TestChartDoc> doc;
 };
 
 // Sample k of the ramp is k; the y scale maps it straight to pixels.
@@ -471,7 +476,7 @@ TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSamp
     l.KeyDown(0, 1, false, 'k');
     l.KeyDown(0, 1, true, 'k');
     // Space (insert at cursor) while running: the next automatic label.
-    markerLabelCounter = 7;
+    registrationsOf(doc).markerLabelCounter = 7;
     l.InsertMarkerAtCursor();
     ASSERT_EQ(doc.content.markers.GetCount(), 3);
     POSITION pos = doc.content.markers.GetHeadPosition();
@@ -495,7 +500,7 @@ TEST_F(ChartViewLogicTest, RunTwiceInsertsOneStartMarkerAndKeysMarkTheNewestSamp
     // Stopped: a key inserts nothing, a click in marker mode marks the cursor.
     l.KeyDown(0, 1, false, 'q');
     EXPECT_EQ(doc.content.markers.GetCount(), 3);
-    markerMode = 1;
+    doc.chartUserSettings().markerMode = 1;
     l.MouseMove(l.chartRect.left + 25, l.chartRect.bottom - 2, false);
     EXPECT_FALSE(l.LButtonDown());
     ASSERT_EQ(doc.content.markers.GetCount(), 4);

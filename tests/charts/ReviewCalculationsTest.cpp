@@ -466,7 +466,7 @@ TEST_F(ReviewCalc, ResistanceIsZeroWhereThereIsNoSystolicPeakAndCancelSkipsTheMa
     ASSERT_NE(index, nullptr);
     for (uint32_t i = 0; i < 50; ++i)
         ASSERT_EQ(index->data->getValue(i), 0.0) << i;
-    EXPECT_EQ(thePulseWindowHalfWidth, 10);
+    EXPECT_EQ(userSettingsOf(doc).charts.pulseWindowHalfWidth, 10);
 }
 
 TEST_F(ReviewCalc, CbvTargetChoicesRefuseASpectrumAndAnotherRate) {

@@ -63,7 +63,7 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     ASSERT_TRUE(doc->running);
     EXPECT_DOUBLE_EQ(doc->slowRate, 23.4375) << "the capture's block rate";
     EXPECT_DOUBLE_EQ(doc->effectiveRate, 12000.0);
-    EXPECT_EQ(theTav1Laser, 1);
+    EXPECT_TRUE(doc->LaserOn());
     const int blocks = int(kSeconds / kBufferSeconds);
     runBuffers(blocks);
     EXPECT_EQ(doc->blocksTaken, blocks);
@@ -71,7 +71,7 @@ TEST_F(Tav1DocTest, MonitorRunFromTheSyntheticSourceIsSavedAndReopensForReview) 
     EXPECT_NEAR(view->scrolledSeconds, blocks / doc->slowRate, 1e-9);
     doc->StopMonitorView();
     EXPECT_FALSE(doc->running);
-    EXPECT_EQ(theTav1Laser, 0);
+    EXPECT_FALSE(doc->LaserOn());
 
     // Every block's velocity against the truth over the time the block was captured.
     const sound::SyntheticDoppler truth(sourceSettings(), kDeviceRate);

@@ -18,6 +18,7 @@
 #include "charts/TracePropertiesDlg.h"
 #include "platform/framework/Archive.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -63,7 +64,7 @@ protected:
         return n;
     }
 
-    TestChartDoc doc;
+    InContext<TestChartDoc> doc; // its markers follow the chart windows' Edit New Marks
     LogicView view{doc, 400, 200};
 };
 
@@ -205,7 +206,7 @@ TEST_F(TraceEditing, DeleteTakesASelectedMarkerFirstAndTheTraceOnlyWhereAllowed)
 // twice. Without a selection the trace starts at 0 s.
 TEST_F(TraceEditing, PastePlacesTheTraceAtTheSelectionWithItsMarkersAndNoDuplicates) {
     {
-        TestChartDoc source;
+        InContext<TestChartDoc> source;
         LogicView sourceView(source, 400, 200);
         addEditRamp(source, 50, 0.0, "pasted");
         ASSERT_TRUE(source.NewMarker(&sourceView, 0.1, "a", nullptr));

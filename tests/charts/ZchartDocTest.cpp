@@ -10,10 +10,12 @@
 #include "charts/ZchartDocDialogs.h"
 #include "platform/framework/CmdTarget.h"
 #include "platform/framework/StandardIds.h"
+#include "shell/AppContext.h"
 #include "shell/res/commands.h"
 #include "signal/C2DTrace.h"
 #include "signal/Cdouble2DVect.h"
 #include "signal/ZZTrace.h"
+#include "support/InContext.h"
 #include "support/ZchartDocTestSupport.h"
 
 namespace {
@@ -36,18 +38,21 @@ public:
 
 class ChartDoc : public ChartFixture {
 protected:
-    TestChartDoc doc;
+    // In a context: its markers take their automatic labels from the program's count and
+    // follow the chart windows' Edit New Marks.
+    InContext<TestChartDoc> doc;
     ChartViewDouble view{doc};
 };
 
 } // namespace
 
 TEST_F(ChartDoc, ConstructionResetsTheProgramWideSwitches) {
-    editNewMarks = 1;
-    linkYAxes = 0;
-    TestChartDoc another;
-    EXPECT_EQ(editNewMarks, 0);
-    EXPECT_EQ(linkYAxes, 1);
+    ChartUserSettings& charts = userSettingsOf(doc).charts;
+    charts.editNewMarks = 1;
+    charts.linkYAxes = 0;
+    InContext<TestChartDoc> another(appContext(doc));
+    EXPECT_EQ(charts.editNewMarks, 0);
+    EXPECT_EQ(charts.linkYAxes, 1);
     EXPECT_EQ(another.NoPtsToSample, 500);
     EXPECT_EQ(another.lastTC, 1.0f);
     EXPECT_EQ(another.tc, 3.0);
@@ -195,9 +200,9 @@ TEST_F(ChartDoc, ClearTracesAsksThenZeroesAndDeletesTheMarkers) {
 }
 
 TEST_F(ChartDoc, MarkersGetRunningLabelsAndLeaveEveryViewFirst) {
-    markerLabelCounter = 41; // the program's count so far
+    registrationsOf(doc).markerLabelCounter = 41; // the program's count so far
     ASSERT_TRUE(doc.NewMarker(&view, 1.0, nullptr, "note"));
-    TestChartDoc other;
+    InContext<TestChartDoc> other(appContext(doc)); // another chart of the same program
     ASSERT_TRUE(other.NewMarker(nullptr, 2.0, nullptr, nullptr));
     ASSERT_TRUE(doc.NewMarker(&view, 3.0, "given", nullptr));
     CMarkerList& list = doc.content.markers;
@@ -208,7 +213,7 @@ TEST_F(ChartDoc, MarkersGetRunningLabelsAndLeaveEveryViewFirst) {
     EXPECT_EQ(first->width, 2);
     EXPECT_EQ(other.content.markers.MarkerAt(other.content.markers.GetHeadPosition())->label, "42");
     EXPECT_EQ(list.MarkerAt(list.GetTailPosition())->label, "given");
-    EXPECT_EQ(markerLabelCounter, 43);
+    EXPECT_EQ(registrationsOf(doc).markerLabelCounter, 43);
     EXPECT_EQ(view.items.size(), 2u);
     EXPECT_EQ(theEditMarkerDlg, nullptr); // editNewMarks is off
 

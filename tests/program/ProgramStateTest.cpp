@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartViewLogic.h"
-#include "charts/Tav1Doc.h"
+#include "charts/ChartCalculationDlgs.h"
 #include "charts/Tav1Input.h"
-#include "charts/ZchartDoc.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
 #include "imagecore/Kernels_CapillaryFind.h"
@@ -65,6 +63,12 @@ struct StateCase {
     std::function<bool(const Kept&)> atStart;
 };
 
+// An artifact filter dialog without a window.
+class ArtifactFilterDlgDouble : public CArtifactFilterDlg {
+public:
+    void DestroyWindow() override {}
+};
+
 // The first number of the C runtime's sequence from seed 1.
 constexpr int32_t kFirstRandomOfSeedOne = 41;
 
@@ -113,13 +117,14 @@ const StateCase kCases[] = {
          AppContext& context = keep<CVantrelApp>(kept).context();
          installCameraControllers(context);
          context.tav1 = &keep<Tav1Input>(kept);
+         context.tav1Laser = true;
          InstallDatabase();
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
          return context.cameraControllers == nullptr && context.cameraDriver == nullptr &&
-                context.movieCamera() == nullptr && context.tav1 == nullptr && theDatabaseOpener == nullptr &&
-                theDatabaseCloser == nullptr;
+                context.movieCamera() == nullptr && context.tav1 == nullptr && !context.tav1Laser &&
+                theDatabaseOpener == nullptr && theDatabaseCloser == nullptr;
      }},
     {"templates and tables",
      [](Kept& kept) {
@@ -148,6 +153,8 @@ const StateCase kCases[] = {
          context.imageTool = MouseTool::moveRoi;
          context.lineScanFieldCounter = 2;
          context.record.recorddir = "/data";
+         context.charts = {.markerMode = 1, .editNewMarks = 1, .linkYAxes = 0, .pulseWindowHalfWidth = 3};
+         context.markerLabelCounter = 12;
      },
      [](const Kept&) {
          const AppContext& context = theApp().context();
@@ -159,7 +166,8 @@ const StateCase kCases[] = {
                 !context.compressVideoOutput && context.displayContrast == DisplayContrast{} &&
                 context.capillaryFind == CapillaryFindArgs{} && context.tortuosity == TortuositySettings{} &&
                 context.focus == FocusSwitch{} && context.imageTool == MouseTool::select &&
-                context.lineScanFieldCounter == 0 && context.record == RecordSettings{};
+                context.lineScanFieldCounter == 0 && context.record == RecordSettings{} &&
+                context.charts == ChartUserSettings{} && context.markerLabelCounter == 0;
      }},
     {"image documents",
      [](Kept&) {
@@ -167,18 +175,8 @@ const StateCase kCases[] = {
          theFlashControl.flash = 700;
      },
      [](const Kept&) { return theFocusControl.misses == 0 && theFlashControl.flash == 0; }},
-    {"charts",
-     [](Kept&) {
-         editNewMarks = 1;
-         linkYAxes = 0;
-         markerLabelCounter = 12;
-         markerMode = 1;
-         theTav1Laser = 1;
-     },
-     [](const Kept&) {
-         return editNewMarks == 0 && linkYAxes == 1 && markerLabelCounter == 0 && markerMode == 0 &&
-                theTav1Laser == 0;
-     }},
+    {"charts", [](Kept& kept) { theArtifactFilterDlg = &keep<ArtifactFilterDlgDouble>(kept); },
+     [](const Kept&) { return theArtifactFilterDlg == nullptr; }},
     {"ftp",
      [](Kept&) {
          ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // never the user's own keyring

@@ -5,11 +5,8 @@
 
 #include <ctime>
 
-#include "charts/Tav1Input.h"
 #include "charts/Tav1ViewCommands.h"
 #include "platform/framework/CmdTarget.h"
-#include "platform/sound/Ctav1.h"
-#include "shell/Devices.h"
 #include "shell/res/commands.h"
 
 IMPLEMENT_DYNAMIC(Ctav1View, ZcommonTAVView)
@@ -103,12 +100,11 @@ void Ctav1View::OnUpdateStopMonitor(CCmdUI* cmd) {
 }
 
 void Ctav1View::OnLaser() {
-    theTav1Laser = !theTav1Laser;
-    if (sound::Ctav1* tav = tav1CaptureOf(devicesOf(m_tav1Doc))) tav->setlaser(theTav1Laser);
+    m_tav1Doc.SwitchLaser(!m_tav1Doc.LaserOn());
 }
 
 void Ctav1View::OnUpdateLaser(CCmdUI* cmd) {
-    cmd->SetCheck(theTav1Laser ? 1 : 0);
+    cmd->SetCheck(m_tav1Doc.LaserOn() ? 1 : 0);
 }
 
 void Ctav1View::OnSaveImage() {

@@ -455,7 +455,7 @@ void ZchartView::scrollLive(const CRect& rect, int32_t n) {
 void ZchartView::mouseMoveEvent(QMouseEvent* event) {
     if (!hasFocus() && !m_captured) return;
     if (m_logic.activeTrace == nullptr) return;
-    setCursor(markerMode ? Qt::PointingHandCursor : Qt::CrossCursor);
+    setCursor(m_doc.chartUserSettings().markerMode ? Qt::PointingHandCursor : Qt::CrossCursor);
     const QPoint p = event->position().toPoint();
     m_logic.MouseMove(p.x(), p.y(), m_captured);
     RefreshTraceProfile();

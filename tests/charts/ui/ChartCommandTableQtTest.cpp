@@ -403,10 +403,11 @@ TEST_F(ChartCommandTable, UpdateRulesEnableAndCheckAsTheChartsNeed) {
     };
     auto* s2 = static_cast<C2DTrace*>(spectrum);
     l.activeTrace = spectrum;
+    ChartUserSettings& charts = app->context().charts;
     const Check checks[] = {
-        {ID_EDIT_INSERT_MARKER, [](bool on) { markerMode = on; }},
-        {ID_SETTINGS_EDIT_NEW_MARKS, [](bool on) { editNewMarks = on; }},
-        {ID_LINK_Y_AXES, [](bool on) { linkYAxes = on; }},
+        {ID_EDIT_INSERT_MARKER, [&](bool on) { charts.markerMode = on; }},
+        {ID_SETTINGS_EDIT_NEW_MARKS, [&](bool on) { charts.editNewMarks = on; }},
+        {ID_LINK_Y_AXES, [&](bool on) { charts.linkYAxes = on; }},
         {ID_VIEW_HIDE_TRACE, [&](bool on) { spectrum->hidden = on; }},
         {ID_VIEW_COLOUR, [&](bool on) { s2->palette.type = on ? 1 : 0; }},
         {ID_VIEW_INVERSE_COLOURS, [&](bool on) { s2->palette.reversed = on; }},
@@ -431,7 +432,7 @@ TEST_F(ChartCommandTable, MarkerCommandsReachTheChart) {
     const int before = int(doc.content.markers.GetCount());
 
     // Not running: at the crosshair, with the next automatic label.
-    markerLabelCounter = 5;
+    app->context().markerLabelCounter = 5;
     l.cursorX = 40;
     ASSERT_TRUE(frame->SendCommand(ID_SPACE_BAR));
     ASSERT_EQ(int(doc.content.markers.GetCount()), before + 1);
@@ -450,8 +451,9 @@ TEST_F(ChartCommandTable, MarkerCommandsReachTheChart) {
     EXPECT_FALSE(live->text.empty());
 
     // Marker mode: a left click inserts a marker and starts no selection.
+    ChartUserSettings& charts = app->context().charts;
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_INSERT_MARKER));
-    EXPECT_EQ(markerMode, 1);
+    EXPECT_EQ(charts.markerMode, 1);
     l.selectionStart = l.selectionEnd = -1000;
     l.cursorX = 100;
     const QPoint at = view->chartArea().center();
@@ -464,7 +466,7 @@ TEST_F(ChartCommandTable, MarkerCommandsReachTheChart) {
     EXPECT_EQ(int(doc.content.markers.GetCount()), before + 3);
     EXPECT_FALSE(l.hasSelection());
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_INSERT_MARKER));
-    EXPECT_EQ(markerMode, 0);
+    EXPECT_EQ(charts.markerMode, 0);
 
     // Edit Marker: nothing without a selected marker, the editor on the selected one.
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_MARKER));
@@ -579,9 +581,10 @@ TEST_F(ChartCommandTable, DisplayCommandsChangeWhatTheChartShows) {
     ASSERT_TRUE(frame->SendCommand(ID_MATCH_SCALES));
     EXPECT_DOUBLE_EQ(l.screenTraces.Lookup(spectrum)->unitsPerPixel, 1.0);
 
-    const int link = linkYAxes;
+    ChartUserSettings& charts = app->context().charts;
+    const int link = charts.linkYAxes;
     ASSERT_TRUE(frame->SendCommand(ID_LINK_Y_AXES));
-    EXPECT_EQ(linkYAxes, link ? 0 : 1);
+    EXPECT_EQ(charts.linkYAxes, link ? 0 : 1);
 
     ASSERT_TRUE(frame->SendCommand(ID_NEXT_DIMENSION));
     EXPECT_EQ(l.activeTrace, spectrum);

@@ -382,7 +382,7 @@ TEST_F(ReviewWindows, EachAnalysisCommandAddsItsTraces) {
     ASSERT_NE(trace("Pulsatility Index"), nullptr);
     ASSERT_NE(trace("Resistance Index"), nullptr);
     EXPECT_EQ(view->logic().activeTrace, trace("Resistance Index"));
-    EXPECT_EQ(review::thePulseWindowHalfWidth, 3);
+    EXPECT_EQ(app->context().charts.pulseWindowHalfWidth, 3);
 
     // Remove pulse: a spike on a flat trace spreads out in place.
     cbv->data->set(20u, 9000.0);

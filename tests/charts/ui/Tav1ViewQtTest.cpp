@@ -231,9 +231,9 @@ TEST_F(MonitorWindow, RunsFromTheStartChainAndTakesItsCommands) {
     ASSERT_TRUE(frame->SendCommand(ID_INCREASE_BANDWIDTH));
     EXPECT_EQ(doc.bandwidthIndex, 1);
     EXPECT_EQ(box.GetLine(5), "BW=12.50kHz");
-    ASSERT_EQ(theTav1Laser, 1) << "the run switched the laser on";
+    ASSERT_TRUE(doc.LaserOn()) << "the run switched the laser on";
     ASSERT_TRUE(frame->SendCommand(ID_CONTROLS_LASER));
-    EXPECT_EQ(theTav1Laser, 0);
+    EXPECT_FALSE(doc.LaserOn());
 
     EXPECT_FALSE(frame->QueryCommand(ID_SETTINGS_INPUT_SETTINGS).m_bEnabled) << "not while running";
     ASSERT_TRUE(frame->SendCommand(ID_STOP));
