@@ -42,6 +42,8 @@ public:
     int ShowWindow(int) override { return 1; }
     void OnMarkerChanged() override {}
     void FocusView() override {}
+    // No program stands behind it: no marker editor opens.
+    ModelessWindows* modelessWindows() const override { return nullptr; }
     void invalidateChart() override {}
     void overlayChanged() override {}
     void updateNow() override {}

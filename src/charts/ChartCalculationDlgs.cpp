@@ -9,8 +9,6 @@ std::optional<std::string> CSmoothingDlg::validate() const {
     return std::nullopt;
 }
 
-CArtifactFilterDlg* theArtifactFilterDlg = nullptr;
-
 namespace {
 
 // A scale of 0 (or one that is not a number) would turn every limit into 0 on
@@ -22,10 +20,6 @@ float usableScale(double s) {
 } // namespace
 
 CArtifactFilterDlg::CArtifactFilterDlg() = default;
-
-CArtifactFilterDlg::~CArtifactFilterDlg() {
-    if (theArtifactFilterDlg == this) theArtifactFilterDlg = nullptr;
-}
 
 void CArtifactFilterDlg::Fill(IArtifactFilterTarget* target, const ArtifactFilterSettings& s,
                               const std::string& yUnits, double yScale) {

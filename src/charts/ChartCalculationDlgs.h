@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/framework/Ui.h"
+#include "shell/ModelessWindows.h"
 #include "shell/res/commands.h"
 #include "signal/ArtifactFilter.h"
 
@@ -32,15 +33,12 @@ public:
 
 // Dialog 8024 "Artifact Filter". Limits are edited in the trace's units and kept
 // in raw units: shown = raw x scale. The window is the Qt side's; at most one
-// exists, held in theArtifactFilterDlg.
-class CArtifactFilterDlg {
+// exists, held in the context's modeless windows (artifactFilterDlgIn).
+class CArtifactFilterDlg : public ModelessWindow {
 public:
     static constexpr unsigned kDialogId = IDD_ARTIFACT_FILTER;
 
     CArtifactFilterDlg();
-    virtual ~CArtifactFilterDlg();
-    CArtifactFilterDlg(const CArtifactFilterDlg&) = delete;
-    CArtifactFilterDlg& operator=(const CArtifactFilterDlg&) = delete;
 
     // The eight filter fields from settings; the display scales from the trace's
     // y scale (1.0 for a limit in percent); then the controls show them.
@@ -70,7 +68,17 @@ public:
     int highAction = -1;
     double invalidValue = 0.0;
     int invalidAction = -1;
+
+protected:
+    // For the window: this becomes the Artifact Filter dialog of windows until it goes or
+    // lets go (unless windows hold another already).
+    void Hold(ModelessWindows& windows) { holdSlot(windows, ModelessSlot::ArtifactFilter); }
+    // The window closes: the next command opens a new dialog, though this object is yet
+    // to be deleted.
+    void LetGo() { releaseSlot(); }
 };
 
-// The open dialog, null when none.
-extern CArtifactFilterDlg* theArtifactFilterDlg;
+// The open dialog of windows, null when none.
+inline CArtifactFilterDlg* artifactFilterDlgIn(const ModelessWindows* windows) {
+    return modelessWindowIn<CArtifactFilterDlg>(windows, ModelessSlot::ArtifactFilter);
+}

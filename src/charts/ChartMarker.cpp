@@ -47,7 +47,7 @@ void markermsg::releaseHeldAtoms() {
 // CMarker
 
 CMarker::~CMarker() {
-    if (theEditMarkerDlg) theEditMarkerDlg->MarkerDestroyed(this);
+    if (m_editor) m_editor->MarkerDestroyed(this);
 }
 
 void CMarker::Serialize(CArchive& ar) {
@@ -128,13 +128,15 @@ void CMarker::Draw(CMarkerCanvas& dc, int32_t left, int32_t top) const {
 }
 
 bool CMarker::Edit(IMarkerView* view) {
-    CEditMarkerDlg::Open(view).Load(this, view);
+    ModelessWindows* windows = view != nullptr ? view->modelessWindows() : nullptr;
+    if (!windows) return false;
+    CEditMarkerDlg::Open(*windows, view).Load(this, view);
     return true;
 }
 
 bool CMarker::ApplyEditor() {
-    if (!theEditMarkerDlg) return false;
-    const CEditMarkerDlg& dlg = *theEditMarkerDlg;
+    if (!m_editor) return false;
+    const CEditMarkerDlg& dlg = *m_editor;
     const int32_t oldWidth = width, oldHeight = height;
     if (dlg.m_label != label) SetLabel(dlg.m_label);
     text = dlg.m_text;

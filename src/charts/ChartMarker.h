@@ -13,6 +13,7 @@
 
 class CArchive;
 class CAtomMessagePoster;
+class CEditMarkerDlg;
 class CMarkerCanvas;
 class CMarkerItem;
 class IMarkerView;
@@ -46,9 +47,10 @@ public:
     bool IsEqual(const CMarker& other) const;
     // The box with its top-left corner at (x, y), its pole below and the label in it.
     void Draw(CMarkerCanvas& dc, int32_t x, int32_t y) const;
-    // Loads this marker into the Edit Marker dialog, making the dialog when there is none.
+    // Loads this marker into the Edit Marker dialog of the view's program, making the
+    // dialog when there is none; false (nothing opened) for a view of no program.
     bool Edit(IMarkerView* view);
-    // The dialog's fields into this marker; false when there is no dialog.
+    // The fields of the dialog that edits this marker into it; false when none does.
     bool ApplyEditor();
 
     // ---- fields, in order
@@ -62,6 +64,11 @@ public:
 
 protected:
     void copyFields(const CMarker& from);
+
+private:
+    friend class CEditMarkerDlg;
+    // The Edit Marker dialog while it edits this marker: the dialog sets and clears it.
+    CEditMarkerDlg* m_editor = nullptr;
 };
 
 class CImageMarker : public CMarker {

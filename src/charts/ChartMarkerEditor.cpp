@@ -3,8 +3,6 @@
 #include "charts/ChartMarker.h"
 #include "charts/ChartMarkerItem.h"
 
-CEditMarkerDlg* theEditMarkerDlg = nullptr;
-
 namespace {
 CEditMarkerDlg::WindowFactory& windowFactory() {
     static CEditMarkerDlg::WindowFactory factory;
@@ -16,20 +14,26 @@ void CEditMarkerDlg::SetWindowFactory(WindowFactory factory) {
     windowFactory() = std::move(factory);
 }
 
-CEditMarkerDlg& CEditMarkerDlg::Open(IMarkerView* parent) {
-    if (theEditMarkerDlg) return *theEditMarkerDlg;
+CEditMarkerDlg& CEditMarkerDlg::Open(ModelessWindows& windows, IMarkerView* parent) {
+    if (CEditMarkerDlg* open = markerEditorIn(&windows)) return *open;
     auto* dlg = new CEditMarkerDlg;
-    theEditMarkerDlg = dlg;
+    dlg->holdSlot(windows, ModelessSlot::EditMarker);
     if (windowFactory()) dlg->m_window = windowFactory()(*dlg, parent);
     return *dlg;
 }
 
 CEditMarkerDlg::~CEditMarkerDlg() {
-    if (theEditMarkerDlg == this) theEditMarkerDlg = nullptr;
+    attach(nullptr);
+}
+
+void CEditMarkerDlg::attach(CMarker* marker) {
+    if (m_marker != nullptr && m_marker->m_editor == this) m_marker->m_editor = nullptr;
+    m_marker = marker;
+    if (marker != nullptr) marker->m_editor = this;
 }
 
 void CEditMarkerDlg::Load(CMarker* marker, IMarkerView* view) {
-    m_marker = marker;
+    attach(marker);
     m_view = view;
     m_label = marker->label;
     m_text = marker->text;

@@ -1,6 +1,7 @@
 #pragma once
 // Dialog 8025 "Edit Marker": one modeless editor in the program for the label,
-// text and box of one marker at a time. This is the dialog's data and
+// text and box of one marker at a time, kept in the context's modeless windows
+// (markerEditorIn), which a chart view reaches. This is the dialog's data and
 // behaviour; its window (ui/MarkerEditDlgQt) is made through the factory the
 // ui library installs. Without one (model tests) the dialog works on its
 // fields alone.
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/ModelessWindows.h"
 #include "shell/res/commands.h"
 
 class CMarker;
@@ -26,7 +28,7 @@ public:
     virtual void DestroyWindow() = 0;
 };
 
-class CEditMarkerDlg {
+class CEditMarkerDlg : public ModelessWindow {
 public:
     static constexpr unsigned kDialogId = IDD_EDIT_MARKER;
     enum : int { IDC_LABEL = 4122, IDC_TEXT = 4133, IDC_WIDTH = 4136, IDC_HEIGHT = 4137, IDC_POLE = 4138 };
@@ -36,8 +38,8 @@ public:
     using WindowFactory = std::function<IEditMarkerWindow*(CEditMarkerDlg& dlg, IMarkerView* parent)>;
     static void SetWindowFactory(WindowFactory factory);
 
-    // The dialog that exists, or a new one with its window.
-    static CEditMarkerDlg& Open(IMarkerView* parent);
+    // The dialog windows hold, or a new one with its window, held there.
+    static CEditMarkerDlg& Open(ModelessWindows& windows, IMarkerView* parent);
 
     CEditMarkerDlg(const CEditMarkerDlg&) = delete;
     CEditMarkerDlg& operator=(const CEditMarkerDlg&) = delete;
@@ -68,12 +70,16 @@ public:
 
 private:
     CEditMarkerDlg() = default;
-    ~CEditMarkerDlg();
+    ~CEditMarkerDlg() override;
     void update();
+    // The marker the fields are for; it knows the dialog that edits it.
+    void attach(CMarker* marker);
 
     IEditMarkerWindow* m_window = nullptr;
     bool m_closing = false;
 };
 
-// The one Edit Marker dialog, or null.
-extern CEditMarkerDlg* theEditMarkerDlg;
+// The one Edit Marker dialog of windows, or null.
+inline CEditMarkerDlg* markerEditorIn(const ModelessWindows* windows) {
+    return modelessWindowIn<CEditMarkerDlg>(windows, ModelessSlot::EditMarker);
+}

@@ -16,8 +16,15 @@ int32_t clamped(int64_t v) {
 // ---------------------------------------------------------------------------
 // CMarkerItem
 
+CMarkerItem::CMarkerItem(CMarker* marker, IMarkerView* view)
+    : marker(marker), view(view), m_windows(view != nullptr ? view->modelessWindows() : nullptr) {}
+
 CMarkerItem::~CMarkerItem() {
-    if (theEditMarkerDlg) theEditMarkerDlg->ViewItemDestroyed(view);
+    if (CEditMarkerDlg* dlg = editor()) dlg->ViewItemDestroyed(view);
+}
+
+CEditMarkerDlg* CMarkerItem::editor() const {
+    return markerEditorIn(m_windows);
 }
 
 void CMarkerItem::Layout(int32_t scrollOrigin, double secondsPerPixel, const CRect& chartRect,
@@ -50,11 +57,11 @@ void CMarkerItem::Draw(CMarkerCanvas& dc) const {
 
 bool CMarkerItem::Select(bool on) {
     const bool was = selected;
-    if (was && theEditMarkerDlg && theEditMarkerDlg->m_marker == marker) marker->ApplyEditor();
+    if (CEditMarkerDlg* dlg = editor(); was && dlg && dlg->m_marker == marker) marker->ApplyEditor();
     selected = on;
     if (on) {
         marker->Activate();
-        if (theEditMarkerDlg) marker->Edit(view);
+        if (editor()) marker->Edit(view);
     }
     return was;
 }

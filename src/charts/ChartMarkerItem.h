@@ -13,7 +13,9 @@
 #include "platform/framework/Geometry.h"
 #include "platform/framework/Object.h"
 
+class CEditMarkerDlg;
 class CMarker;
+class ModelessWindows;
 
 // What markers need of a device context. The chart view paints it; tests record it.
 class CMarkerCanvas {
@@ -40,11 +42,14 @@ public:
     // WM_USER + 8: a marker was edited (the view marks its document modified and redraws).
     virtual void OnMarkerChanged() = 0;
     virtual void FocusView() = 0;
+    // The program's modeless windows, where its one Edit Marker dialog is kept; null for a
+    // view of no program.
+    virtual ModelessWindows* modelessWindows() const = 0;
 };
 
 class CMarkerItem : public CObject {
 public:
-    CMarkerItem(CMarker* marker, IMarkerView* view) : marker(marker), view(view) {}
+    CMarkerItem(CMarker* marker, IMarkerView* view);
     // Closes the marker editor when it serves this item's view.
     ~CMarkerItem() override;
     CMarkerItem(const CMarkerItem&) = delete;
@@ -66,6 +71,14 @@ public:
     CRect box{-1, 0, 0, 0}; // left -1 until the first layout
     CMarker* marker;        // not owned
     IMarkerView* view;
+
+private:
+    // The Edit Marker dialog of the view's program, or null.
+    CEditMarkerDlg* editor() const;
+
+    // The view's modeless windows, taken as the item is made: the item may go with a view
+    // that is going.
+    ModelessWindows* const m_windows;
 };
 
 // Marker to item, in insertion order.

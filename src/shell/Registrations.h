@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "shell/ModelessWindows.h"
+
 class CDocument;
 class CSelectExamDlg;
 class IAutoLoadView;
@@ -47,6 +49,9 @@ struct Registrations {
     ILiveChart* histogramChart = nullptr;
     // The modeless Select Exam dialog while it exists: a new one closes the one before.
     CSelectExamDlg* selectExamDlg = nullptr;
+    // The status box and the modeless dialogs of the libraries above, one each while it
+    // exists (ModelessWindows.h).
+    ModelessWindows modeless;
     // The committed fields since the line scans last moved their rows on: one count for
     // every line-scan document, each of which moves on when it reaches its sample period.
     int32_t lineScanFieldCounter = 0;

@@ -12,12 +12,18 @@
 
 namespace {
 
+// A chart view of a program whose modeless windows are the test's.
 class MarkerViewDouble : public IMarkerView {
 public:
+    explicit MarkerViewDouble(ModelessWindows* windows) : m_windows(windows) {}
     void OnMarkerChanged() override { ++changes; }
     void FocusView() override { ++focus; }
+    ModelessWindows* modelessWindows() const override { return m_windows; }
     int changes = 0;
     int focus = 0;
+
+private:
+    ModelessWindows* m_windows;
 };
 
 // A window that records the calls instead of showing controls.
@@ -35,10 +41,12 @@ public:
 class MarkerEditor : public ::testing::Test {
 protected:
     ~MarkerEditor() override {
-        if (theEditMarkerDlg) theEditMarkerDlg->OnClose();
+        if (CEditMarkerDlg* dlg = editor()) dlg->OnClose();
         CEditMarkerDlg::SetWindowFactory(nullptr);
     }
-    MarkerViewDouble view;
+    CEditMarkerDlg* editor() { return markerEditorIn(&windows); }
+    ModelessWindows windows;
+    MarkerViewDouble view{&windows};
 };
 
 } // namespace
@@ -49,10 +57,10 @@ TEST_F(MarkerEditor, EditLoadsTheMarkerIntoOneDialog) {
     a.text = "t";
     a.pole = 5;
     b.SetLabel("2");
-    ASSERT_EQ(theEditMarkerDlg, nullptr);
+    ASSERT_EQ(editor(), nullptr);
     EXPECT_TRUE(a.Edit(&view));
-    ASSERT_NE(theEditMarkerDlg, nullptr);
-    CEditMarkerDlg* dlg = theEditMarkerDlg;
+    ASSERT_NE(editor(), nullptr);
+    CEditMarkerDlg* dlg = editor();
     EXPECT_EQ(dlg->m_marker, &a);
     EXPECT_EQ(dlg->m_view, &view);
     EXPECT_EQ(dlg->m_label, "first");
@@ -60,10 +68,19 @@ TEST_F(MarkerEditor, EditLoadsTheMarkerIntoOneDialog) {
     EXPECT_EQ(dlg->m_width, 5);
     EXPECT_EQ(dlg->m_height, 1);
     EXPECT_EQ(dlg->m_pole, 5);
-    b.Edit(nullptr);
-    EXPECT_EQ(theEditMarkerDlg, dlg);
+    // Another view of the program: the same dialog, on the other marker.
+    MarkerViewDouble other(&windows);
+    EXPECT_TRUE(b.Edit(&other));
+    EXPECT_EQ(editor(), dlg);
     EXPECT_EQ(dlg->m_marker, &b);
+    EXPECT_EQ(dlg->m_view, &other);
     EXPECT_EQ(dlg->m_label, "2");
+    // A view of no program, or none, has no dialog to open.
+    MarkerViewDouble noProgram(nullptr);
+    EXPECT_FALSE(a.Edit(&noProgram));
+    EXPECT_FALSE(a.Edit(nullptr));
+    EXPECT_EQ(dlg->m_marker, &b);
+    dlg->OnClose(); // before the other view goes
 }
 
 TEST_F(MarkerEditor, ApplyingResizesTheBoxToANewLabelUnlessTheWidthWasTyped) {
@@ -82,19 +99,19 @@ TEST_F(MarkerEditor, ApplyingResizesTheBoxToANewLabelUnlessTheWidthWasTyped) {
         CMarker m;
         m.SetLabel("x");
         ASSERT_EQ(m.width, 1);
-        m.Edit(nullptr);
-        theEditMarkerDlg->m_label = c.label;
-        theEditMarkerDlg->m_width = c.width;
-        theEditMarkerDlg->m_height = c.height;
-        theEditMarkerDlg->m_pole = 9;
-        theEditMarkerDlg->m_text = "new";
+        m.Edit(&view);
+        editor()->m_label = c.label;
+        editor()->m_width = c.width;
+        editor()->m_height = c.height;
+        editor()->m_pole = 9;
+        editor()->m_text = "new";
         EXPECT_TRUE(m.ApplyEditor());
         EXPECT_EQ(m.label, c.label) << c.what;
         EXPECT_EQ(m.width, c.expectedWidth) << c.what;
         EXPECT_EQ(m.height, c.expectedHeight) << c.what;
         EXPECT_EQ(m.pole, 9) << c.what;
         EXPECT_EQ(m.text, "new") << c.what;
-        theEditMarkerDlg->OnClose(); // the marker goes with this scope
+        editor()->OnClose(); // the marker goes with this scope
     }
     CMarker lone;
     EXPECT_FALSE(lone.ApplyEditor());
@@ -112,22 +129,22 @@ TEST_F(MarkerEditor, UpdateCancelAndCloseGoThroughTheWindowAndTellTheView) {
     std::unique_ptr<WindowDouble> owned(window);
     EXPECT_EQ(window->shows, 1);
 
-    theEditMarkerDlg->m_label = "typed";
-    theEditMarkerDlg->OnUpdate();
+    editor()->m_label = "typed";
+    editor()->OnUpdate();
     EXPECT_EQ(window->takes, 1);
     EXPECT_EQ(m.label, "typed");
     EXPECT_EQ(view.changes, 1);
     EXPECT_EQ(view.focus, 1);
 
-    theEditMarkerDlg->m_label = "not applied";
-    theEditMarkerDlg->OnCancel();
+    editor()->m_label = "not applied";
+    editor()->OnCancel();
     EXPECT_EQ(window->shows, 2);
     EXPECT_EQ(m.label, "typed");
     EXPECT_EQ(view.changes, 1);
     EXPECT_EQ(view.focus, 2);
 
-    theEditMarkerDlg->OnClose();
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    editor()->OnClose();
+    EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(window->destroyed);
     EXPECT_EQ(m.label, "not applied"); // closing applies what the fields hold
     EXPECT_EQ(view.changes, 3);        // the update, then once more
@@ -136,29 +153,34 @@ TEST_F(MarkerEditor, UpdateCancelAndCloseGoThroughTheWindowAndTellTheView) {
 TEST_F(MarkerEditor, DestroyingTheEditedMarkerClosesWithoutApplying) {
     auto m = std::make_unique<CMarker>();
     m->Edit(&view);
-    theEditMarkerDlg->m_label = "lost";
+    editor()->m_label = "lost";
     m.reset();
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(view.changes, 2);
 
-    // Another marker's destruction leaves the dialog alone.
+    // Another marker's destruction leaves the dialog alone, one it edited before too.
     CMarker kept;
+    auto before = std::make_unique<CMarker>();
+    before->Edit(&view);
     kept.Edit(&view);
+    EXPECT_FALSE(before->ApplyEditor()) << "the dialog edits another marker now";
+    before.reset();
     { CMarker other; }
-    EXPECT_NE(theEditMarkerDlg, nullptr);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->m_marker, &kept);
 }
 
 TEST_F(MarkerEditor, DestroyingAnItemOfTheDialogsViewClosesIt) {
     CMarker m;
-    MarkerViewDouble otherView;
+    MarkerViewDouble otherView(&windows);
     auto otherItem = std::unique_ptr<CMarkerItem>(m.MakeItem(&otherView));
     auto item = std::unique_ptr<CMarkerItem>(m.MakeItem(&view));
     item->Edit();
-    ASSERT_NE(theEditMarkerDlg, nullptr);
+    ASSERT_NE(editor(), nullptr);
     otherItem.reset();
-    ASSERT_NE(theEditMarkerDlg, nullptr);
+    ASSERT_NE(editor(), nullptr);
     item.reset();
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(otherView.changes, 0);
 }
 
@@ -176,15 +198,15 @@ TEST_F(MarkerEditor, SelectingAppliesTheEditorAndSwitchesItToTheSelectedMarker) 
 
     // No dialog: selecting opens none.
     items.SelectAt(CPoint(1, 1));
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
     items.EditSelected(&view);
-    ASSERT_NE(theEditMarkerDlg, nullptr);
-    EXPECT_EQ(theEditMarkerDlg->m_marker, &a);
-    theEditMarkerDlg->m_label = "edited";
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->m_marker, &a);
+    editor()->m_label = "edited";
     items.SelectAt(CPoint(11, 1)); // a is deselected: its edit is applied first
     EXPECT_EQ(a.label, "edited");
-    EXPECT_EQ(theEditMarkerDlg->m_marker, &b);
-    EXPECT_EQ(theEditMarkerDlg->m_label, "b");
+    EXPECT_EQ(editor()->m_marker, &b);
+    EXPECT_EQ(editor()->m_label, "b");
     items.DeleteAll(); // the items of the dialog's view go: the dialog closes
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
 }

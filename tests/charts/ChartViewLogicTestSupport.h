@@ -40,6 +40,7 @@ public:
     // ---- IMarkerView
     void OnMarkerChanged() override {}
     void FocusView() override {}
+    ModelessWindows* modelessWindows() const override { return &windows; }
     // ---- ChartViewHost
     void invalidateChart() override { ++invalidations; }
     void overlayChanged() override { ++overlayChanges; }
@@ -62,6 +63,9 @@ public:
     const CMarkerCanvas& markerMetrics() const override { return canvas; }
     void scrollLive(const CRect& rect, int32_t n) override { liveScrolls.emplace_back(rect, n); }
 
+    // The modeless windows of the view's program, the test's own; made before the logic,
+    // whose marker items reach them as they go.
+    mutable ModelessWindows windows;
     ChartViewLogic logic;
     RecordingCanvas canvas;
     int invalidations = 0, overlayChanges = 0, immediateUpdates = 0;

@@ -215,7 +215,7 @@ TEST_F(ChartDoc, MarkersGetRunningLabelsAndLeaveEveryViewFirst) {
     EXPECT_EQ(list.MarkerAt(list.GetTailPosition())->label, "given");
     EXPECT_EQ(registrationsOf(doc).markerLabelCounter, 43);
     EXPECT_EQ(view.items.size(), 2u);
-    EXPECT_EQ(theEditMarkerDlg, nullptr); // editNewMarks is off
+    EXPECT_EQ(markerEditorIn(&view.windows), nullptr); // editNewMarks is off
 
     doc.DeleteMarker(first, true);
     EXPECT_EQ(view.removedMarkers, (std::vector<CMarker*>{first}));
@@ -233,11 +233,12 @@ TEST_F(ChartDoc, EditNewMarksOpensTheEditorOnEachNewMarker) {
     doc.OnUpdateEditNewMarks(&state);
     EXPECT_EQ(state.m_nCheck, 1);
     ASSERT_TRUE(doc.NewMarker(&view, 1.0, "e", nullptr));
-    ASSERT_NE(theEditMarkerDlg, nullptr);
-    EXPECT_EQ(theEditMarkerDlg->m_view, &view);
-    EXPECT_EQ(theEditMarkerDlg->m_label, "e");
+    CEditMarkerDlg* editor = markerEditorIn(&view.windows);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->m_view, &view);
+    EXPECT_EQ(editor->m_label, "e");
     doc.DeleteAllMarkers(); // the edited marker goes: the editor closes
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(markerEditorIn(&view.windows), nullptr);
 }
 
 TEST_F(ChartDoc, AMarkerTheViewsCannotTakeIsNotKept) {

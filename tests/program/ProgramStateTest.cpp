@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "charts/ChartCalculationDlgs.h"
+#include "charts/ChartMarker.h"
 #include "charts/Tav1Input.h"
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
@@ -32,6 +32,7 @@
 #include "platform/framework/DocTemplate.h"
 #include "platform/framework/Ui.h"
 #include "platform/ftp/PasswordStore.h"
+#include "platform/ipc/AtomMessagePoster.h"
 #include "platform/profile/ProfileIni.h"
 #include "shell/AppContext.h"
 #include "shell/DbStatement.h"
@@ -42,6 +43,7 @@
 #include "signal/ColourPalette.h"
 #include "support/CameraDouble.h"
 #include "support/InContext.h"
+#include "support/IpcTestSupport.h"
 #include "video/DynaCapDlgs.h"
 #include "video/DynaCapDoc.h"
 
@@ -61,12 +63,6 @@ struct StateCase {
     const char* name;
     std::function<void(Kept&)> change;
     std::function<bool(const Kept&)> atStart;
-};
-
-// An artifact filter dialog without a window.
-class ArtifactFilterDlgDouble : public CArtifactFilterDlg {
-public:
-    void DestroyWindow() override {}
 };
 
 // The first number of the C runtime's sequence from seed 1.
@@ -175,8 +171,17 @@ const StateCase kCases[] = {
          theFlashControl.flash = 700;
      },
      [](const Kept&) { return theFocusControl.misses == 0 && theFlashControl.flash == 0; }},
-    {"charts", [](Kept& kept) { theArtifactFilterDlg = &keep<ArtifactFilterDlgDouble>(kept); },
-     [](const Kept&) { return theArtifactFilterDlg == nullptr; }},
+    {"charts",
+     [](Kept& kept) {
+         // An image marker made while the main window listens leaves its text held.
+         auto runtime = std::make_shared<ipctest::RuntimeDir>();
+         runtime->makeFolder();
+         auto mainWindow =
+             std::make_shared<ipctest::TestListener>(runtime->socket(markermsg::kMainWindowClass));
+         auto marker = std::make_shared<CImageMarker>("/data/AB_1/img 3.vt1");
+         kept.insert(kept.end(), {marker, mainWindow, runtime}); // gone in this order
+     },
+     [](const Kept&) { return markermsg::heldAtoms().begin() == markermsg::heldAtoms().end(); }},
     {"ftp",
      [](Kept&) {
          ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // never the user's own keyring

@@ -1,5 +1,6 @@
 // A claim on one of the context's slots: taken only when free, cleared only while it still
-// holds its claimant, whatever a reset or another claimant did in between.
+// holds its claimant, whatever a reset or another claimant did in between. The program's
+// single modeless windows hold their slots so.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "shell/AppContext.h"
+#include "shell/ModelessWindows.h"
 #include "shell/Neighbours.h"
 #include "shell/SlotClaim.h"
 
@@ -113,6 +115,90 @@ TEST(SlotClaim, TakesAFreeSlotAndClearsOnlyItsOwn) {
         c.b.reset();
         EXPECT_EQ(c.slot(), claimed ? nullptr : expected);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A window of the program's single ones, as the libraries' window classes hold their slot.
+class HeldModelessWindow : public ModelessWindow {
+public:
+    bool hold(ModelessWindows& windows, bool takeOver = false) {
+        return holdSlot(windows, ModelessSlot::Threshold, takeOver);
+    }
+    void close() { releaseSlot(); }
+};
+
+struct ModelessSlots {
+    AppContext context;
+    std::optional<HeldModelessWindow> first, second;
+
+    ModelessWindows& windows() { return context.modeless; }
+    HeldModelessWindow* held() {
+        return modelessWindowIn<HeldModelessWindow>(&windows(), ModelessSlot::Threshold);
+    }
+};
+
+struct ModelessCase {
+    const char* what;
+    std::function<void(ModelessSlots&)> steps;
+    int holder; // 0 none, 1 the first window, 2 the second
+};
+
+const ModelessCase kModelessCases[] = {
+    {"a free slot is taken", [](ModelessSlots& s) { EXPECT_TRUE(s.first.emplace().hold(s.windows())); }, 1},
+    {"a held slot is kept from a second window",
+     [](ModelessSlots& s) {
+         EXPECT_TRUE(s.first.emplace().hold(s.windows()));
+         EXPECT_FALSE(s.second.emplace().hold(s.windows()));
+     },
+     1},
+    {"a window that takes over holds it, and the one before leaves it as it goes",
+     [](ModelessSlots& s) {
+         EXPECT_TRUE(s.first.emplace().hold(s.windows()));
+         EXPECT_TRUE(s.second.emplace().hold(s.windows(), true));
+         s.first.reset();
+     },
+     2},
+    {"a closed window lets the next one take it at once, and leaves it as it goes",
+     [](ModelessSlots& s) {
+         EXPECT_TRUE(s.first.emplace().hold(s.windows()));
+         s.first->close();
+         EXPECT_EQ(s.held(), nullptr);
+         EXPECT_TRUE(s.second.emplace().hold(s.windows()));
+         s.first.reset();
+     },
+     2},
+    {"a reset forgets it, and the window going later leaves the next one's",
+     [](ModelessSlots& s) {
+         EXPECT_TRUE(s.first.emplace().hold(s.windows()));
+         s.context.reset();
+         EXPECT_EQ(s.held(), nullptr);
+         EXPECT_TRUE(s.second.emplace().hold(s.windows()));
+         s.first.reset();
+     },
+     2},
+};
+
+TEST(ModelessWindows, AWindowHoldsItsOwnSlotWhileItLivesAndClearsOnlyItsOwn) {
+    for (const ModelessCase& test : kModelessCases) {
+        SCOPED_TRACE(test.what);
+        ModelessSlots s;
+        test.steps(s);
+        HeldModelessWindow* const expected = test.holder == 1   ? &*s.first
+                                             : test.holder == 2 ? &*s.second
+                                                                : nullptr;
+        EXPECT_EQ(s.held(), expected);
+        for (ModelessSlot other : {ModelessSlot::StatusBox, ModelessSlot::EditMarker,
+                                   ModelessSlot::ArtifactFilter, ModelessSlot::FlyingSpot})
+            EXPECT_EQ(s.windows()[other], nullptr) << "one slot each";
+        s.first.reset();
+        s.second.reset();
+        EXPECT_EQ(s.held(), nullptr) << "the windows are gone";
+    }
+    EXPECT_EQ(modelessWindowIn<HeldModelessWindow>(nullptr, ModelessSlot::Threshold), nullptr)
+        << "no windows: none";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "charts/ChartMarkerItem.h"
 #include "charts/ZchartDoc.h"
 #include "platform/framework/Document.h"
+#include "shell/ModelessWindows.h"
 #include "signal/SignalClasses.h"
 #include "signal/ZZTrace.h"
 #include "support/Bytes.h"
@@ -89,6 +90,7 @@ public:
     }
     void OnMarkerChanged() override { ++markerChanges; }
     void FocusView() override { ++focusCalls; }
+    ModelessWindows* modelessWindows() const override { return &windows; }
 
     bool failNextUpdate = false;
     std::vector<intptr_t> updates;
@@ -101,6 +103,8 @@ public:
         shownWith = -1;
     int markerChanges = 0, focusCalls = 0;
     std::pair<int32_t, int32_t> selection{-1, -1};
+    // The modeless windows of the view's program (the marker editor's), the test's own.
+    mutable ModelessWindows windows;
 };
 
 // A document that tests delete themselves, not through its last view.

@@ -25,7 +25,7 @@ namespace {
 // modes 0 absolute, 1 percent.
 class ArtifactFilterDlgQt : public QDialog, public CArtifactFilterDlg {
 public:
-    explicit ArtifactFilterDlgQt(QWidget* parent) : QDialog(parent) {
+    ArtifactFilterDlgQt(ModelessWindows& windows, QWidget* parent) : QDialog(parent) {
         setWindowTitle(QStringLiteral("Artifact Filter"));
         setObjectName(QStringLiteral("ArtifactFilterDlg"));
         setAttribute(Qt::WA_DeleteOnClose);
@@ -56,6 +56,7 @@ public:
         close->setObjectName(QStringLiteral("close"));
         connect(close, &QPushButton::clicked, this, &QDialog::close);
         layout->addWidget(close, 0, Qt::AlignRight);
+        Hold(windows);
     }
     // An edit that loses the focus while the dialog goes would report its last edit to a
     // dialog that is no longer there.
@@ -80,7 +81,7 @@ public:
 protected:
     // Gone for the program from the moment it closes; the object follows on the next pass.
     void closeEvent(QCloseEvent* event) override {
-        if (theArtifactFilterDlg == this) theArtifactFilterDlg = nullptr;
+        LetGo();
         QDialog::closeEvent(event);
     }
     // Enter and Escape close the window, as its Close button does.
@@ -228,8 +229,8 @@ private:
 
 } // namespace
 
-CArtifactFilterDlg* openArtifactFilterDlg(QWidget* parent) {
-    auto* dlg = new ArtifactFilterDlgQt(parent);
+CArtifactFilterDlg* openArtifactFilterDlg(ModelessWindows& windows, QWidget* parent) {
+    auto* dlg = new ArtifactFilterDlgQt(windows, parent);
     dlg->show();
     return dlg;
 }

@@ -4,11 +4,12 @@
 // Filter" (CFirFilterDlgData).
 
 class CArtifactFilterDlg;
+class ModelessWindows;
 class QWidget;
 
-// Makes and shows the modeless dialog over parent; it deletes itself when
-// closed. The caller keeps it in theArtifactFilterDlg.
-CArtifactFilterDlg* openArtifactFilterDlg(QWidget* parent);
+// Makes and shows the modeless dialog over parent, the Artifact Filter dialog of windows
+// until it closes; it deletes itself when closed.
+CArtifactFilterDlg* openArtifactFilterDlg(ModelessWindows& windows, QWidget* parent);
 
 // Call once at start-up (registerChartViews does).
 void registerChartCalculationDialogs();

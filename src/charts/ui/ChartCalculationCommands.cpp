@@ -132,18 +132,20 @@ void ChartCalculationCommands::OnWindowChartResults() {
 // The Artifact Filter dialog
 
 void ChartCalculationCommands::OnArtifactFilter() {
-    if (theArtifactFilterDlg != nullptr) {
-        theArtifactFilterDlg->DestroyWindow();
+    ModelessWindows* windows = m_view.modelessWindows();
+    if (windows == nullptr) return;
+    if (CArtifactFilterDlg* open = artifactFilterDlgIn(windows)) {
+        open->DestroyWindow();
         return;
     }
-    theArtifactFilterDlg = openArtifactFilterDlg(m_view.artifactFilterParent());
-    if (theArtifactFilterDlg != nullptr) m_view.fillArtifactFilterDlg();
+    if (openArtifactFilterDlg(*windows, m_view.artifactFilterParent()) != nullptr)
+        m_view.fillArtifactFilterDlg();
 }
 
 void ChartCalculationCommands::OnUpdateArtifactFilter(CCmdUI* cmd) {
     if (document().running) return;
     cmd->Enable(true);
-    cmd->SetCheck(theArtifactFilterDlg != nullptr ? 1 : 0);
+    cmd->SetCheck(artifactFilterDlgIn(m_view.modelessWindows()) != nullptr ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class ChartViewHost;
 class ChartViewLogic;
+class ModelessWindows;
 class QWidget;
 class ZchartDoc;
 namespace tracecalc {
@@ -24,6 +25,8 @@ public:
     virtual ~ChartCalculationView() = default;
     // The window the modeless Artifact Filter dialog opens over.
     virtual QWidget* artifactFilterParent() = 0;
+    // The program's modeless windows, which hold that dialog; null for a view of no program.
+    virtual ModelessWindows* modelessWindows() const = 0;
     // The open Artifact Filter dialog shows the filter's limits in the active trace's units.
     virtual void fillArtifactFilterDlg() = 0;
     // The row profile window takes the active spectrum, then its row at the crosshair.

@@ -31,8 +31,7 @@ END_MESSAGE_MAP()
 CReView::CReView(CReviewDoc& doc, QWidget* parent) : ZcommonTAVView(doc, parent), m_reviewDoc(doc) {}
 
 CReView::~CReView() {
-    if (theThresholdDlg != nullptr && theThresholdDlg->data().m_view == this)
-        theThresholdDlg->data().m_view = nullptr;
+    forgetThresholdDlg();
 }
 
 void CReView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
@@ -42,25 +41,31 @@ void CReView::OnActivateView(bool activate, CView* activateView, CView* deactive
 
 void CReView::OnDestroy() {
     ZcommonTAVView::OnDestroy();
-    if (theThresholdDlg != nullptr && theThresholdDlg->data().m_view == this)
-        theThresholdDlg->data().m_view = nullptr;
+    forgetThresholdDlg();
+}
+
+void CReView::forgetThresholdDlg() {
+    CThresholdDlgQt* dlg = thresholdDlgIn(modelessWindows());
+    if (dlg != nullptr && dlg->data().m_view == this) dlg->data().m_view = nullptr;
 }
 
 void CReView::RefreshThresholdDlg() {
-    if (theThresholdDlg == nullptr) return;
+    CThresholdDlgQt* dlg = thresholdDlgIn(modelessWindows());
+    if (dlg == nullptr) return;
     const std::optional<double> maximum =
         review::ThresholdMaximum(logic(), userSettingsOf(m_reviewDoc).doppler);
     if (!maximum) return;
-    CThresholdDlg& d = theThresholdDlg->data();
+    CThresholdDlg& d = dlg->data();
     d.m_maximum = *maximum;
     d.m_value = m_reviewDoc.threshold;
     d.m_view = this;
-    theThresholdDlg->showFields();
+    dlg->showFields();
 }
 
 intptr_t CReView::OnThresholdMessage(uintptr_t wParam, intptr_t) {
-    if (theThresholdDlg == nullptr || logic().sourceTrace == nullptr) return 0;
-    m_reviewDoc.threshold = theThresholdDlg->data().m_value;
+    CThresholdDlgQt* dlg = thresholdDlgIn(modelessWindows());
+    if (dlg == nullptr || logic().sourceTrace == nullptr) return 0;
+    m_reviewDoc.threshold = dlg->data().m_value;
     if (wParam != 0) {
         CalculateCbv();
         m_reviewDoc.UpdateAllViews(nullptr);
@@ -77,8 +82,9 @@ void CReView::OnCalculateCbv() {
     ZZTrace* target = review::PrepareCbvTarget(logic(), m_reviewDoc);
     if (target == nullptr) return;
     m_reviewDoc.UpdateAllViews(nullptr, 0, target);
-    if (!userSettingsOf(m_reviewDoc).doppler.autonoise) {
-        OpenThresholdDlg(window());
+    ModelessWindows* windows = modelessWindows();
+    if (!userSettingsOf(m_reviewDoc).doppler.autonoise && windows != nullptr) {
+        OpenThresholdDlg(*windows, window());
         RefreshThresholdDlg();
     }
     CalculateCbv();

@@ -55,5 +55,8 @@ protected:
     void ZoomFullScale(bool reduce) override;
 
 private:
+    // The Threshold dialog no longer sends its Apply here (the view goes).
+    void forgetThresholdDlg();
+
     CReviewDoc& m_reviewDoc;
 };

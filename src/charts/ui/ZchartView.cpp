@@ -98,10 +98,13 @@ ZchartView::ZchartView(ZchartDoc& doc, QWidget* parent)
 }
 
 ZchartView::~ZchartView() {
-    if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
-        theArtifactFilterDlg->view = nullptr;
+    forgetArtifactFilterDlg();
     if (m_registrations != nullptr) ForgetTraceProfileSource(*m_registrations, static_cast<CView*>(this));
-    if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
+    if (CStatusDlg* box = statusBoxIn(modelessWindows())) box->ReleaseOwner(this);
+}
+
+ModelessWindows* ZchartView::modelessWindows() const {
+    return m_registrations != nullptr ? &m_registrations->modeless : nullptr;
 }
 
 QRect ZchartView::chartArea() const {
@@ -123,10 +126,11 @@ void ZchartView::OnUpdate(CView*, intptr_t, CObject* hintObject) {
 
 void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     CViewQt::OnActivateView(activate, activateView, deactiveView);
-    if (activate && theArtifactFilterDlg != nullptr) fillArtifactFilterDlg();
-    if (!activate || theStatusBox == nullptr) return;
-    theStatusBox->SetOwner(this);
-    theStatusBox->ClearLines();
+    if (activate && artifactFilterDlgIn(modelessWindows()) != nullptr) fillArtifactFilterDlg();
+    CStatusDlg* box = statusBoxIn(modelessWindows());
+    if (!activate || box == nullptr) return;
+    box->SetOwner(this);
+    box->ClearLines();
     ShowTraceStatus();
     ShowXStatus();
     ShowYStatus();
@@ -136,8 +140,7 @@ void ZchartView::OnActivateView(bool activate, CView* activateView, CView* deact
 }
 
 void ZchartView::OnDestroy() {
-    if (theArtifactFilterDlg != nullptr && theArtifactFilterDlg->view == this)
-        theArtifactFilterDlg->view = nullptr;
+    forgetArtifactFilterDlg();
     if (m_registrations != nullptr) ForgetTraceProfileSource(*m_registrations, static_cast<CView*>(this));
     if (m_doc.running) StopMonitor();
 }
@@ -395,11 +398,13 @@ void ZchartView::setRulerMarks(int32_t y, int32_t x) {
 }
 
 bool ZchartView::ownsStatusBox() const {
-    return theStatusBox != nullptr && theStatusBox->IsOwner(this);
+    const CStatusDlg* box = statusBoxIn(modelessWindows());
+    return box != nullptr && box->IsOwner(this);
 }
 
 void ZchartView::setStatusLine(int line, const std::string& text) {
-    if (ownsStatusBox()) theStatusBox->SetLine(line, text);
+    CStatusDlg* box = statusBoxIn(modelessWindows());
+    if (box != nullptr && box->IsOwner(this)) box->SetLine(line, text);
 }
 
 QRect ZchartView::markerBoxInPicture(const CRect& b) const {

@@ -108,6 +108,10 @@ public:
     intptr_t OnRulerMessage(unsigned message, uintptr_t wParam, intptr_t lParam) override;
     void OnMarkerChanged() override;
     void FocusView() override;
+    // The program's modeless windows (the status box, the marker editor, the Artifact Filter
+    // and Threshold dialogs), kept from the document's registrations as the view was made;
+    // null for a document of no program.
+    ModelessWindows* modelessWindows() const override;
 
     // ---- live scrolling: the acquiring document calls this after each block
     void AdvanceLiveScroll(double seconds) { m_logic.AdvanceLiveScroll(seconds); }
@@ -186,6 +190,8 @@ protected:
 
 private:
     bool ownsStatusBox() const;
+    // The Artifact Filter dialog no longer sends its changes here (the view goes).
+    void forgetArtifactFilterDlg();
     // Redraws the columns of `dirty` (chart-area coordinates) into the picture.
     void renderPicture(const QRect& dirty);
     // A marker box in the picture's coordinates; empty for an empty box.

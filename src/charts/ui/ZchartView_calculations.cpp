@@ -13,17 +13,25 @@
 // The Artifact Filter dialog
 
 void ZchartView::fillArtifactFilterDlg() {
+    CArtifactFilterDlg* dlg = artifactFilterDlgIn(modelessWindows());
+    if (dlg == nullptr) return;
     ZZTrace* t = m_logic.activeTrace;
     const std::string units = t != nullptr ? t->yUnits : std::string();
     const double yScale = t != nullptr ? t->yScale : 1.0;
-    theArtifactFilterDlg->Fill(this, userSettingsOf(m_doc).artifactFilter, units, yScale);
+    dlg->Fill(this, userSettingsOf(m_doc).artifactFilter, units, yScale);
 }
 
 intptr_t ZchartView::OnArtifactFilterApply() {
-    if (theArtifactFilterDlg == nullptr) return 1;
-    userSettingsOf(m_doc).artifactFilter = theArtifactFilterDlg->Settings();
+    CArtifactFilterDlg* dlg = artifactFilterDlgIn(modelessWindows());
+    if (dlg == nullptr) return 1;
+    userSettingsOf(m_doc).artifactFilter = dlg->Settings();
     fillArtifactFilterDlg();
     return 1;
+}
+
+void ZchartView::forgetArtifactFilterDlg() {
+    CArtifactFilterDlg* dlg = artifactFilterDlgIn(modelessWindows());
+    if (dlg != nullptr && dlg->view == this) dlg->view = nullptr;
 }
 
 // ---------------------------------------------------------------------------

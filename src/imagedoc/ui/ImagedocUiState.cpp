@@ -1,14 +1,12 @@
-// No threshold dialog held and no printer of our own set up. The dimension canvas keeps
-// the texts it laid out: a layout depends on its text and font alone.
+// No printer of our own set up. The dimension canvas keeps the texts it laid out: a layout
+// depends on its text and font alone.
 
 #include "imagedoc/ui/ImagePrintQt.h"
-#include "imagedoc/ui/ThresholdDlgQt.h"
 #include "platform/base/ProgramState.h"
 
 namespace {
 
 void resetImagedocUiState() {
-    theThresholdDlg = nullptr;
     forgetOwnPrinter();
 }
 

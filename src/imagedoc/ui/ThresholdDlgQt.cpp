@@ -7,9 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-CThresholdDlgQt* theThresholdDlg = nullptr;
-
-CThresholdDlgQt::CThresholdDlgQt(QWidget* parent) : QDialog(parent) {
+CThresholdDlgQt::CThresholdDlgQt(ModelessWindows& windows, QWidget* parent) : QDialog(parent) {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Threshold"));
@@ -54,11 +52,7 @@ CThresholdDlgQt::CThresholdDlgQt(QWidget* parent) : QDialog(parent) {
 
     m_data.OnInitDialog();
     showControls();
-    if (theThresholdDlg == nullptr) theThresholdDlg = this;
-}
-
-CThresholdDlgQt::~CThresholdDlgQt() {
-    release();
+    holdSlot(windows, ModelessSlot::Threshold);
 }
 
 void CThresholdDlgQt::showFields() {
@@ -83,25 +77,22 @@ void CThresholdDlgQt::apply() {
     m_data.OnApply(m_value->value());
 }
 
-// Esc destroys the window as Close does, instead of only hiding it.
+// Esc destroys the window as Close does, instead of only hiding it. A closed window waits
+// for the event loop to delete it; the next opening must not find it.
 void CThresholdDlgQt::reject() {
-    release();
+    releaseSlot();
     QDialog::reject();
     deleteLater();
 }
 
 void CThresholdDlgQt::closeEvent(QCloseEvent* event) {
-    release();
+    releaseSlot();
     QDialog::closeEvent(event);
 }
 
-// A closed window waits for the event loop to delete it; the next opening must not find it.
-void CThresholdDlgQt::release() {
-    if (theThresholdDlg == this) theThresholdDlg = nullptr;
-}
-
-CThresholdDlgQt* OpenThresholdDlg(QWidget* parent) {
-    CThresholdDlgQt* dlg = theThresholdDlg != nullptr ? theThresholdDlg : new CThresholdDlgQt(parent);
+CThresholdDlgQt* OpenThresholdDlg(ModelessWindows& windows, QWidget* parent) {
+    CThresholdDlgQt* dlg = thresholdDlgIn(&windows);
+    if (dlg == nullptr) dlg = new CThresholdDlgQt(windows, parent);
     dlg->show();
     dlg->raise();
     return dlg;

@@ -1,23 +1,24 @@
 #pragma once
 // The modeless Qt window of the threshold dialog over CThresholdDlg. At most one exists:
-// theThresholdDlg holds it while its window lives and is cleared as it closes. Close, the
-// close box and Esc destroy the window; the next opening makes a new one. An owner that
-// goes first clears the data's view.
+// the context's modeless windows hold it while its window lives and let it go as it
+// closes (thresholdDlgIn). Close, the close box and Esc destroy the window; the next
+// opening makes a new one. An owner that goes first clears the data's view.
 
 #include <QDialog>
 
 #include "imagedoc/ThresholdDlg.h"
+#include "shell/ModelessWindows.h"
 
 class QPushButton;
 class QSlider;
 class QSpinBox;
 
-class CThresholdDlgQt : public QDialog {
+class CThresholdDlgQt : public QDialog, public ModelessWindow {
     Q_OBJECT
 public:
-    // The window at once, on parent, not yet shown; view none, value 0.
-    explicit CThresholdDlgQt(QWidget* parent = nullptr);
-    ~CThresholdDlgQt() override;
+    // The window at once, on parent, not yet shown; view none, value 0. It is the threshold
+    // dialog of windows unless another is.
+    explicit CThresholdDlgQt(ModelessWindows& windows, QWidget* parent = nullptr);
 
     // What the owner fills (view, value, maximum) before showFields.
     CThresholdDlg& data() { return m_data; }
@@ -37,7 +38,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void release();
     void showControls();
     void apply();
 
@@ -48,8 +48,10 @@ private:
     QPushButton* m_close = nullptr;
 };
 
-// The one threshold dialog while its window exists, else null.
-extern CThresholdDlgQt* theThresholdDlg;
+// The one threshold dialog of windows while its window exists, else null.
+inline CThresholdDlgQt* thresholdDlgIn(const ModelessWindows* windows) {
+    return modelessWindowIn<CThresholdDlgQt>(windows, ModelessSlot::Threshold);
+}
 
-// The dialog that exists, or a new one on parent; shown either way.
-CThresholdDlgQt* OpenThresholdDlg(QWidget* parent);
+// The dialog of windows that exists, or a new one on parent; shown either way.
+CThresholdDlgQt* OpenThresholdDlg(ModelessWindows& windows, QWidget* parent);

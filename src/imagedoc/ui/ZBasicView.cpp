@@ -141,7 +141,11 @@ ZBasicView::~ZBasicView() {
         if (scan != nullptr && scan->lineScanOwner() == this) scan->setLineScanOwner(nullptr);
         forgetChartSource(*registered, this);
     }
-    if (theStatusBox != nullptr) theStatusBox->ReleaseOwner(this);
+    if (CStatusDlg* box = statusBoxIn(modelessWindows())) box->ReleaseOwner(this);
+}
+
+ModelessWindows* ZBasicView::modelessWindows() const {
+    return m_registrations != nullptr ? &m_registrations->modeless : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -252,9 +256,10 @@ void ZBasicView::resizeEvent(QResizeEvent* event) {
 
 void ZBasicView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {
     CViewQt::OnActivateView(activate, activateView, deactiveView);
-    if (!activate || theStatusBox == nullptr) return;
-    theStatusBox->ClearLines();
-    theStatusBox->SetOwner(this);
+    CStatusDlg* box = statusBoxIn(modelessWindows());
+    if (!activate || box == nullptr) return;
+    box->ClearLines();
+    box->SetOwner(this);
     ShowPositionStatus();
     ShowPixelStatus();
     ShowDimensionStatus();
@@ -500,11 +505,13 @@ void ZBasicView::apply(const ToolEffects& fx, const QPoint& globalPointer) {
 // Status lines
 
 bool ZBasicView::ownsStatusBox() const {
-    return theStatusBox != nullptr && theStatusBox->IsOwner(this);
+    const CStatusDlg* box = statusBoxIn(modelessWindows());
+    return box != nullptr && box->IsOwner(this);
 }
 
 void ZBasicView::setStatusLine(int line, const std::string& text) {
-    if (ownsStatusBox()) theStatusBox->SetLine(line, text);
+    CStatusDlg* box = statusBoxIn(modelessWindows());
+    if (box != nullptr && box->IsOwner(this)) box->SetLine(line, text);
 }
 
 void ZBasicView::ShowPositionStatus() {

@@ -28,6 +28,7 @@ class CCmdUI;
 class CDim;
 class ILiveChart;
 class ILiveLineScan;
+class ModelessWindows;
 class ZBasicDoc;
 
 class ZBasicView : public CViewQt, public IAutoLoadView, private ToolEffectsTarget {
@@ -52,6 +53,10 @@ public:
     // What the view shows below or beside the image, which its window holds too (nothing
     // here; the video view's frame scroll bar).
     virtual QSize besideImage() const { return QSize(0, 0); }
+
+    // The program's modeless windows (the status box, the tools' dialogs), kept from the
+    // document's registrations as the view was made; null for a document of no program.
+    ModelessWindows* modelessWindows() const;
 
     // ---- the view's own virtual operations
     virtual void RemoveDustMarks();

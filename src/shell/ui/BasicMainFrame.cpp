@@ -103,7 +103,7 @@ private:
 CBasicMainFrame::CBasicMainFrame() = default;
 
 // The bars and the status box are child widgets and go with the window; the
-// status box clears theStatusBox as it goes. The socket goes first, while the
+// status box clears its slot of the context as it goes. The socket goes first, while the
 // window that answers it is still whole.
 CBasicMainFrame::~CBasicMainFrame() {
     delete m_messages;
@@ -212,7 +212,7 @@ bool CBasicMainFrame::OnCreate() {
     // The status box: a tool window of the frame, placed in screen coordinates;
     // a stored position beyond the frame's size (another screen, gone) falls back to 0.
     auto* box = new CStatusDlg;
-    if (!box->Create(this)) {
+    if (!box->Create(this, app.context().modeless)) {
         delete box;
         return false;
     }
@@ -275,12 +275,18 @@ void CBasicMainFrame::setVisible(bool visible) {
     if (visible && m_statusBoxPending) showStatusBoxWithFrame();
 }
 
+CStatusDlg* CBasicMainFrame::statusBox() const {
+    auto* app = dynamic_cast<CVantrelApp*>(AfxGetApp());
+    return app != nullptr ? statusBoxIn(&app->context().modeless) : nullptr;
+}
+
 // The window manager keeps a tool window above the window it is transient for only
 // when that window is already its own: a box mapped before its frame is taken for a
 // window of its own, sinks under the frame at every click and stays on the desktop
 // when the frame is minimised.
 void CBasicMainFrame::showStatusBoxWithFrame() {
-    if (theStatusBox == nullptr) return;
+    CStatusDlg* statusBox = this->statusBox();
+    if (statusBox == nullptr) return;
     if (!isVisible() || isMinimized()) {
         m_statusBoxPending = true;
         return;
@@ -288,26 +294,27 @@ void CBasicMainFrame::showStatusBoxWithFrame() {
     m_statusBoxPending = false;
     // The window manager may have minimised the box with its frame: shown minimised, it
     // would take the frame down with it again.
-    theStatusBox->setWindowState(theStatusBox->windowState() & ~Qt::WindowMinimized);
-    theStatusBox->show();
-    theStatusBox->raise();
+    statusBox->setWindowState(statusBox->windowState() & ~Qt::WindowMinimized);
+    statusBox->show();
+    statusBox->raise();
 }
 
 void CBasicMainFrame::childPlaced(CChildFrameQt& child) {
-    if (theStatusBox == nullptr || !theStatusBox->isVisible()) return;
+    CStatusDlg* statusBox = this->statusBox();
+    if (statusBox == nullptr || !statusBox->isVisible()) return;
     // The title, the buttons and the grip the window is moved by.
     const int titleHeight = child.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &child);
     const QRect bar(child.mapToGlobal(QPoint(0, 0)), QSize(child.width(), titleHeight));
-    const QRect box = theStatusBox->frameGeometry();
+    const QRect box = statusBox->frameGeometry();
     if (!box.intersects(bar)) return;
     QRect free = box.united(bar);
-    if (const QScreen* s = theStatusBox->screen()) free = s->availableGeometry();
+    if (const QScreen* s = statusBox->screen()) free = s->availableGeometry();
     const QPoint below(box.x(), bar.bottom() + 1);
     const QPoint above(box.x(), bar.top() - box.height());
     if (free.contains(QRect(below, box.size())))
-        theStatusBox->move(below);
+        statusBox->move(below);
     else if (free.contains(QRect(above, box.size())))
-        theStatusBox->move(above);
+        statusBox->move(above);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,9 +331,9 @@ bool CBasicMainFrame::OnClose() {
         s.h = g.height();
         s.TAV1 = theApp().context().tav1Doc != nullptr ? 1 : 0;
         s.fg = theApp().context().liveView != nullptr ? 1 : 0;
-        if (theStatusBox != nullptr) {
-            s.statleft = theStatusBox->x();
-            s.stattop = theStatusBox->y();
+        if (const CStatusDlg* box = statusBox()) {
+            s.statleft = box->x();
+            s.stattop = box->y();
             saveSettings(mainWindowSettingsTable(), s);
         } else {
             saveSettingRows(mainWindowSettingsTable(), s,
@@ -535,8 +542,8 @@ void CBasicMainFrame::changeEvent(QEvent* event) {
     // The status box goes down with the frame and comes up again with it.
     if (!isMinimized()) {
         if (m_statusBoxPending) showStatusBoxWithFrame();
-    } else if (theStatusBox != nullptr && !theStatusBox->isHidden()) {
-        theStatusBox->hide();
+    } else if (CStatusDlg* box = statusBox(); box != nullptr && !box->isHidden()) {
+        box->hide();
         m_statusBoxPending = true;
     }
 }

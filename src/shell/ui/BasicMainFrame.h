@@ -26,6 +26,7 @@
 #include "shell/ShellFrame.h"
 #include "shell/res/commands.h"
 
+class CStatusDlg;
 class QStatusBar;
 class QToolBar;
 class zzDialogBar;
@@ -100,6 +101,9 @@ public:
     zzDialogBar* recordBar() const { return m_recordBar; }
     QStatusBar* statusBarWidget() const { return m_statusBar; }
     QWidget* detailsWindow() const { return m_details; }
+    // The status box the frame made, as the application object's context keeps it; null
+    // before OnCreate, and without an application object.
+    CStatusDlg* statusBox() const;
     bool alwaysOnTop() const { return m_alwaysOnTop != 0; }
 
     // --- Command handlers (the message map's; public so other windows and

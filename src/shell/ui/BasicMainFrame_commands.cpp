@@ -157,14 +157,16 @@ void CBasicMainFrame::OnToolbarTools() {
 }
 
 bool CBasicMainFrame::StatusBoxShown() const {
-    return theStatusBox != nullptr && (m_statusBoxPending || !theStatusBox->isHidden());
+    const CStatusDlg* box = statusBox();
+    return box != nullptr && (m_statusBoxPending || !box->isHidden());
 }
 
 void CBasicMainFrame::OnViewStatus() {
-    if (theStatusBox == nullptr) return;
+    CStatusDlg* box = statusBox();
+    if (box == nullptr) return;
     if (StatusBoxShown()) {
         m_statusBoxPending = false;
-        theStatusBox->hide();
+        box->hide();
     } else {
         // The box was made not to take the focus when it shows.
         showStatusBoxWithFrame();

@@ -5,15 +5,9 @@
 
 #include "shell/res/commands.h"
 
-CStatusDlg* theStatusBox = nullptr;
-
 CStatusDlg::CStatusDlg(QWidget* parent) : QDialog(parent) {}
 
-CStatusDlg::~CStatusDlg() {
-    if (theStatusBox == this) theStatusBox = nullptr;
-}
-
-bool CStatusDlg::Create(QWidget* parent) {
+bool CStatusDlg::Create(QWidget* parent, ModelessWindows& windows) {
     if (m_created) return false;
     m_created = true;
     // A tool window keeps a small caption and stays above its frame without taking
@@ -37,7 +31,7 @@ bool CStatusDlg::Create(QWidget* parent) {
         m_lines[size_t(i)] = label;
     }
     adjustSize();
-    theStatusBox = this;
+    holdSlot(windows, ModelessSlot::StatusBox, true);
     return true;
 }
 

@@ -1,28 +1,29 @@
 #pragma once
 // The status box: a small floating tool window of nine text lines in which the
 // active view shows its live readouts (cursor, pixel value, focus, frame, time...).
-// One instance, owned by the main frame, reachable through theStatusBox.
+// One instance, made and owned by the main frame and kept in the context's modeless
+// windows, where the views find it (statusBoxIn).
 
 #include <array>
 #include <string>
 
 #include <QDialog>
 
+#include "shell/ModelessWindows.h"
+
 class CView;
 class QLabel;
 
-class CStatusDlg : public QDialog {
+class CStatusDlg : public QDialog, public ModelessWindow {
     Q_OBJECT
 public:
     static constexpr int kLines = 9;
 
     explicit CStatusDlg(QWidget* parent = nullptr);
-    // Clears theStatusBox when it points here.
-    ~CStatusDlg() override;
 
-    // Builds the box as a tool window of parent (not shown yet) and makes it
-    // theStatusBox; false when it exists already.
-    bool Create(QWidget* parent);
+    // Builds the box as a tool window of parent (not shown yet) and makes it the status
+    // box of windows, in place of any box there; false when it exists already.
+    bool Create(QWidget* parent, ModelessWindows& windows);
 
     // A line outside 0 to 8 changes nothing.
     void SetLine(int line, const std::string& text);
@@ -51,5 +52,8 @@ private:
     bool m_created = false;
 };
 
-// The one status box; null before the main frame creates it and after it is gone.
-extern CStatusDlg* theStatusBox;
+// The one status box of windows; null before the main frame creates it, after it is gone
+// and for no windows (a view of no program).
+inline CStatusDlg* statusBoxIn(const ModelessWindows* windows) {
+    return modelessWindowIn<CStatusDlg>(windows, ModelessSlot::StatusBox);
+}

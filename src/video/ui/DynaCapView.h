@@ -17,6 +17,7 @@
 #include "video/VideoTools.h"
 
 class CDynaCapDoc;
+class CFlyingSpotDlgQt;
 class QScrollBar;
 
 class CDynaCapView : public ZBasicView, protected DynaCapViewHost, public IPassRedraw {
@@ -151,6 +152,9 @@ private:
     // Calculate with no tool chosen in this view: the tool of the lines the document holds.
     void resumeMeasuringTool();
     FlyingSpotTool m_spot;
+    // The program's flying-spot dialog, and its data; null while there is none.
+    CFlyingSpotDlgQt* spotDialogWindow() const;
+    CFlyingSpotDlg* spotDialog() const;
     FlyingSpotFrame flyingSpotFrame();
     void drawFlyingSpot(QPainter& painter, bool printing);
     // The painter draws in image pixels from here on.

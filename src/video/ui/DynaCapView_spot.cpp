@@ -18,11 +18,16 @@ namespace {
 constexpr int kSpotRadius = 5; // image pixels
 constexpr int kSpotPen = 3;
 
-CFlyingSpotDlg* spotDialog() {
-    return theFlyingSpotDlg != nullptr ? &theFlyingSpotDlg->data() : nullptr;
+} // namespace
+
+CFlyingSpotDlgQt* CDynaCapView::spotDialogWindow() const {
+    return flyingSpotDlgIn(modelessWindows());
 }
 
-} // namespace
+CFlyingSpotDlg* CDynaCapView::spotDialog() const {
+    CFlyingSpotDlgQt* window = spotDialogWindow();
+    return window != nullptr ? &window->data() : nullptr;
+}
 
 FlyingSpotFrame CDynaCapView::flyingSpotFrame() {
     FlyingSpotFrame at;
@@ -41,9 +46,12 @@ FlyingSpotFrame CDynaCapView::flyingSpotFrame() {
 }
 
 void CDynaCapView::OnFlyingSpotDlg() {
-    m_spot.on = !m_spot.on;
     // One dialog for the program; it goes with the program's window, not with this view.
-    CFlyingSpotDlgQt* dlg = theFlyingSpotDlg != nullptr ? theFlyingSpotDlg : new CFlyingSpotDlgQt(window());
+    ModelessWindows* windows = modelessWindows();
+    if (windows == nullptr) return;
+    m_spot.on = !m_spot.on;
+    CFlyingSpotDlgQt* dlg = flyingSpotDlgIn(windows);
+    if (dlg == nullptr) dlg = new CFlyingSpotDlgQt(*windows, window());
     if (m_spot.on) {
         PrepareFlyingSpot();
         const FlyingSpotDlgPlace wanted = loadFlyingSpotDlgPlace();
@@ -65,14 +73,15 @@ void CDynaCapView::OnUpdateFlyingSpotDlg(CCmdUI* cmd) {
 void CDynaCapView::PrepareFlyingSpot() {
     const FlyingSpotFrame at = flyingSpotFrame();
     if (::PrepareFlyingSpot(m_spot, spotDialog(), m_doc.m_flyingSpot, at.frameCount)) m_doc.SetModifiedFlag();
-    if (theFlyingSpotDlg != nullptr && m_spot.on) SyncFlyingSpot();
+    if (spotDialogWindow() != nullptr && m_spot.on) SyncFlyingSpot();
 }
 
 void CDynaCapView::SyncFlyingSpot() {
     const FlyingSpotSync done = ::SyncFlyingSpot(m_spot, spotDialog(), m_doc.m_flyingSpot, flyingSpotFrame());
     // The values are saved with the sequence: one the user set is not lost at close.
     if (done.valueStored) m_doc.SetModifiedFlag();
-    if (done.refreshDialog && theFlyingSpotDlg != nullptr) theFlyingSpotDlg->showFields();
+    if (CFlyingSpotDlgQt* window = spotDialogWindow(); done.refreshDialog && window != nullptr)
+        window->showFields();
 }
 
 void CDynaCapView::OnActivateView(bool activate, CView* activateView, CView* deactiveView) {

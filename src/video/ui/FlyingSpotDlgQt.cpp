@@ -13,14 +13,12 @@
 #include <QSlider>
 #include <QSpinBox>
 
-CFlyingSpotDlgQt* theFlyingSpotDlg = nullptr;
-
 namespace {
 // Speeds the spot can be given, units/s either way.
 constexpr double kValueLimit = 1e9;
 } // namespace
 
-CFlyingSpotDlgQt::CFlyingSpotDlgQt(QWidget* parent) : QDialog(parent) {
+CFlyingSpotDlgQt::CFlyingSpotDlgQt(ModelessWindows& windows, QWidget* parent) : QDialog(parent) {
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     // It shows beside the video, which keeps the keys.
@@ -66,11 +64,7 @@ CFlyingSpotDlgQt::CFlyingSpotDlgQt(QWidget* parent) : QDialog(parent) {
 
     moveInsideScreen(loadFlyingSpotDlgPlace());
     showFields();
-    if (theFlyingSpotDlg == nullptr) theFlyingSpotDlg = this;
-}
-
-CFlyingSpotDlgQt::~CFlyingSpotDlgQt() {
-    release();
+    holdSlot(windows, ModelessSlot::FlyingSpot);
 }
 
 void CFlyingSpotDlgQt::moveInsideScreen(const FlyingSpotDlgPlace& place) {
@@ -123,19 +117,15 @@ void CFlyingSpotDlgQt::showFields() {
     if (!m_slider->isSliderDown()) m_slider->setValue(m_data.SliderPosition());
 }
 
-// Esc destroys the window as its close box does, instead of only hiding it.
+// Esc destroys the window as its close box does, instead of only hiding it. A closed window
+// waits for the event loop to delete it; the next command must not find it.
 void CFlyingSpotDlgQt::reject() {
-    release();
+    releaseSlot();
     QDialog::reject();
     deleteLater();
 }
 
 void CFlyingSpotDlgQt::closeEvent(QCloseEvent* event) {
-    release();
+    releaseSlot();
     QDialog::closeEvent(event);
-}
-
-// A closed window waits for the event loop to delete it; the next command must not find it.
-void CFlyingSpotDlgQt::release() {
-    if (theFlyingSpotDlg == this) theFlyingSpotDlg = nullptr;
 }

@@ -155,9 +155,9 @@ TEST_F(ChartCalculationWindows, TheArtifactFilterDialogSendsEveryChangeAndTheCom
     app->context().artifactFilter.lowPercent = 0;
     app->context().artifactFilter.lowLimit = 100;
     ASSERT_TRUE(frame->SendCommand(ID_ARTIFACT_FILTER));
-    ASSERT_NE(theArtifactFilterDlg, nullptr);
+    ASSERT_NE(artifactFilterDlgIn(modeless()), nullptr);
     EXPECT_EQ(frame->QueryCommand(ID_ARTIFACT_FILTER).m_nCheck, 1);
-    auto* dlg = dynamic_cast<QDialog*>(theArtifactFilterDlg);
+    auto* dlg = dynamic_cast<QDialog*>(artifactFilterDlgIn(modeless()));
     ASSERT_NE(dlg, nullptr);
     EXPECT_FALSE(dlg->isModal());
     auto* low = dlg->findChild<QLineEdit*>(QStringLiteral("lowLimit"));
@@ -174,15 +174,15 @@ TEST_F(ChartCalculationWindows, TheArtifactFilterDialogSendsEveryChangeAndTheCom
     EXPECT_FLOAT_EQ(app->context().artifactFilter.lowLimit, 120.0f);
 
     ASSERT_TRUE(frame->SendCommand(ID_ARTIFACT_FILTER));
-    EXPECT_EQ(theArtifactFilterDlg, nullptr);
+    EXPECT_EQ(artifactFilterDlgIn(modeless()), nullptr);
     EXPECT_EQ(frame->QueryCommand(ID_ARTIFACT_FILTER).m_nCheck, 0);
     processFor(0);
     // Reopened, it shows the settings as last sent.
     ASSERT_TRUE(frame->SendCommand(ID_ARTIFACT_FILTER));
-    ASSERT_NE(theArtifactFilterDlg, nullptr);
-    EXPECT_FLOAT_EQ(theArtifactFilterDlg->lowLimitShown, 60.0f);
-    EXPECT_EQ(theArtifactFilterDlg->lowAction, 1);
-    theArtifactFilterDlg->DestroyWindow();
+    ASSERT_NE(artifactFilterDlgIn(modeless()), nullptr);
+    EXPECT_FLOAT_EQ(artifactFilterDlgIn(modeless())->lowLimitShown, 60.0f);
+    EXPECT_EQ(artifactFilterDlgIn(modeless())->lowAction, 1);
+    artifactFilterDlgIn(modeless())->DestroyWindow();
     processFor(0);
 }
 

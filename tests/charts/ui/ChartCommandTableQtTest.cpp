@@ -470,14 +470,14 @@ TEST_F(ChartCommandTable, MarkerCommandsReachTheChart) {
 
     // Edit Marker: nothing without a selected marker, the editor on the selected one.
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_MARKER));
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(markerEditorIn(modeless()), nullptr);
     CMarkerItem* item = l.markerItems.Lookup(atCursor);
     ASSERT_NE(item, nullptr);
     item->Select(true);
     ASSERT_TRUE(frame->SendCommand(ID_EDIT_MARKER));
-    ASSERT_NE(theEditMarkerDlg, nullptr);
-    EXPECT_EQ(theEditMarkerDlg->m_marker, atCursor);
-    EXPECT_EQ(theEditMarkerDlg->m_label, "5");
+    ASSERT_NE(markerEditorIn(modeless()), nullptr);
+    EXPECT_EQ(markerEditorIn(modeless())->m_marker, atCursor);
+    EXPECT_EQ(markerEditorIn(modeless())->m_label, "5");
 }
 
 // Space in the running instrument monitor marks the chart; the main window's trigger (which
@@ -569,7 +569,7 @@ TEST_F(ChartCommandTable, DisplayCommandsChangeWhatTheChartShows) {
     EXPECT_NE(shot(), before);
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_INVERSE_COLOURS));
     EXPECT_EQ(spectrum->palette.reversed, 1);
-    EXPECT_EQ(theArtifactFilterDlg, nullptr) << "Inverse Colours is no Artifact Filter";
+    EXPECT_EQ(artifactFilterDlgIn(modeless()), nullptr) << "Inverse Colours is no Artifact Filter";
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_MINIMUM_TO_BACKGROUND));
     EXPECT_EQ(spectrum->palette.windowColourFirst, 1);
 

@@ -73,6 +73,8 @@ protected:
             ASSERT_TRUE(app->context().tav1->init(1));
         });
     }
+    // The program's modeless windows, which keep the dialogs the chart windows open.
+    ModelessWindows* modeless() { return &app->context().modeless; }
     void TearDown() override {
         if (app) app->docManager().CloseAllDocuments(false);
         frame.reset();

@@ -498,18 +498,18 @@ TEST_F(ImageCharts, ImageResultsBringsAnOpenTableForward) {
 }
 
 TEST_F(ImageCharts, ActivationFillsTheStatusLinesTheFocusReadoutAmongThem) {
-    ASSERT_NE(theStatusBox, nullptr);
+    ASSERT_NE(frame->statusBox(), nullptr);
     app->context().focus.enable = 1;
     theFocusControl.on = 1;
-    theStatusBox->SetLine(4, "stale");
+    frame->statusBox()->SetLine(4, "stale");
     view->OnActivateView(true, view, nullptr);
-    EXPECT_TRUE(theStatusBox->IsOwner(view));
-    EXPECT_EQ(theStatusBox->GetLine(4), "");
-    EXPECT_EQ(theStatusBox->GetLine(3).rfind("focus=", 0), 0u) << theStatusBox->GetLine(3);
-    EXPECT_EQ(theStatusBox->GetLine(3), focusStatus(theFocusControl.focus));
-    EXPECT_EQ(theStatusBox->GetLine(2), "size= 40.0x 30.0");
-    EXPECT_EQ(theStatusBox->GetLine(6), "mag=1.000, 1.000");
-    EXPECT_EQ(theStatusBox->GetLine(7), "zoom= 100%");
+    EXPECT_TRUE(frame->statusBox()->IsOwner(view));
+    EXPECT_EQ(frame->statusBox()->GetLine(4), "");
+    EXPECT_EQ(frame->statusBox()->GetLine(3).rfind("focus=", 0), 0u) << frame->statusBox()->GetLine(3);
+    EXPECT_EQ(frame->statusBox()->GetLine(3), focusStatus(theFocusControl.focus));
+    EXPECT_EQ(frame->statusBox()->GetLine(2), "size= 40.0x 30.0");
+    EXPECT_EQ(frame->statusBox()->GetLine(6), "mag=1.000, 1.000");
+    EXPECT_EQ(frame->statusBox()->GetLine(7), "zoom= 100%");
 }
 
 } // namespace

@@ -23,28 +23,36 @@
 
 namespace {
 
+// A chart view of a program whose modeless windows are the test's.
 class ViewDouble : public IMarkerView {
 public:
+    explicit ViewDouble(ModelessWindows& windows) : m_windows(windows) {}
     void OnMarkerChanged() override { ++changes; }
     void FocusView() override { ++focus; }
+    ModelessWindows* modelessWindows() const override { return &m_windows; }
     int changes = 0, focus = 0;
+
+private:
+    ModelessWindows& m_windows;
 };
 
 class MarkerEditDlgQtTest : public ::testing::Test {
 protected:
     MarkerEditDlgQtTest() { registerMarkerEditDialog(); }
     ~MarkerEditDlgQtTest() override {
-        if (theEditMarkerDlg) theEditMarkerDlg->OnClose();
+        if (CEditMarkerDlg* dlg = editor()) dlg->OnClose();
         processFor(10);
         CEditMarkerDlg::SetWindowFactory(nullptr);
     }
+    CEditMarkerDlg* editor() { return markerEditorIn(&windows); }
     // The window of the dialog that exists.
     static MarkerEditDlgQt* window() {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dlg = qobject_cast<MarkerEditDlgQt*>(w); dlg && dlg->isVisible()) return dlg;
         return nullptr;
     }
-    ViewDouble view;
+    ModelessWindows windows;
+    ViewDouble view{windows};
 };
 
 void press(QWidget* w, int key) {
@@ -111,7 +119,7 @@ TEST_F(MarkerEditDlgQtTest, ClosingAppliesTellsTheViewTwiceAndDestroysTheWindow)
     ASSERT_TRUE(dlg);
     dlg->heightBox()->setValue(3);
     dlg->close();
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(m.height, 3);
     EXPECT_EQ(view.changes, 2);
     EXPECT_TRUE(waitFor([&] { return dlg.isNull(); }));
@@ -123,12 +131,12 @@ TEST_F(MarkerEditDlgQtTest, ClosingAppliesTellsTheViewTwiceAndDestroysTheWindow)
 
 TEST_F(MarkerEditDlgQtTest, TheMarkersDestructionClosesTheWindowWithoutApplying) {
     auto m = std::make_unique<CMarker>();
-    m->Edit(nullptr);
+    m->Edit(&view);
     QPointer<MarkerEditDlgQt> dlg = window();
     ASSERT_TRUE(dlg);
     dlg->labelEdit()->setText("never applied");
     m.reset();
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
     EXPECT_TRUE(waitFor([&] { return dlg.isNull(); }));
 }
 
@@ -136,17 +144,20 @@ TEST_F(MarkerEditDlgQtTest, ParentWindowGoingFirstTakesTheDialogWithIt) {
     CMarker m;
     // A view that is a window: the dialog's parent.
     struct WidgetView : QWidget, IMarkerView {
+        explicit WidgetView(ModelessWindows& windows) : shared(windows) {}
         void OnMarkerChanged() override {}
         void FocusView() override {}
+        ModelessWindows* modelessWindows() const override { return &shared; }
+        ModelessWindows& shared;
     };
-    auto widgetView = std::make_unique<WidgetView>();
+    auto widgetView = std::make_unique<WidgetView>(windows);
     m.Edit(widgetView.get());
-    ASSERT_NE(theEditMarkerDlg, nullptr);
+    ASSERT_NE(editor(), nullptr);
     QPointer<MarkerEditDlgQt> dlg = window();
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->parentWidget(), widgetView.get());
-    theEditMarkerDlg->m_view = nullptr; // the view forgot to close it
+    editor()->m_view = nullptr; // the view forgot to close it
     widgetView.reset();
     EXPECT_TRUE(dlg.isNull());
-    EXPECT_EQ(theEditMarkerDlg, nullptr);
+    EXPECT_EQ(editor(), nullptr);
 }

@@ -307,32 +307,32 @@ TEST_F(ReviewWindows, CalculateCbvRunsWithTheThresholdDialog) {
     // Bins up to 20 hold 1000, the rest 10; 6250 Hz over 64 bins.
     for (uint32_t i = 0; i < 40; ++i)
         ASSERT_EQ(cbv->data->getValue(i), std::trunc(20 * 6250.0 / 64)) << i;
-    ASSERT_NE(theThresholdDlg, nullptr);
-    EXPECT_TRUE(theThresholdDlg->isVisible());
-    EXPECT_EQ(theThresholdDlg->data().m_view, view);
-    EXPECT_EQ(theThresholdDlg->data().m_value, 200);
-    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 1000.0);
+    CThresholdDlgQt* dlg = thresholdDlgIn(modeless());
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->data().m_view, view);
+    EXPECT_EQ(dlg->data().m_value, 200);
+    EXPECT_DOUBLE_EQ(dlg->data().m_maximum, 1000.0);
     EXPECT_TRUE(doc->IsModified());
 
-    theThresholdDlg->valueBox()->setValue(5);
-    theThresholdDlg->applyButton()->click();
+    dlg->valueBox()->setValue(5);
+    dlg->applyButton()->click();
     EXPECT_EQ(doc->threshold, 5);
     for (uint32_t i = 0; i < 40; ++i)
         ASSERT_EQ(cbv->data->getValue(i), std::trunc(63 * 6250.0 / 64)) << "every bin is above 5";
 
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_FIND_TOTAL_POWER));
-    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 100.0);
+    EXPECT_DOUBLE_EQ(dlg->data().m_maximum, 100.0);
     ASSERT_TRUE(frame->SendCommand(ID_VELOCITY_FIND_MAXIMUM));
     view->logic().SetActiveTrace(spectrum);
     ASSERT_TRUE(frame->SendCommand(ID_REDUCE_FULL_SCALE));
-    EXPECT_DOUBLE_EQ(theThresholdDlg->data().m_maximum, 500.0);
+    EXPECT_DOUBLE_EQ(dlg->data().m_maximum, 500.0);
 
-    CThresholdDlgQt* dlg = theThresholdDlg;
     app->docManager().CloseAllDocuments(false);
     processFor(0);
-    ASSERT_EQ(theThresholdDlg, dlg) << "the dialog outlives the window it served";
-    EXPECT_EQ(theThresholdDlg->data().m_view, nullptr);
-    theThresholdDlg->applyButton()->click(); // sends nothing
+    ASSERT_EQ(thresholdDlgIn(modeless()), dlg) << "the dialog outlives the window it served";
+    EXPECT_EQ(dlg->data().m_view, nullptr);
+    dlg->applyButton()->click(); // sends nothing
 }
 
 TEST_F(ReviewWindows, WithAutonoiseNoThresholdDialogOpens) {
@@ -342,7 +342,7 @@ TEST_F(ReviewWindows, WithAutonoiseNoThresholdDialogOpens) {
     app->context().doppler.autonoise = true;
     script.answerDialog<review::COutputToDlg>([](review::COutputToDlg& d) { d.choice = d.kNewTrace; });
     ASSERT_TRUE(frame->SendCommand(ID_CALCULATE_CBV));
-    EXPECT_EQ(theThresholdDlg, nullptr);
+    EXPECT_EQ(thresholdDlgIn(modeless()), nullptr);
     EXPECT_EQ(doc->content.traces.GetSize(), 3);
 }
 

@@ -196,7 +196,7 @@ TEST_F(MonitorWindow, FirstF10AfterOpeningTheMonitorStartsIt) {
 
     // The x read-out counts as the ruler does.
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
+    ASSERT_TRUE(box.Create(nullptr, app->context().modeless));
     view->OnActivateView(true, view, nullptr);
     double readOut = -1e9;
     ASSERT_EQ(std::sscanf(box.GetLine(1).c_str(), "x = %lf", &readOut), 1) << box.GetLine(1);
@@ -216,7 +216,7 @@ TEST_F(MonitorWindow, RunsFromTheStartChainAndTakesItsCommands) {
     processFor(50);
 
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
+    ASSERT_TRUE(box.Create(nullptr, app->context().modeless));
     view->OnActivateView(true, view, nullptr);
     EXPECT_EQ(box.GetLine(5), "BW=6.25kHz");
 

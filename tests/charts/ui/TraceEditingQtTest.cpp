@@ -283,9 +283,9 @@ TEST_F(ChartEditing, AnXYChartReadsOutTheValueAtTheCursorsHeight) {
     ASSERT_TRUE(doc->AddTrace(y, true));
     processFor(0);
     ASSERT_EQ(view->logic().activeTrace, y);
-    ASSERT_NE(theStatusBox, nullptr);
+    ASSERT_NE(frame->statusBox(), nullptr);
     view->OnActivateView(true, view, nullptr);
-    ASSERT_TRUE(theStatusBox->IsOwner(view));
+    ASSERT_TRUE(frame->statusBox()->IsOwner(view));
     view->setFocus();
 
     // 40 pixels over the chart's bottom, the trace raised 10 pixels: 30 pixels of 0.5.
@@ -294,7 +294,7 @@ TEST_F(ChartEditing, AnXYChartReadsOutTheValueAtTheCursorsHeight) {
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     EXPECT_EQ(view->logic().cursorY, -40);
-    EXPECT_EQ(theStatusBox->GetLine(2), "y = 15.000 mm/s");
+    EXPECT_EQ(frame->statusBox()->GetLine(2), "y = 15.000 mm/s");
     EXPECT_EQ(view->yRuler().CursorMark(), chart.bottom - 40) << "the mark stays at the cursor";
 }
 

@@ -192,7 +192,7 @@ TEST_F(ChartViewQtTest, MovingTheCrosshairRepaintsItWithoutDrawingATrace) {
 
 TEST_F(ChartViewQtTest, RulerMessagesZoomAndScaleAndTheStatusBoxShowsTheReadOuts) {
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
+    ASSERT_TRUE(box.Create(nullptr, registrationsOf(doc).modeless));
     ZZTrace* t = redConstantTrace(doc, 50.0);
     t->yUnits = "V";
     open();
@@ -279,9 +279,10 @@ TEST_F(ChartViewQtTest, AnEditedMarkerRedrawsEveryViewOfItsChartUnlessTheChartRu
         doc.SetModifiedFlag(false);
         const int paintsBefore = other->paints;
         ASSERT_TRUE(marker->Edit(view.get()));
-        ASSERT_NE(theEditMarkerDlg, nullptr);
-        theEditMarkerDlg->m_label = c.label;
-        theEditMarkerDlg->OnUpdate();
+        CEditMarkerDlg* editor = markerEditorIn(view->modelessWindows());
+        ASSERT_NE(editor, nullptr);
+        editor->m_label = c.label;
+        editor->OnUpdate();
         processFor(0);
         EXPECT_EQ(marker->label, c.label) << "the edit itself is always applied";
         EXPECT_EQ(doc.IsModified(), c.changes);
@@ -294,7 +295,7 @@ TEST_F(ChartViewQtTest, AnEditedMarkerRedrawsEveryViewOfItsChartUnlessTheChartRu
         }
     }
     doc.running = false;
-    theEditMarkerDlg->OnClose();
+    markerEditorIn(view->modelessWindows())->OnClose();
     doc.RemoveView(other.get());
 }
 

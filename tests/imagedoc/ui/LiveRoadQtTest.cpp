@@ -138,9 +138,9 @@ TEST_F(LiveRoad, SaveImageFilesTheLiveFrameInTheExamination) {
     }
 
     // The readouts run while live: the display rate and the time since the start.
-    ASSERT_NE(theStatusBox, nullptr);
-    ASSERT_TRUE(waitFor([&] { return theStatusBox->GetLine(4).rfind("fps=", 0) == 0; }));
-    EXPECT_EQ(theStatusBox->GetLine(8).size(), 5u) << theStatusBox->GetLine(8);
+    ASSERT_NE(frame->statusBox(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return frame->statusBox()->GetLine(4).rfind("fps=", 0) == 0; }));
+    EXPECT_EQ(frame->statusBox()->GetLine(8).size(), 5u) << frame->statusBox()->GetLine(8);
 
     // File/Save in the live window: a new file, announced to the cooperating program.
     const std::string named = exam + "/named.vt1";

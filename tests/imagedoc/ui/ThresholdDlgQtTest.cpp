@@ -1,6 +1,7 @@
 // The threshold dialog's window: there is one at a time, it is modeless, its controls
 // drive each other, Apply reaches the view it serves, and closing it in any way destroys
-// it and clears the program's pointer, so the next opening makes a new one.
+// it and frees its slot of the program's modeless windows, so the next opening makes a
+// new one.
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ public:
 } // namespace
 
 TEST(ThresholdDlgQt, OneModelessDialogWhoseControlsFollowEachOther) {
-    ASSERT_EQ(theThresholdDlg, nullptr);
-    CThresholdDlgQt* dlg = OpenThresholdDlg(nullptr);
+    ModelessWindows windows;
+    CThresholdDlgQt* dlg = OpenThresholdDlg(windows, nullptr);
     ASSERT_NE(dlg, nullptr);
-    EXPECT_EQ(theThresholdDlg, dlg);
-    EXPECT_EQ(OpenThresholdDlg(nullptr), dlg) << "a second opening finds the first";
+    EXPECT_EQ(thresholdDlgIn(&windows), dlg);
+    EXPECT_EQ(OpenThresholdDlg(windows, nullptr), dlg) << "a second opening finds the first";
     EXPECT_FALSE(dlg->isModal());
     EXPECT_EQ(dlg->windowTitle().toStdString(), "Threshold");
     EXPECT_EQ(dlg->slider()->minimum(), 0);
@@ -68,29 +69,30 @@ TEST(ThresholdDlgQt, OneModelessDialogWhoseControlsFollowEachOther) {
 
     QPointer<CThresholdDlgQt> first(dlg);
     dlg->closeButton()->click();
-    EXPECT_EQ(theThresholdDlg, nullptr);
+    EXPECT_EQ(thresholdDlgIn(&windows), nullptr);
     processFor(0);
     EXPECT_TRUE(first.isNull()) << "closing destroys the window";
 }
 
 TEST(ThresholdDlgQt, EscAndTheCloseBoxDestroyTheWindowToo) {
+    ModelessWindows windows;
     for (bool esc : {true, false}) {
         SCOPED_TRACE(esc ? "Esc" : "close box");
-        QPointer<CThresholdDlgQt> dlg(OpenThresholdDlg(nullptr));
+        QPointer<CThresholdDlgQt> dlg(OpenThresholdDlg(windows, nullptr));
         ASSERT_FALSE(dlg.isNull());
         if (esc) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(dlg.data(), &key);
         } else
             dlg->close();
-        EXPECT_EQ(theThresholdDlg, nullptr);
+        EXPECT_EQ(thresholdDlgIn(&windows), nullptr);
         // Opened again before the old window is gone: a new one.
-        CThresholdDlgQt* again = OpenThresholdDlg(nullptr);
+        CThresholdDlgQt* again = OpenThresholdDlg(windows, nullptr);
         EXPECT_NE(again, dlg.data());
         processFor(0);
         EXPECT_TRUE(dlg.isNull());
-        EXPECT_EQ(theThresholdDlg, again);
+        EXPECT_EQ(thresholdDlgIn(&windows), again) << "the old window going leaves the new one";
         delete again;
-        EXPECT_EQ(theThresholdDlg, nullptr) << "deleting the window clears the pointer";
+        EXPECT_EQ(thresholdDlgIn(&windows), nullptr) << "deleting the window frees the slot";
     }
 }

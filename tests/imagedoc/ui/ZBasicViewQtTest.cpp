@@ -556,9 +556,9 @@ TEST_F(ImageWindowTest, TheStatusBarCountsTheCurrentListsDimensions) {
 TEST_F(ImageWindowTest, TheStatusBoxShowsANewScaleAtOnce) {
     ZBasicView* view = openImageWindow("a.vt1", 40, 30);
     ASSERT_NE(view, nullptr);
-    ASSERT_NE(theStatusBox, nullptr);
-    ASSERT_TRUE(theStatusBox->IsOwner(view));
-    ASSERT_EQ(theStatusBox->GetLine(6), "mag=1.000, 1.000");
+    ASSERT_NE(frame->statusBox(), nullptr);
+    ASSERT_TRUE(frame->statusBox()->IsOwner(view));
+    ASSERT_EQ(frame->statusBox()->GetLine(6), "mag=1.000, 1.000");
     struct Step {
         unsigned command;
         std::function<void()> answer;
@@ -588,7 +588,7 @@ TEST_F(ImageWindowTest, TheStatusBoxShowsANewScaleAtOnce) {
     for (const Step& step : steps) {
         step.answer();
         ASSERT_TRUE(frame->SendCommand(step.command));
-        EXPECT_EQ(theStatusBox->GetLine(6), step.line6) << step.command;
+        EXPECT_EQ(frame->statusBox()->GetLine(6), step.line6) << step.command;
     }
     view->GetDocument().SetModifiedFlag(false);
 }

@@ -422,7 +422,7 @@ TEST_F(LiveView, SettingsCommandsReachTheCamera) {
 // again, and the live window's size and magnification readouts are shown anew, OK or Cancel.
 TEST_F(LiveView, GrabSizeStoresTheSizeAndShowsTheReadoutsAgain) {
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
+    ASSERT_TRUE(box.Create(nullptr, context.modeless));
     openView();
     startLive();
     box.SetOwner(view.get());
@@ -697,7 +697,7 @@ TEST_F(LiveView, StopEndsTheRecording) {
 // values, and the status timer then measures the live frame.
 TEST_F(LiveView, FocusMeasurementSettingsTurnTheLiveReadoutOn) {
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
+    ASSERT_TRUE(box.Create(nullptr, context.modeless));
     openView();
     startLive();
     box.SetOwner(view.get());

@@ -383,7 +383,8 @@ TEST_F(LiveLineScanRoad, TheRunningScanShowsItsTimeAndVelocity) {
     ASSERT_FALSE(scan->views().empty());
     auto* scanView = dynamic_cast<LiveLineScanView*>(scan->views().front());
     ASSERT_NE(scanView, nullptr);
-    ASSERT_NE(theStatusBox, nullptr);
+    CStatusDlg* const box = road.frame->statusBox();
+    ASSERT_NE(box, nullptr);
 
     // Loops of the scene whose cells move 4 px a frame, and stand still.
     for (const int loop : {0, 3}) {
@@ -422,7 +423,7 @@ TEST_F(LiveLineScanRoad, TheRunningScanShowsItsTimeAndVelocity) {
         EXPECT_NEAR(after.first - before.first, elapsed, slack);
         EXPECT_NEAR(after.second - before.second, elapsed, slack);
 
-        const std::string shown = theStatusBox->GetLine(LiveLineScanView::kVelocityLine);
+        const std::string shown = box->GetLine(LiveLineScanView::kVelocityLine);
         std::printf("  status: \"%s\" for %.1f px/s\n", shown.c_str(), truth);
         double got = 0.0;
         char units[32] = {};

@@ -107,11 +107,12 @@ TEST_F(SmallScreen, WindowsKeepInsideTheWorkAreaWhenItShrinks) {
 
 // A Cytoscan window opening where the status box floats: its title bar stays in sight.
 TEST_F(SmallScreen, TheStatusBoxLeavesANewWindowsTitleBarInSight) {
-    ASSERT_NE(theStatusBox, nullptr);
-    ASSERT_TRUE(theStatusBox->isVisible());
+    CStatusDlg* const box = frame->statusBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible());
     const QPoint corner = frame->mdiArea()->viewport()->mapToGlobal(QPoint(0, 0));
-    theStatusBox->move(corner + QPoint(30, 2));
-    const int boxX = theStatusBox->x();
+    box->move(corner + QPoint(30, 2));
+    const int boxX = box->x();
     script.cancelDialog<COpenCytoscanDlg>();
     ASSERT_TRUE(frame->SendCommand(ID_FILE_OPEN_CYTOSCAN));
     processFor(0);
@@ -123,11 +124,11 @@ TEST_F(SmallScreen, TheStatusBoxLeavesANewWindowsTitleBarInSight) {
     ASSERT_TRUE(window->isVisible());
     const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
     const QRect titleBar(window->mapToGlobal(QPoint(0, 0)), QSize(window->width(), titleHeight));
-    EXPECT_FALSE(theStatusBox->frameGeometry().intersects(titleBar))
-        << "box at " << text(theStatusBox->frameGeometry()) << ", title bar at " << text(titleBar);
+    EXPECT_FALSE(box->frameGeometry().intersects(titleBar))
+        << "box at " << text(box->frameGeometry()) << ", title bar at " << text(titleBar);
     // Moved down, not across: it stays by the place it was put.
-    EXPECT_EQ(theStatusBox->x(), boxX);
-    EXPECT_TRUE(screen().contains(theStatusBox->frameGeometry()));
+    EXPECT_EQ(box->x(), boxX);
+    EXPECT_TRUE(screen().contains(box->frameGeometry()));
 }
 
 // Without a size kept from an earlier session the live window shows the camera's picture at

@@ -477,10 +477,10 @@ TEST_F(MainFrameTest, ViewStatusShowsAndHidesTheStatusBox) {
     makeFrame();
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), 1);
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_STATUS));
-    EXPECT_TRUE(theStatusBox->isHidden());
+    EXPECT_TRUE(frame->statusBox()->isHidden());
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), 0);
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_STATUS));
-    EXPECT_TRUE(theStatusBox->isVisible());
+    EXPECT_TRUE(frame->statusBox()->isVisible());
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), 1);
 }
 

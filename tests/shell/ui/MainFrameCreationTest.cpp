@@ -52,9 +52,9 @@ TEST_P(PlacementTest, FrameAndStatusBoxTakeTheirPlacesFromTheSettings) {
     const QRect expected =
         c.frame.value_or(QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()));
     EXPECT_EQ(frame->geometry(), expected);
-    ASSERT_NE(theStatusBox, nullptr);
-    EXPECT_EQ(theStatusBox->pos(), c.statusBox);
-    EXPECT_TRUE(theStatusBox->isVisible());
+    ASSERT_NE(frame->statusBox(), nullptr);
+    EXPECT_EQ(frame->statusBox()->pos(), c.statusBox);
+    EXPECT_TRUE(frame->statusBox()->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,17 +96,19 @@ TEST_F(MainFrameTest, FrameHasNoCaptionBarAndCarriesTheProgramsIdentity) {
     EXPECT_EQ(frame->detailsWindow()->objectName(), "4321");
     EXPECT_EQ(frame->detailsWindow()->geometry(), QRect(0, 0, 20, 20));
     // The status box is a captioned tool window of the frame.
-    ASSERT_NE(theStatusBox, nullptr);
-    EXPECT_EQ(theStatusBox->windowTitle(), "Status");
-    EXPECT_EQ(theStatusBox->windowType(), Qt::Tool);
-    EXPECT_EQ(theStatusBox->parentWidget(), frame.get());
+    ASSERT_NE(frame->statusBox(), nullptr);
+    EXPECT_EQ(frame->statusBox()->windowTitle(), "Status");
+    EXPECT_EQ(frame->statusBox()->windowType(), Qt::Tool);
+    EXPECT_EQ(frame->statusBox()->parentWidget(), frame.get());
 }
 
 TEST_F(MainFrameTest, StatusBoxGoesWithItsFrame) {
     makeFrame();
-    EXPECT_NE(theStatusBox, nullptr);
+    // The views find the box in the application object's context.
+    ASSERT_NE(frame->statusBox(), nullptr);
+    EXPECT_EQ(statusBoxIn(&app->context().modeless), frame->statusBox());
     frame.reset();
-    EXPECT_EQ(theStatusBox, nullptr);
+    EXPECT_EQ(statusBoxIn(&app->context().modeless), nullptr);
 }
 
 // --- Toolbars by module switch
@@ -301,7 +303,7 @@ TEST_F(MainFrameTest, ClosingWritesThePlacementAndWhichAcquisitionWindowsWereOpe
     writeSettings("[MainWindow]\nleft=10\ntop=20\nw=640\nh=480\n");
     makeFrame();
     frame->setGeometry(15, 25, 700, 500);
-    theStatusBox->move(33, 44);
+    frame->statusBox()->move(33, 44);
     FakeLiveView live;
     app->context().liveView = &live;
     ASSERT_TRUE(frame->close());
@@ -319,7 +321,7 @@ TEST_F(MainFrameTest, ClosingWhileMinimisedKeepsThePreviousPlacement) {
     writeSettings("[MainWindow]\nleft=10\ntop=20\nw=640\nh=480\nstatleft=50\nstattop=60\n");
     makeFrame();
     frame->setGeometry(15, 25, 700, 500);
-    theStatusBox->move(33, 44);
+    frame->statusBox()->move(33, 44);
     frame->showMinimized();
     ASSERT_TRUE(frame->isMinimized());
     ASSERT_TRUE(frame->close());
@@ -339,7 +341,7 @@ TEST_F(MainFrameTest, PlacementSurvivesACloseAndANewStart) {
     frame.reset();
     makeFrame();
     EXPECT_EQ(frame->geometry(), QRect(12, 34, 500, 400));
-    EXPECT_EQ(theStatusBox->pos(), QPoint(70, 80));
+    EXPECT_EQ(frame->statusBox()->pos(), QPoint(70, 80));
 }
 
 } // namespace

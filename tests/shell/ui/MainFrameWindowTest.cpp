@@ -54,16 +54,16 @@ private:
 
 TEST_F(MainFrameTest, StatusBoxShowsOnlyOverAFrameAlreadyOnScreen) {
     loadFrame();
-    ASSERT_NE(theStatusBox, nullptr);
-    EXPECT_TRUE(theStatusBox->isHidden());
+    ASSERT_NE(frame->statusBox(), nullptr);
+    EXPECT_TRUE(frame->statusBox()->isHidden());
     // Not shown yet, but View/Status ticks: it comes with the frame.
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), 1);
     ShowWatcher watcher(*frame);
-    theStatusBox->installEventFilter(&watcher);
+    frame->statusBox()->installEventFilter(&watcher);
     frame->show();
-    EXPECT_TRUE(theStatusBox->isVisible());
+    EXPECT_TRUE(frame->statusBox()->isVisible());
     EXPECT_EQ(watcher.frameShown, std::vector<bool>{true});
-    theStatusBox->removeEventFilter(&watcher);
+    frame->statusBox()->removeEventFilter(&watcher);
 }
 
 struct MinimiseCase {
@@ -80,21 +80,21 @@ class StatusBoxMinimiseTest : public MainFrameTest, public ::testing::WithParamI
 TEST_P(StatusBoxMinimiseTest, StatusBoxGoesDownAndUpWithItsFrame) {
     const MinimiseCase& c = GetParam();
     makeFrame();
-    ASSERT_NE(theStatusBox, nullptr);
+    ASSERT_NE(frame->statusBox(), nullptr);
     if (c.hiddenByTheUser) ASSERT_TRUE(frame->SendCommand(ID_VIEW_STATUS));
     const int check = c.hiddenByTheUser ? 0 : 1;
 
     frame->showMinimized();
-    EXPECT_TRUE(theStatusBox->isHidden());
+    EXPECT_TRUE(frame->statusBox()->isHidden());
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), check);
     // The window manager minimises a transient window with its owner.
-    theStatusBox->setWindowState(theStatusBox->windowState() | Qt::WindowMinimized);
+    frame->statusBox()->setWindowState(frame->statusBox()->windowState() | Qt::WindowMinimized);
 
     frame->showNormal();
-    EXPECT_EQ(theStatusBox->isVisible(), !c.hiddenByTheUser);
+    EXPECT_EQ(frame->statusBox()->isVisible(), !c.hiddenByTheUser);
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), check);
     // Shown minimised, the box would take the frame down again.
-    if (!c.hiddenByTheUser) EXPECT_FALSE(theStatusBox->isMinimized());
+    if (!c.hiddenByTheUser) EXPECT_FALSE(frame->statusBox()->isMinimized());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatusBoxMinimiseTest,
@@ -107,10 +107,10 @@ TEST_F(MainFrameTest, StatusBoxShownWhileTheFrameIsMinimisedComesUpWithIt) {
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_STATUS));
     frame->showMinimized();
     ASSERT_TRUE(frame->SendCommand(ID_VIEW_STATUS));
-    EXPECT_TRUE(theStatusBox->isHidden());
+    EXPECT_TRUE(frame->statusBox()->isHidden());
     EXPECT_EQ(checkOf(*frame, ID_VIEW_STATUS), 1);
     frame->showNormal();
-    EXPECT_TRUE(theStatusBox->isVisible());
+    EXPECT_TRUE(frame->statusBox()->isVisible());
 }
 
 // The window manager keeps the box above the very window it was made transient for:
@@ -120,8 +120,8 @@ TEST_F(MainFrameTest, AlwaysOnTopKeepsTheWindowTheStatusBoxIsTransientFor) {
     QWindow* window = frame->windowHandle();
     ASSERT_NE(window, nullptr);
     const WId id = frame->winId();
-    ASSERT_NE(theStatusBox->windowHandle(), nullptr);
-    ASSERT_EQ(theStatusBox->windowHandle()->transientParent(), window);
+    ASSERT_NE(frame->statusBox()->windowHandle(), nullptr);
+    ASSERT_EQ(frame->statusBox()->windowHandle()->transientParent(), window);
     EventCounter hides(QEvent::Hide);
     frame->installEventFilter(&hides);
     for (bool on : {true, false}) {
@@ -130,8 +130,8 @@ TEST_F(MainFrameTest, AlwaysOnTopKeepsTheWindowTheStatusBoxIsTransientFor) {
         EXPECT_EQ(frame->windowHandle(), window);
         EXPECT_EQ(frame->winId(), id);
         EXPECT_EQ(window->flags().testFlag(Qt::WindowStaysOnTopHint), on);
-        EXPECT_EQ(theStatusBox->windowHandle()->transientParent(), window);
-        EXPECT_TRUE(theStatusBox->isVisible());
+        EXPECT_EQ(frame->statusBox()->windowHandle()->transientParent(), window);
+        EXPECT_TRUE(frame->statusBox()->isVisible());
     }
     frame->removeEventFilter(&hides);
 }

@@ -212,9 +212,10 @@ TEST_F(MainFrameTest, TabWalksTheRecordBarInItsOrder) {
 // --- The status box
 
 TEST(StatusBox, LinesOutsideZeroToEightChangeNothing) {
+    ModelessWindows windows;
     CStatusDlg box;
-    ASSERT_TRUE(box.Create(nullptr));
-    EXPECT_EQ(theStatusBox, &box);
+    ASSERT_TRUE(box.Create(nullptr, windows));
+    EXPECT_EQ(statusBoxIn(&windows), &box);
     for (int i = 0; i < CStatusDlg::kLines; ++i)
         box.SetLine(i, "line " + std::to_string(i));
     for (int outside : {-1, 9, 100})
@@ -229,16 +230,17 @@ TEST(StatusBox, LinesOutsideZeroToEightChangeNothing) {
     box.ClearLines();
     for (int i = 0; i < CStatusDlg::kLines; ++i)
         EXPECT_EQ(box.GetLine(i), "");
-    EXPECT_FALSE(box.Create(nullptr));
+    EXPECT_FALSE(box.Create(nullptr, windows));
 }
 
 TEST(StatusBox, OnlyTheOwnerViewIsTheOwnerAndTakesItsReadoutsWhenItGoes) {
     struct View : CView {
         void OnUpdate(CView*, intptr_t, CObject*) override {}
     } first, second;
+    ModelessWindows windows;
     {
         CStatusDlg box;
-        box.Create(nullptr);
+        box.Create(nullptr, windows);
         EXPECT_FALSE(box.IsOwner(&first));
         EXPECT_FALSE(box.IsOwner(nullptr));
         box.SetOwner(&first);
@@ -253,7 +255,7 @@ TEST(StatusBox, OnlyTheOwnerViewIsTheOwnerAndTakesItsReadoutsWhenItGoes) {
         EXPECT_EQ(box.Owner(), nullptr);
         EXPECT_EQ(box.GetLine(0), "");
     }
-    EXPECT_EQ(theStatusBox, nullptr);
+    EXPECT_EQ(statusBoxIn(&windows), nullptr);
 }
 
 // --- Window messages

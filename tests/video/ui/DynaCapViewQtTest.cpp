@@ -84,16 +84,16 @@ TEST_F(DynaCapViewQt, ADvtOpensInTheVideoViewThatStepsAndPlaysToTheEnd) {
     EXPECT_EQ(doc.m_frameInterval, 10);
     EXPECT_EQ(view->frameScrollBar()->maximum(), 5);
     EXPECT_EQ(view->frameScrollBar()->value(), 0);
-    ASSERT_NE(theStatusBox, nullptr);
-    theStatusBox->SetOwner(view);
+    ASSERT_NE(frame->statusBox(), nullptr);
+    frame->statusBox()->SetOwner(view);
 
     ASSERT_TRUE(frame->SendCommand(ID_STEP_FORWARD));
     EXPECT_EQ(doc.Movie()->currentFrame(), 1);
     EXPECT_EQ(doc.GetImage()->row(0)[0], 10);
     EXPECT_EQ(view->frameScrollBar()->value(), 1);
-    EXPECT_EQ(theStatusBox->GetLine(4), "Image# 001/006");
-    EXPECT_EQ(theStatusBox->GetLine(5), "Field#   2");
-    EXPECT_EQ(theStatusBox->GetLine(8), "00:00.01");
+    EXPECT_EQ(frame->statusBox()->GetLine(4), "Image# 001/006");
+    EXPECT_EQ(frame->statusBox()->GetLine(5), "Field#   2");
+    EXPECT_EQ(frame->statusBox()->GetLine(8), "00:00.01");
     // The scroll bar's page step goes (6 - 1) / 10 = 0 frames: nowhere.
     view->frameScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(doc.Movie()->currentFrame(), 5);
@@ -138,10 +138,10 @@ TEST_F(DynaCapViewQt, AfterImportingAnAviTheWindowIsNamedAndCountedAfterIt) {
     CDynaCapView* view = open(writeSequence(6, 25.0));
     ASSERT_NE(view, nullptr);
     CDynaCapDoc& doc = view->GetDocument();
-    ASSERT_NE(theStatusBox, nullptr);
-    theStatusBox->SetOwner(view);
+    ASSERT_NE(frame->statusBox(), nullptr);
+    frame->statusBox()->SetOwner(view);
     ASSERT_TRUE(frame->SendCommand(ID_STEP_FORWARD));
-    EXPECT_EQ(theStatusBox->GetLine(4), "Image# 001/006");
+    EXPECT_EQ(frame->statusBox()->GetLine(4), "Image# 001/006");
 
     CZZMovie clip;
     ASSERT_TRUE(clip.Record(3, "", 0, 0, 0, 16, 8, nullptr, false));
@@ -164,8 +164,8 @@ TEST_F(DynaCapViewQt, AfterImportingAnAviTheWindowIsNamedAndCountedAfterIt) {
     EXPECT_EQ(sub->windowTitle().toStdString(), avi + ".dvt");
     EXPECT_EQ(doc.m_frameCount, 3);
     EXPECT_EQ(view->frameScrollBar()->maximum(), 2);
-    EXPECT_EQ(theStatusBox->GetLine(4), "Image# 000/003");
-    EXPECT_EQ(theStatusBox->GetLine(5), "Field#   0");
+    EXPECT_EQ(frame->statusBox()->GetLine(4), "Image# 000/003");
+    EXPECT_EQ(frame->statusBox()->GetLine(5), "Field#   0");
 }
 
 TEST_F(DynaCapViewQt, DraggingTheImageCorrectsTheFramesFromTheCurrentOne) {

@@ -155,12 +155,12 @@ TEST_F(FcfViewQt, CalculateFcfRunsOnTheViewsTimerIntoAnFcfWindowWhoseCommandsWor
     EXPECT_EQ(flow.m_viewPlane, kPlaneFcf);
 
     // The pixel readout: the grey value under the pointer and the gain.
-    ASSERT_NE(theStatusBox, nullptr);
-    theStatusBox->SetOwner(view);
+    ASSERT_NE(frame->statusBox(), nullptr);
+    frame->statusBox()->SetOwner(view);
     QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), view->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    const std::string line = theStatusBox->GetLine(1);
+    const std::string line = frame->statusBox()->GetLine(1);
     EXPECT_EQ(line.rfind("pixel=", 0), 0u) << line;
     EXPECT_NE(line.find(" gain=7.000000"), std::string::npos) << line;
 

@@ -72,7 +72,7 @@ protected:
         view->tools().currentDim = i;
     }
     void TearDown() override {
-        delete theFlyingSpotDlg;
+        delete spotDialog();
         app->context().greyLevelChart = nullptr;
         ImageWindowFixture::TearDown();
         unregisterViewFactory("CDynaCapDoc");
@@ -84,6 +84,8 @@ protected:
         return nullptr;
     }
     int checked() { return frame->QueryCommand(ID_FLYING_SPOT).m_nCheck; }
+    // The program's one flying-spot dialog, as its context keeps it.
+    CFlyingSpotDlgQt* spotDialog() { return flyingSpotDlgIn(&app->context().modeless); }
 
     CDocTemplate* tmpl = nullptr;
     CDynaCapView* view = nullptr;
@@ -95,12 +97,12 @@ protected:
 TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     QAction* button = toolbarButton(ID_FLYING_SPOT);
     ASSERT_NE(button, nullptr) << "Flying Spot on the sequence toolbar";
-    ASSERT_EQ(theFlyingSpotDlg, nullptr);
+    ASSERT_EQ(spotDialog(), nullptr);
     EXPECT_EQ(checked(), 0);
 
     button->trigger();
     processFor(0);
-    QPointer<CFlyingSpotDlgQt> first = theFlyingSpotDlg;
+    QPointer<CFlyingSpotDlgQt> first = spotDialog();
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->pos(), QPoint(500, 100)) << "the default place";
@@ -120,27 +122,27 @@ TEST_F(FlyingSpotQt, TheButtonShowsAndHidesTheOneDialogWhereTheUserLeftIt) {
     EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 540);
     EXPECT_EQ(theProfile.GetInt("fspotdlg", "top", 0), 220);
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-    EXPECT_EQ(theFlyingSpotDlg, first.data()) << "still the one dialog";
+    EXPECT_EQ(spotDialog(), first.data()) << "still the one dialog";
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->pos(), QPoint(540, 220));
 
     // Esc destroys it; the spot stays on until the command switches it off.
     first->reject();
-    EXPECT_EQ(theFlyingSpotDlg, nullptr);
+    EXPECT_EQ(spotDialog(), nullptr);
     processFor(0);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(checked(), 1);
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
     EXPECT_EQ(checked(), 0);
-    ASSERT_NE(theFlyingSpotDlg, nullptr) << "made again";
-    EXPECT_FALSE(theFlyingSpotDlg->isVisible());
+    ASSERT_NE(spotDialog(), nullptr) << "made again";
+    EXPECT_FALSE(spotDialog()->isVisible());
     EXPECT_EQ(theProfile.GetInt("fspotdlg", "left", 0), 540) << "a new dialog opens where the last was";
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-    EXPECT_TRUE(theFlyingSpotDlg->isVisible());
-    EXPECT_EQ(theFlyingSpotDlg->pos(), QPoint(540, 220));
+    EXPECT_TRUE(spotDialog()->isVisible());
+    EXPECT_EQ(spotDialog()->pos(), QPoint(540, 220));
 
     // The dialog's own controls.
-    CFlyingSpotDlgQt& dlg = *theFlyingSpotDlg;
+    CFlyingSpotDlgQt& dlg = *spotDialog();
     dlg.slider()->setValue(380);
     EXPECT_EQ(dlg.data().m_value, 120.0);
     EXPECT_EQ(dlg.valueBox()->value(), 120.0);
@@ -164,12 +166,12 @@ TEST_F(FlyingSpotQt, TheDialogOpensBesideAToolWindowAtItsPlaceAndLabelsItsEdits)
     ASSERT_EQ(videoDialog.frameGeometry().topLeft(), QPoint(500, 100));
 
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-    ASSERT_NE(theFlyingSpotDlg, nullptr);
-    ASSERT_TRUE(theFlyingSpotDlg->isVisible());
-    EXPECT_FALSE(theFlyingSpotDlg->frameGeometry().intersects(videoDialog.frameGeometry()))
+    ASSERT_NE(spotDialog(), nullptr);
+    ASSERT_TRUE(spotDialog()->isVisible());
+    EXPECT_FALSE(spotDialog()->frameGeometry().intersects(videoDialog.frameGeometry()))
         << "over the Video dialog";
     QStringList labels;
-    for (const QLabel* label : theFlyingSpotDlg->findChildren<QLabel*>())
+    for (const QLabel* label : spotDialog()->findChildren<QLabel*>())
         labels << label->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Maximum"))) << labels.join(",").toStdString();
     EXPECT_TRUE(labels.contains(QStringLiteral("FS"))) << labels.join(",").toStdString();
@@ -186,9 +188,9 @@ TEST_F(FlyingSpotQt, AStoredPlaceOffTheScreenShowsTheDialogOnIt) {
         theProfile.WriteInt("fspotdlg", "left", c.left);
         theProfile.WriteInt("fspotdlg", "top", c.top);
         ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-        ASSERT_NE(theFlyingSpotDlg, nullptr);
-        ASSERT_TRUE(theFlyingSpotDlg->isVisible());
-        const QRect shown(theFlyingSpotDlg->pos(), theFlyingSpotDlg->frameGeometry().size());
+        ASSERT_NE(spotDialog(), nullptr);
+        ASSERT_TRUE(spotDialog()->isVisible());
+        const QRect shown(spotDialog()->pos(), spotDialog()->frameGeometry().size());
         EXPECT_TRUE(area.contains(shown.topLeft())) << shown.x() << "," << shown.y();
         if (shown.width() <= area.width() && shown.height() <= area.height())
             EXPECT_TRUE(area.contains(shown)) << shown.width() << "x" << shown.height();
@@ -203,8 +205,8 @@ TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {
     ASSERT_NE(profile.data, nullptr);
     ASSERT_EQ(profile.data->count, 40u);
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-    ASSERT_NE(theFlyingSpotDlg, nullptr);
-    CFlyingSpotDlgQt& dlg = *theFlyingSpotDlg;
+    ASSERT_NE(spotDialog(), nullptr);
+    CFlyingSpotDlgQt& dlg = *spotDialog();
     // 5 units/s at 25 fps: 0.2 pixels a frame; 250 units/s: 10 pixels a frame.
     video->m_flyingSpot = {0.0, 5.0, 250.0, 250.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
     video->SetModifiedFlag(false);
@@ -257,8 +259,8 @@ TEST_F(FlyingSpotQt, EachFrameShownRefreshesTheProfileTheDialogAndTheSpot) {
 TEST_F(FlyingSpotQt, WithoutALineTheSliderSpansTheFramesDiagonal) {
     view->tools().currentDim = -1;
     ASSERT_TRUE(frame->SendCommand(ID_FLYING_SPOT));
-    ASSERT_NE(theFlyingSpotDlg, nullptr);
-    CFlyingSpotDlgQt& dlg = *theFlyingSpotDlg;
+    ASSERT_NE(spotDialog(), nullptr);
+    CFlyingSpotDlgQt& dlg = *spotDialog();
     EXPECT_EQ(dlg.data().m_maximum, 1000);
     EXPECT_EQ(dlg.maximumBox()->value(), 1000);
     EXPECT_EQ(dlg.slider()->maximum(), 1000);

@@ -206,16 +206,16 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
     QMdiSubWindow* liveWindow = windowOf(dynamic_cast<CView*>(road.app->context().liveView));
     ASSERT_NE(liveWindow, nullptr);
     frame->MDIActivate(dynamic_cast<CMDIChildWnd*>(liveWindow));
-    ASSERT_NE(theStatusBox, nullptr);
+    CStatusDlg* const box = frame->statusBox();
+    ASSERT_NE(box, nullptr);
     // Live for a few seconds, so that a clock started again would show.
-    ASSERT_TRUE(waitFor([] { return readoutSeconds(theStatusBox->GetLine(8)) >= 2; }))
-        << theStatusBox->GetLine(8);
+    ASSERT_TRUE(waitFor([&] { return readoutSeconds(box->GetLine(8)) >= 2; })) << box->GetLine(8);
 
     theProfile.WriteInt("Dynamic settings", "loop", 1);
     road.app->context().record.basename = "small";
     frame->SyncRecordBar(true);
     const auto recordAndLook = [&](const char* what) {
-        int seconds = readoutSeconds(theStatusBox->GetLine(8));
+        int seconds = readoutSeconds(box->GetLine(8));
         frame->SendCommand(ID_CONTROLS_RECORD_SEQUENCE);
         ZZcytoDoc* rec = recordingDoc(*road.app);
         ASSERT_NE(rec, nullptr) << what;
@@ -225,7 +225,7 @@ TEST_F(RecordRoad, RecordingsKeepTheReadoutsAndOpenInsideASmallWorkArea) {
         // Two status readouts and more, while the recording runs.
         for (int tick = 0; tick < 15; ++tick) {
             processFor(100);
-            const std::string fps = theStatusBox->GetLine(4), time = theStatusBox->GetLine(8);
+            const std::string fps = box->GetLine(4), time = box->GetLine(8);
             ASSERT_EQ(fps.rfind("fps=", 0), 0u) << what << ": " << fps;
             EXPECT_GE(readoutNumber(fps), 0.0) << what << ": " << fps;
             EXPECT_GE(readoutSeconds(time), seconds) << what << ": " << time;
