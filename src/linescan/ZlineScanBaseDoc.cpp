@@ -1,10 +1,12 @@
 #include "linescan/ZlineScanBaseDoc.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "charts/ZliveChartDoc.h"
 #include "charts/xychartdoc.h"
 #include "imagedoc/FrameGrabber.h"
+#include "linescan/FilledScanRows.h"
 #include "linescan/LineScanBlock.h"
 #include "platform/base/Log.h"
 #include "platform/framework/Archive.h"
@@ -91,6 +93,10 @@ bool ZlineScanBaseDoc::OnOpenDocument(const std::string& path) {
 }
 
 void ZlineScanBaseDoc::Serialize(CArchive& ar) {
+    // A run the ring outlasted is written as the rows it gave, oldest first; the ring
+    // itself stays as it is.
+    std::optional<FilledScanRows> filled;
+    if (ar.IsStoring()) filled.emplace(*this);
     // The chart file without its end check: the block follows it.
     content.Serialize(ar);
     LineScanBlock b;
@@ -121,6 +127,10 @@ void ZlineScanBaseDoc::Serialize(CArchive& ar) {
     lineDistance = b.lineDistance;
     sampleperiod = b.sampleperiod;
     RebindTraces();
+    // A file saved with a run's unfilled rows opens as the run's rows.
+    FilledScanRows cut(*this);
+    if (cut.cut() > 0) LogPrintf("linescan: %u unfilled rows of the ring left out\n", cut.cut());
+    cut.keep();
 }
 
 void ZlineScanBaseDoc::RebindTraces() {

@@ -50,7 +50,8 @@ public:
     // ---- framework
     bool OnNewDocument() override;
     bool OnOpenDocument(const std::string& path) override;
-    // The chart file, then the line-scan block.
+    // The chart file, then the line-scan block; the scan stored and read as the rows it was
+    // given (FilledScanRows.h).
     void Serialize(CArchive& ar) override;
 
     void ReadSettings();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charts/ChartMarker.h"
+#include "linescan/LineScanBlock.h"
 #include "linescan/LineScanResults.h"
 #include "linescan/ZlineScanDoc.h"
 #include "platform/framework/Document.h"
@@ -19,7 +20,9 @@
 #include "signal/C2DTrace.h"
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
+#include "support/ArchiveBytes.h"
 #include "support/InContext.h"
+#include "support/LineScanTestSupport.h"
 #include "support/SpaceTimeScan.h"
 #include "support/ZchartDocTestSupport.h"
 
@@ -399,4 +402,220 @@ TEST_F(LiveLineScan, RowsFromTheSettingsAreHeldToWhatTheScanMayTake) {
         ASSERT_NE(doc.traces.cbv, nullptr);
         EXPECT_EQ(doc.traces.cbv->data->count, uint32_t(c.taken)) << c.stored;
     }
+}
+
+namespace {
+
+// A run of the live scan: `rows` rows of a scan moving kSpeed points a row, fed field by
+// field into a ring of kRing rows after an earlier run left its head `before` rows on, its
+// first row a black frame (a row of zeros the run measured) when asked. A marker and a slope
+// segment end at the newest row's time; the Hough trace is voted.
+class SavedLiveRun : public LiveLineScan {
+protected:
+    static constexpr uint32_t kRing = 300;
+    static constexpr int kPoints = 80;
+    static constexpr double kField = 0.01; // fields taken apart: a row a field
+    static constexpr double kSpeed = 3.0;  // points a row
+
+    void run(TestLiveScanDoc& doc, uint32_t before, uint32_t rows, bool blackFirst) {
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.settings.useinterlace = true;
+        doc.SetNoPtsToSample(int32_t(kRing));
+        Cubyte2Vect* buffer = doc.SetupLineScan(&view, kPoints, 1, kField, 1.0, "um", "scan");
+        ASSERT_NE(buffer, nullptr);
+        ASSERT_TRUE(doc.StartMonitor(nullptr));
+        doc.SkipFields(int(before));
+        // As a run starts.
+        doc.ClearScan();
+        scan = makeScan(int32_t(rows), kPoints, kSpeed, 11u);
+        for (uint32_t j = 0; j < rows; ++j) {
+            for (int x = 0; x < kPoints; ++x)
+                buffer->elements[x] =
+                    j == 0 && blackFirst
+                        ? 0
+                        : uint16_t(std::lround(std::clamp(scan.at(int32_t(j), x), 0.0, 255.0)));
+            buffer = doc.AddSampledLines(1);
+            ASSERT_NE(buffer, nullptr);
+        }
+        dt = doc.traces.scan2D->sampleInterval;
+        const double newest = (kRing - 1) * dt;
+        auto* marker = new CMarker;
+        marker->x = newest;
+        ASSERT_TRUE(doc.AddMarker(marker));
+        ASSERT_TRUE(doc.EnsureSegmentTable());
+        doc.segments.Append({newest - 20 * dt, 0.0, newest, 60.0});
+        doc.OnCalculateHough();
+        ASSERT_NE(doc.hough, nullptr);
+        doc.StopMonitor();
+    }
+
+    SpaceTimeScan scan;
+    double dt = 0.0;
+};
+
+} // namespace
+
+// A run the ring outlasts is saved as the rows it gave, oldest first, wherever in the ring it
+// began; a run that went round the ring is saved whole from its oldest row. A file saved
+// before with the ring's unfilled rows opens as those rows too. Reopened, the scan spans the
+// run's time, its marker and segment stay on the row they marked, and Calculate velocity
+// gives the speed the rows were made with, of the rows that were measured.
+TEST_F(SavedLiveRun, ReopensAsTheRowsTheRunGaveInTimeOrder) {
+    struct Case {
+        const char* what;
+        uint32_t before, rows;
+        bool savedBefore; // the chart and the block written as the save wrote them before
+        bool blackFirst;
+    };
+    const Case cases[] = {
+        {"a run shorter than the ring", 0, 120, false, false},
+        {"a short run across the ring's end", 250, 120, false, false},
+        {"a run round the ring", 40, 420, false, false},
+        {"a short run in a file saved before", 250, 120, true, false},
+        {"a short run that began on a black frame", 0, 120, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("run.zzl");
+        uint32_t liveHead = 0;
+        {
+            InContext<TestLiveScanDoc> doc;
+            ASSERT_NO_FATAL_FAILURE(run(doc, c.before, c.rows, c.blackFirst));
+            liveHead = doc.traces.scan2D->head;
+            if (c.savedBefore) {
+                LineScanBlock block;
+                block.segments = {doc.segments.at(0)};
+                block.settings = doc.settings;
+                dir.write("run.zzl", storeBytes([&](CArchive& ar) {
+                              doc.content.Serialize(ar);
+                              writeLineScanBlock(ar, block);
+                          }));
+            } else {
+                ASSERT_TRUE(doc.OnSaveDocument(path));
+            }
+            // The live ring stays the ring it was.
+            EXPECT_EQ(doc.traces.scan2D->data->count, kRing);
+            EXPECT_EQ(doc.traces.scan2D->head, liveHead);
+            EXPECT_EQ(static_cast<CMarker*>(doc.content.markers.GetHead())->x, (kRing - 1) * dt);
+            EXPECT_NEAR(doc.hough->data->count * doc.hough->sampleInterval, kRing * dt, 1e-9);
+        }
+        const size_t logged = log.text().size();
+        InContext<TestScanDoc> back;
+        ASSERT_TRUE(back.OnOpenDocument(path));
+        EXPECT_TRUE(script.messages.empty());
+        const uint32_t kept = std::min(c.rows, kRing);
+        // Only a file that holds them says it left unfilled rows out.
+        const std::string opening = log.text().substr(logged);
+        EXPECT_EQ(opening.find(std::to_string(kRing - kept) + " unfilled rows of the ring left out") !=
+                      std::string::npos,
+                  c.savedBefore)
+            << opening;
+        const C2DTrace* band = back.traces.scan2D;
+        ASSERT_NE(band, nullptr);
+        ASSERT_EQ(band->data->count, kept) << "rows stored";
+        ASSERT_NE(back.traces.cbv, nullptr);
+        EXPECT_EQ(back.traces.cbv->data->count, kept);
+        EXPECT_EQ(back.traces.correllogram->data->count, kept);
+        // Oldest first from the head: row j is the run's row rows - kept + j.
+        for (uint32_t j = 0; j < kept; ++j) {
+            const uint32_t r = (band->head + j) % kept, made = c.rows - kept + j;
+            ASSERT_NE(band->rowValues->getValue(r), 0.0) << j;
+            for (int x : {0, kPoints / 2, kPoints - 1}) {
+                const double want = made == 0 && c.blackFirst
+                                        ? 0.0
+                                        : std::lround(std::clamp(scan.at(int32_t(made), x), 0.0, 255.0));
+                ASSERT_EQ(bandSample(*band, r, uint32_t(x)), want) << j << ", " << x;
+            }
+        }
+        const double newest = (kept - 1) * dt;
+        ASSERT_EQ(back.content.markers.GetCount(), 1);
+        EXPECT_NEAR(static_cast<CMarker*>(back.content.markers.GetHead())->x, newest, 1e-9);
+        ASSERT_EQ(back.segmentCount(), 1);
+        EXPECT_NEAR(back.segments.at(0).x2, newest, 1e-9);
+        ASSERT_NE(back.hough, nullptr);
+        EXPECT_NEAR(back.hough->data->count * back.hough->sampleInterval, kept * dt, 1e-9)
+            << "the Hough trace across the rows";
+        // The black frame weighs in the background the recalculation starts from.
+        if (c.blackFirst) continue;
+
+        back.settings.showcbvvcoef = back.settings.showcbvcorrel = back.settings.dohough = false;
+        back.OnCalculateVelocity();
+        CResultRecord record;
+        const auto head = int32_t(back.traces.cbv->head);
+        fillVelocityRecord(*back.traces.cbv, back.traces.correlation, head, head, back.settings.coeflimit,
+                           record);
+        const double truth = kSpeed / dt;
+        std::printf("%s: %u rows, %.1f points/s for %.1f, %.0f %% of the rows accepted\n", c.what,
+                    band->data->count, record.m_values[2], truth, record.m_values[5]);
+        EXPECT_NEAR(record.m_values[2], truth, 0.03 * truth);
+        EXPECT_GT(record.m_values[5], 80.0) << "accepted of the rows measured";
+    }
+}
+
+// Two lines have no band: their samples tell the rows a run gave. Saved, the run is its rows,
+// oldest first, the lines and the velocities in step; a row only one line saw dark is a row.
+TEST_F(SavedLiveRun, ATwoLineRunReopensAsItsRows) {
+    const uint32_t rows = 90;
+    const std::string path = dir.file("two.zzl");
+    {
+        InContext<TestLiveScanDoc> doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.settings.cbvmethod = 2;
+        doc.SetNoPtsToSample(int32_t(kRing));
+        doc.SetupTwoLineScan(&view, 4, 6, 0.02, 10.0, "um", "two");
+        ASSERT_NE(doc.traces.line1, nullptr);
+        ASSERT_TRUE(doc.StartMonitor(nullptr));
+        doc.SkipFields(250);
+        doc.ClearScan();
+        for (uint32_t j = 0; j < rows; ++j) {
+            std::fill_n(doc.sample1.elements, 4, uint16_t(j));
+            std::fill_n(doc.sample2.elements, 6, uint16_t(2 * j + 1));
+            ASSERT_NE(doc.AddSampledLines(1), nullptr);
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    InContext<TestScanDoc> back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    const ZZTrace* line1 = back.traces.line1;
+    const ZZTrace* line2 = back.traces.line2;
+    ASSERT_NE(line1, nullptr);
+    ASSERT_NE(line2, nullptr);
+    ASSERT_EQ(line1->data->count, rows);
+    ASSERT_EQ(line2->data->count, rows);
+    ASSERT_NE(back.traces.cbv, nullptr);
+    EXPECT_EQ(back.traces.cbv->data->count, rows);
+    for (uint32_t j = 0; j < rows; ++j) {
+        EXPECT_EQ(line1->data->getValue((line1->head + j) % rows), double(j)) << j;
+        EXPECT_EQ(line2->data->getValue((line2->head + j) % rows), double(2 * j + 1)) << j;
+    }
+}
+
+// Fields skipped once the ring has gone round leave rows without a row value that still hold
+// the samples of the round before: the ring is full, and a row that holds samples is never
+// taken for one nothing was put in (files older than row values derive them from a sample).
+TEST_F(SavedLiveRun, SkippedRowsAtTheOldestEndOfAFullRingStay) {
+    const std::string path = dir.file("full.zzl");
+    {
+        InContext<TestLiveScanDoc> doc;
+        ASSERT_NO_FATAL_FAILURE(run(doc, 0, kRing, false));
+        ASSERT_TRUE(doc.StartMonitor(nullptr));
+        ASSERT_EQ(doc.traces.scan2D->head, 0u);
+        doc.SkipFields(5);
+        std::fill_n(doc.sample1.elements, kPoints, uint16_t(77));
+        for (uint32_t j = 5; j < kRing; ++j)
+            ASSERT_NE(doc.AddSampledLines(1), nullptr);
+        ASSERT_EQ(doc.traces.scan2D->head, 0u);
+        ASSERT_EQ(doc.traces.scan2D->rowValues->getValue(0), 0.0);
+        ASSERT_TRUE(doc.OnSaveDocument(path));
+    }
+    InContext<TestScanDoc> back;
+    ASSERT_TRUE(back.OnOpenDocument(path));
+    const C2DTrace* band = back.traces.scan2D;
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->data->count, kRing);
+    for (uint32_t r = 0; r < 5; ++r) {
+        EXPECT_EQ(band->rowValues->getValue(r), 0.0) << r;
+        EXPECT_NE(bandSample(*band, r, 1), 0) << r;
+    }
+    EXPECT_EQ(bandSample(*band, 5, 1), 77);
 }

@@ -8,10 +8,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QToolBar>
 
@@ -28,6 +30,7 @@
 #include "linescan/ui/ZlineScanBaseView.h"
 #include "platform/camera/SyntheticCamera.h"
 #include "platform/framework/Document.h"
+#include "platform/framework/Frame.h"
 #include "platform/framework/qt/ChildFrameQt.h"
 #include "shell/AppContext.h"
 #include "shell/Neighbours.h"
@@ -38,6 +41,7 @@
 #include "signal/LineScanCorrelation.h"
 #include "signal/ZZTrace.h"
 #include "support/CameraLineScan.h"
+#include "support/ChartAxisSpan.h"
 #include "support/DimTestSupport.h"
 #include "support/ProgramRoad.h"
 #include "support/QtEventLoop.h"
@@ -437,4 +441,73 @@ TEST_F(LiveLineScanRoad, TheRunningScanShowsItsTimeAndVelocity) {
         ASSERT_TRUE(sendToLiveWindow(ID_LIVE_VIDEO));
         EXPECT_FALSE(scan->running);
     }
+}
+
+// A run shorter than the ring saved from the scan window (File > Save As, the copy opened as
+// offered) opens as the rows the run gave: its window spans their time, however it is sized,
+// and Calculate velocity gives the cells' speed from the rows measured, not from a ring
+// mostly empty.
+TEST_F(LiveLineScanRoad, ARunShorterThanTheRingIsSavedAndReopenedAsItsRows) {
+    camera::SyntheticCamera& cam = *road.library.camera;
+    const double fps = view->GetDocument().grabber().fgGetFps();
+    ASSERT_GT(fps, 0.0);
+    ZlineScanDoc* scan = openScan();
+    ASSERT_NE(scan, nullptr);
+    scan->settings.useinterlace = false;
+    scan->settings.gap = 4;
+    scan->settings.dohough = false;
+    // Room for twice the run.
+    scan->SetNoPtsToSample(2 * kRows);
+    const int loop = 0;
+    const double truth = cam.loop(loop).speed * fps;
+    ASSERT_NE(truth, 0.0);
+    drawLines({centrelinePoints(cam.loop(loop), kFirstPoint, kLength, framePoint)});
+    run(*scan);
+    // The rows the run gave, by its own clock: a few may come after the last the test counted.
+    const double dt = scan->traces.scanTrace->sampleInterval;
+    const auto rows = uint32_t(std::lround(scan->runSeconds / dt));
+    ASSERT_GE(rows, uint32_t(kRows));
+    ASSERT_LT(rows, uint32_t(2 * kRows));
+
+    ASSERT_FALSE(scan->views().empty());
+    scan->views().front()->GetParentFrame()->ActivateFrame();
+    processFor(0);
+    const std::string path = dir.file("run.zzl");
+    script.saveFileAnswers.push_back(path);
+    script.answers.push_back(IDYES); // the copy opened
+    ASSERT_TRUE(road.frame->SendCommand(ID_FILE_SAVE_AS));
+    processFor(0);
+    ZlineScanBaseDoc* saved = nullptr;
+    for (CDocument* d : road.app->docManager().allDocuments())
+        if (auto* s = dynamic_cast<ZlineScanBaseDoc*>(d); s != nullptr && s != scan) saved = s;
+    ASSERT_NE(saved, nullptr) << "the copy opened";
+    ASSERT_NE(saved->traces.scan2D, nullptr);
+    EXPECT_EQ(saved->traces.scan2D->data->count, rows) << "rows stored";
+    ASSERT_FALSE(saved->views().empty());
+    auto* savedView = dynamic_cast<ZlineScanBaseView*>(saved->views().front());
+    ASSERT_NE(savedView, nullptr);
+    auto* window = dynamic_cast<QMdiSubWindow*>(savedView->GetParentFrame());
+    ASSERT_NE(window, nullptr);
+    expectTimeAxisSpansAsTheWindowGrows(savedView->logic(), *window, rows * dt);
+
+    // Calculate velocity in the reopened scan's window, as the user gives it.
+    saved->settings.showcbvvcoef = saved->settings.showcbvcorrel = false;
+    window->showNormal();
+    savedView->GetParentFrame()->ActivateFrame();
+    processFor(0);
+    road.frame->SetMessageText(std::string());
+    ASSERT_TRUE(road.frame->SendCommand(ID_CALCULATE_VELOCITY));
+    const std::string said = road.frame->GetMessageText();
+    double got = 0.0;
+    const size_t at = said.find("velocity ");
+    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + at, "velocity %lf", &got), 1) << said;
+    CResultRecord record;
+    const auto head = int32_t(saved->traces.cbv->head);
+    fillVelocityRecord(*saved->traces.cbv, saved->traces.correlation, head, head, saved->settings.coeflimit,
+                       record);
+    std::printf("saved run of %u rows in a ring of %i: \"%s\" for %.1f px/s, %.0f %% of the rows accepted\n",
+                rows, 2 * kRows, said.c_str(), truth, record.m_values[5]);
+    EXPECT_NEAR(got, truth, 0.02 * std::fabs(truth));
+    EXPECT_GT(record.m_values[5], 75.0) << "of the rows measured";
 }
