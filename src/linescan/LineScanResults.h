@@ -106,8 +106,12 @@ enum : size_t {
     kForwardValue = 13,
     kForwardShareValue = 14,
     kBackwardValue = 15,
-    kBackwardShareValue = 16
+    kBackwardShareValue = 16,
+    // kHoughMethod when the record is a Hough summary (value 5 its streaks, not a share of
+    // rows); absent or 0 for the correlation methods.
+    kVelocityMethodValue = 17
 };
+inline constexpr double kHoughMethod = 1.0;
 
 // ---- flow that stops, flow that reverses
 //

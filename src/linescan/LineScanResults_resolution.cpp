@@ -563,9 +563,16 @@ VelocityResolution oneLineTrial(const C2DTrace& scan, const LineScanCorrelationP
         return {VelocityVerdict::none};
     difference.sampleInterval = source->sampleInterval;
     correllogram.sampleInterval = cbv.sampleInterval = source->sampleInterval;
-    for (ZZTrace* t : {static_cast<ZZTrace*>(&difference), static_cast<ZZTrace*>(&correllogram), &correlation,
-                       &cbv, &cbvUncut})
+    // Every trace of the pass a ring, from the oldest row: traces that are none hold their
+    // heads at the last row, so a pass starting from a live ring's head late in the ring put
+    // all its rows into that one row, and found a moving scan still. A band that is no ring
+    // holds its rows oldest first.
+    if (source->wrap == 0) source->setHead(0);
+    for (ZZTrace* t : {static_cast<ZZTrace*>(source.get()), static_cast<ZZTrace*>(&difference),
+                       static_cast<ZZTrace*>(&correllogram), &correlation, &cbv, &cbvUncut}) {
+        t->setWrap(1);
         t->head = source->head;
+    }
     LineScanTraces t;
     t.scan2D = t.scanTrace = source.get();
     t.difference = &difference;

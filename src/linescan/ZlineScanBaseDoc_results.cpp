@@ -2,6 +2,7 @@
 // velocity against the correlation, slope segments from the correlation peaks and the
 // slope results table.
 
+#include <algorithm>
 #include <string>
 
 #include "charts/ZliveChartDoc.h"
@@ -238,8 +239,15 @@ void ZlineScanBaseDoc::SlopeSummary(CResultRecord* record) const {
     record->m_values.resize(20, 0.0);
     for (int i = 0; i < segments.count(); ++i)
         FillSlopeRecord(i, record);
+    // Values 3 and 4 as a correlation record has them: the highest and the lowest velocity.
+    for (int i = 0; i < segments.count(); ++i) {
+        const double v = SlopeVelocity(segments.at(i));
+        record->m_values[3] = i == 0 ? v : std::max(record->m_values[3], v);
+        record->m_values[4] = i == 0 ? v : std::min(record->m_values[4], v);
+    }
     record->m_values[7] = 0.0;
     record->m_values[5] = segments.count();
+    record->m_values[kVelocityMethodValue] = kHoughMethod;
     // Without a segment there is no velocity, not a velocity of 0.
     record->m_values[2] = meanSlopeVelocity(segments);
 }

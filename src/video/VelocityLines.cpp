@@ -39,6 +39,10 @@ VelocityReading velocityReadingOf(const CResultRecord& record) {
     r.to = valueOf(record, kLowest);
     r.percentGood = v.percentGood;
     r.correlation = v.correlation;
+    // A Hough record's count of streaks, as a whole number however the record came.
+    const double streaks = valueOf(record, kAccepted);
+    if (valueOf(record, kVelocityMethodValue) == kHoughMethod && streaks >= 0.0 && streaks <= 1e9)
+        r.houghStreaks = int32_t(streaks);
     r.units = record.m_text3;
     r.note = v.note;
     return r;

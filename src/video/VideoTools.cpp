@@ -92,6 +92,12 @@ std::string velocityMessage(int32_t lineIndex, const VelocityReading& r) {
     std::snprintf(range, sizeof range, "%.3f to %.3f ", r.to, r.from);
     std::snprintf(tail, sizeof tail, "percent good = %.1f %%\nwith average correlation = %0.2f",
                   r.percentGood, r.correlation);
+    if (r.houghStreaks >= 0) {
+        // Hough counts streaks, not rows, and correlates nothing: its count is no share of
+        // rows. No streak, no range.
+        std::snprintf(tail, sizeof tail, "Hough streaks = %d", int(r.houghStreaks));
+        if (r.houghStreaks == 0) range[0] = '\0';
+    }
     return std::string(head) + "velocity = " + velocityText(r) + "\n" + range + "\n" + tail;
 }
 

@@ -57,6 +57,9 @@ struct VelocityReading {
     // Said instead of a velocity the method cannot resolve or of one a reversing flow has
     // not; beside the velocity, how the flow went (it stopped).
     std::string note;
+    // Hough: the streaks the velocity stands on, where the correlation methods have their
+    // share of rows and correlation; -1 for those.
+    int32_t houghStreaks = -1;
 };
 // "%.1f " and the units, then ", " and the note when there is one; without a velocity the
 // note, else "no velocity".

@@ -763,6 +763,37 @@ TEST(VelocityResolution, AOneLineTrialTellsSlowCellsFromStillOnesAndLeavesTheSca
     }
 }
 
+// The trial reads the scan as the document holds it: a live ring from wherever its head
+// stands (a playback into a ring of one row a frame ends with the head on its last row, left
+// empty), a band that is no ring from its first row whatever head a pass left it.
+TEST(VelocityResolution, AOneLineTrialReadsEveryRowWhereverTheHeadStands) {
+    constexpr int32_t kRows = 48, kPoints = 100;
+    const double dt = 1 / 30.0;
+    const SpaceTimeScan sc = makeScan(kRows, kPoints, 3.0, 17);
+    const struct {
+        bool ring;
+        uint32_t head;
+        bool emptyAtHead;
+    } cases[] = {{true, 0, false}, {true, 20, false}, {true, kRows - 1, true}, {false, kRows - 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ring ? "ring" : "no ring") << ", head " << c.head);
+        OneLineScan d(kRows, kPoints, dt);
+        d.scan->wrap = c.ring ? 1 : 0;
+        std::vector<double> row(kPoints);
+        for (int32_t j = 0; j < kRows; ++j) {
+            for (int32_t x = 0; x < kPoints; ++x)
+                row[size_t(x)] = sc.at(j, x);
+            // In ring order from the head, the oldest row first.
+            d.put(c.ring ? int32_t((c.head + uint32_t(j)) % kRows) : j, row);
+        }
+        if (c.emptyAtHead) d.scan->rowValues->set(c.head, 0.0);
+        d.scan->head = c.head;
+        const VelocityResolution r = oneLineTrial(*d.scan, d.p, 1, dt);
+        EXPECT_EQ(r.verdict, VelocityVerdict::velocity) << "verdict " << int(r.verdict);
+        EXPECT_EQ(d.scan->head, c.head) << "the scan is left as it was";
+    }
+}
+
 TEST(VelocityResolution, HoughColumnsAreCoarseForFastStreaks) {
     const double dt = 0.04, thetaMin = HoughThetaMin(dt, 50.0);
     // 5 points a row across 400: a column is under 1 % of the velocity.

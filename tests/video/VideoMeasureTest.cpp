@@ -504,6 +504,27 @@ TEST(VideoMeasureVelocity, TheScansRecordGivesTheLinesVelocity) {
     EXPECT_NEAR(lineVelocityOf(r).velocity, -1.0, 1e-12);
 }
 
+TEST(VideoMeasureVelocity, AHoughVelocityIsOfferedWithItsStreaksNotAShareOfRows) {
+    // A Hough summary: mean, highest and lowest streak velocity, the streaks' count, no correlation.
+    CResultRecord r;
+    r.m_text3 = "um/s";
+    r.m_values.assign(20, 0.0);
+    r.m_values[2] = 150.0, r.m_values[3] = 152.0, r.m_values[4] = 148.0, r.m_values[5] = 7.0;
+    r.m_values[kVelocityMethodValue] = kHoughMethod;
+    EXPECT_EQ(velocityMessage(0, velocityReadingOf(r)),
+              "line 1 velocity = 150.0 um/s\n148.000 to 152.000 \nHough streaks = 7");
+    // Too few streaks for a velocity: the verdict, and how many there were.
+    r.m_values[5] = 1.0;
+    addResolution({VelocityVerdict::belowResolution, ResolvingSetting::oneLine, 1}, r);
+    EXPECT_EQ(velocityMessage(0, velocityReadingOf(r)),
+              "line 1 velocity = below resolution: one line with gap 1 would resolve it\n148.000 to 152.000 "
+              "\nHough streaks = 1");
+    r.m_values.assign(20, 0.0);
+    r.m_values[kVelocityMethodValue] = kHoughMethod;
+    addResolution({VelocityVerdict::none}, r);
+    EXPECT_EQ(velocityMessage(0, velocityReadingOf(r)), "line 1 velocity = no velocity\n\nHough streaks = 0");
+}
+
 TEST(VideoMeasureVelocity, AVelocityTheMethodDoesNotResolveIsSaidNotGiven) {
     CResultRecord r;
     r.m_text3 = "um/s";

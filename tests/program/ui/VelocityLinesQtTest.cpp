@@ -385,3 +385,52 @@ TEST_F(VelocityLinesWindow, ALineAcrossNoVesselIsLeftOutOfTheTableWithItsReason)
     EXPECT_GT(cell(0, kDiameterPos), 3.0);
     EXPECT_TRUE(log.contains("line 1: no vessel found across it")) << log.text();
 }
+
+// Hough on a short recording (48 frames, as a few seconds of video give): its streaks are
+// too few to stand for the scan, so the line gets no Hough velocity, and the prompt and the
+// log name the one-line gap that measures it instead of calling the moving scan still or
+// naming no gap. Measured again at that gap, the line gets the cells' speed.
+TEST_F(VelocityLinesWindow, HoughWithTooFewStreaksNamesTheOneLineGapThatMeasuresTheLine) {
+    LogCapture log;
+    answerVelocity(IDOK);
+    calculateAlong(1);
+    ZlineScanDoc* scan = liveLineScanDoc(app->context());
+    ASSERT_NE(scan, nullptr);
+    scan->settings.dohough = true;
+    playToTheEnd();
+    ASSERT_EQ(prompts.size(), 1u);
+    for (int i = 0; i < scan->segmentCount(); ++i) {
+        const double v = SlopeVelocity(scan->segments.at(i));
+        std::printf("hough streak %i of the %i-frame recording: %.1f px/s for %.1f (%+.2f %%)\n", i + 1,
+                    kFrames, v, speeds[0], 100 * (v - speeds[0]) / speeds[0]);
+    }
+    EXPECT_LT(scan->segmentCount(), int(kMinHoughSegments));
+    // The streaks counted as such: one streak once read "percent good = 1.0 %".
+    EXPECT_NE(prompts[0].find("\nHough streaks = " + std::to_string(scan->segmentCount())), std::string::npos)
+        << prompts[0];
+    EXPECT_EQ(prompts[0].find("percent good"), std::string::npos) << prompts[0];
+    EXPECT_EQ(
+        prompts[0].rfind("line 1 velocity = below resolution: one line with gap 1 would resolve it\n", 0), 0u)
+        << prompts[0];
+    EXPECT_TRUE(log.contains("too few for a velocity")) << log.text();
+    EXPECT_TRUE(log.contains("the velocity is below resolution: one line with gap 1 would resolve it"))
+        << log.text();
+    ASSERT_NE(app->context().measurementResults, nullptr);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 1);
+    EXPECT_EQ(app->context().measurementResults->CellText(0, kVelocityPos), "") << "no Hough velocity";
+
+    // As the prompt says: the one-line method at gap 1.
+    scan->settings.dohough = false;
+    scan->settings.gap = 1;
+    answerVelocity(IDOK);
+    view->ActivateFrame();
+    processFor(0);
+    ASSERT_TRUE(frame->SendCommand(ID_CALC_WIDTHS_VELOCITIES));
+    playToTheEnd();
+    ASSERT_EQ(prompts.size(), 2u);
+    ASSERT_EQ(app->context().measurementResults->RowCount(), 2);
+    const double velocity = cell(1, kVelocityPos);
+    std::printf("one line, gap 1, on the same recording: %.1f px/s for %.1f (%+.2f %%)\n", velocity,
+                speeds[0], 100 * (velocity - speeds[0]) / speeds[0]);
+    EXPECT_NEAR(velocity, speeds[0], 0.05 * speeds[0]);
+}
