@@ -76,10 +76,6 @@ void ZchartDoc::OnContextSet() {
     charts.linkYAxes = 1;
 }
 
-ChartUserSettings& ZchartDoc::chartUserSettings() const {
-    return userSettingsOf(*this).charts;
-}
-
 // ---------------------------------------------------------------------------
 // Framework overrides
 

@@ -238,6 +238,10 @@ void ZchartDoc::ResetFullScaleAllViews() {
 // ---------------------------------------------------------------------------
 // Markers
 
+ChartUserSettings& ZchartDoc::chartUserSettings() const {
+    return userSettingsOf(*this).charts;
+}
+
 bool ZchartDoc::AddMarker(CMarker* marker) {
     POSITION pos = nullptr;
     try {
